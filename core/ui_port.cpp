@@ -1,0 +1,31 @@
+#include "core/ui_port.h"
+
+#include <wx/defs.h>
+
+namespace {
+
+// Headless default: questions take their first answer, nothing is shown.
+struct default_port final : ui_port {
+  int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  void message(const wxString &, const wxString &) override {}
+  void progress_begin(const wxString &, const wxString &, int, bool) override {}
+  bool progress_update(int, const wxString &) override { return true; }
+  void progress_end() override {}
+  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
+  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
+    return wxString();
+  }
+};
+
+default_port the_default;
+ui_port *installed = &the_default;
+
+} // namespace
+
+ui_port &ui() { return *installed; }
+
+ui_port *set_ui_port(ui_port *port) {
+  ui_port *old = installed;
+  installed = port ? port : &the_default;
+  return old;
+}

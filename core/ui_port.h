@@ -1,0 +1,29 @@
+#pragma once
+// The engines never open a window. Whatever they must ask or tell the user goes
+// through this port; the GUI installs one backed by wx dialogs, tests install a
+// scripted double, and with none installed every question takes its default.
+
+#include <wx/string.h>
+#include <wx/arrstr.h>
+
+struct ui_port {
+  virtual ~ui_port() = default;
+  // Yes/No (or Yes/No/Cancel when cancel is true) question: wxYES, wxNO or wxCANCEL.
+  virtual int question(const wxString &message, const wxString &caption, bool cancel) = 0;
+  // A notice the user must see (information box in the GUI).
+  virtual void message(const wxString &message, const wxString &caption) = 0;
+  // Progress: begin, then update with a value in [0, maximum] (false = the user cancelled).
+  virtual void progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) = 0;
+  virtual bool progress_update(int value, const wxString &message) = 0;
+  virtual void progress_end() = 0;
+  // One choice from a list: its index, or -1 when cancelled.
+  virtual int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) = 0;
+  // A file name to open or save; empty when cancelled.
+  virtual wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
+                                const wxString &wildcard, bool save) = 0;
+};
+
+// The installed port (never null: a default one answers with the defaults).
+ui_port &ui();
+// Installs a port; nullptr restores the default one. Returns the previous one.
+ui_port *set_ui_port(ui_port *port);

@@ -1,0 +1,46 @@
+#include "core/ui_port.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+#include <wx/defs.h>
+
+namespace {
+
+struct scripted_port final : ui_port {
+  int answer = wxNO;
+  int asked = 0;
+  int question(const wxString &, const wxString &, bool) override { return ++asked, answer; }
+  void message(const wxString &, const wxString &) override {}
+  void progress_begin(const wxString &, const wxString &, int, bool) override {}
+  bool progress_update(int, const wxString &) override { return false; }
+  void progress_end() override {}
+  int choice(const wxString &, const wxString &, const wxArrayString &, int) override { return -1; }
+  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
+    return "x";
+  }
+};
+
+} // namespace
+
+TEST(ui_port, default_answers_and_installation) {
+  EXPECT_EQ(ui().question("q", "c", false), wxYES);
+  EXPECT_EQ(ui().choice("m", "c", wxArrayString(), 2), 2);
+  EXPECT_TRUE(ui().progress_update(1, ""));
+
+  scripted_port port;
+  ui_port *old = set_ui_port(&port);
+  EXPECT_EQ(ui().question("q", "c", true), wxNO);
+  EXPECT_EQ(port.asked, 1);
+  EXPECT_FALSE(ui().progress_update(1, ""));
+  set_ui_port(old);
+  EXPECT_EQ(ui().question("q", "c", false), wxYES);
+}
+
+TEST(log_capture, records_exact_text_and_level) {
+  log_capture log;
+  wxLogWarning("Failed when reading %s", "x");
+  wxLogDebug("debug %d", 3);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Failed when reading x")) << log.dump();
+  EXPECT_TRUE(log.contains("debug 3")) << log.dump();
+  EXPECT_FALSE(log.has(wxLOG_Error, "Failed when reading x"));
+}
