@@ -3,8 +3,8 @@
 // through this port; the GUI installs one backed by wx dialogs, tests install a
 // scripted double, and with none installed every question takes its default.
 
-#include <wx/string.h>
 #include <wx/arrstr.h>
+#include <wx/string.h>
 
 struct ui_port {
   virtual ~ui_port() = default;

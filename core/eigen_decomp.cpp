@@ -1,0 +1,133 @@
+#include "core/eigen_decomp.h"
+
+#include <cmath>
+
+vertex2d symmetric_2by2_eigendecomp(vertex2d diagonal, double c, vertex2d *v1, vertex2d *v2) {
+  const double a = diagonal.x, b = diagonal.y;
+  if (c == 0.0) {
+    if (std::fabs(a) > std::fabs(b)) {
+      *v1 = {1.0, 0.0};
+      *v2 = {0.0, 1.0};
+      return {a, b};
+    }
+    *v1 = {0.0, 1.0};
+    *v2 = {1.0, 0.0};
+    return {b, a};
+  }
+  const double m = 0.5 * (a + b);
+  const double e = std::sqrt(m * m - (a * b - c * c));
+  // The root of larger magnitude first: m + e when both share a sign.
+  const double l1 = m * e > 0.0 ? m + e : m - e;
+  const double l2 = m * e > 0.0 ? m - e : m + e;
+  const vertex2d v = vertex2d(l1 - b, c).norm();
+  *v1 = v;
+  *v2 = {-v.y, v.x};
+  return {l1, l2};
+}
+
+namespace {
+
+struct sym3 {
+  double a00, a11, a22, a01, a12, a02;
+};
+
+// Unit null vector of A - lambda*I, taken as the cross product of two of its
+// rows; rows that are (nearly) parallel give a vector in the plane of their
+// two axes instead. The rows' squared lengths go to len2 for the caller.
+vertex3d null_vector(const sym3 &s, double lambda, vertex3d rows[3], double len2[3]) {
+  rows[0] = {s.a00 - lambda, s.a01, s.a02};
+  rows[1] = {s.a01, s.a11 - lambda, s.a12};
+  rows[2] = {s.a02, s.a12, s.a22 - lambda};
+  for (int i = 0; i < 3; ++i)
+    len2[i] = rows[i].length2();
+  int p, q; // the pair of rows used, in the order of the cross product
+  if (len2[2] < len2[0] && len2[2] < len2[1])
+    p = 0, q = 1;
+  else if (len2[0] > len2[1])
+    p = 0, q = 2;
+  else
+    p = 2, q = 1;
+  vertex3d w = rows[p].cross(rows[q]);
+  if (w.length2() < 1e-13) {
+    // On equal lengths the 1 goes to the higher-numbered row of the pair.
+    const int lo = p < q ? p : q, hi = p < q ? q : p;
+    int one, other;
+    if (len2[lo] < len2[hi])
+      one = lo, other = hi;
+    else
+      one = hi, other = lo;
+    const double larger = len2[other];
+    // Two zero rows would make the ratio 0/0; equal rows mean a ratio of 1.
+    const double k = larger > 0.0 ? std::sqrt(len2[one] / larger) : 1.0;
+    double c[3] = {0.0, 0.0, 0.0};
+    c[one] = 1.0;
+    c[other] = -k;
+    const double n = std::sqrt(1.0 + k * k);
+    w = vertex3d(c[0], c[1], c[2]) / n;
+  }
+  return w.norm();
+}
+
+} // namespace
+
+vertex3d symmetric_3by3_eigendecomp(vertex3d diagonal, vertex3d off, vertex3d *v1, vertex3d *v2, vertex3d *v3) {
+  const sym3 s{diagonal.x, diagonal.y, diagonal.z, off.x, off.y, off.z};
+  const double q = (s.a00 + s.a11 + s.a22) / 3.0;
+  const double sm = s.a01 * s.a01 + s.a02 * s.a02 + s.a12 * s.a12 - s.a00 * s.a11 - s.a22 * s.a11 - s.a00 * s.a22;
+  const double t = 2.0 * std::sqrt(std::fabs(sm / 3.0 + q * q));
+  if (t == 0.0) {
+    // A multiple of the identity: every direction is an eigenvector.
+    *v1 = {1.0, 0.0, 0.0};
+    *v2 = {0.0, 1.0, 0.0};
+    *v3 = {0.0, 0.0, 1.0};
+    return {q, q, q};
+  }
+  // det(A - qI) over a quarter of t^3: the cosine of three times the angle of
+  // the trigonometric solution of the characteristic cubic.
+  const double r = 4.0 *
+                   (2.0 * s.a01 * s.a12 * s.a02 + s.a00 * s.a11 * s.a22 - s.a12 * s.a12 * s.a00 -
+                    s.a01 * s.a01 * s.a22 - s.a02 * s.a02 * s.a11 + (2.0 * q * q + sm) * q) /
+                   (t * t * t);
+  double rho1, rho2, rho3;
+  if (r >= 1.0) {
+    rho1 = q + t;
+    rho2 = rho3 = q - 0.5 * t;
+  } else if (r <= -1.0) {
+    rho1 = rho3 = q + 0.5 * t;
+    rho2 = q - t;
+  } else {
+    const double phi = std::acos(r) / 3.0;
+    constexpr double third_pi = 1.0471975511965976;
+    rho1 = q + t * std::cos(phi);
+    rho2 = q - t * std::cos(phi - third_pi);
+    rho3 = q - t * std::cos(phi + third_pi);
+  }
+  // Decreasing magnitude; a stable sort of (rho3, rho2, rho1) puts rho3 first
+  // among equal magnitudes, then rho2.
+  double l[3] = {rho3, rho2, rho1};
+  for (int i = 1; i < 3; ++i)
+    for (int j = i; j > 0 && std::fabs(l[j]) > std::fabs(l[j - 1]); --j) {
+      const double tmp = l[j];
+      l[j] = l[j - 1];
+      l[j - 1] = tmp;
+    }
+
+  vertex3d rows[3];
+  double len2[3];
+  const vertex3d first = null_vector(s, l[0], rows, len2);
+  vertex3d second;
+  if (std::fabs(l[0] - l[1]) < 1e-13) {
+    // A double root: any vector perpendicular to the first and to a row of
+    // A - l1*I will do; take the longest row for accuracy.
+    const vertex3d &row = (len2[0] > len2[1] && len2[0] > len2[2]) ? rows[0] : (len2[2] >= len2[1] ? rows[2] : rows[1]);
+    second = first.cross(row).norm();
+  } else {
+    vertex3d rows2[3];
+    double len2b[3];
+    second = null_vector(s, l[1], rows2, len2b);
+  }
+  *v1 = first;
+  *v2 = second;
+  *v3 = first.cross(second);
+  return {l[0], l[1], l[2]};
+}
