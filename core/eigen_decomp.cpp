@@ -1,6 +1,7 @@
 #include "core/eigen_decomp.h"
 
 #include <cmath>
+#include <initializer_list>
 
 vertex2d symmetric_2by2_eigendecomp(vertex2d diagonal, double c, vertex2d *v1, vertex2d *v2) {
   const double a = diagonal.x, b = diagonal.y;
@@ -75,8 +76,14 @@ vertex3d symmetric_3by3_eigendecomp(vertex3d diagonal, vertex3d off, vertex3d *v
   const double q = (s.a00 + s.a11 + s.a22) / 3.0;
   const double sm = s.a01 * s.a01 + s.a02 * s.a02 + s.a12 * s.a12 - s.a00 * s.a11 - s.a22 * s.a11 - s.a00 * s.a22;
   const double t = 2.0 * std::sqrt(std::fabs(sm / 3.0 + q * q));
-  if (t == 0.0) {
-    // A multiple of the identity: every direction is an eigenvector.
+  // A multiple of the identity: every direction is an eigenvector. Rounding in
+  // s and q leaves t near sqrt(epsilon) times the entries instead of 0 (0.1*I
+  // gives t = 2.6e-9), which would make the two null vectors below coincide and
+  // the third vector vanish; t below that noise counts as the triple root.
+  double scale = 0.0;
+  for (double v : {s.a00, s.a11, s.a22, s.a01, s.a12, s.a02})
+    scale = std::fmax(scale, std::fabs(v));
+  if (t <= 1e-7 * scale) {
     *v1 = {1.0, 0.0, 0.0};
     *v2 = {0.0, 1.0, 0.0};
     *v3 = {0.0, 0.0, 1.0};

@@ -37,6 +37,9 @@ TEST(eigen, symmetric_3by3_table) {
       {"all ones", {1, 1, 1}, {1, 1, 1}, {3, 0, 0}, {-r3, -r3, -r3}, {}, {}},
       {"diag(-1,-1,2)", {-1, -1, 2}, {0, 0, 0}, {2, -1, -1}, {}, {}, {}},
       {"twice the identity", {2, 2, 2}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      // Rounding leaves the spread of 0.1*I slightly above 0.
+      {"0.1 times the identity", {0.1, 0.1, 0.1}, {0, 0, 0}, {0.1, 0.1, 0.1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"-0.3 times the identity", {-0.3, -0.3, -0.3}, {0, 0, 0}, {-0.3, -0.3, -0.3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
