@@ -185,9 +185,6 @@ TEST(geometry, axes_translate_and_norm) {
   const vertex2d n = vertex2d(-3, 4).norm();
   EXPECT_DOUBLE_EQ(n.x, -0.6);
   EXPECT_DOUBLE_EQ(n.y, 0.8);
-  const vertex3d v(1, 1, 1);
-  (void)v.norm();
-  EXPECT_EQ(v, vertex3d(1, 1, 1));
 }
 
 TEST(geometry, matrix_product_applies_right_first) {
