@@ -145,8 +145,8 @@ TEST(contour_ops, finish) {
     EXPECT_EQ(c.closed, k.closed);
     EXPECT_EQ(c.vertices, k.after);
   }
-  // A stroke inside the second half of a closed contour's walk: the closing
-  // segment answers with the first vertex as the cut.
+  // On a closed contour the closing segment is tried last; a lift point on it
+  // cuts at the first vertex, so nothing is removed.
   contour sq = make({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
   EXPECT_TRUE(sq.finish({0, 5}, 1.0));
   EXPECT_TRUE(sq.closed);
