@@ -1,0 +1,123 @@
+// Resource lines and files: reading one keyword line into its resource, writing
+// every resource of a file kind, the value query of scripts, and the decimal text
+// of unsigned 64-bit numbers.
+
+#include "resources/dq_resource.h"
+
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+#include <limits>
+
+namespace {
+
+inline bool is_separator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+inline bool is_space(wchar_t c) { return is_separator(c) || c == L'\v' || c == L'\f'; }
+
+} // namespace
+
+bool base_res_t::parse_no_changeprocs(const wxString &line, unsigned long mask) {
+  const wchar_t *s = line.wc_str();
+  const size_t n = line.length();
+  size_t i = 0;
+  while (i < n && is_separator(s[i]))
+    ++i;
+  if (i == n) return true;
+  const size_t k0 = i;
+  while (i < n && !is_separator(s[i]))
+    ++i;
+
+  base_res_t *r = find_named_resource(s + k0, i - k0);
+  if (!r) {
+    wxLogDebug("parse_no_changeprocs: Unable to parse %s", line);
+    return true;
+  }
+  if (mask != MASK_ALL_FILES && !(mask & r->file_mask)) {
+    wxLogDebug("parse_no_changeprocs: Unexpected input in this sort of file: %s", line);
+    return true;
+  }
+
+  // The value text starts after the one separator that ended the keyword.
+  if (i < n) ++i;
+  while (i < n && is_space(s[i]))
+    ++i;
+  size_t end = n;
+  if (in_script())
+    while (end > i && is_space(s[end - 1]))
+      --end;
+  const wxString value(s + i, end - i);
+
+  const bool ok = r->parse_proc ? r->parse_proc(value) : r->parse_value_no_changeprocs(value);
+  // A value read from a file counts as saved, but a data-file resource is saved
+  // only by the data file itself, not by a settings, volume or material file.
+  const bool data_resource = r->file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY);
+  const bool data_read = mask & (MASK_DATA_HEADER | MASK_DATA_BODY);
+  if (ok && !undoing && !redoing && mask != MASK_ALL_FILES && (!data_resource || data_read)) r->needs_save = 0;
+  return ok;
+}
+
+bool base_res_t::write_out_to_file(wxOutputStream &stream, unsigned long file_mask, unsigned long group_mask) {
+  wxTextOutputStream text(stream, wxEOL_UNIX, wxConvUTF8);
+  base_res_t *last = nullptr;
+  for (base_res_t *r = all_resources; r; r = r->next_resource) {
+    if (!(file_mask & r->file_mask) || !(group_mask & r->group_mask)) continue;
+    bool ok;
+    if (r->write_out_proc) {
+      ok = r->write_out_proc(stream);
+    } else {
+      r->write_out_value(text);
+      ok = stream.IsOk();
+    }
+    if (!ok) {
+      wxLogError("Error writing out resource: %s\n", r->name ? wxString(r->name) : wxString());
+      return false;
+    }
+    last = r;
+  }
+  // Buffered file streams report a full disk only when flushed.
+  stream.Sync();
+  bool ok = stream.IsOk();
+  if (auto *file = dynamic_cast<wxFFileOutputStream *>(&stream))
+    ok = ok && file->GetFile()->Flush() && !file->GetFile()->Error();
+  if (!ok && last) {
+    wxLogError("Error writing out resource: %s\n", last->name ? wxString(last->name) : wxString());
+    return false;
+  }
+  return ok;
+}
+
+wxString base_res_t::get_as_string(wxString keyword) {
+  base_res_t *r = find_named_resource(keyword);
+  if (!r) {
+    wxLogDebug("get_as_string: Unable to parse RES_NAME: %s", keyword);
+    return wxString();
+  }
+  wxString text = r->get_value_as_string();
+  if (text.empty()) {
+    wxLogDebug("get_as_string: Unable to convert RES_NAME '%s' value to string.", keyword);
+    return wxString();
+  }
+  return text;
+}
+
+bool wxStringToULongLong(const wxString &text, unsigned long long *number) {
+  *number = 0;
+  const wchar_t *s = text.wc_str();
+  const size_t n = text.length();
+  size_t i = 0;
+  while (i < n && !(s[i] >= L'0' && s[i] <= L'9'))
+    ++i;
+  if (i == n) return false;
+  if (i > 0 && s[i - 1] == L'-') return false;
+  unsigned long long v = 0;
+  constexpr unsigned long long max = std::numeric_limits<unsigned long long>::max();
+  for (; i < n && s[i] >= L'0' && s[i] <= L'9'; ++i) {
+    unsigned d = (unsigned)(s[i] - L'0');
+    if (v > (max - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  *number = v;
+  return true;
+}
+
+wxString ULongLongTowxString(const unsigned long long &number) { return wxString::Format("%llu", number); }

@@ -1,0 +1,51 @@
+#include "store_fixture.h"
+
+#include "resources/dq_resource.h"
+
+#include <wx/ffile.h>
+#include <wx/fileconf.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+namespace {
+
+wxFileConfig *open_ini(const wxString &path) {
+  auto *c = new wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+  c->SetExpandEnvVars(false);
+  return c;
+}
+
+} // namespace
+
+void store_fixture::SetUp() {
+  wxInitialize();
+  base_res_t::reset_store();
+  ini_path = wxFileName::CreateTempFileName("kel_store");
+  file_config = open_ini(ini_path);
+  config = file_config;
+}
+
+void store_fixture::TearDown() {
+  base_res_t::reset_store();
+  config = nullptr;
+  delete file_config;
+  file_config = nullptr;
+  if (!ini_path.empty()) wxRemoveFile(ini_path);
+  wxUninitialize();
+}
+
+wxString store_fixture::ini_text() {
+  file_config->Flush();
+  wxString text;
+  wxFFile f(ini_path, "r");
+  if (f.IsOpened()) f.ReadAll(&text);
+  return text;
+}
+
+void store_fixture::reopen_config() {
+  file_config->Flush();
+  delete file_config;
+  file_config = open_ini(ini_path);
+  config = file_config;
+}
