@@ -108,7 +108,11 @@ bool wxStringToULongLong(const wxString &text, unsigned long long *number) {
   while (i < n && !(s[i] >= L'0' && s[i] <= L'9'))
     ++i;
   if (i == n) return false;
-  if (i > 0 && s[i - 1] == L'-') return false;
+  // A minus sign before the digits (blanks between allowed) makes no unsigned number.
+  for (size_t j = i; j > 0; --j) {
+    if (s[j - 1] == L'-') return false;
+    if (s[j - 1] != L' ' && s[j - 1] != L'\t') break;
+  }
   unsigned long long v = 0;
   constexpr unsigned long long max = std::numeric_limits<unsigned long long>::max();
   for (; i < n && s[i] >= L'0' && s[i] <= L'9'; ++i) {
