@@ -237,3 +237,45 @@ TEST_F(batches, nothing_changed_opens_no_batch) {
   EXPECT_TRUE(trace.empty());
   EXPECT_TRUE(base_res_t::nothing_to_change);
 }
+
+TEST_F(batches, requeueing_a_called_procedure_keeps_the_running_one_from_repeating) {
+  strings trace;
+  auto *a = new long_res_t(0, L"A", 0, 1);
+  auto *b = new long_res_t(0, L"B", 0, 1);
+  auto *c = new long_res_t(0, L"C", 0, 1);
+  traced x(trace, "X"), y(trace, "Y");
+  a->add_proc(&x);
+  b->add_proc(&y);
+  c->add_proc(&y);
+  // Y, called right after X, changes X's resource and then one of its own.
+  y.action = [&] {
+    a->write(a->value + 1);
+    c->write(c->value + 1);
+  };
+  a->write_no_changeprocs(1);
+  b->write_no_changeprocs(1);
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(trace, (strings{"X", "Y", "X"}));
+  EXPECT_EQ(a->value, 2);
+  EXPECT_EQ(c->value, 1);
+}
+
+TEST_F(batches, reset_returns_the_store_to_its_start) {
+  log_capture log;
+  auto *a = new long_res_t(0, L"A", 0, 1);
+  a->write_no_changeprocs(3);
+  base_res_t::set_postpone_writes(true);
+  base_res_t::set_loading_file(true);
+  base_res_t::set_max_objects(40);
+  base_res_t::check_out_hash_table();
+  EXPECT_TRUE(log.contains("Hash slot ")) << log.dump();
+  base_res_t::reset_store();
+  EXPECT_EQ(base_res_t::all_resources, nullptr);
+  EXPECT_EQ(base_res_t::hash_table, nullptr);
+  EXPECT_EQ(base_res_t::changing_resources, nullptr);
+  EXPECT_EQ(base_res_t::worry_changes, nullptr);
+  EXPECT_TRUE(base_res_t::nothing_to_change);
+  EXPECT_FALSE(base_res_t::postpone_writes || base_res_t::loading_file || base_res_t::undo_enabled);
+  EXPECT_EQ(base_res_t::get_max_objects(), 12);
+  EXPECT_EQ(base_res_t::find_named_resource("A"), nullptr);
+}
