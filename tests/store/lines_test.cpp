@@ -56,6 +56,8 @@ TEST_F(lines, line_syntax_cases) {
   log_capture log;
   auto *section = new flag_res_t(L"SECTION", MASK_DATA_BODY, 4);
   section->set_parse_proc(capture_value);
+  auto *comment = new flag_res_t(L"#", MASK_DATA_HEADER, 16);
+  comment->set_parse_proc(capture_value);
   auto *x = new double_res_t(0.01, L"RES_XSCALE", MASK_DATA_BODY, 32);
   auto *in_script = new bool_res_t(false, L"RES_IN_SCRIPT", 0, 4096);
 
@@ -76,6 +78,9 @@ TEST_F(lines, line_syntax_cases) {
       {"SECTION", 2, true, 1, "", nullptr},
       {"  SECTION \t  a b  c   ", 2, true, 1, "a b  c   ", nullptr},
       {"SECTION\tx\t", -1ul, true, 1, "x\t", nullptr},
+      {"#   two words", 1, true, 1, "two words", nullptr},
+      {"#two words", 1, true, 0, "", "parse_no_changeprocs: Unable to parse #two words"},
+      {"# body comment", 2, true, 0, "", "parse_no_changeprocs: Unexpected input in this sort of file: # body comment"},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.line);
@@ -268,6 +273,8 @@ TEST_F(lines, keyword_lookup_is_exact) {
   EXPECT_EQ(base_res_t::find_named_resource(""), nullptr);
   auto *later = new long_res_t(0, L"#", 1, 1);
   EXPECT_EQ(base_res_t::find_named_resource("#"), later);
+  auto *unnamed = new flag_res_t(nullptr, 0, 1);
+  EXPECT_EQ(base_res_t::find_named_resource(""), unnamed);
 }
 
 TEST(ulonglong_text, reading_and_writing) {
