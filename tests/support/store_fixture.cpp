@@ -1,6 +1,8 @@
 #include "store_fixture.h"
 
+#include "core/dynabuf.h"
 #include "resources/dq_resource.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
@@ -27,7 +29,11 @@ void store_fixture::SetUp() {
 }
 
 void store_fixture::TearDown() {
+  destroy_catalogue();
   base_res_t::reset_store();
+  set_window_dicom_proc(nullptr);
+  document_objects = document_object_procs();
+  resource_t::cpu_info_path = "/proc/cpuinfo";
   config = nullptr;
   delete file_config;
   file_config = nullptr;
@@ -48,4 +54,16 @@ void store_fixture::reopen_config() {
   delete file_config;
   file_config = open_ini(ini_path);
   config = file_config;
+}
+
+void store_fixture::make_catalogue() {
+  res = new resource_t;
+  bufp = new dynabuf(500);
+}
+
+void store_fixture::destroy_catalogue() {
+  delete bufp;
+  bufp = nullptr;
+  delete res;
+  res = nullptr;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Creates and destroys the store's globals around each test so tests are
-// independent: a fresh temporary ini as `config`, and on tear-down every resource
-// deleted and every static of the store back at its start-up value.
+// independent: a fresh temporary ini as `config`, and on tear-down the frame
+// buffer and the catalogue deleted (when made), every resource deleted and
+// every static of the store back at its start-up value.
 //
-// Add the catalogue (`res`) and further globals here, in start-up order in SetUp
-// and exit order in TearDown.
+// store_fixture gives an empty store (tests make their own resources);
+// catalogue_fixture also makes the catalogue `res` and the frame buffer
+// `bufp`, in start-up order.
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -20,7 +22,19 @@ protected:
   wxString ini_text();
   // Replaces `config` with a new one read from the same file (a restart).
   void reopen_config();
+  // Makes `res` and then `bufp`, as start-up does.
+  void make_catalogue();
+  // Deletes `bufp` and then `res`, as exit does; nothing when not made.
+  void destroy_catalogue();
 
   wxString ini_path;
   wxFileConfig *file_config = nullptr;
+};
+
+class catalogue_fixture : public store_fixture {
+protected:
+  void SetUp() override {
+    store_fixture::SetUp();
+    make_catalogue();
+  }
 };

@@ -1,0 +1,53 @@
+#pragma once
+// The document objects that the catalogue's resources hold, and the types of
+// the run-time values. The plain records come from the core library; the
+// large objects belong to higher layers (thickness mapping, shape models,
+// surface files, surface construction, reslicing), so the catalogue makes and
+// releases them through procedures those layers install at start-up. While a
+// procedure is not installed the resource holds a null pointer.
+
+#include "core/calipers.h"
+#include "core/contour.h"
+#include "core/landmark.h"
+#include "core/reslice_info.h"
+#include "core/volume_object.h"
+
+#include <cstdint>
+#include <vector>
+#include <wx/string.h>
+
+class thickness;
+class fit_model;
+class wrl_object;
+class surface_interp;
+class panorama_internals;
+class image_correlation;
+class reslice_internals;
+
+// The mouse tool, 0 Drag, 1 Select, 2 Mark, 3 Draw, 4 Measure, 5 Erase,
+// 6 Drag zoom (tool id minus 7514).
+enum tool_selection_t : int32_t {};
+// The colour of the status read-out; 0 at start.
+enum alert_t : int32_t {};
+
+using frame_list_t = std::vector<long>;       // value of RES_DICOM_FRAME_LIST
+using comment_list_t = std::vector<wxString>; // value of "#"
+
+constexpr int res_object_count = 201; // objects 0-199 and the shape model's 200
+constexpr int res_volume_rows = 10;
+constexpr int res_reslice_planes = 4;
+
+// Makers and releasers of the objects of other layers. A releaser of a
+// surface or an image builder is that object's destructor: it also unhooks
+// what the object registered.
+struct document_object_procs {
+  thickness *(*make_thickness)() = nullptr;
+  void (*free_thickness)(thickness *) = nullptr;
+  fit_model *(*make_fit_model)() = nullptr;
+  void (*free_fit_model)(fit_model *) = nullptr;
+  wrl_object *(*make_wrl_object)() = nullptr;
+  void (*free_wrl_object)(wrl_object *) = nullptr;
+  void (*free_surface)(surface_interp *) = nullptr;
+  void (*free_reslice_internals)(reslice_internals *) = nullptr;
+};
+extern document_object_procs document_objects;
