@@ -123,6 +123,44 @@ TEST_F(catalogue, preferences_come_from_the_ini_on_the_next_start) {
   EXPECT_DOUBLE_EQ(res->RES_THICKNESS_LINE->kept_value, 2.5);
 }
 
+TEST_F(catalogue, run_time_resources_have_no_line_in_any_file) {
+  log_capture log;
+  EXPECT_TRUE(base_res_t::parse_no_changeprocs("CURRENT_OBJECT 4", MASK_SETTINGS));
+  EXPECT_TRUE(base_res_t::parse_no_changeprocs("CURRENT_OBJECT 4", MASK_DATA_BODY));
+  EXPECT_FALSE(res->CURRENT_OBJECT->queued);
+  EXPECT_TRUE(log.has(wxLOG_Debug, "parse_no_changeprocs: Unexpected input in this sort of file: CURRENT_OBJECT 4"))
+      << log.dump();
+  // A script parameter command reaches every resource.
+  EXPECT_TRUE(base_res_t::parse_no_changeprocs("CURRENT_OBJECT 4", MASK_ALL_FILES));
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 4);
+}
+
+TEST_F(catalogue, restoring_defaults_brings_back_every_setting) {
+  base_res_t::set_postpone_writes(true);
+  res->RES_THICKNESS_LINE->write(3.0);    // settings and preference
+  res->RES_VOLUME_QUALITY->write(9);      // settings and preference
+  res->RES_OUTLINE_ZOOM->write(2.0);      // settings file only
+  res->RES_DICOM_WIN_WIDTH->write(400.0); // settings and volume file
+  res->RES_BUF_FRAMES->write(12);         // header only: no default
+  res->RES_UNDO_GROUPS->write(1);         // preference only: no default
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+
+  base_res_t::set_postpone_writes(true);
+  base_res_t::restore_default_values();
+  EXPECT_FALSE(res->RES_SHADER->queued); // already at its default
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+  EXPECT_DOUBLE_EQ(res->RES_THICKNESS_LINE->read(nullptr), 1.8);
+  EXPECT_EQ(res->RES_VOLUME_QUALITY->read(nullptr), 5);
+  EXPECT_DOUBLE_EQ(res->RES_OUTLINE_ZOOM->read(nullptr), 1.0);
+  EXPECT_DOUBLE_EQ(res->RES_DICOM_WIN_WIDTH->read(nullptr), 2048.0);
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
+  EXPECT_EQ(res->RES_UNDO_GROUPS->read(nullptr), 1);
+  EXPECT_EQ(written(MASK_SETTINGS), golden("default_settings.txt"));
+}
+
 TEST_F(catalogue, document_objects_start_as_described) {
   const contour_object *objects = res->RES_OBJECT->read(nullptr);
   ASSERT_NE(objects, nullptr);
