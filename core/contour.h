@@ -9,6 +9,7 @@
 #include "core/surf_intersection.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include <wx/string.h>
 
@@ -51,6 +52,11 @@ struct contour {
   // Fills concavity: per vertex, the area of the deepest bay it lies in over
   // the squared width of the bay's mouth, kept only at the peaks.
   void update_concave();
+
+  // Repair (contour_repair.cpp). Pulls vertices past neighbouring crossings
+  // and off collinear runs: bit 1 when crossings were found or a vertex moved,
+  // bit 2 when crossings remain.
+  int make_simple();
 };
 
 // The contours of one object on one frame: outer contours and holes alike.
@@ -75,6 +81,21 @@ struct contour_set {
   // Removes every contour and marks the set cleared and unmeasured; box, fault
   // point and centroid keep their values.
   void clear();
+
+  using iterator = std::vector<contour>::iterator;
+  // Measures the set (box, area, centroid; holes by nesting) and, unless
+  // measure_only, returns its map with margin extra pixels on every side:
+  // width x height values, row by row, value (col, row) for frame pixel
+  // (left + col, top + row). Near the boundary 12 x the signed distance to it
+  // (positive inside), farther away 32700 inside and -32700 outside. Null when
+  // measure_only or when no contour is closed with vertices (region_map.cpp).
+  std::unique_ptr<int16_t[]> region(int margin, bool measure_only);
+  // Removes crossings between contours p and q, or empties one of two copies:
+  // bit 4 a copy emptied, 8 crossings changed, 16 crossings remain.
+  int make_non_overlapping(iterator p, iterator q);
+  // Repairs the contours within tol of near (all of them when tol <= 0) and
+  // drops contours left empty; the union of the bits above.
+  int make_simple(double tol, vertex2d near);
 };
 
 // One polyline on a surface, points in the world (centimetres).
@@ -117,6 +138,10 @@ struct contour_object {
   double anisotropy = 0.0;
   // Surface closed with end caps and drawn as a solid.
   bool solid = true;
+
+  // Adds a copy of c to the set of that frame, creating the set in frame order
+  // when there is none, and marks the set unmeasured (objects.cpp).
+  std::vector<contour_set>::iterator insert_at_frame(int frame, const contour &c);
 };
 
 // Whether segment a1-a2 crosses segment b1-b2 strictly inside both (touching

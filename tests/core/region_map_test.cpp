@@ -1,0 +1,191 @@
+#include "core/contour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+contour make_contour(std::initializer_list<vertex2d> v, bool closed = true) {
+  contour c;
+  c.vertices = v;
+  c.closed = closed;
+  return c;
+}
+
+contour square(double x0, double y0, double side, bool clockwise_on_screen = true) {
+  contour c = make_contour({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}});
+  if (!clockwise_on_screen) std::reverse(c.vertices.begin(), c.vertices.end());
+  return c;
+}
+
+int16_t at(const contour_set &s, const int16_t *map, int col, int row) { return map[row * s.width + col]; }
+
+bool border_is_far_outside(const contour_set &s, const int16_t *map) {
+  for (int row = 0; row < s.height; ++row)
+    for (int col = 0; col < s.width; ++col)
+      if ((row == 0 || col == 0 || row == s.height - 1 || col == s.width - 1) && at(s, map, col, row) != -32700)
+        return false;
+  return true;
+}
+
+} // namespace
+
+TEST(region_map, square_in_either_orientation) {
+  for (bool clockwise : {true, false}) {
+    contour_set s;
+    s.contours = {square(0, 0, 10, clockwise)};
+    auto map = s.region(1, false);
+    ASSERT_TRUE(map) << clockwise;
+    EXPECT_EQ(s.left, -2);
+    EXPECT_EQ(s.top, -2);
+    EXPECT_EQ(s.width, 14);
+    EXPECT_EQ(s.height, 14);
+    EXPECT_DOUBLE_EQ(s.area, 100.0);
+    EXPECT_DOUBLE_EQ(s.centroid.x, 5.0);
+    EXPECT_DOUBLE_EQ(s.centroid.y, 5.0);
+    EXPECT_EQ(s.fault_x, -1);
+    EXPECT_EQ(s.fault_y, -1);
+    EXPECT_TRUE(border_is_far_outside(s, map.get()));
+    // Frame pixels 0..9 (map columns 2..11) are inside, their neighbours out;
+    // the boundary pixels sit half a pixel from the edge: 12 * 0.5 = 6.
+    for (int row = 0; row < s.height; ++row)
+      for (int col = 0; col < s.width; ++col) {
+        const bool inside = row >= 2 && row <= 11 && col >= 2 && col <= 11;
+        EXPECT_EQ(at(s, map.get(), col, row) > 0, inside) << col << "," << row;
+      }
+    EXPECT_EQ(at(s, map.get(), 2, 5), 6);
+    EXPECT_EQ(at(s, map.get(), 1, 5), -6);
+    EXPECT_EQ(at(s, map.get(), 1, 1), -8); // the corner, sqrt(0.5) away
+    EXPECT_EQ(at(s, map.get(), 6, 6), 32700);
+  }
+}
+
+TEST(region_map, hole_is_negative_and_subtracted) {
+  // The hole in either orientation: nesting, not the vertex order, makes it a hole.
+  for (bool clockwise : {true, false}) {
+    contour_set s;
+    s.contours = {square(0, 0, 10), square(3, 3, 4, clockwise)};
+    auto map = s.region(1, false);
+    ASSERT_TRUE(map);
+    EXPECT_DOUBLE_EQ(s.area, 100.0 - 16.0);
+    EXPECT_DOUBLE_EQ(s.centroid.x, 5.0);
+    EXPECT_DOUBLE_EQ(s.centroid.y, 5.0);
+    EXPECT_EQ(s.fault_x, -1);
+    // Frame pixels 3..6 lie in the hole: -6 at its rim, -32700 in its middle.
+    EXPECT_EQ(at(s, map.get(), 5, 5), -6);
+    EXPECT_EQ(at(s, map.get(), 7, 7), -32700);
+    EXPECT_EQ(at(s, map.get(), 4, 5), 6);
+    EXPECT_EQ(at(s, map.get(), 3, 3), 32700);
+  }
+}
+
+TEST(region_map, off_centre_hole_moves_the_centroid) {
+  contour_set s;
+  s.contours = {square(0, 0, 10), square(1, 1, 4)};
+  // The hole's area comes off and the centroid moves away from it:
+  // (100 * 5 - 16 * 3) / 84 on both axes.
+  EXPECT_FALSE(s.region(1, true));
+  EXPECT_DOUBLE_EQ(s.area, 84.0);
+  EXPECT_NEAR(s.centroid.x, 452.0 / 84.0, 1e-12);
+  EXPECT_NEAR(s.centroid.y, 452.0 / 84.0, 1e-12);
+}
+
+TEST(region_map, crossing_contours_report_the_fault_and_rebuild) {
+  contour_set s;
+  s.frame = 4;
+  s.contours = {square(0, 0, 10), square(5, 5, 10)};
+  auto map = s.region(1, false);
+  ASSERT_TRUE(map);
+  // The second square's first vertex lies inside the first, so it counts as a
+  // hole; its top edge crosses the first square's right edge and the fill of
+  // the row above it ends positive at the map's right border. Walking left
+  // under the negative row above stops at frame pixel (10, 4).
+  EXPECT_EQ(s.fault_x, 10);
+  EXPECT_EQ(s.fault_y, 4);
+  EXPECT_EQ(s.left, -2);
+  EXPECT_EQ(s.width, 19);
+  EXPECT_TRUE(border_is_far_outside(s, map.get()));
+  // After the seams no far pixel touches the other side.
+  double sum = 0, sum_c = 0, sum_r = 0;
+  for (int row = 0; row < s.height; ++row)
+    for (int col = 0; col < s.width; ++col) {
+      const int v = at(s, map.get(), col, row);
+      if (row > 0 && col > 0 && row < s.height - 1 && col < s.width - 1) {
+        const int n[4] = {at(s, map.get(), col - 1, row), at(s, map.get(), col + 1, row),
+                          at(s, map.get(), col, row - 1), at(s, map.get(), col, row + 1)};
+        for (int x : n) {
+          if (v == 32700) {
+            EXPECT_GE(x, 0) << col << "," << row;
+          }
+          if (v == -32700) {
+            EXPECT_LT(x, 0) << col << "," << row;
+          }
+        }
+      }
+      if (v >= -5) {
+        const double w = std::min((v + 6) / 12.0, 1.0);
+        sum += w, sum_c += col * w, sum_r += row * w;
+      }
+    }
+  EXPECT_DOUBLE_EQ(s.area, sum);
+  EXPECT_DOUBLE_EQ(s.centroid.x, s.left + sum_c / sum);
+  EXPECT_DOUBLE_EQ(s.centroid.y, s.top + sum_r / sum);
+  // Parity: the overlap of the two squares is outside, the second square's own
+  // part inside.
+  EXPECT_EQ(at(s, map.get(), 7 + 2, 7 + 2), -32700);
+  EXPECT_EQ(at(s, map.get(), 12 + 2, 12 + 2), 32700);
+  EXPECT_EQ(at(s, map.get(), 2 + 2, 2 + 2), 32700);
+
+  // Measuring alone never maps and never reports a fault.
+  EXPECT_FALSE(s.region(1, true));
+  EXPECT_EQ(s.fault_x, -1);
+  EXPECT_EQ(s.fault_y, -1);
+  // The polygon measure: the outer square and the equal "hole" cancel.
+  EXPECT_DOUBLE_EQ(s.area, 0.0);
+}
+
+TEST(region_map, nothing_to_map) {
+  struct empty_case {
+    const char *name;
+    std::vector<contour> contours;
+  };
+  const empty_case cases[] = {
+      {"no contours", {}},
+      {"open only", {make_contour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false)}},
+      {"closed without vertices", {make_contour({}, true)}},
+  };
+  for (const empty_case &c : cases) {
+    contour_set s;
+    s.contours = c.contours;
+    s.area = 7;
+    s.centroid = vertex2d(3, 3);
+    s.fault_x = s.fault_y = 9;
+    s.width = s.height = 5;
+    EXPECT_FALSE(s.region(1, false)) << c.name;
+    EXPECT_DOUBLE_EQ(s.area, 0.0) << c.name;
+    EXPECT_EQ(s.centroid, vertex2d(0, 0)) << c.name;
+    EXPECT_EQ(s.fault_x, -1) << c.name;
+    EXPECT_EQ(s.fault_y, -1) << c.name;
+    if (!c.contours.empty()) {
+      EXPECT_EQ(s.width, 0) << c.name;
+      EXPECT_EQ(s.height, 0) << c.name;
+    }
+  }
+}
+
+TEST(region_map, margin_and_fractional_box) {
+  contour_set s;
+  s.contours = {make_contour({{2.3, 4.7}, {8.6, 4.7}, {8.6, 9.2}})};
+  auto map = s.region(3, false);
+  ASSERT_TRUE(map);
+  // floor(2.3 - 0.5) - 3 = -2; ceil(8.6 - 0.5) - floor(1.8) + 1 + 6 = 9 - 1 + 7 = 15.
+  EXPECT_EQ(s.left, -2);
+  EXPECT_EQ(s.top, 1);
+  EXPECT_EQ(s.width, 15);
+  EXPECT_EQ(s.height, 9 - 4 + 1 + 6);
+  EXPECT_NEAR(s.area, 0.5 * 6.3 * 4.5, 1e-12);
+  EXPECT_TRUE(border_is_far_outside(s, map.get()));
+}
