@@ -1,0 +1,187 @@
+#include "resources/object_bookkeeping.h"
+
+#include "core/objects.h"
+#include "resources/res_catalogue.h"
+
+#include <algorithm>
+#include <vector>
+#include <wx/string.h>
+
+namespace {
+
+contour_object *object_table() { return res->RES_OBJECT->read(nullptr); }
+surface_interp **surface_table() { return res->RES_SURFACE->read(nullptr); }
+
+// Destroys the surface of record i; true when there was one.
+bool drop_surface(long i) {
+  surface_interp **surfaces = surface_table();
+  if (!surfaces || !surfaces[i]) return false;
+  if (document_objects.free_surface) document_objects.free_surface(surfaces[i]);
+  surfaces[i] = nullptr;
+  return true;
+}
+
+bool has_surface(long i) {
+  surface_interp **surfaces = surface_table();
+  return surfaces && surfaces[i];
+}
+
+// Drops empty contours and sets and measures what remains unmeasured.
+// With frame >= 0 only that frame's set is tidied.
+void tidy_sets(contour_object &o, long frame, long contour) {
+  auto &sets = o.sets;
+  for (size_t s = 0; s < sets.size();) {
+    contour_set &set = sets[s];
+    if (frame >= 0 && set.frame != frame) {
+      ++s;
+      continue;
+    }
+    if (!set.contours.empty()) {
+      auto &cs = set.contours;
+      if (contour < 0) {
+        std::erase_if(cs, [](const ::contour &c) { return c.vertices.empty(); });
+      } else {
+        const size_t at = static_cast<size_t>(contour);
+        while (at < cs.size() && cs[at].vertices.empty())
+          cs.erase(cs.begin() + static_cast<long>(at));
+      }
+    }
+    if (set.contours.empty()) {
+      sets.erase(sets.begin() + static_cast<long>(s));
+      continue; // the set that followed is now at s
+    }
+    if (set.area < 0.0) set.region(1, true);
+    ++s;
+  }
+}
+
+const contour_set *set_of_frame(const contour_object &o, long frame) {
+  for (const contour_set &s : o.sets)
+    if (s.frame == frame) return &s;
+  return nullptr;
+}
+
+// Processes one record; returns whether a surface was destroyed.
+bool process(long i, bool props, bool contours, bool surface, long object, long frame, long contour, bool clean) {
+  if (props && object >= 0) res->OBJECT->write_no_changeprocs(object, -2, -2, -2);
+  if (i >= res_object_count) return false; // no such record: only the properties flag
+  contour_object &o = object_table()[i];
+  bool destroyed = false;
+  if (contours) {
+    if (!surface) destroyed = drop_surface(i);
+    if (clean) tidy_sets(o, frame, contour);
+    if (frame >= 0) {
+      const contour_set *set = set_of_frame(o, frame);
+      if (set && contour >= 0)
+        res->CONT->write_no_changeprocs(object, frame, contour, static_cast<long>(set->contours.size()));
+      else
+        res->CONT->write_no_changeprocs(object, frame, -2, -2);
+    }
+  }
+  if ((surface || destroyed) && object >= 0) res->SURFACE->write_no_changeprocs(object, -2, -2, -2);
+  return destroyed;
+}
+
+bool is_user_name(const wxString &name) { return !name.StartsWith("Object "); }
+
+} // namespace
+
+void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean) {
+  const long max_objects = base_res_t::get_max_objects();
+  long last_visited;
+  if (object < 0)
+    last_visited = user_objects - 1;
+  else if (object < max_objects)
+    last_visited = max_objects - 1;
+  else
+    last_visited = object;
+
+  long n = 0;
+  bool any_destroyed = false;
+  if (object >= res_object_count)
+    process(object, props, contours, surface, object, frame, contour, clean);
+  // Only records that exist are visited; a number past the table raises its
+  // properties flag above and counts no rows.
+  const long last_record = std::min<long>(last_visited, res_object_count - 1);
+  for (long i = 0; i <= last_record; ++i) {
+    if (object < 0 || i == object)
+      any_destroyed |= process(i, props, contours, surface, object, frame, contour, clean);
+    if (has_surface(i) || !object_table()[i].sets.empty()) n = i + 1;
+  }
+
+  if (object < 0) {
+    if (props) res->OBJECT->write_no_changeprocs(-1, -2, -2, -2);
+    if (surface || any_destroyed) res->SURFACE->write_no_changeprocs(-1, -2, -2, -2);
+    if (contours && frame < 0) res->CONT->write_no_changeprocs(-1, -2, -2, -2);
+  } else if (contours && frame < 0) {
+    res->CONT->write_no_changeprocs(object, -2, -2, -2);
+  }
+
+  // Rows shown: the next multiple of 6 above n and one more row of six, more
+  // when an object the user named lies beyond.
+  n = std::min<long>(6 * ((n + 6) / 6) + 6, user_objects);
+  if (n < max_objects) {
+    const contour_object *objects = object_table();
+    for (long l = n; l < max_objects && l < res_object_count; ++l)
+      if (is_user_name(objects[l].name)) n = l + 1;
+    const long rounded = 6 * ((n + 5) / 6);
+    n = rounded > 198 ? user_objects : rounded;
+  }
+  base_res_t::set_max_objects(n);
+
+  if (res->CURRENT_OBJECT->read(nullptr) >= n) res->CURRENT_OBJECT->write_no_changeprocs(0);
+}
+
+void clear_object(bool props, bool contours, bool surface, long object, long frame, long contour) {
+  if (object >= user_objects) {
+    if (props) updated_object(props, false, false, object, frame, contour, false);
+    return;
+  }
+  contour_object *objects = object_table();
+  bool contours_changed = false, clean = false, destroyed = false;
+  const long first = object < 0 ? 0 : object, last = object < 0 ? user_objects - 1 : object;
+  for (long i = first; i <= last; ++i) {
+    contour_object &o = objects[i];
+    if (props) {
+      if (o.sets.empty()) {
+        o.name = wxString::Format("Object %li", i);
+        o.solid = true;
+      }
+      o.colour = object_palette_colour(i);
+      o.opacity = 1.0;
+      o.roughness = 0.4;
+      o.metallic = 0.0;
+      o.anisotropy = 0.0;
+    }
+    if (contours && frame < 0) {
+      if (!o.sets.empty()) {
+        std::vector<contour_set>().swap(o.sets);
+        contours_changed = true;
+      }
+    } else if (contours) {
+      auto it = std::find_if(o.sets.begin(), o.sets.end(), [frame](const contour_set &s) { return s.frame == frame; });
+      if (it != o.sets.end()) {
+        contours_changed = true;
+        if (contour < 0) {
+          o.sets.erase(it);
+        } else {
+          if (static_cast<size_t>(contour) < it->contours.size())
+            it->contours.erase(it->contours.begin() + contour);
+          if (it->contours.empty()) {
+            o.sets.erase(it);
+          } else {
+            it->area = -1.0;
+            clean = true;
+          }
+        }
+      }
+    }
+    if (surface) destroyed |= drop_surface(i);
+  }
+  if (destroyed) {
+    res->SURFACE->write_no_changeprocs(object, -2, -2, -2);
+    updated_object(props, contours_changed, true, object, frame, contour, clean);
+  } else if (contours_changed || props) {
+    updated_object(props, contours_changed, false, object, frame, contour, clean);
+  }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The change notification of the object table. Every change to the objects of
+// RES_OBJECT ends with updated_object, which raises OBJECT, CONT and SURFACE
+// with extents naming what changed, drops surfaces the change made stale,
+// tidies and measures the changed contour sets and recomputes how many object
+// rows the user interface shows. Both functions only queue writes; the caller
+// applies the batch when its whole edit is done.
+
+// props: names, colours or material changed; contours: contours changed;
+// surface: the surface changed (a contour change then keeps the surface);
+// object: the object, or -1 for all; frame: the frame whose contours changed,
+// or -1 for all; contour: the contour's index in that frame's set, or -1;
+// clean: tidy and measure the changed sets.
+void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean);
+
+// Resets the properties (palette colour, default material, and the default
+// name while the object has no contours), removes contours (all, one frame's
+// set, or one contour) and/or deletes the surface of one object or of all
+// (object -1), then notifies.
+void clear_object(bool props, bool contours, bool surface, long object, long frame, long contour);
