@@ -35,7 +35,7 @@ void create_object_maps(const contour_object *objects, float *rgba, float *mater
   rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1.0f;
   if (material) material[0] = 0.4f, material[1] = 0.0f, material[2] = 0.0f;
   if (!objects) return;
-  for (int k = 1; k <= object_records; ++k) {
+  for (int k = 1; k < object_records; ++k) {
     const contour_object &o = objects[k - 1];
     float *c = rgba + 4 * k;
     c[0] = o.colour.Red() / 255.0f;

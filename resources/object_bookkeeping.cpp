@@ -98,14 +98,12 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
 
   long n = 0;
   bool any_destroyed = false;
-  if (object >= res_object_count)
-    process(object, props, contours, surface, object, frame, contour, clean);
+  if (object >= res_object_count) process(object, props, contours, surface, object, frame, contour, clean);
   // Only records that exist are visited; a number past the table raises its
   // properties flag above and counts no rows.
   const long last_record = std::min<long>(last_visited, res_object_count - 1);
   for (long i = 0; i <= last_record; ++i) {
-    if (object < 0 || i == object)
-      any_destroyed |= process(i, props, contours, surface, object, frame, contour, clean);
+    if (object < 0 || i == object) any_destroyed |= process(i, props, contours, surface, object, frame, contour, clean);
     if (has_surface(i) || !object_table()[i].sets.empty()) n = i + 1;
   }
 
@@ -165,8 +163,7 @@ void clear_object(bool props, bool contours, bool surface, long object, long fra
         if (contour < 0) {
           o.sets.erase(it);
         } else {
-          if (static_cast<size_t>(contour) < it->contours.size())
-            it->contours.erase(it->contours.begin() + contour);
+          if (static_cast<size_t>(contour) < it->contours.size()) it->contours.erase(it->contours.begin() + contour);
           if (it->contours.empty()) {
             o.sets.erase(it);
           } else {
