@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -153,9 +152,12 @@ bool fail_nothrow_arrays = false;
 }
 void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
   if (fail_nothrow_arrays) return nullptr;
-  return std::malloc(size ? size : 1);
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
 }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 TEST(planimetry, out_of_memory_is_logged_and_gives_zero) {
   contour_object o = object_on({0, 1, 2}, {20, 20, 20});
