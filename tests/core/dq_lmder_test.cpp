@@ -179,3 +179,35 @@ TEST(dq_lmder, refuses_bad_input_and_fits_with_the_callers_jacobian) {
   // The pivots are a permutation of the two columns.
   EXPECT_EQ(ipvt[0] + ipvt[1], 3);
 }
+
+namespace {
+int orthogonal_der(long *, long *, double *x, double *fvec, double *fjac, long *ldfjac, long *iflag) {
+  if (*iflag == 1) {
+    fvec[0] = x[0];
+    fvec[1] = 1.0;
+  } else {
+    fjac[0] = 1.0;
+    fjac[1] = 0.0;
+  }
+  return 0;
+}
+int orthogonal_der_raw(void *, int, int, const double *x, double *fvec, double *fjac, int, int iflag) {
+  long m = 2, n = 1, ld = 2, flag = iflag;
+  return orthogonal_der(&m, &n, const_cast<double *>(x), fvec, fjac, &ld, &flag);
+}
+} // namespace
+
+TEST(dq_lmder, gradient_code_eight_is_folded_into_four) {
+  int ipvt[1], nfev = 0, njev = 0;
+  double x[1] = {1e-20}, fvec[2], fjac[2], diag[1], qtf[1], wa1[1], wa2[1], wa3[1], wa4[2];
+  const int raw = lmder(orthogonal_der_raw, nullptr, 2, 1, x, fvec, fjac, 2, 0.0, 0.0, 0.0, 200, diag, 1, 100.0, 0,
+                        &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
+  ASSERT_EQ(raw, 8);
+
+  double y[1] = {1e-20}, gvec[2], gjac[2];
+  long m = 2, n = 1, ld = 2, info = 0, pivots[1] = {0};
+  double tol = 0;
+  dq_lmder(orthogonal_der, &m, &n, y, gvec, gjac, &ld, &tol, &info, pivots);
+  EXPECT_EQ(info, 4);
+  EXPECT_EQ(pivots[0], 1);
+}
