@@ -1,0 +1,138 @@
+#pragma once
+// The common ground of every image reader: the description of the loaded
+// volume, its per-frame tables, the series records of a directory scan, the one
+// reader entry with the protocol all readers share, and the windowing of 16-bit
+// frames into the 8-bit images every view uses.
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include <array>
+#include <vector>
+
+// Description of the loaded image data (one instance: dicom_utility::dicom).
+struct dicom_t {
+  bool loaded = false;        // a reader has read frames, so frames carry data values
+  bool eight_bit = false;     // frames carry only 8-bit pixels
+  double slope = 0;           // data units per stored 16-bit step
+  double intercept = 0;       // data units, already lowered for the offset storage of signed data
+  double slice_thickness = 0; // cm, 0 when the file gives none
+  bool oriented = false;      // poses come from an image position (and orientation)
+  wxString source;            // "CT", "MR", "RTDOSE", ... ; "Unknown" after a reset
+  wxString units;             // "HU", a dose unit, or "??"
+  unsigned short padding = 0; // stored value shown as black; 0 means none
+};
+
+// One data series found by a directory scan.
+struct dir_class {
+  wxFileName file;          // the first file found of the series
+  wxString series_uid;      // empty for image files
+  wxString description;     // empty for image files
+  bool is_dicom = false;    // found by the DICOM reader
+  bool multi_frame = false; // one file holding several frames
+  long first_index = -1;    // the index the first file was classified with
+  long frames = 0;          // files found, or frames inside the multi-frame file
+  long width = 0;
+  long height = 0;
+  double xscale = 0; // DICOM: first pixel spacing value (mm); image files: pixel width (cm)
+  double yscale = 0; // DICOM: second pixel spacing value (mm); image files: pixel height (cm)
+};
+
+// The series found by the last directory scan, in the order found.
+extern std::vector<dir_class> dir_info;
+
+// A frame pose: x, y, z in cm, then azimuth, elevation, roll in degrees.
+using dicom_pose = std::array<float, 6>;
+
+// The format readers, in the order read_dicom_data offers a file to them. A
+// table of them lets the order be driven by other readers (tests use fakes).
+struct volume_readers {
+  long (*qct)(wxFileName, long, long, unsigned short *, float *);
+  long (*mhd)(wxFileName, long, long, unsigned short *, unsigned char *, float *);
+  long (*nrrd)(wxFileName, long, long, unsigned short *, unsigned char *, float *);
+  long (*hdr)(wxFileName, long, long, unsigned short *, unsigned char *, float *);
+  long (*image)(wxFileName, wxFileName, long, long, long, unsigned short *, unsigned char *, float *);
+  long (*dicom)(wxFileName, long, long, unsigned short *, unsigned char *, float *, bool);
+};
+
+// Static members only; nothing creates an instance.
+class dicom_utility {
+public:
+  dicom_utility();
+  ~dicom_utility();
+
+  static dicom_t dicom;
+
+  // Per-frame tables, indexed by the frame's position in the frame buffer, as
+  // read from the image files. Sized together at frame 0 of a load (from the
+  // pending RES_BUF_FRAMES), emptied together by clear_dicom; empty = absent.
+  // Readers write entry `frame` only when frame < table_frames().
+  static std::vector<dicom_pose> dicom_pos;
+  static std::vector<double> dicom_xscale; // first pixel spacing value as stored, mm
+  static std::vector<double> dicom_yscale; // second pixel spacing value as stored, mm
+  static std::vector<long> dicom_content;  // content time HHMMSS as an integer, 0 when absent
+  static long table_frames() { return (long)dicom_xscale.size(); }
+
+  static bool dicom_has_pos;   // the frame read last carried a position
+  static bool filtering_in_3d; // the smoothing pass across frames is running
+
+  // Reference values of the series being loaded: the first DICOM file read
+  // after a reset sets them and every later frame must match them.
+  static wxString checked_seriesuid;
+  static long checked_size;                     // rows x columns
+  static double checked_xscale, checked_yscale; // mm
+  static bool set_checked;                      // a header read has just reset them; frame 0 keeps them
+
+  // Which format reader recognised the file of its last call.
+  static bool is_qct, is_mhd, is_nrrd, is_hdr, is_image;
+
+  // The reader protocol. frame -1: read the header into pending resource
+  // values; -2: classify into dir_info; 0: first frame of a load (sizes the
+  // per-frame tables); >= 0: read frame `index` of the file or series into the
+  // caller's buffers (width x height each) and the tables at position `frame`.
+  // Result: width x height, 0 when the file is not the reader's or failed.
+  static long read_dicom_data(wxFileName file, long frame, long index, unsigned short *pixels16, unsigned char *pixels8,
+                              float *pose);
+  // read_dicom_data over the given readers.
+  static long read_with(const volume_readers &readers, wxFileName file, long frame, long index,
+                        unsigned short *pixels16, unsigned char *pixels8, float *pose);
+
+  static long read_qct_data(wxFileName file, long frame, long index, unsigned short *pixels16, float *pose);
+  static long read_mhd_data(wxFileName file, long frame, long index, unsigned short *pixels16, unsigned char *pixels8,
+                            float *pose);
+  static long read_nrrd_data(wxFileName file, long frame, long index, unsigned short *pixels16, unsigned char *pixels8,
+                             float *pose);
+  static long read_hdr_data(wxFileName file, long frame, long index, unsigned short *pixels16, unsigned char *pixels8,
+                            float *pose);
+  // file: as given to read_dicom_data; name: the file to read (from the
+  // name-for-index rule); pages: 1 from read_dicom_data.
+  static long read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
+                              unsigned short *pixels16, unsigned char *pixels8, float *pose);
+  // The DICOM reader. multi_frame: the name-for-index rule found no file for
+  // the index, so `name` is read as one file holding several frames.
+  static long read_dicom_file(wxFileName name, long frame, long index, unsigned short *pixels16, unsigned char *pixels8,
+                              float *pose, bool multi_frame);
+
+  // The file to read for an index: a directory's index-th plain file (sorted by
+  // name; the directory itself past the end); with `numbered` the last digit
+  // run of the path advanced by index; otherwise the path itself.
+  static wxString name_for_index(const wxString &path, long index, bool numbered);
+
+  // Resets loaded, oriented, source ("Unknown"), units ("??"), dicom_has_pos and
+  // empties the per-frame tables; the other fields of dicom keep their values.
+  static void clear_dicom();
+
+  // Windows 16-bit pixels into the target's 8-bit array (allocated when
+  // absent) unless the target's stamp is current. A stamp of -2 asks for the
+  // pending window values at once, without the pass across frames.
+  static void window_dicom(unsigned short *pixels16, unsigned char **pixels8, long *size, long *stamp);
+  // Smooths within one image (strength a; a <= 0 copies); dst distinct from src.
+  static void filter(unsigned short *src, long width, long height, long a, unsigned short *dst);
+  // Smooths across the frames of a regular stack and windows every frame.
+  static bool filter_in_3d(long a);
+
+  // Frame order and the positions stored in the tables.
+  static bool check_dicom_frames();
+  static void update_dicom_frame_list(std::vector<long> list);
+  static bool reset_dicom_positions();
+};
