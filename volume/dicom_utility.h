@@ -126,6 +126,9 @@ public:
   // absent) unless the target's stamp is current. A stamp of -2 asks for the
   // pending window values at once, without the pass across frames.
   static void window_dicom(unsigned short *pixels16, unsigned char **pixels8, long *size, long *stamp);
+  // Smoothing strengths beyond this count as this: the kernel is then flat
+  // over any image, and a bad value from a file cannot exhaust memory.
+  static constexpr long max_filter_strength = 1L << 20;
   // Smooths within one image (strength a; a <= 0 copies); dst distinct from src.
   static void filter(unsigned short *src, long width, long height, long a, unsigned short *dst);
   // Smooths across the frames of a regular stack and windows every frame.

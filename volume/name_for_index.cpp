@@ -1,0 +1,79 @@
+#include "volume/dicom_utility.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+// The plain, visible files directly inside a directory, sorted by name. A load
+// asks for every index in turn, so the listing is kept while the directory is
+// unchanged.
+const std::vector<std::string> &sorted_files(const std::filesystem::path &dir) {
+  namespace fs = std::filesystem;
+  static fs::path cached_dir;
+  static fs::file_time_type cached_time;
+  static std::vector<std::string> cached;
+  std::error_code ec;
+  fs::file_time_type time = fs::last_write_time(dir, ec);
+  if (!ec && dir == cached_dir && time == cached_time) return cached;
+  cached.clear();
+  cached_dir = dir;
+  cached_time = time;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code ec2;
+    if (!it->is_regular_file(ec2) || ec2) continue;
+    cached.push_back(it->path().string());
+  }
+  std::sort(cached.begin(), cached.end());
+  if (ec) cached_dir.clear(); // an unreadable directory is listed again next time
+  return cached;
+}
+
+bool is_digit(wxUniChar c) { return c >= '0' && c <= '9'; }
+
+// The last run of digits advanced by index, keeping the width of its field.
+wxString numbered_name(const wxString &path, long index) {
+  long end = (long)path.length();
+  while (end > 0 && !is_digit(path[end - 1]))
+    --end;
+  if (end == 0) return path;
+  long start = end;
+  while (start > 0 && is_digit(path[start - 1]))
+    --start;
+  // Only the last 8 digits of a longer run count; the rest stays in front.
+  if (end - start > 8) start = end - 8;
+  long value = 0;
+  for (long i = start; i < end; ++i)
+    value = value * 10 + (path[i].GetValue() - '0');
+  long field_end = end;
+  while (field_end < (long)path.length() && path[field_end] == ' ')
+    ++field_end;
+  size_t width = (size_t)(field_end - start);
+
+  wxString number = wxString::Format("%ld", value + index);
+  if (number.length() < width) {
+    if (path[start] == '0')
+      number.Pad(width - number.length(), '0', false);
+    else if (field_end > end)
+      number.Pad(width - number.length(), ' ', true);
+  }
+  return path.Left(start) + number + path.Mid(field_end);
+}
+
+} // namespace
+
+wxString dicom_utility::name_for_index(const wxString &path, long index, bool numbered) {
+  std::error_code ec;
+  std::filesystem::path p(path.utf8_string());
+  if (std::filesystem::is_directory(p, ec)) {
+    const std::vector<std::string> &files = sorted_files(p);
+    if (index >= 0 && index < (long)files.size()) return wxString::FromUTF8(files[index]);
+    return path;
+  }
+  if (numbered) return numbered_name(path, index);
+  return path;
+}
