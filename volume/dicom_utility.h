@@ -72,6 +72,8 @@ public:
   static std::vector<double> dicom_yscale; // second pixel spacing value as stored, mm
   static std::vector<long> dicom_content;  // content time HHMMSS as an integer, 0 when absent
   static long table_frames() { return (long)dicom_xscale.size(); }
+  // Empties the tables and sizes them for n frames (none when n <= 0).
+  static void size_tables(long n);
 
   static bool dicom_has_pos;   // the frame read last carried a position
   static bool filtering_in_3d; // the smoothing pass across frames is running

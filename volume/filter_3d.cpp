@@ -1,0 +1,116 @@
+#include "volume/filter_3d.h"
+
+#include "core/ui_port.h"
+#include "volume/dicom_utility.h"
+#include "volume/volume_res.h"
+#include "volume/windowing.h"
+
+#include <wx/stopwatch.h>
+
+#include <algorithm>
+
+namespace {
+
+// The progress dialog appears only when the pass runs long: after a quarter
+// of a second while less than a quarter is done, then updated at most every
+// tenth of a second.
+class pass_progress {
+public:
+  explicit pass_progress(long frames) : n_(frames) { watch_.Start(); }
+  ~pass_progress() {
+    if (shown_) ui().progress_end();
+  }
+  // False when the user cancelled.
+  bool before_frame(long i) {
+    if (!shown_) {
+      if (watch_.TimeInMicro() > 250999 && i < n_ / 4) {
+        ui().progress_begin("Windowing 16-bit data",
+                            wxString::Format("Currently windowing/filtering frame %li of %li.\n", i, n_), (int)n_,
+                            true);
+        shown_ = true;
+        return update(i);
+      }
+      return true;
+    }
+    if (watch_.TimeInMicro() > 100999) return update(i);
+    return true;
+  }
+
+private:
+  bool update(long i) {
+    bool go_on = ui().progress_update((int)i, wxString::Format("Currently windowing/filtering frame %li of %li.", i, n_));
+    watch_.Start();
+    return go_on;
+  }
+  long n_;
+  bool shown_ = false;
+  wxStopWatch watch_;
+};
+
+} // namespace
+
+bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
+  const long w = vres_long(L"RES_BUF_WIDTH")->value, h = vres_long(L"RES_BUF_HEIGHT")->value;
+  const long n = std::min(vres_long(L"RES_BUF_FRAMES")->value, (long)frames.size());
+  if (w <= 1 || h <= 1 || n < 1 || a < 1) return false;
+  if (vres_double(L"RES_ZSCALE")->value == 0 || !vres_bool(L"RES_POS_REC")->value) return false;
+  long pixels = 0;
+  if (__builtin_mul_overflow(w, h, &pixels)) return false;
+  for (long i = 0; i < n; ++i)
+    if (!frames[i].pixels16) return false;
+  a = std::min(a, dicom_utility::max_filter_strength);
+
+  dicom_utility::filtering_in_3d = true;
+  const std::vector<double> kernel = smoothing_kernel(a);
+  const long ring_size = 2 * a + 1;
+  const long in_image = vres_long(L"RES_DICOM_FILTER")->value;
+  // Frame k lives in slot k mod (2a+1): a reference to its own pixels, or its
+  // copy filtered within the image.
+  std::vector<const unsigned short *> ring(std::min(ring_size, n));
+  std::vector<std::vector<unsigned short>> owned(in_image >= 1 ? ring.size() : 0);
+  auto bring = [&](long k) {
+    long slot = k % ring_size;
+    if (in_image >= 1) {
+      owned[slot].resize(pixels);
+      dicom_utility::filter(frames[k].pixels16, w, h, in_image, owned[slot].data());
+      ring[slot] = owned[slot].data();
+    } else {
+      ring[slot] = frames[k].pixels16;
+    }
+  };
+  for (long k = 0; k < std::min(ring_size, n); ++k) bring(k);
+
+  std::vector<unsigned short> out(pixels);
+  std::vector<double> acc(pixels);
+  const long redraw = vres_flag(L"RES_DICOM_REDRAW")->write_count;
+  pass_progress progress(n);
+  bool cancelled = false;
+  for (long i = 0; i < n; ++i) {
+    if (!cancelled && !progress.before_frame(i)) cancelled = true;
+    const window_target &f = frames[i];
+    if (cancelled) {
+      // Frames shown before keep their image; frames never shown are windowed
+      // without smoothing.
+      if (*f.stamp != -1) {
+        *f.stamp = redraw;
+      } else {
+        dicom_utility::window_dicom(f.pixels16, f.pixels8, f.size, f.stamp);
+      }
+      continue;
+    }
+    if (a < i && i < n - a) bring(i + a);
+    const long lo = std::max(0L, i - a), hi = std::min(n - 1, i + a);
+    std::fill(acc.begin(), acc.end(), 0.0);
+    double weight = 0;
+    for (long k = lo; k <= hi; ++k) {
+      const double wk = kernel[k - i + a];
+      const unsigned short *src = ring[k % ring_size];
+      for (long p = 0; p < pixels; ++p) acc[p] += wk * src[p];
+      weight += wk;
+    }
+    for (long p = 0; p < pixels; ++p) out[p] = (unsigned short)(acc[p] / weight + 0.5);
+    dicom_utility::window_dicom(out.data(), f.pixels8, f.size, f.stamp);
+  }
+  dicom_utility::filtering_in_3d = false;
+  return true;
+}

@@ -1,0 +1,78 @@
+#include "volume/dicom_utility.h"
+#include "volume/volume_res.h"
+
+#include <algorithm>
+#include <new>
+
+void dicom_utility::size_tables(long n) {
+  std::vector<dicom_pose>().swap(dicom_pos);
+  std::vector<double>().swap(dicom_xscale);
+  std::vector<double>().swap(dicom_yscale);
+  std::vector<long>().swap(dicom_content);
+  if (n <= 0) return;
+  try {
+    dicom_pos.resize(n);
+    dicom_xscale.resize(n);
+    dicom_yscale.resize(n);
+    dicom_content.resize(n);
+  } catch (const std::bad_alloc &) {
+    // A frame count no memory can hold: no tables, so no frame entry is written.
+    wxLogError("Not enough memory for the frame tables of %ld frames.", n);
+    size_tables(0);
+  }
+}
+
+long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
+                              unsigned short *pixels16, unsigned char *pixels8, float *pose) {
+  if (frame == 0) size_tables(vres_long(L"RES_BUF_FRAMES")->pending_value);
+
+  if (frame == -1 || (frame == 0 && !set_checked)) {
+    checked_seriesuid.clear();
+    checked_size = 0;
+    checked_xscale = 0;
+    checked_yscale = 0;
+    dicom.loaded = false;
+    dicom.oriented = false;
+    dicom.source = "Unknown";
+    dicom.units = "??";
+  }
+  if (frame == -1)
+    set_checked = true;
+  else if (frame == 0)
+    set_checked = false;
+
+  // The format readers recognise their files by content. A header read and
+  // frame 0 offer the file to all of them; later frames and classification
+  // only to the one that took the file last, so no other opens it again.
+  const bool all = frame == -1 || frame == 0;
+  auto offer = [&](bool &flag, auto call, long *result) {
+    if (!all && !flag) return false;
+    long r = call();
+    flag = r != 0;
+    if (r == 0) return false;
+    *result = std::max(r, 0L);
+    return true;
+  };
+  long result = 0;
+  if (offer(is_qct, [&] { return readers.qct(file, frame, index, pixels16, pose); }, &result)) return result;
+  if (offer(is_mhd, [&] { return readers.mhd(file, frame, index, pixels16, pixels8, pose); }, &result))
+    return result;
+  if (offer(is_nrrd, [&] { return readers.nrrd(file, frame, index, pixels16, pixels8, pose); }, &result))
+    return result;
+  if (offer(is_hdr, [&] { return readers.hdr(file, frame, index, pixels16, pixels8, pose); }, &result))
+    return result;
+
+  wxString name = name_for_index(file.GetFullPath(), index, pixels16 != nullptr);
+  bool multi_frame = false;
+  if (!wxFileName::IsFileReadable(name)) {
+    name = file.GetFullPath();
+    multi_frame = true;
+  }
+
+  if (frame < 1 || is_image) {
+    long r = readers.image(file, wxFileName(name), frame, index, 1, pixels16, pixels8, pose);
+    is_image = r != 0;
+    if (r != 0) return std::max(r, 0L);
+  }
+  return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
+}

@@ -1,0 +1,64 @@
+#include "volume/dicom_utility.h"
+#include "volume/volume_res.h"
+#include "volume/windowing.h"
+
+#include <vector>
+
+namespace {
+
+// W x H of every frame; 0 when the description is unusable.
+long frame_pixels() {
+  const long w = vres_long(L"RES_BUF_WIDTH")->value, h = vres_long(L"RES_BUF_HEIGHT")->value;
+  long n = 0;
+  if (w <= 0 || h <= 0 || __builtin_mul_overflow(w, h, &n)) return 0;
+  return n;
+}
+
+} // namespace
+
+void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixels8, long *size, long *stamp) {
+  const long n = frame_pixels();
+  if (n == 0 || !pixels16) return;
+  flag_res_t *redraw = vres_flag(L"RES_DICOM_REDRAW");
+  if (!*pixels8 || *size != n) {
+    // A record whose 8-bit array is missing (or does not fit the frame) gets
+    // a new one of the frame's size; it becomes the record's.
+    delete[] *pixels8;
+    *pixels8 = new unsigned char[n];
+    *size = n;
+  } else if (*stamp == redraw->write_count) {
+    return;
+  }
+
+  const long filter_z = vres_long(L"RES_DICOM_FILTER_Z")->value;
+  double_res_t *width = vres_double(L"RES_DICOM_WIN_WIDTH"), *centre = vres_double(L"RES_DICOM_WIN_CENTRE");
+  double wd, c;
+  if (*stamp != -2 && !filtering_in_3d && filter_in_3d(filter_z)) return; // the pass windowed every frame
+  if (*stamp == -2) {
+    // Dragging the window shows it before the batch applies it.
+    wd = width->pending_value;
+    c = centre->pending_value;
+  } else {
+    wd = width->value;
+    c = centre->value;
+  }
+  *stamp = redraw->write_count;
+
+  if (!dicom.loaded) {
+    fill_checkerboard(*pixels8, vres_long(L"RES_BUF_WIDTH")->value, vres_long(L"RES_BUF_HEIGHT")->value);
+    return;
+  }
+
+  const unsigned short *src = pixels16;
+  std::vector<unsigned short> smoothed;
+  const long strength = vres_long(L"RES_DICOM_FILTER")->value;
+  if (strength >= 1 && !filtering_in_3d) {
+    smoothed.resize(n);
+    filter(pixels16, vres_long(L"RES_BUF_WIDTH")->value, vres_long(L"RES_BUF_HEIGHT")->value, strength,
+           smoothed.data());
+    src = smoothed.data();
+  }
+  const window_map map =
+      window_coefficients(vres_double(L"RES_DICOM_HUM")->value, vres_double(L"RES_DICOM_HUB")->value, c, wd);
+  window_pixels(src, *pixels8, n, map, dicom.padding);
+}
