@@ -1,5 +1,6 @@
 #include "volume/filter_3d.h"
 
+#include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "volume/dicom_utility.h"
 #include "volume/volume_res.h"
@@ -8,6 +9,7 @@
 #include <wx/stopwatch.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -38,7 +40,8 @@ public:
 
 private:
   bool update(long i) {
-    bool go_on = ui().progress_update((int)i, wxString::Format("Currently windowing/filtering frame %li of %li.", i, n_));
+    bool go_on =
+        ui().progress_update((int)i, wxString::Format("Currently windowing/filtering frame %li of %li.", i, n_));
     watch_.Start();
     return go_on;
   }
@@ -78,7 +81,8 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
       ring[slot] = frames[k].pixels16;
     }
   };
-  for (long k = 0; k < std::min(ring_size, n); ++k) bring(k);
+  for (long k = 0; k < std::min(ring_size, n); ++k)
+    bring(k);
 
   std::vector<unsigned short> out(pixels);
   std::vector<double> acc(pixels);
@@ -105,12 +109,27 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
     for (long k = lo; k <= hi; ++k) {
       const double wk = kernel[k - i + a];
       const unsigned short *src = ring[k % ring_size];
-      for (long p = 0; p < pixels; ++p) acc[p] += wk * src[p];
+      for (long p = 0; p < pixels; ++p)
+        acc[p] += wk * src[p];
       weight += wk;
     }
-    for (long p = 0; p < pixels; ++p) out[p] = (unsigned short)(acc[p] / weight + 0.5);
+    for (long p = 0; p < pixels; ++p)
+      out[p] = (unsigned short)(acc[p] / weight + 0.5);
     dicom_utility::window_dicom(out.data(), f.pixels8, f.size, f.stamp);
   }
   dicom_utility::filtering_in_3d = false;
   return true;
+}
+
+bool dicom_utility::filter_in_3d(long a) {
+  if (!bufp || a < 1) return false;
+  std::vector<window_target> frames;
+  frames.reserve(bufp->images.size());
+  for (cip_t &image : bufp->images) {
+    shared_image *s = image.ptr;
+    if (!s) return false;
+    static_assert(std::is_same_v<int64_t, long>, "the record's size and stamp are passed as long");
+    frames.push_back({s->pixels16, &s->pixels, &s->size, &s->window_stamp});
+  }
+  return filter_frames_3d(a, frames);
 }

@@ -1,6 +1,8 @@
 #include "volume/dicom_utility.h"
 #include "volume/volume_res.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <new>
 
@@ -54,12 +56,17 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     return true;
   };
   long result = 0;
-  if (offer(is_qct, [&] { return readers.qct(file, frame, index, pixels16, pose); }, &result)) return result;
-  if (offer(is_mhd, [&] { return readers.mhd(file, frame, index, pixels16, pixels8, pose); }, &result))
+  if (offer(
+          is_qct, [&] { return readers.qct(file, frame, index, pixels16, pose); }, &result))
     return result;
-  if (offer(is_nrrd, [&] { return readers.nrrd(file, frame, index, pixels16, pixels8, pose); }, &result))
+  if (offer(
+          is_mhd, [&] { return readers.mhd(file, frame, index, pixels16, pixels8, pose); }, &result))
     return result;
-  if (offer(is_hdr, [&] { return readers.hdr(file, frame, index, pixels16, pixels8, pose); }, &result))
+  if (offer(
+          is_nrrd, [&] { return readers.nrrd(file, frame, index, pixels16, pixels8, pose); }, &result))
+    return result;
+  if (offer(
+          is_hdr, [&] { return readers.hdr(file, frame, index, pixels16, pixels8, pose); }, &result))
     return result;
 
   wxString name = name_for_index(file.GetFullPath(), index, pixels16 != nullptr);

@@ -23,7 +23,7 @@ void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixel
   if (!*pixels8 || *size != n) {
     // A record whose 8-bit array is missing (or does not fit the frame) gets
     // a new one of the frame's size; it becomes the record's.
-    delete[] *pixels8;
+    delete[] * pixels8;
     *pixels8 = new unsigned char[n];
     *size = n;
   } else if (*stamp == redraw->write_count) {
@@ -33,7 +33,12 @@ void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixel
   const long filter_z = vres_long(L"RES_DICOM_FILTER_Z")->value;
   double_res_t *width = vres_double(L"RES_DICOM_WIN_WIDTH"), *centre = vres_double(L"RES_DICOM_WIN_CENTRE");
   double wd, c;
-  if (*stamp != -2 && !filtering_in_3d && filter_in_3d(filter_z)) return; // the pass windowed every frame
+  if (*stamp != -2 && !filtering_in_3d && filter_in_3d(filter_z)) {
+    // The pass windowed every frame, this one included; the stamp is set here
+    // too for callers that pass a copy of the record's stamp.
+    *stamp = redraw->write_count;
+    return;
+  }
   if (*stamp == -2) {
     // Dragging the window shows it before the batch applies it.
     wd = width->pending_value;

@@ -1,0 +1,9 @@
+#include "volume/volume_startup.h"
+
+#include "core/dynabuf.h"
+#include "volume/dicom_utility.h"
+
+void install_volume_code() {
+  set_window_dicom_proc(&dicom_utility::window_dicom);
+  dicom_utility::clear_dicom();
+}
