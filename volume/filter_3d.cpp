@@ -2,8 +2,8 @@
 
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
 #include "volume/windowing.h"
 
 #include <wx/stopwatch.h>
@@ -53,10 +53,10 @@ private:
 } // namespace
 
 bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
-  const long w = vres_long(L"RES_BUF_WIDTH")->value, h = vres_long(L"RES_BUF_HEIGHT")->value;
-  const long n = std::min(vres_long(L"RES_BUF_FRAMES")->value, (long)frames.size());
+  const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
+  const long n = std::min(res->RES_BUF_FRAMES->value, (long)frames.size());
   if (w <= 1 || h <= 1 || n < 1 || a < 1) return false;
-  if (vres_double(L"RES_ZSCALE")->value == 0 || !vres_bool(L"RES_POS_REC")->value) return false;
+  if (res->RES_ZSCALE->value == 0 || !res->RES_POS_REC->value) return false;
   long pixels = 0;
   if (__builtin_mul_overflow(w, h, &pixels)) return false;
   for (long i = 0; i < n; ++i)
@@ -66,7 +66,7 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
   dicom_utility::filtering_in_3d = true;
   const std::vector<double> kernel = smoothing_kernel(a);
   const long ring_size = 2 * a + 1;
-  const long in_image = vres_long(L"RES_DICOM_FILTER")->value;
+  const long in_image = res->RES_DICOM_FILTER->value;
   // Frame k lives in slot k mod (2a+1): a reference to its own pixels, or its
   // copy filtered within the image.
   std::vector<const unsigned short *> ring(std::min(ring_size, n));
@@ -86,7 +86,7 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
 
   std::vector<unsigned short> out(pixels);
   std::vector<double> acc(pixels);
-  const long redraw = vres_flag(L"RES_DICOM_REDRAW")->write_count;
+  const long redraw = res->RES_DICOM_REDRAW->write_count;
   pass_progress progress(n);
   bool cancelled = false;
   for (long i = 0; i < n; ++i) {

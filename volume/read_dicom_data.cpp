@@ -1,5 +1,5 @@
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
 
 #include <wx/log.h>
 
@@ -26,7 +26,7 @@ void dicom_utility::size_tables(long n) {
 
 long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
                               unsigned short *pixels16, unsigned char *pixels8, float *pose) {
-  if (frame == 0) size_tables(vres_long(L"RES_BUF_FRAMES")->pending_value);
+  if (frame == 0) size_tables(res->RES_BUF_FRAMES->pending_value);
 
   if (frame == -1 || (frame == 0 && !set_checked)) {
     checked_seriesuid.clear();

@@ -1,5 +1,5 @@
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
 #include "volume/windowing.h"
 
 #include <vector>
@@ -8,7 +8,7 @@ namespace {
 
 // W x H of every frame; 0 when the description is unusable.
 long frame_pixels() {
-  const long w = vres_long(L"RES_BUF_WIDTH")->value, h = vres_long(L"RES_BUF_HEIGHT")->value;
+  const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
   long n = 0;
   if (w <= 0 || h <= 0 || __builtin_mul_overflow(w, h, &n)) return 0;
   return n;
@@ -19,7 +19,7 @@ long frame_pixels() {
 void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixels8, long *size, long *stamp) {
   const long n = frame_pixels();
   if (n == 0 || !pixels16) return;
-  flag_res_t *redraw = vres_flag(L"RES_DICOM_REDRAW");
+  flag_res_t *redraw = res->RES_DICOM_REDRAW;
   if (!*pixels8 || *size != n) {
     // A record whose 8-bit array is missing (or does not fit the frame) gets
     // a new one of the frame's size; it becomes the record's.
@@ -30,8 +30,8 @@ void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixel
     return;
   }
 
-  const long filter_z = vres_long(L"RES_DICOM_FILTER_Z")->value;
-  double_res_t *width = vres_double(L"RES_DICOM_WIN_WIDTH"), *centre = vres_double(L"RES_DICOM_WIN_CENTRE");
+  const long filter_z = res->RES_DICOM_FILTER_Z->value;
+  double_res_t *width = res->RES_DICOM_WIN_WIDTH, *centre = res->RES_DICOM_WIN_CENTRE;
   double wd, c;
   if (*stamp != -2 && !filtering_in_3d && filter_in_3d(filter_z)) {
     // The pass windowed every frame, this one included; the stamp is set here
@@ -50,20 +50,18 @@ void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixel
   *stamp = redraw->write_count;
 
   if (!dicom.loaded) {
-    fill_checkerboard(*pixels8, vres_long(L"RES_BUF_WIDTH")->value, vres_long(L"RES_BUF_HEIGHT")->value);
+    fill_checkerboard(*pixels8, res->RES_BUF_WIDTH->value, res->RES_BUF_HEIGHT->value);
     return;
   }
 
   const unsigned short *src = pixels16;
   std::vector<unsigned short> smoothed;
-  const long strength = vres_long(L"RES_DICOM_FILTER")->value;
+  const long strength = res->RES_DICOM_FILTER->value;
   if (strength >= 1 && !filtering_in_3d) {
     smoothed.resize(n);
-    filter(pixels16, vres_long(L"RES_BUF_WIDTH")->value, vres_long(L"RES_BUF_HEIGHT")->value, strength,
-           smoothed.data());
+    filter(pixels16, res->RES_BUF_WIDTH->value, res->RES_BUF_HEIGHT->value, strength, smoothed.data());
     src = smoothed.data();
   }
-  const window_map map =
-      window_coefficients(vres_double(L"RES_DICOM_HUM")->value, vres_double(L"RES_DICOM_HUB")->value, c, wd);
+  const window_map map = window_coefficients(res->RES_DICOM_HUM->value, res->RES_DICOM_HUB->value, c, wd);
   window_pixels(src, *pixels8, n, map, dicom.padding);
 }

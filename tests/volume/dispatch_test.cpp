@@ -1,6 +1,6 @@
 #include "volume_fixture.h"
 
-#include "volume/volume_res.h"
+#include "resources/res_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_F(dispatch, header_and_frame_zero_try_every_reader_in_order) {
   EXPECT_EQ(read(path("IM0001.dcm"), -1, 0, false), 64);
   EXPECT_EQ(order(), "qct mhd nrrd hdr image dicom");
   EXPECT_TRUE(dicom_utility::set_checked);
-  vres_long(L"RES_BUF_FRAMES")->write_no_changeprocs(3);
+  res->RES_BUF_FRAMES->write_no_changeprocs(3);
   EXPECT_EQ(read(path("IM0001.dcm"), 0, 0), 64);
   EXPECT_EQ(order(), "qct mhd nrrd hdr image dicom");
   EXPECT_FALSE(dicom_utility::set_checked);
@@ -122,7 +122,7 @@ TEST_F(dispatch, later_frames_reach_only_the_reader_that_took_the_file) {
   for (auto &c : cases) {
     answer_qct = answer_mhd = answer_nrrd = answer_hdr = answer_image = answer_dicom = 0;
     *c.answer = 16;
-    vres_long(L"RES_BUF_FRAMES")->write_no_changeprocs(4);
+    res->RES_BUF_FRAMES->write_no_changeprocs(4);
     EXPECT_EQ(read(path("IM0001.dcm"), -1, 0, false), 16) << c.name;
     // the readers before it were asked, none after it
     std::string expected;

@@ -1,8 +1,8 @@
 #include "volume_fixture.h"
 
 #include "core/ui_port.h"
+#include "resources/res_catalogue.h"
 #include "volume/filter_3d.h"
-#include "volume/volume_res.h"
 #include "volume/windowing.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +15,16 @@ class window_dicom : public volume_fixture {
 protected:
   void SetUp() override {
     volume_fixture::SetUp();
-    set_long(L"RES_BUF_WIDTH", 4);
-    set_long(L"RES_BUF_HEIGHT", 2);
-    set_double(L"RES_DICOM_HUM", 1);
-    set_double(L"RES_DICOM_HUB", -1000);
-    set_double(L"RES_DICOM_WIN_CENTRE", 40);
-    set_double(L"RES_DICOM_WIN_WIDTH", 400);
+    res->RES_BUF_WIDTH->write(4);
+    res->RES_BUF_HEIGHT->write(2);
+    res->RES_DICOM_HUM->write(1);
+    res->RES_DICOM_HUB->write(-1000);
+    res->RES_DICOM_WIN_CENTRE->write(40);
+    res->RES_DICOM_WIN_WIDTH->write(400);
     dicom_utility::dicom.loaded = true;
   }
-  long redraw() { return vres_flag(L"RES_DICOM_REDRAW")->write_count; }
-  void raise_redraw() { vres_flag(L"RES_DICOM_REDRAW")->write(-1, -2, -2, -2); }
+  long redraw() { return res->RES_DICOM_REDRAW->write_count; }
+  void raise_redraw() { res->RES_DICOM_REDRAW->write(-1, -2, -2, -2); }
 };
 
 TEST_F(window_dicom, levels_padding_and_a_new_array) {
@@ -83,7 +83,7 @@ TEST_F(window_dicom, stamp_minus_two_uses_the_pending_window) {
   long size = 0, stamp = -1;
   dicom_utility::window_dicom(px, &out, &size, &stamp);
   EXPECT_EQ(out[0], 127);
-  vres_double(L"RES_DICOM_WIN_CENTRE")->write_no_changeprocs(140); // not applied yet
+  res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(140); // not applied yet
   stamp = -2;
   dicom_utility::window_dicom(px, &out, &size, &stamp);
   EXPECT_EQ(out[0], 127 - 64);
@@ -93,7 +93,7 @@ TEST_F(window_dicom, stamp_minus_two_uses_the_pending_window) {
 }
 
 TEST_F(window_dicom, a_width_of_zero_counts_as_one) {
-  set_double(L"RES_DICOM_WIN_WIDTH", 0);
+  res->RES_DICOM_WIN_WIDTH->write(0);
   unsigned short px[8] = {1040, 1041, 1039, 1040, 1040, 1040, 1040, 1040};
   unsigned char *out = nullptr;
   long size = 0, stamp = -1;
@@ -105,9 +105,9 @@ TEST_F(window_dicom, a_width_of_zero_counts_as_one) {
 }
 
 TEST_F(window_dicom, the_image_filter_applies_before_windowing) {
-  set_long(L"RES_DICOM_FILTER", 1);
-  set_double(L"RES_DICOM_WIN_WIDTH", 256); // one level per stored step
-  set_double(L"RES_DICOM_WIN_CENTRE", 40);
+  res->RES_DICOM_FILTER->write(1);
+  res->RES_DICOM_WIN_WIDTH->write(256); // one level per stored step
+  res->RES_DICOM_WIN_CENTRE->write(40);
   unsigned short flat[8] = {1040, 1040, 1040, 1040, 1040, 1040, 1040, 1040};
   unsigned char *out = nullptr;
   long size = 0, stamp = -1;
@@ -137,12 +137,12 @@ class filter_3d : public window_dicom {
 protected:
   void SetUp() override {
     window_dicom::SetUp();
-    set_double(L"RES_DICOM_WIN_WIDTH", 256);
-    set_double(L"RES_ZSCALE", 0.1);
-    set_long(L"RES_DICOM_FILTER_Z", 1);
+    res->RES_DICOM_WIN_WIDTH->write(256);
+    res->RES_ZSCALE->write(0.1);
+    res->RES_DICOM_FILTER_Z->write(1);
     for (unsigned short v : {1040, 1140, 1040})
       add_frame16(std::vector<unsigned short>(8, v));
-    set_long(L"RES_BUF_FRAMES", 3);
+    res->RES_BUF_FRAMES->write(3);
   }
 };
 
@@ -162,10 +162,10 @@ TEST_F(filter_3d, first_use_windows_every_frame_smoothed_across_frames) {
 
 TEST_F(filter_3d, does_not_apply_without_spacing_or_positions) {
   for (int which = 0; which < 2; ++which) {
-    if (which == 0) set_double(L"RES_ZSCALE", 0);
+    if (which == 0) res->RES_ZSCALE->write(0);
     if (which == 1) {
-      set_double(L"RES_ZSCALE", 0.1);
-      set_bool(L"RES_POS_REC", false);
+      res->RES_ZSCALE->write(0.1);
+      res->RES_POS_REC->write(false);
     }
     raise_redraw();
     EXPECT_FALSE(dicom_utility::filter_in_3d(1));
@@ -197,10 +197,10 @@ TEST_F(filter_3d, a_cancelled_pass_keeps_old_images_and_windows_new_ones_plainly
   // to appear within its first quarter; the port cancels at once.
   const long n = 1000;
   const long side = 128, pixels = side * side;
-  set_long(L"RES_BUF_WIDTH", side);
-  set_long(L"RES_BUF_HEIGHT", side);
-  set_long(L"RES_BUF_FRAMES", n);
-  set_long(L"RES_DICOM_FILTER", 200);
+  res->RES_BUF_WIDTH->write(side);
+  res->RES_BUF_HEIGHT->write(side);
+  res->RES_BUF_FRAMES->write(n);
+  res->RES_DICOM_FILTER->write(200);
   raise_redraw();
   std::vector<unsigned short> a(pixels, 1040), b(pixels, 1140);
   std::vector<unsigned char *> px8(n, nullptr);
