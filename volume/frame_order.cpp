@@ -63,7 +63,8 @@ bool dicom_utility::check_dicom_frames() {
   // The tables move with their frames, so positions restored later from them
   // belong to the right frames.
   std::vector<long> pick = order;
-  for (long i = n; i < table_frames(); ++i) pick.push_back(i);
+  for (long i = n; i < table_frames(); ++i)
+    pick.push_back(i);
   pick_table_entries(pick);
 
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
@@ -90,7 +91,8 @@ bool dicom_utility::reset_dicom_positions() {
   for (long i = 0; i < n && i < table_frames(); ++i) {
     float *pose = bufp->positions[i].get();
     if (!pose) continue;
-    for (int k = 0; k < 6; ++k) pose[k] = dicom_pos[i][k];
+    for (int k = 0; k < 6; ++k)
+      pose[k] = dicom_pos[i][k];
   }
   if (table_frames() > 0) {
     write_if_differs(res->RES_XSCALE, dicom_xscale[0] / 10);

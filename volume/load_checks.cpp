@@ -30,10 +30,11 @@ void check_for_image_stack(bool half_pixel) {
   const long n = (long)bufp->images.size();
   std::vector<float *> poses;
   stack_result stack;
-  if (n >= 2 && frame_poses(&poses) && res->RES_AZIMUTH->pending_value == 0 &&
-      res->RES_ELEVATION->pending_value == 0 && res->RES_ROLL->pending_value == 0) {
+  if (n >= 2 && frame_poses(&poses) && res->RES_AZIMUTH->pending_value == 0 && res->RES_ELEVATION->pending_value == 0 &&
+      res->RES_ROLL->pending_value == 0) {
     std::vector<dicom_pose> copies;
-    for (float *p : poses) copies.push_back({p[0], p[1], p[2], p[3], p[4], p[5]});
+    for (float *p : poses)
+      copies.push_back({p[0], p[1], p[2], p[3], p[4], p[5]});
     stack = stack_spacing(copies);
   }
   res->RES_ZSCALE->write(stack.zscale);
@@ -54,12 +55,12 @@ void check_for_image_stack(bool half_pixel) {
 void correct_half_pixel_offset(bool marks_too) {
   std::vector<float *> poses;
   if (bufp->images.size() < 2 || !frame_poses(&poses)) return;
-  const vertex3d d =
-      half_pixel_shift(poses, res->RES_XSCALE->pending_value / 2, res->RES_YSCALE->pending_value / 2);
+  const vertex3d d = half_pixel_shift(poses, res->RES_XSCALE->pending_value / 2, res->RES_YSCALE->pending_value / 2);
   if (!marks_too) return;
   landmarks *marks = res->RES_LANDMARKS->value;
   if (marks && !marks->empty()) {
-    for (landmark_t &m : *marks) m.position -= d;
+    for (landmark_t &m : *marks)
+      m.position -= d;
     raise(res->LANDMARK);
   }
   curve_set *curves = res->RES_CURVE->value;

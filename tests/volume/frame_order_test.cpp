@@ -69,9 +69,11 @@ TEST_F(frame_order, yes_sorts_frames_poses_tables_and_the_frame_list) {
     EXPECT_FLOAT_EQ(dicom_utility::dicom_pos[l][2], z[l]);
   }
   // stored positions restored later belong to the right frames
-  for (long l = 0; l < 3; ++l) bufp->positions[l].get()[2] = 9;
+  for (long l = 0; l < 3; ++l)
+    bufp->positions[l].get()[2] = 9;
   EXPECT_TRUE(dicom_utility::reset_dicom_positions());
-  for (long l = 0; l < 3; ++l) EXPECT_FLOAT_EQ(pose_z(l), z[l]);
+  for (long l = 0; l < 3; ++l)
+    EXPECT_FLOAT_EQ(pose_z(l), z[l]);
 }
 
 TEST_F(frame_order, an_empty_frame_list_becomes_the_order_and_no_keeps_everything) {
