@@ -1,10 +1,8 @@
 #include "resources/res_catalogue.h"
 
 #include "core/cpu_power.h"
-#include "core/dynabuf.h"
 #include "core/version.h"
 #include "resources/data_sections.h"
-#include "resources/window_linear.h"
 
 resource_t *res = nullptr;
 document_object_procs document_objects;
@@ -68,9 +66,6 @@ resource_t::resource_t() {
     s.resource->set_parse_proc(s.parse);
     s.resource->set_write_out_proc(s.write_out);
   }
-
-  // Frames are windowed linearly until the volume code installs its own.
-  if (!get_window_dicom_proc()) set_window_dicom_proc(window_dicom_linear);
 }
 
 void resource_t::release_document() {
@@ -133,7 +128,6 @@ void resource_t::release_document() {
 
 resource_t::~resource_t() {
   release_document();
-  if (get_window_dicom_proc() == window_dicom_linear) set_window_dicom_proc(nullptr);
   base_res_t::delete_all_resources();
   if (res == this) res = nullptr;
 }
