@@ -54,8 +54,11 @@ private:
 
 bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
   const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
-  const long n = std::min(res->RES_BUF_FRAMES->value, (long)frames.size());
-  if (w <= 1 || h <= 1 || n < 1 || a < 1) return false;
+  // Every frame of the buffer takes part, also while a load has not yet
+  // applied its frame count: a frame left out would be marked current
+  // without ever being windowed.
+  const long n = (long)frames.size();
+  if (w <= 1 || h <= 1 || n < 1 || res->RES_BUF_FRAMES->value < 1 || a < 1) return false;
   if (res->RES_ZSCALE->value == 0 || !res->RES_POS_REC->value) return false;
   long pixels = 0;
   if (__builtin_mul_overflow(w, h, &pixels)) return false;

@@ -43,9 +43,10 @@ long fake_image(wxFileName, wxFileName name, long frame, long index, long pages,
   calls.push_back({"image", name.GetFullPath(), frame, index, false});
   return answer_image;
 }
+// Like a real reader, it reads nothing from a path that is not a file.
 long fake_dicom(wxFileName name, long frame, long index, unsigned short *, unsigned char *, float *, bool multi) {
   calls.push_back({"dicom", name.GetFullPath(), frame, index, multi});
-  return answer_dicom;
+  return wxFileName::FileExists(name.GetFullPath()) ? answer_dicom : 0;
 }
 const volume_readers fakes = {fake_qct, fake_mhd, fake_nrrd, fake_hdr, fake_image, fake_dicom};
 
@@ -167,8 +168,7 @@ TEST_F(dispatch, a_directory_reads_its_sorted_files_and_fails_past_the_end) {
   EXPECT_EQ(calls.back().file, path("IM0003.dcm"));
   EXPECT_EQ(read(d, 2, 2), 4);
   EXPECT_EQ(calls.back().file, path("IM0003.dcm"));
-  answer_dicom = 0; // no reader reads a directory
-  EXPECT_EQ(read(d, 3, 3), 0);
+  EXPECT_EQ(read(d, 3, 3), 0); // past the end: the directory itself, which reads as nothing
   EXPECT_EQ(calls.back().file, d);
 }
 

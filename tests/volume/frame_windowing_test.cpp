@@ -32,7 +32,8 @@ TEST_F(frame_windowing, a_16_bit_frame_is_rewindowed_once_per_redraw_write) {
   // Width 2048, centre 1024: level 127 at the centre, 256 levels per width;
   // stored 0 is the padding value and shows as 0.
   const int first[4] = {0, 127, 255, 129};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(rec->pixels[i], first[i]) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(rec->pixels[i], first[i]) << i;
 
   // New window settings do nothing until the redraw flag is written.
   res->RES_DICOM_WIN_CENTRE->write(1040);
@@ -46,7 +47,8 @@ TEST_F(frame_windowing, a_16_bit_frame_is_rewindowed_once_per_redraw_write) {
   EXPECT_EQ(rec->pixels, pixels); // windowed in place
   EXPECT_EQ(rec->window_stamp, res->RES_DICOM_REDRAW->write_count);
   const int second[4] = {0, 111, 255, 127};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(rec->pixels[i], second[i]) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(rec->pixels[i], second[i]) << i;
 
   // Current stamp: a changed value stays as it is until the next redraw write.
   rec->pixels[3] = 7;
