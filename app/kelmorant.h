@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
 
 class MainFrame;
 class wxFileConfig;
@@ -36,13 +37,16 @@ public:
   // kept for the callers that pass the program's path and working directory).
   static wxString wxFindAppPath(const wxString &argv0, const wxString &cwd);
 
+  // The new-version note before one day after the release reference date, the online
+  // check from then on (start is the start-up time).
+  void version_reminder(const wxDateTime &start);
+
   bool idle_handler_bound = false;
   // The length watcher of the idle resource, once the resource store provides it.
   base_functor *change_functor = nullptr;
 
 private:
   void handle_command_line(const wxArrayString &args);
-  void version_reminder(const wxDateTime &start);
 };
 
 wxDECLARE_APP(MainWindow);
