@@ -16,8 +16,7 @@ struct event_binding {
 };
 
 // Calls a MainFrame member with the event cast to the member's event type.
-template <typename Event, void (MainFrame::*Method)(Event &)>
-void call_member(MainFrame &frame, wxEvent &event) {
+template <typename Event, void (MainFrame::*Method)(Event &)> void call_member(MainFrame &frame, wxEvent &event) {
   (frame.*Method)(static_cast<Event &>(event));
 }
 

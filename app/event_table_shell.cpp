@@ -4,7 +4,7 @@
 
 #include <wx/splitter.h>
 
-#define KEL_BIND(id, last, type, Event, method) \
+#define KEL_BIND(id, last, type, Event, method)                                                                        \
   event_binding { id, last, type, &call_member<Event, &MainFrame::method> }
 
 std::vector<event_binding> shell_event_bindings() {

@@ -6,8 +6,7 @@
 #include <wx/log.h>
 
 bool MainFrame::try_read_dorvanix_file(const wxString &name) {
-  wxLogError("Cannot open the data file %s: reading data files is not available in this version of Kelmorant.",
-             name);
+  wxLogError("Cannot open the data file %s: reading data files is not available in this version of Kelmorant.", name);
   return false;
 }
 

@@ -28,7 +28,8 @@ wxLocale *applocale = nullptr;
 
 bool MainWindow::OnInit() {
   wxArrayString args;
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
   return start_up(args);
 }
 
@@ -70,9 +71,21 @@ bool MainWindow::start_up(const wxArrayString &args) {
   values.config_dir = where.ini_dir;
   values.exec_dir = wxFindAppPath(argc > 0 ? wxString(argv[0]) : wxString(), wxGetCwd());
 
-  static const int attributes[15] = {WX_GL_RGBA,     WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, WX_GL_MIN_ALPHA,
-                                     8,              WX_GL_MIN_RED,      8,                WX_GL_MIN_GREEN,  8,
-                                     WX_GL_MIN_BLUE, 8,                  WX_GL_SAMPLE_BUFFERS, 0,            0};
+  static const int attributes[15] = {WX_GL_RGBA,
+                                     WX_GL_DOUBLEBUFFER,
+                                     WX_GL_DEPTH_SIZE,
+                                     16,
+                                     WX_GL_MIN_ALPHA,
+                                     8,
+                                     WX_GL_MIN_RED,
+                                     8,
+                                     WX_GL_MIN_GREEN,
+                                     8,
+                                     WX_GL_MIN_BLUE,
+                                     8,
+                                     WX_GL_SAMPLE_BUFFERS,
+                                     0,
+                                     0};
   wxglcanvas_attrib_list = new int[16];
   std::copy(attributes, attributes + 15, wxglcanvas_attrib_list);
   wxglcanvas_attrib_list[15] = 0;

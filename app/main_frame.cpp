@@ -5,10 +5,10 @@
 #include "app/logic/shell_logic.h"
 #include "app/message_box.h"
 #include "app/shell_resources.h"
+#include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/review_canvas.h"
-#include "view3d/outline_canvas.h"
 
 #include <wx/config.h>
 #include <wx/dialog.h>
@@ -72,7 +72,7 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
 
   right_panel->GetSizer()->Fit(topbot_splitter);
   for (wxWindow *w : std::initializer_list<wxWindow *>{left_splitter, right_splitter, topbot_splitter, lr_splitter,
-                                                        centre_lr_splitter, note_splitter})
+                                                       centre_lr_splitter, note_splitter})
     w->Layout();
 
   bind_event_table(this, shell_event_bindings());
@@ -86,15 +86,17 @@ MainFrame::~MainFrame() {
 
 void MainFrame::build_window_tree(int width) {
   const long split_style = wxSP_3DSASH | wxSP_LIVE_UPDATE | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE;
-  left_splitter = new wxSplitterWindow(this, ID_LEFT_SPLITTER, wxDefaultPosition, wxDefaultSize, split_style, "splitter");
+  left_splitter =
+      new wxSplitterWindow(this, ID_LEFT_SPLITTER, wxDefaultPosition, wxDefaultSize, split_style, "splitter");
   right_splitter =
       new wxSplitterWindow(left_splitter, ID_RIGHT_SPLITTER, wxDefaultPosition, wxDefaultSize, split_style, "splitter");
   note_splitter =
       new wxSplitterWindow(left_splitter, ID_NOTE_SPLITTER, wxDefaultPosition, wxDefaultSize, split_style, "splitter");
-  task_notebook = new wxNotebook(note_splitter, ID_TASK_NOTEBOOK, wxDefaultPosition, wxDefaultSize,
-                                 wxNB_TOP | wxNB_NOPAGETHEME);
+  task_notebook =
+      new wxNotebook(note_splitter, ID_TASK_NOTEBOOK, wxDefaultPosition, wxDefaultSize, wxNB_TOP | wxNB_NOPAGETHEME);
   pane_size = 120;
-  right_panel = new wxPanel(right_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxWANTS_CHARS);
+  right_panel =
+      new wxPanel(right_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxWANTS_CHARS);
 
   const int p = SizeToPixels(wxSize(pane_size, -1)).x;
   left_splitter->SplitVertically(note_splitter, right_splitter, p);
@@ -123,8 +125,8 @@ void MainFrame::build_window_tree(int width) {
   const long current = shell_values().buf_current_frame;
   // With no frames the range is 0 to 0; the toolkit's slider needs max above min, so it
   // is given 0 to 1 and disabled until frames arrive.
-  frame_slider = new wxSlider(right_panel, ID_FRAME_SLIDER, current, 0, frames > 0 ? frames - 1 : 1,
-                              wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
+  frame_slider = new wxSlider(right_panel, ID_FRAME_SLIDER, current, 0, frames > 0 ? frames - 1 : 1, wxDefaultPosition,
+                              wxDefaultSize, wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
   frame_slider->SetPageSize(1);
   frame_slider->Enable(frames > 0);
   sizer->Add(frame_slider, 0, wxEXPAND);

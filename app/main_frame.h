@@ -174,16 +174,14 @@ public:
   wxMenuBar *menu_bar = nullptr;
   wxToolBar *tool_bar = nullptr;
   wxMenu *menu_file = nullptr, *menu_task = nullptr, *menu_visual = nullptr, *menu_configure = nullptr,
-         *menu_view = nullptr, *menu_help = nullptr, *menu_edit = nullptr, *menu_undo = nullptr,
-         *menu_redo = nullptr;
+         *menu_view = nullptr, *menu_help = nullptr, *menu_edit = nullptr, *menu_undo = nullptr, *menu_redo = nullptr;
   wxPanel *right_panel = nullptr;
   wxWindow *blank_win = nullptr;
   wxSplitterWindow *left_splitter = nullptr, *right_splitter = nullptr, *note_splitter = nullptr,
                    *topbot_splitter = nullptr, *lr_splitter = nullptr;
   wxSplitterWindow *centre_lr_splitter = nullptr;
-  wxDialog *location_dialog = nullptr, *mouse_dialog = nullptr, *graphics_dialog = nullptr,
-           *display_dialog = nullptr, *comment_dialog = nullptr, *undo_dialog = nullptr, *view_dialog = nullptr,
-           *material_dialog = nullptr;
+  wxDialog *location_dialog = nullptr, *mouse_dialog = nullptr, *graphics_dialog = nullptr, *display_dialog = nullptr,
+           *comment_dialog = nullptr, *undo_dialog = nullptr, *view_dialog = nullptr, *material_dialog = nullptr;
   int pane_size = 120;
   wxStaticText *info_label = nullptr;
   wxNotebook *task_notebook = nullptr;

@@ -62,8 +62,8 @@ bool load_web_page(wxHtmlWindow *html, const wxString &address) {
 void MainFrame::OnHelpUpdate(wxCommandEvent &event) {
   wxDialog dialog(this, wxID_ANY, "Check for updates", wxDefaultPosition, wxSize(600, 500),
                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-  auto *html = new wxHtmlWindow(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION);
+  auto *html =
+      new wxHtmlWindow(&dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_SCROLLBAR_AUTO | wxHW_NO_SELECTION);
   bool loaded = false;
   {
     wxLogNull quiet;

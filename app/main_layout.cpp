@@ -4,8 +4,8 @@
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
-#include "views/review_canvas.h"
 #include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
 
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -13,12 +13,8 @@
 
 namespace {
 
-int pane_width(wxSplitterWindow *s, bool first) {
-  return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().x;
-}
-int pane_height(wxSplitterWindow *s, bool first) {
-  return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().y;
-}
+int pane_width(wxSplitterWindow *s, bool first) { return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().x; }
+int pane_height(wxSplitterWindow *s, bool first) { return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().y; }
 
 } // namespace
 
@@ -31,7 +27,8 @@ void MainFrame::OnGUI2D(wxCommandEvent &) {
 }
 
 void MainFrame::OnGUI3D(wxCommandEvent &) {
-  topbot_splitter->SetSashPosition((pane_height(topbot_splitter, true) + pane_height(topbot_splitter, false)) / 2, true);
+  topbot_splitter->SetSashPosition((pane_height(topbot_splitter, true) + pane_height(topbot_splitter, false)) / 2,
+                                   true);
   lr_splitter->SetSashPosition((pane_width(lr_splitter, true) + pane_width(lr_splitter, false)) / 2, true);
   if (centre_lr_splitter->IsSplit())
     centre_lr_splitter->SetSashPosition(
@@ -109,8 +106,8 @@ void MainFrame::OnGUISize(wxCommandEvent &) {
   const long width = lr_splitter->GetSize().x - lr_splitter->GetSashPosition() - lr_splitter->GetSashSize();
   const long height = topbot_splitter->GetSashPosition();
   wxString text = wxString::Format("%li x %li", width, height);
-  if (!ask_text(this, "Current 3D window size (width x height).\nEdit if you want to change this.",
-                "Size of 3D window", &text))
+  if (!ask_text(this, "Current 3D window size (width x height).\nEdit if you want to change this.", "Size of 3D window",
+                &text))
     return;
   long w = 0, h = 0;
   if (!parse_3d_size(text, &w, &h)) return;

@@ -4,10 +4,10 @@
 #include "app/main_frame.h"
 #include "app/shell_resources.h"
 #include "app/toolbar_images.h"
+#include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/review_canvas.h"
-#include "view3d/outline_canvas.h"
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -61,9 +61,9 @@ void MainFrame::LoadToolbarIcons(int size) {
   const struct {
     int id;
     int slot;
-  } tools[] = {{ID_CLEAR_RECORD, SLOT_CLEAR}, {ID_TOOL_DRAG, SLOT_ROTATE}, {ID_TOOL_SELECT, SLOT_SELECT},
-               {ID_TOOL_MARK, SLOT_MARK},     {ID_TOOL_DRAW, SLOT_DRAW},   {ID_TOOL_MEASURE, SLOT_MEASURE},
-               {ID_TOOL_ERASE, SLOT_ERASE},   {ID_TOOL_ZOOM, SLOT_ZOOM},   {ID_LOCK_ZOOM, SLOT_ZOOM_LOCK},
+  } tools[] = {{ID_CLEAR_RECORD, SLOT_CLEAR},  {ID_TOOL_DRAG, SLOT_ROTATE},  {ID_TOOL_SELECT, SLOT_SELECT},
+               {ID_TOOL_MARK, SLOT_MARK},      {ID_TOOL_DRAW, SLOT_DRAW},    {ID_TOOL_MEASURE, SLOT_MEASURE},
+               {ID_TOOL_ERASE, SLOT_ERASE},    {ID_TOOL_ZOOM, SLOT_ZOOM},    {ID_LOCK_ZOOM, SLOT_ZOOM_LOCK},
                {ID_BSCAN_INVERT, SLOT_INVERT}, {ID_SEE_INFO, SLOT_SEE_INFO}, {ID_SEE_OUTLINES, SLOT_OUT_SINGLE},
                {ID_SEE_MARK, SLOT_SEE_MARK},   {ID_SEE_DRAW, SLOT_SEE_DRAW}};
   for (const auto &t : tools)
@@ -134,6 +134,6 @@ void MainFrame::make_cursors() {
   erase_cursor = make(glyph_erase_cursor_xpm, 2, 2);
   zoom_cursor = make(glyph_zoom_cursor_xpm, 6, 6);
   for (wxWindow *view : std::initializer_list<wxWindow *>{(wxWindow *)review_win, (wxWindow *)outline_win,
-                                                           (wxWindow *)centre_win, (wxWindow *)corner_win})
+                                                          (wxWindow *)centre_win, (wxWindow *)corner_win})
     view->SetCursor(rotate_cursor);
 }

@@ -10,9 +10,9 @@ class wxWindow;
 struct message_box_request {
   wxString message;
   wxString caption;
-  long style = 0;         // wxOK, wxCANCEL, icons, as for wxMessageBox
-  wxString ok_label;      // when not empty, replaces the OK button's label
-  wxString cancel_label;  // when not empty, replaces the Cancel button's label
+  long style = 0;        // wxOK, wxCANCEL, icons, as for wxMessageBox
+  wxString ok_label;     // when not empty, replaces the OK button's label
+  wxString cancel_label; // when not empty, replaces the Cancel button's label
 };
 
 // Returns wxID_OK, wxID_CANCEL, wxID_YES or wxID_NO.

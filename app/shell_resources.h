@@ -10,14 +10,14 @@
 #include <wx/string.h>
 
 // Preferences (ini file, root group, resource keyword as key).
-long shell_icon_size();         // RES_ICON_SIZE, -1
-bool shell_pressure_task();     // RES_PRESSURE_TASK, false
-bool shell_spine_task();        // RES_SPINE_TASK, false
+long shell_icon_size();     // RES_ICON_SIZE, -1
+bool shell_pressure_task(); // RES_PRESSURE_TASK, false
+bool shell_spine_task();    // RES_SPINE_TASK, false
 void shell_set_pressure_task(bool on);
-bool shell_expert_mode();       // RES_EXPERT_MODE, false
+bool shell_expert_mode(); // RES_EXPERT_MODE, false
 void shell_set_expert_mode(bool on);
-bool shell_undo_enabled();      // RES_UNDO_ENABLED, true
-long shell_display_features();  // RES_DISPLAY_FEATURES, 73100000
+bool shell_undo_enabled();     // RES_UNDO_ENABLED, true
+long shell_display_features(); // RES_DISPLAY_FEATURES, 73100000
 void shell_set_display_features(long value);
 wxString shell_filename_stub(); // RES_FILENAME_STUB, "dorvanix_data"
 
@@ -29,19 +29,19 @@ wxString shell_home_page();
 
 // Run-time values written at start-up and read by the main window.
 struct shell_runtime {
-  wxString script_filename; // RES_SCRIPT_FILENAME
-  wxString debug_filename;  // RES_DEBUG_FILENAME
-  wxString ascii_filename;  // RES_ASCII_FILENAME
-  wxString bin_im_filename; // RES_BIN_IM_FILENAME
-  wxString config_dir;      // RES_CONFIG_DIR
-  wxString exec_dir;        // RES_EXEC_DIR
-  wxString alert_string;    // RES_ALERT_STRING
-  long buf_frames = 0;      // RES_BUF_FRAMES
+  wxString script_filename;   // RES_SCRIPT_FILENAME
+  wxString debug_filename;    // RES_DEBUG_FILENAME
+  wxString ascii_filename;    // RES_ASCII_FILENAME
+  wxString bin_im_filename;   // RES_BIN_IM_FILENAME
+  wxString config_dir;        // RES_CONFIG_DIR
+  wxString exec_dir;          // RES_EXEC_DIR
+  wxString alert_string;      // RES_ALERT_STRING
+  long buf_frames = 0;        // RES_BUF_FRAMES
   long buf_current_frame = 0; // RES_BUF_CURRENT_FRAME
-  long tool = 0;            // RES_TOOL
-  bool invert_bscan = false; // RES_INVERT_BSCAN
-  bool display_cog = true;   // RES_DISPLAY_COG
-  bool lock_zoom = false;    // RES_LOCK_ZOOM
+  long tool = 0;              // RES_TOOL
+  bool invert_bscan = false;  // RES_INVERT_BSCAN
+  bool display_cog = true;    // RES_DISPLAY_COG
+  bool lock_zoom = false;     // RES_LOCK_ZOOM
 };
 shell_runtime &shell_values();
 // Back to the defaults (tests use it between start-ups).

@@ -6,8 +6,8 @@
 
 namespace {
 wxDialog *make_config_dialog(wxWindow *parent, const wxString &title) {
-  auto *dialog = new wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                              wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  auto *dialog =
+      new wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   // Command events of the dialog's controls climb on to the main window.
   dialog->SetExtraStyle(0);
   return dialog;

@@ -17,7 +17,8 @@ void add_visual_page(wxNotebook *book, const wxString &title) {
 } // namespace
 
 void MainFrame::CreateVisualPages(wxNotebook *book) {
-  for (const char *title : {"Blank", "Ortho", "Reslice", "Volume", "Thickness"}) add_visual_page(book, title);
+  for (const char *title : {"Blank", "Ortho", "Reslice", "Volume", "Thickness"})
+    add_visual_page(book, title);
   if (shell_pressure_task()) {
     add_visual_page(book, "Pressure");
     add_visual_page(book, "Panorama");

@@ -3,7 +3,8 @@
 #include "app/kelmorant.h"
 #include "views/gl_clear.h"
 
-corner_canvas::corner_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name)
+corner_canvas::corner_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
+                             const wxString &name)
     : wxGLCanvas(parent, id, wxglcanvas_attrib_list, pos, size, style | wxFULL_REPAINT_ON_RESIZE, name) {
   Bind(wxEVT_PAINT, &corner_canvas::OnPaint, this);
   Bind(wxEVT_SIZE, &corner_canvas::OnSize, this);

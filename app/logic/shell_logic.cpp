@@ -46,7 +46,8 @@ config_location choose_config_location(const wxArrayString &args, const wxString
 void prepare_config_location(const config_location &where) {
   if (where.from_dir_arg) return;
   // The folder holds the user's preferences and settings files: private to the user.
-  for (const wxString &dir : {where.ini_dir, join_path(where.ini_dir, "volumes"), join_path(where.ini_dir, "materials")}) {
+  for (const wxString &dir :
+       {where.ini_dir, join_path(where.ini_dir, "volumes"), join_path(where.ini_dir, "materials")}) {
     if (::mkdir(dir.fn_str(), 0700) != 0 && errno != EEXIST) wxLogDebug("Could not create %s", dir);
   }
   if (wxFileExists(where.old_ini) && where.old_ini != where.ini_file) {

@@ -42,10 +42,10 @@ save_names default_save_names(const wxString &dir, const wxString &stub);
 enum class command_file_kind { none, data_file, script, image_file };
 
 struct command_line_plan {
-  wxString file;                       // the last argument, a ".dxi" name turned into its ".dq" twin
+  wxString file; // the last argument, a ".dxi" name turned into its ".dq" twin
   command_file_kind kind = command_file_kind::none;
-  wxString script_output;              // "dq_debug" beside the script, same extension
-  bool run_script_after = false;       // "-s..." before the last argument
+  wxString script_output;                 // "dq_debug" beside the script, same extension
+  bool run_script_after = false;          // "-s..." before the last argument
   bool close_after_script_option = false; // that option contains a "c"
   wxString after_script_output;
 };
@@ -81,9 +81,9 @@ icon_choice choose_icon_size(long setting, int frame_width);
 bool parse_3d_size(const wxString &text, long *width, long *height);
 
 struct splitter_limits {
-  int size;       // splitter width (or height)
-  int sash_size;  // sash thickness
-  int min_pane;   // minimum pane size
+  int size;      // splitter width (or height)
+  int sash_size; // sash thickness
+  int min_pane;  // minimum pane size
 };
 // Whether a requested 3D view size fits the splitters.
 bool size_3d_fits(long width, long height, const splitter_limits &lr, const splitter_limits &topbot);
@@ -106,9 +106,9 @@ bool version_check_due(long minutes);
 
 struct version_note {
   bool show = false;
-  long remaining = 0;      // the "%li more time(s)" count
-  long value_on_ok = 0;    // RES_DISPLAY_FEATURES after OK
-  long value_on_stop = 0;  // after "Don't display again"
+  long remaining = 0;     // the "%li more time(s)" count
+  long value_on_ok = 0;   // RES_DISPLAY_FEATURES after OK
+  long value_on_stop = 0; // after "Don't display again"
 };
 version_note plan_version_note(long display_features);
 

@@ -23,8 +23,7 @@ TEST_F(shell_fixture, missing_help_book_is_reported_and_help_stays_inactive) {
   shell_values().exec_dir = home; // no books here
   auto *frame = new MainFrame(L"kelmorant", 0, 0, 1000, 700);
   EXPECT_FALSE(frame->help_loaded);
-  EXPECT_TRUE(
-      log.has(wxLOG_Error, "Failed to load help file kelmorant_help.zip\nHelp menu item will be inactive."))
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to load help file kelmorant_help.zip\nHelp menu item will be inactive."))
       << log.dump();
   wxCommandEvent none;
   frame->OnHelpIndex(none);
@@ -73,8 +72,7 @@ TEST_F(shell_fixture, check_for_updates_without_an_address_warns_and_fetches_not
   log.clear();
   wxCommandEvent none;
   main_win->OnHelpUpdate(none);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Could not access web page with Kelmorant version information."))
-      << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Could not access web page with Kelmorant version information.")) << log.dump();
 }
 
 TEST_F(shell_fixture, version_check_refuses_addresses_that_are_not_web_addresses) {
@@ -86,7 +84,6 @@ TEST_F(shell_fixture, version_check_refuses_addresses_that_are_not_web_addresses
   log.clear();
   wxCommandEvent none;
   main_win->OnHelpUpdate(none);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Could not access web page with Kelmorant version information."))
-      << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Could not access web page with Kelmorant version information.")) << log.dump();
   EXPECT_FALSE(log.contains("Version 9.99")) << log.dump();
 }

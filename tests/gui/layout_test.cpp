@@ -1,7 +1,7 @@
 #include "shell_fixture.h"
 
-#include "views/review_canvas.h"
 #include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
 
 #include <wx/dialog.h>
 #include <wx/notebook.h>
@@ -10,10 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class layout_fixture : public shell_fixture {
 protected:
@@ -29,7 +26,8 @@ protected:
     return f;
   }
   void TearDown() override {
-    for (MainFrame *f : extra) f->Destroy();
+    for (MainFrame *f : extra)
+      f->Destroy();
     settle();
     shell_fixture::TearDown();
   }
@@ -88,10 +86,12 @@ TEST_F(layout_fixture, window_tree_pages_and_dialogs) {
 
   const char *tasks[] = {"Draw", "Fit shape model", "Landmarks", "Thickness", "Scripts"};
   ASSERT_EQ(f->task_notebook->GetPageCount(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f->task_notebook->GetPageText(i), tasks[i]);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(f->task_notebook->GetPageText(i), tasks[i]);
   const char *visuals[] = {"Blank", "Ortho", "Reslice", "Volume", "Thickness"};
   ASSERT_EQ(f->visual_notebook->GetPageCount(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f->visual_notebook->GetPageText(i), visuals[i]);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(f->visual_notebook->GetPageText(i), visuals[i]);
 
   EXPECT_EQ(f->comment_dialog->GetTitle(), "Comment on data");
   EXPECT_EQ(f->undo_dialog->GetTitle(), "Undo/Redo settings");

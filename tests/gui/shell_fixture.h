@@ -58,7 +58,8 @@ protected:
 
   bool start(std::initializer_list<wxString> args = {}) {
     wxArrayString a;
-    for (const wxString &s : args) a.push_back(s);
+    for (const wxString &s : args)
+      a.push_back(s);
     bool ok = app().start_up(a);
     settle();
     return ok;

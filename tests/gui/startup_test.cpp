@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
+#include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
-#include <wx/ffile.h>
 #include <wx/menu.h>
 
 namespace {
@@ -80,7 +80,8 @@ TEST_F(shell_fixture, title_menus_and_initial_states) {
   wxMenuBar *bar = main_win->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 7u);
   const char *titles[] = {"&File", "&Edit", "Vie&w", "&Configure", "&Task", "&Visual", "&Help"};
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
 
   struct {
     int id;

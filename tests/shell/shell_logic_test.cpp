@@ -1,9 +1,9 @@
 #include "app/logic/shell_logic.h"
 
 #include <gtest/gtest.h>
+#include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/ffile.h>
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -34,7 +34,8 @@ wxString read_all(const wxString &name) {
 
 wxArrayString args(std::initializer_list<const char *> list) {
   wxArrayString a;
-  for (const char *s : list) a.push_back(s);
+  for (const char *s : list)
+    a.push_back(s);
   return a;
 }
 
@@ -53,8 +54,7 @@ TEST(config_location, dir_argument_uses_hidden_ini_and_makes_nothing) {
   EXPECT_FALSE(wxFileExists(where.ini_file));
 
   touch(x / "kelmorant.ini");
-  EXPECT_EQ(choose_config_location(args({("dir=" + x.path).c_str(), "a.dq"}), home.path).ini_file,
-            x / "kelmorant.ini");
+  EXPECT_EQ(choose_config_location(args({("dir=" + x.path).c_str(), "a.dq"}), home.path).ini_file, x / "kelmorant.ini");
 }
 
 TEST(config_location, home_gets_private_folders_and_the_old_ini_moved_in) {
@@ -169,8 +169,8 @@ TEST(layout, three_d_size_text) {
     long w, h;
   } cases[] = {{"640 x 480", true, 640, 480}, {"640x480", true, 640, 480}, {"640X480", true, 640, 480},
                {"640,480", true, 640, 480},   {"640;480", true, 640, 480}, {" 640\t480\n", true, 640, 480},
-               {"640", false, 0, 0},           {"1 2 3", false, 0, 0},      {"", false, 0, 0},
-               {"12ab 7", true, 12, 7},        {"ab 7", true, 0, 7}};
+               {"640", false, 0, 0},          {"1 2 3", false, 0, 0},      {"", false, 0, 0},
+               {"12ab 7", true, 12, 7},       {"ab 7", true, 0, 7}};
   for (auto c : cases) {
     long w = -5, h = -5;
     EXPECT_EQ(parse_3d_size(c.text, &w, &h), c.ok) << c.text;
@@ -181,8 +181,8 @@ TEST(layout, three_d_size_text) {
   }
   const splitter_limits lr{1000, 5, 40}, tb{800, 5, 20};
   EXPECT_TRUE(size_3d_fits(640, 480, lr, tb));
-  EXPECT_FALSE(size_3d_fits(40, 480, lr, tb));  // width 40 or less
-  EXPECT_FALSE(size_3d_fits(640, 20, lr, tb));  // height 20 or less
+  EXPECT_FALSE(size_3d_fits(40, 480, lr, tb)); // width 40 or less
+  EXPECT_FALSE(size_3d_fits(640, 20, lr, tb)); // height 20 or less
   EXPECT_TRUE(size_3d_fits(41, 21, lr, tb));
   EXPECT_FALSE(size_3d_fits(955, 480, lr, tb)); // not below 1000 - 5 - 40
   EXPECT_TRUE(size_3d_fits(954, 774, lr, tb));
@@ -241,7 +241,8 @@ TEST(web_address, only_http_and_https_are_followed) {
                {"http:///path", false},
                {"http://exa mple.org", false},
                {"/local/file.htm", false}};
-  for (auto c : cases) EXPECT_EQ(is_web_address(c.address), c.ok) << c.address;
+  for (auto c : cases)
+    EXPECT_EQ(is_web_address(c.address), c.ok) << c.address;
   EXPECT_EQ(original_location("  Original location: https://example.org/v.htm \n"), "https://example.org/v.htm");
   EXPECT_EQ(original_location("Kelmorant 7.32"), "");
 }

@@ -3,8 +3,8 @@
 
 #include "shell_fixture.h"
 
-#include "views/review_canvas.h"
 #include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
 
 #include <wx/image.h>
 #include <wx/notebook.h>
