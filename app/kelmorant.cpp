@@ -3,7 +3,9 @@
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
-#include "app/shell_resources.h"
+#include "app/web_settings.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/config.h>
 #include <wx/display.h>
@@ -23,7 +25,6 @@
 MainFrame *main_win = nullptr;
 bool in_opengl_draw = false;
 int *wxglcanvas_attrib_list = nullptr;
-wxFileConfig *config = nullptr;
 wxLocale *applocale = nullptr;
 
 bool MainWindow::OnInit() {
@@ -58,18 +59,17 @@ bool MainWindow::start_up(const wxArrayString &args) {
                             wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
   progress.Raise();
 
-  // The start-up values. Written without keeping values or counting unsaved changes once
-  // the resource store holds them.
-  reset_shell_values();
-  shell_runtime &values = shell_values();
-  if (shell_spine_task()) shell_set_pressure_task(true);
-  values.script_filename = where.config_dir + "/";
-  values.debug_filename = where.config_dir + "/";
-  const save_names names = default_save_names(where.config_dir, shell_filename_stub());
-  values.ascii_filename = names.dq;
-  values.bin_im_filename = wxFileName(names.dxi).GetFullName();
-  values.config_dir = where.ini_dir;
-  values.exec_dir = wxFindAppPath(argc > 0 ? wxString(argv[0]) : wxString(), wxGetCwd());
+  res = new resource_t;
+  // The start-up writes keep no values, write no preferences and count no unsaved changes.
+  base_res_t::set_loading_file(true);
+  if (res->RES_SPINE_TASK->read(nullptr)) res->RES_PRESSURE_TASK->write(true);
+  res->RES_SCRIPT_FILENAME->write(wxFileName::DirName(where.config_dir));
+  res->RES_DEBUG_FILENAME->write(wxFileName::DirName(where.config_dir));
+  const save_names names = default_save_names(where.config_dir, res->RES_FILENAME_STUB->read(nullptr));
+  res->RES_ASCII_FILENAME->write(wxFileName(names.dq));
+  res->RES_BIN_IM_FILENAME->write(wxFileName(names.dxi).GetFullName());
+  res->RES_CONFIG_DIR->write(where.ini_dir);
+  res->RES_EXEC_DIR->write(wxFindAppPath(argc > 0 ? wxString(argv[0]) : wxString(), wxGetCwd()));
 
   static const int attributes[15] = {WX_GL_RGBA,
                                      WX_GL_DOUBLEBUFFER,
@@ -90,14 +90,20 @@ bool MainWindow::start_up(const wxArrayString &args) {
   std::copy(attributes, attributes + 15, wxglcanvas_attrib_list);
   wxglcanvas_attrib_list[15] = 0;
 
+  bufp = new dynabuf(500);
+
   progress.Update(40, "Creating windows ...");
   progress.Raise();
   const wxRect area = wxDisplay(0u).GetClientArea();
   main_win = new MainFrame(L"kelmorant", area.x, area.y, area.width, area.height);
 
-  // The idle handler is bound only while something watches the idle resource; nothing
-  // can until the resource store provides the length watcher.
+  // The idle handler is bound only while something watches the idle resource.
+  change_functor = new pmf_functor<MainWindow>(this, &MainWindow::main_window_changed);
   idle_handler_bound = false;
+  if (res->RES_IDLE_EVENT->read_worrylist_length(change_functor) != 0) {
+    main_win->Bind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = true;
+  }
 
   progress.Update(80, "Initialising graphics system ...");
   progress.Raise();
@@ -107,6 +113,10 @@ bool MainWindow::start_up(const wxArrayString &args) {
   wxCommandEvent none;
   main_win->OnGUI3D(none);
   main_win->Show();
+
+  base_res_t::set_loading_file(false);
+  base_res_t::cancel_kept_values();
+  // Undo starts here once the undo engine is part of the program (RES_UNDO_ENABLED).
 
   handle_command_line(args);
   if (!main_win->closing_after_script) version_reminder(start);
@@ -149,10 +159,10 @@ void MainWindow::version_reminder(const wxDateTime &start) {
   wxCommandEvent none;
   if (version_check_due(minutes)) {
     // With no version page address set this only warns that the page could not be read.
-    if (!shell_version_address().empty() || !shell_version_address_2().empty()) main_win->OnHelpUpdate(none);
+    if (!version_page_address().empty() || !version_page_second_address().empty()) main_win->OnHelpUpdate(none);
     return;
   }
-  const version_note note = plan_version_note(shell_display_features());
+  const version_note note = plan_version_note(res->RES_DISPLAY_FEATURES->read(nullptr));
   if (!note.show) return;
   message_box_request request;
   request.caption = "Kelmorant version history";
@@ -162,7 +172,7 @@ void MainWindow::version_reminder(const wxDateTime &start) {
   request.style = wxOK | wxCANCEL | wxICON_INFORMATION;
   request.cancel_label = "Don't display again";
   const int answer = show_message_box(main_win, request);
-  shell_set_display_features(answer == wxID_OK ? note.value_on_ok : note.value_on_stop);
+  res->RES_DISPLAY_FEATURES->write(answer == wxID_OK ? note.value_on_ok : note.value_on_stop);
   main_win->help_page = "versions.htm";
   main_win->OnHelpIndex(none);
 }
@@ -173,9 +183,20 @@ int MainWindow::OnExit() {
 }
 
 void MainWindow::delete_globals() {
-  // Order: the idle watcher, the colour tables, the frame buffer and the resource
-  // catalogue (once they exist), then the ini file (written as it is deleted), the GL
+  // Order: the idle watcher, the colour tables (once they exist), the frame buffer, the
+  // catalogue with the document, the ini file (written as it is deleted), the GL
   // attribute list and the locale.
+  if (change_functor) {
+    if (res) res->RES_IDLE_EVENT->remove_worrylist_length_worry(change_functor);
+    delete change_functor;
+    change_functor = nullptr;
+  }
+  idle_handler_bound = false;
+  delete bufp;
+  bufp = nullptr;
+  delete res;
+  res = nullptr;
+  if (config) config->Flush();
   delete config;
   config = nullptr;
   delete[] wxglcanvas_attrib_list;
@@ -196,8 +217,22 @@ void MainWindow::OnFatalException() {
   delete_globals();
 }
 
-void MainWindow::OnIdle(wxIdleEvent &) { wxWakeUpIdle(); }
+void MainWindow::OnIdle(wxIdleEvent &) {
+  res->RES_IDLE_EVENT->write(-1, -2, -2, -2);
+  res->RES_IDLE_EVENT->write(-1, -2, -2, -2);
+  wxWakeUpIdle();
+}
 
-void MainWindow::main_window_changed() {}
+void MainWindow::main_window_changed() {
+  if (!res || !main_win) return;
+  const long watchers = res->RES_IDLE_EVENT->read_worrylist_length(nullptr);
+  if (watchers > 0 && !idle_handler_bound) {
+    main_win->Bind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = true;
+  } else if (watchers <= 0 && idle_handler_bound) {
+    main_win->Unbind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = false;
+  }
+}
 
 wxString MainWindow::wxFindAppPath(const wxString &, const wxString &) { return executable_dir(); }

@@ -8,14 +8,12 @@
 #include <wx/datetime.h>
 
 class MainFrame;
-class wxFileConfig;
 class wxLocale;
-struct base_functor;
+class base_functor;
 
 extern MainFrame *main_win;
 extern bool in_opengl_draw;
 extern int *wxglcanvas_attrib_list;
-extern wxFileConfig *config;
 extern wxLocale *applocale;
 
 class MainWindow : public wxApp {
@@ -42,7 +40,7 @@ public:
   void version_reminder(const wxDateTime &start);
 
   bool idle_handler_bound = false;
-  // The length watcher of the idle resource, once the resource store provides it.
+  // The length watcher of the idle resource.
   base_functor *change_functor = nullptr;
 
 private:

@@ -4,7 +4,7 @@
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "app/message_box.h"
-#include "app/shell_resources.h"
+#include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
@@ -31,10 +31,11 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
     : wxFrame(nullptr, wxID_ANY, title ? wxString(title) : wxString(), wxPoint(x, y), wxSize(width, height),
               wxDEFAULT_FRAME_STYLE, "kelmorant_main_frame") {
   play_watch.Start(0);
+  changed_proc = new pmf_functor<MainFrame>(this, &MainFrame::main_frame_changed);
   SetTitle(wxString("Kelmorant ") + SVERSION);
   build_menus();
 
-  wxString exec_dir = shell_values().exec_dir;
+  const wxString exec_dir = res->RES_EXEC_DIR->read(nullptr);
   {
     wxLogNull quiet; // a missing icon file leaves the frame without an icon
     wxIcon icon;
@@ -54,8 +55,8 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
 
   set_up_help();
 
-  SetStatusText(shell_values().alert_string, 1);
-  SetStatusText(shell_values().ascii_filename, 2);
+  SetStatusText(watch(res->RES_ALERT_STRING), 1);
+  SetStatusText(watch(res->RES_ASCII_FILENAME).GetFullPath(), 2);
 
   if (!wxFileSystem::HasHandlerForPath("http://x/")) wxFileSystem::AddHandler(new wxInternetFSHandler);
 
@@ -79,6 +80,16 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
 }
 
 MainFrame::~MainFrame() {
+  // Nothing may call the change procedures once they are gone.
+  if (res) {
+    for (base_res_t *r : watched)
+      r->remove_worry(changed_proc);
+    res->RES_IDLE_EVENT->remove_worry(changed_proc);
+  }
+  delete changed_proc;
+  changed_proc = nullptr;
+  delete comment_proc;
+  delete position_proc;
   delete help_controller;
   help_controller = nullptr;
   if (main_win == this) main_win = nullptr;
@@ -121,8 +132,8 @@ void MainFrame::build_window_tree(int width) {
                                          split_style | wxWANTS_CHARS, "splitter");
   sizer->Add(topbot_splitter, 10, wxEXPAND);
 
-  const long frames = shell_values().buf_frames;
-  const long current = shell_values().buf_current_frame;
+  const long current = watch(res->RES_BUF_CURRENT_FRAME);
+  const long frames = res->RES_BUF_FRAMES->read(nullptr);
   // With no frames the range is 0 to 0; the toolkit's slider needs max above min, so it
   // is given 0 to 1 and disabled until frames arrive.
   frame_slider = new wxSlider(right_panel, ID_FRAME_SLIDER, current, 0, frames > 0 ? frames - 1 : 1, wxDefaultPosition,
@@ -189,7 +200,7 @@ void MainFrame::OnGUIDisplay(wxCommandEvent &) { show_dialog(view_dialog, "view_
 void MainFrame::OnClose(wxCloseEvent &event) {
   if (!closing_after_script) {
     wxString message = "There are unsaved changes for:\n\n";
-    if (shell_values().buf_frames > 0 && shell_file_needs_save(message)) {
+    if (res->RES_BUF_FRAMES->read(nullptr) > 0 && base_res_t::file_needs_save(3, &message)) {
       message += "\nSelect OK to ignore these changes";
       message_box_request request;
       request.message = message;
@@ -201,10 +212,10 @@ void MainFrame::OnClose(wxCloseEvent &event) {
       }
     }
   }
-  // Playback stops with the window (once playback exists it is subscribed to the idle
-  // resource through the Play tool).
-  if (tool_bar && tool_bar->FindById(ID_PLAY_PAUSE) && tool_bar->GetToolState(ID_PLAY_PAUSE))
-    tool_bar->ToggleTool(ID_PLAY_PAUSE, false);
+  // Playback stops with the window: the main window no longer watches the idle resource,
+  // and the application unbinds its idle handler.
+  if (tool_bar && tool_bar->FindById(ID_PLAY_PAUSE) && tool_bar->GetToolState(ID_PLAY_PAUSE) && res)
+    res->RES_IDLE_EVENT->remove_worry(changed_proc);
   if (help_controller && help_controller->GetFrame()) help_controller->GetFrame()->Close(true);
   if (config) config->Flush();
   delete wxConfigBase::Set(nullptr);

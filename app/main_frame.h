@@ -22,7 +22,9 @@ class wxDialog;
 class wxStaticText;
 class wxNotebook;
 class wxSlider;
-struct base_functor;
+class base_functor;
+class base_res_t;
+#include <vector>
 
 // Fixed control ids of the windows the shell makes (the full event table binds by them).
 enum shell_ids {
@@ -135,6 +137,8 @@ public:
   void ScriptBatchRun(wxString script, wxString output);
 
   // Handlers.
+  void main_frame_changed();
+
   void OnClose(wxCloseEvent &event);
   void OnMenuOpen(wxMenuEvent &event);
   void OnFileQuit(wxCommandEvent &event);
@@ -204,6 +208,13 @@ private:
   void show_dialog(wxDialog *dialog, const char *page);
   void bind_shell_events();
 
+  // Reads a resource with changed_proc subscribed, remembering it so the procedure can be
+  // removed again before it is deleted.
+  template <class R> auto watch(R *resource) {
+    watched.push_back(resource);
+    return resource->read(changed_proc);
+  }
+  std::vector<base_res_t *> watched;
   double keep_fps = 0;
   long keep_tf = 0;
 };

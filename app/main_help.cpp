@@ -3,7 +3,8 @@
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
-#include "app/shell_resources.h"
+#include "app/web_settings.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/aboutdlg.h>
 #include <wx/button.h>
@@ -20,15 +21,16 @@ void MainFrame::set_up_help() {
   help_controller = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, nullptr);
   help_controller->UseConfig(wxConfigBase::Get(), "/");
   help_controller->SetTempDir(wxEmptyString);
-  const wxString dir = shell_values().exec_dir;
+  const wxString dir = res->RES_EXEC_DIR->read(nullptr);
   {
     wxLogNull quiet; // the failure is reported below in the program's own words
     help_loaded = help_controller->AddBook(wxFileName(dir, "kelmorant_help.zip"), false);
   }
   if (!help_loaded) wxLogError("Failed to load help file kelmorant_help.zip\nHelp menu item will be inactive.");
   wxLogNull quiet;
-  if (shell_pressure_task()) help_controller->AddBook(wxFileName(dir, "kelmorant_pressure_help.zip"), false);
-  if (shell_spine_task()) help_controller->AddBook(wxFileName(dir, "kelmorant_spine_help.zip"), false);
+  if (res->RES_PRESSURE_TASK->read(nullptr))
+    help_controller->AddBook(wxFileName(dir, "kelmorant_pressure_help.zip"), false);
+  if (res->RES_SPINE_TASK->read(nullptr)) help_controller->AddBook(wxFileName(dir, "kelmorant_spine_help.zip"), false);
   help_page = "using_kelmorant.htm";
 }
 
@@ -42,7 +44,7 @@ void MainFrame::OnHelpIndex(wxCommandEvent &) {
 }
 
 void MainFrame::OnHelpOnline(wxCommandEvent &) {
-  const wxString address = shell_home_page();
+  const wxString address = home_page_address();
   if (!is_web_address(address)) {
     wxLogWarning("No web address is set for the online Kelmorant pages.");
     return;
@@ -67,9 +69,9 @@ void MainFrame::OnHelpUpdate(wxCommandEvent &event) {
   bool loaded = false;
   {
     wxLogNull quiet;
-    loaded = load_web_page(html, shell_version_address());
+    loaded = load_web_page(html, version_page_address());
     if (!loaded) {
-      loaded = load_web_page(html, shell_version_address_2());
+      loaded = load_web_page(html, version_page_second_address());
       if (loaded) {
         const wxString moved = original_location(html->ToText());
         if (!moved.empty()) loaded = load_web_page(html, moved);
@@ -124,7 +126,7 @@ void MainFrame::OnHelpAbout(wxCommandEvent &) {
                       "contours, surfaces, cortical thickness and density,\n"
                       "shape models, reslicing and scripted batch runs.");
   info.SetCopyright("(C) The Kelmorant developers");
-  const wxString home = shell_home_page();
+  const wxString home = home_page_address();
   if (is_web_address(home)) info.SetWebSite(home, home);
   wxAboutBox(info, nullptr);
 }

@@ -2,15 +2,15 @@
 // Redo submenus change later with the data.
 
 #include "app/main_frame.h"
-#include "app/shell_resources.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/menu.h>
 
 void MainFrame::build_menus() {
-  const bool no_frames = shell_values().buf_frames == 0;
 
   menu_file = new wxMenu;
   menu_file->Append(ID_FILE_OPEN, "&Open...\tCtrl+O", "Open a new data set");
+  const bool no_frames = watch(res->RES_BUF_FRAMES) == 0;
   menu_file->Enable(ID_FILE_OPEN, no_frames);
   menu_file->Append(ID_DIR_OPEN, "&Open directory...\tCtrl+D", "Search a directory for files");
   menu_file->Enable(ID_DIR_OPEN, no_frames);
@@ -37,6 +37,8 @@ void MainFrame::build_menus() {
   menu_file->Append(ID_FILE_EXPORT_VOXELS, "Export resliced data",
                     "Export data aligned to the current reslice in Dorvanix format");
   menu_file->Enable(ID_FILE_EXPORT_VOXELS, false);
+  watch(res->RES_POS_REC);
+  watch(res->RES_CURRENT_VISUAL_PAGE);
   menu_file->AppendSeparator();
   menu_file->Append(ID_REVIEW_SAVE, "Grab review window", "Grab the review window and save to an image file");
   menu_file->Append(ID_OUTLINE_SAVE, "Grab 3D window", "Grab the 3D window and save to an image file");
@@ -61,7 +63,7 @@ void MainFrame::build_menus() {
   menu_edit->Append(ID_GUI_MOUSE, "&Mouse settings", "Mouse and cursor sensitivity and mouse buttons");
   menu_edit->AppendSeparator();
   menu_edit->AppendCheckItem(ID_EDIT_EXPERT, "E&xpert mode", "Enable or disable some of the warning messages");
-  menu_edit->Check(ID_EDIT_EXPERT, shell_expert_mode());
+  menu_edit->Check(ID_EDIT_EXPERT, res->RES_EXPERT_MODE->read(nullptr));
 
   menu_view = new wxMenu;
   menu_view->Append(ID_GUI_2D, "Windows for &2D", "Layout visualisation windows for 2D data");
@@ -75,8 +77,8 @@ void MainFrame::build_menus() {
   menu_view->AppendSeparator();
   menu_view->Append(ID_GUI_DISPLAY, "&View settings", "Font and icon sizes and viewing options");
 
-  const bool pressure = shell_pressure_task();
-  const bool spine = shell_spine_task();
+  const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
+  const bool spine = res->RES_SPINE_TASK->read(nullptr);
 
   menu_task = new wxMenu;
   menu_task->Append(ID_TASK_DRAW, "&Draw", "Draw and measure objects");

@@ -2,8 +2,8 @@
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
-#include "app/shell_resources.h"
 #include "app/toolbar_images.h"
+#include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
@@ -79,7 +79,7 @@ void MainFrame::LoadToolbarIcons(int size) {
 
 void MainFrame::build_toolbar() {
   tool_bar = CreateToolBar(wxTB_DOCKABLE, wxID_ANY, wxToolBarNameStr);
-  LoadToolbarIcons(shell_icon_size());
+  LoadToolbarIcons(res->RES_ICON_SIZE->read(nullptr));
   auto add = [&](int id, const char *label, wxItemKind kind, const char *long_help, int slot) {
     tool_bar->AddTool(id, label, toolbar_bitmaps[slot], wxNullBitmap, kind, "", long_help);
   };
@@ -114,9 +114,15 @@ void MainFrame::build_toolbar() {
   tool_bar->ToggleTool(ID_TOOL_DRAG, true);
   tool_bar->EnableTool(ID_CLEAR_RECORD, false);
   tool_bar->EnableTool(ID_PLAY_PAUSE, false);
-  tool_bar->ToggleTool(ID_BSCAN_INVERT, shell_values().invert_bscan);
-  tool_bar->ToggleTool(ID_SEE_INFO, shell_values().display_cog);
-  tool_bar->ToggleTool(ID_LOCK_ZOOM, shell_values().lock_zoom);
+  tool_bar->ToggleTool(ID_BSCAN_INVERT, watch(res->RES_INVERT_BSCAN));
+  tool_bar->ToggleTool(ID_SEE_INFO, watch(res->RES_DISPLAY_COG));
+  watch(res->RES_TOOL);
+  watch(res->RES_CURRENT_TASK_PAGE);
+  tool_bar->ToggleTool(ID_LOCK_ZOOM, watch(res->RES_LOCK_ZOOM));
+  watch(res->RES_SEE_OUTLINES);
+  watch(res->RES_SEE_MARK_LOCKED);
+  watch(res->RES_SEE_DRAW_LOCKED);
+  watch(res->RES_SEE_SSM_LOCKED);
 }
 
 void MainFrame::make_cursors() {

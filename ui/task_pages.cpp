@@ -2,7 +2,7 @@
 // order and titles are those the Task menu and RES_CURRENT_TASK_PAGE count on.
 
 #include "app/main_frame.h"
-#include "app/shell_resources.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
@@ -32,9 +32,9 @@ void MainFrame::CreateThicknessTaskPage(wxNotebook *book) { add_task_page(book, 
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }
 
 void MainFrame::CreatePressureTaskPage(wxNotebook *book) {
-  if (shell_pressure_task()) add_task_page(book, "Pressure");
+  if (res->RES_PRESSURE_TASK->read(nullptr)) add_task_page(book, "Pressure");
 }
 
 void MainFrame::CreateSpineTaskPage(wxNotebook *book) {
-  if (shell_spine_task()) add_task_page(book, "Spine");
+  if (res->RES_SPINE_TASK->read(nullptr)) add_task_page(book, "Spine");
 }

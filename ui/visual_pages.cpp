@@ -3,7 +3,7 @@
 // task (which start-up turns the pressure task on for).
 
 #include "app/main_frame.h"
-#include "app/shell_resources.h"
+#include "resources/res_catalogue.h"
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
@@ -19,9 +19,9 @@ void add_visual_page(wxNotebook *book, const wxString &title) {
 void MainFrame::CreateVisualPages(wxNotebook *book) {
   for (const char *title : {"Blank", "Ortho", "Reslice", "Volume", "Thickness"})
     add_visual_page(book, title);
-  if (shell_pressure_task()) {
+  if (res->RES_PRESSURE_TASK->read(nullptr)) {
     add_visual_page(book, "Pressure");
     add_visual_page(book, "Panorama");
   }
-  if (shell_spine_task()) add_visual_page(book, "Spine");
+  if (res->RES_SPINE_TASK->read(nullptr)) add_visual_page(book, "Spine");
 }

@@ -20,7 +20,7 @@ TEST_F(shell_fixture, help_books_load_from_the_program_folder) {
 TEST_F(shell_fixture, missing_help_book_is_reported_and_help_stays_inactive) {
   ASSERT_TRUE(start({"dir=" + home}));
   log.clear();
-  shell_values().exec_dir = home; // no books here
+  res->RES_EXEC_DIR->write(home); // no books here
   auto *frame = new MainFrame(L"kelmorant", 0, 0, 1000, 700);
   EXPECT_FALSE(frame->help_loaded);
   EXPECT_TRUE(log.has(wxLOG_Error, "Failed to load help file kelmorant_help.zip\nHelp menu item will be inactive."))
@@ -60,10 +60,11 @@ TEST_F(shell_fixture, version_note_counts_down_in_the_ini) {
           << boxes[0].message;
       EXPECT_EQ(main_win->help_page, "versions.htm");
     }
-    EXPECT_EQ(shell_display_features(), c.after) << c.stored;
+    EXPECT_EQ(res->RES_DISPLAY_FEATURES->read(nullptr), c.after) << c.stored;
     main_win->Close(true);
     settle();
     app().delete_globals();
+    base_res_t::reset_store();
   }
 }
 

@@ -5,7 +5,8 @@
 #include "app/kelmorant.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
-#include "app/shell_resources.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ protected:
       settle();
     }
     app().delete_globals();
+    base_res_t::reset_store();
     set_message_box_hook(nullptr);
     set_text_entry_hook(nullptr);
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
