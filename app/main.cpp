@@ -1,8 +1,3 @@
-#include "core/version.h"
+#include "app/kelmorant.h"
 
-#include <cstdio>
-
-int main() {
-  std::printf("Kelmorant %s (%s)\n", SVERSION, SDATE);
-  return 0;
-}
+wxIMPLEMENT_APP(MainWindow);

@@ -1,0 +1,238 @@
+#include "app/kelmorant.h"
+
+#include "app/logic/shell_logic.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "app/web_settings.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+
+#include <wx/config.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/glcanvas.h>
+#include <wx/html/helpctrl.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/platinfo.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+MainFrame *main_win = nullptr;
+bool in_opengl_draw = false;
+int *wxglcanvas_attrib_list = nullptr;
+wxLocale *applocale = nullptr;
+
+bool MainWindow::OnInit() {
+  wxArrayString args;
+  for (int i = 1; i < argc; ++i)
+    args.push_back(argv[i]);
+  return start_up(args);
+}
+
+bool MainWindow::start_up(const wxArrayString &args) {
+  applocale = new wxLocale;
+  applocale->Init("C", "en", "C", false);
+  wxHandleFatalExceptions(true);
+
+  const wxOperatingSystemId os = wxGetOsVersion();
+  if (!(os & wxOS_UNIX_LINUX) && !(os & wxOS_WINDOWS)) {
+    wxLogError("This version of Kelmorant requires at least Windows 7.");
+    return false;
+  }
+
+  const wxDateTime start = wxDateTime::Now();
+
+  const config_location where = choose_config_location(args, wxGetHomeDir());
+  prepare_config_location(where);
+  config = new wxFileConfig(wxEmptyString, wxEmptyString, where.ini_file, wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvAuto());
+
+  if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+
+  wxBusyCursor busy;
+  wxProgressDialog progress("Initialising Kelmorant", "Setting up internal resources ...", 100, nullptr,
+                            wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
+  progress.Raise();
+
+  res = new resource_t;
+  // The start-up writes keep no values, write no preferences and count no unsaved changes.
+  base_res_t::set_loading_file(true);
+  if (res->RES_SPINE_TASK->read(nullptr)) res->RES_PRESSURE_TASK->write(true);
+  res->RES_SCRIPT_FILENAME->write(wxFileName::DirName(where.config_dir));
+  res->RES_DEBUG_FILENAME->write(wxFileName::DirName(where.config_dir));
+  const save_names names = default_save_names(where.config_dir, res->RES_FILENAME_STUB->read(nullptr));
+  res->RES_ASCII_FILENAME->write(wxFileName(names.dq));
+  res->RES_BIN_IM_FILENAME->write(wxFileName(names.dxi).GetFullName());
+  res->RES_CONFIG_DIR->write(where.ini_dir);
+  res->RES_EXEC_DIR->write(wxFindAppPath(argc > 0 ? wxString(argv[0]) : wxString(), wxGetCwd()));
+
+  static const int attributes[15] = {WX_GL_RGBA,
+                                     WX_GL_DOUBLEBUFFER,
+                                     WX_GL_DEPTH_SIZE,
+                                     16,
+                                     WX_GL_MIN_ALPHA,
+                                     8,
+                                     WX_GL_MIN_RED,
+                                     8,
+                                     WX_GL_MIN_GREEN,
+                                     8,
+                                     WX_GL_MIN_BLUE,
+                                     8,
+                                     WX_GL_SAMPLE_BUFFERS,
+                                     0,
+                                     0};
+  wxglcanvas_attrib_list = new int[16];
+  std::copy(attributes, attributes + 15, wxglcanvas_attrib_list);
+  wxglcanvas_attrib_list[15] = 0;
+
+  bufp = new dynabuf(500);
+
+  progress.Update(40, "Creating windows ...");
+  progress.Raise();
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  main_win = new MainFrame(L"kelmorant", area.x, area.y, area.width, area.height);
+
+  // The idle handler is bound only while something watches the idle resource.
+  change_functor = new pmf_functor<MainWindow>(this, &MainWindow::main_window_changed);
+  idle_handler_bound = false;
+  if (res->RES_IDLE_EVENT->read_worrylist_length(change_functor) != 0) {
+    main_win->Bind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = true;
+  }
+
+  progress.Update(80, "Initialising graphics system ...");
+  progress.Raise();
+  progress.Update(100, "");
+
+  SetTopWindow(main_win);
+  wxCommandEvent none;
+  main_win->OnGUI3D(none);
+  main_win->Show();
+
+  base_res_t::set_loading_file(false);
+  base_res_t::cancel_kept_values();
+  // Undo starts here once the undo engine is part of the program (RES_UNDO_ENABLED).
+
+  handle_command_line(args);
+  if (!main_win->closing_after_script) version_reminder(start);
+  return true;
+}
+
+void MainWindow::handle_command_line(const wxArrayString &args) {
+  const command_line_plan plan = plan_command_line(args);
+  switch (plan.kind) {
+  case command_file_kind::data_file:
+    main_win->try_read_dorvanix_file(plan.file);
+    break;
+  case command_file_kind::script: {
+    main_win->ScriptBatchRun(plan.file, plan.script_output);
+    main_win->closing_after_script = true;
+    wxCloseEvent close;
+    close.SetCanVeto(true);
+    main_win->OnClose(close);
+    return;
+  }
+  case command_file_kind::image_file:
+    main_win->try_read_other_file(plan.file);
+    break;
+  case command_file_kind::none:
+    break;
+  }
+  if (plan.run_script_after) {
+    main_win->ScriptBatchRun(plan.file, plan.after_script_output);
+    if (plan.close_after_script_option) {
+      main_win->closing_after_script = true;
+      wxCloseEvent close;
+      close.SetCanVeto(true);
+      main_win->OnClose(close);
+    }
+  }
+}
+
+void MainWindow::version_reminder(const wxDateTime &start) {
+  const long minutes = minutes_since_release_reference(start);
+  wxCommandEvent none;
+  if (version_check_due(minutes)) {
+    // With no version page address set this only warns that the page could not be read.
+    if (!version_page_address().empty() || !version_page_second_address().empty()) main_win->OnHelpUpdate(none);
+    return;
+  }
+  const version_note note = plan_version_note(res->RES_DISPLAY_FEATURES->read(nullptr));
+  if (!note.show) return;
+  message_box_request request;
+  request.caption = "Kelmorant version history";
+  request.message = wxString::Format("This is a new version of Kelmorant.\n\nPlease take a look at the new features "
+                                     "and bug fixes.\nThis message will be displayed %li more time(s).",
+                                     note.remaining);
+  request.style = wxOK | wxCANCEL | wxICON_INFORMATION;
+  request.cancel_label = "Don't display again";
+  const int answer = show_message_box(main_win, request);
+  res->RES_DISPLAY_FEATURES->write(answer == wxID_OK ? note.value_on_ok : note.value_on_stop);
+  main_win->help_page = "versions.htm";
+  main_win->OnHelpIndex(none);
+}
+
+int MainWindow::OnExit() {
+  delete_globals();
+  return 0;
+}
+
+void MainWindow::delete_globals() {
+  // Order: the idle watcher, the colour tables (once they exist), the frame buffer, the
+  // catalogue with the document, the ini file (written as it is deleted), the GL
+  // attribute list and the locale.
+  if (change_functor) {
+    if (res) res->RES_IDLE_EVENT->remove_worrylist_length_worry(change_functor);
+    delete change_functor;
+    change_functor = nullptr;
+  }
+  idle_handler_bound = false;
+  delete bufp;
+  bufp = nullptr;
+  delete res;
+  res = nullptr;
+  if (config) config->Flush();
+  delete config;
+  config = nullptr;
+  delete[] wxglcanvas_attrib_list;
+  wxglcanvas_attrib_list = nullptr;
+  delete applocale;
+  applocale = nullptr;
+}
+
+void MainWindow::OnFatalException() {
+  if (main_win) {
+    wxMessageBox("There has been a fatal error and Kelmorant must now close.", "Fatal error in Kelmorant",
+                 wxOK | wxICON_ERROR, main_win);
+    if (main_win->help_controller && main_win->help_controller->GetFrame())
+      main_win->help_controller->GetFrame()->Close(true);
+    delete wxConfigBase::Set(nullptr);
+    main_win->Destroy();
+  }
+  delete_globals();
+}
+
+void MainWindow::OnIdle(wxIdleEvent &) {
+  res->RES_IDLE_EVENT->write(-1, -2, -2, -2);
+  res->RES_IDLE_EVENT->write(-1, -2, -2, -2);
+  wxWakeUpIdle();
+}
+
+void MainWindow::main_window_changed() {
+  if (!res || !main_win) return;
+  const long watchers = res->RES_IDLE_EVENT->read_worrylist_length(nullptr);
+  if (watchers > 0 && !idle_handler_bound) {
+    main_win->Bind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = true;
+  } else if (watchers <= 0 && idle_handler_bound) {
+    main_win->Unbind(wxEVT_IDLE, &MainWindow::OnIdle, this);
+    idle_handler_bound = false;
+  }
+}
+
+wxString MainWindow::wxFindAppPath(const wxString &, const wxString &) { return executable_dir(); }

@@ -1,0 +1,50 @@
+#pragma once
+// The application object and the process-wide globals it creates and deletes.
+
+#include "core/version.h"
+
+#include <wx/app.h>
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
+
+class MainFrame;
+class wxLocale;
+class base_functor;
+
+extern MainFrame *main_win;
+extern bool in_opengl_draw;
+extern int *wxglcanvas_attrib_list;
+extern wxLocale *applocale;
+
+class MainWindow : public wxApp {
+public:
+  bool OnInit() override;
+  int OnExit() override;
+  void OnFatalException() override;
+
+  // Start-up with the arguments after the program name; OnInit passes the command
+  // line, tests call it directly. Returns false only when the system check fails.
+  bool start_up(const wxArrayString &args);
+  // The exit half: deletes the globals in their order. Safe to call twice.
+  void delete_globals();
+
+  void OnIdle(wxIdleEvent &event);
+  void main_window_changed();
+
+  // The directory of the executable (from /proc/self/exe; the arguments are unused and
+  // kept for the callers that pass the program's path and working directory).
+  static wxString wxFindAppPath(const wxString &argv0, const wxString &cwd);
+
+  // The new-version note before one day after the release reference date, the online
+  // check from then on (start is the start-up time).
+  void version_reminder(const wxDateTime &start);
+
+  bool idle_handler_bound = false;
+  // The length watcher of the idle resource.
+  base_functor *change_functor = nullptr;
+
+private:
+  void handle_command_line(const wxArrayString &args);
+};
+
+wxDECLARE_APP(MainWindow);

@@ -1,0 +1,220 @@
+#pragma once
+// The main window: menus, toolbar, the splitter tree with the notebooks and the four
+// views, the frame slider, the status bar, the configuration dialogs and the help books.
+
+#include <wx/bitmap.h>
+#include <wx/cursor.h>
+#include <wx/frame.h>
+#include <wx/stopwatch.h>
+
+class review_canvas;
+class outline_canvas;
+class centre_canvas;
+class corner_canvas;
+class wxHtmlHelpController;
+class wxMenu;
+class wxMenuBar;
+class wxToolBar;
+class wxPanel;
+class wxSplitterWindow;
+class wxSplitterEvent;
+class wxDialog;
+class wxStaticText;
+class wxNotebook;
+class wxSlider;
+class base_functor;
+class base_res_t;
+#include <vector>
+
+// Fixed control ids of the windows the shell makes (the full event table binds by them).
+enum shell_ids {
+  ID_FILE_CLOSE = 6000,
+  ID_FILE_OPEN = 6001,
+  ID_DIR_OPEN = 6002,
+  ID_FILE_SAVE = 6003,
+  ID_FILE_SAVEAS = 6004,
+  ID_FILE_COMMENT = 6005,
+  ID_SETTINGS_OPEN = 6006,
+  ID_SETTINGS_SAVEAS = 6007,
+  ID_SETTINGS_RESET = 6008,
+  ID_FILE_EXPORT_FRAMES = 6009,
+  ID_REVIEW_SAVE = 6010,
+  ID_OUTLINE_SAVE = 6011,
+  ID_LEFT_SAVE = 6012,
+  ID_RIGHT_SAVE = 6013,
+  ID_FILE_EXPORT_VOXELS = 6014,
+  ID_FILE_EXPORT_DATA = 6015,
+  ID_FILE_QUIT = 6016,
+  ID_TASK_DRAW = 6017,
+  ID_TASK_LANDMARKS = 6018,
+  ID_VISUAL_BLANK = 6019,
+  ID_VISUAL_ORTHO = 6020,
+  ID_VISUAL_RESLICE = 6021,
+  ID_TASK_PRESSURE = 6022,
+  ID_VISUAL_PRESSURE = 6023,
+  ID_TASK_THICKNESS = 6024,
+  ID_TASK_SSM = 6025,
+  ID_TASK_SCRIPT = 6026,
+  ID_VISUAL_THICKNESS = 6027,
+  ID_VISUAL_VOLUME = 6028,
+  ID_VISUAL_PANORAMA = 6029,
+  ID_TASK_SPINE = 6030,
+  ID_VISUAL_SPINE = 6031,
+  ID_GUI_2D = 6032,
+  ID_GUI_3D = 6033,
+  ID_GUI_SIZE = 6034,
+  ID_GUI_LEFT = 6035,
+  ID_GUI_RIGHT = 6036,
+  ID_GUI_BOTH = 6037,
+  ID_GUI_MOUSE = 6038,
+  ID_GUI_DISPLAY = 6039,
+  ID_CONFIG_POSITIONS = 6040,
+  ID_CONFIG_DICOM = 6041,
+  ID_CONFIG_GRAPHICS = 6042,
+  ID_EDIT_EXPERT = 6043,
+  ID_EDIT_UNDO_SETTINGS = 6044,
+  ID_EDIT_UNDO = 6045,
+  ID_EDIT_REDO = 6046,
+  ID_UNDO_FIRST = 6047,
+  ID_UNDO_LAST = 6086,
+  ID_REDO_FIRST = 6087,
+  ID_REDO_LAST = 6126,
+  ID_LEFT_SPLITTER = 6127,
+  ID_RIGHT_SPLITTER = 6128,
+  ID_NOTE_SPLITTER = 6129,
+  ID_TOPBOT_SPLITTER = 6130,
+  ID_LR_SPLITTER = 6131,
+  ID_CENTRE_LR_SPLITTER = 6132,
+  ID_HELP_INDEX = 6133,
+  ID_HELP_UPDATE = 6134,
+  ID_HELP_ONLINE = 6135,
+  ID_HELP_ABOUT = 6136,
+  ID_TASK_NOTEBOOK = 6137,
+  ID_VISUAL_NOTEBOOK = 6138,
+  ID_FRAME_SLIDER = 6142,
+  ID_BSCAN_INVERT = 6150,
+  ID_SEE_INFO = 6151,
+  ID_CLEAR_RECORD = 6258,
+  ID_PLAY_PAUSE = 6259,
+  ID_TOOL_DRAG = 7514,
+  ID_TOOL_SELECT = 7515,
+  ID_TOOL_MARK = 7516,
+  ID_TOOL_DRAW = 7517,
+  ID_TOOL_MEASURE = 7518,
+  ID_TOOL_ERASE = 7519,
+  ID_TOOL_ZOOM = 7520,
+  ID_LOCK_ZOOM = 7521,
+  ID_SEE_OUTLINES = 7522,
+  ID_SEE_MARK = 7523,
+  ID_SEE_DRAW = 7524,
+  ID_SEE_SSM = 7525,
+};
+
+class MainFrame : public wxFrame {
+public:
+  MainFrame(const wchar_t *title, int x, int y, int width, int height);
+  ~MainFrame() override;
+
+  wxSize SizeToPixels(wxSize size);
+  void LoadToolbarIcons(int size);
+  wxString UpdateMainInfoLab(double rate, long frames);
+
+  // Page, dialog and help builders.
+  void CreateTaskPages(wxNotebook *book);
+  void CreateDrawTaskPage(wxNotebook *book);
+  void CreateSSMTaskPage(wxNotebook *book);
+  void CreateLandmarksTaskPage(wxNotebook *book);
+  void CreateThicknessTaskPage(wxNotebook *book);
+  void CreateScriptTaskPage(wxNotebook *book);
+  void CreatePressureTaskPage(wxNotebook *book);
+  void CreateSpineTaskPage(wxNotebook *book);
+  void CreateVisualPages(wxNotebook *book);
+  void CreateConfigDialogs(wxWindow *parent);
+
+  // Command line readers and the batch script run.
+  bool try_read_dorvanix_file(const wxString &name);
+  bool try_read_other_file(const wxString &name);
+  void ScriptBatchRun(wxString script, wxString output);
+
+  // Handlers.
+  void main_frame_changed();
+
+  void OnClose(wxCloseEvent &event);
+  void OnMenuOpen(wxMenuEvent &event);
+  void OnFileQuit(wxCommandEvent &event);
+  void OnFileComment(wxCommandEvent &event);
+  void OnConfigPositions(wxCommandEvent &event);
+  void OnConfigDICOM(wxCommandEvent &event);
+  void OnConfigGraphics(wxCommandEvent &event);
+  void OnEditUndo(wxCommandEvent &event);
+  void OnGUIMouse(wxCommandEvent &event);
+  void OnGUIDisplay(wxCommandEvent &event);
+  void OnGUI2D(wxCommandEvent &event);
+  void OnGUI3D(wxCommandEvent &event);
+  void OnGUISize(wxCommandEvent &event);
+  void OnGUILeft(wxCommandEvent &event);
+  void OnGUIRight(wxCommandEvent &event);
+  void OnGUIBoth(wxCommandEvent &event);
+  void OnLeftSplitterChanging(wxSplitterEvent &event);
+  void OnRightSplitterChanging(wxSplitterEvent &event);
+  void OnNoteSplitterChanging(wxSplitterEvent &event);
+  void OnNoteSplitterChanged(wxSplitterEvent &event);
+  void OnTopBotSplitterChanged(wxSplitterEvent &event);
+  void OnLRSplitterChanged(wxSplitterEvent &event);
+  void OnCentreLRSplitterChanged(wxSplitterEvent &event);
+  void OnHelpIndex(wxCommandEvent &event);
+  void OnHelpOnline(wxCommandEvent &event);
+  void OnHelpUpdate(wxCommandEvent &event);
+  void OnHelpAbout(wxCommandEvent &event);
+
+  // The fields the shell declares.
+  wxHtmlHelpController *help_controller = nullptr;
+  review_canvas *review_win = nullptr;
+  outline_canvas *outline_win = nullptr;
+  centre_canvas *centre_win = nullptr;
+  corner_canvas *corner_win = nullptr;
+  wxString help_page;
+  bool closing_after_script = false;
+  wxMenuBar *menu_bar = nullptr;
+  wxToolBar *tool_bar = nullptr;
+  wxMenu *menu_file = nullptr, *menu_task = nullptr, *menu_visual = nullptr, *menu_configure = nullptr,
+         *menu_view = nullptr, *menu_help = nullptr, *menu_edit = nullptr, *menu_undo = nullptr, *menu_redo = nullptr;
+  wxPanel *right_panel = nullptr;
+  wxWindow *blank_win = nullptr;
+  wxSplitterWindow *left_splitter = nullptr, *right_splitter = nullptr, *note_splitter = nullptr,
+                   *topbot_splitter = nullptr, *lr_splitter = nullptr;
+  wxSplitterWindow *centre_lr_splitter = nullptr;
+  wxDialog *location_dialog = nullptr, *mouse_dialog = nullptr, *graphics_dialog = nullptr, *display_dialog = nullptr,
+           *comment_dialog = nullptr, *undo_dialog = nullptr, *view_dialog = nullptr, *material_dialog = nullptr;
+  int pane_size = 120;
+  wxStaticText *info_label = nullptr;
+  wxNotebook *task_notebook = nullptr;
+  wxNotebook *visual_notebook = nullptr;
+  wxSlider *frame_slider = nullptr;
+  base_functor *changed_proc = nullptr;
+  base_functor *comment_proc = nullptr, *position_proc = nullptr;
+  bool help_loaded = false;
+  wxBitmap toolbar_bitmaps[27];
+  long long save_name_number = 1;
+  wxCursor draw_cursor, mark_cursor, rotate_cursor, zoom_cursor, erase_cursor, select_cursor, measure_cursor;
+  wxStopWatch play_watch;
+
+private:
+  void build_menus();
+  void build_toolbar();
+  void make_cursors();
+  void build_window_tree(int width);
+  void set_up_help();
+  void show_dialog(wxDialog *dialog, const char *page);
+  void bind_shell_events();
+
+  // Reads a resource with changed_proc subscribed, remembering it so the procedure can be
+  // removed again before it is deleted.
+  template <class R> auto watch(R *resource) {
+    watched.push_back(resource);
+    return resource->read(changed_proc);
+  }
+  std::vector<base_res_t *> watched;
+  double keep_fps = 0;
+  long keep_tf = 0;
+};

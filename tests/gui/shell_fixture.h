@@ -1,0 +1,71 @@
+#pragma once
+// Starts and stops the application inside a test: a fresh home directory, log capture,
+// scripted answers for the modal boxes, and a clean exit.
+
+#include "app/kelmorant.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstdlib>
+#include <vector>
+
+class shell_fixture : public ::testing::Test {
+protected:
+  log_capture log;
+  wxString home;
+  std::vector<message_box_request> boxes;
+  int box_answer = wxID_OK;
+
+  static MainWindow &app() { return *static_cast<MainWindow *>(wxTheApp); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kel_gui_XXXXXX";
+    home = wxString::FromUTF8(mkdtemp(tmpl));
+    setenv("HOME", home.utf8_str(), 1);
+    set_message_box_hook([this](const message_box_request &r) {
+      boxes.push_back(r);
+      return box_answer;
+    });
+  }
+
+  void TearDown() override {
+    if (main_win) {
+      main_win->closing_after_script = true; // no questions while tearing down
+      main_win->Close(true);
+      settle();
+    }
+    app().delete_globals();
+    base_res_t::reset_store();
+    set_message_box_hook(nullptr);
+    set_text_entry_hook(nullptr);
+    wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
+  }
+
+  // Lets the toolkit show, lay out, paint and delete what is pending.
+  static void settle(int rounds = 20) {
+    for (int i = 0; i < rounds; ++i) {
+      wxTheApp->Yield(true);
+      wxTheApp->ProcessPendingEvents();
+      wxTheApp->ProcessIdle();
+      wxMilliSleep(5);
+    }
+  }
+
+  bool start(std::initializer_list<wxString> args = {}) {
+    wxArrayString a;
+    for (const wxString &s : args)
+      a.push_back(s);
+    bool ok = app().start_up(a);
+    settle();
+    return ok;
+  }
+
+  wxString path(const wxString &name) const { return home + "/" + name; }
+};

@@ -1,0 +1,248 @@
+#include "app/logic/shell_logic.h"
+
+#include <gtest/gtest.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+struct temp_dir {
+  wxString path;
+  temp_dir() {
+    char tmpl[] = "/tmp/kel_shell_XXXXXX";
+    path = wxString::FromUTF8(mkdtemp(tmpl));
+  }
+  ~temp_dir() { wxFileName::Rmdir(path, wxPATH_RMDIR_RECURSIVE); }
+  wxString operator/(const wxString &name) const { return path + "/" + name; }
+};
+
+void touch(const wxString &name, const char *text = "") {
+  wxFFile f(name, "w");
+  f.Write(text);
+}
+
+wxString read_all(const wxString &name) {
+  wxFFile f(name, "r");
+  wxString s;
+  f.ReadAll(&s);
+  return s;
+}
+
+wxArrayString args(std::initializer_list<const char *> list) {
+  wxArrayString a;
+  for (const char *s : list)
+    a.push_back(s);
+  return a;
+}
+
+} // namespace
+
+TEST(config_location, dir_argument_uses_hidden_ini_and_makes_nothing) {
+  temp_dir home, x;
+  config_location where = choose_config_location(args({("dir=" + x.path).c_str()}), home.path);
+  EXPECT_TRUE(where.from_dir_arg);
+  EXPECT_EQ(where.ini_file, x / ".kelmorant.ini");
+  EXPECT_EQ(where.config_dir, x.path);
+  EXPECT_EQ(where.ini_dir, x.path);
+  prepare_config_location(where);
+  EXPECT_FALSE(wxDirExists(x / ".Kelmorant"));
+  EXPECT_FALSE(wxDirExists(home / ".Kelmorant"));
+  EXPECT_FALSE(wxFileExists(where.ini_file));
+
+  touch(x / "kelmorant.ini");
+  EXPECT_EQ(choose_config_location(args({("dir=" + x.path).c_str(), "a.dq"}), home.path).ini_file, x / "kelmorant.ini");
+}
+
+TEST(config_location, home_gets_private_folders_and_the_old_ini_moved_in) {
+  struct {
+    const char *left_in_home;
+    bool folder_exists; // with an ini file in it, which the moved one replaces
+  } cases[] = {{"kelmorant.ini", false}, {".kelmorant.ini", false}, {"kelmorant.ini", true}};
+  for (auto c : cases) {
+    temp_dir home;
+    touch(home / c.left_in_home, "RES_ICON_SIZE=1\n");
+    if (c.folder_exists) {
+      wxMkdir(home / ".Kelmorant", 0700);
+      touch(home / ".Kelmorant/kelmorant.ini", "old\n");
+    }
+    config_location where = choose_config_location(wxArrayString(), home.path);
+    EXPECT_EQ(where.ini_file, home / ".Kelmorant/kelmorant.ini");
+    EXPECT_EQ(where.config_dir, home.path);
+    prepare_config_location(where);
+    for (const char *sub : {".Kelmorant", ".Kelmorant/volumes", ".Kelmorant/materials"}) {
+      struct stat st {};
+      ASSERT_EQ(stat((home / sub).fn_str(), &st), 0) << sub;
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << sub;
+    }
+    EXPECT_FALSE(wxFileExists(home / c.left_in_home)) << c.left_in_home;
+    EXPECT_EQ(read_all(where.ini_file), "RES_ICON_SIZE=1\n") << c.left_in_home;
+  }
+}
+
+TEST(default_save_names, first_number_with_neither_file) {
+  temp_dir d;
+  save_names n = default_save_names(d.path, "dorvanix_data");
+  EXPECT_EQ(n.dq, d / "dorvanix_data_1.dq");
+  EXPECT_EQ(n.dxi, d / "dorvanix_data_1.dxi");
+  touch(d / "dorvanix_data_1.dxi");
+  n = default_save_names(d.path, "dorvanix_data");
+  EXPECT_EQ(n.number, 2);
+  EXPECT_EQ(n.dq, d / "dorvanix_data_2.dq");
+  touch(d / "dorvanix_data_2.dq");
+  EXPECT_EQ(default_save_names(d.path, "dorvanix_data").dxi, d / "dorvanix_data_3.dxi");
+}
+
+TEST(command_line, files_scripts_and_options) {
+  struct {
+    std::initializer_list<const char *> a;
+    const char *file;
+    command_file_kind kind;
+    bool script_after;
+    bool close_after;
+    const char *output;
+  } cases[] = {
+      {{}, "", command_file_kind::none, false, false, ""},
+      {{"dir=/some/dir"}, "", command_file_kind::none, false, false, ""},
+      {{"/d/scan.DXI"}, "/d/scan.DQ", command_file_kind::data_file, false, false, ""},
+      {{"/d/scan.dxi"}, "/d/scan.dq", command_file_kind::data_file, false, false, ""},
+      {{"/d/a.txt"}, "/d/a.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
+      {{"/d/A.TXT"}, "/d/A.TXT", command_file_kind::script, false, false, "/d/dq_debug.TXT"},
+      {{"/d/image.png"}, "/d/image.png", command_file_kind::image_file, false, false, ""},
+      {{"x", "/d/image.png"}, "/d/image.png", command_file_kind::none, false, false, ""},
+      {{"dir=/c", "/d/image.png"}, "/d/image.png", command_file_kind::none, false, false, ""},
+      {{"dir=/c", "/d/s.dq"}, "/d/s.dq", command_file_kind::data_file, false, false, ""},
+      {{"-sc", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, true, "/d/dq_debug.scr"},
+      {{"-s", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, false, "/d/dq_debug.scr"},
+      {{"dir=/c", "-s", "/d/a.dq"}, "/d/a.dq", command_file_kind::data_file, true, false, "/d/dq_debug.dq"},
+  };
+  for (const auto &c : cases) {
+    wxArrayString a = args(c.a);
+    command_line_plan p = plan_command_line(a);
+    const wxString where = a.empty() ? wxString("(none)") : a.back();
+    EXPECT_EQ(p.file, c.file) << where;
+    EXPECT_EQ(p.kind, c.kind) << where;
+    EXPECT_EQ(p.run_script_after, c.script_after) << where;
+    EXPECT_EQ(p.close_after_script_option, c.close_after) << where;
+    EXPECT_EQ(p.kind == command_file_kind::script ? p.script_output : p.after_script_output, c.output) << where;
+  }
+}
+
+TEST(executable_dir, is_the_running_program_folder) {
+  wxString dir = executable_dir();
+  EXPECT_TRUE(wxFileExists(dir + "/test_shell")) << dir;
+  EXPECT_FALSE(dir.EndsWith("/"));
+}
+
+TEST(layout, narrow_frame_and_widened_widths) {
+  EXPECT_TRUE(narrow_frame(1279));
+  EXPECT_FALSE(narrow_frame(1280));
+  EXPECT_EQ(widen_converted_width(100), 110);
+  EXPECT_EQ(widen_converted_width(101), 111);
+  EXPECT_EQ(widen_converted_width(-1), -1);
+  EXPECT_EQ(widen_converted_width(0), 0);
+}
+
+TEST(layout, icon_size_rule) {
+  struct {
+    long setting;
+    int width;
+    int index;
+    int pixels;
+  } cases[] = {{-1, 1280, 0, 24}, {-1, 1281, 1, 32}, {-1, 1920, 1, 32}, {-1, 1921, 2, 48}, {0, 3000, 0, 24},
+               {1, 100, 1, 32},   {2, 100, 2, 48},   {5, 100, 2, 48},   {-2, 3000, 0, 24}};
+  for (auto c : cases) {
+    icon_choice ic = choose_icon_size(c.setting, c.width);
+    EXPECT_EQ(ic.size_index, c.index) << c.setting << " " << c.width;
+    EXPECT_EQ(ic.pixels, c.pixels) << c.setting << " " << c.width;
+  }
+}
+
+TEST(layout, three_d_size_text) {
+  struct {
+    const char *text;
+    bool ok;
+    long w, h;
+  } cases[] = {{"640 x 480", true, 640, 480}, {"640x480", true, 640, 480}, {"640X480", true, 640, 480},
+               {"640,480", true, 640, 480},   {"640;480", true, 640, 480}, {" 640\t480\n", true, 640, 480},
+               {"640", false, 0, 0},          {"1 2 3", false, 0, 0},      {"", false, 0, 0},
+               {"12ab 7", true, 12, 7},       {"ab 7", true, 0, 7}};
+  for (auto c : cases) {
+    long w = -5, h = -5;
+    EXPECT_EQ(parse_3d_size(c.text, &w, &h), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w) << c.text;
+      EXPECT_EQ(h, c.h) << c.text;
+    }
+  }
+  const splitter_limits lr{1000, 5, 40}, tb{800, 5, 20};
+  EXPECT_TRUE(size_3d_fits(640, 480, lr, tb));
+  EXPECT_FALSE(size_3d_fits(40, 480, lr, tb)); // width 40 or less
+  EXPECT_FALSE(size_3d_fits(640, 20, lr, tb)); // height 20 or less
+  EXPECT_TRUE(size_3d_fits(41, 21, lr, tb));
+  EXPECT_FALSE(size_3d_fits(955, 480, lr, tb)); // not below 1000 - 5 - 40
+  EXPECT_TRUE(size_3d_fits(954, 774, lr, tb));
+  EXPECT_FALSE(size_3d_fits(954, 775, lr, tb));
+}
+
+TEST(layout, sash_limits) {
+  EXPECT_EQ(limit_note_sash(10, 600), 60);
+  EXPECT_EQ(limit_note_sash(50, 100), 35);
+  EXPECT_EQ(limit_note_sash(300, 600), 300);
+  EXPECT_EQ(limit_right_sash(50, 1000, 120), 120);
+  EXPECT_EQ(limit_right_sash(950, 1000, 120), 880);
+  EXPECT_EQ(limit_left_sash(50, false, 0, 0, 1000, 120), 120);
+  EXPECT_EQ(limit_left_sash(950, false, 0, 0, 1000, 120), 880);
+  EXPECT_EQ(limit_left_sash(700, true, 500, 240, 1000, 120), 620);
+}
+
+TEST(version_note, counting_rule) {
+  struct {
+    long stored;
+    bool show;
+    long remaining, on_ok;
+  } cases[] = {{0, true, 2, 73100001},        {73099999, true, 2, 73100001}, {73100000, true, 2, 73100001},
+               {73100002, true, 0, 73100003}, {73100003, false, -1, 0},      {73100050, false, 0, 0}};
+  for (auto c : cases) {
+    version_note n = plan_version_note(c.stored);
+    EXPECT_EQ(n.show, c.show) << c.stored;
+    if (c.show) {
+      EXPECT_EQ(n.remaining, c.remaining) << c.stored;
+      EXPECT_EQ(n.value_on_ok, c.on_ok) << c.stored;
+      EXPECT_EQ(n.value_on_stop, 73100003) << c.stored;
+    }
+  }
+}
+
+TEST(version_note, check_due_one_day_after_reference) {
+  wxDateTime ref(30, wxDateTime::Sep, 2025, 0, 0, 0, 0);
+  EXPECT_EQ(minutes_since_release_reference(ref + wxTimeSpan::Minutes(1439)), 1439);
+  EXPECT_FALSE(version_check_due(minutes_since_release_reference(ref + wxTimeSpan::Minutes(1439))));
+  EXPECT_TRUE(version_check_due(minutes_since_release_reference(ref + wxTimeSpan::Minutes(1440))));
+  EXPECT_EQ(minutes_since_release_reference(ref - wxTimeSpan::Seconds(90)), -1);
+  EXPECT_FALSE(version_check_due(-100000));
+}
+
+TEST(web_address, only_http_and_https_are_followed) {
+  struct {
+    const char *address;
+    bool ok;
+  } cases[] = {{"http://example.org/versions.htm", true},
+               {"HTTPS://example.org/v", true},
+               {"", false},
+               {"file:///etc/passwd", false},
+               {"ftp://example.org/v", false},
+               {"javascript:alert(1)", false},
+               {"http://", false},
+               {"http:///path", false},
+               {"http://exa mple.org", false},
+               {"/local/file.htm", false}};
+  for (auto c : cases)
+    EXPECT_EQ(is_web_address(c.address), c.ok) << c.address;
+  EXPECT_EQ(original_location("  Original location: https://example.org/v.htm \n"), "https://example.org/v.htm");
+  EXPECT_EQ(original_location("Kelmorant 7.32"), "");
+}
