@@ -1,4 +1,6 @@
 #include "app/kelmorant.h"
+#include "resources/object_bookkeeping.h"
+#include "volume/volume_startup.h"
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
@@ -91,6 +93,10 @@ bool MainWindow::start_up(const wxArrayString &args) {
   wxglcanvas_attrib_list[15] = 0;
 
   bufp = new dynabuf(500);
+  // Empty objects with their default colours and names, and an empty image
+  // description whose 16-bit frames window through the volume code.
+  clear_object(true, true, true, -1, -1, -1);
+  install_volume_code();
 
   progress.Update(40, "Creating windows ...");
   progress.Raise();

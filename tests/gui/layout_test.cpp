@@ -168,7 +168,7 @@ TEST_F(layout_fixture, windows_for_2d_and_3d) {
   EXPECT_EQ(f->lr_splitter->GetSashPosition(), total / 2);
 }
 
-TEST_F(layout_fixture, set_3d_size_accepts_the_spec_forms_only) {
+TEST_F(layout_fixture, set_3d_size_accepts_the_documented_forms_only) {
   MainFrame *f = frame(1000, 800);
   wxCommandEvent none;
   wxString answer;
