@@ -380,3 +380,67 @@ TEST_F(undo_contours, a_file_load_refreshes_the_snapshot_without_a_step) {
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(contours_in_frame_3(), 1u);
 }
+
+// --- repeated changes of one volume row, through a small row section ---
+
+namespace {
+
+// "VOLUME <row> <level>" lines and the "VOLUME DAT <row>" marker, in undo mode
+// written from the row snapshot; the copy of the named row follows after.
+bool parse_rows(const wxString &text) {
+  long row, level;
+  if (text.StartsWith("DAT ", nullptr)) {
+    if (!text.Mid(4).ToLong(&row) || row < -1 || row >= res_volume_rows) return false;
+    res->VOLUME->write_no_changeprocs(row, -2, -2, -2);
+    return true;
+  }
+  if (sscanf(text.utf8_str(), "%ld %ld", &row, &level) != 2 || row < 0 || row >= res_volume_rows) return false;
+  res->RES_VOLUME->value[row].level = level;
+  return true;
+}
+
+bool write_rows(wxOutputStream &stream) {
+  wxTextOutputStream out(stream, wxEOL_UNIX, wxConvUTF8);
+  const long named = res->VOLUME->extents[0];
+  const volume_object *rows = res->VOLUME->undo_writing ? saved_res_volume : res->RES_VOLUME->value;
+  res->VOLUME->undo_kind = 0;
+  if (res->VOLUME->undo_writing && res->VOLUME->undo_step) out << wxString::Format("VOLUME DAT %li\n", named);
+  if (!res->VOLUME->undo_writing || res->VOLUME->undo_step)
+    for (long r = 0; r < res_volume_rows; ++r)
+      if (named < 0 || r == named) out << wxString::Format("VOLUME %li %lli\n", r, (long long)rows[r].level);
+  if (res->VOLUME->undo_writing)
+    for (long r = 0; r < res_volume_rows; ++r)
+      if (named < 0 || r == named) saved_res_volume[r] = res->RES_VOLUME->value[r];
+  return stream.IsOk();
+}
+
+} // namespace
+
+TEST_F(undo, repeated_changes_of_one_row_join_one_step_and_other_rows_do_not) {
+  res->VOLUME->set_parse_proc(parse_rows);
+  res->VOLUME->set_write_out_proc(write_rows);
+  volume_object *rows = res->RES_VOLUME->value;
+  rows[2].level = 10; // as loaded
+  base_res_t::enable_undo();
+  saved_res_volume[2].level = 10;
+
+  for (long level : {20, 30, 40}) {
+    rows[2].level = level;
+    res->VOLUME->write(2, -2, -2, -2);
+  }
+  rows[3].level = 99;
+  res->VOLUME->write(3, -2, -2, -2);
+  rows[3].level = 98;
+  res->VOLUME->write(-1, -2, -2, -2); // every row: never absorbed
+  EXPECT_EQ(descriptions(base_res_t::undo_list),
+            (std::vector<wxString>{"Change volume colour 2", "Change volume colour 3", "Change volume colours"}));
+
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(rows[3].level, 99);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(rows[3].level, 0);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(rows[2].level, 10);
+  EXPECT_EQ(descriptions(base_res_t::redo_list),
+            (std::vector<wxString>{"Change volume colours", "Change volume colour 3", "Change volume colour 2"}));
+}

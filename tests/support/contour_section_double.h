@@ -25,6 +25,9 @@
 
 namespace contour_double {
 
+// The "CONT DAT" markers come in pairs: false before the first of a pair.
+inline bool second_marker = false;
+
 inline contour_set *find_set(contour_object &o, long frame) {
   for (contour_set &s : o.sets)
     if (s.frame == frame) return &s;
@@ -64,18 +67,17 @@ inline bool read_numbers(const wxString &text, std::vector<double> *numbers) {
 inline bool parse(const wxString &text) {
   contour_object *objects = res->RES_OBJECT->value;
   if (text.StartsWith("DAT")) {
-    static bool second = false; // the markers come in pairs
     std::vector<double> n;
     if (!base_res_t::undoing_or_redoing() || !read_numbers(text.Mid(3), &n) || n.size() != 4 || n[0] < 0 ||
         n[0] >= saved_object_count) {
       wxLogDebug("Problem reading level in CONT DAT line");
       return false;
     }
-    if (!second)
+    if (!second_marker)
       erase_frame(objects[(long)n[0]], (long)n[1]);
     else
       res->CONT->write_no_changeprocs((long)n[0], (long)n[1], (long)n[2], (long)n[3]);
-    second = !second;
+    second_marker = !second_marker;
     return true;
   }
   std::vector<double> n;
@@ -138,6 +140,7 @@ inline bool write_out(wxOutputStream &stream) {
 } // namespace contour_double
 
 inline void install_contour_section_double() {
+  contour_double::second_marker = false;
   res->CONT->set_parse_proc(contour_double::parse);
   res->CONT->set_write_out_proc(contour_double::write_out);
 }
