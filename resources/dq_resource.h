@@ -10,6 +10,9 @@
 // Lines:     base_res_t::parse_no_changeprocs(line, MASK_SETTINGS);
 // Files:     base_res_t::write_out_to_file(stream, MASK_SETTINGS, GROUP_ALL);
 
+#include "resources/undo.h"
+
+#include <vector>
 #include <wx/filename.h>
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -17,6 +20,9 @@
 
 class wxConfigBase;
 class wxMemoryOutputStream;
+class wxMemoryInputStream;
+class wxZlibOutputStream;
+class wxZlibInputStream;
 
 // The configuration file. The application opens it before the catalogue is built;
 // while it is null, preference resources keep their construction values.
@@ -149,11 +155,28 @@ public:
   static void restore_kept_values();
   static void cancel_kept_values();
 
-  // --- undo hooks (the undo engine fills these in) ---
+  // --- undo and redo (res_undo.cpp, undo_snapshots.cpp, undo_report.cpp) ---
+  // Makes the snapshots RES_UNDO_GROUPS asks for, drops the others, switches on.
+  static void enable_undo();
+  // When on: clears the history, deletes every snapshot, switches off.
+  static void disable_undo();
+  // Empties both lists and abandons an open step.
+  static void clear_undo_and_redo();
   static void start_undo_group(); // opens a step when undo is on and none is open
-  static void stop_undo_group();  // closes the open step
-  bool write_undo();              // records this resource's old value; true = absorbed
+  static void stop_undo_group();  // closes the open step: discards or files it
+  // Records this resource's old value in the open step, before the value is
+  // replaced. True: absorbed into the previous step or not recorded.
+  bool write_undo();
   static bool undoing_or_redoing() { return undoing || redoing; }
+  // Replay the newest step as one batch; false when there was none or its
+  // record could not be read (then nothing is applied, the step is dropped).
+  static bool undo();
+  static bool redo();
+  static bool apply_undo_or_redo(undo_t record);
+  // Shows how much memory the history and the snapshots hold.
+  static void report_undo_stats();
+  // Everything of the engine back to its start-up state.
+  static void reset_undo();
 
   // Deletes every resource and returns every static of the store to its start-up
   // state; for the catalogue's destruction and for test tear-down.
@@ -173,8 +196,19 @@ public:
   static bool undo_enabled;
   static bool undoing;
   static bool redoing;
+  static std::vector<undo_t> undo_list;  // oldest first
+  static std::vector<undo_t> redo_list;  // oldest first
+  static int64_t undo_list_size;         // bytes charged to undo_list
+  static undo_t undo_stats;              // tallies of the open step
   static wxMemoryOutputStream *undo_mem; // non-null while an undo step is open
-  static base_res_t *in_script_res;      // RES_IN_SCRIPT once constructed
+  static wxZlibOutputStream *undo_zlib;  // deflates into undo_mem
+  static wxTextOutputStream *undo_text;  // UTF-8 lines into undo_zlib
+  static wxMemoryInputStream *redo_mem;  // the record being replayed
+  static wxZlibInputStream *redo_zlib;
+  // Brings the Edit menu's history in line after either list changed; the main
+  // window installs it (MainFrame::setup_undo_and_redo), null without one.
+  static void (*setup_undo_and_redo)(std::vector<undo_t> *undo_list, std::vector<undo_t> *redo_list);
+  static base_res_t *in_script_res; // RES_IN_SCRIPT once constructed
 
   static constexpr unsigned long hash_buckets = 512;
 

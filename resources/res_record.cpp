@@ -116,13 +116,12 @@ void base_res_t::delete_all_resources() {
 }
 
 void base_res_t::reset_store() {
+  // The history points at resources: forget it before they go.
+  reset_undo();
   delete_all_resources();
   postpone_writes = false;
   loading_file = false;
   max_objects = 12;
-  undo_enabled = false;
-  undoing = false;
-  redoing = false;
 }
 
 void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
@@ -132,7 +131,9 @@ void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
 }
 
 bool base_res_t::count_unsaved(bool absorbed, bool data_file_only) {
-  if (absorbed) return true;
+  // A change the undo engine absorbed into its previous step (or did not record)
+  // is still a change the data file does not hold: it counts like any other.
+  (void)absorbed;
   if (data_file_only && !(file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY))) return true;
   needs_save += undoing ? -1 : 1;
   return true;
