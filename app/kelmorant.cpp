@@ -122,7 +122,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
 
   base_res_t::set_loading_file(false);
   base_res_t::cancel_kept_values();
-  // Undo starts here once the undo engine is part of the program (RES_UNDO_ENABLED).
+  if (res->RES_UNDO_ENABLED->read(nullptr)) base_res_t::enable_undo();
 
   handle_command_line(args);
   if (!main_win->closing_after_script) version_reminder(start);
