@@ -7,4 +7,10 @@ struct surf_intersection_t {
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
+  // Unit surface normal at the point.
+  double nx = 0.0;
+  double ny = 0.0;
+  double nz = 0.0;
+  // The surface triangle the point lies on; 0 for points read from a file.
+  long triangle = 0;
 };

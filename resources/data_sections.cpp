@@ -39,13 +39,14 @@ bool parse_dicom_frame_list(const wxString &text) {
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   wxStringTokenizer tokens(text, " \t\r\n", wxTOKEN_STRTOK);
   long n = 0;
-  if (!tokens.HasMoreTokens() || !tokens.GetNextToken().ToLong(&n)) {
+  // Entries index image files: a negative one is no frame number.
+  if (!tokens.HasMoreTokens() || !tokens.GetNextToken().ToLong(&n) || n < 0) {
     wxLogError("Problem reading frame number in RES_DICOM_FRAME_LIST line");
     return false;
   }
   // Changed in place: the loader writes the resource itself when it must count.
   list->push_back(n);
-  while (tokens.HasMoreTokens() && tokens.GetNextToken().ToLong(&n))
+  while (tokens.HasMoreTokens() && tokens.GetNextToken().ToLong(&n) && n >= 0)
     list->push_back(n);
   return true;
 }

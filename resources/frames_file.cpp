@@ -1,0 +1,209 @@
+// RES_BIN_IM_FILENAME: loading and saving the frames.
+
+#include "resources/frames_file.h"
+
+#include "core/dynabuf.h"
+#include "core/ui_port.h"
+#include "resources/data_sections.h"
+#include "resources/res_catalogue.h"
+#include "resources/section_text.h"
+
+#include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+
+bool (*frames_write_fault)(long frame) = nullptr;
+
+namespace {
+
+image_frame_hooks hooks;
+std::unique_ptr<wxTempFileOutputStream> pending_frames;
+
+// The file holds more than this per frame only in damaged files.
+constexpr long long max_frame_pixels = 1LL << 30;
+
+// Keeps 95 % of the frames read when fewer arrived than the header promised.
+void apply_memory_rule(long read, long frames, long width, long height) {
+  const long kept = static_cast<long>(static_cast<double>(read) * 0.95);
+  wxLogWarning(
+      "Only sufficient memory to load %li frames of data with size %li x %li.\nIgnored a further %li frames.\n", kept,
+      width, height, frames - kept);
+  res->RES_BUF_FRAMES->write_no_changeprocs(kept);
+  // The frame list names only frames that are kept.
+  frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
+  if (list && (long)list->size() > kept) list->resize(static_cast<size_t>(kept));
+}
+
+bool load_raw_frames(const wxString &path, long frames, long size, long width, long height) {
+  struct stat st;
+  if (::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    wxLogError("Error opening data file for reading in.\n");
+    return false;
+  }
+  FILE *f = fopen(path.fn_str(), "rb");
+  if (!f) {
+    wxLogError("Error opening data file for reading in.\n");
+    return false;
+  }
+  // Never allocate for frames the file cannot hold.
+  const long long in_file = static_cast<long long>(st.st_size) / size;
+  const long to_read = static_cast<long>(std::min<long long>(frames, in_file));
+  long read = 0;
+  try {
+    bufp->images.reserve(bufp->images.size() + static_cast<size_t>(to_read));
+    for (long i = 0; i < to_read; ++i) {
+      std::unique_ptr<unsigned char[]> pixels(new unsigned char[static_cast<size_t>(size)]);
+      if (fread(pixels.get(), 1, static_cast<size_t>(size), f) != static_cast<size_t>(size)) break;
+      bufp->images.emplace_back(pixels.release(), nullptr, size);
+      read = i + 1;
+      if ((i + 1) % 20 == 0 || i + 1 == frames)
+        ui().progress_update(static_cast<int>(i),
+                             wxString::Format("Currently loading frame %li of %li.", i + 1, frames));
+    }
+  } catch (const std::bad_alloc &) {
+    // Out of memory ends the loop like a short file.
+  }
+  fclose(f);
+  if (read < frames) apply_memory_rule(read, frames, width, height);
+  return true;
+}
+
+bool load_image_frames(const wxString &path, long frames, long size, long width, long height) {
+  if (!hooks.read) {
+    wxLogError("Failed to read binary data from binary file.\n");
+    return false;
+  }
+  const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
+  const bool use_list = list && (long)list->size() == frames;
+  const bool eight = hooks.eight_bit && hooks.eight_bit();
+  const wxString source = hooks.source ? hooks.source() : wxString();
+  long read = 0;
+  try {
+    for (long i = 0; i < frames; ++i) {
+      std::unique_ptr<unsigned short[]> p16(new unsigned short[static_cast<size_t>(size)]);
+      std::unique_ptr<unsigned char[]> p8(new unsigned char[static_cast<size_t>(width) * height]);
+      const long index = use_list ? (*list)[i] : i;
+      if (index < 0 || hooks.read(path, i, index, p16.get(), p8.get()) != size) {
+        wxLogError("Failed to read binary data from binary file.\n");
+        return false;
+      }
+      bufp->images.emplace_back(p8.release(), eight ? nullptr : p16.release(), size);
+      read = i + 1;
+      if ((i + 1) % 20 == 0 || i + 1 == frames)
+        ui().progress_update(static_cast<int>(i),
+                             "Currently loading " + source + wxString::Format(" frame %li of %li.", i + 1, frames));
+    }
+  } catch (const std::bad_alloc &) {
+    // The same rule as for raw frames keeps what fitted.
+  }
+  if (read < frames) apply_memory_rule(read, frames, width, height);
+  return true;
+}
+
+} // namespace
+
+void set_image_frame_hooks(const image_frame_hooks &h) { hooks = h; }
+const image_frame_hooks &get_image_frame_hooks() { return hooks; }
+
+wxString frames_file_path(const wxString &data_file, const wxString &name) {
+  wxFileName path(name);
+  wxFileName data(data_file);
+  // Only the last component names the file: it always lies beside the data file.
+  return wxFileName(data.GetPath(), path.GetFullName()).GetFullPath();
+}
+
+bool parse_bin_im_filename(const wxString &text) {
+  wxString name = text;
+  name.Trim(true).Trim(false);
+  if (name.empty()) {
+    wxLogError("Problem: no file name in RES_BIN_IM_FILENAME line.\n");
+    return false;
+  }
+  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->pending_value.GetFullPath(), name);
+  if (!wxFileName::DirExists(path) && !wxFileName::FileExists(path)) {
+    wxLogError("Error opening data file for reading in.\n");
+    return false;
+  }
+  const long frames = res->RES_BUF_FRAMES->pending_value;
+  const long width = res->RES_BUF_WIDTH->pending_value;
+  const long height = res->RES_BUF_HEIGHT->pending_value;
+  const long size = res->RES_FRAME_SIZE->pending_value;
+  if (frames < 0 || (frames > 0 && (size <= 0 || size > max_frame_pixels || width <= 0 || height <= 0))) {
+    wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n", frames, width, height);
+    return false;
+  }
+  ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
+                      static_cast<int>(std::max(frames, 1L)), false);
+  const bool ok = res->RES_BUF_DICOM->pending_value ? load_image_frames(path, frames, size, width, height)
+                                                    : load_raw_frames(path, frames, size, width, height);
+  ui().progress_end();
+  if (!ok) return false;
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(name);
+  return true;
+}
+
+bool write_out_bin_im_filename(wxOutputStream &out) {
+  auto *r = res->RES_BIN_IM_FILENAME;
+  if (r->undo_writing) return false;
+  std::string line = "RES_BIN_IM_FILENAME ";
+  append_text(line, r->value);
+  line += '\n';
+  if (!write_text(out, line)) {
+    wxLogError("Error writing out data file name to ascii data file.\n");
+    return false;
+  }
+  if (r->needs_save == 0 || res->RES_BUF_DICOM->value) return true;
+
+  discard_frames_file();
+  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
+  auto file = std::make_unique<wxTempFileOutputStream>(path);
+  if (!file->IsOk()) {
+    wxLogError("Error opening data file for writing out.\n");
+    return false;
+  }
+  const long frames = res->RES_BUF_FRAMES->value;
+  const long size = res->RES_FRAME_SIZE->value;
+  ui().progress_begin("File Save", wxString::Format("Currently saving frame 0 of %li.\n", frames),
+                      static_cast<int>(std::max(frames, 1L)), false);
+  for (long i = 0; i < frames; ++i) {
+    bool ok = i < (long)bufp->images.size();
+    if (ok) {
+      const cip_t &im = bufp->images[i];
+      // 16-bit data is saved as 8-bit through the window in force now.
+      if (im.ptr && im.ptr->pixels16) im.update();
+      ok = im.ptr && im.ptr->pixels && im.ptr->size >= size;
+      if (ok) {
+        file->Write(im.ptr->pixels, static_cast<size_t>(size));
+        ok = file->IsOk() && file->LastWrite() == static_cast<size_t>(size);
+      }
+    }
+    if (ok && frames_write_fault && frames_write_fault(i)) ok = false;
+    if (!ok) {
+      wxLogError("Failed to write binary data to binary file.\n");
+      ui().progress_end();
+      file->Discard();
+      return false;
+    }
+    ui().progress_update(static_cast<int>(i), wxString::Format("Currently saving frame %li of %li.", i, frames));
+  }
+  ui().progress_end();
+  pending_frames = std::move(file);
+  return true;
+}
+
+bool commit_frames_file() {
+  if (!pending_frames) return true;
+  const bool ok = pending_frames->Commit();
+  pending_frames.reset();
+  if (!ok) wxLogError("Error writing data file.\n");
+  return ok;
+}
+
+void discard_frames_file() {
+  if (!pending_frames) return;
+  pending_frames->Discard();
+  pending_frames.reset();
+}

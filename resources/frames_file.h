@@ -1,0 +1,38 @@
+#pragma once
+// The frames file of a document: loading the frames named by the
+// RES_BIN_IM_FILENAME line (a raw frames file, or image files read again
+// through the volume readers), and writing the raw frames file on save.
+//
+// A save writes the frames into a temporary file beside the target; the data
+// file writer renames it over the old frames file only when the whole save has
+// succeeded (commit_frames_file), or removes it (discard_frames_file).
+
+#include <wx/string.h>
+
+// The volume readers, reached through hooks the volume library installs at
+// start-up (this library does not link it).
+struct image_frame_hooks {
+  // Reads frame `frame` (file index `index`) of the image data at path into the
+  // buffers; returns the pixels read (width x height), anything else on failure.
+  long (*read)(const wxString &path, long frame, long index, unsigned short *pixels16,
+               unsigned char *pixels8) = nullptr;
+  // Whether the data read is 8-bit only, and its source text ("CT", ...).
+  bool (*eight_bit)() = nullptr;
+  wxString (*source)() = nullptr;
+};
+void set_image_frame_hooks(const image_frame_hooks &hooks);
+const image_frame_hooks &get_image_frame_hooks();
+
+// Renames the frames written by the last save over the frames file; false (with
+// an error) when that fails. Nothing to do when the save wrote no frames.
+bool commit_frames_file();
+// Removes the frames written by the last save, leaving the old file.
+void discard_frames_file();
+
+// For tests of a save that breaks off: called after each frame written; a true
+// result makes that frame's write fail.
+extern bool (*frames_write_fault)(long frame);
+
+// The path of a frames file name: the data file's folder joined with the last
+// component of the name.
+wxString frames_file_path(const wxString &data_file, const wxString &name);

@@ -1,0 +1,339 @@
+// LANDMARK, FIDUCIAL and CURVE lines, and the undo records of landmark and
+// curve steps built against their snapshots.
+
+#include "resources/landmark_lines.h"
+
+#include "resources/section_text.h"
+
+#include <wx/log.h>
+
+namespace {
+
+bool read_xyz(line_tokens &t, vertex3d *p, const char *x_msg, const char *y_msg, const char *z_msg, bool x_done) {
+  if (!x_done && !t.next_double(&p->x)) {
+    wxLogError("%s", x_msg);
+    return false;
+  }
+  if (!t.next_double(&p->y)) {
+    wxLogError("%s", y_msg);
+    return false;
+  }
+  if (!t.next_double(&p->z)) {
+    wxLogError("%s", z_msg);
+    return false;
+  }
+  return true;
+}
+
+void append_xyz(std::string &out, double x, double y, double z, int decimals) {
+  for (double v : {x, y, z}) {
+    out += ' ';
+    append_fixed(out, v, decimals);
+  }
+}
+
+// The record scheme shared by landmarks and curves.
+template <class List, class Line>
+void append_list_undo(std::string &out, const List &current, List &saved, long a, long b, bool record, long *kind,
+                      const char *dat, Line line) {
+  const long m = static_cast<long>(saved.size());
+  if (record) {
+    out += dat;
+    append_long(out, a);
+    out += ' ';
+    append_long(out, m);
+    out += '\n';
+    bool old_lines = true;
+    if (b == m)
+      *kind = 0;
+    else if (b < m)
+      *kind = 2;
+    else
+      *kind = 1, old_lines = a < 0;
+    if (old_lines) {
+      if (a < 0) {
+        for (const auto &item : saved)
+          line(out, item);
+      } else if (a < m) {
+        line(out, saved[a]);
+      }
+    }
+  }
+  const long now = static_cast<long>(current.size());
+  if (a < 0)
+    saved = current;
+  else if (b == m && a < m && a < now)
+    saved[a] = current[a];
+  else if (b < m && a < m)
+    saved.erase(saved.begin() + a);
+  else if (b > m && a <= m && a < now)
+    saved.insert(saved.begin() + a, current[a]);
+  else
+    saved = current; // a step the extents do not describe: follow the list whole
+}
+
+template <class List>
+bool replay_dat(line_tokens &t, List &list, const char *msg, typename List::value_type placeholder, long *a, long *m) {
+  if (!t.next_long(a) || !t.next_long(m)) {
+    wxLogDebug("%s", msg);
+    return false;
+  }
+  const long count = static_cast<long>(list.size());
+  if (*a < 0)
+    list.clear();
+  else if (*m < count && *a < count)
+    list.erase(list.begin() + *a);
+  else if (*m > count && *a <= count)
+    list.insert(list.begin() + *a, placeholder);
+  return true;
+}
+
+} // namespace
+
+line_read read_landmark_line(const wxString &text, landmark_t *out) {
+  line_tokens t(text);
+  wxString first;
+  if (!t.next(&first)) {
+    wxLogError("Problem reading x/2D/SURF token in LANDMARK line");
+    return line_read::failed;
+  }
+  landmark_t l;
+  if (first == "2D") {
+    l.kind = LMARK_2D;
+    if (!t.next_double(&l.position.x)) {
+      wxLogError("Problem reading x coordinate in LANDMARK line");
+      return line_read::failed;
+    }
+  } else if (first == "SURF") {
+    l.kind = LMARK_SURFACE;
+    long object = 0;
+    if (!t.next_long(&object) || object < 0 || object > last_object_slot) {
+      wxLogError("Problem reading object in LANDMARK SURF line");
+      return line_read::failed;
+    }
+    l.object = static_cast<int32_t>(object);
+    if (!t.next_double(&l.position.x)) {
+      wxLogError("Problem reading x coordinate in LANDMARK SURF line");
+      return line_read::failed;
+    }
+  } else {
+    l.kind = LMARK_DATA;
+    if (!token_to_double(first.wc_str(), first.wc_str() + first.length(), &l.position.x)) {
+      wxLogError("Problem reading x coordinate in LANDMARK line");
+      return line_read::failed;
+    }
+  }
+  if (!read_xyz(t, &l.position, "", "Problem reading y coordinate in LANDMARK line",
+                "Problem reading z coordinate in LANDMARK line", true))
+    return line_read::failed;
+  if (l.kind == LMARK_SURFACE) {
+    if (!read_xyz(t, &l.normal, "Problem reading normal x coordinate in LANDMARK SURF line",
+                  "Problem reading normal y coordinate in LANDMARK SURF line",
+                  "Problem reading normal z coordinate in LANDMARK SURF line", false))
+      return line_read::failed;
+    l.normal = l.normal.norm();
+  }
+  l.name = t.rest_joined();
+  if (l.name.empty()) {
+    wxLogError("Problem reading name in LANDMARK line");
+    return line_read::failed;
+  }
+  *out = l;
+  return line_read::taken;
+}
+
+line_read read_fiducial_line(const wxString &text, landmark_t *out) {
+  line_tokens t(text);
+  landmark_t l;
+  l.kind = LMARK_FIDUCIAL;
+  if (!read_xyz(t, &l.position, "Problem reading x coordinate in FIDUCIAL line",
+                "Problem reading y coordinate in FIDUCIAL line", "Problem reading z coordinate in FIDUCIAL line",
+                false))
+    return line_read::failed;
+  l.name = t.rest_joined();
+  if (l.name.empty()) {
+    wxLogError("Problem reading name in FIDUCIAL line");
+    return line_read::failed;
+  }
+  *out = l;
+  return line_read::taken;
+}
+
+void append_landmark_line(std::string &out, const landmark_t &l) {
+  switch (l.kind) {
+  case LMARK_FIDUCIAL:
+    out += "FIDUCIAL";
+    break;
+  case LMARK_2D:
+    out += "LANDMARK 2D";
+    break;
+  case LMARK_SURFACE:
+    out += "LANDMARK SURF ";
+    append_long(out, l.object);
+    break;
+  default:
+    out += "LANDMARK";
+    break;
+  }
+  append_xyz(out, l.position.x, l.position.y, l.position.z, 6);
+  if (l.kind == LMARK_SURFACE) append_xyz(out, l.normal.x, l.normal.y, l.normal.z, 6);
+  out += ' ';
+  append_text(out, l.name);
+  out += '\n';
+}
+
+void append_landmark_lines(std::string &out, const landmarks &list) {
+  for (const landmark_t &l : list)
+    append_landmark_line(out, l);
+}
+
+long landmark_find(const landmarks &list, const wxString &name) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const landmark_t &l = list[i];
+    if (l.name == name) return static_cast<long>(i);
+    if (l.kind == LMARK_SURFACE && wxString::Format("%d:", (int)l.object) + l.name == name) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+long landmark_find(const landmarks &list, const wxString &name, int object) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].kind == LMARK_SURFACE && list[i].object == object && list[i].name == name) return static_cast<long>(i);
+  return -1;
+}
+
+void landmark_store(landmarks &list, const landmark_t &l) {
+  if (l.kind == LMARK_SURFACE) {
+    const long i = landmark_find(list, l.name, l.object);
+    if (i >= 0) {
+      list[i].position = l.position;
+      list[i].normal = l.normal;
+    } else {
+      list.push_back(l);
+    }
+    return;
+  }
+  const long i = landmark_find(list, l.name);
+  if (i >= 0) {
+    list[i].position = l.position;
+    list[i].kind = l.kind;
+  } else {
+    list.push_back(l);
+  }
+}
+
+line_read read_curve_line(const wxString &text, curve *out) {
+  line_tokens t(text);
+  long object = 0, closed = 0;
+  if (!t.next_long(&object) || object < 0) {
+    wxLogError("Problem reading object number in CURVE line");
+    return line_read::failed;
+  }
+  if (object > last_object_slot) {
+    wxLogWarning("Ignoring objects greater than %i in CURVE line", (int)last_object_slot);
+    return line_read::dropped;
+  }
+  if (!t.next_long(&closed)) {
+    wxLogError("Problem reading curve closed status in CURVE line");
+    return line_read::failed;
+  }
+  curve c;
+  c.object = static_cast<int32_t>(object);
+  c.closed = closed != 0;
+  c.on_surface = false;
+  for (;;) {
+    const size_t group = t.mark();
+    double v[6];
+    int k = 0;
+    while (k < 6 && t.next_double(&v[k]))
+      ++k;
+    if (k < 6) {
+      t.rewind(group);
+      break;
+    }
+    surf_intersection_t p;
+    p.x = v[0], p.y = v[1], p.z = v[2], p.nx = v[3], p.ny = v[4], p.nz = v[5];
+    p.triangle = 0;
+    c.points.push_back(p);
+  }
+  c.name = t.rest_joined();
+  if (c.name.empty()) {
+    wxLogError("Problem reading name in CURVE line");
+    return line_read::failed;
+  }
+  *out = std::move(c);
+  return line_read::taken;
+}
+
+void append_curve_line(std::string &out, const curve &c) {
+  out += "CURVE ";
+  append_long(out, c.object);
+  out += c.closed ? " 1" : " 0";
+  for (const surf_intersection_t &p : c.points) {
+    append_xyz(out, p.x, p.y, p.z, 8);
+    append_xyz(out, p.nx, p.ny, p.nz, 8);
+  }
+  out += ' ';
+  append_text(out, c.name);
+  out += '\n';
+}
+
+void append_curve_lines(std::string &out, const curve_set &list) {
+  for (const curve &c : list)
+    append_curve_line(out, c);
+}
+
+void append_landmark_undo(std::string &out, const landmarks &current, landmarks &saved, long a, long b, bool record,
+                          long *kind) {
+  append_list_undo(out, current, saved, a, b, record, kind, "LANDMARK DAT ", append_landmark_line);
+}
+
+void append_curve_undo(std::string &out, const curve_set &current, curve_set &saved, long a, long b, bool record,
+                       long *kind) {
+  append_list_undo(out, current, saved, a, b, record, kind, "CURVE DAT ", append_curve_line);
+}
+
+bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, long index, bool *was_dat, long *a,
+                          long *m) {
+  *was_dat = false;
+  line_tokens t(text);
+  if (!fiducial) {
+    wxString first;
+    t.next(&first);
+    if (first == "DAT") {
+      *was_dat = true;
+      landmark_t dummy;
+      dummy.name = "Dummy Undo Landmark";
+      return replay_dat(t, list, "Problem reading level in LANDMARK DAT line", dummy, a, m);
+    }
+  }
+  landmark_t l;
+  if ((fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l)) == line_read::failed) return false;
+  if (index < 0)
+    list.push_back(l);
+  else if (index < static_cast<long>(list.size()))
+    list[index] = l;
+  return true;
+}
+
+bool replay_curve_line(const wxString &text, curve_set &list, long index, bool *was_dat, long *a, long *m) {
+  *was_dat = false;
+  line_tokens t(text);
+  wxString first;
+  t.next(&first);
+  if (first == "DAT") {
+    *was_dat = true;
+    curve empty;
+    empty.object = -1;
+    return replay_dat(t, list, "Problem reading level in CURVE DAT line", empty, a, m);
+  }
+  curve c;
+  const line_read r = read_curve_line(text, &c);
+  if (r == line_read::failed) return false;
+  if (r == line_read::dropped) return true;
+  if (index < 0)
+    list.push_back(std::move(c));
+  else if (index < static_cast<long>(list.size()))
+    list[index] = std::move(c);
+  return true;
+}

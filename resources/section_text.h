@@ -1,0 +1,46 @@
+#pragma once
+// Reading and writing the fields of section lines. Tokens are separated by runs
+// of blanks, tabs, carriage returns and line feeds. Numbers are read and written
+// in the "C" form (decimal point) whatever the user's locale is; a token counts as
+// a number only when the whole of it is one.
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <string>
+
+class line_tokens {
+public:
+  explicit line_tokens(const wxString &text) : s_(text.wc_str()), n_(text.length()) {}
+
+  bool at_end();
+  // The next token; false at the end of the line.
+  bool next(wxString *token);
+  // The next token as a base-10 integer or a real. On false the position is
+  // unchanged when the line had ended, and past the token otherwise.
+  bool next_long(long *v);
+  bool next_double(double *v);
+  // Position of the next token, to go back to it.
+  size_t mark();
+  void rewind(size_t position) { i_ = position; }
+  // The remaining tokens joined by single blanks (empty when none are left).
+  wxString rest_joined();
+
+private:
+  bool span(size_t *begin, size_t *end);
+  const wchar_t *s_;
+  size_t n_;
+  size_t i_ = 0;
+};
+
+bool token_to_long(const wchar_t *begin, const wchar_t *end, long *v);
+bool token_to_double(const wchar_t *begin, const wchar_t *end, double *v);
+
+// Appends a number in fixed notation with the given decimals ("%.*f" in the C locale).
+void append_fixed(std::string &out, double v, int decimals);
+void append_long(std::string &out, long long v);
+void append_ulong(std::string &out, unsigned long long v);
+void append_text(std::string &out, const wxString &text); // UTF-8
+
+// Writes the text and reports whether the stream is still good.
+bool write_text(wxOutputStream &out, const std::string &text);
