@@ -1,0 +1,184 @@
+// Reading and writing the data file.
+
+#include "volume/data_file.h"
+
+#include "core/dynabuf.h"
+#include "core/ui_port.h"
+#include "resources/frames_file.h"
+#include "resources/object_bookkeeping.h"
+#include "resources/res_catalogue.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
+#include "volume/load_checks.h"
+
+#include <cstdio>
+#include <memory>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/wfstream.h>
+
+bool (*data_file_commit_fault)() = nullptr;
+
+namespace {
+
+// Reads the file line by line; line ends (LF, CR LF or CR) are removed. Text is
+// UTF-8 (a byte-order mark is skipped); a line that is not valid UTF-8 is read
+// as Latin-1, as older files were written in it.
+class line_reader {
+public:
+  explicit line_reader(FILE *f) : f_(f) {}
+  ~line_reader() { free(buf_); }
+  bool next(wxString *line) {
+    ssize_t n = getdelim(&buf_, &cap_, '\n', f_);
+    if (n < 0) return false;
+    size_t len = static_cast<size_t>(n);
+    while (len > 0 && (buf_[len - 1] == '\n' || buf_[len - 1] == '\r'))
+      --len;
+    const char *p = buf_;
+    if (first_ && len >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF)
+      p += 3, len -= 3;
+    first_ = false;
+    *line = wxString::FromUTF8(p, len);
+    if (line->empty() && len > 0) *line = wxString(p, wxConvISO8859_1, len);
+    return true;
+  }
+
+private:
+  FILE *f_;
+  char *buf_ = nullptr;
+  size_t cap_ = 0;
+  bool first_ = true;
+};
+
+bool fail_read() {
+  ui().progress_end();
+  base_res_t::set_postpone_writes(false);
+  base_res_t::cancel_all_pending_changes();
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  return false;
+}
+
+// Whether the frame lines and the frames read agree; trims surplus lines.
+bool check_frame_lines() {
+  const long n = res->RES_BUF_FRAMES->pending_value;
+  const long images = static_cast<long>(bufp->images.size());
+  const long stamps = static_cast<long>(bufp->timestamps.size());
+  const bool positions = res->RES_POS_REC->pending_value;
+  bool ok;
+  if (!positions) {
+    // Every frame needs its timestamp line: a file with fewer cannot be saved again whole.
+    ok = images == n && stamps >= n;
+    if (ok && stamps > n) bufp->timestamps.resize(static_cast<size_t>(n));
+  } else if (n < stamps) {
+    wxLogWarning("There are more frame details in the .dq file than loaded image data.\nDiscarding details for frames "
+                 "%li to %li.",
+                 n, stamps);
+    bufp->clear(n, 0);
+    ok = static_cast<long>(bufp->images.size()) == n;
+  } else {
+    ok = n == stamps && images == n;
+  }
+  if (!ok) {
+    wxLogError("There are fewer frame details in the .dq file than loaded image data.\nUnable to load this file.\n");
+    return false;
+  }
+  // The per-frame tables of image data describe only the frames kept.
+  if (dicom_utility::table_frames() > n) {
+    const size_t k = static_cast<size_t>(n);
+    dicom_utility::dicom_pos.resize(std::min(k, dicom_utility::dicom_pos.size()));
+    dicom_utility::dicom_xscale.resize(k);
+    dicom_utility::dicom_yscale.resize(std::min(k, dicom_utility::dicom_yscale.size()));
+    dicom_utility::dicom_content.resize(std::min(k, dicom_utility::dicom_content.size()));
+  }
+  return true;
+}
+
+} // namespace
+
+bool try_read_dorvanix_file(const wxString &name) {
+  std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(name.fn_str(), "rb"), fclose);
+  if (!f) {
+    wxLogError("Error opening file for reading in.\n");
+    return false;
+  }
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(name));
+  set_default_resources();
+  base_res_t::set_postpone_writes(true);
+
+  line_reader lines(f.get());
+  wxString line;
+  while (lines.next(&line)) {
+    if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_HEADER)) {
+      wxLogError("Failed when reading %s", line);
+      return fail_read();
+    }
+    if (res->RES_END_HEADER->written) break;
+  }
+
+  wxStopWatch watch;
+  bool dialog = false;
+  while (lines.next(&line)) {
+    if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY)) {
+      wxLogError("Failed when reading %s", line);
+      return fail_read();
+    }
+    const long long us = watch.TimeInMicro().GetValue();
+    if (!dialog && us >= 1001000) {
+      ui().progress_begin("File Open", "Currently reading resources in file.", 100, false);
+      dialog = true;
+      watch.Start();
+    } else if (dialog && us >= 101000) {
+      ui().progress_update(0, wxEmptyString);
+      watch.Start();
+    }
+  }
+  if (dialog) ui().progress_end();
+  f.reset();
+
+  updated_object(true, true, false, -1, -1, -1, true);
+  if (!check_frame_lines()) return fail_read();
+  const bool reordered = dicom_utility::check_dicom_frames();
+  check_for_image_stack(reordered);
+
+  base_res_t::set_loading_file(true);
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::set_loading_file(false);
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+
+  if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
+  update_resource_version();
+  base_res_t::make_pending_writes_happen();
+  base_res_t::clear_undo_and_redo();
+  return true;
+}
+
+bool try_write_dorvanix_file(const wxString &name) {
+  discard_frames_file();
+  wxTempFileOutputStream out(name);
+  if (!out.IsOk()) {
+    wxLogError("Error opening file for writing.\n");
+    return false;
+  }
+  bool ok = base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
+            base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL);
+  if (ok && data_file_commit_fault && data_file_commit_fault()) ok = false;
+  if (!ok) {
+    wxLogError("Error writing data file.\n");
+    discard_frames_file();
+    out.Discard();
+    return false;
+  }
+  // The frames go in first: a data file never names frames that are not there yet.
+  if (!commit_frames_file()) {
+    out.Discard();
+    return false;
+  }
+  if (!out.Commit()) {
+    wxLogError("Error writing data file.\n");
+    return false;
+  }
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The application's own document: the data file (".dq") with its frames file.
+// The main window's File menu calls these; they ask the user nothing
+// themselves and report failures to the log.
+
+#include <wx/string.h>
+
+// Reads the data file into an empty document as one batch, with the frame
+// checks and the version upgrade. On failure every pending change is dropped,
+// the document is emptied and the previous file name stays.
+bool try_read_dorvanix_file(const wxString &name);
+
+// Writes the document: the data file and, when its frames changed or were
+// renamed, the frames file. Both are written beside their targets under
+// temporary names and renamed over the old files only when everything was
+// written; the unsaved-change counters are cleared only then. The caller has
+// set RES_ASCII_FILENAME and RES_BIN_IM_FILENAME.
+bool try_write_dorvanix_file(const wxString &name);
+
+// For tests of a save that breaks off before the data file is renamed.
+extern bool (*data_file_commit_fault)();
