@@ -1,0 +1,272 @@
+// Whole data files: reading the fixture documents, writing them back, the
+// refusals that leave an empty document, the memory rule and the atomic save.
+
+#include "core/dynabuf.h"
+#include "resources/frames_file.h"
+#include "resources/res_catalogue.h"
+#include "support/log_capture.h"
+#include "support/store_fixture.h"
+#include "volume/data_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
+#include "volume/volume_startup.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+ino_t inode(const fs::path &p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_ino;
+}
+
+class data_file : public catalogue_fixture {
+protected:
+  void SetUp() override {
+    catalogue_fixture::SetUp();
+    dicom_utility::dicom = dicom_t();
+    install_volume_code();
+    dir = fs::temp_directory_path() / ("kel_dq_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char *name : {"posed.dq", "posed.dxi", "short.dq", "short.dxi"})
+      fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / name, dir / name);
+  }
+  void TearDown() override {
+    frames_write_fault = nullptr;
+    data_file_commit_fault = nullptr;
+    dicom_utility::clear_dicom();
+    catalogue_fixture::TearDown();
+    fs::remove_all(dir);
+  }
+  std::string fixture(const char *name) { return slurp(fs::path(KEL_TEST_DATA) / "dq" / name); }
+  // Writes a data file made from the fixture with one line replaced.
+  fs::path variant(const std::string &from, const std::string &to) {
+    std::string text = fixture("posed.dq");
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(dir / "variant.dq", std::ios::binary) << text;
+    return dir / "variant.dq";
+  }
+  // Fiducials stay when a document is emptied.
+  bool document_empty() {
+    for (const landmark_t &l : *res->RES_LANDMARKS->value)
+      if (l.kind != LMARK_FIDUCIAL) return false;
+    return bufp->images.empty() && bufp->timestamps.empty() && res->RES_OBJECT->value[0].sets.empty() &&
+           res->RES_CURVE->value->empty() && res->COMMENT->value->empty();
+  }
+  fs::path dir;
+};
+
+TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 120);
+  EXPECT_EQ(bufp->images.size(), 120u);
+  EXPECT_EQ(bufp->positions.size(), 120u);
+  EXPECT_EQ(bufp->timestamps[119], 119000u);
+  EXPECT_EQ(bufp->images[3].ptr->pixels[0], 21);
+  EXPECT_EQ(res->COMMENT->value->size(), 2u);
+  EXPECT_EQ(res->RES_LANDMARKS->value->size(), 4u);
+  EXPECT_EQ((*res->RES_LANDMARKS->value)[1].kind, LMARK_FIDUCIAL);
+  EXPECT_EQ(res->RES_CURVE->value->size(), 1u);
+  EXPECT_EQ(res->RES_OBJECT->value[3].sets.size(), 3u);
+  EXPECT_EQ(res->RES_OBJECT->value[1].name, "Left kidney");
+  // A read document is clean and its history empty.
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+
+  // Saving with its frames marked changed writes both files anew.
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
+  const ino_t frames_before = inode(dir / "posed.dxi");
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_NE(inode(dir / "posed.dxi"), frames_before);
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+
+  // A second save with unchanged frames leaves the frames file alone.
+  const ino_t frames_saved = inode(dir / "posed.dxi");
+  const ino_t data_saved = inode(dir / "posed.dq");
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_EQ(inode(dir / "posed.dxi"), frames_saved);
+  EXPECT_NE(inode(dir / "posed.dq"), data_saved);
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+}
+
+TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
+  struct refusal {
+    const char *from, *to, *message;
+  } cases[] = {
+      {"RES_BUF_RF false", "RES_BUF_RF true", "Kelmorant can't load RF data, try Dorvanix instead.\n"},
+      {"RES_BUF_WIDTH 16", "RES_BUF_WIDTH x", "Failed when reading RES_BUF_WIDTH x"},
+      {"RES_BUF_HEIGHT 12\n", "", "File specifies image data, but either buf_width or buf_height is missing.\n"},
+      {"IM 5000 ", "IM x ", "Problem reading timestamp in image IM line"},
+      {"RES_BIN_IM_FILENAME posed.dxi", "RES_BIN_IM_FILENAME missing.dxi", "Error opening data file for reading in.\n"},
+      {"RES_BIN_IM_FILENAME posed.dxi", "RES_BIN_IM_FILENAME .", "Error opening data file for reading in.\n"},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.to);
+    res->RES_ASCII_FILENAME->write(wxFileName("/old/place/old.dq"));
+    const fs::path file = variant(c.from, c.to);
+    log_capture log;
+    EXPECT_FALSE(try_read_dorvanix_file(file.string()));
+    EXPECT_TRUE(log.has(wxLOG_Error, c.message)) << log.dump();
+    EXPECT_TRUE(document_empty());
+    EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), "/old/place/old.dq");
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+  }
+}
+
+TEST_F(data_file, missing_file_changes_nothing) {
+  log_capture log;
+  EXPECT_FALSE(try_read_dorvanix_file((dir / "none.dq").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for reading in.\n"));
+}
+
+TEST_F(data_file, short_frames_file_keeps_95_percent_and_trims_the_frame_lines) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "short.dq").string())) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Only sufficient memory to load 95 frames of data with size 16 x 12.\nIgnored a "
+                                     "further 25 frames.\n"))
+      << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "There are more frame details in the .dq file than loaded image data.\nDiscarding "
+                                     "details for frames 95 to 120."))
+      << log.dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 95);
+  EXPECT_EQ(bufp->images.size(), 95u);
+  EXPECT_EQ(bufp->timestamps.size(), 95u);
+  EXPECT_EQ(bufp->positions.size(), 95u);
+}
+
+TEST_F(data_file, without_positions_a_short_frames_file_fails) {
+  std::string text = fixture("short.dq");
+  text.replace(text.find("RES_POS_REC true"), 16, "RES_POS_REC false");
+  std::ofstream(dir / "short.dq", std::ios::binary) << text;
+  log_capture log;
+  EXPECT_FALSE(try_read_dorvanix_file((dir / "short.dq").string()));
+  EXPECT_TRUE(
+      log.has(wxLOG_Error,
+              "There are fewer frame details in the .dq file than loaded image data.\nUnable to load this file.\n"));
+  EXPECT_TRUE(document_empty());
+}
+
+TEST_F(data_file, broken_off_save_leaves_the_old_files) {
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string()));
+  // The document changes, and its frames must be written again.
+  res->RES_OBJECT->value[0].name = "Renamed";
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
+
+  frames_write_fault = [](long frame) { return frame == 60; };
+  log_capture log;
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to write binary data to binary file.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+  frames_write_fault = nullptr;
+
+  // Everything was written, but the save breaks off before the renames.
+  data_file_commit_fault = [] { return true; };
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
+  data_file_commit_fault = nullptr;
+
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "temporary files left";
+  EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
+
+  // The old files still open.
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(document_empty());
+  EXPECT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_EQ(res->RES_OBJECT->value[0].name, "Liver");
+  EXPECT_EQ(bufp->images.size(), 120u);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<long, long>> hook_calls;
+long hook_fail_at = -1;
+
+long fake_read(const wxString &, long frame, long index, unsigned short *p16, unsigned char *p8) {
+  hook_calls.emplace_back(frame, index);
+  if (frame == hook_fail_at) return 0;
+  for (int k = 0; k < 4 * 3; ++k)
+    p16[k] = static_cast<unsigned short>(1000 + index), p8[k] = static_cast<unsigned char>(index);
+  return 4 * 3;
+}
+
+class image_frames : public data_file {
+protected:
+  void SetUp() override {
+    data_file::SetUp();
+    hook_calls.clear();
+    hook_fail_at = -1;
+    saved = get_image_frame_hooks();
+    set_image_frame_hooks({fake_read, [] { return false; }, [] { return wxString("CT"); }});
+    fs::create_directories(dir / "series");
+  }
+  void TearDown() override {
+    set_image_frame_hooks(saved);
+    data_file::TearDown();
+  }
+  fs::path document(const std::string &frame_list) {
+    std::string text = "RES_BUF_FRAMES 3\nRES_BUF_WIDTH 4\nRES_BUF_HEIGHT 3\nRES_POS_REC true\nRES_BUF_DICOM true\n";
+    if (!frame_list.empty()) text += "RES_DICOM_FRAME_LIST " + frame_list + "\n";
+    text += "RES_END_HEADER\nRES_BIN_IM_FILENAME series\n";
+    for (int i = 0; i < 3; ++i)
+      text += "IM " + std::to_string(i) + " 0 0 " + std::to_string(0.25 * i) + " 0 0 0\n";
+    std::ofstream(dir / "image.dq", std::ios::binary) << text;
+    return dir / "image.dq";
+  }
+  image_frame_hooks saved;
+};
+
+TEST_F(image_frames, are_read_again_through_the_readers_in_frame_list_order) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file(document("2 0 1").string())) << log.dump();
+  EXPECT_EQ(hook_calls, (std::vector<std::pair<long, long>>{{0, 2}, {1, 0}, {2, 1}}));
+  ASSERT_EQ(bufp->images.size(), 3u);
+  ASSERT_NE(bufp->images[0].ptr->pixels16, nullptr);
+  EXPECT_EQ(bufp->images[0].ptr->pixels16[0], 1002);
+}
+
+TEST_F(image_frames, a_short_frame_list_reads_by_position) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file(document("5 4").string())) << log.dump();
+  EXPECT_EQ(hook_calls, (std::vector<std::pair<long, long>>{{0, 0}, {1, 1}, {2, 2}}));
+}
+
+TEST_F(image_frames, a_frame_that_cannot_be_read_fails_the_file) {
+  hook_fail_at = 1;
+  log_capture log;
+  EXPECT_FALSE(try_read_dorvanix_file(document("").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to read binary data from binary file.\n")) << log.dump();
+  EXPECT_TRUE(document_empty());
+}
+
+TEST_F(image_frames, a_negative_frame_list_entry_is_refused) {
+  log_capture log;
+  EXPECT_FALSE(try_read_dorvanix_file(document("-1 2 3").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error, "Problem reading frame number in RES_DICOM_FRAME_LIST line")) << log.dump();
+  EXPECT_TRUE(hook_calls.empty());
+}
+
+} // namespace

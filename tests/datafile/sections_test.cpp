@@ -1,0 +1,250 @@
+// The section lines read one at a time through the store, as a data file's body
+// hands them over: one table of lines with the record each leaves behind and
+// the message it gives.
+
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "support/log_capture.h"
+#include "support/store_fixture.h"
+
+#include <functional>
+#include <wx/mstream.h>
+
+namespace {
+
+class sections : public catalogue_fixture {
+protected:
+  void SetUp() override {
+    catalogue_fixture::SetUp();
+    // As in a data file whose header gave the frame count.
+    base_res_t::set_postpone_writes(true);
+    res->RES_BUF_FRAMES->write_no_changeprocs(20);
+    res->RES_POS_REC->write_no_changeprocs(true);
+  }
+  void TearDown() override {
+    base_res_t::set_postpone_writes(false);
+    base_res_t::cancel_all_pending_changes();
+    catalogue_fixture::TearDown();
+  }
+  contour_object &object(int i) { return res->RES_OBJECT->value[i]; }
+};
+
+std::string body_of(flag_res_t *flag) {
+  wxMemoryOutputStream mem;
+  EXPECT_TRUE(flag->write_out_proc(mem));
+  std::string s(mem.GetLength(), '\0');
+  mem.CopyTo(s.data(), s.size());
+  return s;
+}
+
+struct section_case {
+  const char *line;
+  bool accepted;
+  wxLogLevel level; // of the expected message; 0 for none
+  const char *message;
+  std::function<void(resource_t *)> check;
+};
+
+const section_case cases[] = {
+    {"OBJECT 2 1 255 0 0 0.500 0.400 0.000 0.000 Left femur", true, 0, nullptr,
+     [](resource_t *r) {
+       const contour_object &o = r->RES_OBJECT->value[2];
+       EXPECT_TRUE(o.solid);
+       EXPECT_EQ(o.colour, colour_t(255, 0, 0, 255));
+       EXPECT_DOUBLE_EQ(o.opacity, 0.5);
+       EXPECT_DOUBLE_EQ(o.roughness, 0.4);
+       EXPECT_EQ(o.name, "Left femur");
+     }},
+    {"OBJECT 2 0 10 20 30 0.25 0.4 0.0 Left   femur", true, 0, nullptr,
+     [](resource_t *r) {
+       const contour_object &o = r->RES_OBJECT->value[2];
+       EXPECT_FALSE(o.solid);
+       EXPECT_DOUBLE_EQ(o.roughness, 0.4);
+       EXPECT_DOUBLE_EQ(o.metallic, 0.0);
+       EXPECT_DOUBLE_EQ(o.anisotropy, 0.7); // kept
+       EXPECT_EQ(o.name, "Left femur");
+     }},
+    {"OBJECT 2 1 0 0 0 1 1.5 x", true, 0, nullptr,
+     [](resource_t *r) {
+       const contour_object &o = r->RES_OBJECT->value[2];
+       EXPECT_DOUBLE_EQ(o.roughness, 0.9); // all three kept
+       EXPECT_DOUBLE_EQ(o.metallic, 0.8);
+       EXPECT_EQ(o.name, "1.5 x");
+     }},
+    {"OBJECT 7 1 300 -1 12 0.5 0.1 0.2 0.3", true, 0, nullptr,
+     [](resource_t *r) {
+       const contour_object &o = r->RES_OBJECT->value[7];
+       EXPECT_EQ(o.colour, colour_t(44, 255, 12, 255));
+       EXPECT_DOUBLE_EQ(o.anisotropy, 0.3);
+       EXPECT_EQ(o.name, "Object 7");
+     }},
+    {"OBJECT 200 1 1 2 3 0.5 name", true, wxLOG_Warning, "Ignoring objects greater than 199 in OBJECT line", nullptr},
+    {"OBJECT -1 1 1 2 3 0.5 name", false, wxLOG_Error, "Problem reading object number in OBJECT line", nullptr},
+    {"OBJECT 4 1 1 2", false, wxLOG_Error, "Problem reading colour in OBJECT line", nullptr},
+    {"OBJECT 4 1 1 2 3 half", false, wxLOG_Error, "Problem reading alpha value in OBJECT line", nullptr},
+    {"CONT 3 12 1 10 20 30 40 50", false, wxLOG_Error, "Problem reading vertex in CONT line",
+     [](resource_t *r) { EXPECT_TRUE(r->RES_OBJECT->value[3].sets.empty()); }},
+    {"CONT 3 12 1 10 20 30 40 end", true, 0, nullptr,
+     [](resource_t *r) {
+       const auto &sets = r->RES_OBJECT->value[3].sets;
+       ASSERT_EQ(sets.size(), 1u);
+       EXPECT_EQ(sets[0].frame, 12);
+       ASSERT_EQ(sets[0].contours.size(), 1u);
+       EXPECT_TRUE(sets[0].contours[0].closed);
+       EXPECT_EQ(sets[0].contours[0].vertices, (std::vector<vertex2d>{{10, 20}, {30, 40}}));
+     }},
+    {"CONT 199 40 0", true, 0, nullptr,
+     [](resource_t *r) {
+       ASSERT_EQ(r->RES_OBJECT->value[199].sets.size(), 1u);
+       EXPECT_TRUE(r->RES_OBJECT->value[199].sets[0].contours[0].vertices.empty());
+     }},
+    {"CONT 200 1 1 1 2 3 4", true, wxLOG_Warning, "Ignoring objects greater than 199 in CONT line", nullptr},
+    {"CONT 3 -4 1 1 2", false, wxLOG_Error, "Problem reading frame number in CONT line", nullptr},
+    {"CONT 3 4 x", false, wxLOG_Error, "Problem reading contour closed status in CONT line", nullptr},
+    {"CURVE 2 1 1 2 3 4 5 6 7 8 end", true, 0, nullptr,
+     [](resource_t *r) {
+       const curve_set &c = *r->RES_CURVE->value;
+       ASSERT_EQ(c.size(), 1u);
+       ASSERT_EQ(c[0].points.size(), 1u);
+       const surf_intersection_t &p = c[0].points[0];
+       EXPECT_EQ((std::vector<double>{p.x, p.y, p.z, p.nx, p.ny, p.nz}), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+       EXPECT_EQ(c[0].name, "7 8 end");
+       EXPECT_TRUE(c[0].closed);
+       EXPECT_EQ(c[0].object, 2);
+     }},
+    {"CURVE 5 0 Left   iliac crest", true, 0, nullptr,
+     [](resource_t *r) {
+       const curve_set &c = *r->RES_CURVE->value;
+       ASSERT_EQ(c.size(), 1u);
+       EXPECT_TRUE(c[0].points.empty());
+       EXPECT_EQ(c[0].name, "Left iliac crest");
+     }},
+    {"CURVE 2 1 1 2 3 4 5 6", false, wxLOG_Error, "Problem reading name in CURVE line", nullptr},
+    {"CURVE 201 1 name", true, wxLOG_Warning, "Ignoring objects greater than 199 in CURVE line", nullptr},
+    {"VOLUME 3 128 255 0 0 200", true, 0, nullptr,
+     [](resource_t *r) {
+       const volume_object &v = r->RES_VOLUME->value[3];
+       EXPECT_TRUE(v.enabled);
+       EXPECT_EQ(v.level, 128);
+       EXPECT_EQ(v.colour, colour_t(255, 0, 0, 255));
+       EXPECT_EQ(v.opacity, 200);
+       EXPECT_EQ(v.roughness, 100);
+       EXPECT_EQ(v.metallic, 0);
+       EXPECT_EQ(v.anisotropy, 0);
+       EXPECT_EQ(r->VOLUME->extents[0], 3);
+     }},
+    {"VOLUME 4 10 1 2 3 4 0 7 8 9", true, 0, nullptr,
+     [](resource_t *r) {
+       const volume_object &v = r->RES_VOLUME->value[4];
+       EXPECT_FALSE(v.enabled);
+       EXPECT_EQ((std::vector<int>{v.roughness, v.metallic, v.anisotropy}), (std::vector<int>{7, 8, 9}));
+     }},
+    {"VOLUME 10 1 2 3 4 5", true, wxLOG_Warning, "Ignoring objects greater than 9 in VOLUME line", nullptr},
+    {"VOLUME -1 1 2 3 4 5", false, wxLOG_Error, "Problem reading object number in VOLUME line", nullptr},
+    {"VOLUME 1 256 2 3 4 5", false, wxLOG_Error, "Problem reading object data in VOLUME line", nullptr},
+    {"LANDMARK 1.5 2.5 3.5", false, wxLOG_Error, "Problem reading name in LANDMARK line", nullptr},
+    {"LANDMARK", false, wxLOG_Error, "Problem reading x/2D/SURF token in LANDMARK line", nullptr},
+    {"LANDMARK SURF 4 1 2 3 0 0 2 Tip", true, 0, nullptr,
+     [](resource_t *r) {
+       const landmarks &l = *r->RES_LANDMARKS->value;
+       ASSERT_EQ(l.size(), 1u);
+       EXPECT_EQ(l[0].kind, LMARK_SURFACE);
+       EXPECT_EQ(l[0].object, 4);
+       EXPECT_EQ(l[0].normal, vertex3d(0, 0, 1));
+       EXPECT_EQ(l[0].name, "Tip");
+     }},
+    {"FIDUCIAL 1 2 x Nasion", false, wxLOG_Error, "Problem reading z coordinate in FIDUCIAL line", nullptr},
+    {"RESLICE 3 1 2 3", true, wxLOG_Warning, "Ignoring un-recognised reslice number 3 in RESLICE line", nullptr},
+    {"RESLICE 1 1.5 2.5 3.5", true, 0, nullptr,
+     [](resource_t *r) {
+       const reslice_info &p = r->RES_RESLICE->value[1];
+       EXPECT_EQ(p.centre, vertex3d(1.5, 2.5, 3.5));
+       EXPECT_EQ(p.normal, vertex3d(0, 0, 1)); // unchanged
+     }},
+    {"RESLICE 0 100000 300 0 0 2 1 2 3 0 1 0", true, 0, nullptr,
+     [](resource_t *r) {
+       const reslice_info &p = r->RES_RESLICE->value[0];
+       EXPECT_EQ(p.width, 16384); // clamped
+       EXPECT_EQ(p.height, 300);
+       EXPECT_EQ(p.normal, vertex3d(0, 0, 1));
+     }},
+    {"RESLICE 0 10 10 0 0 1 1 2", false, wxLOG_Error, "Problem reading centre z coordinate in RESLICE line", nullptr},
+    {"IM -123", true, 0, nullptr,
+     [](resource_t *) {
+       ASSERT_EQ(bufp->timestamps.size(), 1u);
+       EXPECT_EQ(bufp->timestamps[0], 123u);
+       ASSERT_EQ(bufp->positions.size(), 1u);
+     }},
+    {"IM abc", false, wxLOG_Error, "Problem reading timestamp in image IM line", nullptr},
+    {"IM 7 1 2 3 4", true, wxLOG_Error, "Not enough numbers reading position information in image IM line",
+     [](resource_t *) {
+       ASSERT_EQ(bufp->positions.size(), 1u);
+       const float *p = bufp->positions[0].get();
+       EXPECT_EQ((std::vector<float>{p[0], p[3], p[4], p[5]}), (std::vector<float>{1, 4, 0, 0}));
+     }},
+};
+
+TEST_F(sections, lines_read_into_their_records) {
+  for (const section_case &c : cases) {
+    SCOPED_TRACE(c.line);
+    // Every case starts from a fresh document.
+    TearDown();
+    SetUp();
+    object(2).anisotropy = 0.7;
+    object(2).roughness = 0.9;
+    object(2).metallic = 0.8;
+    log_capture log;
+    EXPECT_EQ(base_res_t::parse_no_changeprocs(c.line, MASK_DATA_BODY), c.accepted) << log.dump();
+    if (c.message)
+      EXPECT_TRUE(log.has(c.level, c.message)) << log.dump();
+    else
+      EXPECT_FALSE(log.contains("Problem")) << log.dump();
+    if (c.check) c.check(res);
+  }
+}
+
+TEST_F(sections, body_lines_need_the_frame_count_in_the_header) {
+  base_res_t::set_postpone_writes(false);
+  base_res_t::cancel_all_pending_changes();
+  log_capture log;
+  EXPECT_FALSE(base_res_t::parse_no_changeprocs("CONT 1 2 0 1 2", MASK_DATA_BODY));
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, "Header of data file does not contain RES_BUF_FRAMES line but body contains CONT lines"));
+  EXPECT_FALSE(base_res_t::parse_no_changeprocs("IM 5", MASK_DATA_BODY));
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, "Header of data file does not contain RES_BUF_FRAMES line but body contains IM lines.\n"));
+}
+
+TEST_F(sections, writers_give_the_line_formats) {
+  for (const char *line : {"OBJECT 0 1 1 2 3 0.5 0.4 0 0 Liver", "CONT 0 3 1 1.004 2.006 3 4", "CONT 0 3 0",
+                           "CONT 0 1 0 5 6", "LANDMARK 1 2 3 L1 tip", "FIDUCIAL 4 5 6 Nasion", "LANDMARK 2D 1 2 7 Mark",
+                           "CURVE 0 0 1 2 3 0 0 1 Ridge", "VOLUME 9 200 1 2 3 4 1 5 6 7"})
+    ASSERT_TRUE(base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY)) << line;
+  base_res_t::set_max_objects(1);
+  EXPECT_EQ(body_of(res->OBJECT), "OBJECT 0 1 1 2 3 0.500 0.400 0.000 0.000 Liver\n");
+  // Sets in frame order, contours in line order; two decimals.
+  EXPECT_EQ(body_of(res->CONT), "CONT 0 1 0 5.00 6.00\nCONT 0 3 1 1.00 2.01 3.00 4.00\nCONT 0 3 0\n");
+  EXPECT_EQ(body_of(res->LANDMARK), "LANDMARK 1.000000 2.000000 3.000000 L1 tip\n"
+                                    "FIDUCIAL 4.000000 5.000000 6.000000 Nasion\n"
+                                    "LANDMARK 2D 1.000000 2.000000 7.000000 Mark\n");
+  EXPECT_EQ(body_of(res->FIDUCIAL), "");
+  EXPECT_EQ(body_of(res->CURVE), "CURVE 0 0 1.00000000 2.00000000 3.00000000 0.00000000 0.00000000 1.00000000 Ridge\n");
+  const std::string volume = body_of(res->VOLUME);
+  EXPECT_EQ(std::count(volume.begin(), volume.end(), '\n'), 10);
+  EXPECT_NE(volume.find("VOLUME 9 200 1 2 3 4 1 5 6 7\n"), std::string::npos);
+  const std::string planes = body_of(res->RESLICE);
+  EXPECT_EQ(planes.substr(0, planes.find('\n')),
+            "RESLICE 0 512 512 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000");
+  EXPECT_EQ(std::count(planes.begin(), planes.end(), '\n'), 3);
+}
+
+TEST_F(sections, same_landmark_name_moves_it) {
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("LANDMARK 1 2 3 Apex", MASK_DATA_BODY));
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("FIDUCIAL 4 5 6 Apex", MASK_DATA_BODY));
+  const landmarks &l = *res->RES_LANDMARKS->value;
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].position, vertex3d(4, 5, 6));
+  EXPECT_EQ(l[0].kind, LMARK_FIDUCIAL);
+}
+
+} // namespace

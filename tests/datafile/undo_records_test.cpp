@@ -1,0 +1,137 @@
+// Undo records of the sections through the undo engine: the record a step
+// writes, and the replay that restores the old state.
+
+#include "resources/landmark_lines.h"
+#include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
+#include "resources/res_catalogue.h"
+#include "resources/undo_snapshots.h"
+#include "support/log_capture.h"
+#include "support/store_fixture.h"
+
+namespace {
+
+class undo_records : public catalogue_fixture {
+protected:
+  void TearDown() override {
+    base_res_t::disable_undo();
+    catalogue_fixture::TearDown();
+  }
+  contour_object *objects() { return res->RES_OBJECT->value; }
+};
+
+contour square(double x0) {
+  contour c;
+  c.closed = true;
+  c.vertices = {{x0, 0}, {x0 + 4, 0}, {x0 + 4, 4}, {x0, 4}};
+  return c;
+}
+
+TEST_F(undo_records, third_contour_on_frame_12_of_object_3_is_undone) {
+  objects()[3].insert_at_frame(12, square(0));
+  objects()[3].insert_at_frame(12, square(10));
+  updated_object(false, true, false, 3, 12, -1, true);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::enable_undo();
+  const std::vector<contour> before = find_frame_set(objects()[3], 12)->contours;
+
+  objects()[3].insert_at_frame(12, square(20));
+  updated_object(false, true, false, 3, 12, 2, true);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(find_frame_set(objects()[3], 12)->contours.size(), 3u);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  // The step adds the contour, so undoing it deletes one.
+  EXPECT_EQ(res->CONT->undo_kind, 1);
+
+  log_capture log;
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  const contour_set *set = find_frame_set(objects()[3], 12);
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->contours.size(), 2u);
+  EXPECT_EQ(set->contours[0].vertices, before[0].vertices);
+  EXPECT_EQ(set->contours[1].vertices, before[1].vertices);
+  // Redo brings the third contour back, its vertices to two decimals.
+  ASSERT_TRUE(base_res_t::redo()) << log.dump();
+  ASSERT_EQ(find_frame_set(objects()[3], 12)->contours.size(), 3u);
+  EXPECT_EQ(find_frame_set(objects()[3], 12)->contours[2].vertices, square(20).vertices);
+}
+
+TEST_F(undo_records, adding_a_third_contour_records_two_marker_lines) {
+  contour_object current[object_slots];
+  contour_object saved[object_slots];
+  current[3].insert_at_frame(12, square(0));
+  current[3].insert_at_frame(12, square(10));
+  for (int i = 0; i < object_slots; ++i)
+    saved[i] = current[i];
+  current[3].insert_at_frame(12, square(20));
+  long saved_contours = 12, saved_objects = 12, kind = -1;
+  std::string record;
+  ASSERT_TRUE(
+      append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 3, 12, 2, 3, true, &kind));
+  EXPECT_EQ(record, "CONT DAT 3 12 2 2\nCONT DAT 3 12 2 2\n");
+  EXPECT_EQ(kind, 1);
+  // The snapshot follows the step by one inserted contour.
+  EXPECT_EQ(find_frame_set(saved[3], 12)->contours.size(), 3u);
+  // Changing contour 1 writes its old line between the markers.
+  current[3].sets[0].contours[1].vertices[0] = {99, 99};
+  record.clear();
+  ASSERT_TRUE(
+      append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 3, 12, 1, 3, true, &kind));
+  EXPECT_EQ(record, "CONT DAT 3 12 1 3\nCONT 3 12 1 10.00 0.00 14.00 0.00 14.00 4.00 10.00 4.00\nCONT DAT 3 12 1 3\n");
+  EXPECT_EQ(kind, 0);
+  EXPECT_FALSE(
+      append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 200, 1, 1, 1, true, &kind));
+}
+
+TEST_F(undo_records, deleted_landmark_4_of_6_is_restored) {
+  landmarks &list = *res->RES_LANDMARKS->value;
+  for (int i = 0; i < 6; ++i) {
+    landmark_t l;
+    l.position = vertex3d(i, 2.0 * i, 0.5);
+    l.name = wxString::Format("Point %d", i);
+    l.kind = i == 2 ? LMARK_FIDUCIAL : LMARK_DATA;
+    list.push_back(l);
+  }
+  base_res_t::enable_undo();
+
+  // The record names the deleted landmark and the old count, and holds its line.
+  landmarks saved = list;
+  landmarks current = list;
+  current.erase(current.begin() + 4);
+  std::string record;
+  long kind = -1;
+  append_landmark_undo(record, current, saved, 4, 5, true, &kind);
+  EXPECT_EQ(record, "LANDMARK DAT 4 6\nLANDMARK 4.000000 8.000000 0.500000 Point 4\n");
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(saved.size(), 5u);
+
+  list.erase(list.begin() + 4);
+  res->LANDMARK->write(4, 5, -2, -2);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  log_capture log;
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(list[4].name, "Point 4");
+  EXPECT_EQ(list[4].position, vertex3d(4, 8, 0.5));
+  EXPECT_EQ(list[2].kind, LMARK_FIDUCIAL);
+  EXPECT_EQ(list[5].name, "Point 5");
+}
+
+TEST_F(undo_records, object_properties_and_volume_rows_come_back) {
+  base_res_t::enable_undo();
+  objects()[1].opacity = 0.25;
+  objects()[1].name = "Spleen";
+  updated_object(true, false, false, 1, -1, -1, false);
+  base_res_t::make_pending_writes_happen();
+  res->RES_VOLUME->value[5].level = 77;
+  res->VOLUME->write(5, -2, -2, -2);
+  ASSERT_EQ(base_res_t::undo_list.size(), 2u);
+  log_capture log;
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  EXPECT_EQ(res->RES_VOLUME->value[5].level, 0);
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  EXPECT_DOUBLE_EQ(objects()[1].opacity, 1.0);
+  EXPECT_NE(objects()[1].name, "Spleen");
+}
+
+} // namespace
