@@ -62,10 +62,8 @@ TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
   ASSERT_TRUE(start({"dir=" + home, path("scan.DXI")}));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("dorvanix_data_2.dq"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
-  EXPECT_TRUE(log.has(wxLOG_Error, ("Cannot open the data file " + path("scan.DQ") +
-                                    ": reading data files is not available in this version of Kelmorant.")
-                                       .ToStdString()))
-      << log.dump();
+  // The data file named is read (here it does not exist).
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for reading in.\n")) << log.dump();
 }
 
 TEST_F(shell_fixture, txt_argument_is_a_batch_script_then_the_window_closes) {
