@@ -48,6 +48,10 @@ bool load_raw_frames(const wxString &path, long frames, long size, long width, l
     wxLogError("Error opening data file for reading in.\n");
     return false;
   }
+  if (frames == 0) {
+    fclose(f);
+    return true;
+  }
   // Never allocate for frames the file cannot hold.
   const long long in_file = static_cast<long long>(st.st_size) / size;
   const long to_read = static_cast<long>(std::min<long long>(frames, in_file));
@@ -174,7 +178,7 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
       const cip_t &im = bufp->images[i];
       // 16-bit data is saved as 8-bit through the window in force now.
       if (im.ptr && im.ptr->pixels16) im.update();
-      ok = im.ptr && im.ptr->pixels && im.ptr->size >= size;
+      ok = size > 0 && im.ptr && im.ptr->pixels && im.ptr->size >= size;
       if (ok) {
         file->Write(im.ptr->pixels, static_cast<size_t>(size));
         ok = file->IsOk() && file->LastWrite() == static_cast<size_t>(size);

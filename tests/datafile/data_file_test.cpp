@@ -133,6 +133,29 @@ TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
   }
 }
 
+TEST_F(data_file, header_without_positions_reads_timestamps_only) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file(variant("RES_POS_REC true\n", "").string())) << log.dump();
+  EXPECT_FALSE(res->RES_POS_REC->value);
+  EXPECT_EQ(bufp->images.size(), 120u);
+  EXPECT_EQ(bufp->timestamps.size(), 120u);
+  EXPECT_TRUE(bufp->positions.empty());
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "variant.dq").string())) << log.dump();
+  const std::string text = slurp(dir / "variant.dq");
+  EXPECT_NE(text.find("RES_POS_REC false\n"), std::string::npos);
+  EXPECT_NE(text.find("\nIM 5000\nIM 6000\n"), std::string::npos);
+}
+
+TEST_F(data_file, empty_document_of_zero_sized_frames_opens) {
+  std::ofstream(dir / "empty.dxi", std::ios::binary) << "";
+  std::ofstream(dir / "empty.dq", std::ios::binary)
+      << "RES_BUF_FRAMES 0\nRES_BUF_WIDTH 0\nRES_BUF_HEIGHT 0\nRES_POS_REC true\nRES_END_HEADER\n"
+         "RES_BIN_IM_FILENAME empty.dxi\n";
+  log_capture log;
+  EXPECT_TRUE(try_read_dorvanix_file((dir / "empty.dq").string())) << log.dump();
+  EXPECT_TRUE(bufp->images.empty());
+}
+
 TEST_F(data_file, missing_file_changes_nothing) {
   log_capture log;
   EXPECT_FALSE(try_read_dorvanix_file((dir / "none.dq").string()));
