@@ -158,11 +158,11 @@ bool parse_reslice(const wxString &text) {
   } else {
     centre_reslice_plane(p, f.centre);
   }
-  // A plane announces itself only when it has an image to rebuild; the views
-  // that own the builders rebuild from the raised flag.
+  // A changed plane is announced even without an image builder, so that the
+  // views rebuild from the flag and the undo snapshot follows the plane.
   const bool changed = before.width != p.width || before.height != p.height || !(before.normal == p.normal) ||
                        !(before.centre == p.centre) || !(before.up == p.up);
-  if (changed && p.engine) res->RESLICE->write_no_changeprocs(f.plane, -2, -2, -2);
+  if (changed) res->RESLICE->write_no_changeprocs(f.plane, -2, -2, -2);
   return true;
 }
 

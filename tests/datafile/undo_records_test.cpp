@@ -135,3 +135,20 @@ TEST_F(undo_records, object_properties_and_volume_rows_come_back) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(undo_records, reslice_plane_change_is_undone_and_redone) {
+  base_res_t::enable_undo();
+  reslice_info *planes = res->RES_RESLICE->value;
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("RESLICE 1 1.5 2.5 3.5", MASK_SETTINGS));
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  log_capture log;
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  EXPECT_EQ(planes[1].centre, vertex3d(0, 0, 0));
+  ASSERT_TRUE(base_res_t::redo()) << log.dump();
+  EXPECT_EQ(planes[1].centre, vertex3d(1.5, 2.5, 3.5));
+}
+
+} // namespace
