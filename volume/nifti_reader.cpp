@@ -32,10 +32,13 @@ nifti_status read_header(volume_stream &s, const wxString &path, bool gz, nifti_
 void nifti_reader::close() {
   stream.close();
   last_frame = 10000;
+  open_path.clear();
 }
 
 nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index) {
-  if (stream.is_open() && index > last_frame) {
+  // Only the file the stream belongs to continues: a call for another file,
+  // after a load that stopped early, must not read the old one.
+  if (stream.is_open() && index > last_frame && path == open_path) {
     int64_t bytes = 0;
     if (index > last_frame + 1 && (!nifti_skip_bytes(info, index - last_frame - 1, &bytes) || !stream.skip(bytes))) {
       close();
@@ -84,6 +87,7 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index) {
     return nifti_open_status::read_failed;
   }
   last_frame = index - 1;
+  open_path = path;
   return nifti_open_status::ok;
 }
 

@@ -27,6 +27,7 @@ struct nifti_reader {
   volume_stream stream;
   nifti_info info;
   int64_t last_frame = 10000; // slice most recently positioned past; 10000: none pending
+  wxString open_path;         // the file the stream belongs to
   wxString data_file;         // name.ext of the detached data file (for messages)
 
   // Makes slice `index` the next one the stream delivers: continues the open

@@ -9,11 +9,14 @@
 void nrrd_reader::close() {
   stream.close();
   last_frame = 10000;
+  open_path.clear();
 }
 
 nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   int64_t bytes;
-  if (stream.is_open() && index > last_frame) {
+  // Only the file the stream belongs to continues: a call for another file,
+  // after a load that stopped early, must not read the old one.
+  if (stream.is_open() && index > last_frame && path == open_path) {
     if (index > last_frame + 1 &&
         (!volume_limits::checked_mul(index - last_frame - 1, header.slice_bytes, &bytes) || !stream.skip(bytes))) {
       close();
@@ -39,6 +42,7 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
     return nrrd_open_status::read_failed;
   }
   last_frame = index - 1;
+  open_path = path;
   return nrrd_open_status::ok;
 }
 

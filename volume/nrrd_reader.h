@@ -17,6 +17,7 @@ struct nrrd_reader {
   volume_stream stream;
   nrrd_header header;
   int64_t last_frame = 10000;
+  wxString open_path; // the file the stream belongs to
 
   // Makes slice index the next one delivered (a probe, index < 0, only checks
   // the header and closes).

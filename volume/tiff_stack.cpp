@@ -39,6 +39,7 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
+  first_grey_ = describe().grey;
   return true;
 }
 

@@ -37,6 +37,8 @@ public:
 
   // Pixel size in cm from the first page's resolution tags.
   double xsize_cm() const { return xsize_; }
+  // Whether the first page is one this path reads (grey, 8 or 16 bits, stripped).
+  bool first_page_grey() const { return first_grey_; }
   double ysize_cm() const { return ysize_; }
 
   // Makes page k current: one directory step forward from the page before it,
@@ -60,6 +62,7 @@ private:
   wxString path_;
   int64_t dir_ = 0;
   double xsize_ = 0.1, ysize_ = 0.1;
+  bool first_grey_ = false;
 };
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).
