@@ -30,20 +30,23 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   if (!is_regular_file(path)) return 0;
 
   switch (hdr_reader.open_at(path, index)) {
-  case nifti_open_status::not_format: return 0;
+  case nifti_open_status::not_format:
+    return 0;
   case nifti_open_status::not_3d:
     return refuse("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
   case nifti_open_status::bad_type:
     return refuse("This NIfTI or Analyze file contains data in an un-supported type.\nCurrently Kelmorant only "
                   "supports char, short, signed int or float data types.");
   case nifti_open_status::bad_sizes:
-    return refuse(wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.",
-                                   file.GetFullName()));
+    return refuse(
+        wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName()));
   case nifti_open_status::no_data_file:
     return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
                                    hdr_reader.data_file));
-  case nifti_open_status::read_failed: return refuse("Unable to read data from NIfTI or Analyze file.");
-  case nifti_open_status::ok: break;
+  case nifti_open_status::read_failed:
+    return refuse("Unable to read data from NIfTI or Analyze file.");
+  case nifti_open_status::ok:
+    break;
   }
   if (index < 0) return 1;
 
@@ -52,6 +55,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   dicom.intercept = in.hub;
   dicom.source = in.nii ? "NIfTI" : "Analyze";
   dicom.units = "??";
+  dicom.oriented = in.oriented;
 
   if (!pixels16) {
     write_frame_description((long)in.xpixels, (long)in.ypixels, true, path);
@@ -82,12 +86,13 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     // A slice of another size than the frames being filled is refused: its
     // buffers would otherwise be left as they were and taken for data.
     if (in.xpixels != pending_width() || in.ypixels != pending_height())
-      return refuse(wxString::Format("The NIfTI or Analyze file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.",
-                                     file.GetFullName(), (long long)in.xpixels, (long long)in.ypixels,
-                                     pending_width(), pending_height()));
+      return refuse(wxString::Format(
+          "The NIfTI or Analyze file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.", file.GetFullName(),
+          (long long)in.xpixels, (long long)in.ypixels, pending_width(), pending_height()));
     const nifti_slice_result r = hdr_reader.read_slice(pixels16, pixels8);
     if (!r.ok) return refuse("Unable to read data from NIfTI or Analyze file.");
-    if (r.out_of_range) wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
+    if (r.out_of_range)
+      wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
     if (in.datasize != 1) background_test(pixels16, (long)in.xpixels, (long)in.ypixels);
   }
 

@@ -16,10 +16,13 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
   mhd_header h;
   switch (read_mhd_header(file.GetFullPath(), index, &h)) {
   case mhd_status::not_format:
-  case mhd_status::incomplete: return 0;
+  case mhd_status::incomplete:
+    return 0;
   case mhd_status::not_image:
-  case mhd_status::refused: return -1;
-  case mhd_status::ok: break;
+  case mhd_status::refused:
+    return -1;
+  case mhd_status::ok:
+    break;
   }
   if (index < 0) return 1;
   if (!is_regular_file(h.data_file)) return 0;
@@ -48,8 +51,12 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
   dicom.eight_bit = h.bytes == 1;
   dicom.padding = 0;
   dicom.slice_thickness = h.spacing[2] / 10;
-  const float p[6] = {(float)(h.offset[0] / 10), (float)(h.offset[1] / 10),
-                      (float)((index * h.spacing[2] + h.offset[2]) / 10), 0, 0, 0};
+  const float p[6] = {(float)(h.offset[0] / 10),
+                      (float)(h.offset[1] / 10),
+                      (float)((index * h.spacing[2] + h.offset[2]) / 10),
+                      0,
+                      0,
+                      0};
   set_frame_entry(frame, p, h.spacing[0], h.spacing[1]);
   if (pose) std::copy(p, p + 6, pose);
 
@@ -61,9 +68,13 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
     return -1;
   }
   switch (read_mhd_slice(h, index, pixels16, pixels8)) {
-  case mhd_read::no_file: return 0;
-  case mhd_read::short_data: wxLogWarning("Unable to read data from MHD file."); return -1;
-  case mhd_read::ok: break;
+  case mhd_read::no_file:
+    return 0;
+  case mhd_read::short_data:
+    wxLogWarning("Unable to read data from MHD file.");
+    return -1;
+  case mhd_read::ok:
+    break;
   }
   return (long)(h.width * h.height);
 }

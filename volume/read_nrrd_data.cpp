@@ -28,10 +28,14 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
   if (!is_regular_file(path)) return 0;
 
   switch (nrrd_state.open_at(path, index)) {
-  case nrrd_open_status::not_format: return 0;
-  case nrrd_open_status::refused: return fail(wxString()); // the header reading has warned
-  case nrrd_open_status::read_failed: return fail("Unable to read data from NRRD file.");
-  case nrrd_open_status::ok: break;
+  case nrrd_open_status::not_format:
+    return 0;
+  case nrrd_open_status::refused:
+    return fail(wxString()); // the header reading has warned
+  case nrrd_open_status::read_failed:
+    return fail("Unable to read data from NRRD file.");
+  case nrrd_open_status::ok:
+    break;
   }
   if (index < 0) return 1;
 

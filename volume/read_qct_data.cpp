@@ -32,10 +32,9 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
     if (pose) std::copy(p, p + 6, pose);
     if (frame == 0)
       vres_text(L"RES_ALERT_STRING")
-          ->write_no_changeprocs(wxString::Format("Scanned on %02d/%02d/%04d, DOB %02d/%02d/%04d",
-                                                  qct_day(q.scan_date), qct_month(q.scan_date), qct_year(q.scan_date),
-                                                  qct_day(q.birth_date), qct_month(q.birth_date),
-                                                  qct_year(q.birth_date)));
+          ->write_no_changeprocs(wxString::Format("Scanned on %02d/%02d/%04d, DOB %02d/%02d/%04d", qct_day(q.scan_date),
+                                                  qct_month(q.scan_date), qct_year(q.scan_date), qct_day(q.birth_date),
+                                                  qct_month(q.birth_date), qct_year(q.birth_date)));
     // A record of another size than the frames being filled, or pixels cut
     // short, fail the frame: its buffer would otherwise be taken for data.
     if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return 0;

@@ -71,7 +71,7 @@ def main():
     img.header.set_xyzt_units('mm')
     nib.save(img, os.path.join(OUT, 'ct_int16.nii'))
     with open(os.path.join(OUT, 'ct_int16.nii'), 'rb') as src, \
-            gzip.open(os.path.join(OUT, 'ct_int16.nii.gz'), 'wb') as dst:
+            gzip.GzipFile(os.path.join(OUT, 'ct_int16.nii.gz'), 'wb', mtime=0) as dst:
         shutil.copyfileobj(src, dst)
     expect('ct_int16', nib.load(os.path.join(OUT, 'ct_int16.nii')))
 
@@ -126,6 +126,14 @@ def main():
     nib.save(nib.Nifti1Image(ramp(np.int16)[..., np.newaxis], np.eye(4)), os.path.join(OUT, 'four_d1.nii'))
     nib.save(nib.Nifti1Image(np.stack([ramp(np.int16)] * 2, axis=3), np.eye(4)), os.path.join(OUT, 'four_d2.nii'))
     nib.save(nib.Nifti1Image(ramp(np.int16)[:, :, 0], np.eye(4)), os.path.join(OUT, 'flat2d.nii'))
+
+    # Background: CT corners at -3024 stay as padding; MR corners at 0 become 0.
+    for name, corner in (('padded_ct.nii', -3024), ('zero_corners.nii', 0)):
+        data = ramp(np.int16)
+        for x in (0, W - 1):
+            for y in (0, H - 1):
+                data[x, y, :] = corner
+        nib.save(nib.Nifti1Image(data, np.eye(4)), os.path.join(OUT, name))
 
     # Big-endian: its header size reads as another number on this machine.
     hdr = nib.Nifti1Header(endianness='>')

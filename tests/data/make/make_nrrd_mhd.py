@@ -34,7 +34,7 @@ def nrrd_files():
     # Attached gzip unsigned shorts, scanner-xyz, spacings only.
     head = ('NRRD0005\ntype: uint16\ndimension: 3\nspace: scanner-xyz\nsizes: %d %d %d\n'
             'spacings: 0.5 0.6 3\nencoding: gzip\nspace origin: (0,0,0)\n\n' % (W, H, D))
-    write(os.path.join(NRRD, 'mr_gzip.nrrd'), head.encode() + gzip.compress(ramp('<u2', 0).tobytes()))
+    write(os.path.join(NRRD, 'mr_gzip.nrrd'), head.encode() + gzip.compress(ramp('<u2', 0).tobytes(), mtime=0))
 
     # Detached raw unsigned chars, with the spec example's directions and no spacings.
     head = ('NRRD0001\ntype: unsigned char\ndimension: 3\nspace: LPS\nsizes: %d %d %d\n'

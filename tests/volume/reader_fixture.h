@@ -1,0 +1,76 @@
+#pragma once
+// The catalogue, the frame buffer and the volume description at start-up,
+// and a loader that drives a volume through the reader protocol as the series
+// loader does: header read, the batch applied, then frames 0, 1, 2, ...
+
+#include "support/log_capture.h"
+#include "support/store_fixture.h"
+
+#include "resources/dq_resource.h"
+#include "volume/dicom_utility.h"
+#include "volume/volume_res.h"
+#include "volume/volume_startup.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+struct loaded_frame {
+  long result = 0;
+  std::vector<unsigned short> p16;
+  std::vector<unsigned char> p8;
+  std::array<float, 6> pose{};
+};
+
+class reader_fixture : public catalogue_fixture {
+protected:
+  void SetUp() override {
+    catalogue_fixture::SetUp();
+    reset_statics();
+    install_volume_code();
+  }
+  void TearDown() override {
+    reset_statics();
+    catalogue_fixture::TearDown();
+  }
+  static void reset_statics() {
+    dicom_utility::dicom = dicom_t();
+    dicom_utility::clear_dicom();
+    dicom_utility::set_checked = false;
+    dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
+    dicom_utility::is_hdr = dicom_utility::is_image = false;
+    dir_info.clear();
+  }
+
+  // Header read through read_dicom_data, then the batch applied.
+  long read_header(const std::string &path) {
+    const long r = dicom_utility::read_dicom_data(wxFileName(path), -1, 0, nullptr, nullptr, nullptr);
+    base_res_t::make_pending_writes_happen();
+    return r;
+  }
+  // Frame `frame` of the load, index = frame, buffers of the described size.
+  loaded_frame read_frame(const std::string &path, long frame, long index) {
+    loaded_frame f;
+    const size_t n = (size_t)(width() * height());
+    f.p16.assign(n, 0xABCD);
+    f.p8.assign(n, 0xAB);
+    f.pose.fill(-999);
+    f.result = dicom_utility::read_dicom_data(wxFileName(path), frame, index, f.p16.data(), f.p8.data(), f.pose.data());
+    return f;
+  }
+  // Header, then every frame.
+  std::vector<loaded_frame> load(const std::string &path) {
+    std::vector<loaded_frame> out;
+    if (read_header(path) <= 0) return out;
+    for (long k = 0; k < frames(); ++k)
+      out.push_back(read_frame(path, k, k));
+    return out;
+  }
+
+  static long width() { return vres_long(L"RES_BUF_WIDTH")->value; }
+  static long height() { return vres_long(L"RES_BUF_HEIGHT")->value; }
+  static long frames() { return vres_long(L"RES_BUF_FRAMES")->value; }
+  static double dvalue(const wchar_t *k) { return vres_double(k)->value; }
+  static wxString tvalue(const wchar_t *k) { return vres_text(k)->value; }
+  static wxString file_value() { return vres<genflag_res_t<wxString>>(L"RES_BIN_IM_FILENAME")->value; }
+};
