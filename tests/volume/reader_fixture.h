@@ -58,10 +58,12 @@ protected:
     f.result = dicom_utility::read_dicom_data(wxFileName(path), frame, index, f.p16.data(), f.p8.data(), f.pose.data());
     return f;
   }
-  // Header, then every frame.
-  std::vector<loaded_frame> load(const std::string &path) {
+  // Header, then every frame. A single image's header gives no frame count;
+  // the loader then sets one, as `single` does here.
+  std::vector<loaded_frame> load(const std::string &path, long single = 0) {
     std::vector<loaded_frame> out;
     if (read_header(path) <= 0) return out;
+    if (single > 0) vres_long(L"RES_BUF_FRAMES")->write(single);
     for (long k = 0; k < frames(); ++k)
       out.push_back(read_frame(path, k, k));
     return out;
