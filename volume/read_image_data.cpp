@@ -2,12 +2,12 @@
 // 16-bit TIFF pages through libtiff, everything else the toolkit can load
 // averaged to 8-bit grey.
 
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
 #include "volume/image_toolkit.h"
 #include "volume/reader_common.h"
 #include "volume/tiff_stack.h"
 #include "volume/volume_limits.h"
-#include "volume/volume_res.h"
 
 #include <wx/log.h>
 #include <wx/tokenzr.h>

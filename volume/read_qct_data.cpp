@@ -1,10 +1,10 @@
 // The QCT reader under the reader protocol. Nothing is kept between calls;
 // every failed check answers 0 without a message.
 
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
 #include "volume/qct_file.h"
 #include "volume/reader_common.h"
-#include "volume/volume_res.h"
 
 #include <algorithm>
 
@@ -31,10 +31,9 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
     set_frame_entry(frame, p, r.xspacing, r.yspacing);
     if (pose) std::copy(p, p + 6, pose);
     if (frame == 0)
-      vres_text(L"RES_ALERT_STRING")
-          ->write_no_changeprocs(wxString::Format("Scanned on %02d/%02d/%04d, DOB %02d/%02d/%04d", qct_day(q.scan_date),
-                                                  qct_month(q.scan_date), qct_year(q.scan_date), qct_day(q.birth_date),
-                                                  qct_month(q.birth_date), qct_year(q.birth_date)));
+      res->RES_ALERT_STRING->write_no_changeprocs(wxString::Format(
+          "Scanned on %02d/%02d/%04d, DOB %02d/%02d/%04d", qct_day(q.scan_date), qct_month(q.scan_date),
+          qct_year(q.scan_date), qct_day(q.birth_date), qct_month(q.birth_date), qct_year(q.birth_date)));
     // A record of another size than the frames being filled, or pixels cut
     // short, fail the frame: its buffer would otherwise be taken for data.
     if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return 0;

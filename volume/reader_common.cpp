@@ -1,13 +1,13 @@
 #include "volume/reader_common.h"
 
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
 
 namespace reader_common {
 
-long pending_width() { return vres_long(L"RES_BUF_WIDTH")->pending_value; }
-long pending_height() { return vres_long(L"RES_BUF_HEIGHT")->pending_value; }
-long pending_frames() { return vres_long(L"RES_BUF_FRAMES")->pending_value; }
+long pending_width() { return res->RES_BUF_WIDTH->pending_value; }
+long pending_height() { return res->RES_BUF_HEIGHT->pending_value; }
+long pending_frames() { return res->RES_BUF_FRAMES->pending_value; }
 
 void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]) {
   matrix16d m;
@@ -45,45 +45,46 @@ void background_test(unsigned short *pixels16, long width, long height) {
     d.padding = 0;
   } else if (d.units == "??") {
     d.units = "HU";
-    vres_text(L"RES_DICOM_UNITS")->write_no_changeprocs(d.units);
+    res->RES_DICOM_UNITS->write_no_changeprocs(d.units);
   }
 }
 
 void write_frame_description(long width, long height, bool positions, const wxString &path) {
-  vres_bool(L"RES_BUF_DICOM")->write_no_changeprocs(true);
-  vres_long(L"RES_BUF_WIDTH")->write_no_changeprocs(width);
-  vres_long(L"RES_BUF_HEIGHT")->write_no_changeprocs(height);
-  vres_bool(L"RES_POS_REC")->write_no_changeprocs(positions);
-  vres<genflag_res_t<wxString>>(L"RES_BIN_IM_FILENAME")->write_no_changeprocs(path);
+  res->RES_BUF_DICOM->write_no_changeprocs(true);
+  res->RES_BUF_WIDTH->write_no_changeprocs(width);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(height);
+  res->RES_POS_REC->write_no_changeprocs(positions);
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(path);
 }
 
 void write_no_calibration() {
-  for (const wchar_t *k : {L"RES_XTRANS", L"RES_YTRANS", L"RES_ZTRANS", L"RES_AZIMUTH", L"RES_ELEVATION", L"RES_ROLL"})
-    vres_double(k)->write_no_changeprocs(0);
+  for (double_res_t *r :
+       {res->RES_XTRANS, res->RES_YTRANS, res->RES_ZTRANS, res->RES_AZIMUTH, res->RES_ELEVATION, res->RES_ROLL})
+    r->write_no_changeprocs(0);
 }
 
 void write_scale(double xscale_cm, double yscale_cm) {
-  vres_double(L"RES_XSCALE")->write_no_changeprocs(xscale_cm);
-  vres_double(L"RES_YSCALE")->write_no_changeprocs(yscale_cm);
+  res->RES_XSCALE->write_no_changeprocs(xscale_cm);
+  res->RES_YSCALE->write_no_changeprocs(yscale_cm);
 }
 
 void write_window(double centre, double width) {
-  vres_double(L"RES_DICOM_WIN_CENTRE")->write_no_changeprocs(centre);
-  vres_double(L"RES_DICOM_WIN_WIDTH")->write_no_changeprocs(width);
+  res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(centre);
+  res->RES_DICOM_WIN_WIDTH->write_no_changeprocs(width);
 }
 
 void write_intensity() {
-  vres_double(L"RES_DICOM_HUM")->write_no_changeprocs(dicom_utility::dicom.slope);
-  vres_double(L"RES_DICOM_HUB")->write_no_changeprocs(dicom_utility::dicom.intercept);
-  vres_text(L"RES_DICOM_UNITS")->write_no_changeprocs(dicom_utility::dicom.units);
+  res->RES_DICOM_HUM->write_no_changeprocs(dicom_utility::dicom.slope);
+  res->RES_DICOM_HUB->write_no_changeprocs(dicom_utility::dicom.intercept);
+  res->RES_DICOM_UNITS->write_no_changeprocs(dicom_utility::dicom.units);
 }
 
 void write_hub_hum_units() {
-  vres_double(L"RES_DICOM_HUB")->write_no_changeprocs(dicom_utility::dicom.intercept);
-  vres_double(L"RES_DICOM_HUM")->write_no_changeprocs(dicom_utility::dicom.slope);
-  vres_text(L"RES_DICOM_UNITS")->write_no_changeprocs(dicom_utility::dicom.units);
+  res->RES_DICOM_HUB->write_no_changeprocs(dicom_utility::dicom.intercept);
+  res->RES_DICOM_HUM->write_no_changeprocs(dicom_utility::dicom.slope);
+  res->RES_DICOM_UNITS->write_no_changeprocs(dicom_utility::dicom.units);
 }
 
-void write_frames(long frames) { vres_long(L"RES_BUF_FRAMES")->write_no_changeprocs(frames); }
+void write_frames(long frames) { res->RES_BUF_FRAMES->write_no_changeprocs(frames); }
 
 } // namespace reader_common

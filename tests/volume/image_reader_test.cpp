@@ -38,14 +38,14 @@ TEST_F(image_reader_test, HundredPageStackIsOneSeriesOfHundredFrames) {
   // One open for the header, one for all hundred frames.
   EXPECT_EQ(tiff_stack::opens, opens + 2);
   // No resolution tags: millimetre pixels; no sample range: the wide window.
-  EXPECT_DOUBLE_EQ(dvalue(L"RES_XSCALE"), 0.1);
-  EXPECT_DOUBLE_EQ(dvalue(L"RES_YSCALE"), 0.1);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 10000);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 20000);
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, 0.1);
+  EXPECT_DOUBLE_EQ(res->RES_YSCALE->value, 0.1);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 10000);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 20000);
   EXPECT_EQ(dicom_utility::dicom.source, "TIFF");
   EXPECT_FALSE(dicom_utility::dicom.eight_bit);
   EXPECT_EQ(file_value(), f);
-  EXPECT_FALSE(vres_bool(L"RES_POS_REC")->value);
+  EXPECT_FALSE(res->RES_POS_REC->value);
   EXPECT_DOUBLE_EQ(dicom_utility::dicom_xscale[5], 1.0);
 }
 
@@ -59,10 +59,10 @@ TEST_F(image_reader_test, SampleRangeGivesTheWindowAndResolutionThePixelSize) {
         tiff_case{"image/grey8.tif", 0.05, 127, 256}}) {
     SCOPED_TRACE(c.file);
     ASSERT_GT(read_header(vtest::data(c.file)), 0);
-    EXPECT_NEAR(dvalue(L"RES_XSCALE"), c.size, 1e-9);
-    EXPECT_NEAR(dvalue(L"RES_YSCALE"), c.size, 1e-9);
-    EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), c.centre);
-    EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), c.width);
+    EXPECT_NEAR(res->RES_XSCALE->value, c.size, 1e-9);
+    EXPECT_NEAR(res->RES_YSCALE->value, c.size, 1e-9);
+    EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, c.centre);
+    EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, c.width);
   }
   const auto fr = load(vtest::data("image/grey8.tif"), 1);
   ASSERT_EQ(fr.size(), 1u);
@@ -73,10 +73,10 @@ TEST_F(image_reader_test, SampleRangeGivesTheWindowAndResolutionThePixelSize) {
 TEST_F(image_reader_test, KnownCtToolPagesCarryHounsfieldUnitsAndPoses) {
   const auto fr = load(vtest::data("image/voxtrel.tif"));
   ASSERT_EQ(fr.size(), 3u);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -32768);
-  EXPECT_EQ(tvalue(L"RES_DICOM_UNITS"), "HU");
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 10000 - 32768);
-  EXPECT_TRUE(vres_bool(L"RES_POS_REC")->value);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_UNITS->value, "HU");
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 10000 - 32768);
+  EXPECT_TRUE(res->RES_POS_REC->value);
   for (int k = 0; k < 3; ++k) {
     const std::array<float, 6> expected = {1, 2, (30 + 5 * k) / 10.0f, 0, 0, 0};
     for (int i = 0; i < 6; ++i)
@@ -99,9 +99,9 @@ TEST_F(image_reader_test, OtherImagesBecomeGrey) {
   }
   EXPECT_EQ(dicom_utility::dicom.source, "Image");
   EXPECT_TRUE(dicom_utility::dicom.eight_bit);
-  EXPECT_DOUBLE_EQ(dvalue(L"RES_XSCALE"), 0.01);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 127);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 256);
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, 0.01);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 127);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
   // The five handlers stay installed after a toolkit read.
   EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNG), nullptr);
   EXPECT_NE(wxImage::FindHandler(wxBITMAP_TYPE_PNM), nullptr);
@@ -117,7 +117,7 @@ TEST_F(image_reader_test, OtherImagesBecomeGrey) {
 TEST_F(image_reader_test, NumberedJpegOfAnotherSizeIsRefused) {
   const std::string f = vtest::data("image/shot1.jpg");
   ASSERT_EQ(read_header(f), 48);
-  vres_long(L"RES_BUF_FRAMES")->write(4);
+  res->RES_BUF_FRAMES->write(4);
   std::vector<long> results;
   for (long k = 0; k < 4; ++k)
     results.push_back(read_frame(f, k, k).result);

@@ -23,10 +23,10 @@ TEST_F(mhd_reader_test, ValuesAndPosesOfAVtkStyleHeader) {
   EXPECT_EQ(dicom_utility::dicom.source, "MHD");
   EXPECT_EQ(fr[0].p16[0], 31744); // -1024
   EXPECT_EQ(fr[2].p16[3 * 16 + 5], 5 + 30 + 200 - 1024 + 32768);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -32768);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 2000);
-  EXPECT_NEAR(dvalue(L"RES_XSCALE"), 0.08, 1e-12);
-  EXPECT_NEAR(dvalue(L"RES_YSCALE"), 0.09, 1e-12);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 2000);
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.08, 1e-12);
+  EXPECT_NEAR(res->RES_YSCALE->value, 0.09, 1e-12);
   // Offset 10, 20, 30 mm and third spacing 2.5: slice 4 at (1, 2, 4) cm.
   const std::array<float, 6> expected = {1, 2, 4, 0, 0, 0};
   for (int i = 0; i < 6; ++i)
@@ -40,7 +40,7 @@ TEST_F(mhd_reader_test, SignedCharsAreStoredUnchanged) {
   ASSERT_EQ(fr.size(), 5u);
   EXPECT_EQ(fr[1].p8[2 * 16 + 3], 3 + 20 + 100);
   EXPECT_TRUE(dicom_utility::dicom.eight_bit);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 256);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
 }
 
 TEST_F(mhd_reader_test, MissingInformationGivesTheGeneralMessage) {

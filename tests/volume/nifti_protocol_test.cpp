@@ -17,37 +17,37 @@ class nifti_protocol : public reader_fixture {};
 TEST_F(nifti_protocol, HeaderReadDescribesTheVolume) {
   const std::string f = vtest::data("nifti/ct_int16.nii");
   ASSERT_EQ(read_header(f), 16 * 12);
-  EXPECT_TRUE(vres_bool(L"RES_BUF_DICOM")->value);
+  EXPECT_TRUE(res->RES_BUF_DICOM->value);
   EXPECT_EQ(width(), 16);
   EXPECT_EQ(height(), 12);
   EXPECT_EQ(frames(), 5);
-  EXPECT_TRUE(vres_bool(L"RES_POS_REC")->value);
+  EXPECT_TRUE(res->RES_POS_REC->value);
   EXPECT_EQ(file_value(), f);
-  EXPECT_NEAR(dvalue(L"RES_XSCALE"), 0.08, 1e-7);
-  EXPECT_NEAR(dvalue(L"RES_YSCALE"), 0.09, 1e-7);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUM"), 1);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -32768);
-  EXPECT_EQ(tvalue(L"RES_DICOM_UNITS"), "??");
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.08, 1e-7);
+  EXPECT_NEAR(res->RES_YSCALE->value, 0.09, 1e-7);
+  EXPECT_EQ(res->RES_DICOM_HUM->value, 1);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_UNITS->value, "??");
   // No cal_min/cal_max: the default window, inside the stored range.
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 1000);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 4000);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 1000);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 4000);
   EXPECT_EQ(dicom_utility::dicom.source, "NIfTI");
   EXPECT_TRUE(dicom_utility::is_hdr);
 }
 
 TEST_F(nifti_protocol, WindowsOfAnalyzeAndEightBitData) {
   ASSERT_GT(read_header(vtest::data("nifti/analyze.hdr")), 0);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 1023); // (-1024 + 3071) / 2, truncated
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 4095);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 1023); // (-1024 + 3071) / 2, truncated
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 4095);
   EXPECT_EQ(dicom_utility::dicom.source, "Analyze");
   ASSERT_GT(read_header(vtest::data("nifti/pair8.hdr")), 0);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 127);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 256);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 127);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
   ASSERT_GT(read_header(vtest::data("nifti/mr_nifti2.nii")), 0);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 200); // cal 0..400
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 400);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUM"), 2);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -1000);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 200); // cal 0..400
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 400);
+  EXPECT_EQ(res->RES_DICOM_HUM->value, 2);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -1000);
 }
 
 // Every frame's pose is the slice origin with the first two data axes as its
@@ -103,7 +103,7 @@ TEST_F(nifti_protocol, BackgroundCornersArePaddingOrZero) {
   ASSERT_EQ(ct.size(), 5u);
   EXPECT_EQ(dicom_utility::dicom.padding, 32768 - 3024);
   EXPECT_EQ(ct[1].p16[0], 32768 - 3024);
-  EXPECT_EQ(vres_text(L"RES_DICOM_UNITS")->pending_value, "HU");
+  EXPECT_EQ(res->RES_DICOM_UNITS->pending_value, "HU");
   auto mr = load(vtest::data("nifti/zero_corners.nii"));
   ASSERT_EQ(mr.size(), 5u);
   EXPECT_EQ(dicom_utility::dicom.padding, 0);
@@ -167,7 +167,7 @@ TEST_F(nifti_protocol, ShortFileOrOtherSizeFailsTheFrame) {
   EXPECT_EQ(bad.p16[100], 0); // zeroed, not left as it was
   EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from NIfTI or Analyze file.")) << log.dump();
   // Frames of another size than the buffer are refused, not left unread.
-  vres_long(L"RES_BUF_WIDTH")->write(20);
+  res->RES_BUF_WIDTH->write(20);
   EXPECT_EQ(read_frame(vtest::data("nifti/ct_int16.nii"), 0, 0).result, 0);
 }
 

@@ -100,9 +100,9 @@ TEST_F(nrrd_reader_test, MissingDetachedFileFailsAtTheProbe) {
 TEST_F(nrrd_reader_test, DirectionsGiveSpacingsAndUnitAxes) {
   const std::string f = vtest::data("nrrd/bytes.nhdr");
   ASSERT_EQ(read_header(f), 16 * 12);
-  EXPECT_DOUBLE_EQ(dvalue(L"RES_XSCALE"), 0.05);
-  EXPECT_DOUBLE_EQ(dvalue(L"RES_YSCALE"), 0.05);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 127);
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, 0.05);
+  EXPECT_DOUBLE_EQ(res->RES_YSCALE->value, 0.05);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 127);
   const loaded_frame fr = read_frame(f, 2, 2);
   ASSERT_EQ(fr.result, 16 * 12);
   EXPECT_EQ(fr.p8[3 * 16 + 5], 5 + 30 + 200);
@@ -122,10 +122,10 @@ TEST_F(nrrd_reader_test, SignedAttachedAndGzipValues) {
   ASSERT_EQ(ct.size(), 5u);
   EXPECT_EQ(ct[0].p16[1], 31744 + 1);
   EXPECT_EQ(ct[4].p16[16 * 12 - 1], 15 + 110 + 400 - 1024 + 32768);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -32768);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_CENTRE"), 2000);
-  EXPECT_EQ(dvalue(L"RES_DICOM_WIN_WIDTH"), 4000);
-  EXPECT_NEAR(dvalue(L"RES_XSCALE"), 0.07, 1e-12);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 2000);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 4000);
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.07, 1e-12);
   EXPECT_NEAR(ct[3].pose[0], -4.05, 1e-5);
   EXPECT_NEAR(ct[3].pose[2], 1.2 + 3 * 0.25, 1e-5);
 
@@ -137,7 +137,7 @@ TEST_F(nrrd_reader_test, SignedAttachedAndGzipValues) {
   const loaded_frame fr = read_frame(gz, 0, 3); // skips three inflated slices
   EXPECT_EQ(fr.p16[2 * 16 + 1], 1 + 20 + 300);
   EXPECT_FALSE(dicom_utility::dicom.oriented); // scanner-xyz
-  EXPECT_NEAR(dvalue(L"RES_XSCALE"), 0.05, 1e-12);
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.05, 1e-12);
 }
 
 TEST_F(nrrd_reader_test, HeaderWarnings) {
@@ -162,7 +162,7 @@ TEST_F(nrrd_reader_test, HeaderWarnings) {
     ASSERT_GT(read_header(attached("w" + std::to_string(++n) + ".nrrd", "NRRD0004", c.fields)), 0);
     for (const char *m : c.messages)
       EXPECT_TRUE(log.has(wxLOG_Warning, m)) << log.dump();
-    EXPECT_DOUBLE_EQ(dvalue(L"RES_XSCALE"), c.xscale);
+    EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, c.xscale);
   }
 }
 

@@ -37,10 +37,10 @@ TEST_F(qct_reader_test, VolumeStartsAtTheFirstMarkedRecord) {
   ASSERT_EQ(fr.size(), 4u);
   EXPECT_EQ(width(), 8);
   EXPECT_EQ(height(), 6);
-  EXPECT_NEAR(dvalue(L"RES_XSCALE"), 0.05, 1e-9);
-  EXPECT_NEAR(dvalue(L"RES_YSCALE"), 0.0625, 1e-9);
-  EXPECT_EQ(dvalue(L"RES_DICOM_HUB"), -1000);
-  EXPECT_EQ(tvalue(L"RES_DICOM_UNITS"), "HU");
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.05, 1e-9);
+  EXPECT_NEAR(res->RES_YSCALE->value, 0.0625, 1e-9);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -1000);
+  EXPECT_EQ(res->RES_DICOM_UNITS->value, "HU");
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(fr[k].result, 48);
     EXPECT_EQ(fr[k].p16[1 * 8 + 3], 1000 + 3 + 10 + 100 * (k + 2)) << k; // record k + 2
@@ -53,9 +53,9 @@ TEST_F(qct_reader_test, VolumeStartsAtTheFirstMarkedRecord) {
 TEST_F(qct_reader_test, ScanDateIsShownWhenFrameZeroIsRead) {
   const std::string f = vtest::data("qct/scan.qct");
   ASSERT_GT(read_header(f), 0);
-  EXPECT_NE(vres_text(L"RES_ALERT_STRING")->pending_value.substr(0, 7), "Scanned");
+  EXPECT_NE(res->RES_ALERT_STRING->pending_value.substr(0, 7), "Scanned");
   read_frame(f, 0, 0);
-  EXPECT_EQ(vres_text(L"RES_ALERT_STRING")->pending_value, "Scanned on 07/03/2019, DOB 21/11/1950");
+  EXPECT_EQ(res->RES_ALERT_STRING->pending_value, "Scanned on 07/03/2019, DOB 21/11/1950");
 }
 
 TEST_F(qct_reader_test, HeaderAndRecordChecks) {

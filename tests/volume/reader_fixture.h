@@ -4,12 +4,11 @@
 // loader does: header read, the batch applied, then frames 0, 1, 2, ...
 
 #include "support/log_capture.h"
-#include "support/store_fixture.h"
+#include "volume_fixture.h"
 
 #include "resources/dq_resource.h"
+#include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
-#include "volume/volume_startup.h"
 
 #include <array>
 #include <string>
@@ -22,26 +21,8 @@ struct loaded_frame {
   std::array<float, 6> pose{};
 };
 
-class reader_fixture : public catalogue_fixture {
+class reader_fixture : public volume_fixture {
 protected:
-  void SetUp() override {
-    catalogue_fixture::SetUp();
-    reset_statics();
-    install_volume_code();
-  }
-  void TearDown() override {
-    reset_statics();
-    catalogue_fixture::TearDown();
-  }
-  static void reset_statics() {
-    dicom_utility::dicom = dicom_t();
-    dicom_utility::clear_dicom();
-    dicom_utility::set_checked = false;
-    dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
-    dicom_utility::is_hdr = dicom_utility::is_image = false;
-    dir_info.clear();
-  }
-
   // Header read through read_dicom_data, then the batch applied.
   long read_header(const std::string &path) {
     const long r = dicom_utility::read_dicom_data(wxFileName(path), -1, 0, nullptr, nullptr, nullptr);
@@ -63,16 +44,14 @@ protected:
   std::vector<loaded_frame> load(const std::string &path, long single = 0) {
     std::vector<loaded_frame> out;
     if (read_header(path) <= 0) return out;
-    if (single > 0) vres_long(L"RES_BUF_FRAMES")->write(single);
+    if (single > 0) res->RES_BUF_FRAMES->write(single);
     for (long k = 0; k < frames(); ++k)
       out.push_back(read_frame(path, k, k));
     return out;
   }
 
-  static long width() { return vres_long(L"RES_BUF_WIDTH")->value; }
-  static long height() { return vres_long(L"RES_BUF_HEIGHT")->value; }
-  static long frames() { return vres_long(L"RES_BUF_FRAMES")->value; }
-  static double dvalue(const wchar_t *k) { return vres_double(k)->value; }
-  static wxString tvalue(const wchar_t *k) { return vres_text(k)->value; }
-  static wxString file_value() { return vres<genflag_res_t<wxString>>(L"RES_BIN_IM_FILENAME")->value; }
+  static long width() { return res->RES_BUF_WIDTH->value; }
+  static long height() { return res->RES_BUF_HEIGHT->value; }
+  static long frames() { return res->RES_BUF_FRAMES->value; }
+  static wxString file_value() { return res->RES_BIN_IM_FILENAME->value; }
 };

@@ -7,7 +7,6 @@
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_res.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -70,8 +69,8 @@ int main(int argc, char **argv) {
   unsigned long long checksum = 0;
   if (dicom_utility::read_dicom_data(wxFileName(file), -1, 0, nullptr, nullptr, nullptr) > 0) {
     base_res_t::make_pending_writes_happen();
-    const long w = vres_long(L"RES_BUF_WIDTH")->value, h = vres_long(L"RES_BUF_HEIGHT")->value;
-    frames = vres_long(L"RES_BUF_FRAMES")->value;
+    const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
+    frames = res->RES_BUF_FRAMES->value;
     std::vector<unsigned short> p16((size_t)(w * h));
     std::vector<unsigned char> p8((size_t)(w * h));
     float pose[6];
