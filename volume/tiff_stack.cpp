@@ -9,6 +9,7 @@
 #include <cstring>
 
 long tiff_stack::opens = 0;
+long tiff_stack::jumps = 0;
 
 double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
@@ -58,6 +59,7 @@ bool tiff_stack::go_to(int64_t k) {
     ++dir_;
     return true;
   }
+  ++jumps;
   if (!TIFFSetDirectory(tif_, (tdir_t)k)) return false;
   dir_ = k;
   return true;

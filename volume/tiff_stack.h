@@ -56,6 +56,8 @@ public:
   // How many times a TIFF file was opened: lets tests see that a stack is
   // read through one handle.
   static long opens;
+  // How many page changes were jumps rather than one step forward.
+  static long jumps;
 
 private:
   TIFF *tif_ = nullptr;

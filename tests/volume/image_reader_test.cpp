@@ -27,7 +27,7 @@ TEST_F(image_reader_test, HundredPageStackIsOneSeriesOfHundredFrames) {
   EXPECT_FALSE(dir_info[0].is_dicom);
   EXPECT_DOUBLE_EQ(dir_info[0].xscale, 0.1);
 
-  const long opens = tiff_stack::opens;
+  const long opens = tiff_stack::opens, jumps = tiff_stack::jumps;
   const auto fr = load(f);
   ASSERT_EQ(frames(), 100);
   ASSERT_EQ(fr.size(), 100u);
@@ -35,8 +35,10 @@ TEST_F(image_reader_test, HundredPageStackIsOneSeriesOfHundredFrames) {
     EXPECT_EQ(fr[k].result, 48);
     EXPECT_EQ(fr[k].p16[2 * 8 + 3], page_value(3, 2, k)) << k;
   }
-  // One open for the header, one for all hundred frames.
+  // One open for the header, one for all hundred frames, each page one step
+  // on from the page before: a long stack loads in linear time.
   EXPECT_EQ(tiff_stack::opens, opens + 2);
+  EXPECT_EQ(tiff_stack::jumps, jumps);
   // No resolution tags: millimetre pixels; no sample range: the wide window.
   EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, 0.1);
   EXPECT_DOUBLE_EQ(res->RES_YSCALE->value, 0.1);
