@@ -1,0 +1,114 @@
+// The MetaImage reader: header syntax, required fields, values and poses.
+
+#include "reader_fixture.h"
+#include "volume_fixture_util.h"
+
+namespace {
+
+class mhd_reader_test : public reader_fixture {
+protected:
+  long call(const std::string &path, long index, unsigned short *p16 = nullptr, unsigned char *p8 = nullptr) {
+    return dicom_utility::read_mhd_data(wxFileName(path), index < 0 ? -1 : 0, index, p16, p8, nullptr);
+  }
+  vtest::scratch_dir dir;
+  const std::string complete = "NDims = 3\nDimSize = 2 2 1\nElementType = MET_UCHAR\nElementSpacing = 1 1 1\n"
+                               "Offset = 0 0 0\nElementDataFile = d.raw\n";
+  const char *general = "This MHD file does not contain all the information Kelmorant requires.";
+};
+
+TEST_F(mhd_reader_test, ValuesAndPosesOfAVtkStyleHeader) {
+  const std::string f = vtest::data("mhd/ct_short.mhd");
+  const auto fr = load(f);
+  ASSERT_EQ(fr.size(), 5u);
+  EXPECT_EQ(dicom_utility::dicom.source, "MHD");
+  EXPECT_EQ(fr[0].p16[0], 31744); // -1024
+  EXPECT_EQ(fr[2].p16[3 * 16 + 5], 5 + 30 + 200 - 1024 + 32768);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 2000);
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.08, 1e-12);
+  EXPECT_NEAR(res->RES_YSCALE->value, 0.09, 1e-12);
+  // Offset 10, 20, 30 mm and third spacing 2.5: slice 4 at (1, 2, 4) cm.
+  const std::array<float, 6> expected = {1, 2, 4, 0, 0, 0};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(fr[4].pose[i], expected[i], 1e-6);
+  EXPECT_NEAR(dicom_utility::dicom.slice_thickness, 0.25, 1e-12);
+  EXPECT_FALSE(dicom_utility::dicom.oriented);
+}
+
+TEST_F(mhd_reader_test, SignedCharsAreStoredUnchanged) {
+  const auto fr = load(vtest::data("mhd/chars.mhd"));
+  ASSERT_EQ(fr.size(), 5u);
+  EXPECT_EQ(fr[1].p8[2 * 16 + 3], 3 + 20 + 100);
+  EXPECT_TRUE(dicom_utility::dicom.eight_bit);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
+}
+
+TEST_F(mhd_reader_test, MissingInformationGivesTheGeneralMessage) {
+  vtest::spit(dir / "d.raw", std::string(4, '\x05'));
+  for (const char *drop : {"Offset", "ElementSpacing", "DimSize", "ElementType", "ElementDataFile"}) {
+    std::string text;
+    std::istringstream in(complete);
+    const std::string key = drop;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key, 0) != 0) text += line + "\n";
+    vtest::spit(dir / "m.mhd", text);
+    log_capture log;
+    EXPECT_EQ(call(dir / "m.mhd", 0), 0) << drop;
+    EXPECT_TRUE(log.has(wxLOG_Warning, general)) << drop << log.dump();
+  }
+  vtest::spit(dir / "m.mhd", complete);
+  log_capture log;
+  EXPECT_EQ(call(dir / "m.mhd", 1), 0); // slice 1 of 1
+  EXPECT_TRUE(log.has(wxLOG_Warning, general));
+}
+
+TEST_F(mhd_reader_test, SyntaxAndRefusals) {
+  struct syntax {
+    std::string text;
+    long result;
+    const char *message;
+  };
+  const std::vector<syntax> cases = {
+      {"NDims=3\n", 0, nullptr},
+      {"NDims = 4\n", 0, nullptr},
+      {"DimSize = 2 x 1\n", 0, nullptr},
+      {"ObjectType = Mesh\n", -1, nullptr},
+      {"BinaryData = False\n", -1,
+       "This MHD file contains non-binary data.\nCurrently Kelmorant only supports binary data formats."},
+      {"CompressedData = True\n", -1,
+       "This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats."},
+      {"ElementType = MET_FLOAT\n", -1,
+       "This MHD file contains an un-supported data type.\nCurrently Kelmorant only "
+       "supports signed and un-signed short and char data formats."},
+  };
+  for (const syntax &c : cases) {
+    vtest::spit(dir / "s.mhd", c.text + complete);
+    log_capture log;
+    EXPECT_EQ(call(dir / "s.mhd", -1), c.result) << c.text;
+    if (c.message)
+      EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << log.dump();
+    else
+      EXPECT_TRUE(log.entries().empty()) << c.text << log.dump();
+  }
+}
+
+TEST_F(mhd_reader_test, DataFileMustBeThereAndLongEnough) {
+  std::string local = complete;
+  local.replace(local.find("d.raw"), 5, "LOCAL");
+  vtest::spit(dir / "local.mhd", local);
+  EXPECT_EQ(call(dir / "local.mhd", -1), 1);
+  EXPECT_EQ(call(dir / "local.mhd", 0), 0);
+  // A data file shorter than the slice fails the frame; nothing unread is kept.
+  vtest::spit(dir / "m.mhd", complete);
+  vtest::spit(dir / "d.raw", std::string(3, '\x05'));
+  ASSERT_EQ(read_header(dir / "m.mhd"), 4);
+  log_capture log;
+  unsigned short p16[4];
+  unsigned char p8[4] = {9, 9, 9, 9};
+  EXPECT_EQ(call(dir / "m.mhd", 0, p16, p8), -1);
+  EXPECT_EQ(p8[2], 5);
+  EXPECT_EQ(p8[3], 0);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from MHD file.")) << log.dump();
+}
+
+} // namespace

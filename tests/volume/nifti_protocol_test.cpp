@@ -1,0 +1,200 @@
+// The NIfTI and Analyze reader under the reader protocol: what a header read
+// writes, what frames carry, its messages, and the one-pass compressed load.
+
+#include "reader_fixture.h"
+#include "volume/nifti_reader.h"
+#include "volume/volume_stream.h"
+#include "volume_fixture_util.h"
+
+#include "core/geometry.h"
+
+#include <cstdlib>
+
+namespace {
+
+class nifti_protocol : public reader_fixture {};
+
+TEST_F(nifti_protocol, HeaderReadDescribesTheVolume) {
+  const std::string f = vtest::data("nifti/ct_int16.nii");
+  ASSERT_EQ(read_header(f), 16 * 12);
+  EXPECT_TRUE(res->RES_BUF_DICOM->value);
+  EXPECT_EQ(width(), 16);
+  EXPECT_EQ(height(), 12);
+  EXPECT_EQ(frames(), 5);
+  EXPECT_TRUE(res->RES_POS_REC->value);
+  EXPECT_EQ(file_value(), f);
+  EXPECT_NEAR(res->RES_XSCALE->value, 0.08, 1e-7);
+  EXPECT_NEAR(res->RES_YSCALE->value, 0.09, 1e-7);
+  EXPECT_EQ(res->RES_DICOM_HUM->value, 1);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -32768);
+  EXPECT_EQ(res->RES_DICOM_UNITS->value, "??");
+  // No cal_min/cal_max: the default window, inside the stored range.
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 1000);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 4000);
+  EXPECT_EQ(dicom_utility::dicom.source, "NIfTI");
+  EXPECT_TRUE(dicom_utility::is_hdr);
+}
+
+TEST_F(nifti_protocol, WindowsOfAnalyzeAndEightBitData) {
+  ASSERT_GT(read_header(vtest::data("nifti/analyze.hdr")), 0);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 1023); // (-1024 + 3071) / 2, truncated
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 4095);
+  EXPECT_EQ(dicom_utility::dicom.source, "Analyze");
+  ASSERT_GT(read_header(vtest::data("nifti/pair8.hdr")), 0);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 127);
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
+  ASSERT_GT(read_header(vtest::data("nifti/mr_nifti2.nii")), 0);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 200); // cal 0..400
+  EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 400);
+  EXPECT_EQ(res->RES_DICOM_HUM->value, 2);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -1000);
+}
+
+// Every frame's pose is the slice origin with the first two data axes as its
+// frame axes: checked through the transform the pose builds.
+TEST_F(nifti_protocol, FramePosesFollowTheOrientation) {
+  for (const char *name : {"ct_int16", "qfac", "mr_nifti2"}) {
+    SCOPED_TRACE(name);
+    const std::string f = vtest::data(std::string("nifti/") + name + ".nii");
+    const auto e = vtest::read_expect(vtest::data(std::string("nifti/") + name + ".expect"));
+    const auto frames_read = load(f);
+    ASSERT_EQ(frames_read.size(), 5u);
+    const vertex3d nx(e.at("nx")[0], e.at("nx")[1], e.at("nx")[2]);
+    const vertex3d ny(e.at("ny")[0], e.at("ny")[1], e.at("ny")[2]);
+    const vertex3d nz(e.at("nz")[0], e.at("nz")[1], e.at("nz")[2]);
+    const vertex3d o(e.at("offset_mm")[0] / 10, e.at("offset_mm")[1] / 10, e.at("offset_mm")[2] / 10);
+    for (int k = 0; k < 5; ++k) {
+      ASSERT_EQ(frames_read[k].result, 16 * 12);
+      matrix16d m;
+      m.forward(frames_read[k].pose.data());
+      const vertex3d t = o + nz * (k * 0.25);
+      EXPECT_NEAR(m.get_t().x, t.x, 1e-5);
+      EXPECT_NEAR(m.get_t().y, t.y, 1e-5);
+      EXPECT_NEAR(m.get_t().z, t.z, 1e-5);
+      EXPECT_NEAR(m.get_x().dot(nx.norm()), 1, 1e-5);
+      EXPECT_NEAR(m.get_y().dot(ny.norm()), 1, 1e-5);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dicom_utility::dicom_pos[k][i], frames_read[k].pose[i]);
+      EXPECT_NEAR(dicom_utility::dicom_xscale[k], 0.8, 1e-6);
+    }
+    EXPECT_TRUE(dicom_utility::dicom.oriented);
+    EXPECT_TRUE(dicom_utility::dicom_has_pos);
+    EXPECT_NEAR(dicom_utility::dicom.slice_thickness, 0.25, 1e-7);
+  }
+}
+
+TEST_F(nifti_protocol, SignedValuesAndTheirIntercept) {
+  for (const char *name : {"nifti/ct_int16.nii", "nifti/ct_int16.nii.gz", "nifti/analyze.hdr"}) {
+    const auto fr = load(vtest::data(name));
+    ASSERT_EQ(fr.size(), 5u) << name;
+    EXPECT_EQ(fr[0].p16[0], 31744) << name; // -1024
+    EXPECT_EQ(fr[4].p16[16 * 12 - 1], 15 + 110 + 400 - 1024 + 32768) << name;
+    EXPECT_EQ(dicom_utility::dicom.intercept, -32768);
+    EXPECT_FALSE(dicom_utility::dicom.eight_bit);
+  }
+  const auto fr = load(vtest::data("nifti/pair8.hdr"));
+  ASSERT_EQ(fr.size(), 5u);
+  EXPECT_EQ(fr[2].p8[3 * 16 + 5], 5 + 30 + 200);
+  EXPECT_TRUE(dicom_utility::dicom.eight_bit);
+}
+
+TEST_F(nifti_protocol, BackgroundCornersArePaddingOrZero) {
+  auto ct = load(vtest::data("nifti/padded_ct.nii"));
+  ASSERT_EQ(ct.size(), 5u);
+  EXPECT_EQ(dicom_utility::dicom.padding, 32768 - 3024);
+  EXPECT_EQ(ct[1].p16[0], 32768 - 3024);
+  EXPECT_EQ(res->RES_DICOM_UNITS->pending_value, "HU");
+  auto mr = load(vtest::data("nifti/zero_corners.nii"));
+  ASSERT_EQ(mr.size(), 5u);
+  EXPECT_EQ(dicom_utility::dicom.padding, 0);
+  EXPECT_EQ(mr[1].p16[0], 0);
+  EXPECT_EQ(mr[1].p16[15], 0);
+  EXPECT_EQ(mr[1].p16[1], 1 + 100 - 1024 + 32768);
+}
+
+TEST_F(nifti_protocol, MessagesOfRefusedFiles) {
+  struct refusal {
+    const char *file;
+    const char *message;
+  };
+  for (const refusal c :
+       {refusal{"nifti/four_d2.nii",
+                "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."},
+        refusal{"nifti/flat2d.nii",
+                "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."},
+        refusal{"nifti/float64.nii", "This NIfTI or Analyze file contains data in an un-supported type.\nCurrently "
+                                     "Kelmorant only supports char, short, signed int or float data types."}}) {
+    log_capture log;
+    EXPECT_EQ(read_header(vtest::data(c.file)), 0) << c.file;
+    EXPECT_TRUE(dicom_utility::is_hdr) << c.file; // recognised, refused
+    EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << log.dump();
+  }
+  log_capture log;
+  EXPECT_EQ(
+      dicom_utility::read_hdr_data(wxFileName(vtest::data("nifti/big_endian.nii")), -1, 0, nullptr, nullptr, nullptr),
+      0);
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+}
+
+TEST_F(nifti_protocol, MissingDataFileAndOutOfRangeFloats) {
+  vtest::scratch_dir dir;
+  vtest::spit(dir / "alone.hdr", vtest::slurp(vtest::data("nifti/pair8.hdr")));
+  {
+    log_capture log;
+    EXPECT_EQ(dicom_utility::read_hdr_data(wxFileName(dir / "alone.hdr"), -1, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_TRUE(log.has(wxLOG_Warning,
+                        "The detached NIfTI or Analyze data file 'alone.img' does not exist or is not openable."))
+        << log.dump();
+  }
+  log_capture log;
+  const auto fr = load(vtest::data("nifti/float32.nii"));
+  ASSERT_EQ(fr.size(), 5u);
+  EXPECT_TRUE(
+      log.has(wxLOG_Warning, "Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit."));
+  EXPECT_EQ(fr[1].p16[2 * 16 + 4], 0); // NaN
+}
+
+TEST_F(nifti_protocol, ShortFileOrOtherSizeFailsTheFrame) {
+  vtest::scratch_dir dir;
+  auto bytes = vtest::slurp(vtest::data("nifti/ct_int16.nii"));
+  bytes.resize(352 + 3 * 16 * 12 * 2 + 10);
+  vtest::spit(dir / "cut.nii", bytes);
+  log_capture log;
+  ASSERT_GT(read_header(dir / "cut.nii"), 0);
+  EXPECT_EQ(read_frame(dir / "cut.nii", 0, 0).result, 16 * 12);
+  const loaded_frame bad = read_frame(dir / "cut.nii", 3, 3);
+  EXPECT_EQ(bad.result, 0);
+  EXPECT_EQ(bad.p16[100], 0); // zeroed, not left as it was
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from NIfTI or Analyze file.")) << log.dump();
+  // Frames of another size than the buffer are refused, not left unread.
+  res->RES_BUF_WIDTH->write(20);
+  EXPECT_EQ(read_frame(vtest::data("nifti/ct_int16.nii"), 0, 0).result, 0);
+}
+
+TEST_F(nifti_protocol, LargeCompressedVolumeIsInflatedOnceInOrder) {
+  vtest::scratch_dir dir;
+  const std::string f = dir / "big.nii.gz";
+  const std::string script =
+      "import nibabel as nib, numpy as np\n"
+      "d = (np.arange(32*32*300) % 4000 - 1024).astype(np.int16).reshape((32,32,300), order='F')\n"
+      "nib.save(nib.Nifti1Image(d, np.eye(4)), '" +
+      f + "')\n";
+  vtest::spit(dir / "make.py", script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "make.py")).c_str()), 0);
+  const long before = volume_stream::compressed_opens;
+  const auto fr = load(f);
+  ASSERT_EQ(fr.size(), 300u);
+  EXPECT_EQ(volume_stream::compressed_opens, before + 1);
+  for (long k : {0L, 150L, 299L})
+    EXPECT_EQ(fr[k].p16[7], ((7 + 1024 * k) % 4000 - 1024) + 32768) << k;
+  // A backward request is the only thing that opens it again.
+  ASSERT_GT(read_header(f), 0);
+  for (long k = 0; k < 10; ++k)
+    ASSERT_GT(read_frame(f, k, k).result, 0);
+  EXPECT_EQ(volume_stream::compressed_opens, before + 2);
+  const loaded_frame back = read_frame(f, 10, 4);
+  EXPECT_EQ(back.p16[7], ((7 + 1024 * 4) % 4000 - 1024) + 32768);
+  EXPECT_EQ(volume_stream::compressed_opens, before + 3);
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// Ordinary images (BMP, JPEG, PNG, PNM and TIFF files of other kinds) read
+// through the toolkit's image handlers and averaged to 8-bit grey. Needs no
+// display: only the image handlers are used.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <vector>
+
+// Empties the toolkit's handler list and installs the TIFF handler alone.
+void install_tiff_handler_only();
+// Empties the handler list and installs BMP, JPEG, PNG, TIFF and PNM, in that order.
+void install_image_handlers();
+// True when an installed handler can read path.
+bool toolkit_can_read(const wxString &path);
+// Pages of path as the installed handlers count them (0 when none can).
+int toolkit_page_count(const wxString &path);
+
+struct grey_image {
+  int64_t width = 0, height = 0;
+  std::vector<unsigned char> grey; // (red + green + blue) / 3 per pixel
+};
+// Loads page `page` of path with any handler; false when it cannot.
+bool toolkit_load_grey(const wxString &path, int page, grey_image *out);

@@ -1,0 +1,167 @@
+#include "volume/mhd_header.h"
+
+#include "volume/volume_limits.h"
+#include "volume/volume_stream.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> tokens(const std::string &line) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+bool parse_int(const std::string &s, int64_t *v) {
+  errno = 0;
+  char *end = nullptr;
+  const long long r = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || end == s.c_str() || *end != '\0') return false;
+  *v = r;
+  return true;
+}
+
+bool parse_double(const std::string &s, double *v) {
+  errno = 0;
+  char *end = nullptr;
+  const double r = std::strtod(s.c_str(), &end);
+  if (errno == ERANGE || end == s.c_str() || *end != '\0') return false;
+  *v = r;
+  return true;
+}
+
+// The first three value tokens (from position 2 of the line) as numbers; fewer
+// than three leave *count below 3.
+template <typename T, typename F> bool three(const std::vector<std::string> &t, T *out, int *count, F parse) {
+  *count = 0;
+  for (size_t i = 2; i < t.size() && i < 5; ++i) {
+    if (!parse(t[i], &out[i - 2])) return false;
+    ++*count;
+  }
+  return true;
+}
+
+const char *const general_message = "This MHD file does not contain all the information Kelmorant requires.";
+
+} // namespace
+
+mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out) {
+  *out = mhd_header{};
+  if (!is_regular_file(path)) return mhd_status::not_format;
+  FILE *f = fopen(path.fn_str(), "rb");
+  if (!f) return mhd_status::not_format;
+  std::string text;
+  char buf[4096];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
+    text.append(buf, got);
+    if (text.size() > (1u << 20)) break; // a header is a few hundred bytes
+  }
+  fclose(f);
+
+  int dims = 0, spacings = 0, offsets = 0;
+  bool have_type = false;
+  wxString data_name;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const auto t = tokens(text.substr(start, end - start));
+    start = end + 1;
+    if (t.empty()) continue;
+    if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
+    const std::string &key = t[0];
+    const std::string &value = t[2];
+    if (key == "ObjectType") {
+      if (value != "Image") return mhd_status::not_image;
+    } else if (key == "NDims") {
+      int64_t n;
+      if (!parse_int(value, &n) || n != 3) return mhd_status::not_format;
+    } else if (key == "BinaryData") {
+      if (value != "True") {
+        wxLogWarning("This MHD file contains non-binary data.\nCurrently Kelmorant only supports binary data formats.");
+        return mhd_status::refused;
+      }
+    } else if (key == "CompressedData") {
+      if (value != "False") {
+        wxLogWarning("This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats.");
+        return mhd_status::refused;
+      }
+    } else if (key == "Offset") {
+      if (!three(t, out->offset, &offsets, parse_double)) return mhd_status::not_format;
+    } else if (key == "ElementSpacing") {
+      if (!three(t, out->spacing, &spacings, parse_double)) return mhd_status::not_format;
+    } else if (key == "DimSize") {
+      int64_t d[3] = {0, 0, 0};
+      if (!three(t, d, &dims, parse_int)) return mhd_status::not_format;
+      out->width = d[0];
+      out->height = d[1];
+      out->frames = d[2];
+    } else if (key == "ElementType") {
+      if (value == "MET_UCHAR" || value == "MET_CHAR") {
+        out->bytes = 1;
+      } else if (value == "MET_SHORT" || value == "MET_USHORT") {
+        out->bytes = 2;
+        out->met_short = value == "MET_SHORT";
+      } else {
+        wxLogWarning("This MHD file contains an un-supported data type.\nCurrently Kelmorant only supports signed and "
+                     "un-signed short and char data formats.");
+        return mhd_status::refused;
+      }
+      have_type = true;
+    } else if (key == "ElementDataFile") {
+      data_name = wxString::FromUTF8(value.c_str());
+    }
+  }
+
+  const bool spacing_ok = spacings == 3 && out->spacing[0] > 0 && out->spacing[1] > 0 && out->spacing[2] > 0;
+  if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || !spacing_ok ||
+      offsets < 3 || data_name.empty() || index >= out->frames) {
+    wxLogWarning("%s", general_message);
+    return mhd_status::incomplete;
+  }
+  wxFileName data(path);
+  data.SetFullName(data_name);
+  out->data_file = data.GetFullPath();
+  return mhd_status::ok;
+}
+
+mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short *pixels16, unsigned char *pixels8) {
+  // Only a regular file: a folder, device or pipe named by the header is no data.
+  if (!is_regular_file(header.data_file)) return mhd_read::no_file;
+  volume_stream s;
+  if (!s.open(header.data_file, false)) return mhd_read::no_file;
+  const int64_t n = header.width * header.height;
+  const int64_t bytes = n * header.bytes;
+  int64_t position;
+  void *target = header.bytes == 1 ? (void *)pixels8 : (void *)pixels16;
+  if (!target) return mhd_read::short_data;
+  int64_t got = 0;
+  if (volume_limits::checked_mul(index, bytes, &position) && s.skip(position)) got = s.read(target, bytes);
+  if (got < bytes) {
+    std::memset((unsigned char *)target + got, 0, (size_t)(bytes - got));
+    return mhd_read::short_data;
+  }
+  if (header.met_short)
+    for (int64_t i = 0; i < n; ++i)
+      pixels16[i] = (unsigned short)(pixels16[i] + 0x8000);
+  return mhd_read::ok;
+}

@@ -1,0 +1,240 @@
+#include "volume/nifti_header.h"
+
+#include "volume/volume_limits.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+template <typename T> T field(const unsigned char *h, size_t offset) {
+  T v;
+  std::memcpy(&v, h + offset, sizeof v);
+  return v;
+}
+
+// The fields both layouts share, widened to the NIfTI-2 types.
+struct wide_header {
+  int64_t dim[8] = {};
+  int datatype = 0;
+  int bitpix = 0;
+  double pixdim[4] = {};
+  double vox_offset = 0; // NIfTI-1 keeps a float here; tested before it becomes an integer
+  double scl_slope = 0, scl_inter = 0;
+  int xyzt_units = 0;
+  double cal_max = 0, cal_min = 0;
+  int64_t glmax = 0, glmin = 0;
+  int qform_code = 0, sform_code = 0;
+  double quatern[3] = {};
+  double qoffset[3] = {};
+  double srow[3][4] = {};
+};
+
+wide_header widen(const unsigned char *h, bool nifti2) {
+  wide_header w;
+  if (nifti2) {
+    for (int i = 0; i < 8; ++i)
+      w.dim[i] = field<int64_t>(h, 16 + 8 * i);
+    w.datatype = field<int16_t>(h, 12);
+    w.bitpix = field<int16_t>(h, 14);
+    for (int i = 0; i < 4; ++i)
+      w.pixdim[i] = field<double>(h, 104 + 8 * i);
+    w.vox_offset = (double)field<int64_t>(h, 168);
+    w.scl_slope = field<double>(h, 176);
+    w.scl_inter = field<double>(h, 184);
+    w.cal_max = field<double>(h, 192);
+    w.cal_min = field<double>(h, 200);
+    w.qform_code = field<int32_t>(h, 344);
+    w.sform_code = field<int32_t>(h, 348);
+    for (int i = 0; i < 3; ++i) {
+      w.quatern[i] = field<double>(h, 352 + 8 * i);
+      w.qoffset[i] = field<double>(h, 376 + 8 * i);
+      for (int j = 0; j < 4; ++j)
+        w.srow[i][j] = field<double>(h, 400 + 32 * i + 8 * j);
+    }
+    w.xyzt_units = field<int32_t>(h, 500);
+  } else {
+    for (int i = 0; i < 8; ++i)
+      w.dim[i] = field<int16_t>(h, 40 + 2 * i);
+    w.datatype = field<int16_t>(h, 70);
+    w.bitpix = field<int16_t>(h, 72);
+    for (int i = 0; i < 4; ++i)
+      w.pixdim[i] = field<float>(h, 76 + 4 * i);
+    w.vox_offset = field<float>(h, 108);
+    w.scl_slope = field<float>(h, 112);
+    w.scl_inter = field<float>(h, 116);
+    w.xyzt_units = field<unsigned char>(h, 123);
+    w.cal_max = field<float>(h, 124);
+    w.cal_min = field<float>(h, 128);
+    w.glmax = field<int32_t>(h, 140);
+    w.glmin = field<int32_t>(h, 144);
+    w.qform_code = field<int16_t>(h, 252);
+    w.sform_code = field<int16_t>(h, 254);
+    for (int i = 0; i < 3; ++i) {
+      w.quatern[i] = field<float>(h, 256 + 4 * i);
+      w.qoffset[i] = field<float>(h, 268 + 4 * i);
+      for (int j = 0; j < 4; ++j)
+        w.srow[i][j] = field<float>(h, 280 + 16 * i + 4 * j);
+    }
+  }
+  return w;
+}
+
+bool is_nifti2(const nifti_info &info) { return info.sizeof_hdr == (int64_t)nifti2_header_size; }
+
+// NIfTI positions are right-anterior-superior; DICOM's are left-posterior-superior.
+vertex3d ras_to_lps(const vertex3d &v) { return {-v.x, -v.y, v.z}; }
+
+void orient(const wide_header &w, nifti_info *out) {
+  out->nx = {1, 0, 0};
+  out->ny = {0, 1, 0};
+  out->nz = {0, 0, 1};
+  out->offset = {0, 0, 0};
+  if (out->analyze) return;
+  const int q = w.qform_code, s = w.sform_code;
+  if (q <= 0 && s <= 0) {
+    // identity directions, zero offset
+  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1)) {
+    out->nx = vertex3d(w.srow[0][0], w.srow[1][0], w.srow[2][0]) / w.pixdim[1];
+    out->ny = vertex3d(w.srow[0][1], w.srow[1][1], w.srow[2][1]) / w.pixdim[2];
+    out->nz = vertex3d(w.srow[0][2], w.srow[1][2], w.srow[2][2]) / w.pixdim[3];
+    out->offset = vertex3d(w.srow[0][3], w.srow[1][3], w.srow[2][3]) / out->fact;
+  } else {
+    double b = w.quatern[0], c = w.quatern[1], d = w.quatern[2];
+    const double u = b * b + c * c + d * d;
+    double a;
+    if (1.0 - u < 1e-71) {
+      a = 0;
+      const double r = std::sqrt(u);
+      b /= r;
+      c /= r;
+      d /= r;
+    } else {
+      a = std::sqrt(1.0 - u);
+    }
+    matrix16d m;
+    m.from_quat(a, b, c, d);
+    out->nx = m.get_x();
+    out->ny = m.get_y();
+    out->nz = m.get_z();
+    if (w.pixdim[0] == -1.0) out->nz = -out->nz;
+    out->offset = vertex3d(w.qoffset[0], w.qoffset[1], w.qoffset[2]) / out->fact;
+  }
+  out->nx = ras_to_lps(out->nx);
+  out->ny = ras_to_lps(out->ny);
+  out->nz = ras_to_lps(out->nz);
+  out->offset = ras_to_lps(out->offset);
+  out->oriented = q == 1 || s == 1;
+}
+
+} // namespace
+
+nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compressed, nifti_info *out) {
+  *out = nifti_info{};
+  if (n == nifti1_header_size && field<int32_t>(h, 0) == 348) {
+    out->sizeof_hdr = 348;
+  } else if (n == nifti2_header_size && field<int32_t>(h, 0) == 540) {
+    out->sizeof_hdr = 540;
+  } else {
+    return nifti_status::not_format;
+  }
+  const unsigned char *magic = h + (is_nifti2(*out) ? 4 : 344);
+  if (magic[0] == 'n' && magic[3] == 0 && (magic[1] == '+' || magic[1] == 'i')) {
+    out->nii = true;
+    out->separate_img = magic[1] == 'i';
+  } else if (!is_nifti2(*out) && field<int32_t>(h, 32) == 16384 && h[38] == 'r') {
+    out->analyze = true;
+    out->separate_img = true;
+  } else {
+    return nifti_status::not_format;
+  }
+  // Detached pixels beside a compressed header have no agreed name; such a
+  // file is left to the other readers.
+  if (compressed && out->separate_img) return nifti_status::not_format;
+  return nifti_status::ok;
+}
+
+nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info *out) {
+  const wide_header w = widen(h, is_nifti2(*out));
+
+  if (out->nii) {
+    if (w.scl_slope > 0) { // false for NaN
+      out->hum = w.scl_slope;
+      out->hub = w.scl_inter;
+    } else {
+      out->hum = 1;
+      out->hub = 0;
+    }
+    if (w.cal_max > w.cal_min) {
+      out->winc = (w.cal_max + w.cal_min) / 2;
+      out->winw = w.cal_max - w.cal_min;
+    } else {
+      out->winc = 1000;
+      out->winw = 4000;
+    }
+  } else {
+    out->hum = 1;
+    out->hub = 0;
+    // 64-bit sums: two large 32-bit values must not overflow.
+    out->winc = (double)((w.glmin + w.glmax) / 2);
+    out->winw = (double)(w.glmax - w.glmin);
+  }
+
+  int64_t dims = w.dim[0];
+  if (dims == 4 && w.dim[4] == 1) dims = 3;
+  if (dims != 3) return nifti_status::not_3d;
+  const bool bits_ok = w.bitpix == 8 || w.bitpix == 16 || w.bitpix == 32;
+  const int t = w.datatype;
+  const bool type_ok = t == 2 || t == 4 || t == 8 || t == 16 || t == 512;
+  if (!bits_ok || !type_ok) return nifti_status::bad_type;
+
+  out->xpixels = w.dim[1];
+  out->ypixels = w.dim[2];
+  out->frames = w.dim[3];
+  if (!volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames)) return nifti_status::bad_sizes;
+  out->xscale = w.pixdim[1] / 10;
+  out->yscale = w.pixdim[2] / 10;
+  out->zscale = w.pixdim[3] / 10;
+  out->fact = w.xyzt_units == 1 ? 0.01 : w.xyzt_units == 3 ? 10000 : 10;
+  out->oriented = false;
+  orient(w, out);
+
+  // vox_offset is a float in NIfTI-1: tested before it becomes an integer.
+  int64_t vox;
+  if (!volume_limits::whole_in_range(w.vox_offset, -(int64_t(1) << 40), int64_t(1) << 40, &vox))
+    return nifti_status::bad_sizes;
+  if (vox >= 0) {
+    out->abs_offset = vox;
+    out->rel_offset = 0;
+  } else {
+    out->rel_offset = -vox;
+    out->abs_offset = 0;
+  }
+  if (out->nii && !out->separate_img && out->abs_offset < out->sizeof_hdr + 4) {
+    out->abs_offset = out->sizeof_hdr + 4;
+    out->rel_offset = 0;
+  }
+
+  out->datasize = w.bitpix / 8;
+  out->datasigned = t == 4 || t == 8;
+  out->datafloat = t == 16;
+  if (out->datasigned || out->datafloat) out->hub -= 32768 * out->hum;
+  out->slice_bytes = out->xpixels * out->ypixels * out->datasize; // within caps: no overflow
+  int64_t last;
+  if (!nifti_slice_position(*out, out->frames, &last)) return nifti_status::bad_sizes;
+  (void)n;
+  return nifti_status::ok;
+}
+
+bool nifti_skip_bytes(const nifti_info &info, int64_t count, int64_t *bytes) {
+  using namespace volume_limits;
+  int64_t stride;
+  return checked_add(info.slice_bytes, info.rel_offset, &stride) && checked_mul(count, stride, bytes);
+}
+
+bool nifti_slice_position(const nifti_info &info, int64_t index, int64_t *position) {
+  using namespace volume_limits;
+  int64_t slices;
+  return nifti_skip_bytes(info, index, &slices) && checked_add(info.abs_offset, slices, position);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// NIfTI-1, NIfTI-2 and Analyze 7.5 headers: recognition and interpretation into
+// the sizes, scaling, window, orientation and data offsets of a volume.
+
+#include "core/geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class nifti_status {
+  not_format, // not a NIfTI or Analyze header: the caller tries other readers
+  ok,
+  not_3d,    // recognised, but the data is not a 3D volume
+  bad_type,  // recognised, but bitpix or datatype is not taken
+  bad_sizes, // recognised, but sizes or offsets are out of range
+};
+
+struct nifti_info {
+  bool nii = false;          // a NIfTI magic
+  bool analyze = false;      // an Analyze 7.5 header
+  bool separate_img = false; // the pixels lie in the detached ".img" file
+  int64_t sizeof_hdr = 0;    // 348 or 540
+  int64_t xpixels = 0, ypixels = 0, frames = 0;
+  int64_t datasize = 0; // bytes per voxel
+  bool datasigned = false;
+  bool datafloat = false;
+  double xscale = 0, yscale = 0, zscale = 0; // cm
+  double hum = 1, hub = 0;                   // stored 16-bit value to data units
+  double winc = 0, winw = 0;                 // default window, data units
+  double fact = 10;                          // divisor from the file's length unit to cm
+  vertex3d nx, ny, nz;                       // world directions of the data axes
+  vertex3d offset;                           // cm, first voxel of slice 0
+  bool oriented = false;
+  int64_t abs_offset = 0;  // bytes before slice 0
+  int64_t rel_offset = 0;  // gap before every slice
+  int64_t slice_bytes = 0; // xpixels x ypixels x datasize
+};
+
+constexpr size_t nifti1_header_size = 348;
+constexpr size_t nifti2_header_size = 540;
+
+// Recognises a header read from the start of a file: n bytes at h (348 for a
+// NIfTI-1 or Analyze header, 540 for NIfTI-2). compressed: the bytes came
+// through a decompressing stream, where a detached-data header is not taken.
+// Fills out (also on the refusals, as far as recognition got).
+nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compressed, nifti_info *out);
+
+// Interprets a recognised header: sizes, types, scaling, window, orientation
+// and offsets, every size and offset checked.
+nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info *out);
+
+// Byte of the file (of its decompressed content) where the gap before slice
+// index begins (the slice itself follows rel_offset bytes later); false when it
+// does not fit in 64 bits.
+bool nifti_slice_position(const nifti_info &info, int64_t index, int64_t *position);
+// Bytes from the end of one slice to the start of slice `count` further on.
+bool nifti_skip_bytes(const nifti_info &info, int64_t count, int64_t *bytes);

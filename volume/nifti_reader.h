@@ -1,0 +1,48 @@
+#pragma once
+// The open NIfTI or Analyze volume: its interpreted header and one forward
+// stream over its pixels, delivering slices in order so that a compressed file
+// is inflated once; only a request for an earlier slice opens it again.
+
+#include "volume/nifti_header.h"
+#include "volume/volume_stream.h"
+
+#include <wx/string.h>
+
+enum class nifti_open_status {
+  not_format, // absent, unreadable or not NIfTI/Analyze: silent, other readers may take it
+  ok,
+  not_3d,
+  bad_type,
+  bad_sizes,
+  no_data_file, // the detached ".img" file is missing or does not open
+  read_failed,  // the data ends before the requested slice
+};
+
+struct nifti_slice_result {
+  bool ok = false;           // every row was read
+  bool out_of_range = false; // 32-bit values outside -32768..32767
+};
+
+struct nifti_reader {
+  volume_stream stream;
+  nifti_info info;
+  int64_t last_frame = 10000; // slice most recently positioned past; 10000: none pending
+  wxString open_path;         // the file the stream belongs to
+  wxString data_file;         // name.ext of the detached data file (for messages)
+
+  // Makes slice `index` the next one the stream delivers: continues the open
+  // stream when index lies ahead of it, otherwise opens path and reads its
+  // header anew. A probe (index < 0) only recognises and checks, then closes.
+  nifti_open_status open_at(const wxString &path, int64_t index);
+
+  // Reads the next slice, rows of xpixels samples: 8-bit data into pixels8,
+  // 2-byte data into pixels16 (signed data moved to offset form), 4-byte data
+  // converted to offset 16-bit values. Rows not read are zeroed.
+  nifti_slice_result read_slice(unsigned short *pixels16, unsigned char *pixels8);
+
+  void close();
+};
+
+// The stored 16-bit value of a float sample: roundf(v + 32768), low 16 bits;
+// NaN gives 0. out_of_range is set for samples outside -32768..32767.
+unsigned short nifti_float_to_stored(float v, bool *out_of_range);

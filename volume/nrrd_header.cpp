@@ -1,0 +1,244 @@
+#include "volume/nrrd_header.h"
+
+#include "volume/volume_limits.h"
+#include "volume/volume_stream.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
+
+// One line of the file; false at the end of the file. ended: the line had its
+// line end (a last line without one is incomplete).
+bool next_line(FILE *f, std::string *line, bool *ended) {
+  line->clear();
+  *ended = false;
+  int c;
+  while ((c = fgetc(f)) != EOF) {
+    if (c == '\n') {
+      *ended = true;
+      break;
+    }
+    line->push_back((char)c);
+    if (line->size() > 65536) return false; // no header line is that long
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return *ended || !line->empty();
+}
+
+std::string trim(const std::string &s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> pieces(const std::string &value) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : value) {
+    if (c == '(' || c == ',' || c == ')' || c == ' ' || c == '\t') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+bool parse_int(const std::string &s, int64_t *v) {
+  errno = 0;
+  char *end = nullptr;
+  const long long r = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || end == s.c_str() || *end != '\0') return false;
+  *v = r;
+  return true;
+}
+
+bool parse_double(const std::string &s, double *v) {
+  errno = 0;
+  char *end = nullptr;
+  const double r = std::strtod(s.c_str(), &end);
+  if (errno == ERANGE || end == s.c_str() || *end != '\0') return false;
+  *v = r;
+  return true;
+}
+
+bool parse_ints(const std::string &value, size_t count, int64_t *out) {
+  const auto p = pieces(value);
+  if (p.size() < count) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (!parse_int(p[i], &out[i])) return false;
+  return true;
+}
+
+bool parse_doubles(const std::string &value, size_t count, double *out) {
+  const auto p = pieces(value);
+  if (p.size() < count) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (!parse_double(p[i], &out[i])) return false;
+  return true;
+}
+
+struct file_closer {
+  FILE *f;
+  ~file_closer() {
+    if (f) fclose(f);
+  }
+};
+
+nrrd_status refuse(const char *message = nullptr) {
+  if (message) wxLogWarning("%s", message);
+  wxLogWarning("%s", general_message);
+  return nrrd_status::refused;
+}
+
+} // namespace
+
+nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *out) {
+  *out = nrrd_header{};
+  if (!is_regular_file(path)) return nrrd_status::not_format;
+  file_closer fc{fopen(path.fn_str(), "rb")};
+  if (!fc.f) return nrrd_status::not_format;
+  std::string line;
+  bool ended;
+  if (!next_line(fc.f, &line, &ended) || line.compare(0, 7, "NRRD000") != 0) return nrrd_status::not_format;
+
+  bool have_sizes = false, have_origin = false, have_spacings = false, have_directions = false;
+  double sp[3] = {1, 1, 1};
+  double dir[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  wxString data_name;
+  for (;;) {
+    const bool got = next_line(fc.f, &line, &ended);
+    if (!got) break;             // the end of the file ends the header
+    if (!ended) return refuse(); // the end of the file inside a line
+    if (line.empty()) break;
+    if (line[0] == '#') continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return refuse();
+    const size_t next = line.find(':', colon + 1);
+    const std::string key = trim(line.substr(0, colon));
+    const std::string value =
+        trim(line.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1));
+    if (value.empty()) return refuse();
+
+    if (key == "type") {
+      if (value == "signed short" || value == "int16" || value == "short") {
+        out->databytes = 2;
+        out->datasigned = true;
+      } else if (value == "unsigned short" || value == "uint16" || value == "ushort") {
+        out->databytes = 2;
+        out->datasigned = false;
+      } else if (value == "unsigned char" || value == "uint8" || value == "uchar") {
+        out->databytes = 1;
+        out->datasigned = false;
+      } else {
+        return refuse("This NRRD file contains non-short and non-byte data.\nCurrently Kelmorant only supports short "
+                      "or char data formats.");
+      }
+    } else if (key == "space") {
+      if (value == "LPS" || value == "left-posterior-superior")
+        out->patient_coords = true;
+      else if (value != "scanner-xyz")
+        return refuse("This NRRD file contains data in an un-supported space.\nCurrently Kelmorant only supports LPS, "
+                      "left-posterior-superior or scanner-xyz.");
+    } else if (key == "dimension") {
+      int64_t d;
+      if (!parse_int(value, &d) || d != 3) return refuse();
+    } else if (key == "encoding") {
+      if (value == "raw")
+        out->gzip = false;
+      else if (value == "gzip" || value == "gz")
+        out->gzip = true;
+      else
+        return refuse("This NRRD file contains data in an un-supported format.\nCurrently Kelmorant only supports raw "
+                      "or gzip data formats.");
+    } else if (key == "data file") {
+      out->detached = true;
+      data_name = wxString::FromUTF8(value.c_str());
+    } else if (key == "endian") {
+      if (value != "little")
+        return refuse("This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data "
+                      "formats.");
+    } else if (key == "sizes") {
+      int64_t s[3];
+      if (!parse_ints(value, 3, s)) return refuse();
+      out->xpixels = s[0];
+      out->ypixels = s[1];
+      out->frames = s[2];
+      have_sizes = true;
+    } else if (key == "space origin") {
+      double o[3];
+      if (!parse_doubles(value, 3, o)) return refuse();
+      out->offset = {o[0], o[1], o[2]};
+      have_origin = true;
+    } else if (key == "spacings") {
+      if (!parse_doubles(value, 3, sp)) return refuse();
+      have_spacings = true;
+    } else if (key == "space directions") {
+      if (!parse_doubles(value, 9, dir)) return refuse();
+      have_directions = true;
+    }
+  }
+
+  if (!have_sizes || !volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames) || index >= out->frames)
+    return refuse();
+  out->data_start = (int64_t)ftello(fc.f);
+  out->slice_bytes = out->xpixels * out->ypixels * out->databytes; // within caps
+
+  if (!have_origin) {
+    wxLogWarning("This NRRD file does not contain a spatial origin: presuming (0, 0, 0).");
+    out->offset = {0, 0, 0};
+  }
+  out->xscale = sp[0];
+  out->yscale = sp[1];
+  out->zscale = sp[2];
+  if (have_directions) {
+    out->x = {dir[0], dir[1], dir[2]};
+    out->y = {dir[3], dir[4], dir[5]};
+    out->z = {dir[6], dir[7], dir[8]};
+    if (have_spacings) {
+      if (std::fabs(out->x.length() / out->xscale - 1) > 1e-4)
+        wxLogWarning("This NRRD file has inconsistent scales in spacing and space direction: using spacing.");
+    } else {
+      out->xscale = out->x.length();
+      out->yscale = out->y.length();
+      out->zscale = out->z.length();
+    }
+    out->x = out->x.norm();
+    out->y = out->y.norm();
+    out->z = out->z.norm();
+  } else {
+    wxLogWarning("This NRRD file does not contain a spatial orientation: presuming alignment with data axes.");
+    out->x = {1, 0, 0};
+    out->y = {0, 1, 0};
+    out->z = {0, 0, 1};
+    if (!have_spacings) {
+      wxLogWarning("This NRRD file does not contain spacing or space direction: presuming unit spacing.");
+      out->xscale = out->yscale = out->zscale = 1;
+    }
+  }
+
+  if (out->detached) {
+    wxFileName data(path);
+    data.SetFullName(data_name);
+    out->data_file = data.GetFullPath();
+    // Only a regular file will do: a folder, device or pipe named here could
+    // never hold the samples and might block the reading.
+    if (!is_regular_file(out->data_file)) {
+      wxLogWarning("The detached NRRD data file '%s' does not exist or is not a single file.", data.GetFullName());
+      return nrrd_status::refused;
+    }
+  }
+  return nrrd_status::ok;
+}

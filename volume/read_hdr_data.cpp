@@ -1,0 +1,102 @@
+// The NIfTI-1, NIfTI-2 and Analyze 7.5 reader under the reader protocol.
+
+#include "volume/dicom_utility.h"
+#include "volume/nifti_reader.h"
+#include "volume/reader_common.h"
+#include "volume/volume_stream.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+
+namespace {
+
+// One reader state for the whole process: slices are delivered in order from
+// the one open stream.
+nifti_reader hdr_reader;
+
+long refuse(const wxString &message) {
+  hdr_reader.close();
+  wxLogWarning("%s", message);
+  return -1;
+}
+
+} // namespace
+
+long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsigned short *pixels16,
+                                  unsigned char *pixels8, float *pose) {
+  using namespace reader_common;
+  const wxString path = file.GetFullPath();
+  if (!is_regular_file(path)) return 0;
+
+  switch (hdr_reader.open_at(path, index)) {
+  case nifti_open_status::not_format:
+    return 0;
+  case nifti_open_status::not_3d:
+    return refuse("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
+  case nifti_open_status::bad_type:
+    return refuse("This NIfTI or Analyze file contains data in an un-supported type.\nCurrently Kelmorant only "
+                  "supports char, short, signed int or float data types.");
+  case nifti_open_status::bad_sizes:
+    return refuse(
+        wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName()));
+  case nifti_open_status::no_data_file:
+    return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
+                                   hdr_reader.data_file));
+  case nifti_open_status::read_failed:
+    return refuse("Unable to read data from NIfTI or Analyze file.");
+  case nifti_open_status::ok:
+    break;
+  }
+  if (index < 0) return 1;
+
+  const nifti_info &in = hdr_reader.info;
+  dicom.slope = in.hum;
+  dicom.intercept = in.hub;
+  dicom.source = in.nii ? "NIfTI" : "Analyze";
+  dicom.units = "??";
+  dicom.oriented = in.oriented;
+
+  if (!pixels16) {
+    write_frame_description((long)in.xpixels, (long)in.ypixels, true, path);
+    write_no_calibration();
+    write_scale(in.xscale, in.yscale);
+    write_frames((long)in.frames);
+    if (in.datasize == 1) {
+      write_window(127, 256);
+    } else {
+      const double lo = in.hub, hi = 65535 * in.hum + in.hub;
+      double winw = in.winw, winc = in.winc;
+      if (winw > hi - lo) winw = hi - lo;
+      if (winc < lo || winc > hi) winc = (lo + hi) / 2;
+      write_window(winc, winw);
+    }
+    write_hub_hum_units();
+  } else {
+    dicom_has_pos = true;
+    dicom.loaded = true;
+    dicom.slice_thickness = in.zscale;
+    dicom.eight_bit = in.datasize == 1;
+    if (in.datasize == 1) dicom.padding = 0;
+    float p[6];
+    pose_from_axes(in.offset + in.nz * (index * in.zscale), in.nx, in.ny, p);
+    set_frame_entry(frame, p, in.xscale * 10, in.yscale * 10);
+    if (pose) std::copy(p, p + 6, pose);
+
+    // A slice of another size than the frames being filled is refused: its
+    // buffers would otherwise be left as they were and taken for data.
+    if (in.xpixels != pending_width() || in.ypixels != pending_height())
+      return refuse(wxString::Format(
+          "The NIfTI or Analyze file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.", file.GetFullName(),
+          (long long)in.xpixels, (long long)in.ypixels, pending_width(), pending_height()));
+    const nifti_slice_result r = hdr_reader.read_slice(pixels16, pixels8);
+    if (!r.ok) return refuse("Unable to read data from NIfTI or Analyze file.");
+    if (r.out_of_range)
+      wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
+    if (in.datasize != 1) background_test(pixels16, (long)in.xpixels, (long)in.ypixels);
+  }
+
+  const long result = (long)(in.xpixels * in.ypixels);
+  if (frame == pending_frames() - 1) hdr_reader.close();
+  return result;
+}

@@ -1,0 +1,242 @@
+// Ordinary images and TIFF volumes under the reader protocol: grey 8- and
+// 16-bit TIFF pages through libtiff, everything else the toolkit can load
+// averaged to 8-bit grey.
+
+#include "resources/res_catalogue.h"
+#include "volume/dicom_utility.h"
+#include "volume/image_toolkit.h"
+#include "volume/reader_common.h"
+#include "volume/tiff_stack.h"
+#include "volume/volume_limits.h"
+
+#include <wx/log.h>
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The open TIFF: kept between frame reads so that page k follows page k-1
+// with one directory step; closed at the last frame of a load and after
+// every header read or classification.
+tiff_stack tiff_state;
+
+// Width x height of the first image since the last reset, and whether a
+// header read has just reset it (read_dicom_data's namesakes for this reader).
+long image_checked_size = 0;
+bool image_set_checked = false;
+
+struct image_found {
+  long width = 0, height = 0;
+  double xsize = 0.01, ysize = 0.01; // cm
+  double centre = 127, width_w = 256;
+  bool multi = false;
+  long pages = 1;
+  bool has_pose = false;
+  float pose[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// Six comma-separated numbers: x, y, z (mm), azimuth, elevation, roll.
+bool page_pose(const wxString &text, float pose[6]) {
+  wxArrayString parts = wxStringTokenize(text, ",", wxTOKEN_RET_EMPTY_ALL);
+  if (parts.size() < 6) return false;
+  double v[6];
+  for (int i = 0; i < 6; ++i)
+    if (!parts[i].Trim(true).Trim(false).ToCDouble(&v[i])) return false;
+  for (int i = 0; i < 3; ++i)
+    pose[i] = (float)(v[i] / 10);
+  for (int i = 3; i < 6; ++i)
+    pose[i] = (float)v[i];
+  return true;
+}
+
+// The size check of a frame read: the first image sets the size, every later
+// one must match it.
+bool size_matches(long width, long height) {
+  if (image_checked_size == 0) image_checked_size = width * height;
+  return image_checked_size == width * height;
+}
+
+void classify(const wxFileName &file, long index, const image_found &f) {
+  for (dir_class &d : dir_info)
+    if (!d.is_dicom && d.width == f.width && d.height == f.height && d.xscale == f.xsize && d.yscale == f.ysize &&
+        d.file.GetPath() == file.GetPath()) {
+      ++d.frames;
+      return;
+    }
+  dir_class d;
+  d.file = file;
+  d.is_dicom = false;
+  d.multi_frame = f.multi;
+  d.first_index = index;
+  d.frames = f.multi ? f.pages : 1;
+  d.width = f.width;
+  d.height = f.height;
+  d.xscale = f.xsize;
+  d.yscale = f.ysize;
+  dir_info.push_back(d);
+}
+
+void write_header(const wxFileName &file, const image_found &f) {
+  using namespace reader_common;
+  if (image_checked_size == 0) image_checked_size = f.width * f.height;
+  write_frame_description(f.width, f.height, dicom_utility::dicom_has_pos, file.GetFullPath());
+  write_scale(f.xsize, f.ysize);
+  write_no_calibration();
+  write_window(f.centre, f.width_w);
+  write_intensity();
+  if (f.multi) write_frames(f.pages);
+}
+
+enum class tiff_outcome { declined, refused, read };
+
+// The libtiff path. Returns declined when the file is not a grey TIFF this
+// path reads; fills f and, for a frame read, the caller's buffer.
+tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages, unsigned short *pixels16,
+                       unsigned char *pixels8, float *pose, image_found *f) {
+  dicom_t &d = dicom_utility::dicom;
+  f->xsize = tiff_state.xsize_cm();
+  f->ysize = tiff_state.ysize_cm();
+  if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
+  if (pages == 1 && pixels16) {
+    if (!tiff_state.go_to(index)) return tiff_outcome::refused; // no such page
+  } else if (pages == 1) {
+    f->pages = (long)tiff_state.count_pages(volume_limits::max_frames);
+    f->multi = f->pages > 1;
+  }
+  const tiff_page page = tiff_state.describe();
+  if (!page.grey) return tiff_outcome::declined;
+  f->width = (long)page.width;
+  f->height = (long)page.height;
+  if (page.bits == 8) {
+    f->width_w = 256;
+    f->centre = 127;
+  } else if (page.has_window) {
+    f->width_w = page.win_max - page.win_min;
+    f->centre = (page.win_max + page.win_min) / 2;
+  } else {
+    f->width_w = 20000;
+    f->centre = 10000;
+  }
+  d.slope = 1;
+  d.intercept = 0;
+  d.source = "TIFF";
+  d.units = "??";
+  d.oriented = false;
+  if (page.description == "Voxtrel RMAR CT Data") {
+    d.intercept = -32768;
+    d.units = "HU";
+    f->centre -= 32768;
+    if (page.has_page_name && page_pose(page.page_name, f->pose)) {
+      f->has_pose = true;
+      dicom_utility::dicom_has_pos = true;
+      d.oriented = true;
+    }
+  }
+  const bool sixteen = page.bits == 16;
+  if (frame >= 0 && ((sixteen && pixels16) || (!sixteen && pixels8))) {
+    if (!size_matches(f->width, f->height)) return tiff_outcome::refused;
+    d.loaded = true;
+    d.padding = 0;
+    d.slice_thickness = 0;
+    const float zero[6] = {0, 0, 0, 0, 0, 0};
+    if (f->has_pose && pose) std::copy(f->pose, f->pose + 6, pose);
+    reader_common::set_frame_entry(frame, f->has_pose ? f->pose : zero, f->xsize * 10, f->ysize * 10);
+    d.eight_bit = !sixteen;
+    // Pixels the file does not hold fail the frame rather than show as data.
+    if (!tiff_state.read_page(page, pixels16, pixels8)) return tiff_outcome::refused;
+  }
+  return tiff_outcome::read;
+}
+
+bool read_toolkit(const wxString &path, long frame, long index, long pages, unsigned char *pixels8, image_found *f,
+                  bool *refused) {
+  dicom_t &d = dicom_utility::dicom;
+  install_image_handlers();
+  int page = 0;
+  if (pages == 1) {
+    f->pages = toolkit_page_count(path);
+    if (f->pages >= 2) {
+      f->multi = true;
+      page = (int)std::min<long>(index, INT32_MAX);
+    }
+  } else {
+    page = f->multi ? (int)std::min<long>(index, INT32_MAX) : 0;
+  }
+  grey_image image;
+  if (!toolkit_load_grey(path, page, &image)) return false;
+  f->width = (long)image.width;
+  f->height = (long)image.height;
+  f->width_w = 256;
+  f->centre = 127;
+  d.slope = 1;
+  d.intercept = 0;
+  d.source = "Image";
+  d.units = "??";
+  if (pixels8 && frame >= 0) {
+    if (!size_matches(f->width, f->height)) {
+      *refused = true;
+      return true;
+    }
+    d.padding = 0;
+    dicom_utility::dicom_has_pos = false;
+    d.loaded = true;
+    d.oriented = false;
+    d.slice_thickness = 0;
+    const float zero[6] = {0, 0, 0, 0, 0, 0};
+    reader_common::set_frame_entry(frame, zero, f->xsize * 10, f->ysize * 10);
+    d.eight_bit = true;
+    std::memcpy(pixels8, image.grey.data(), image.grey.size());
+  }
+  return true;
+}
+
+} // namespace
+
+long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
+                                    unsigned short *pixels16, unsigned char *pixels8, float *pose) {
+  wxLogNull quiet; // the toolkit's own complaints about files that are not images
+  if (frame == -1) {
+    image_checked_size = 0;
+    image_set_checked = true;
+  } else if (frame == 0) {
+    if (!image_set_checked) image_checked_size = 0;
+    image_set_checked = false;
+  }
+  dicom_has_pos = false;
+
+  const wxString path = name.GetFullPath();
+  image_found f;
+  tiff_outcome outcome = tiff_outcome::declined;
+  install_tiff_handler_only();
+  const bool tiff_opened = toolkit_can_read(path) && tiff_state.open(path);
+  if (tiff_opened) {
+    outcome = read_tiff(path, frame, index, pages, pixels16, pixels8, pose, &f);
+    if (outcome != tiff_outcome::read) tiff_state.close();
+    if (outcome == tiff_outcome::refused) return -1;
+  }
+  if (outcome == tiff_outcome::declined) {
+    // A TIFF libtiff opened keeps the pixel size of its resolution tags.
+    const double xsize = f.xsize, ysize = f.ysize;
+    f = image_found{};
+    if (tiff_opened) {
+      f.xsize = xsize;
+      f.ysize = ysize;
+    }
+    bool refused = false;
+    if (!read_toolkit(path, frame, index, pages, pixels8, &f, &refused)) return 0;
+    if (refused) return -1;
+  }
+
+  if (!pixels16 && !pixels8) {
+    tiff_state.close();
+    if (frame == -2)
+      classify(file, index, f);
+    else
+      write_header(file, f);
+  } else if (frame >= reader_common::pending_frames() - 1) {
+    tiff_state.close();
+  }
+  return f.width * f.height;
+}

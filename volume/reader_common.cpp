@@ -1,0 +1,90 @@
+#include "volume/reader_common.h"
+
+#include "resources/res_catalogue.h"
+#include "volume/dicom_utility.h"
+
+namespace reader_common {
+
+long pending_width() { return res->RES_BUF_WIDTH->pending_value; }
+long pending_height() { return res->RES_BUF_HEIGHT->pending_value; }
+long pending_frames() { return res->RES_BUF_FRAMES->pending_value; }
+
+void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]) {
+  matrix16d m;
+  m.set_x(x);
+  m.set_y(y);
+  m.set_z(x.cross(y));
+  m.set_t(t);
+  double p[6];
+  m.decompose(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5]);
+  for (int i = 0; i < 6; ++i)
+    pose[i] = (float)p[i];
+}
+
+void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm) {
+  if (frame < 0 || frame >= dicom_utility::table_frames()) return;
+  for (int i = 0; i < 6; ++i)
+    dicom_utility::dicom_pos[frame][i] = pose[i];
+  dicom_utility::dicom_xscale[frame] = xspacing_mm;
+  dicom_utility::dicom_yscale[frame] = yspacing_mm;
+  dicom_utility::dicom_content[frame] = 0;
+}
+
+void background_test(unsigned short *pixels16, long width, long height) {
+  dicom_t &d = dicom_utility::dicom;
+  const long n = width * height;
+  const unsigned short m = pixels16[0];
+  if (pixels16[width - 1] != m || pixels16[n - width] != m || pixels16[n - 1] != m) {
+    d.padding = 0;
+    return;
+  }
+  d.padding = m;
+  if (m * d.slope + d.intercept > -1000) {
+    for (long i = 0; i < n; ++i)
+      if (pixels16[i] == m) pixels16[i] = 0;
+    d.padding = 0;
+  } else if (d.units == "??") {
+    d.units = "HU";
+    res->RES_DICOM_UNITS->write_no_changeprocs(d.units);
+  }
+}
+
+void write_frame_description(long width, long height, bool positions, const wxString &path) {
+  res->RES_BUF_DICOM->write_no_changeprocs(true);
+  res->RES_BUF_WIDTH->write_no_changeprocs(width);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(height);
+  res->RES_POS_REC->write_no_changeprocs(positions);
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(path);
+}
+
+void write_no_calibration() {
+  for (double_res_t *r :
+       {res->RES_XTRANS, res->RES_YTRANS, res->RES_ZTRANS, res->RES_AZIMUTH, res->RES_ELEVATION, res->RES_ROLL})
+    r->write_no_changeprocs(0);
+}
+
+void write_scale(double xscale_cm, double yscale_cm) {
+  res->RES_XSCALE->write_no_changeprocs(xscale_cm);
+  res->RES_YSCALE->write_no_changeprocs(yscale_cm);
+}
+
+void write_window(double centre, double width) {
+  res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(centre);
+  res->RES_DICOM_WIN_WIDTH->write_no_changeprocs(width);
+}
+
+void write_intensity() {
+  res->RES_DICOM_HUM->write_no_changeprocs(dicom_utility::dicom.slope);
+  res->RES_DICOM_HUB->write_no_changeprocs(dicom_utility::dicom.intercept);
+  res->RES_DICOM_UNITS->write_no_changeprocs(dicom_utility::dicom.units);
+}
+
+void write_hub_hum_units() {
+  res->RES_DICOM_HUB->write_no_changeprocs(dicom_utility::dicom.intercept);
+  res->RES_DICOM_HUM->write_no_changeprocs(dicom_utility::dicom.slope);
+  res->RES_DICOM_UNITS->write_no_changeprocs(dicom_utility::dicom.units);
+}
+
+void write_frames(long frames) { res->RES_BUF_FRAMES->write_no_changeprocs(frames); }
+
+} // namespace reader_common

@@ -1,0 +1,43 @@
+#pragma once
+// What the volume format readers share: the frame size the caller's buffers
+// have, the per-frame table entries, a frame pose from a slice's axes, the
+// background test of 16-bit slices and the header writes every reader makes.
+
+#include "core/geometry.h"
+
+#include <wx/string.h>
+
+namespace reader_common {
+
+// Pending values of RES_BUF_WIDTH, RES_BUF_HEIGHT and RES_BUF_FRAMES: what
+// the header read has just described, so what the caller's buffers hold.
+long pending_width();
+long pending_height();
+long pending_frames();
+
+// Pose (x, y, z in cm, azimuth, elevation, roll in degrees) of a frame with
+// origin t (cm) and row and column directions x and y.
+void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]);
+
+// Entry `frame` of the per-frame tables (when the tables hold it); spacing in mm.
+void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm);
+
+// Background test of a 16-bit slice read from a file: four equal corners mark
+// padding m, unless m means more than -1000 data units, in which case those
+// pixels become 0. Sets dicom.padding; padding in a volume without units names
+// its units "HU" (written without change procedures).
+void background_test(unsigned short *pixels16, long width, long height);
+
+// RES_BUF_DICOM true, RES_BUF_WIDTH, RES_BUF_HEIGHT, RES_POS_REC and
+// RES_BIN_IM_FILENAME, in that order, without change procedures.
+void write_frame_description(long width, long height, bool positions, const wxString &path);
+// RES_XTRANS to RES_ROLL = 0: imported volumes have no probe calibration.
+void write_no_calibration();
+void write_scale(double xscale_cm, double yscale_cm);
+void write_window(double centre, double width);
+// RES_DICOM_HUM = slope, RES_DICOM_HUB = intercept, RES_DICOM_UNITS = units of dicom.
+void write_intensity();
+void write_hub_hum_units(); // the same three, intercept first
+void write_frames(long frames);
+
+} // namespace reader_common

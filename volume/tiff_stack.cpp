@@ -1,0 +1,135 @@
+#include "volume/tiff_stack.h"
+
+#include "volume/volume_limits.h"
+#include "volume/volume_stream.h"
+
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstring>
+
+long tiff_stack::opens = 0;
+long tiff_stack::jumps = 0;
+
+double tiff_pixel_size_cm(double resolution, int unit) {
+  if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
+  if (unit == RESUNIT_INCH) return 2.54 / resolution;
+  return 0.01;
+}
+
+bool tiff_stack::open(const wxString &path) {
+  if (tif_ && path == path_) return true;
+  close();
+  if (!is_regular_file(path)) return false;
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  tif_ = TIFFOpen(path.fn_str(), "r");
+  if (!tif_) return false;
+  ++opens;
+  path_ = path;
+  dir_ = 0;
+  float xr = 10, yr = 10;
+  uint16_t unit = RESUNIT_CENTIMETER;
+  TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xr);
+  TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yr);
+  TIFFGetField(tif_, TIFFTAG_RESOLUTIONUNIT, &unit);
+  // A zero or meaningless resolution gives the default millimetre pixels.
+  if (!(xr != 0 && yr != 0) || !std::isfinite(xr) || !std::isfinite(yr)) {
+    xsize_ = ysize_ = 0.1;
+  } else {
+    xsize_ = tiff_pixel_size_cm(xr, unit);
+    ysize_ = tiff_pixel_size_cm(yr, unit);
+  }
+  first_grey_ = describe().grey;
+  return true;
+}
+
+void tiff_stack::close() {
+  if (tif_) TIFFClose(tif_);
+  tif_ = nullptr;
+  path_.clear();
+  dir_ = 0;
+}
+
+bool tiff_stack::go_to(int64_t k) {
+  if (!tif_ || k < 0 || k > 65535 * 65536LL) return false;
+  if (k == dir_) return true;
+  if (k == dir_ + 1) {
+    if (!TIFFReadDirectory(tif_)) return false;
+    ++dir_;
+    return true;
+  }
+  ++jumps;
+  if (!TIFFSetDirectory(tif_, (tdir_t)k)) return false;
+  dir_ = k;
+  return true;
+}
+
+int64_t tiff_stack::count_pages(int64_t max) {
+  if (!tif_) return 0;
+  if (dir_ != 0 && !go_to(0)) return 0;
+  int64_t pages = 1;
+  while (pages < max && TIFFReadDirectory(tif_)) {
+    ++pages;
+    ++dir_;
+  }
+  return pages;
+}
+
+tiff_page tiff_stack::describe() const {
+  tiff_page p;
+  if (!tif_) return p;
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 1, spp = 1, photometric = 1;
+  TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetField(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif_, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+  p.width = w;
+  p.height = h;
+  p.bits = bits;
+  // Tiled pages cannot be read scanline by scanline; the toolkit reads them.
+  p.grey = (bits == 8 || bits == 16) && spp == 1 && (photometric == 0 || photometric == 1) && !TIFFIsTiled(tif_) &&
+           volume_limits::sizes_ok(p.width, p.height, 1);
+  double smin, smax;
+  uint16_t imin, imax;
+  if (TIFFGetField(tif_, TIFFTAG_SMINSAMPLEVALUE, &smin) && TIFFGetField(tif_, TIFFTAG_SMAXSAMPLEVALUE, &smax)) {
+    p.has_window = std::isfinite(smin) && std::isfinite(smax);
+    p.win_min = smin;
+    p.win_max = smax;
+  } else if (TIFFGetField(tif_, TIFFTAG_MINSAMPLEVALUE, &imin) && TIFFGetField(tif_, TIFFTAG_MAXSAMPLEVALUE, &imax)) {
+    p.has_window = true;
+    p.win_min = imin;
+    p.win_max = imax;
+  }
+  char *text = nullptr;
+  if (TIFFGetField(tif_, TIFFTAG_IMAGEDESCRIPTION, &text) && text) p.description = wxString::FromUTF8(text);
+  if (TIFFGetField(tif_, TIFFTAG_PAGENAME, &text) && text) {
+    p.has_page_name = true;
+    p.page_name = wxString::FromUTF8(text);
+  }
+  return p;
+}
+
+bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = page.width, h = page.height;
+  const int bytes = page.bits / 8;
+  unsigned char *out = bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
+  if (!tif_ || !out) return false;
+  const tmsize_t size = TIFFScanlineSize(tif_);
+  if (size < w * bytes) {
+    std::memset(out, 0, (size_t)(w * h * bytes));
+    return false;
+  }
+  void *line = _TIFFmalloc(size);
+  if (!line) return false;
+  int64_t row = 0;
+  for (; row < h; ++row) {
+    if (TIFFReadScanline(tif_, line, (uint32_t)row, 0) < 0) break;
+    std::memcpy(out + row * w * bytes, line, (size_t)(w * bytes));
+  }
+  _TIFFfree(line);
+  if (row < h) std::memset(out + row * w * bytes, 0, (size_t)((h - row) * w * bytes));
+  return row == h;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Grey TIFF volumes read through libtiff, one page a frame, scanline by
+// scanline straight into the caller's buffers. The handle stays open between
+// frames so that reading page k after page k-1 costs one directory step, and a
+// long stack loads in linear time.
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+typedef struct tiff TIFF;
+
+struct tiff_page {
+  int64_t width = 0, height = 0;
+  int bits = 0;      // 8 or 16 on a page this path reads
+  bool grey = false; // 8 or 16 bits, one sample, photometric 0 or 1, stripped
+  bool has_window = false;
+  double win_min = 0, win_max = 0; // sample value range tags
+  wxString description;            // ImageDescription
+  bool has_page_name = false;
+  wxString page_name; // PageName
+};
+
+class tiff_stack {
+public:
+  tiff_stack() = default;
+  ~tiff_stack() { close(); }
+  tiff_stack(const tiff_stack &) = delete;
+  tiff_stack &operator=(const tiff_stack &) = delete;
+
+  // Opens path at its first page unless it is already open; libtiff's own
+  // messages are silenced. Records the first page's pixel size.
+  bool open(const wxString &path);
+  bool is_open() const { return tif_ != nullptr; }
+  const wxString &path() const { return path_; }
+  void close();
+
+  // Pixel size in cm from the first page's resolution tags.
+  double xsize_cm() const { return xsize_; }
+  // Whether the first page is one this path reads (grey, 8 or 16 bits, stripped).
+  bool first_page_grey() const { return first_grey_; }
+  double ysize_cm() const { return ysize_; }
+
+  // Makes page k current: one directory step forward from the page before it,
+  // otherwise a jump. False when the file has no page k.
+  bool go_to(int64_t k);
+  int64_t page() const { return dir_; }
+  // Counts the pages from the first (at most max), leaving the last current.
+  int64_t count_pages(int64_t max);
+  // The current page's size, sample layout and tags.
+  tiff_page describe() const;
+  // Reads the current page (a grey page of width x height) into pixels8 (8-bit)
+  // or pixels16 (16-bit); rows that cannot be read are zeroed and give false.
+  bool read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8);
+
+  // How many times a TIFF file was opened: lets tests see that a stack is
+  // read through one handle.
+  static long opens;
+  // How many page changes were jumps rather than one step forward.
+  static long jumps;
+
+private:
+  TIFF *tif_ = nullptr;
+  wxString path_;
+  int64_t dir_ = 0;
+  double xsize_ = 0.1, ysize_ = 0.1;
+  bool first_grey_ = false;
+};
+
+// Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).
+double tiff_pixel_size_cm(double resolution, int unit);

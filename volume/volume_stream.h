@@ -1,0 +1,56 @@
+#pragma once
+// A forward byte stream over a volume's data: a plain file, or a zlib or gzip
+// stream inflated as it is read. The readers deliver slices in order, so the
+// stream only ever moves forward; a plain file may also seek.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include <zlib.h>
+
+class volume_stream {
+public:
+  volume_stream() = default;
+  ~volume_stream() { close(); }
+  volume_stream(const volume_stream &) = delete;
+  volume_stream &operator=(const volume_stream &) = delete;
+
+  // Opens path for binary reading, positioned at byte start of the file. With
+  // inflate, the bytes from start on are a zlib or gzip stream (framing found by
+  // itself) and every read and skip counts decompressed bytes.
+  bool open(const wxString &path, bool inflate, int64_t start = 0);
+  bool is_open() const { return file_ != nullptr; }
+  bool compressed() const { return inflating_; }
+  void close();
+
+  // Reads up to n bytes; returns the number delivered (short at the end of the
+  // data or on a corrupt compressed stream).
+  int64_t read(void *buffer, int64_t n);
+  // Moves n bytes forward; false when the data ends first.
+  bool skip(int64_t n);
+  // Bytes delivered or skipped since open (decompressed bytes when inflating).
+  int64_t position() const { return position_; }
+
+  // How many times any volume_stream opened a compressed stream; lets tests see
+  // that a compressed volume is inflated once, in order.
+  static long compressed_opens;
+
+private:
+  int64_t inflate_into(unsigned char *out, int64_t n);
+
+  FILE *file_ = nullptr;
+  bool inflating_ = false;
+  bool ended_ = false;
+  z_stream z_{};
+  std::vector<unsigned char> in_;
+  std::vector<unsigned char> scratch_;
+  int64_t position_ = 0;
+};
+
+// True when path names a regular file (a symbolic link to one counts).
+bool is_regular_file(const wxString &path);
+// Size in bytes of a regular file, -1 when it has none.
+int64_t file_size_of(const wxString &path);
