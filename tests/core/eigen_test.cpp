@@ -36,6 +36,12 @@ TEST(eigen, symmetric_3by3_table) {
       {"diag(5,5,-10)", {5, 5, -10}, {0, 0, 0}, {-10, 5, 5}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
       {"all ones", {1, 1, 1}, {1, 1, 1}, {3, 0, 0}, {-r3, -r3, -r3}, {}, {}},
       {"diag(-1,-1,2)", {-1, -1, 2}, {0, 0, 0}, {2, -1, -1}, {}, {}, {}},
+      // A - 2I has rows (-1,0,0), (0,-1,1), (0,1,-1): the two longer rows are
+      // parallel, the shortest is not, and together they give the null vector.
+      {"two longer rows parallel", {1, 1, 1}, {0, 1, 0}, {2, 1, 0}, {0, r2, r2}, {1, 0, 0}, {0, r2, -r2}},
+      // At the double root 0 the rows R1 and R2 are equal and parallel: the 1
+      // goes to R1's axis.
+      {"equal parallel rows", {0, 1, 1}, {0, 1, 0}, {2, 0, 0}, {0, -r2, -r2}, {0, r2, -r2}, {1, 0, 0}},
       {"twice the identity", {2, 2, 2}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
       // Rounding leaves the spread of 0.1*I slightly above 0.
       {"0.1 times the identity", {0.1, 0.1, 0.1}, {0, 0, 0}, {0.1, 0.1, 0.1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
