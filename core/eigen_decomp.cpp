@@ -16,7 +16,11 @@ vertex2d symmetric_2by2_eigendecomp(vertex2d diagonal, double c, vertex2d *v1, v
     return {b, a};
   }
   const double m = 0.5 * (a + b);
-  const double e = std::sqrt(m * m - (a * b - c * c));
+  // The radicand is ((a - b)/2)^2 + c^2, never negative; with a and b nearly
+  // equal and c tiny, rounding can still take it below 0, where the root would
+  // be NaN. The root of the same sum taken directly stands in then.
+  const double radicand = m * m - (a * b - c * c);
+  const double e = radicand >= 0.0 ? std::sqrt(radicand) : std::hypot(0.5 * (a - b), c);
   // The root of larger magnitude first: m + e when both share a sign.
   const double l1 = m * e > 0.0 ? m + e : m - e;
   const double l2 = m * e > 0.0 ? m - e : m + e;

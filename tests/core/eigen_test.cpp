@@ -88,6 +88,27 @@ TEST(eigen, symmetric_3by3_general_matrices) {
   }
 }
 
+TEST(eigen, symmetric_2by2_nearly_equal_diagonal) {
+  // m^2 - (ab - c^2) rounds below 0 for these: the results must stay finite
+  // and be an eigen-decomposition.
+  const double cases[][3] = {
+      {0.40970110219982026, 0.40970110219981631, 1.3376322418061192e-13},
+      {5.4935629711667247, 5.4935629711667682, 3.4623969468375113e-12},
+      {0.27820020092456943, 0.27820020092456793, -4.3458869530268102e-12},
+  };
+  for (const auto &k : cases) {
+    vertex2d v1, v2;
+    const vertex2d l = symmetric_2by2_eigendecomp({k[0], k[1]}, k[2], &v1, &v2);
+    ASSERT_TRUE(std::isfinite(l.x) && std::isfinite(l.y)) << k[0];
+    EXPECT_NEAR(l.x + l.y, k[0] + k[1], 1e-12);
+    for (const auto &[lambda, v] : {std::pair{l.x, v1}, std::pair{l.y, v2}}) {
+      EXPECT_NEAR(v.length(), 1.0, 1e-12);
+      EXPECT_NEAR(k[0] * v.x + k[2] * v.y, lambda * v.x, 1e-12);
+      EXPECT_NEAR(k[2] * v.x + k[1] * v.y, lambda * v.y, 1e-12);
+    }
+  }
+}
+
 TEST(eigen, symmetric_2by2_table) {
   struct {
     const char *what;
