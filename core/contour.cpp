@@ -97,7 +97,8 @@ bool segment_intersection(vertex2d a1, vertex2d a2, vertex2d b1, vertex2d b2, ve
 }
 
 bool segment_parallel(vertex2d a, vertex2d b, vertex2d c, vertex2d *out) {
-  if (std::fabs((c.y - a.y) * (b.x - a.x) - (c.x - a.x) * (b.y - a.y)) >= 0.0001) return false;
+  // Written so that NaN counts as off the line.
+  if (!(std::fabs((c.y - a.y) * (b.x - a.x) - (c.x - a.x) * (b.y - a.y)) < 0.0001)) return false;
   *out = (c - a).length2() > (b - a).length2() ? b : c;
   return true;
 }

@@ -111,7 +111,7 @@ template <typename V> inline double line_dist2(const V &v, const V &target, cons
 template <typename P> void simplify_points(std::vector<P> &pts, bool closed, double tol) {
   using V = decltype(pos(pts[0]));
   const size_t n = pts.size();
-  if (tol <= 0.0 || n < 3) return;
+  if (!(tol > 0.0) || n < 3) return; // a NaN tolerance thins nothing either
   const double tol2 = tol * tol;
   std::vector<P> out;
   out.reserve(n);
@@ -139,7 +139,9 @@ template <typename P> void simplify_points(std::vector<P> &pts, bool closed, dou
       const double d = line_dist2(pos(pts[i]), t, u);
       if (farthest == n || d > best) best = d, farthest = i;
     }
-    if (best < tol2) {
+    // With no vertex between, the target is kept whatever tol2 is: a tolerance
+    // whose square underflows to 0 must not push a vertex that does not exist.
+    if (farthest == n || best < tol2) {
       out.push_back(pts[target]);
       stack.pop_back();
       start = target;

@@ -16,7 +16,11 @@ vertex2d symmetric_2by2_eigendecomp(vertex2d diagonal, double c, vertex2d *v1, v
     return {b, a};
   }
   const double m = 0.5 * (a + b);
-  const double e = std::sqrt(m * m - (a * b - c * c));
+  // The radicand is ((a - b)/2)^2 + c^2, never negative; with a and b nearly
+  // equal and c tiny, rounding can still take it below 0, where the root would
+  // be NaN. The root of the same sum taken directly stands in then.
+  const double radicand = m * m - (a * b - c * c);
+  const double e = radicand >= 0.0 ? std::sqrt(radicand) : std::hypot(0.5 * (a - b), c);
   // The root of larger magnitude first: m + e when both share a sign.
   const double l1 = m * e > 0.0 ? m + e : m - e;
   const double l2 = m * e > 0.0 ? m - e : m + e;
@@ -50,13 +54,22 @@ vertex3d null_vector(const sym3 &s, double lambda, vertex3d rows[3], double len2
     p = 2, q = 1;
   vertex3d w = rows[p].cross(rows[q]);
   if (w.length2() < 1e-13) {
-    // On equal lengths the 1 goes to the higher-numbered row of the pair.
-    const int lo = p < q ? p : q, hi = p < q ? q : p;
+    // The two longest rows can be parallel while the third is not (A - lambda*I
+    // of rank two, e.g. rows (-1,0,0), (0,-1,1), (0,1,-1)): the null vector is
+    // then the cross product of the third row with one of them, and the axis
+    // substitute below would be no eigenvector at all.
+    const vertex3d pairs[3] = {rows[0].cross(rows[1]), rows[0].cross(rows[2]), rows[2].cross(rows[1])};
+    for (const vertex3d &x : pairs)
+      if (x.length2() > w.length2()) w = x;
+  }
+  if (w.length2() < 1e-13) {
+    // The smaller row's axis gets the 1; on equal lengths the second row of
+    // the pair as crossed above: R1 for (R0, R1), R2 for (R0, R2), R1 for (R2, R1).
     int one, other;
-    if (len2[lo] < len2[hi])
-      one = lo, other = hi;
+    if (len2[p] < len2[q])
+      one = p, other = q;
     else
-      one = hi, other = lo;
+      one = q, other = p;
     const double larger = len2[other];
     // Two zero rows would make the ratio 0/0; equal rows mean a ratio of 1.
     const double k = larger > 0.0 ? std::sqrt(len2[one] / larger) : 1.0;

@@ -219,7 +219,8 @@ void matrix16d::decompose(double *x, double *y, double *z, double *azimuth, doub
   // At the two gimbal positions azimuth and roll turn about the same axis; the
   // azimuth is folded into the roll.
   if (e[2] < -0.99999999) {
-    double r = std::acos(e[8]);
+    // A product of transforms can leave e8 a rounding step beyond 1.
+    double r = clamped_acos(e[8]);
     if ((std::sin(r) > 0.0) != (e[4] > 0.0)) r = -r;
     *elevation = 90.0;
     *azimuth = 0.0;
@@ -227,7 +228,7 @@ void matrix16d::decompose(double *x, double *y, double *z, double *azimuth, doub
     return;
   }
   if (e[2] > 0.99999999) {
-    double r = std::acos(e[5]);
+    double r = clamped_acos(e[5]);
     if ((std::sin(r) < 0.0) != (e[4] > 0.0)) r = -r;
     *elevation = -90.0;
     *azimuth = 0.0;

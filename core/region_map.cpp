@@ -257,11 +257,13 @@ std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only) {
   if (contours.empty()) return nullptr;
 
   double min_x = 1e10, min_y = 1e10, max_x = -1e10, max_y = -1e10;
-  bool any = false;
+  bool any = false, finite = true;
   for (const contour &c : contours) {
     if (!c.closed || c.vertices.empty()) continue;
     any = true;
     for (const vertex2d &v : c.vertices) {
+      // min and max pass over NaN, so it is caught here before any cast.
+      finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
       min_x = std::min(min_x, v.x), max_x = std::max(max_x, v.x);
       min_y = std::min(min_y, v.y), max_y = std::max(max_y, v.y);
     }
@@ -276,8 +278,8 @@ std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only) {
   const double box_w = std::ceil(max_x - 0.5) - fl_x + 1 + 2.0 * margin;
   const double box_h = std::ceil(max_y - 0.5) - fl_y + 1 + 2.0 * margin;
   constexpr double limit = 1e9;
-  bool box_ok = std::fabs(fl_x) < limit && std::fabs(fl_y) < limit && box_w > 0 && box_w < limit && box_h > 0 &&
-                box_h < limit && std::abs(margin) < limit;
+  bool box_ok = finite && std::fabs(fl_x) < limit && std::fabs(fl_y) < limit && box_w > 0 && box_w < limit &&
+                box_h > 0 && box_h < limit && std::fabs(static_cast<double>(margin)) < limit;
   if (box_ok) {
     left = static_cast<int32_t>(fl_x) - margin;
     top = static_cast<int32_t>(fl_y) - margin;
@@ -311,6 +313,11 @@ std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only) {
   area = std::fabs(sum_s);
   if (measure_only) return nullptr;
 
+  if (!finite) {
+    wxLogError("The contours of frame %d hold a vertex that is not a number; the frame is not mapped.",
+               static_cast<int>(frame));
+    return nullptr;
+  }
   const long long pixels = static_cast<long long>(width) * height;
   if (!box_ok || pixels > max_map_pixels) {
     wxLogError("The contours of frame %d lie too far apart to map (%.0f by %.0f pixels).", static_cast<int>(frame),

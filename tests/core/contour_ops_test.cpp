@@ -1,6 +1,8 @@
 #include "core/contour.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <vector>
 
 // Readable failure output for the point types.
@@ -176,6 +178,9 @@ TEST(contour_ops, simplify) {
       {"closed square entered mid-side", square_mid, true, 0.5, {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}},
       {"tol 0 changes nothing", square_sides, true, 0, square_sides},
       {"negative tol changes nothing", bump, false, -1, bump},
+      {"NaN tol changes nothing", bump, false, std::nan(""), bump},
+      // tol * tol underflows to 0: no distance is below it, every vertex stays.
+      {"tol too small to square keeps every vertex", square_sides, true, 1e-200, square_sides},
       {"two vertices are left alone", {{0, 0}, {0.1, 0}}, false, 5, {{0, 0}, {0.1, 0}}},
       {"closed sliver collapses to nothing", {{0, 0}, {10, 0}, {5, 0.1}}, true, 1, {}},
       {"open line shorter than tol keeps its ends", {{0, 0}, {0.1, 0}, {0.2, 0}}, false, 5, {{0, 0}, {0.2, 0}}},
@@ -187,7 +192,7 @@ TEST(contour_ops, simplify) {
     c.simplify(k.tol);
     EXPECT_EQ(c.vertices, k.after);
     EXPECT_EQ(c.closed, k.closed);
-    const bool untouched = k.tol <= 0 || k.v.size() < 3;
+    const bool untouched = !(k.tol > 0) || k.v.size() < 3;
     EXPECT_EQ(c.concavity.size(), untouched ? k.v.size() : 0u);
   }
 }

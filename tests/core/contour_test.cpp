@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 contour make(std::initializer_list<vertex2d> v, bool closed) {
@@ -111,9 +113,13 @@ TEST(contour, segment_parallel) {
     bool on_line;
     vertex2d out;
   } cases[] = {
-      {{0, 0}, {10, 0}, {5, 0}, true, {5, 0}},    {{0, 0}, {10, 0}, {15, 0}, true, {10, 0}},
-      {{0, 0}, {10, 0}, {-15, 0}, true, {10, 0}}, {{0, 0}, {10, 10}, {3, 3}, true, {3, 3}},
+      {{0, 0}, {10, 0}, {5, 0}, true, {5, 0}},
+      {{0, 0}, {10, 0}, {15, 0}, true, {10, 0}},
+      {{0, 0}, {10, 0}, {-15, 0}, true, {10, 0}},
+      {{0, 0}, {10, 10}, {3, 3}, true, {3, 3}},
       {{0, 0}, {10, 0}, {5, 1}, false, {-1, -1}},
+      // A point that is not a number is on no line.
+      {{0, 0}, {10, 0}, {std::nan(""), 0}, false, {-1, -1}},
   };
   for (const auto &k : cases) {
     vertex2d out{-1, -1};

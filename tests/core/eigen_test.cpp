@@ -36,6 +36,12 @@ TEST(eigen, symmetric_3by3_table) {
       {"diag(5,5,-10)", {5, 5, -10}, {0, 0, 0}, {-10, 5, 5}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
       {"all ones", {1, 1, 1}, {1, 1, 1}, {3, 0, 0}, {-r3, -r3, -r3}, {}, {}},
       {"diag(-1,-1,2)", {-1, -1, 2}, {0, 0, 0}, {2, -1, -1}, {}, {}, {}},
+      // A - 2I has rows (-1,0,0), (0,-1,1), (0,1,-1): the two longer rows are
+      // parallel, the shortest is not, and together they give the null vector.
+      {"two longer rows parallel", {1, 1, 1}, {0, 1, 0}, {2, 1, 0}, {0, r2, r2}, {1, 0, 0}, {0, r2, -r2}},
+      // At the double root 0 the rows R1 and R2 are equal and parallel: the 1
+      // goes to R1's axis.
+      {"equal parallel rows", {0, 1, 1}, {0, 1, 0}, {2, 0, 0}, {0, -r2, -r2}, {0, r2, -r2}, {1, 0, 0}},
       {"twice the identity", {2, 2, 2}, {0, 0, 0}, {2, 2, 2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
       // Rounding leaves the spread of 0.1*I slightly above 0.
       {"0.1 times the identity", {0.1, 0.1, 0.1}, {0, 0, 0}, {0.1, 0.1, 0.1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
@@ -79,6 +85,27 @@ TEST(eigen, symmetric_3by3_general_matrices) {
       EXPECT_NEAR(v.length(), 1.0, 1e-9);
     }
     EXPECT_NEAR(v1.dot(v2), 0.0, 1e-9);
+  }
+}
+
+TEST(eigen, symmetric_2by2_nearly_equal_diagonal) {
+  // m^2 - (ab - c^2) rounds below 0 for these: the results must stay finite
+  // and be an eigen-decomposition.
+  const double cases[][3] = {
+      {0.40970110219982026, 0.40970110219981631, 1.3376322418061192e-13},
+      {5.4935629711667247, 5.4935629711667682, 3.4623969468375113e-12},
+      {0.27820020092456943, 0.27820020092456793, -4.3458869530268102e-12},
+  };
+  for (const auto &k : cases) {
+    vertex2d v1, v2;
+    const vertex2d l = symmetric_2by2_eigendecomp({k[0], k[1]}, k[2], &v1, &v2);
+    ASSERT_TRUE(std::isfinite(l.x) && std::isfinite(l.y)) << k[0];
+    EXPECT_NEAR(l.x + l.y, k[0] + k[1], 1e-12);
+    for (const auto &[lambda, v] : {std::pair{l.x, v1}, std::pair{l.y, v2}}) {
+      EXPECT_NEAR(v.length(), 1.0, 1e-12);
+      EXPECT_NEAR(k[0] * v.x + k[2] * v.y, lambda * v.x, 1e-12);
+      EXPECT_NEAR(k[2] * v.x + k[1] * v.y, lambda * v.y, 1e-12);
+    }
   }
 }
 

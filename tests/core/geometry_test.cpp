@@ -81,6 +81,24 @@ TEST(geometry, decompose) {
   }
 }
 
+TEST(geometry, decompose_at_the_gimbal_positions_after_rounding) {
+  // These products put e8 (elevation 90) or e5 (elevation -90) one rounding
+  // step beyond 1; the azimuth folds into the roll, which is then 0.
+  const double poses[][2][6] = {
+      {{0, 0, 0, -175, 90, 0}, {0, 0, 0, 0, 0, -175}},
+      {{0, 0, 0, -175, -90, 0}, {0, 0, 0, 0, 0, 175}},
+  };
+  for (const auto &p : poses) {
+    const matrix16d m = matrix16d().forward(p[0][0], p[0][1], p[0][2], p[0][3], p[0][4], p[0][5]) *
+                        matrix16d().forward(p[1][0], p[1][1], p[1][2], p[1][3], p[1][4], p[1][5]);
+    double o[6];
+    m.decompose(o, o + 1, o + 2, o + 3, o + 4, o + 5);
+    EXPECT_EQ(o[3], 0.0);
+    EXPECT_EQ(o[4], p[0][4]);
+    EXPECT_NEAR(o[5], 0.0, 1e-6);
+  }
+}
+
 TEST(geometry, inverses_are_identities) {
   const matrix16d pose = matrix16d().forward(1, 2, 3, 30, 40, 50);
   expect_identity(pose * matrix16d().inverse(1, 2, 3, 30, 40, 50));

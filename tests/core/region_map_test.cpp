@@ -1,4 +1,5 @@
 #include "core/contour.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,18 @@ TEST(region_map, margin_and_fractional_box) {
   EXPECT_EQ(s.height, 9 - 4 + 1 + 6);
   EXPECT_NEAR(s.area, 0.5 * 6.3 * 4.5, 1e-12);
   EXPECT_TRUE(border_is_far_outside(s, map.get()));
+}
+
+TEST(region_map, vertex_that_is_not_a_number) {
+  // A NaN escapes min and max, so the box alone would look sound; the map is
+  // refused before any coordinate is cast to a pixel.
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    contour_set s;
+    s.frame = 3;
+    s.contours = {make_contour({{0, 0}, {10, 0}, {bad, 10}, {0, 10}})};
+    log_capture log;
+    EXPECT_FALSE(s.region(1, false)) << bad;
+    EXPECT_EQ(s.fault_x, -1);
+    EXPECT_TRUE(log.contains("frame 3")) << log.dump();
+  }
 }
