@@ -1,5 +1,6 @@
 #include "app/kelmorant.h"
 #include "resources/object_bookkeeping.h"
+#include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
 
 #include "app/logic/shell_logic.h"
@@ -97,6 +98,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   // description whose 16-bit frames window through the volume code.
   clear_object(true, true, true, -1, -1, -1);
   install_volume_code();
+  install_image_frame_hooks();
 
   progress.Update(40, "Creating windows ...");
   progress.Raise();

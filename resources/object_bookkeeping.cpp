@@ -64,7 +64,10 @@ const contour_set *set_of_frame(const contour_object &o, long frame) {
 // Processes one record; returns whether a surface was destroyed.
 bool process(long i, bool props, bool contours, bool surface, long object, long frame, long contour, bool clean) {
   if (props && object >= 0) res->OBJECT->write_no_changeprocs(object, -2, -2, -2);
-  if (i >= res_object_count) return false; // no such record: only the properties flag
+  if (i >= res_object_count) { // no such record: only its flags
+    if (surface && object >= 0) res->SURFACE->write_no_changeprocs(object, -2, -2, -2);
+    return false;
+  }
   contour_object &o = object_table()[i];
   bool destroyed = false;
   if (contours) {

@@ -76,7 +76,8 @@ base_res_t *base_res_t::find_named_resource(const wchar_t *keyword, size_t lengt
   if (!hash_table) return nullptr;
   for (base_res_t *r = hash_table[bucket_of(keyword, length)]; r; r = r->next_in_bucket) {
     const wchar_t *n = r->name ? r->name : L"";
-    if (std::wcsncmp(n, keyword, length) == 0 && n[length] == 0) return r;
+    // Compare lengths first: a keyword from a damaged line may hold a NUL.
+    if (std::wcslen(n) == length && std::wmemcmp(n, keyword, length) == 0) return r;
   }
   return nullptr;
 }

@@ -156,6 +156,12 @@ TEST_F(objects_test, flags_carry_the_extents_and_stale_surfaces_go) {
   EXPECT_EQ(extents(res->SURFACE), none);
   base_res_t::make_pending_writes_happen();
 
+  // A number past the table still names itself in the flags it asks for.
+  updated_object(true, false, true, 250, -1, -1, false);
+  EXPECT_EQ(extents(res->OBJECT), (std::array<long, 4>{250, -2, -2, -2}));
+  EXPECT_EQ(extents(res->SURFACE), (std::array<long, 4>{250, -2, -2, -2}));
+  base_res_t::make_pending_writes_happen();
+
   // Contours of every object: the surface goes and both flags name all.
   updated_object(false, true, false, -1, -1, -1, false);
   EXPECT_EQ(surface(3), nullptr);

@@ -1,3 +1,4 @@
+#include "core/hash.h"
 #include "resources/dq_resource.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
@@ -303,4 +304,22 @@ TEST(ulonglong_text, reading_and_writing) {
   }
   EXPECT_EQ(ULongLongTowxString(0), "0");
   EXPECT_EQ(ULongLongTowxString(18446744073709551615ull), "18446744073709551615");
+}
+
+// A damaged line may carry a NUL inside its keyword. The look-up must not take
+// "RES_AB\0<more>" for "RES_AB" (nor read past the registered keyword).
+TEST_F(lines, keyword_with_an_embedded_nul_names_no_resource) {
+  auto *r = new long_res_t(5, L"RES_AB", MASK_SETTINGS, 1);
+  const unsigned long bucket = dq_hash(L"RES_AB", 6) & 511;
+  std::wstring probe;
+  for (int i = 0; i < 100000 && probe.empty(); ++i) {
+    std::wstring k = std::wstring(L"RES_AB") + L'\0' + std::to_wstring(i);
+    if ((dq_hash(k.c_str(), k.size()) & 511) == bucket) probe = k;
+  }
+  ASSERT_FALSE(probe.empty());
+  EXPECT_EQ(base_res_t::find_named_resource(probe.c_str(), probe.size()), nullptr);
+  EXPECT_EQ(base_res_t::find_named_resource(L"RES_AB", 6), r);
+  EXPECT_TRUE(base_res_t::parse_no_changeprocs(wxString(probe.c_str(), probe.size()) + " 7", MASK_SETTINGS));
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(r->read(nullptr), 5);
 }
