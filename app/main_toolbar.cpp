@@ -32,8 +32,13 @@ enum icon_slot {
   SLOT_ZOOM_LOCK = 14,
   SLOT_INVERT = 15,
   SLOT_OUT_SINGLE = 16,
+  SLOT_OUT_ALL = 17,
   SLOT_SEE_DRAW = 18,
+  SLOT_SEE_DRAW_LOCKED = 19,
   SLOT_SEE_MARK = 20,
+  SLOT_SEE_MARK_LOCKED = 21,
+  SLOT_DRAW_CURRENT = 24,
+  SLOT_ERASE_CURRENT = 25,
   SLOT_SEE_INFO = 26,
 };
 
@@ -56,16 +61,26 @@ void MainFrame::LoadToolbarIcons(int size) {
   tool_bar->SetToolBitmapSize(wxSize(choice.pixels, choice.pixels));
   tool_bar->SetToolSeparation(22);
 
-  // Display switch icons follow RES_TOOL_JUST_CURRENT, RES_SEE_OUTLINES and the lock
-  // resources once those exist; until then the automatic icons are shown.
+  // The Draw and Erase tools and the display switches keep the variant of their icon
+  // that their resource selects (read here, not watched).
+  const bool just_current = res->RES_TOOL_JUST_CURRENT->read(nullptr);
   const struct {
     int id;
     int slot;
-  } tools[] = {{ID_CLEAR_RECORD, SLOT_CLEAR},  {ID_TOOL_DRAG, SLOT_ROTATE},  {ID_TOOL_SELECT, SLOT_SELECT},
-               {ID_TOOL_MARK, SLOT_MARK},      {ID_TOOL_DRAW, SLOT_DRAW},    {ID_TOOL_MEASURE, SLOT_MEASURE},
-               {ID_TOOL_ERASE, SLOT_ERASE},    {ID_TOOL_ZOOM, SLOT_ZOOM},    {ID_LOCK_ZOOM, SLOT_ZOOM_LOCK},
-               {ID_BSCAN_INVERT, SLOT_INVERT}, {ID_SEE_INFO, SLOT_SEE_INFO}, {ID_SEE_OUTLINES, SLOT_OUT_SINGLE},
-               {ID_SEE_MARK, SLOT_SEE_MARK},   {ID_SEE_DRAW, SLOT_SEE_DRAW}};
+  } tools[] = {{ID_CLEAR_RECORD, SLOT_CLEAR},
+               {ID_TOOL_DRAG, SLOT_ROTATE},
+               {ID_TOOL_SELECT, SLOT_SELECT},
+               {ID_TOOL_MARK, SLOT_MARK},
+               {ID_TOOL_DRAW, just_current ? SLOT_DRAW_CURRENT : SLOT_DRAW},
+               {ID_TOOL_MEASURE, SLOT_MEASURE},
+               {ID_TOOL_ERASE, just_current ? SLOT_ERASE_CURRENT : SLOT_ERASE},
+               {ID_TOOL_ZOOM, SLOT_ZOOM},
+               {ID_LOCK_ZOOM, SLOT_ZOOM_LOCK},
+               {ID_BSCAN_INVERT, SLOT_INVERT},
+               {ID_SEE_INFO, SLOT_SEE_INFO},
+               {ID_SEE_OUTLINES, res->RES_SEE_OUTLINES->read(nullptr) == 2 ? SLOT_OUT_ALL : SLOT_OUT_SINGLE},
+               {ID_SEE_MARK, res->RES_SEE_MARK_LOCKED->read(nullptr) > 0 ? SLOT_SEE_MARK_LOCKED : SLOT_SEE_MARK},
+               {ID_SEE_DRAW, res->RES_SEE_DRAW_LOCKED->read(nullptr) > 0 ? SLOT_SEE_DRAW_LOCKED : SLOT_SEE_DRAW}};
   for (const auto &t : tools)
     if (tool_bar->FindById(t.id)) tool_bar->SetToolNormalBitmap(t.id, toolbar_bitmaps[t.slot]);
   if (tool_bar->FindById(ID_PLAY_PAUSE)) {
