@@ -24,14 +24,15 @@ namespace {
 // frame windowed with it, so the per-pixel work is a single look-up. One table
 // per thread, so frames may be windowed in parallel.
 struct level_table {
-  window_map map{NAN, NAN};
+  bool filled = false; // no map compares equal to the empty table's, not even a NaN one
+  window_map map;
   unsigned short padding = 0;
   unsigned char level[65536];
 };
 
 const level_table &table_for(const window_map &map, unsigned short padding) {
   static thread_local level_table table;
-  bool same = std::memcmp(&table.map.k, &map.k, sizeof map.k) == 0 &&
+  bool same = table.filled && std::memcmp(&table.map.k, &map.k, sizeof map.k) == 0 &&
               std::memcmp(&table.map.b, &map.b, sizeof map.b) == 0 && table.padding == padding;
   if (!same) {
     for (long v = 0; v < 65536; ++v)
@@ -39,6 +40,7 @@ const level_table &table_for(const window_map &map, unsigned short padding) {
     table.level[padding] = 0;
     table.map = map;
     table.padding = padding;
+    table.filled = true;
   }
   return table;
 }

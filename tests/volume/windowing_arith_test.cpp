@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +44,18 @@ TEST(window_arith, halves_round_away_from_zero_and_bad_widths_count_as_one) {
     EXPECT_EQ(window_level(m, 99), 1) << width;
   }
   EXPECT_EQ(window_level(window_coefficients(NAN, 0, 0, 1), 5), 1);
+}
+
+TEST(window_arith, a_scaling_that_is_not_a_number_shows_data_as_level_one) {
+  // Slope and intercept read as "nan": every level is not a number and shows as 1,
+  // also on the first windowing a thread does.
+  const window_map map = window_coefficients(std::nan(""), std::nan(""), 40, 400);
+  const unsigned short src[3] = {0, 5, 1040};
+  unsigned char out[3] = {9, 9, 9};
+  std::thread([&] { window_pixels(src, out, 3, map, 0); }).join();
+  EXPECT_EQ(out[0], 0); // padding
+  EXPECT_EQ(out[1], 1);
+  EXPECT_EQ(out[2], 1);
 }
 
 TEST(window_arith, checkerboard_has_dark_top_left) {
