@@ -20,9 +20,15 @@ void dicom_utility::window_dicom(unsigned short *pixels16, unsigned char **pixel
   const long n = frame_pixels();
   if (n == 0 || !pixels16) return;
   flag_res_t *redraw = res->RES_DICOM_REDRAW;
+  if (*pixels8 && *size > 0 && *size != n) {
+    // A record made for frames of another size (kept across a load of other
+    // data): its 16-bit pixels may be fewer than the frame has, so it keeps
+    // the image it has.
+    return;
+  }
   if (!*pixels8 || *size != n) {
-    // A record whose 8-bit array is missing (or does not fit the frame) gets
-    // a new one of the frame's size; it becomes the record's.
+    // A record whose 8-bit array is missing (or of unknown size) gets a new
+    // one of the frame's size; it becomes the record's.
     delete[] * pixels8;
     *pixels8 = new unsigned char[n];
     *size = n;

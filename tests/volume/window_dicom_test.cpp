@@ -65,6 +65,24 @@ TEST_F(window_dicom, a_current_stamp_leaves_the_record_alone) {
   delete[] out;
 }
 
+TEST_F(window_dicom, a_record_made_for_another_frame_size_is_left_alone) {
+  unsigned short px[8] = {1040, 1040, 1040, 1040, 1040, 1040, 1040, 1040};
+  unsigned char *out = nullptr;
+  long size = 0, stamp = -1;
+  dicom_utility::window_dicom(px, &out, &size, &stamp);
+  ASSERT_EQ(size, 8);
+  // Data of 8 x 8 frames loaded since: the record's 8 values are not a frame.
+  res->RES_BUF_WIDTH->write(8);
+  res->RES_BUF_HEIGHT->write(8);
+  raise_redraw();
+  const long old_stamp = stamp;
+  dicom_utility::window_dicom(px, &out, &size, &stamp);
+  EXPECT_EQ(size, 8);
+  EXPECT_EQ(stamp, old_stamp);
+  EXPECT_EQ(out[0], 127);
+  delete[] out;
+}
+
 TEST_F(window_dicom, a_frame_not_yet_loaded_shows_the_checkerboard) {
   dicom_utility::dicom.loaded = false;
   unsigned short px[8] = {1040, 1040, 1040, 1040, 1040, 1040, 1040, 1040};
