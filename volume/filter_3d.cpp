@@ -62,8 +62,11 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
   if (res->RES_ZSCALE->value == 0 || !res->RES_POS_REC->value) return false;
   long pixels = 0;
   if (__builtin_mul_overflow(w, h, &pixels)) return false;
+  // Every frame must hold the frame size the description gives (a record of
+  // unknown size aside): frames of another size, as while a load of other
+  // data has not yet applied its size, would be read past their pixels.
   for (long i = 0; i < n; ++i)
-    if (!frames[i].pixels16) return false;
+    if (!frames[i].pixels16 || (*frames[i].size > 0 && *frames[i].size != pixels)) return false;
   a = std::min(a, dicom_utility::max_filter_strength);
 
   dicom_utility::filtering_in_3d = true;

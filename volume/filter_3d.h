@@ -15,5 +15,6 @@ struct window_target {
 
 // Smooths across the frames with strength a and windows each into its record.
 // Returns false, doing nothing, when the pass does not apply (frames or strength
-// too small, no regular spacing, frames without positions or 16-bit pixels).
+// too small, no regular spacing, frames without positions or 16-bit pixels, or
+// frames of another size than the description's).
 bool filter_frames_3d(long a, const std::vector<window_target> &frames);

@@ -193,6 +193,17 @@ TEST_F(filter_3d, does_not_apply_without_spacing_or_positions) {
   }
 }
 
+TEST_F(filter_3d, does_not_apply_over_frames_of_another_size) {
+  // Frame 1 holds an image of 4 x 4 data whose size the description does not
+  // give yet: the pass would read it as 4 x 2.
+  shared_image *s = bufp->images[1].ptr;
+  s->pixels = new unsigned char[16]();
+  s->size = 16;
+  EXPECT_FALSE(dicom_utility::filter_in_3d(1));
+  EXPECT_EQ(bufp->images[0].ptr->pixels, nullptr);
+  EXPECT_FALSE(dicom_utility::filtering_in_3d);
+}
+
 // Cancels at the first update and counts the dialogs.
 struct cancelling_port final : ui_port {
   int begun = 0, ended = 0;
