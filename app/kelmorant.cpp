@@ -59,7 +59,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
 
   wxBusyCursor busy;
   wxProgressDialog progress("Initialising Kelmorant", "Setting up internal resources ...", 100, nullptr,
-                            wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
+                            wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxSTAY_ON_TOP);
   progress.Raise();
 
   res = new resource_t;
