@@ -1,6 +1,6 @@
 #include "app/main_frame.h"
 
-#include "app/event_table.h"
+#include "app/event_tables.h"
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "app/message_box.h"
@@ -76,10 +76,12 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
                                                        centre_lr_splitter, note_splitter})
     w->Layout();
 
-  bind_event_table(this, shell_event_bindings());
+  bind_event_table(this, main_frame_event_table());
+  attach_undo_menus();
 }
 
 MainFrame::~MainFrame() {
+  detach_undo_menus();
   // Nothing may call the change procedures once they are gone.
   if (res) {
     for (base_res_t *r : watched)

@@ -167,6 +167,8 @@ public:
   void OnHelpUpdate(wxCommandEvent &event);
   void OnHelpAbout(wxCommandEvent &event);
 
+#include "app/main_frame_handlers.inc"
+
   // The fields the shell declares.
   wxHtmlHelpController *help_controller = nullptr;
   review_canvas *review_win = nullptr;

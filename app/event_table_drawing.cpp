@@ -1,0 +1,63 @@
+// The task notebook, the Rewind and Play tools and the Draw page.
+
+#include "app/event_tables.h"
+
+std::vector<event_binding> drawing_task_event_bindings() {
+  return {
+      // The main window itself
+      KEL_BIND(ID_TASK_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGED, wxBookCtrlEvent, OnTaskChanged),
+      KEL_BIND(ID_TASK_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGING, wxBookCtrlEvent, OnTaskChanging),
+      // Toolbar
+      KEL_BIND(ID_CLEAR_RECORD, -1, wxEVT_MENU, wxCommandEvent, OnClearRecord),
+      KEL_BIND(ID_PLAY_PAUSE, -1, wxEVT_MENU, wxCommandEvent, OnPlayPause),
+      // Draw task page
+      KEL_BIND(ID_CURRENT_OBJECT, -1, wxEVT_CHOICE, wxCommandEvent, OnCurrentObject),
+      KEL_SCROLL(ID_OBJECT_SLIDER, OnObjectSlider),
+      KEL_BIND(ID_SURFACE_FIND, -1, wxEVT_BUTTON, wxCommandEvent, OnSurfaceFind),
+      KEL_BIND(ID_OBJECT_MATERIAL_FIRST, ID_OBJECT_MATERIAL_LAST, wxEVT_BUTTON, wxCommandEvent, OnObjectMaterial),
+      KEL_BIND(ID_OBJECT_NAME_FIRST, ID_OBJECT_NAME_LAST, wxEVT_TEXT_ENTER, wxCommandEvent, OnObjectName),
+      KEL_BIND(ID_OBJECT_OPACITY_FIRST, ID_OBJECT_OPACITY_LAST, wxEVT_SLIDER, wxCommandEvent, OnObjectOpacity),
+      KEL_BIND(ID_OBJECT_SOLID_FIRST, ID_OBJECT_SOLID_LAST, wxEVT_CHECKBOX, wxCommandEvent, OnObjectSolid),
+      KEL_BIND(ID_SURFACE_ALL, -1, wxEVT_BUTTON, wxCommandEvent, OnSurfaceAll),
+      KEL_BIND(ID_SURFACE_CURRENT, -1, wxEVT_BUTTON, wxCommandEvent, OnSurfaceCurrent),
+      KEL_BIND(ID_SAVE_ALL_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnSaveAllSurface),
+      KEL_BIND(ID_DELETE_ALL_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnDeleteAllSurface),
+      KEL_BIND(ID_REVERT_ALL_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnRevertAllSurface),
+      KEL_BIND(ID_RESET_ALL_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnResetAllSurface),
+      KEL_BIND(ID_COMPACT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnCompactSurface),
+      KEL_BIND(ID_CREATE_CONTOURS, -1, wxEVT_BUTTON, wxCommandEvent, OnCreateContours),
+      KEL_BIND(ID_IMPORT_CONTOURS, -1, wxEVT_BUTTON, wxCommandEvent, OnImportContours),
+      KEL_BIND(ID_DELETE_CURRENT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnDeleteCurrentSurface),
+      KEL_BIND(ID_REVERT_CURRENT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnRevertCurrentSurface),
+      KEL_BIND(ID_RESET_CURRENT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnResetCurrentSurface),
+      KEL_BIND(ID_SAVE_CURRENT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnSaveCurrentSurface),
+      KEL_BIND(ID_IMPORT_SURFACE, -1, wxEVT_BUTTON, wxCommandEvent, OnImportSurface),
+      KEL_BIND(ID_SURFACE_RESOLUTION, -1, wxEVT_CHOICE, wxCommandEvent, OnSurfaceResolution),
+      KEL_BIND(ID_SURFACE_SMOOTHING, -1, wxEVT_CHOICE, wxCommandEvent, OnSurfaceSmoothing),
+      KEL_BIND(ID_SURFACE_CONNECT_OBJECTS, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSurfaceConnectObjects),
+      KEL_BIND(ID_SURFACE_CONNECT_HOLES, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSurfaceConnectHoles),
+      KEL_BIND(ID_SURFACE_COVER, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSurfaceCover),
+      KEL_BIND(ID_SURFACE_COMPOUND, -1, wxEVT_CHOICE, wxCommandEvent, OnSurfaceCompound),
+      KEL_SCROLL(ID_SURFACE_THICK, OnSurfaceThick),
+      KEL_BIND(ID_CMAP_BINARY, -1, wxEVT_CHECKBOX, wxCommandEvent, OnCmapBinary),
+      KEL_BIND(ID_CMAP_LABELS, -1, wxEVT_CHECKBOX, wxCommandEvent, OnCmapLabels),
+      KEL_BIND(ID_SEGMENT_TYPE, -1, wxEVT_CHOICE, wxCommandEvent, OnSegmentType),
+      KEL_SCROLL(ID_SEGMENT_FRAME, OnSegmentFrame),
+      KEL_SCROLL(ID_SEGMENT_RANGE, OnSegmentRange),
+      KEL_SCROLL(ID_SEGMENT_OBJECTS, OnSegmentObjects),
+      KEL_BIND(ID_SEGMENT_CONNECTED, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSegmentConnected),
+      KEL_BIND(ID_SEGMENT_RIDGES, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSegmentRidges),
+      KEL_BIND(ID_SEGMENT_VALLEYS, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSegmentValleys),
+      KEL_BIND(ID_LINK_OBJECT_PROPS, -1, wxEVT_CHECKBOX, wxCommandEvent, OnLinkObjectProps),
+      KEL_SCROLL(ID_JUMP_THRESH, OnJumpThresh),
+      KEL_SCROLL(ID_CONCAVITY_STRENGTH, OnConcavityStrength),
+      KEL_SCROLL(ID_SIMPLIFY_THRESH, OnSimplifyThresh),
+      KEL_SCROLL(ID_GREY_LO, OnGreyLo),
+      KEL_SCROLL(ID_GREY_HI, OnGreyHi),
+      KEL_SCROLL(ID_GREY_ANTI, OnGreyAnti),
+      KEL_SCROLL(ID_RED_LO, OnRedLo),
+      KEL_SCROLL(ID_RED_HI, OnRedHi),
+      KEL_SCROLL(ID_BLUE_LO, OnBlueLo),
+      KEL_SCROLL(ID_BLUE_HI, OnBlueHi),
+  };
+}

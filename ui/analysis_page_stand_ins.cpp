@@ -1,0 +1,74 @@
+// Stand-ins for the handlers of the analysis task pages: each only notes at debug level
+// that it was reached. Each is replaced by the real handler when its subsystem lands,
+// and this file goes when it is empty.
+
+#include "app/main_frame.h"
+#include "app/stand_in.h"
+
+
+void MainFrame::OnSSMLoadModel(wxCommandEvent &) { stand_in("OnSSMLoadModel"); }
+void MainFrame::OnSSMFitLandmarks(wxCommandEvent &) { stand_in("OnSSMFitLandmarks"); }
+void MainFrame::OnSSMDoICP(wxCommandEvent &) { stand_in("OnSSMDoICP"); }
+void MainFrame::OnSSMCpLim(wxScrollEvent &) { stand_in("OnSSMCpLim"); }
+void MainFrame::OnSSMReviewCompounding(wxScrollEvent &) { stand_in("OnSSMReviewCompounding"); }
+void MainFrame::OnSSMMapPoints(wxCommandEvent &) { stand_in("OnSSMMapPoints"); }
+void MainFrame::OnSSMMapContours(wxCommandEvent &) { stand_in("OnSSMMapContours"); }
+void MainFrame::OnSSMInterpSubstruct(wxCommandEvent &) { stand_in("OnSSMInterpSubstruct"); }
+void MainFrame::OnSSMMapSurface(wxCommandEvent &) { stand_in("OnSSMMapSurface"); }
+void MainFrame::OnSSMRegType(wxCommandEvent &) { stand_in("OnSSMRegType"); }
+void MainFrame::OnLandmarksCheck(wxCommandEvent &) { stand_in("OnLandmarksCheck"); }
+void MainFrame::OnLandmarksName(wxCommandEvent &) { stand_in("OnLandmarksName"); }
+void MainFrame::OnLandmarksDelete(wxCommandEvent &) { stand_in("OnLandmarksDelete"); }
+void MainFrame::OnLandmarksFind(wxCommandEvent &) { stand_in("OnLandmarksFind"); }
+void MainFrame::OnSaveLandmarks(wxCommandEvent &) { stand_in("OnSaveLandmarks"); }
+void MainFrame::OnDeleteLandmarks(wxCommandEvent &) { stand_in("OnDeleteLandmarks"); }
+void MainFrame::OnLandmarksSnap(wxCommandEvent &) { stand_in("OnLandmarksSnap"); }
+void MainFrame::OnCurveChoose(wxCommandEvent &) { stand_in("OnCurveChoose"); }
+void MainFrame::OnCurveName(wxCommandEvent &) { stand_in("OnCurveName"); }
+void MainFrame::OnCurveDelete(wxCommandEvent &) { stand_in("OnCurveDelete"); }
+void MainFrame::OnCurveFind(wxCommandEvent &) { stand_in("OnCurveFind"); }
+void MainFrame::OnCurveSplit(wxCommandEvent &) { stand_in("OnCurveSplit"); }
+void MainFrame::OnCurveClosed(wxCommandEvent &) { stand_in("OnCurveClosed"); }
+void MainFrame::OnCurveObject(wxCommandEvent &) { stand_in("OnCurveObject"); }
+void MainFrame::OnThicknessLine(wxScrollEvent &) { stand_in("OnThicknessLine"); }
+void MainFrame::OnThicknessWidth(wxScrollEvent &) { stand_in("OnThicknessWidth"); }
+void MainFrame::OnThicknessType(wxCommandEvent &) { stand_in("OnThicknessType"); }
+void MainFrame::OnThickThreshold(wxCommandEvent &) { stand_in("OnThickThreshold"); }
+void MainFrame::OnThickEndoModel(wxCommandEvent &) { stand_in("OnThickEndoModel"); }
+void MainFrame::OnThickDEFromAC(wxCommandEvent &) { stand_in("OnThickDEFromAC"); }
+void MainFrame::OnThickLocalDensity(wxCommandEvent &) { stand_in("OnThickLocalDensity"); }
+void MainFrame::OnThickPostBlur(wxCommandEvent &) { stand_in("OnThickPostBlur"); }
+void MainFrame::OnThickMetal(wxCommandEvent &) { stand_in("OnThickMetal"); }
+void MainFrame::OnThickFWHM(wxCommandEvent &) { stand_in("OnThickFWHM"); }
+void MainFrame::OnThickReverse(wxCommandEvent &) { stand_in("OnThickReverse"); }
+void MainFrame::OnThickInnerLayer(wxCommandEvent &) { stand_in("OnThickInnerLayer"); }
+void MainFrame::OnThickOuterLayer(wxCommandEvent &) { stand_in("OnThickOuterLayer"); }
+void MainFrame::OnThickSmoothNormals(wxCommandEvent &) { stand_in("OnThickSmoothNormals"); }
+void MainFrame::OnThickCreateInner(wxCommandEvent &) { stand_in("OnThickCreateInner"); }
+void MainFrame::OnThickCreateOuter(wxCommandEvent &) { stand_in("OnThickCreateOuter"); }
+void MainFrame::OnThickCreateCaps(wxCommandEvent &) { stand_in("OnThickCreateCaps"); }
+void MainFrame::OnThicknessLevelA(wxCommandEvent &) { stand_in("OnThicknessLevelA"); }
+void MainFrame::OnThicknessLevelB(wxCommandEvent &) { stand_in("OnThicknessLevelB"); }
+void MainFrame::OnThicknessLevelC(wxCommandEvent &) { stand_in("OnThicknessLevelC"); }
+void MainFrame::OnThicknessGauss(wxCommandEvent &) { stand_in("OnThicknessGauss"); }
+void MainFrame::OnThicknessRect(wxCommandEvent &) { stand_in("OnThicknessRect"); }
+void MainFrame::OnThicknessSurface(wxCommandEvent &) { stand_in("OnThicknessSurface"); }
+void MainFrame::OnThicknessSurfFit(wxCommandEvent &) { stand_in("OnThicknessSurfFit"); }
+void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThicknessFromSurface"); }
+void MainFrame::OnThicknessEstDensity(wxCommandEvent &) { stand_in("OnThicknessEstDensity"); }
+void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
+void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) { stand_in("OnThicknessSurfLoad"); }
+void MainFrame::OnThicknessSurfSave(wxCommandEvent &) { stand_in("OnThicknessSurfSave"); }
+void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
+void MainFrame::OnScriptEditorOpen(wxCommandEvent &) { stand_in("OnScriptEditorOpen"); }
+void MainFrame::OnScriptEditorRun(wxCommandEvent &) { stand_in("OnScriptEditorRun"); }
+void MainFrame::OnScriptEditorSave(wxCommandEvent &) { stand_in("OnScriptEditorSave"); }
+void MainFrame::OnScriptDebugClear(wxCommandEvent &) { stand_in("OnScriptDebugClear"); }
+void MainFrame::OnScriptDebugSave(wxCommandEvent &) { stand_in("OnScriptDebugSave"); }
+void MainFrame::OnCorrelatePos(wxCommandEvent &) { stand_in("OnCorrelatePos"); }
+void MainFrame::OnCorrelatePressure(wxCommandEvent &) { stand_in("OnCorrelatePressure"); }
+void MainFrame::OnCorrelateAccept(wxCommandEvent &) { stand_in("OnCorrelateAccept"); }
+void MainFrame::OnCorrelateReject(wxCommandEvent &) { stand_in("OnCorrelateReject"); }
+void MainFrame::OnSpineResliceRef(wxCommandEvent &) { stand_in("OnSpineResliceRef"); }
+void MainFrame::OnSpineButton(wxCommandEvent &) { stand_in("OnSpineButton"); }
+void MainFrame::OnSpineDeleteButton(wxCommandEvent &) { stand_in("OnSpineDeleteButton"); }
