@@ -81,6 +81,7 @@ std::vector<event_binding> analysis_page_event_bindings() {
       // Spine task page
       KEL_BIND(ID_SPINE_RESLICE_REF, -1, wxEVT_BUTTON, wxCommandEvent, OnSpineResliceRef),
       KEL_BIND(ID_SPINE_BUTTON_FIRST, ID_SPINE_BUTTON_LAST, wxEVT_TOGGLEBUTTON, wxCommandEvent, OnSpineButton),
-      KEL_BIND(ID_SPINE_DELETE_BUTTON_FIRST, ID_SPINE_DELETE_BUTTON_LAST, wxEVT_BUTTON, wxCommandEvent, OnSpineDeleteButton),
+      KEL_BIND(ID_SPINE_DELETE_BUTTON_FIRST, ID_SPINE_DELETE_BUTTON_LAST, wxEVT_BUTTON, wxCommandEvent,
+               OnSpineDeleteButton),
   };
 }

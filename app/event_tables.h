@@ -9,20 +9,20 @@
 #include "app/event_table.h"
 #include "app/main_frame.h"
 
-#include <wx/clrpicker.h>
-#include <wx/event.h>
-#include <wx/grid.h>
-#include <wx/notebook.h>
-#include <wx/splitter.h>
-#include <wx/textctrl.h>
-#include <wx/tglbtn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
+#include <wx/event.h>
+#include <wx/grid.h>
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/slider.h>
+#include <wx/splitter.h>
+#include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 
 #define KEL_BIND(id, last, type, Event, method)                                                                        \
   event_binding { id, last, type, &call_member<Event, &MainFrame::method> }

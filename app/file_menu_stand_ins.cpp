@@ -5,7 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-
 void MainFrame::OnFileOpen(wxCommandEvent &) { stand_in("OnFileOpen"); }
 void MainFrame::OnDirOpen(wxCommandEvent &) { stand_in("OnDirOpen"); }
 void MainFrame::OnFileSave(wxCommandEvent &) { stand_in("OnFileSave"); }

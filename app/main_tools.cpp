@@ -27,8 +27,8 @@ void MainFrame::OnToggleTool(wxCommandEvent &event) {
     const wxCursor *cursors[TOOL_COUNT] = {&rotate_cursor,  &select_cursor, &mark_cursor, &draw_cursor,
                                            &measure_cursor, &erase_cursor,  &zoom_cursor};
     const wxCursor &cursor = *cursors[id - TOOL_FIRST_ID];
-    for (wxWindow *view : {(wxWindow *)review_win, (wxWindow *)outline_win, (wxWindow *)centre_win,
-                           (wxWindow *)corner_win})
+    for (wxWindow *view :
+         {(wxWindow *)review_win, (wxWindow *)outline_win, (wxWindow *)centre_win, (wxWindow *)corner_win})
       if (view) view->SetCursor(cursor);
     help_page = "toolbar.htm";
     return;
@@ -138,8 +138,8 @@ void MainFrame::OnTextCtrlKillFocus(wxFocusEvent &event) {
 // whichever optional pages exist. The selection goes through the notebook's own page
 // change, so the page-change handlers run (and may refuse).
 void MainFrame::select_task_page(int kind) {
-  const int index = task_page_index((task_page_kind)kind, res->RES_PRESSURE_TASK->read(nullptr),
-                                    res->RES_SPINE_TASK->read(nullptr));
+  const int index =
+      task_page_index((task_page_kind)kind, res->RES_PRESSURE_TASK->read(nullptr), res->RES_SPINE_TASK->read(nullptr));
   if (task_notebook && index >= 0 && (size_t)index < task_notebook->GetPageCount()) task_notebook->SetSelection(index);
 }
 

@@ -7,5 +7,5 @@
 
 // Normalises the normal, makes up a unit vector orthogonal to it, sets the offset and
 // marks the plane located; with raise set, raises RESLICE for the plane's index.
-void set_reslice_plane_position(reslice_info &plane, const vertex3d &normal, const vertex3d &centre,
-                                const vertex3d &up, bool raise);
+void set_reslice_plane_position(reslice_info &plane, const vertex3d &normal, const vertex3d &centre, const vertex3d &up,
+                                bool raise);

@@ -5,7 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-
 void MainFrame::OnSSMLoadModel(wxCommandEvent &) { stand_in("OnSSMLoadModel"); }
 void MainFrame::OnSSMFitLandmarks(wxCommandEvent &) { stand_in("OnSSMFitLandmarks"); }
 void MainFrame::OnSSMDoICP(wxCommandEvent &) { stand_in("OnSSMDoICP"); }

@@ -5,7 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-
 void MainFrame::OnCurrentObject(wxCommandEvent &) { stand_in("OnCurrentObject"); }
 void MainFrame::OnObjectSlider(wxScrollEvent &) { stand_in("OnObjectSlider"); }
 void MainFrame::OnSurfaceFind(wxCommandEvent &) { stand_in("OnSurfaceFind"); }

@@ -49,8 +49,9 @@ void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
   const int index = event.GetSelection();
   const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
   const bool spine = res->RES_SPINE_TASK->read(nullptr);
-  static const char *const help[] = {nullptr,         "ortho.htm",        "reslice.htm",  "volume.htm",
-                                     "vis_thickness.htm", "vis_pressure.htm", "panorama.htm", "spine_intro.htm"};
+  static const char *const help[] = {nullptr,        "ortho.htm",         "reslice.htm",
+                                     "volume.htm",   "vis_thickness.htm", "vis_pressure.htm",
+                                     "panorama.htm", "spine_intro.htm"};
   for (int kind = VISUAL_ORTHO; kind <= VISUAL_SPINE; ++kind)
     if (visual_page_index((visual_page_kind)kind, pressure, spine) == index) help_page = help[kind];
   res->RES_CURRENT_VISUAL_PAGE->write(index);

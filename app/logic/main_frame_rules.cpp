@@ -97,7 +97,9 @@ tool_click tool_click_outcome(int id, bool now_pressed) {
   return c;
 }
 
-bool set_tool_allowed(long tool, bool enabled, bool pressed) { return tool >= 1 && tool <= TOOL_COUNT && enabled && !pressed; }
+bool set_tool_allowed(long tool, bool enabled, bool pressed) {
+  return tool >= 1 && tool <= TOOL_COUNT && enabled && !pressed;
+}
 
 wxString undo_entry_label(int i, const wxString &description, bool redo) {
   wxString label = wxString::Format("%2i: ", i + 1) + description;

@@ -12,8 +12,8 @@
 // ---- File menu and tools -------------------------------------------------------------
 
 struct frame_items {
-  bool open = false;      // Open and Open directory
-  bool document = false;  // Edit comment, Close, Save, Save as, Rewind and Play
+  bool open = false;     // Open and Open directory
+  bool document = false; // Edit comment, Close, Save, Save as, Rewind and Play
   bool export_frames = false;
   bool export_voxels = false;
   bool export_data = false;
@@ -60,7 +60,7 @@ int task_page_at(long index, bool pressure_task, bool spine_task);
 
 enum class see_switch { draw, mark, ssm };
 struct see_outcome {
-  bool set = false;   // the switch and its tool are set to `shown`; otherwise left as they are
+  bool set = false; // the switch and its tool are set to `shown`; otherwise left as they are
   bool shown = false;
   bool locked = false; // the tool shows its locked icon
 };
@@ -75,8 +75,8 @@ long next_switch_state(long value);
 constexpr int TOOL_FIRST_ID = 7514;
 constexpr int TOOL_COUNT = 7;
 struct tool_click {
-  bool select = false;       // a new tool: write RES_TOOL = id - TOOL_FIRST_ID
-  bool press_again = false;  // the current tool was clicked: it stays pressed
+  bool select = false;      // a new tool: write RES_TOOL = id - TOOL_FIRST_ID
+  bool press_again = false; // the current tool was clicked: it stays pressed
   bool flip_just_current = false;
 };
 // A click on tool `id` that left it `now_pressed`.

@@ -24,7 +24,7 @@ TEST(main_frame_rules, exports_need_positions_and_the_right_page_or_spacing) {
     double zscale;
     bool voxels, data;
   } rows[] = {
-      {true, 1, 0.0, true, false},  {true, 2, 0.1, true, true},   {true, 3, 0.1, false, true},
+      {true, 1, 0.0, true, false},   {true, 2, 0.1, true, true},   {true, 3, 0.1, false, true},
       {false, 1, 0.1, false, false}, {true, 0, 0.0, false, false},
   };
   for (const row &r : rows) {
