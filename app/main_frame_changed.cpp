@@ -5,11 +5,11 @@
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
 #include "app/toolbar_slots.h"
-#include "app/volume_source.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
+#include "volume/dicom_utility.h"
 
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -38,10 +38,9 @@ void MainFrame::main_frame_changed() {
   }
   if (res->RES_ALERT_STRING->changed) SetStatusText(res->RES_ALERT_STRING->read(nullptr), 1);
   if (res->RES_ASCII_FILENAME->changed) {
-    wxString source;
-    const bool volume = loaded_volume_source(&source);
     SetStatusText(status_file_text(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), n,
-                                   res->RES_BUF_DICOM->read(nullptr), volume, source),
+                                   res->RES_BUF_DICOM->read(nullptr), dicom_utility::dicom.loaded,
+                                   dicom_utility::dicom.source),
                   2);
   }
   if (frames_changed) {

@@ -2,9 +2,10 @@
 // playback, tools and display switches, text fields committed on leaving, the Undo and
 // Redo history and the status bar.
 
-#include "app/volume_source.h"
 #include "shell_fixture.h"
+#include "volume/dicom_utility.h"
 
+#include <wx/ffile.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -25,7 +26,7 @@ protected:
     log.clear();
   }
   void TearDown() override {
-    set_volume_source_proc(nullptr);
+    dicom_utility::clear_dicom();
     shell_fixture::TearDown();
   }
 
@@ -340,7 +341,9 @@ TEST_F(undo_menus, history_lists_the_forty_newest_steps) {
 
 TEST_F(undo_menus, expert_mode_skips_the_question_for_one_step_only) {
   user_steps(4);
-  res->RES_EXPERT_MODE->write(true);
+  main_win->menu_edit->Check(ID_EDIT_EXPERT, true); // as a click on the check item leaves it
+  command(ID_EDIT_EXPERT);
+  EXPECT_TRUE(res->RES_EXPERT_MODE->read(nullptr));
   command(ID_UNDO_FIRST);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(base_res_t::undo_list.size(), 3u);
@@ -379,14 +382,49 @@ TEST_F(main_window, status_bar_shows_alerts_and_the_file) {
   res->RES_ASCII_FILENAME->write(wxFileName(path("a.dq")));
   EXPECT_EQ(main_win->GetStatusBar()->GetStatusText(2), path("a.dq"));
 
-  set_volume_source_proc([](wxString *source) {
-    *source = "Analyze";
-    return true;
-  });
+  // An Analyze volume as its reader describes it.
+  dicom_utility::dicom.loaded = true;
+  dicom_utility::dicom.source = "Analyze";
   res->RES_BUF_FRAMES->write(10);
   res->RES_BUF_DICOM->write(true);
   res->RES_ASCII_FILENAME->write(wxFileName(path("b.hdr")));
   EXPECT_EQ(main_win->GetStatusBar()->GetStatusText(2), "Analyze data: " + path("b.hdr"));
+}
+
+} // namespace
+
+namespace {
+
+using optional_pages = shell_fixture;
+
+TEST_F(optional_pages, spine_items_reach_the_spine_pages) {
+  {
+    wxFFile ini(path("kelmorant.ini"), "w");
+    ini.Write("RES_SPINE_TASK=1\nRES_PRESSURE_TASK=1\n");
+  }
+  ASSERT_TRUE(start({"dir=" + home}));
+  ASSERT_NE(main_win, nullptr);
+  ASSERT_EQ(main_win->visual_notebook->GetPageCount(), 8u);
+  wxCommandEvent spine(wxEVT_MENU, ID_VISUAL_SPINE);
+  main_win->GetEventHandler()->ProcessEvent(spine);
+  EXPECT_EQ(main_win->visual_notebook->GetSelection(), 7);
+  EXPECT_EQ(main_win->help_page, "spine_intro.htm");
+  wxCommandEvent panorama(wxEVT_MENU, ID_VISUAL_PANORAMA);
+  main_win->GetEventHandler()->ProcessEvent(panorama);
+  EXPECT_EQ(res->RES_CURRENT_VISUAL_PAGE->read(nullptr), 6);
+  wxCommandEvent task(wxEVT_MENU, ID_TASK_SPINE);
+  main_win->GetEventHandler()->ProcessEvent(task);
+  EXPECT_EQ(res->RES_CURRENT_TASK_PAGE->read(nullptr), 6);
+  EXPECT_EQ(res->RES_CURRENT_VISUAL_PAGE->read(nullptr), 7); // the Spine task brings its page
+  // The Spine page counts for the automatic landmark switch.
+  EXPECT_TRUE(res->RES_SEE_MARK->read(nullptr));
+
+  // A disabled page is refused.
+  main_win->task_notebook->GetPage(4)->Disable();
+  wxCommandEvent script(wxEVT_MENU, ID_TASK_SCRIPT);
+  main_win->GetEventHandler()->ProcessEvent(script);
+  EXPECT_EQ(main_win->task_notebook->GetSelection(), 6);
+  EXPECT_EQ(res->RES_CURRENT_TASK_PAGE->read(nullptr), 6);
 }
 
 } // namespace
