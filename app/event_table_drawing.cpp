@@ -4,7 +4,7 @@
 
 std::vector<event_binding> drawing_task_event_bindings() {
   return {
-      // The main window itself
+      // The task notebook
       KEL_BIND(ID_TASK_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGED, wxBookCtrlEvent, OnTaskChanged),
       KEL_BIND(ID_TASK_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGING, wxBookCtrlEvent, OnTaskChanging),
       // Toolbar

@@ -4,10 +4,10 @@
 
 std::vector<event_binding> visual_page_event_bindings() {
   return {
-      // The main window itself
+      // The visual notebook
       KEL_BIND(ID_VISUAL_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGED, wxBookCtrlEvent, OnVisualChanged),
       KEL_BIND(ID_VISUAL_NOTEBOOK, -1, wxEVT_NOTEBOOK_PAGE_CHANGING, wxBookCtrlEvent, OnVisualChanging),
-      // File menu
+      // Screenshot items of the File menu
       KEL_BIND(ID_REVIEW_SAVE, -1, wxEVT_MENU, wxCommandEvent, OnReviewSave),
       KEL_BIND(ID_OUTLINE_SAVE, -1, wxEVT_MENU, wxCommandEvent, OnOutlineSave),
       KEL_BIND(ID_LEFT_SAVE, -1, wxEVT_MENU, wxCommandEvent, OnLeftSave),
@@ -96,7 +96,7 @@ std::vector<event_binding> visual_page_event_bindings() {
       KEL_BIND(ID_SPINE_RESLICE_SAVE, -1, wxEVT_BUTTON, wxCommandEvent, OnSpineResliceSave),
       KEL_BIND(ID_SPINE_DATA_SAVE, -1, wxEVT_BUTTON, wxCommandEvent, OnSpineDataSave),
       KEL_BIND(ID_SPINE_FLIP, -1, wxEVT_BUTTON, wxCommandEvent, OnSpineFlip),
-      KEL_BIND(ID_SPINE3DALIGN, -1, wxEVT_BUTTON, wxCommandEvent, OnSpine3dalign),
+      KEL_BIND(ID_SPINE_3D_ALIGN, -1, wxEVT_BUTTON, wxCommandEvent, OnSpine3dalign),
       KEL_BIND(ID_SPINE_CLICK_GRID, -1, wxEVT_GRID_RANGE_SELECTED, wxGridRangeSelectEvent, OnSpineClickGrid),
       KEL_BIND(ID_SPINE_DISP_LANDMARK_NAMES, -1, wxEVT_CHECKBOX, wxCommandEvent, OnSpineDispLandmarkNames),
   };
