@@ -25,9 +25,12 @@ void MainFrame::OnTaskChanging(wxBookCtrlEvent &event) {
 void MainFrame::OnTaskChanged(wxBookCtrlEvent &event) {
   const int index = event.GetSelection();
   if (page_disabled(task_notebook, index)) {
+    // The toolkit may still be switching pages while this runs: go back once it is done.
     const long previous = res->RES_CURRENT_TASK_PAGE->read(nullptr);
-    if (previous >= 0 && (size_t)previous < task_notebook->GetPageCount())
-      task_notebook->ChangeSelection((size_t)previous);
+    CallAfter([this, previous] {
+      if (previous >= 0 && (size_t)previous < task_notebook->GetPageCount())
+        task_notebook->ChangeSelection((size_t)previous);
+    });
     return;
   }
   const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);

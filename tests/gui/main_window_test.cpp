@@ -423,6 +423,7 @@ TEST_F(optional_pages, spine_items_reach_the_spine_pages) {
   main_win->task_notebook->GetPage(4)->Disable();
   wxCommandEvent script(wxEVT_MENU, ID_TASK_SCRIPT);
   main_win->GetEventHandler()->ProcessEvent(script);
+  settle();
   EXPECT_EQ(main_win->task_notebook->GetSelection(), 6);
   EXPECT_EQ(res->RES_CURRENT_TASK_PAGE->read(nullptr), 6);
 }
