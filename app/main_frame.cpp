@@ -136,12 +136,12 @@ void MainFrame::build_window_tree(int width) {
 
   const long current = watch(res->RES_BUF_CURRENT_FRAME);
   const long frames = res->RES_BUF_FRAMES->read(nullptr);
-  // With no frames the range is 0 to 0; the toolkit's slider needs max above min, so it
-  // is given 0 to 1 and disabled until frames arrive.
-  frame_slider = new wxSlider(right_panel, ID_FRAME_SLIDER, current, 0, frames > 0 ? frames - 1 : 1, wxDefaultPosition,
+  // The toolkit's slider needs a maximum above its minimum: with fewer than two frames
+  // it is given 0 to 1 and disabled, as the change procedure does.
+  frame_slider = new wxSlider(right_panel, ID_FRAME_SLIDER, current, 0, frames > 1 ? frames - 1 : 1, wxDefaultPosition,
                               wxDefaultSize, wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
   frame_slider->SetPageSize(1);
-  frame_slider->Enable(frames > 0);
+  frame_slider->Enable(frames > 1);
   sizer->Add(frame_slider, 0, wxEXPAND);
   right_panel->SetSizer(sizer);
 

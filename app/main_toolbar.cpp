@@ -138,6 +138,10 @@ void MainFrame::build_toolbar() {
   watch(res->RES_SEE_MARK_LOCKED);
   watch(res->RES_SEE_DRAW_LOCKED);
   watch(res->RES_SEE_SSM_LOCKED);
+  SetSeeOutlines();
+  SetSeeDraw();
+  SetSeeMark();
+  SetSeeSSM();
 }
 
 void MainFrame::make_cursors() {

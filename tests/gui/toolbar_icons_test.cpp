@@ -52,3 +52,11 @@ TEST_F(shell_fixture, new_icon_size_keeps_the_variant_each_tool_shows) {
   for (const auto &c : cases)
     EXPECT_TRUE(same_pixels(bar->FindById(c.id)->GetNormalBitmap(), main_win->toolbar_bitmaps[c.other])) << c.id;
 }
+
+// A new window shows the display switches as their resources say: outlines of
+// frames are on by default.
+TEST_F(shell_fixture, display_switches_start_from_their_resources) {
+  ASSERT_TRUE(start({"dir=" + home}));
+  ASSERT_EQ(res->RES_SEE_OUTLINES->read(nullptr), 1);
+  EXPECT_TRUE(main_win->tool_bar->GetToolState(ID_SEE_OUTLINES));
+}
