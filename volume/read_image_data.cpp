@@ -52,8 +52,12 @@ bool page_pose(const wxString &text, float pose[6]) {
 }
 
 // The size check of a frame read: the first image sets the size, every later
-// one must match it.
+// one must match it. The image must also be the size of the caller's buffers
+// (the pending frame size): frame 0 read without a header read, as the frames
+// of a data file are, would otherwise take a larger image's own size and write
+// past them.
 bool size_matches(long width, long height) {
+  if (width != reader_common::pending_width() || height != reader_common::pending_height()) return false;
   if (image_checked_size == 0) image_checked_size = width * height;
   return image_checked_size == width * height;
 }

@@ -129,6 +129,21 @@ TEST_F(image_reader_test, NumberedJpegOfAnotherSizeIsRefused) {
   EXPECT_NEAR(fr.p8[5], 128, 2);
 }
 
+// The frames of a data file are read from frame 0 on without a header read:
+// an image larger than the frames being filled is refused, not written past
+// the caller's buffers.
+TEST_F(image_reader_test, ImageLargerThanTheFramesBeingFilledIsRefused) {
+  for (const char *f : {"image/stack100.tif", "image/grey8.tif", "image/rgb.png"}) {
+    SCOPED_TRACE(f);
+    res->RES_BUF_WIDTH->write(4);
+    res->RES_BUF_HEIGHT->write(3);
+    res->RES_BUF_FRAMES->write(2);
+    const loaded_frame fr = read_frame(vtest::data(f), 0, 0);
+    EXPECT_EQ(fr.result, 0);
+    EXPECT_TRUE(dicom_utility::is_image);
+  }
+}
+
 TEST_F(image_reader_test, NotAnImageIsNotThisReaders) {
   log_capture log;
   EXPECT_EQ(dicom_utility::read_image_data(wxFileName(vtest::data("qct/scan.qct")),
