@@ -1,5 +1,6 @@
 // The QCT reader under the reader protocol. Nothing is kept between calls;
-// every failed check answers 0 without a message.
+// every failed check answers 0 without a message, and a frame whose pixels
+// cannot be read fails with -1.
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
@@ -36,8 +37,9 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
           qct_year(q.scan_date), qct_day(q.birth_date), qct_month(q.birth_date), qct_year(q.birth_date)));
     // A record of another size than the frames being filled, or pixels cut
     // short, fail the frame: its buffer would otherwise be taken for data.
-    if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return 0;
-    if (!read_qct_pixels(path, r, pixels16)) return 0;
+    // The file stays this reader's (-1), so the frames after it still come here.
+    if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return -1;
+    if (!read_qct_pixels(path, r, pixels16)) return -1;
   } else {
     write_frame_description(r.width, r.height, true, path);
     write_scale(r.xspacing / 10, r.yspacing / 10);

@@ -99,4 +99,17 @@ TEST_F(qct_reader_test, PixelsCutShortFailTheFrame) {
   EXPECT_EQ(last.p16[47], 0);
 }
 
+// One record of another size fails its frame alone: the frames after it are
+// still read from the QCT file.
+TEST_F(qct_reader_test, RecordOfAnotherSizeFailsOnlyItsFrame) {
+  const std::string f = patched<int32_t>(record_offset(3) + 8, 4); // volume slice 1
+  ASSERT_GT(read_header(f), 0);
+  EXPECT_EQ(read_frame(f, 0, 0).result, 48);
+  EXPECT_EQ(read_frame(f, 1, 1).result, 0);
+  EXPECT_TRUE(dicom_utility::is_qct);
+  const loaded_frame next = read_frame(f, 2, 2);
+  EXPECT_EQ(next.result, 48);
+  EXPECT_EQ(next.p16[1 * 8 + 3], 1000 + 3 + 10 + 100 * 4); // record 4
+}
+
 } // namespace
