@@ -16,8 +16,12 @@ namespace {
 
 const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
 
+// No header line is that long; a longer one is read no further.
+constexpr size_t max_line = 65536;
+
 // One line of the file; false at the end of the file. ended: the line had its
-// line end (a last line without one is incomplete).
+// line end (a last line without one is incomplete, and so is a line cut off
+// at max_line).
 bool next_line(FILE *f, std::string *line, bool *ended) {
   line->clear();
   *ended = false;
@@ -28,7 +32,7 @@ bool next_line(FILE *f, std::string *line, bool *ended) {
       break;
     }
     line->push_back((char)c);
-    if (line->size() > 65536) return false; // no header line is that long
+    if (line->size() > max_line) return true;
   }
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return *ended || !line->empty();
@@ -112,7 +116,8 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   if (!fc.f) return nrrd_status::not_format;
   std::string line;
   bool ended;
-  if (!next_line(fc.f, &line, &ended) || line.compare(0, 7, "NRRD000") != 0) return nrrd_status::not_format;
+  if (!next_line(fc.f, &line, &ended) || line.size() > max_line || line.compare(0, 7, "NRRD000") != 0)
+    return nrrd_status::not_format;
 
   bool have_sizes = false, have_origin = false, have_spacings = false, have_directions = false;
   double sp[3] = {1, 1, 1};
@@ -121,7 +126,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   for (;;) {
     const bool got = next_line(fc.f, &line, &ended);
     if (!got) break;             // the end of the file ends the header
-    if (!ended) return refuse(); // the end of the file inside a line
+    if (!ended) return refuse(); // the end of the file inside a line, or a line too long
     if (line.empty()) break;
     if (line[0] == '#') continue;
     const size_t colon = line.find(':');

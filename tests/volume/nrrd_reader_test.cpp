@@ -66,6 +66,14 @@ TEST_F(nrrd_reader_test, RefusalsGiveTheirMessageThenTheGeneralOne) {
     }
     EXPECT_TRUE(log.has(wxLOG_Warning, general)) << c.fields << log.dump();
   }
+  // A line too long to be a header line refuses the file rather than ending
+  // the header in its middle.
+  {
+    log_capture log;
+    const std::string fields = plain + "# " + std::string(70000, 'x') + "\n";
+    EXPECT_EQ(probe(attached("long.nrrd", "NRRD0004", fields)), -1);
+    EXPECT_TRUE(log.has(wxLOG_Warning, general)) << log.dump();
+  }
   // A last line without its line end.
   vtest::spit(dir / "cut.nrrd", std::string("NRRD0004\ntype: uchar\nsizes: 2 2 1"));
   log_capture log;
