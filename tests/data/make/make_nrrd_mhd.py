@@ -36,7 +36,7 @@ def nrrd_files():
             'spacings: 0.5 0.6 3\nencoding: gzip\nspace origin: (0,0,0)\n\n' % (W, H, D))
     write(os.path.join(NRRD, 'mr_gzip.nrrd'), head.encode() + gzip.compress(ramp('<u2', 0).tobytes(), mtime=0))
 
-    # Detached raw unsigned chars, with the spec example's directions and no spacings.
+    # Detached raw unsigned chars, whose directions swap the first two axes, without spacings.
     head = ('NRRD0001\ntype: unsigned char\ndimension: 3\nspace: LPS\nsizes: %d %d %d\n'
             'space directions: (0,0.5,0) (0.5,0,0) (0,0,2)\nencoding: raw\nspace origin: (1,2,3)\n'
             'data file: bytes.raw\n' % (W, H, D))
