@@ -5,19 +5,33 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/wfstream.h>
 
-void install_tiff_handler_only() {
-  wxImage::CleanUpHandlers();
-  wxImage::AddHandler(new wxTIFFHandler);
+namespace {
+
+void ensure_handler(wxBitmapType type, wxImageHandler *(*make)()) {
+  if (!wxImage::FindHandler(type)) wxImage::AddHandler(make());
 }
 
+} // namespace
+
+// Handlers are only ever added: other parts of the program (toolbar icons,
+// screenshots, frame export) rely on the ones they registered staying there.
 void install_image_handlers() {
-  wxImage::CleanUpHandlers();
-  wxImage::AddHandler(new wxBMPHandler);
-  wxImage::AddHandler(new wxJPEGHandler);
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage::AddHandler(new wxTIFFHandler);
-  wxImage::AddHandler(new wxPNMHandler);
+  ensure_handler(wxBITMAP_TYPE_BMP, [] -> wxImageHandler * { return new wxBMPHandler; });
+  ensure_handler(wxBITMAP_TYPE_JPEG, [] -> wxImageHandler * { return new wxJPEGHandler; });
+  ensure_handler(wxBITMAP_TYPE_PNG, [] -> wxImageHandler * { return new wxPNGHandler; });
+  ensure_handler(wxBITMAP_TYPE_TIFF, [] -> wxImageHandler * { return new wxTIFFHandler; });
+  ensure_handler(wxBITMAP_TYPE_PNM, [] -> wxImageHandler * { return new wxPNMHandler; });
+}
+
+bool toolkit_is_tiff(const wxString &path) {
+  wxLogNull quiet;
+  if (!is_regular_file(path)) return false;
+  install_image_handlers();
+  wxFileInputStream in(path);
+  wxImageHandler *tiff = wxImage::FindHandler(wxBITMAP_TYPE_TIFF);
+  return in.IsOk() && tiff && tiff->CanRead(in);
 }
 
 bool toolkit_can_read(const wxString &path) {

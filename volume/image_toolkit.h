@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-// Empties the toolkit's handler list and installs the TIFF handler alone.
-void install_tiff_handler_only();
-// Empties the handler list and installs BMP, JPEG, PNG, TIFF and PNM, in that order.
+// Makes sure handlers for BMP, JPEG, PNG, TIFF and PNM are installed; never removes any.
 void install_image_handlers();
+// True when path is a TIFF file as the toolkit's TIFF handler sees it.
+bool toolkit_is_tiff(const wxString &path);
 // True when an installed handler can read path.
 bool toolkit_can_read(const wxString &path);
 // Pages of path as the installed handlers count them (0 when none can).

@@ -213,8 +213,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   const wxString path = name.GetFullPath();
   image_found f;
   tiff_outcome outcome = tiff_outcome::declined;
-  install_tiff_handler_only();
-  const bool tiff_opened = toolkit_can_read(path) && tiff_state.open(path);
+  const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
   if (tiff_opened) {
     outcome = read_tiff(path, frame, index, pages, pixels16, pixels8, pose, &f);
     if (outcome != tiff_outcome::read) tiff_state.close();

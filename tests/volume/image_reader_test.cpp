@@ -154,3 +154,16 @@ TEST_F(image_reader_test, NotAnImageIsNotThisReaders) {
 }
 
 } // namespace
+
+// Reading a TIFF or an ordinary image keeps every image handler the program
+// registered: frame export and screenshots rely on them afterwards.
+TEST_F(image_reader_test, ReadingKeepsTheProgramsImageHandlers) {
+  wxImage::AddHandler(new wxGIFHandler);
+  for (const char *file : {"image/grey8.tif", "image/rgb.png", "image/window.tif"}) {
+    SCOPED_TRACE(file);
+    ASSERT_GT(read_header(vtest::data(file)), 0);
+    ASSERT_EQ(load(vtest::data(file), 1).size(), 1u);
+    for (wxBitmapType t : {wxBITMAP_TYPE_GIF, wxBITMAP_TYPE_PNG, wxBITMAP_TYPE_JPEG, wxBITMAP_TYPE_BMP})
+      EXPECT_NE(wxImage::FindHandler(t), nullptr) << t;
+  }
+}
