@@ -265,6 +265,10 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
       }
     }
     *kind = k;
+    // A contour index names one contour only within one frame of one object.
+    // Merged over several sets it still says "contour c" of each, but the replay
+    // rebuilds those sets from the lines alone, so they must come back whole.
+    if (o < 0 || f < 0) c = -1;
     std::string dat;
     append_dat(dat, "CONT DAT ", o, f, c, n_written);
     out += dat;

@@ -83,6 +83,58 @@ TEST_F(undo_records, adding_a_third_contour_records_two_marker_lines) {
       append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 200, 1, 1, 1, true, &kind));
 }
 
+// One batch that edits contour 0 on several frames, or on one frame of several
+// objects, names no single set: undoing it must give back every contour of the
+// sets it touched, not only contour 0.
+TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whole) {
+  struct edit {
+    long o1, f1, o2, f2;
+  } cases[] = {{1, 3, 1, 5}, {1, 5, 2, 5}};
+  for (const edit &e : cases) {
+    SCOPED_TRACE(testing::Message() << e.o1 << " " << e.f1 << " " << e.o2 << " " << e.f2);
+    for (const auto &[o, f] : {std::pair{e.o1, e.f1}, std::pair{e.o2, e.f2}}) {
+      objects()[o].insert_at_frame((int)f, square(0));
+      objects()[o].insert_at_frame((int)f, square(10));
+      updated_object(false, true, false, o, f, -1, true);
+    }
+    base_res_t::make_pending_writes_happen();
+    base_res_t::enable_undo();
+
+    for (const auto &[o, f] : {std::pair{e.o1, e.f1}, std::pair{e.o2, e.f2}}) {
+      contour_set *set = find_frame_set(objects()[o], (int)f);
+      set->contours[0].vertices[0] = {50, 50};
+      set->area = -1; // as the editor leaves a set it changed
+      updated_object(false, true, false, o, f, 0, true);
+    }
+    base_res_t::make_pending_writes_happen();
+    ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+
+    log_capture log;
+    ASSERT_TRUE(base_res_t::undo()) << log.dump();
+    for (const auto &[o, f] : {std::pair{e.o1, e.f1}, std::pair{e.o2, e.f2}}) {
+      const contour_set *set = find_frame_set(objects()[o], (int)f);
+      ASSERT_NE(set, nullptr);
+      ASSERT_EQ(set->contours.size(), 2u);
+      EXPECT_EQ(set->contours[0].vertices, square(0).vertices);
+      EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+    }
+    // Redo gives the edit back and keeps both contours.
+    ASSERT_TRUE(base_res_t::redo()) << log.dump();
+    for (const auto &[o, f] : {std::pair{e.o1, e.f1}, std::pair{e.o2, e.f2}}) {
+      const contour_set *set = find_frame_set(objects()[o], (int)f);
+      ASSERT_NE(set, nullptr);
+      ASSERT_EQ(set->contours.size(), 2u);
+      EXPECT_EQ(set->contours[0].vertices[0], vertex2d(50, 50));
+      EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+    }
+    base_res_t::disable_undo();
+    for (long o : {e.o1, e.o2})
+      objects()[o].sets.clear();
+    updated_object(false, true, false, -1, -1, -1, true);
+    base_res_t::make_pending_writes_happen();
+  }
+}
+
 TEST_F(undo_records, deleted_landmark_4_of_6_is_restored) {
   landmarks &list = *res->RES_LANDMARKS->value;
   for (int i = 0; i < 6; ++i) {
