@@ -19,8 +19,17 @@ set_iter lower_frame(std::vector<contour_set> &sets, int frame) {
 
 bool has_contours(const contour_set *s) { return s && !s->contours.empty(); }
 
-// A set counts as unchanged when both sides carry the same measured area.
-bool unchanged_set(const contour_set &a, const contour_set *b) { return b && b->area == a.area && a.area != -1.0; }
+// A set counts as unchanged when both sides carry the same measured area and
+// the same contours: a contour moved or turned keeps its area, so the area alone
+// only tells sets apart quickly. The comparison costs no more than the copy of
+// the same sets that refreshes the snapshot afterwards.
+bool unchanged_set(const contour_set &a, const contour_set *b) {
+  if (!b || b->area != a.area || a.area == -1.0 || b->contours.size() != a.contours.size()) return false;
+  for (size_t k = 0; k < a.contours.size(); ++k)
+    if (a.contours[k].closed != b->contours[k].closed || a.contours[k].vertices != b->contours[k].vertices)
+      return false;
+  return true;
+}
 
 void append_dat(std::string &out, const char *head, long a, long b, long c, long d) {
   out += head;

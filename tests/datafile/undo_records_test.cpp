@@ -135,6 +135,39 @@ TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whol
   }
 }
 
+// A batch that moves an object's contours on several frames keeps every area,
+// yet the sets changed: undoing it must move them back.
+TEST_F(undo_records, contours_moved_on_several_frames_are_moved_back) {
+  for (int f : {3, 5}) {
+    objects()[1].insert_at_frame(f, square(0));
+    objects()[1].insert_at_frame(f, square(10));
+  }
+  updated_object(false, true, false, 1, -1, -1, true);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::enable_undo();
+
+  for (int f : {3, 5}) {
+    contour_set *set = find_frame_set(objects()[1], f);
+    for (contour &c : set->contours)
+      for (vertex2d &v : c.vertices)
+        v.y += 8;
+    set->area = -1;
+    updated_object(false, true, false, 1, f, -1, true);
+  }
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+
+  log_capture log;
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  for (int f : {3, 5}) {
+    const contour_set *set = find_frame_set(objects()[1], f);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->contours.size(), 2u);
+    EXPECT_EQ(set->contours[0].vertices, square(0).vertices);
+    EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+  }
+}
+
 TEST_F(undo_records, deleted_landmark_4_of_6_is_restored) {
   landmarks &list = *res->RES_LANDMARKS->value;
   for (int i = 0; i < 6; ++i) {
