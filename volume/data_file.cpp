@@ -56,6 +56,8 @@ bool fail_read() {
   base_res_t::cancel_all_pending_changes();
   clear_static_resources();
   base_res_t::make_pending_writes_happen();
+  // Like a successful open, a failed one leaves no step to undo.
+  base_res_t::clear_undo_and_redo();
   return false;
 }
 

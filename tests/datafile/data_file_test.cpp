@@ -221,6 +221,33 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   EXPECT_EQ(bufp->images.size(), 120u);
 }
 
+// A failed open leaves no undo step behind, and the steps made afterwards undo
+// to the emptied document's values.
+TEST_F(data_file, failed_open_leaves_no_undo_step) {
+  base_res_t::enable_undo();
+  std::string text = fixture("posed.dq");
+  text += "VOLUME 2 99 1 2 3 4 1 5 6 7\nRESLICE 1 7 7 7\nLANDMARK 1 2 3 Late\nCONT 2 1 1 0 0 5 0 5 5\nCONT 1 2 x\n";
+  std::ofstream(dir / "variant.dq", std::ios::binary) << text;
+  log_capture log;
+  EXPECT_FALSE(try_read_dorvanix_file((dir / "variant.dq").string()));
+  EXPECT_TRUE(document_empty());
+  EXPECT_TRUE(base_res_t::undo_list.empty());
+  const volume_object row = res->RES_VOLUME->value[2];
+  const vertex3d centre = res->RES_RESLICE->value[1].centre;
+
+  res->RES_VOLUME->value[2].level = 200;
+  res->VOLUME->write(2, -2, -2, -2);
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("RESLICE 1 1 1 1", MASK_SETTINGS));
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::undo_list.size(), 2u);
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  EXPECT_EQ(res->RES_RESLICE->value[1].centre, centre);
+  ASSERT_TRUE(base_res_t::undo()) << log.dump();
+  EXPECT_EQ(res->RES_VOLUME->value[2].level, row.level);
+  EXPECT_EQ(res->RES_VOLUME->value[2].colour, row.colour);
+  base_res_t::disable_undo();
+}
+
 } // namespace
 
 namespace {
