@@ -1,0 +1,91 @@
+#pragma once
+// One forward pass over the data elements of a DICOM file held in memory,
+// collecting the values the volume reader needs into a plain record. Nothing
+// here logs or touches the store, so it can be driven by tests and fuzzers.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct dicom_vec3 {
+  double x = 0, y = 0, z = 0;
+};
+
+// One item of encapsulated pixel data: where its bytes lie in the file.
+struct dicom_fragment {
+  uint64_t offset = 0; // first byte of the fragment's value
+  uint32_t length = 0;
+  uint64_t item_offset = 0; // the item's tag, relative to the first fragment's tag
+};
+
+struct dicom_header {
+  // Encoding of the elements outside group 0002.
+  bool big_endian = false;
+  bool implicit_vr = false;
+  bool have_transfer_syntax = false;
+
+  std::string modality = "DICOM";
+  bool modality_present = false;
+  std::string series_uid;
+  std::string description;
+  std::string dose_units;
+  long content_time = 0;
+
+  double slice_thickness = 0; // mm
+  int samples = 1;
+  int planar_configuration = 0; // 1: colour stored plane by plane
+  int rows = 0;
+  int columns = 0;
+  int bits_allocated = 0;
+  int pixel_representation = 0;
+  uint16_t padding_value = 0;
+  bool padding_known = false;
+
+  double window_centre = 1000;
+  double window_width = 2000;
+  double intercept = -1000;
+  double slope = 1;
+  bool rescale_known = false;
+  double dose_scaling = 0;
+  bool dose_scaling_known = false;
+  double frame_offset_spacing = 0; // Grid Frame Offset Vector: second value minus first, mm
+
+  long number_of_frames = 1;
+  bool multi_frame = false; // Number of Frames of 2 or more
+
+  double spacing[2] = {0, 0}; // Pixel Spacing as stored: row spacing, column spacing (mm)
+  bool spacing_known = false;
+  double slice_location = 0;
+  bool slice_location_known = false;
+
+  // Positions and directions in the order met (one per frame in enhanced files).
+  std::vector<dicom_vec3> positions;
+  bool position_known = false;
+  std::vector<dicom_vec3> row_dirs, col_dirs;
+  dicom_vec3 row_dir{1, 0, 0}, col_dir{0, 1, 0}; // the current ones
+  bool orientation_known = false;
+
+  // Pixel Data: an uncompressed value, or the fragments of encapsulated data.
+  bool encapsulated = false;
+  uint64_t pixel_offset = 0;
+  uint64_t pixel_length = 0; // bytes of the value actually present in the file
+  std::vector<uint32_t> offset_table;
+  std::vector<dicom_fragment> fragments;
+};
+
+enum class dicom_parse_result {
+  pixel_data,     // Pixel Data was reached; the record is complete
+  no_pixel_data,  // the file ended first (no image, not DICOM, or cut short)
+  bad_pixel_data, // encapsulated pixel data whose items are damaged or run past the end
+};
+
+dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_header &h);
+
+// The fragments of frame `index` of encapsulated data (data: the parsed file),
+// as [first, last): every fragment for a single frame; for several frames one
+// fragment each, or as the offset table or the frames' start markers group
+// them. An index not below the number of frames selects frame 0. false when
+// the frames cannot be told apart in the fragments.
+bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first,
+                           size_t *last);

@@ -1,0 +1,231 @@
+#include "volume/dicom_pixels.h"
+
+#include "volume/jpeglossless.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool begins_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The 8-bit results: the byte, the mean of three, and +128 for signed data.
+void put8(const unsigned char *src, int samples, bool is_signed, long count, unsigned char *out) {
+  if (samples == 1) {
+    if (!is_signed) {
+      std::memcpy(out, src, (size_t)count);
+    } else {
+      for (long i = 0; i < count; i++) out[i] = (unsigned char)(src[i] ^ 0x80);
+    }
+    return;
+  }
+  for (long i = 0; i < count; i++) {
+    const unsigned char *p = src + 3 * i;
+    int v = is_signed ? ((signed char)p[0] + (signed char)p[1] + (signed char)p[2]) / 3 + 128 : (p[0] + p[1] + p[2]) / 3;
+    out[i] = (unsigned char)v;
+  }
+}
+
+// 8-bit colour stored plane by plane.
+void put8_planar(const unsigned char *src, bool is_signed, long count, unsigned char *out) {
+  const unsigned char *r = src, *g = src + count, *b = src + 2 * count;
+  for (long i = 0; i < count; i++) {
+    int v = is_signed ? ((signed char)r[i] + (signed char)g[i] + (signed char)b[i]) / 3 + 128 : (r[i] + g[i] + b[i]) / 3;
+    out[i] = (unsigned char)v;
+  }
+}
+
+inline int sample16(const unsigned char *p, bool be, bool is_signed) {
+  unsigned v = be ? (unsigned)(p[0] << 8 | p[1]) : (unsigned)(p[0] | p[1] << 8);
+  return is_signed ? (int)(int16_t)v : (int)v;
+}
+
+dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data, long index, unsigned short *pixels16,
+                                unsigned char *pixels8) {
+  const long count = (long)h.rows * h.columns;
+  const int bytes = h.bits_allocated / 8;
+  const int samples = h.samples;
+  if (samples != 1 && samples != 3) return dicom_pixel_status::bad_uncompressed;
+  const uint64_t frame_bytes = (uint64_t)count * samples * bytes;
+  if (h.pixel_length < frame_bytes) return dicom_pixel_status::bad_uncompressed;
+  uint64_t offset = 0;
+  if (h.multi_frame && index >= 0 && index < h.number_of_frames) {
+    offset = frame_bytes * (uint64_t)index;
+    if (h.pixel_length - frame_bytes < offset) return dicom_pixel_status::bad_uncompressed;
+  }
+  const unsigned char *src = data + h.pixel_offset + offset;
+  const bool is_signed = h.pixel_representation == 1;
+  const bool planar = samples == 3 && h.planar_configuration == 1;
+  if (bytes == 1) {
+    if (planar)
+      put8_planar(src, is_signed, count, pixels8);
+    else
+      put8(src, samples, is_signed, count, pixels8);
+    return dicom_pixel_status::ok;
+  }
+  const bool be = h.big_endian;
+  if (samples == 1) {
+    if (!be && !is_signed) {
+      std::memcpy(pixels16, src, (size_t)count * 2);
+    } else {
+      const unsigned short flip = is_signed ? 0x8000 : 0;
+      for (long i = 0; i < count; i++) {
+        const unsigned char *p = src + 2 * i;
+        unsigned short v = be ? (unsigned short)(p[0] << 8 | p[1]) : (unsigned short)(p[0] | p[1] << 8);
+        pixels16[i] = (unsigned short)(v ^ flip);
+      }
+    }
+    return dicom_pixel_status::ok;
+  }
+  const int add = is_signed ? 32768 : 0;
+  for (long i = 0; i < count; i++) {
+    int r, g, b;
+    if (planar) {
+      r = sample16(src + 2 * i, be, is_signed);
+      g = sample16(src + 2 * (count + i), be, is_signed);
+      b = sample16(src + 2 * (2 * count + i), be, is_signed);
+    } else {
+      r = sample16(src + 6 * i, be, is_signed);
+      g = sample16(src + 6 * i + 2, be, is_signed);
+      b = sample16(src + 6 * i + 4, be, is_signed);
+    }
+    pixels16[i] = (unsigned short)((r + g + b) / 3 + add);
+  }
+  return dicom_pixel_status::ok;
+}
+
+dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, long index, unsigned short *pixels16,
+                              unsigned char *pixels8) {
+  size_t first, last;
+  if (!dicom_frame_fragments(h, data, index, &first, &last)) return dicom_pixel_status::unsupported_compressed;
+  // A frame split over several fragments is decoded from all of them joined.
+  std::vector<unsigned char> joined;
+  const unsigned char *frag = data + h.fragments[first].offset;
+  size_t length = h.fragments[first].length;
+  if (last - first > 1) {
+    size_t total = 0;
+    for (size_t i = first; i < last; i++) total += h.fragments[i].length;
+    joined.reserve(total);
+    for (size_t i = first; i < last; i++)
+      joined.insert(joined.end(), data + h.fragments[i].offset, data + h.fragments[i].offset + h.fragments[i].length);
+    frag = joined.data();
+    length = total;
+  }
+  if (length == 0) return dicom_pixel_status::unsupported_compressed;
+
+  const long count = (long)h.rows * h.columns;
+  const int samples = h.samples;
+  const bool is_signed = h.pixel_representation == 1;
+  const bool eight = h.bits_allocated == 8;
+  const bool jpeg = length >= 2 && frag[0] == 0xff && frag[1] == 0xd8;
+  std::vector<unsigned char> buf8;
+
+  if ((samples == 1 || samples == 3) && jpeg) {
+    if (eight) {
+      buf8.resize((size_t)count * samples);
+      if (JPEGLosslessDecodeImage(frag, buf8.data(), 8 * samples, (long)length, h.columns, h.rows) == 0) {
+        put8(buf8.data(), samples, is_signed, count, pixels8);
+        return dicom_pixel_status::ok;
+      }
+    } else if (samples == 1) {
+      if (JPEGLosslessDecodeImage(frag, reinterpret_cast<unsigned char *>(pixels16), 16, (long)length, h.columns,
+                                  h.rows) == 0) {
+        if (is_signed)
+          for (long i = 0; i < count; i++) pixels16[i] ^= 0x8000;
+        return dicom_pixel_status::ok;
+      }
+    }
+  }
+  if ((samples == 1 || samples == 3) && eight) {
+    std::vector<unsigned char> rgb;
+    if (dicom_decode_baseline8(frag, length, h.columns, h.rows, rgb)) {
+      if (samples == 1) {
+        for (long i = 0; i < count; i++) pixels8[i] = (unsigned char)(rgb[3 * i] ^ (is_signed ? 0x80 : 0));
+      } else {
+        put8(rgb.data(), 3, is_signed, count, pixels8);
+      }
+      return dicom_pixel_status::ok;
+    }
+    buf8.resize((size_t)count * samples);
+    if (dicom_decode_rle8(frag, length, samples, count, buf8.data())) {
+      put8(buf8.data(), samples, is_signed, count, pixels8);
+      return dicom_pixel_status::ok;
+    }
+  }
+  std::vector<int32_t> values;
+  if (dicom_decode_j2k(frag, length, h.columns, h.rows, is_signed, values)) {
+    if (eight) {
+      for (long i = 0; i < count; i++) pixels8[i] = (unsigned char)(values[i] + (is_signed ? 128 : 0));
+    } else {
+      for (long i = 0; i < count; i++) pixels16[i] = (unsigned short)(values[i] + (is_signed ? 32768 : 0));
+    }
+    return dicom_pixel_status::ok;
+  }
+  return dicom_pixel_status::unsupported_compressed;
+}
+
+} // namespace
+
+dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
+                                      unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit) {
+  if (h.bits_allocated != 8 && h.bits_allocated != 16) return dicom_pixel_status::bad_bits;
+  *eight_bit = h.bits_allocated == 8;
+  if (h.rows <= 0 || h.columns <= 0) return dicom_pixel_status::bad_uncompressed;
+  if (h.encapsulated) {
+    if (h.samples != 1 && h.samples != 3) return dicom_pixel_status::unsupported_compressed;
+    return compressed(h, data, index, pixels16, pixels8);
+  }
+  if (h.pixel_offset > size || h.pixel_length > size - h.pixel_offset) return dicom_pixel_status::bad_uncompressed;
+  return uncompressed(h, data, index, pixels16, pixels8);
+}
+
+dicom_intensity dicom_intensity_of(const dicom_header &h) {
+  dicom_intensity in;
+  in.source = h.modality;
+  if (h.modality_present && h.modality.empty() && h.rescale_known && !h.dose_scaling_known) in.source = "CT";
+  if (h.dose_scaling_known) {
+    in.slope = h.dose_scaling;
+    in.intercept = 0;
+  } else if (h.rescale_known) {
+    in.slope = h.slope;
+    in.intercept = h.intercept;
+  } else {
+    in.slope = 1;
+    in.intercept = begins_with(in.source, "CT") ? -1000 : 0;
+  }
+  if (h.pixel_representation == 1) {
+    // Signed values are stored offset into the unsigned range.
+    if (h.bits_allocated == 8) in.intercept -= in.slope * 128;
+    if (h.bits_allocated == 16) in.intercept -= in.slope * 32768;
+  }
+  if (h.rescale_known && begins_with(in.source, "CT"))
+    in.units = "HU";
+  else if (h.dose_scaling_known && begins_with(in.source, "RTDOSE"))
+    in.units = h.dose_units;
+  else
+    in.units = "??";
+  return in;
+}
+
+unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity &in, unsigned short *p) {
+  const long w = h.columns, ht = h.rows, count = w * ht;
+  if (count <= 0) return 0;
+  unsigned short padding = 0;
+  if (h.padding_known) {
+    padding = h.pixel_representation == 1 ? (unsigned short)(h.padding_value + 32768) : h.padding_value;
+  } else {
+    unsigned short a = p[0], b = p[w - 1], c = p[(ht - 1) * w], d = p[count - 1];
+    if (a == b && a == c && a == d) padding = a;
+  }
+  if (padding != 0 && begins_with(in.source, "CT") && in.slope != 0 && padding * in.slope + in.intercept > -1000) {
+    // Padding shows as air; air outside the stored range is held at its limit.
+    double t = std::trunc((-1000 - in.intercept) / in.slope);
+    if (!(t >= 0)) t = 0;
+    if (t > 65535) t = 65535;
+    const unsigned short air = (unsigned short)t;
+    for (long i = 0; i < count; i++)
+      if (p[i] == padding) p[i] = air;
+    padding = air;
+  }
+  return padding;
+}

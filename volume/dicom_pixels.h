@@ -1,0 +1,53 @@
+#pragma once
+// Turns the pixel data of one frame of a parsed DICOM file into the frame's
+// 8-bit or 16-bit pixels: uncompressed data, lossless JPEG, baseline JPEG
+// (8-bit), RLE (8-bit) and JPEG 2000 codestreams with one component. 16-bit
+// pixels are held in offset form (signed value + 32768), 8-bit signed ones as
+// value + 128. Nothing here logs; the reader turns the status into its message.
+
+#include "volume/dicom_parse.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class dicom_pixel_status {
+  ok,
+  bad_bits,               // Bits Allocated other than 8 or 16
+  unsupported_compressed, // no decoder accepted the compressed data
+  bad_uncompressed,       // the value is shorter than the frame, or the samples are not 1 or 3
+};
+
+// Decodes frame `index` (h.multi_frame and index below the number of frames;
+// otherwise the first) of the file `data` into pixels8 (8-bit data) or
+// pixels16 (16-bit data), each of Rows x Columns values. eight_bit tells which.
+dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
+                                      unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit);
+
+// The intensity description of the file: slope and intercept (lowered for the
+// offset storage of signed data), the modality as the data's source, and the
+// units.
+struct dicom_intensity {
+  double slope = 1;
+  double intercept = 0;
+  std::string source;
+  std::string units;
+};
+dicom_intensity dicom_intensity_of(const dicom_header &h);
+
+// The padding of a 16-bit frame: the Pixel Padding Value in offset form, else
+// the value of four equal corners, else 0 (none). In CT data padding that is
+// not already below air is replaced by the stored value of -1000 so it shows
+// as air. Returns the padding value.
+unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity &in, unsigned short *pixels16);
+
+// Decoders of single compressed frames (exposed for tests and fuzzing).
+// Each returns true and fills `out` (samples interleaved, rows x columns x
+// samples values) only when the stream holds an image of exactly that shape.
+bool dicom_decode_rle8(const unsigned char *frag, size_t length, int samples, long count, unsigned char *out);
+bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long columns, long rows,
+                            std::vector<unsigned char> &rgb);
+// JPEG 2000 codestream with one component: values as signed 32-bit.
+bool dicom_decode_j2k(const unsigned char *frag, size_t length, long columns, long rows, bool is_signed,
+                      std::vector<int32_t> &values);
