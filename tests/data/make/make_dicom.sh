@@ -64,6 +64,11 @@ for f in sorted(glob.glob("ref/*.dcm")):
     with open(f[:-4] + ".raw", "wb") as o:
         o.write(ds.PixelData)  # little endian as stored, frames one after another
     os.remove(f)
+# The sources' own pixels, as pydicom reads them.
+for n in ("ct/IM0001", "ct/IM0002", "ct/IM0003", "grey8", "signed8", "rgb8", "enhanced_ct", "rtdose"):
+    ds = pydicom.dcmread(n + ".dcm")
+    with open("ref/" + n.replace("/", "_") + ".raw", "wb") as o:
+        o.write(ds.PixelData)
 
 # Hostile files made from valid ones.
 data = bytearray(open("ct/IM0001.dcm", "rb").read())
