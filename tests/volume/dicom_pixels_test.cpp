@@ -1,0 +1,173 @@
+#include "dicom_files.h"
+#include "volume/dicom_parse.h"
+#include "volume/dicom_pixels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct decoded {
+  dicom_header h;
+  dicom_pixel_status status;
+  bool eight_bit = false;
+  std::vector<uint16_t> px16;
+  std::vector<unsigned char> px8;
+};
+
+decoded decode(const std::string &name, long index = 0) {
+  auto data = file_bytes(dicom_fixture(name));
+  decoded d;
+  EXPECT_EQ(dicom_parse(data.data(), data.size(), d.h), dicom_parse_result::pixel_data) << name;
+  size_t n = (size_t)d.h.rows * d.h.columns;
+  d.px16.assign(n, 0);
+  d.px8.assign(n, 0);
+  d.status = dicom_decode_frame(d.h, data.data(), data.size(), index, d.px16.data(), d.px8.data(), &d.eight_bit);
+  return d;
+}
+
+std::vector<unsigned char> mean_of_rgb(const std::vector<unsigned char> &rgb) {
+  std::vector<unsigned char> out(rgb.size() / 3);
+  for (size_t i = 0; i < out.size(); i++) out[i] = (unsigned char)((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+  return out;
+}
+
+} // namespace
+
+// Compressed frames decode to the pixels of dcmdjpeg, dcmdrle and gdcmconv -w.
+TEST(dicom_pixels, compressed_frames_equal_the_tools_decodes) {
+  struct row {
+    const char *file, *ref;
+  };
+  for (row r : {row{"jpeg/ct_sv1.dcm", "ct_sv1"}, row{"jpeg/ct_sv7.dcm", "ct_sv7"},
+                row{"jpeg/ct_sv1_pt2.dcm", "ct_sv1_pt2"}, row{"jpeg/ct_gdcm.dcm", "ct_gdcm"},
+                row{"jpeg/ct_j2k.dcm", "ct_j2k"}}) {
+    decoded d = decode(r.file);
+    EXPECT_EQ(d.status, dicom_pixel_status::ok) << r.file;
+    EXPECT_FALSE(d.eight_bit);
+    EXPECT_EQ(d.px16, ref16_offset(r.ref)) << r.file;
+  }
+  for (row r : {row{"jpeg/grey8_sv1.dcm", "grey8_sv1"}, row{"jpeg/grey8_rle.dcm", "grey8_rle"},
+                row{"jpeg/grey8_j2k.dcm", "grey8_j2k"}, row{"jpeg/grey8_baseline.dcm", "grey8_baseline"}}) {
+    decoded d = decode(r.file);
+    EXPECT_EQ(d.status, dicom_pixel_status::ok) << r.file;
+    EXPECT_TRUE(d.eight_bit);
+    EXPECT_EQ(d.px8, ref_bytes(r.ref)) << r.file;
+  }
+  // Colour is averaged to grey.
+  for (row r : {row{"jpeg/rgb8_rle.dcm", "rgb8_rle"}, row{"jpeg/rgb8_sv1.dcm", "rgb8_sv1"}, row{"rgb8.dcm", "rgb8"}}) {
+    decoded d = decode(r.file);
+    EXPECT_EQ(d.status, dicom_pixel_status::ok) << r.file;
+    EXPECT_EQ(d.px8, mean_of_rgb(ref_bytes(r.ref))) << r.file;
+  }
+  EXPECT_EQ(ref_bytes("rgb8_rle"), ref_bytes("rgb8")); // the RLE reference is the source
+}
+
+TEST(dicom_pixels, uncompressed_8_bit_grey_and_signed) {
+  decoded d = decode("grey8.dcm");
+  EXPECT_EQ(d.status, dicom_pixel_status::ok);
+  EXPECT_EQ(d.px8, ref_bytes("grey8"));
+  // Signed 8-bit -128..127 maps to 0..255 without wrapping.
+  d = decode("signed8.dcm");
+  EXPECT_EQ(d.status, dicom_pixel_status::ok);
+  for (int i = 0; i < 256; i++) ASSERT_EQ(d.px8[i], i);
+  dicom_intensity in = dicom_intensity_of(d.h);
+  EXPECT_EQ(in.slope, 2);
+  EXPECT_EQ(in.intercept, -256); // value v is stored as v + 128: 2 * (v + 128) - 256 = 2v
+}
+
+TEST(dicom_pixels, unsupported_data_is_refused) {
+  EXPECT_EQ(decode("jpeg/ct_jpls.dcm").status, dicom_pixel_status::unsupported_compressed);
+  EXPECT_EQ(decode("jpeg/ct_rle.dcm").status, dicom_pixel_status::unsupported_compressed);
+  // The JPEG frame holds more rows than the file's Rows.
+  EXPECT_EQ(decode("jpeg_too_big.dcm").status, dicom_pixel_status::unsupported_compressed);
+  EXPECT_EQ(decode("seg.dcm").status, dicom_pixel_status::bad_bits);
+  EXPECT_EQ(decode("truncated.dcm").status, dicom_pixel_status::bad_uncompressed);
+}
+
+TEST(dicom_pixels, rle_segments_are_checked) {
+  auto data = file_bytes(dicom_fixture("jpeg/grey8_rle.dcm"));
+  dicom_header h;
+  ASSERT_EQ(dicom_parse(data.data(), data.size(), h), dicom_parse_result::pixel_data);
+  std::vector<unsigned char> frag(data.begin() + h.fragments[0].offset,
+                                  data.begin() + h.fragments[0].offset + h.fragments[0].length);
+  std::vector<unsigned char> out(32 * 32);
+  EXPECT_TRUE(dicom_decode_rle8(frag.data(), frag.size(), 1, 1024, out.data()));
+  // An offset past the fragment, or below the header; a segment cut short.
+  auto bad = frag;
+  bad[4] = 0xff;
+  bad[5] = 0xff;
+  EXPECT_FALSE(dicom_decode_rle8(bad.data(), bad.size(), 1, 1024, out.data()));
+  bad = frag;
+  bad[4] = 8;
+  EXPECT_FALSE(dicom_decode_rle8(bad.data(), bad.size(), 1, 1024, out.data()));
+  EXPECT_FALSE(dicom_decode_rle8(frag.data(), frag.size() - 40, 1, 1024, out.data()));
+  EXPECT_FALSE(dicom_decode_rle8(frag.data(), 63, 1, 1024, out.data()));
+}
+
+TEST(dicom_pixels, intensity_rules) {
+  struct row {
+    const char *modality;
+    bool modality_present, rescale, dose, is_signed;
+    int bits;
+    double slope, intercept;
+    const char *source, *units;
+  };
+  // File values: rescale slope 2, intercept -1024; dose scaling 0.5, units "GY".
+  const row rows[] = {
+      {"CT", true, false, false, false, 16, 1, -1000, "CT", "??"},              // CT without rescale
+      {"CT", true, true, false, true, 16, 2, -1024 - 2 * 32768.0, "CT", "HU"}, // signed CT
+      {"MR", true, false, false, false, 16, 1, 0, "MR", "??"},
+      {"", true, true, false, false, 16, 2, -1024, "CT", "HU"},         // empty modality with a rescale
+      {"RTDOSE", true, true, true, false, 16, 0.5, 0, "RTDOSE", "GY"},  // dose scaling wins
+      {"DICOM", false, false, false, true, 8, 1, -128, "DICOM", "??"}, // signed 8-bit
+  };
+  for (const row &r : rows) {
+    dicom_header h;
+    h.modality = r.modality;
+    h.modality_present = r.modality_present;
+    h.rescale_known = r.rescale;
+    h.slope = 2;
+    h.intercept = -1024;
+    h.dose_scaling_known = r.dose;
+    h.dose_scaling = 0.5;
+    h.dose_units = "GY";
+    h.pixel_representation = r.is_signed;
+    h.bits_allocated = r.bits;
+    dicom_intensity in = dicom_intensity_of(h);
+    EXPECT_EQ(in.slope, r.slope) << r.modality;
+    EXPECT_EQ(in.intercept, r.intercept) << r.modality;
+    EXPECT_EQ(in.source, r.source) << r.modality;
+    EXPECT_EQ(in.units, r.units) << r.modality;
+  }
+}
+
+TEST(dicom_pixels, padding_rules) {
+  struct row {
+    const char *file;
+    unsigned short padding;
+    long changed_at; // a pixel that held the padding value, -1 for none
+    unsigned short now;
+  };
+  const row rows[] = {
+      // Equal corners of 1000 lie above air (1000 - 1024 = -24): they become
+      // (-1000 + 1024) / 1 = 24, and so does every other pixel of 1000.
+      {"ct_corners.dcm", 24, 5 * 16 + 5, 24},
+      // Equal corners of 10 are air already: padding 10, nothing changes.
+      {"ct_corners_air.dcm", 10, 5 * 16 + 5, 10},
+      // Pixel Padding Value -2000 of signed data: 30768 in offset form.
+      {"ct_padding.dcm", 30768, 2 * 16 + 2, 30768},
+      // Corners that differ: no padding.
+      {"ct/IM0001.dcm", 0, -1, 0},
+  };
+  for (const row &r : rows) {
+    decoded d = decode(r.file);
+    ASSERT_EQ(d.status, dicom_pixel_status::ok) << r.file;
+    auto before = d.px16;
+    dicom_intensity in = dicom_intensity_of(d.h);
+    EXPECT_EQ(dicom_apply_padding(d.h, in, d.px16.data()), r.padding) << r.file;
+    for (size_t i = 0; i < before.size(); i++) {
+      bool was_padding = r.changed_at >= 0 && before[i] == before[r.changed_at];
+      ASSERT_EQ(d.px16[i], was_padding ? r.now : before[i]) << r.file << " pixel " << i;
+    }
+  }
+}
