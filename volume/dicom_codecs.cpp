@@ -25,14 +25,16 @@ long unpack_segment(const unsigned char *in, size_t n, unsigned char *out, long 
     if (c >= 0) {
       long run = c + 1;
       if (run > (long)(n - i) || produced + run > count) break;
-      for (long k = 0; k < run; k++) out[(size_t)(produced + k) * step] = in[i + k];
+      for (long k = 0; k < run; k++)
+        out[(size_t)(produced + k) * step] = in[i + k];
       i += run;
       produced += run;
     } else if (c != -128) {
       long run = 1 - c;
       if (i >= n || produced + run > count) break;
       unsigned char v = in[i++];
-      for (long k = 0; k < run; k++) out[(size_t)(produced + k) * step] = v;
+      for (long k = 0; k < run; k++)
+        out[(size_t)(produced + k) * step] = v;
       produced += run;
     }
   }
@@ -159,8 +161,7 @@ bool dicom_decode_j2k(const unsigned char *frag, size_t length, long columns, lo
         (long)image->y1 != rows)
       return false;
     const opj_image_comp_t &c = image->comps[0];
-    if (c.dx != 1 || c.dy != 1 || (long)c.w != columns || (long)c.h != rows || (c.sgnd != 0) != is_signed)
-      return false;
+    if (c.dx != 1 || c.dy != 1 || (long)c.w != columns || (long)c.h != rows || (c.sgnd != 0) != is_signed) return false;
     return !decoded || c.data != nullptr;
   };
   ok = ok && shape_ok(false);

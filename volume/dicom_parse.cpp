@@ -35,7 +35,8 @@ int scan_doubles(const std::string &text, double *out, int n) {
     size_t end = text.find('\\', pos);
     if (end == std::string::npos) end = text.size();
     size_t b = pos;
-    while (b < end && (text[b] == ' ' || text[b] == '\t')) b++;
+    while (b < end && (text[b] == ' ' || text[b] == '\t'))
+      b++;
     if (b < end && text[b] == '+') b++;
     double v;
     auto r = std::from_chars(text.data() + b, text.data() + end, v);
@@ -48,16 +49,19 @@ int scan_doubles(const std::string &text, double *out, int n) {
 
 bool scan_long(const std::string &text, long *out) {
   size_t b = 0;
-  while (b < text.size() && (text[b] == ' ' || text[b] == '\t')) b++;
+  while (b < text.size() && (text[b] == ' ' || text[b] == '\t'))
+    b++;
   if (b < text.size() && text[b] == '+') b++;
   auto r = std::from_chars(text.data() + b, text.data() + text.size(), *out);
   return r.ec == std::errc() && r.ptr != text.data() + b;
 }
 
 std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+    s.pop_back();
   size_t b = 0;
-  while (b < s.size() && s[b] == ' ') b++;
+  while (b < s.size() && s[b] == ' ')
+    b++;
   return s.substr(b);
 }
 
@@ -185,7 +189,8 @@ struct parser {
     // The Basic Offset Table comes first, as an item of its own.
     if (!next(item) || item.tag != ITEM || item.length == UNDEFINED || !fits(item))
       return dicom_parse_result::bad_pixel_data;
-    for (uint64_t i = 0; i + 4 <= item.length; i += 4) h.offset_table.push_back(u32(item.value + i, false));
+    for (uint64_t i = 0; i + 4 <= item.length; i += 4)
+      h.offset_table.push_back(u32(item.value + i, false));
     pos = item.value + item.length;
     uint64_t first = 0;
     for (;;) {
@@ -336,7 +341,6 @@ struct parser {
     }
   }
 
-
   void patient_orientation(const std::string &t) {
     size_t bs = t.find('\\');
     if (t.empty() || bs == std::string::npos || bs + 1 >= t.size()) return;
@@ -349,13 +353,26 @@ struct parser {
   }
   static bool letter(char ch, dicom_vec3 &v) {
     switch (ch) {
-    case 'L': v = {1, 0, 0}; return true;
-    case 'R': v = {-1, 0, 0}; return true;
-    case 'P': v = {0, 1, 0}; return true;
-    case 'A': v = {0, -1, 0}; return true;
-    case 'H': v = {0, 0, 1}; return true;
-    case 'F': v = {0, 0, -1}; return true;
-    default: return false;
+    case 'L':
+      v = {1, 0, 0};
+      return true;
+    case 'R':
+      v = {-1, 0, 0};
+      return true;
+    case 'P':
+      v = {0, 1, 0};
+      return true;
+    case 'A':
+      v = {0, -1, 0};
+      return true;
+    case 'H':
+      v = {0, 0, 1};
+      return true;
+    case 'F':
+      v = {0, 0, -1};
+      return true;
+    default:
+      return false;
     }
   }
 
@@ -411,8 +428,7 @@ dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_hea
   return p.run();
 }
 
-bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first,
-                           size_t *last) {
+bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first, size_t *last) {
   const size_t n = h.fragments.size();
   if (n == 0) return false;
   const bool several = h.multi_frame && h.number_of_frames > 1;

@@ -87,5 +87,4 @@ dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_hea
 // fragment each, or as the offset table or the frames' start markers group
 // them. An index not below the number of frames selects frame 0. false when
 // the frames cannot be told apart in the fragments.
-bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first,
-                           size_t *last);
+bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first, size_t *last);

@@ -15,13 +15,15 @@ void put8(const unsigned char *src, int samples, bool is_signed, long count, uns
     if (!is_signed) {
       std::memcpy(out, src, (size_t)count);
     } else {
-      for (long i = 0; i < count; i++) out[i] = (unsigned char)(src[i] ^ 0x80);
+      for (long i = 0; i < count; i++)
+        out[i] = (unsigned char)(src[i] ^ 0x80);
     }
     return;
   }
   for (long i = 0; i < count; i++) {
     const unsigned char *p = src + 3 * i;
-    int v = is_signed ? ((signed char)p[0] + (signed char)p[1] + (signed char)p[2]) / 3 + 128 : (p[0] + p[1] + p[2]) / 3;
+    int v =
+        is_signed ? ((signed char)p[0] + (signed char)p[1] + (signed char)p[2]) / 3 + 128 : (p[0] + p[1] + p[2]) / 3;
     out[i] = (unsigned char)v;
   }
 }
@@ -30,7 +32,8 @@ void put8(const unsigned char *src, int samples, bool is_signed, long count, uns
 void put8_planar(const unsigned char *src, bool is_signed, long count, unsigned char *out) {
   const unsigned char *r = src, *g = src + count, *b = src + 2 * count;
   for (long i = 0; i < count; i++) {
-    int v = is_signed ? ((signed char)r[i] + (signed char)g[i] + (signed char)b[i]) / 3 + 128 : (r[i] + g[i] + b[i]) / 3;
+    int v =
+        is_signed ? ((signed char)r[i] + (signed char)g[i] + (signed char)b[i]) / 3 + 128 : (r[i] + g[i] + b[i]) / 3;
     out[i] = (unsigned char)v;
   }
 }
@@ -104,7 +107,8 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
   size_t length = h.fragments[first].length;
   if (last - first > 1) {
     size_t total = 0;
-    for (size_t i = first; i < last; i++) total += h.fragments[i].length;
+    for (size_t i = first; i < last; i++)
+      total += h.fragments[i].length;
     joined.reserve(total);
     for (size_t i = first; i < last; i++)
       joined.insert(joined.end(), data + h.fragments[i].offset, data + h.fragments[i].offset + h.fragments[i].length);
@@ -131,7 +135,8 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
       if (JPEGLosslessDecodeImage(frag, reinterpret_cast<unsigned char *>(pixels16), 16, (long)length, h.columns,
                                   h.rows) == 0) {
         if (is_signed)
-          for (long i = 0; i < count; i++) pixels16[i] ^= 0x8000;
+          for (long i = 0; i < count; i++)
+            pixels16[i] ^= 0x8000;
         return dicom_pixel_status::ok;
       }
     }
@@ -140,7 +145,8 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
     std::vector<unsigned char> rgb;
     if (dicom_decode_baseline8(frag, length, h.columns, h.rows, rgb)) {
       if (samples == 1) {
-        for (long i = 0; i < count; i++) pixels8[i] = (unsigned char)(rgb[3 * i] ^ (is_signed ? 0x80 : 0));
+        for (long i = 0; i < count; i++)
+          pixels8[i] = (unsigned char)(rgb[3 * i] ^ (is_signed ? 0x80 : 0));
       } else {
         put8(rgb.data(), 3, is_signed, count, pixels8);
       }
@@ -155,9 +161,11 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
   std::vector<int32_t> values;
   if (dicom_decode_j2k(frag, length, h.columns, h.rows, is_signed, values)) {
     if (eight) {
-      for (long i = 0; i < count; i++) pixels8[i] = (unsigned char)(values[i] + (is_signed ? 128 : 0));
+      for (long i = 0; i < count; i++)
+        pixels8[i] = (unsigned char)(values[i] + (is_signed ? 128 : 0));
     } else {
-      for (long i = 0; i < count; i++) pixels16[i] = (unsigned short)(values[i] + (is_signed ? 32768 : 0));
+      for (long i = 0; i < count; i++)
+        pixels16[i] = (unsigned short)(values[i] + (is_signed ? 32768 : 0));
     }
     return dicom_pixel_status::ok;
   }

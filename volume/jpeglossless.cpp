@@ -24,13 +24,13 @@ enum : int {
 };
 
 struct HuffmanTable {
-  uint8_t bits[17];      // bits[L]: number of codes of length L
-  uint8_t huffval[256];  // symbols in code order
-  uint16_t mincode[17];  // smallest code of each length
-  int32_t maxcode[18];   // largest code of each length, -1 when none
-  int16_t valptr[17];    // index into huffval of the first code of each length
-  int32_t numbits[256];  // look-ahead: code length for an 8-bit prefix, 0 when longer
-  int32_t value[256];    // look-ahead: the symbol of that code
+  uint8_t bits[17];     // bits[L]: number of codes of length L
+  uint8_t huffval[256]; // symbols in code order
+  uint16_t mincode[17]; // smallest code of each length
+  int32_t maxcode[18];  // largest code of each length, -1 when none
+  int16_t valptr[17];   // index into huffval of the first code of each length
+  int32_t numbits[256]; // look-ahead: code length for an 8-bit prefix, 0 when longer
+  int32_t value[256];   // look-ahead: the symbol of that code
 };
 
 struct FrameComponent {
@@ -50,13 +50,13 @@ struct DecompressInfo {
   int16_t compInfo[4]; // scan component -> frame component place
   int16_t compsInScan;
   const HuffmanTable *dcHuffTbl[4];
-  int32_t Ss;                // predictor
-  int32_t Pt;                // point transform
-  int32_t restartInterval;   // MCUs, 0 = none
-  int32_t restartRows;       // whole rows per restart interval
-  int32_t restartRowsToGo;   // rows before the next restart marker
-  int16_t nextRestartNum;    // 0..7
-  int32_t error;             // 0, or -1 once anything failed
+  int32_t Ss;              // predictor
+  int32_t Pt;              // point transform
+  int32_t restartInterval; // MCUs, 0 = none
+  int32_t restartRows;     // whole rows per restart interval
+  int32_t restartRowsToGo; // rows before the next restart marker
+  int16_t nextRestartNum;  // 0..7
+  int32_t error;           // 0, or -1 once anything failed
 };
 
 // All decoder state lives here; one instance per thread.
@@ -222,7 +222,8 @@ void decoder::GetDht() {
       return;
     }
     uint8_t huffval[256];
-    for (int i = 0; i < count; i++) huffval[i] = (uint8_t)Get1byte();
+    for (int i = 0; i < count; i++)
+      huffval[i] = (uint8_t)Get1byte();
     if (dcInfo.error) return;
     length -= 17 + count;
     if (index & 0x10) {
@@ -299,7 +300,8 @@ int decoder::ReadScanHeader() {
     int cc = Get1byte();
     int t = Get1byte();
     int ci = 0;
-    while (ci < nf && dcInfo.comps[ci].id != cc) ci++;
+    while (ci < nf && dcInfo.comps[ci].id != cc)
+      ci++;
     if (ci >= nf) {
       dcInfo.error = -1;
       return 1;
@@ -332,7 +334,8 @@ void decoder::FixHuffTbl(HuffmanTable &t) {
   uint16_t huffcode[257];
   int p = 0;
   for (int l = 1; l <= 16; l++)
-    for (int i = 1; i <= t.bits[l]; i++) huffsize[p++] = (uint8_t)l;
+    for (int i = 1; i <= t.bits[l]; i++)
+      huffsize[p++] = (uint8_t)l;
   huffsize[p] = 0;
   int lastp = p;
   uint32_t code = 0;
@@ -452,14 +455,22 @@ void decoder::DecodeFirstRow(uint16_t *cur) {
 
 template <int PSV> static inline int predict(int ra, int rb, int rc) {
   switch (PSV) {
-  case 1: return ra;
-  case 2: return rb;
-  case 3: return rc;
-  case 4: return ra + rb - rc;
-  case 5: return ra + ((rb - rc) >> 1);
-  case 6: return rb + ((ra - rc) >> 1);
-  case 7: return (ra + rb) >> 1;
-  default: return 0;
+  case 1:
+    return ra;
+  case 2:
+    return rb;
+  case 3:
+    return rc;
+  case 4:
+    return ra + rb - rc;
+  case 5:
+    return ra + ((rb - rc) >> 1);
+  case 6:
+    return rb + ((ra - rc) >> 1);
+  case 7:
+    return (ra + rb) >> 1;
+  default:
+    return 0;
   }
 }
 
@@ -467,8 +478,10 @@ template <int PSV> static void decode_row_ns(decoder &d, const uint16_t *prev, u
   const int ns = d.dcInfo.compsInScan;
   const int width = d.dcInfo.imageWidth;
   const HuffmanTable *tbl[4];
-  for (int i = 0; i < ns; i++) tbl[i] = d.dcInfo.dcHuffTbl[d.dcInfo.comps[d.dcInfo.compInfo[i]].dctbl];
-  for (int i = 0; i < ns; i++) cur[i] = (uint16_t)(prev[i] + d.DecodeDiff(*tbl[i]));
+  for (int i = 0; i < ns; i++)
+    tbl[i] = d.dcInfo.dcHuffTbl[d.dcInfo.comps[d.dcInfo.compInfo[i]].dctbl];
+  for (int i = 0; i < ns; i++)
+    cur[i] = (uint16_t)(prev[i] + d.DecodeDiff(*tbl[i]));
   if (ns == 1) {
     const HuffmanTable &t = *tbl[0];
     for (int col = 1; col < width; col++)
@@ -484,14 +497,30 @@ template <int PSV> static void decode_row_ns(decoder &d, const uint16_t *prev, u
 
 void decoder::DecodeRow(const uint16_t *prev, uint16_t *cur) {
   switch (dcInfo.Ss) {
-  case 1: decode_row_ns<1>(*this, prev, cur); break;
-  case 2: decode_row_ns<2>(*this, prev, cur); break;
-  case 3: decode_row_ns<3>(*this, prev, cur); break;
-  case 4: decode_row_ns<4>(*this, prev, cur); break;
-  case 5: decode_row_ns<5>(*this, prev, cur); break;
-  case 6: decode_row_ns<6>(*this, prev, cur); break;
-  case 7: decode_row_ns<7>(*this, prev, cur); break;
-  default: decode_row_ns<0>(*this, prev, cur); break;
+  case 1:
+    decode_row_ns<1>(*this, prev, cur);
+    break;
+  case 2:
+    decode_row_ns<2>(*this, prev, cur);
+    break;
+  case 3:
+    decode_row_ns<3>(*this, prev, cur);
+    break;
+  case 4:
+    decode_row_ns<4>(*this, prev, cur);
+    break;
+  case 5:
+    decode_row_ns<5>(*this, prev, cur);
+    break;
+  case 6:
+    decode_row_ns<6>(*this, prev, cur);
+    break;
+  case 7:
+    decode_row_ns<7>(*this, prev, cur);
+    break;
+  default:
+    decode_row_ns<0>(*this, prev, cur);
+    break;
   }
 }
 
@@ -511,12 +540,15 @@ static void put_row(const uint16_t *row, int ns, int width, int pt, unsigned cha
   if (format == 16) {
     uint16_t *o = reinterpret_cast<uint16_t *>(out);
     if (ns == 1) {
-      for (int c = 0; c < width; c++) o[c] = (uint16_t)(row[c] << pt);
+      for (int c = 0; c < width; c++)
+        o[c] = (uint16_t)(row[c] << pt);
     } else {
-      for (int c = 0; c < width; c++) o[c] = (uint16_t)(row[(size_t)c * ns] << pt);
+      for (int c = 0; c < width; c++)
+        o[c] = (uint16_t)(row[(size_t)c * ns] << pt);
     }
   } else if (format == 8) {
-    for (int c = 0; c < width; c++) out[c] = (unsigned char)(row[(size_t)c * ns] << pt);
+    for (int c = 0; c < width; c++)
+      out[c] = (unsigned char)(row[(size_t)c * ns] << pt);
   } else {
     for (int c = 0; c < width; c++) {
       const uint16_t *s = row + (size_t)c * ns;

@@ -21,12 +21,14 @@ inline std::vector<unsigned char> ref_bytes(const std::string &name) {
 inline std::vector<uint16_t> ref16(const std::string &name) {
   auto b = ref_bytes(name);
   std::vector<uint16_t> v(b.size() / 2);
-  for (size_t i = 0; i < v.size(); i++) v[i] = (uint16_t)(b[2 * i] | b[2 * i + 1] << 8);
+  for (size_t i = 0; i < v.size(); i++)
+    v[i] = (uint16_t)(b[2 * i] | b[2 * i + 1] << 8);
   return v;
 }
 // The same in offset form: signed values + 32768.
 inline std::vector<uint16_t> ref16_offset(const std::string &name) {
   auto v = ref16(name);
-  for (auto &x : v) x ^= 0x8000;
+  for (auto &x : v)
+    x ^= 0x8000;
   return v;
 }

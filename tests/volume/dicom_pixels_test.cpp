@@ -27,7 +27,8 @@ decoded decode(const std::string &name, long index = 0) {
 
 std::vector<unsigned char> mean_of_rgb(const std::vector<unsigned char> &rgb) {
   std::vector<unsigned char> out(rgb.size() / 3);
-  for (size_t i = 0; i < out.size(); i++) out[i] = (unsigned char)((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
+  for (size_t i = 0; i < out.size(); i++)
+    out[i] = (unsigned char)((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
   return out;
 }
 
@@ -38,9 +39,9 @@ TEST(dicom_pixels, compressed_frames_equal_the_tools_decodes) {
   struct row {
     const char *file, *ref;
   };
-  for (row r : {row{"jpeg/ct_sv1.dcm", "ct_sv1"}, row{"jpeg/ct_sv7.dcm", "ct_sv7"},
-                row{"jpeg/ct_sv1_pt2.dcm", "ct_sv1_pt2"}, row{"jpeg/ct_gdcm.dcm", "ct_gdcm"},
-                row{"jpeg/ct_j2k.dcm", "ct_j2k"}}) {
+  for (row r :
+       {row{"jpeg/ct_sv1.dcm", "ct_sv1"}, row{"jpeg/ct_sv7.dcm", "ct_sv7"}, row{"jpeg/ct_sv1_pt2.dcm", "ct_sv1_pt2"},
+        row{"jpeg/ct_gdcm.dcm", "ct_gdcm"}, row{"jpeg/ct_j2k.dcm", "ct_j2k"}}) {
     decoded d = decode(r.file);
     EXPECT_EQ(d.status, dicom_pixel_status::ok) << r.file;
     EXPECT_FALSE(d.eight_bit);
@@ -69,7 +70,8 @@ TEST(dicom_pixels, uncompressed_8_bit_grey_and_signed) {
   // Signed 8-bit -128..127 maps to 0..255 without wrapping.
   d = decode("signed8.dcm");
   EXPECT_EQ(d.status, dicom_pixel_status::ok);
-  for (int i = 0; i < 256; i++) ASSERT_EQ(d.px8[i], i);
+  for (int i = 0; i < 256; i++)
+    ASSERT_EQ(d.px8[i], i);
   dicom_intensity in = dicom_intensity_of(d.h);
   EXPECT_EQ(in.slope, 2);
   EXPECT_EQ(in.intercept, -256); // value v is stored as v + 128: 2 * (v + 128) - 256 = 2v
@@ -114,11 +116,11 @@ TEST(dicom_pixels, intensity_rules) {
   };
   // File values: rescale slope 2, intercept -1024; dose scaling 0.5, units "GY".
   const row rows[] = {
-      {"CT", true, false, false, false, 16, 1, -1000, "CT", "??"},              // CT without rescale
+      {"CT", true, false, false, false, 16, 1, -1000, "CT", "??"},             // CT without rescale
       {"CT", true, true, false, true, 16, 2, -1024 - 2 * 32768.0, "CT", "HU"}, // signed CT
       {"MR", true, false, false, false, 16, 1, 0, "MR", "??"},
-      {"", true, true, false, false, 16, 2, -1024, "CT", "HU"},         // empty modality with a rescale
-      {"RTDOSE", true, true, true, false, 16, 0.5, 0, "RTDOSE", "GY"},  // dose scaling wins
+      {"", true, true, false, false, 16, 2, -1024, "CT", "HU"},        // empty modality with a rescale
+      {"RTDOSE", true, true, true, false, 16, 0.5, 0, "RTDOSE", "GY"}, // dose scaling wins
       {"DICOM", false, false, false, true, 8, 1, -128, "DICOM", "??"}, // signed 8-bit
   };
   for (const row &r : rows) {

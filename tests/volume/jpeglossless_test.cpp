@@ -42,7 +42,8 @@ struct test_encoder {
     nacc = 0;
   }
   void pad() {
-    while (nacc) put_bits(1, 1);
+    while (nacc)
+      put_bits(1, 1);
   }
   void marker(int m) { out.insert(out.end(), {0xff, (unsigned char)m}); }
   void u16(int v) { out.insert(out.end(), {(unsigned char)(v >> 8), (unsigned char)v}); }
@@ -52,7 +53,8 @@ struct test_encoder {
     if (d == 32768) return put_bits(16, 5);
     int sd = d > 32768 ? d - 65536 : d;
     int mag = sd < 0 ? -sd : sd, s = 0;
-    while (mag >> s) s++;
+    while (mag >> s)
+      s++;
     put_bits(s, 5);
     if (s) put_bits(sd < 0 ? sd + (1 << s) - 1 : sd, s);
   }
@@ -62,8 +64,10 @@ struct test_encoder {
     marker(0xc4);
     u16(2 + 17 + 17);
     out.push_back(0);
-    for (int l = 1; l <= 16; l++) out.push_back(l == 5 ? 17 : 0);
-    for (int s = 0; s <= 16; s++) out.push_back((unsigned char)s);
+    for (int l = 1; l <= 16; l++)
+      out.push_back(l == 5 ? 17 : 0);
+    for (int s = 0; s <= 16; s++)
+      out.push_back((unsigned char)s);
     if (restart_interval) {
       marker(0xdd);
       u16(4);
@@ -99,14 +103,30 @@ struct test_encoder {
           p = rb;
         else {
           switch (predictor) {
-          case 1: p = ra; break;
-          case 2: p = rb; break;
-          case 3: p = rc; break;
-          case 4: p = ra + rb - rc; break;
-          case 5: p = ra + ((rb - rc) >> 1); break;
-          case 6: p = rb + ((ra - rc) >> 1); break;
-          case 7: p = (ra + rb) >> 1; break;
-          default: p = 0; break;
+          case 1:
+            p = ra;
+            break;
+          case 2:
+            p = rb;
+            break;
+          case 3:
+            p = rc;
+            break;
+          case 4:
+            p = ra + rb - rc;
+            break;
+          case 5:
+            p = ra + ((rb - rc) >> 1);
+            break;
+          case 6:
+            p = rb + ((ra - rc) >> 1);
+            break;
+          case 7:
+            p = (ra + rb) >> 1;
+            break;
+          default:
+            p = 0;
+            break;
           }
         }
         diff(x - p);
@@ -130,8 +150,8 @@ std::vector<uint16_t> decode16(const std::vector<unsigned char> &s, long w, long
 // dcmcjpeg's and gdcmconv's lossless streams of a signed 16-bit CT slice decode
 // to the tools' own decodes, bit for bit.
 TEST(jpeglossless, decodes_tool_streams_of_16_bit_data_as_the_tools_do) {
-  for (const char *n : {"ct_sv1", "ct_sv2", "ct_sv3", "ct_sv4", "ct_sv5", "ct_sv6", "ct_sv7", "ct_sv1_pt2",
-                        "ct_sv6_pt3", "ct_gdcm"}) {
+  for (const char *n :
+       {"ct_sv1", "ct_sv2", "ct_sv3", "ct_sv4", "ct_sv5", "ct_sv6", "ct_sv7", "ct_sv1_pt2", "ct_sv6_pt3", "ct_gdcm"}) {
     auto s = stream_of(std::string("jpeg/") + n + ".dcm");
     int r;
     auto px = decode16(s, 32, 32, &r);
@@ -153,7 +173,8 @@ TEST(jpeglossless, decodes_8_bit_grey_and_three_component_streams) {
   EXPECT_EQ(rgb, ref_bytes("rgb8_sv1"));
   // Format 8 on the same stream gives the first component alone.
   EXPECT_EQ(JPEGLosslessDecodeImage(s.data(), first.data(), 8, (long)s.size(), 16, 16), 0);
-  for (int i = 0; i < 16 * 16; i++) ASSERT_EQ(first[i], rgb[3 * i]) << i;
+  for (int i = 0; i < 16 * 16; i++)
+    ASSERT_EQ(first[i], rgb[3 * i]) << i;
 }
 
 TEST(jpeglossless, refuses_streams_that_are_not_lossless_or_do_not_fit) {
@@ -206,7 +227,8 @@ TEST(jpeglossless, follows_the_reconstruction_rules) {
   // Every predictor, with and without restart intervals of whole rows
   // (numbers wrap after RST7: 24 rows, 2 rows each).
   std::vector<uint16_t> img(13 * 24);
-  for (size_t i = 0; i < img.size(); i++) img[i] = (uint16_t)((i * 7919u) ^ (i << 9));
+  for (size_t i = 0; i < img.size(); i++)
+    img[i] = (uint16_t)((i * 7919u) ^ (i << 9));
   for (int psv = 0; psv <= 7; psv++) {
     for (int rows : {0, 1, 2}) {
       test_encoder e{13, 24};
