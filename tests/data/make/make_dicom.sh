@@ -17,7 +17,7 @@ for f in ct/IM000?.dcm; do
   b=$(basename "$f")
   dcmconv +ti "$f" "ct_implicit/$b"
   dcmconv +tb "$f" "ct_big/$b"
-  dcmconv -F +te "$f" "ct_nometa/$b"
+  dcmconv -F +ti "$f" "ct_nometa/$b"
 done
 
 # Compressed forms of one CT slice (16-bit signed), of the 8-bit grey and the
