@@ -1,6 +1,6 @@
 #include "dicom_files.h"
 #include "support/log_capture.h"
-#include "support/store_fixture.h"
+#include "volume_fixture.h"
 
 #include "core/geometry.h"
 #include "resources/res_catalogue.h"
@@ -19,27 +19,15 @@ long no_image(wxFileName, wxFileName, long, long, long, unsigned short *, unsign
 const volume_readers dicom_only = {&no_qct,    &no_format, &no_format,
                                    &no_format, &no_image,  &dicom_utility::read_dicom_file};
 
-void reset_statics() {
-  dicom_utility::dicom = dicom_t();
-  dicom_utility::clear_dicom();
-  dicom_utility::checked_seriesuid.clear();
-  dicom_utility::checked_size = 0;
-  dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
-  dicom_utility::set_checked = false;
-  dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
-  dicom_utility::is_hdr = dicom_utility::is_image = false;
-  dir_info.clear();
-}
-
-class dicom_reader : public catalogue_fixture {
+class dicom_reader : public volume_fixture {
 protected:
-  void SetUp() override {
-    catalogue_fixture::SetUp();
-    reset_statics();
-  }
-  void TearDown() override {
-    reset_statics();
-    catalogue_fixture::TearDown();
+  // A new load: the reference values and the series records start empty.
+  static void reset_statics() {
+    dicom_utility::checked_seriesuid.clear();
+    dicom_utility::checked_size = 0;
+    dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
+    dicom_utility::set_checked = false;
+    dir_info.clear();
   }
 
   long read(const std::string &name, long frame, long index = 0, bool buffers = true) {
