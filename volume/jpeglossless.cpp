@@ -59,6 +59,85 @@ struct DecompressInfo {
   int32_t error;           // 0, or -1 once anything failed
 };
 
+// The entropy-coded bits. Kept apart from the decoder so the row loops can
+// hold it in registers. A marker (0xFF not followed by 0) or the end of the
+// data supplies zero bits without moving the read position, so that a
+// restart can find the marker.
+struct bit_reader {
+  uint64_t getBuffer = 0; // up to 64 bits, the next one highest
+  int bitsLeft = 0;
+  long pos = 0;
+  const unsigned char *in = nullptr;
+  long len = 0;
+
+  // Tops the buffer up to at least 57 bits.
+  inline void fill() {
+    // Most of the time the next bytes hold no 0xFF: take them at once.
+    const int n = (64 - bitsLeft) >> 3;
+    if (pos + 8 <= len) {
+      uint64_t word;
+      std::memcpy(&word, in + pos, 8);
+      word = __builtin_bswap64(word);
+      const uint64_t taken = n == 8 ? word : word >> (64 - 8 * n);
+      const uint64_t inv = ~taken;
+      // A byte of 0xFF among the n taken is a zero byte of ~taken.
+      const uint64_t low = n == 8 ? 0x0101010101010101ull : 0x0101010101010101ull >> (64 - 8 * n);
+      if (((inv - low) & ~inv & (low << 7)) == 0) {
+        getBuffer = n == 8 ? taken : (getBuffer << (8 * n)) | taken;
+        bitsLeft += 8 * n;
+        pos += n;
+        return;
+      }
+    }
+    while (bitsLeft <= 56) {
+      unsigned c = 0;
+      if (pos < len) {
+        c = in[pos];
+        if (c != 0xff) {
+          pos++;
+        } else if (pos + 1 < len && in[pos + 1] == 0) {
+          pos += 2;
+        } else {
+          c = 0;
+        }
+      }
+      getBuffer = (getBuffer << 8) | c;
+      bitsLeft += 8;
+    }
+  }
+
+  // The category of the next difference.
+  inline int huff(const HuffmanTable &t) {
+    if (bitsLeft < 32) fill();
+    unsigned look = (unsigned)(getBuffer >> (bitsLeft - 8)) & 0xff;
+    if (t.numbits[look]) {
+      bitsLeft -= t.numbits[look];
+      return t.value[look];
+    }
+    bitsLeft -= 8;
+    int32_t code = (int32_t)look;
+    int l = 8;
+    while (code > t.maxcode[l]) {
+      if (l == 16) return 0; // not found within 16 bits: category 0
+      bitsLeft--;
+      code = (code << 1) | (int32_t)((getBuffer >> bitsLeft) & 1);
+      l++;
+    }
+    return t.huffval[(t.valptr[l] + code - t.mincode[l]) & 0xff];
+  }
+
+  inline int diff(const HuffmanTable &t) {
+    int s = huff(t);
+    if (s == 0) return 0;
+    if (s == 16) return 32768;
+    if (bitsLeft < 16) fill();
+    bitsLeft -= s;
+    int d = (int)((getBuffer >> bitsLeft) & ((1u << s) - 1));
+    if (d < (1 << (s - 1))) d += 1 - (1 << s);
+    return d;
+  }
+};
+
 // All decoder state lives here; one instance per thread.
 struct decoder {
   DecompressInfo dcInfo;
@@ -68,9 +147,6 @@ struct decoder {
   std::vector<unsigned char> inputBuffer; // the source and a trailing 0xFF
   long inputLength = 0;                   // bytes of source data (without the 0xFF)
   long inputBufferOffset = 0;
-
-  uint64_t getBuffer = 0;
-  int bitsLeft = 0;
 
   std::vector<uint16_t> row1, row2; // previous and current row, columns x Ns samples
 
@@ -117,12 +193,9 @@ struct decoder {
   void FixHuffTbl(HuffmanTable &t);
   void DecodeImage(unsigned char *out, int format);
 
-  void FillBitBuffer();
-  int HuffDecode(const HuffmanTable &t);
-  int DecodeDiff(const HuffmanTable &t);
-  void DecodeFirstRow(uint16_t *cur);
-  void DecodeRow(const uint16_t *prev, uint16_t *cur);
-  void ProcessRestart();
+  void DecodeFirstRow(bit_reader &br, uint16_t *cur);
+  void DecodeRow(bit_reader &br, const uint16_t *prev, uint16_t *cur);
+  void ProcessRestart(bit_reader &br);
 };
 
 thread_local decoder dec;
@@ -380,74 +453,20 @@ void decoder::FixHuffTbl(HuffmanTable &t) {
   }
 }
 
-// Tops the bit buffer up to at least 57 bits. A marker (0xFF not followed by
-// 0) or the end of the data supplies zero bits without moving the read
-// position, so that a restart can find the marker.
-inline void decoder::FillBitBuffer() {
-  while (bitsLeft <= 56) {
-    unsigned c = 0;
-    if (inputBufferOffset < inputLength) {
-      c = inputBuffer[inputBufferOffset];
-      if (c != 0xff) {
-        inputBufferOffset++;
-      } else if (inputBufferOffset + 1 < inputLength && inputBuffer[inputBufferOffset + 1] == 0) {
-        inputBufferOffset += 2;
-      } else {
-        c = 0;
-      }
-    }
-    getBuffer = (getBuffer << 8) | c;
-    bitsLeft += 8;
-  }
-}
-
-inline int decoder::HuffDecode(const HuffmanTable &t) {
-  if (bitsLeft < 32) FillBitBuffer();
-  unsigned look = (unsigned)(getBuffer >> (bitsLeft - 8)) & 0xff;
-  if (t.numbits[look]) {
-    bitsLeft -= t.numbits[look];
-    return t.value[look];
-  }
-  bitsLeft -= 8;
-  int32_t code = (int32_t)look;
-  int l = 8;
-  while (code > t.maxcode[l]) {
-    if (l == 16) {
-      // Not found within 16 bits: the category is 0.
-      return 0;
-    }
-    bitsLeft--;
-    code = (code << 1) | (int32_t)((getBuffer >> bitsLeft) & 1);
-    l++;
-  }
-  return t.huffval[(t.valptr[l] + code - t.mincode[l]) & 0xff];
-}
-
-inline int decoder::DecodeDiff(const HuffmanTable &t) {
-  int s = HuffDecode(t);
-  if (s == 0) return 0;
-  if (s == 16) return 32768;
-  if (bitsLeft < 16) FillBitBuffer();
-  bitsLeft -= s;
-  int d = (int)((getBuffer >> bitsLeft) & ((1u << s) - 1));
-  if (d < (1 << (s - 1))) d += 1 - (1 << s);
-  return d;
-}
-
-void decoder::DecodeFirstRow(uint16_t *cur) {
+void decoder::DecodeFirstRow(bit_reader &br, uint16_t *cur) {
   const int ns = dcInfo.compsInScan;
   const int width = dcInfo.imageWidth;
   const int pt = dcInfo.Pt;
   const int p = dcInfo.dataPrecision;
   for (int i = 0; i < ns; i++) {
     const HuffmanTable &t = *dcInfo.dcHuffTbl[dcInfo.comps[dcInfo.compInfo[i]].dctbl];
-    cur[i] = (uint16_t)((1 << (p - pt - 1)) + DecodeDiff(t));
+    cur[i] = (uint16_t)((1 << (p - pt - 1)) + br.diff(t));
   }
   for (int col = 1; col < width; col++) {
     uint16_t *c = cur + (size_t)col * ns;
     for (int i = 0; i < ns; i++) {
       const HuffmanTable &t = *dcInfo.dcHuffTbl[dcInfo.comps[dcInfo.compInfo[i]].dctbl];
-      c[i] = (uint16_t)(c[i - ns] + DecodeDiff(t));
+      c[i] = (uint16_t)(c[i - ns] + br.diff(t));
     }
   }
   if (dcInfo.restartRows) dcInfo.restartRowsToGo--;
@@ -474,60 +493,65 @@ template <int PSV> static inline int predict(int ra, int rb, int rc) {
   }
 }
 
-template <int PSV> static void decode_row_ns(decoder &d, const uint16_t *prev, uint16_t *cur) {
+template <int PSV> static void decode_row_ns(decoder &d, bit_reader &br_in, const uint16_t *prev, uint16_t *cur) {
+  bit_reader br = br_in; // a local copy stays in registers
   const int ns = d.dcInfo.compsInScan;
   const int width = d.dcInfo.imageWidth;
   const HuffmanTable *tbl[4];
   for (int i = 0; i < ns; i++)
     tbl[i] = d.dcInfo.dcHuffTbl[d.dcInfo.comps[d.dcInfo.compInfo[i]].dctbl];
   for (int i = 0; i < ns; i++)
-    cur[i] = (uint16_t)(prev[i] + d.DecodeDiff(*tbl[i]));
+    cur[i] = (uint16_t)(prev[i] + br.diff(*tbl[i]));
   if (ns == 1) {
     const HuffmanTable &t = *tbl[0];
     for (int col = 1; col < width; col++)
-      cur[col] = (uint16_t)(predict<PSV>(cur[col - 1], prev[col], prev[col - 1]) + d.DecodeDiff(t));
+      cur[col] = (uint16_t)(predict<PSV>(cur[col - 1], prev[col], prev[col - 1]) + br.diff(t));
+    br_in = br;
     return;
   }
   for (int col = 1; col < width; col++) {
     const size_t o = (size_t)col * ns;
     for (int i = 0; i < ns; i++)
-      cur[o + i] = (uint16_t)(predict<PSV>(cur[o + i - ns], prev[o + i], prev[o + i - ns]) + d.DecodeDiff(*tbl[i]));
+      cur[o + i] = (uint16_t)(predict<PSV>(cur[o + i - ns], prev[o + i], prev[o + i - ns]) + br.diff(*tbl[i]));
   }
+  br_in = br;
 }
 
-void decoder::DecodeRow(const uint16_t *prev, uint16_t *cur) {
+void decoder::DecodeRow(bit_reader &br, const uint16_t *prev, uint16_t *cur) {
   switch (dcInfo.Ss) {
   case 1:
-    decode_row_ns<1>(*this, prev, cur);
+    decode_row_ns<1>(*this, br, prev, cur);
     break;
   case 2:
-    decode_row_ns<2>(*this, prev, cur);
+    decode_row_ns<2>(*this, br, prev, cur);
     break;
   case 3:
-    decode_row_ns<3>(*this, prev, cur);
+    decode_row_ns<3>(*this, br, prev, cur);
     break;
   case 4:
-    decode_row_ns<4>(*this, prev, cur);
+    decode_row_ns<4>(*this, br, prev, cur);
     break;
   case 5:
-    decode_row_ns<5>(*this, prev, cur);
+    decode_row_ns<5>(*this, br, prev, cur);
     break;
   case 6:
-    decode_row_ns<6>(*this, prev, cur);
+    decode_row_ns<6>(*this, br, prev, cur);
     break;
   case 7:
-    decode_row_ns<7>(*this, prev, cur);
+    decode_row_ns<7>(*this, br, prev, cur);
     break;
   default:
-    decode_row_ns<0>(*this, prev, cur);
+    decode_row_ns<0>(*this, br, prev, cur);
     break;
   }
 }
 
-void decoder::ProcessRestart() {
-  bitsLeft = 0;
-  getBuffer = 0;
+void decoder::ProcessRestart(bit_reader &br) {
+  inputBufferOffset = br.pos;
   int c = NextMarker();
+  br.bitsLeft = 0;
+  br.getBuffer = 0;
+  br.pos = inputBufferOffset;
   if (c != M_RST0 + dcInfo.nextRestartNum) {
     dcInfo.error = -1;
     return;
@@ -565,7 +589,11 @@ void decoder::DecodeImage(unsigned char *out, int format) {
   const size_t row_bytes = (size_t)width * (format / 8);
   uint16_t *prev = row1.data();
   uint16_t *cur = row2.data();
-  DecodeFirstRow(cur);
+  bit_reader br;
+  br.pos = inputBufferOffset;
+  br.in = inputBuffer.data();
+  br.len = inputLength;
+  DecodeFirstRow(br, cur);
   put_row(cur, ns, width, dcInfo.Pt, out, format);
   for (int row = 1; row < dcInfo.imageHeight; row++) {
     std::swap(prev, cur);
@@ -573,14 +601,14 @@ void decoder::DecodeImage(unsigned char *out, int format) {
     if (dcInfo.restartRows) {
       if (dcInfo.restartRowsToGo) {
         dcInfo.restartRowsToGo--;
-        DecodeRow(prev, cur);
+        DecodeRow(br, prev, cur);
       } else {
-        ProcessRestart();
+        ProcessRestart(br);
         if (dcInfo.error) return;
-        DecodeFirstRow(cur);
+        DecodeFirstRow(br, cur);
       }
     } else {
-      DecodeRow(prev, cur);
+      DecodeRow(br, prev, cur);
     }
     put_row(cur, ns, width, dcInfo.Pt, out, format);
   }
@@ -601,8 +629,6 @@ int JPEGLosslessDecodeImage(const unsigned char *source, unsigned char *destinat
   std::memset(d.inputBuffer.data() + length + 1, 0, 4);
   d.inputLength = length;
   d.inputBufferOffset = 0;
-  d.getBuffer = 0;
-  d.bitsLeft = 0;
 
   d.ReadFileHeader();
   if (d.dcInfo.error) return -1;
