@@ -7,6 +7,7 @@
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
 #include "volume/mapped_file.h"
+#include "volume/reader_common.h"
 
 #include <wx/log.h>
 
@@ -95,7 +96,7 @@ long read_frame(const dicom_header &h, const dicom_intensity &in, const mapped_f
   if (dicom_utility::checked_seriesuid != wxString::FromUTF8(h.series_uid) || dicom_utility::checked_size != count)
     return 0;
   // The caller's buffers hold RES_BUF_WIDTH x RES_BUF_HEIGHT pixels.
-  const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
+  const long width = reader_common::pending_width(), height = reader_common::pending_height();
   if (width != h.columns || height != h.rows) {
     reader_warning(wxString::Format("The image file %s holds images of %d x %d pixels, not %ld x %ld as expected.",
                                     name.GetFullPath(), h.columns, h.rows, width, height));
