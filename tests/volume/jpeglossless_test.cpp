@@ -23,6 +23,7 @@ std::vector<unsigned char> stream_of(const std::string &name, dicom_header *hp =
 // A minimal lossless JPEG writer for streams the tools do not make (restart
 // intervals, predictor 0, 1 x 1 images). Every category 0..16 gets a 5-bit code.
 struct test_encoder {
+  test_encoder(int w, int h) : width(w), height(h) {}
   int width, height, precision = 16, predictor = 1, pt = 0;
   int restart_interval = 0; // in MCUs (columns)
   std::vector<unsigned char> out;
