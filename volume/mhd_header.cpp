@@ -1,5 +1,6 @@
 #include "volume/mhd_header.h"
 
+#include "volume/header_text.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -14,39 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> tokens(const std::string &line) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : line) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-bool parse_int(const std::string &s, int64_t *v) {
-  errno = 0;
-  char *end = nullptr;
-  const long long r = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || end == s.c_str() || *end != '\0') return false;
-  *v = r;
-  return true;
-}
-
-bool parse_double(const std::string &s, double *v) {
-  errno = 0;
-  char *end = nullptr;
-  const double r = std::strtod(s.c_str(), &end);
-  if (errno == ERANGE || end == s.c_str() || *end != '\0') return false;
-  *v = r;
-  return true;
-}
 
 // The first three value tokens (from position 2 of the line) as numbers; fewer
 // than three leave *count below 3.
@@ -84,7 +52,7 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const auto t = tokens(text.substr(start, end - start));
+    const auto t = split_text(text.substr(start, end - start), " \t\r\n");
     start = end + 1;
     if (t.empty()) continue;
     if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
@@ -94,7 +62,7 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       if (value != "Image") return mhd_status::not_image;
     } else if (key == "NDims") {
       int64_t n;
-      if (!parse_int(value, &n) || n != 3) return mhd_status::not_format;
+      if (!parse_whole_int(value, &n) || n != 3) return mhd_status::not_format;
     } else if (key == "BinaryData") {
       if (value != "True") {
         wxLogWarning("This MHD file contains non-binary data.\nCurrently Kelmorant only supports binary data formats.");
@@ -106,12 +74,12 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
         return mhd_status::refused;
       }
     } else if (key == "Offset") {
-      if (!three(t, out->offset, &offsets, parse_double)) return mhd_status::not_format;
+      if (!three(t, out->offset, &offsets, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "ElementSpacing") {
-      if (!three(t, out->spacing, &spacings, parse_double)) return mhd_status::not_format;
+      if (!three(t, out->spacing, &spacings, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "DimSize") {
       int64_t d[3] = {0, 0, 0};
-      if (!three(t, d, &dims, parse_int)) return mhd_status::not_format;
+      if (!three(t, d, &dims, parse_whole_int)) return mhd_status::not_format;
       out->width = d[0];
       out->height = d[1];
       out->frames = d[2];

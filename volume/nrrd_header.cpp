@@ -1,5 +1,6 @@
 #include "volume/nrrd_header.h"
 
+#include "volume/header_text.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -45,52 +46,19 @@ std::string trim(const std::string &s) {
   return s.substr(a, b - a + 1);
 }
 
-std::vector<std::string> pieces(const std::string &value) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : value) {
-    if (c == '(' || c == ',' || c == ')' || c == ' ' || c == '\t') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur.push_back(c);
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
-bool parse_int(const std::string &s, int64_t *v) {
-  errno = 0;
-  char *end = nullptr;
-  const long long r = std::strtoll(s.c_str(), &end, 10);
-  if (errno != 0 || end == s.c_str() || *end != '\0') return false;
-  *v = r;
-  return true;
-}
-
-bool parse_double(const std::string &s, double *v) {
-  errno = 0;
-  char *end = nullptr;
-  const double r = std::strtod(s.c_str(), &end);
-  if (errno == ERANGE || end == s.c_str() || *end != '\0') return false;
-  *v = r;
-  return true;
-}
-
 bool parse_ints(const std::string &value, size_t count, int64_t *out) {
-  const auto p = pieces(value);
+  const auto p = split_text(value, "(,) \t");
   if (p.size() < count) return false;
   for (size_t i = 0; i < count; ++i)
-    if (!parse_int(p[i], &out[i])) return false;
+    if (!parse_whole_int(p[i], &out[i])) return false;
   return true;
 }
 
 bool parse_doubles(const std::string &value, size_t count, double *out) {
-  const auto p = pieces(value);
+  const auto p = split_text(value, "(,) \t");
   if (p.size() < count) return false;
   for (size_t i = 0; i < count; ++i)
-    if (!parse_double(p[i], &out[i])) return false;
+    if (!parse_whole_double(p[i], &out[i])) return false;
   return true;
 }
 
@@ -159,7 +127,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
                       "left-posterior-superior or scanner-xyz.");
     } else if (key == "dimension") {
       int64_t d;
-      if (!parse_int(value, &d) || d != 3) return refuse();
+      if (!parse_whole_int(value, &d) || d != 3) return refuse();
     } else if (key == "encoding") {
       if (value == "raw")
         out->gzip = false;
