@@ -115,23 +115,21 @@ int current_task_kind() {
 
 } // namespace
 
+// The tool always ends showing the switch: a click has flipped it already, and where the
+// automatic rule leaves the switch as it was the click must not leave it flipped.
 void MainFrame::SetSeeDraw() {
   const see_outcome o = see_switch_rule(see_switch::draw, res->RES_SEE_DRAW_LOCKED->read(nullptr),
                                         (long)res->RES_TOOL->read(nullptr), current_task_kind());
-  if (o.set) {
-    res->RES_SEE_DRAW->write(o.shown);
-    tool_bar->ToggleTool(ID_SEE_DRAW, o.shown);
-  }
+  if (o.set) res->RES_SEE_DRAW->write(o.shown);
+  tool_bar->ToggleTool(ID_SEE_DRAW, res->RES_SEE_DRAW->read(nullptr));
   set_tool_icon(ID_SEE_DRAW, o.locked ? ICON_SEE_DRAW_LOCKED : ICON_SEE_DRAW);
 }
 
 void MainFrame::SetSeeMark() {
   const see_outcome o = see_switch_rule(see_switch::mark, res->RES_SEE_MARK_LOCKED->read(nullptr),
                                         (long)res->RES_TOOL->read(nullptr), current_task_kind());
-  if (o.set) {
-    res->RES_SEE_MARK->write(o.shown);
-    tool_bar->ToggleTool(ID_SEE_MARK, o.shown);
-  }
+  if (o.set) res->RES_SEE_MARK->write(o.shown);
+  tool_bar->ToggleTool(ID_SEE_MARK, res->RES_SEE_MARK->read(nullptr));
   set_tool_icon(ID_SEE_MARK, o.locked ? ICON_SEE_MARK_LOCKED : ICON_SEE_MARK);
 }
 

@@ -5,6 +5,9 @@
 #include "app/event_tables.h"
 #include "shell_fixture.h"
 
+#include <wx/button.h>
+#include <wx/dialog.h>
+
 #include <map>
 #include <set>
 
@@ -515,6 +518,34 @@ TEST_F(event_table_window, later_subsystems_handlers_are_reached_on_the_main_win
   send_to_frame(wxEVT_TEXT_ENTER, 6700, false);
   send_to_frame(wxEVT_SLIDER, 6865, false);
   EXPECT_FALSE(log.contains("not available yet")) << log.dump();
+}
+
+// Commands of the controls on the pages and in the dialogs climb to the main window; a
+// dialog would stop them unless it lets them through.
+TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
+  ASSERT_TRUE(start({"dir=" + home}));
+  ASSERT_NE(main_win, nullptr);
+  struct row {
+    wxWindow *parent;
+    int id;
+    const char *handler;
+  } rows[] = {
+      {main_win->task_notebook->GetPage(0), ID_SURFACE_ALL, "OnSurfaceAll"},
+      {main_win->visual_notebook->GetPage(3), ID_VOLUME_SAVE, "OnVolumeSave"},
+      {main_win->undo_dialog, ID_UNDO_STATUS, "OnUndoStatus"},
+      {main_win->material_dialog, ID_MATERIAL_SAVE, "OnMaterialSave"},
+  };
+  for (const row &r : rows) {
+    ASSERT_NE(r.parent, nullptr) << r.handler;
+    auto *button = new wxButton(r.parent, r.id, "x");
+    log.clear();
+    wxCommandEvent click(wxEVT_BUTTON, r.id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(log.has(wxLOG_Debug, std::string(r.handler) + ": not available yet")) << r.handler << "\n"
+                                                                                      << log.dump();
+    button->Destroy();
+  }
 }
 
 } // namespace

@@ -179,6 +179,25 @@ TEST_F(main_window, set_tool_and_the_draw_tools_second_click) {
   EXPECT_FALSE(res->RES_TOOL_JUST_CURRENT->read(nullptr));
 }
 
+// A click on a display switch flips its tool before the handler runs; where the automatic
+// rule leaves the switch as it was (Erase on a page that shows nothing), the tool must
+// still show what the switch is.
+TEST_F(main_window, a_switch_left_as_it_was_keeps_its_tool_in_step) {
+  command(ID_TASK_SCRIPT);
+  ASSERT_EQ(res->RES_CURRENT_TASK_PAGE->read(nullptr), 4);
+  main_win->SetTool(6); // Erase
+  for (auto [tool, lock, shown] : {std::tuple{ID_SEE_MARK, res->RES_SEE_MARK_LOCKED, res->RES_SEE_MARK},
+                                   std::tuple{ID_SEE_DRAW, res->RES_SEE_DRAW_LOCKED, res->RES_SEE_DRAW}}) {
+    lock->write(2); // always hidden
+    ASSERT_FALSE(shown->read(nullptr));
+    ASSERT_FALSE(pressed(tool));
+    click_tool(tool); // hidden -> automatic: Erase and the Script page leave it hidden
+    EXPECT_EQ(lock->read(nullptr), 0);
+    EXPECT_FALSE(shown->read(nullptr)) << tool;
+    EXPECT_FALSE(pressed(tool)) << tool;
+  }
+}
+
 TEST_F(main_window, display_switches_step_and_follow_the_tool) {
   res->RES_SEE_MARK_LOCKED->write(0);
   const long expected[] = {1, 2, 0};
