@@ -474,8 +474,9 @@ TEST(event_table, every_pair_reaches_its_handler_and_no_other_id_reaches_any) {
   // The ids between the object name fields and the opacity sliders stay unbound.
   for (int type : types)
     for (int id = 6666; id <= 6865; ++id)
-      if (type != wxEVT_KEY_DOWN && type != wxEVT_MENU_OPEN && type != wxEVT_CLOSE_WINDOW)
+      if (type != wxEVT_KEY_DOWN && type != wxEVT_MENU_OPEN && type != wxEVT_CLOSE_WINDOW) {
         EXPECT_TRUE(p.send(type, id).empty()) << id;
+      }
 }
 
 // Sends an event of the handler's own class, so the stand-in can take it.
