@@ -177,7 +177,7 @@ wxSize MainFrame::SizeToPixels(wxSize size) {
 }
 
 wxString MainFrame::UpdateMainInfoLab(double rate, long frames) {
-  if (!(rate < 0)) keep_fps = rate; // NaN and negative rates keep the last one
+  if (rate >= 0) keep_fps = rate; // NaN and negative rates keep the last one
   if (frames >= 0) keep_tf = frames;
   return wxString::Format("%li frames ", keep_tf) + "loaded.";
 }
