@@ -1,6 +1,7 @@
 #include "volume/dicom_parse.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,8 @@ bool long_vr(unsigned char a, unsigned char b) {
 
 // Splits a multi-valued text at backslashes and reads up to n decimals,
 // stopping at the first value that is not a number (as "%lf\%lf" would).
+// "nan" and "inf" are no decimal strings: as sizes, positions or scales they
+// would slip past every range check, so they end the values too.
 // Independent of the C locale.
 int scan_doubles(const std::string &text, double *out, int n) {
   int count = 0;
@@ -40,7 +43,7 @@ int scan_doubles(const std::string &text, double *out, int n) {
     if (b < end && text[b] == '+') b++;
     double v;
     auto r = std::from_chars(text.data() + b, text.data() + end, v);
-    if (r.ec != std::errc() || b == end) break;
+    if (r.ec != std::errc() || b == end || !std::isfinite(v)) break;
     out[count++] = v;
     pos = end + 1;
   }

@@ -8,6 +8,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/mapped_file.h"
 #include "volume/reader_common.h"
+#include "volume/volume_limits.h"
 
 #include <wx/log.h>
 
@@ -184,8 +185,12 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
   dicom.source = wxString::FromUTF8(in.source);
   dicom.units = wxString::FromUTF8(in.units);
 
+  // Number of Frames becomes the frame count of the load: one no memory could
+  // hold must not size the frame tables and buffers.
+  const bool too_many_frames = h.multi_frame && h.number_of_frames > volume_limits::max_frames;
   if (classifying) {
-    if (h.rows <= 0 || h.columns <= 0 || h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE) return 0;
+    if (h.rows <= 0 || h.columns <= 0 || h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE || too_many_frames)
+      return 0;
     return classify(h, name, index);
   }
   if (header_read && structure_or_segmentation(h)) {
@@ -197,6 +202,11 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     reader_warning(wxString::Format("The DICOM file %s holds images of %d x %d pixels, more than the %d x %d that "
                                     "can be loaded.",
                                     path, h.columns, h.rows, DICOM_MAX_SIDE, DICOM_MAX_SIDE));
+    return 0;
+  }
+  if (too_many_frames) {
+    reader_warning(wxString::Format("The DICOM file %s holds %ld frames, more than the %ld that can be loaded.", path,
+                                    h.number_of_frames, (long)volume_limits::max_frames));
     return 0;
   }
   if (header_read) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct parsed {
@@ -143,6 +145,16 @@ TEST(dicom_parse, hostile_files_end_cleanly) {
   frame16(p, 0, &st);
   EXPECT_EQ(st, dicom_pixel_status::bad_uncompressed);
   EXPECT_EQ(parse("truncated_header.dcm").result, dicom_parse_result::no_pixel_data);
+  // Values that are not finite numbers count as absent: a spacing of "nan"
+  // would fail every comparison with the series' reference.
+  for (const char *bad : {"nan\\0.7 ", "0.8\\inf ", "-INF\\1 "}) {
+    parsed q = parse("ct/IM0001.dcm");
+    auto at = std::search(q.data.begin(), q.data.end(), std::begin("0.8\\0.7 "), std::end("0.8\\0.7 ") - 1);
+    ASSERT_NE(at, q.data.end());
+    std::copy(bad, bad + 8, at);
+    ASSERT_EQ(dicom_parse(q.data.data(), q.data.size(), q.h), dicom_parse_result::pixel_data) << bad;
+    EXPECT_FALSE(q.h.spacing_known) << bad;
+  }
   EXPECT_EQ(parse("fragment_past_end.dcm").result, dicom_parse_result::bad_pixel_data);
   EXPECT_EQ(parse("rtstruct.dcm").result, dicom_parse_result::no_pixel_data);
   // Every prefix of a compressed and of an enhanced file parses without

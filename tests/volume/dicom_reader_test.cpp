@@ -236,3 +236,29 @@ TEST_F(dicom_reader, frame_size_of_the_data_file_must_match) {
   for (unsigned short v : px16)
     ASSERT_EQ(v, 0);
 }
+
+// A Number of Frames no memory could hold is refused before it reaches the
+// frame count, so it never sizes the frame tables or the frame buffer.
+TEST_F(dicom_reader, absurd_frame_counts_are_refused) {
+  log_capture log;
+  res->RES_BUF_FRAMES->write_no_changeprocs(3);
+  EXPECT_EQ(read("many_frames.dcm", -1, 0, false), 0);
+  EXPECT_EQ(res->RES_BUF_FRAMES->pending_value, 3);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "The DICOM file " + dicom_fixture("many_frames.dcm") +
+                                         " holds 2000000000 frames, more than the 1000000 that can be loaded."))
+      << log.dump();
+  log.clear();
+  EXPECT_EQ(read("many_frames.dcm", -2, 0, false), 0);
+  EXPECT_TRUE(dir_info.empty());
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+}
+
+// A CT file without Rescale Intercept and Slope: slope 1, intercept -1000,
+// and no "HU" (that needs a rescale).
+TEST_F(dicom_reader, ct_without_rescale_keeps_the_default_intercept) {
+  ASSERT_EQ(read("ct_norescale.dcm", -1, 0, false), 256);
+  EXPECT_EQ(res->RES_DICOM_HUM->pending_value, 1);
+  EXPECT_EQ(res->RES_DICOM_HUB->pending_value, -1000);
+  EXPECT_EQ(res->RES_DICOM_UNITS->pending_value, "??");
+  EXPECT_EQ(dicom_utility::dicom.source, "CT");
+}

@@ -81,6 +81,11 @@ pos = data.rfind(b"\xfe\xff\x00\xe0")  # the last item tag: the first fragment's
 data[pos + 4 : pos + 8] = (0x7FFFFFF0).to_bytes(4, "little")
 open("fragment_past_end.dcm", "wb").write(data)
 
+# A frame count no memory could hold.
+ds = pydicom.dcmread("rtdose.dcm")
+ds.NumberOfFrames = 2000000000
+ds.save_as("many_frames.dcm")
+
 # Rows lowered to 16 while the JPEG frame holds 32 rows.
 ds = pydicom.dcmread("jpeg/ct_sv1.dcm")
 ds.Rows = 16
