@@ -73,6 +73,7 @@ struct element {
   uint32_t length; // UNDEFINED for an undefined length
   uint64_t value;  // offset of the value
   bool big_endian; // the value's byte order
+  bool unknown_vr; // explicit VR "UN"
 };
 
 struct parser {
@@ -80,6 +81,9 @@ struct parser {
   uint64_t size;
   uint64_t pos = 0;
   dicom_header &h;
+  // Inside a UN element of undefined length: its content is implicit VR
+  // little endian, whatever the file's own encoding.
+  bool force_implicit = false;
   bool in_functional_groups = false;
   // Values already taken inside the functional groups: the first one wins there.
   bool fg_spacing = false, fg_thickness = false, fg_centre = false, fg_width = false, fg_intercept = false,
@@ -110,11 +114,12 @@ struct parser {
     if (size - pos < 8 || pos > size) return false;
     uint16_t group = u16(pos, false);
     bool meta = group == 0x0002;
-    bool be = !meta && h.big_endian;
+    bool be = !meta && h.big_endian && !force_implicit;
     if (be) group = u16(pos, true);
     uint16_t elem = u16(pos + 2, be);
     e.tag = tag(group, elem);
     e.big_endian = be;
+    e.unknown_vr = false;
     uint64_t at = pos + 4;
     if (group == 0xfffe) {
       // Items and delimiters never carry a VR.
@@ -122,12 +127,15 @@ struct parser {
       at += 4;
     } else {
       unsigned char a = d[at], b = d[at + 1];
-      bool explicit_vr = (meta || !h.have_transfer_syntax) ? (is_upper(a) && is_upper(b)) : !h.implicit_vr;
+      bool explicit_vr = force_implicit                      ? false
+                         : (meta || !h.have_transfer_syntax) ? (is_upper(a) && is_upper(b))
+                                                             : !h.implicit_vr;
       if (!explicit_vr) {
         e.length = u32(at, be);
         at += 4;
       } else if (long_vr(a, b)) {
         if (size - at < 8) return false;
+        e.unknown_vr = a == 'U' && b == 'N';
         e.length = u32(at + 4, be);
         at += 8;
       } else {
@@ -154,31 +162,50 @@ struct parser {
 
   // Skips an element of undefined length (a sequence, or encapsulated data
   // inside one) with everything nested in it, to just after its Sequence
-  // Delimitation Item. false when the data ends first.
-  bool skip_undefined() {
+  // Delimitation Item. implicit_content: the element is a UN. false when the
+  // data ends first.
+  bool skip_undefined(bool implicit_content) {
     long depth = 1;
+    long implicit_from = 0; // the depth whose content is implicit VR, 0 for none
+    if (implicit_content) {
+      force_implicit = true;
+      implicit_from = 1;
+    }
+    bool ended = false;
     element e;
     while (next(e)) {
       if (e.tag == SEQUENCE_END) {
         pos = e.value;
-        if (--depth == 0) return true;
+        if (depth == implicit_from) {
+          force_implicit = false;
+          implicit_from = 0;
+        }
+        if (--depth == 0) {
+          ended = true;
+          break;
+        }
       } else if (e.tag == ITEM_END || (e.tag == ITEM && e.length == UNDEFINED)) {
         pos = e.value; // item content follows as elements
       } else if (e.length == UNDEFINED) {
         pos = e.value;
         depth++;
+        if (e.unknown_vr && !force_implicit) {
+          force_implicit = true;
+          implicit_from = depth;
+        }
       } else {
-        if (!fits(e)) return false;
+        if (!fits(e)) break;
         pos = e.value + e.length;
       }
     }
-    return false;
+    force_implicit = false;
+    return ended;
   }
 
   bool skip(const element &e) {
     if (e.length == UNDEFINED) {
       pos = e.value;
-      return skip_undefined();
+      return skip_undefined(e.unknown_vr);
     }
     if (!fits(e)) return false;
     pos = e.value + e.length;

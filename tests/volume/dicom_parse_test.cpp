@@ -159,7 +159,7 @@ TEST(dicom_parse, hostile_files_end_cleanly) {
   EXPECT_EQ(parse("rtstruct.dcm").result, dicom_parse_result::no_pixel_data);
   // Every prefix of a compressed and of an enhanced file parses without
   // reading past its end (checked under the sanitizers).
-  for (const char *name : {"jpeg/enhanced_ct_frag.dcm", "ct_big/IM0001.dcm"}) {
+  for (const char *name : {"jpeg/enhanced_ct_frag.dcm", "ct_big/IM0001.dcm", "ct_private_un.dcm"}) {
     auto data = file_bytes(dicom_fixture(name));
     for (size_t cut = 0; cut < data.size(); cut += 3) {
       std::vector<unsigned char> part(data.begin(), data.begin() + cut);
@@ -171,4 +171,21 @@ TEST(dicom_parse, hostile_files_end_cleanly) {
       EXPECT_LT(h.pixel_length, 2048u) << name << cut;
     }
   }
+}
+
+// A private sequence stored as UN with an undefined length holds implicit VR
+// little endian elements whatever the file's own encoding: it is skipped as
+// such, nested sequence and all, and the elements after it are found.
+TEST(dicom_parse, unknown_sequence_with_implicit_content_is_skipped) {
+  parsed p = parse("ct_private_un.dcm");
+  ASSERT_EQ(p.result, dicom_parse_result::pixel_data);
+  EXPECT_EQ(p.h.rows, 32);
+  EXPECT_EQ(p.h.columns, 32);
+  EXPECT_EQ(p.h.intercept, -1024);
+  EXPECT_EQ(p.h.spacing[1], 0.7);
+  ASSERT_EQ(p.h.positions.size(), 1u);
+  EXPECT_EQ(p.h.positions[0].z, 32.5);
+  dicom_pixel_status st;
+  EXPECT_EQ(frame16(p, 0, &st), ref16_offset("ct_IM0002"));
+  EXPECT_EQ(st, dicom_pixel_status::ok);
 }

@@ -5,6 +5,7 @@ Called by make_dicom.sh, which converts them with dcmtk and gdcm tools and
 writes the reference pixels. Everything is seeded, so reruns give the same
 pixel values (UIDs are fixed too)."""
 import os
+import struct
 import sys
 
 import numpy as np
@@ -227,3 +228,31 @@ save(ds, "long_text.dcm")
 ds = base(CT, "CT", CT_SERIES, 21, 2, 40000)
 set_pixels(ds, np.zeros((2, 40000), dtype=np.int16), True)
 save(ds, "wide.dcm")
+
+# A private sequence of unknown VR: UN with an undefined length, whose content
+# is implicit VR little endian (as converters write it), holding a nested
+# sequence of its own. dcmdump and pydicom read it as a sequence.
+def implicit(g, e, value):
+    return struct.pack("<HHI", g, e, len(value)) + value
+
+
+def undefined(g, e):
+    return struct.pack("<HHI", g, e, 0xFFFFFFFF)
+
+
+item_end = struct.pack("<HHI", 0xFFFE, 0xE00D, 0)
+sequence_end = struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
+nested = undefined(0xFFFE, 0xE000) + implicit(0x0008, 0x1150, b"1.2.3\0") + item_end + sequence_end
+content = (
+    undefined(0xFFFE, 0xE000)
+    + implicit(0x0010, 0x0010, b"Doe^John  ")
+    + undefined(0x0008, 0x1140)
+    + nested
+    + item_end
+)
+ds = pydicom.dcmread(os.path.join(OUT, "ct/IM0002.dcm"))
+ds.private_block(0x0009, "KELTEST", create=True)
+ds.add_new(0x00091001, "UN", content)
+ds[0x00091001].is_undefined_length = True
+save(ds, "ct_private_un.dcm")
+
