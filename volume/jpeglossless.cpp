@@ -62,10 +62,12 @@ struct DecompressInfo {
 // The entropy-coded bits. Kept apart from the decoder so the row loops can
 // hold it in registers. A marker (0xFF not followed by 0) or the end of the
 // data supplies zero bits without moving the read position, so that a
-// restart can find the marker.
+// restart can find the marker. Those stand-in bytes are counted: a decode that
+// used any of their bits ran out of data, and must not pass for a good image.
 struct bit_reader {
   uint64_t getBuffer = 0; // up to 64 bits, the next one highest
   int bitsLeft = 0;
+  long padded = 0; // stand-in zero bytes taken since the last restart
   long pos = 0;
   const unsigned char *in = nullptr;
   long len = 0;
@@ -99,7 +101,10 @@ struct bit_reader {
           pos += 2;
         } else {
           c = 0;
+          padded++;
         }
+      } else {
+        padded++;
       }
       getBuffer = (getBuffer << 8) | c;
       bitsLeft += 8;
@@ -125,6 +130,9 @@ struct bit_reader {
     }
     return t.huffval[(t.valptr[l] + code - t.mincode[l]) & 0xff];
   }
+
+  // True when bits of the stand-in zero bytes were used as data.
+  bool ran_out() const { return padded * 8 > bitsLeft; }
 
   inline int diff(const HuffmanTable &t) {
     int s = huff(t);
@@ -547,10 +555,15 @@ void decoder::DecodeRow(bit_reader &br, const uint16_t *prev, uint16_t *cur) {
 }
 
 void decoder::ProcessRestart(bit_reader &br) {
+  if (br.ran_out()) {
+    dcInfo.error = -1;
+    return;
+  }
   inputBufferOffset = br.pos;
   int c = NextMarker();
   br.bitsLeft = 0;
   br.getBuffer = 0;
+  br.padded = 0;
   br.pos = inputBufferOffset;
   if (c != M_RST0 + dcInfo.nextRestartNum) {
     dcInfo.error = -1;
@@ -612,6 +625,7 @@ void decoder::DecodeImage(unsigned char *out, int format) {
     }
     put_row(cur, ns, width, dcInfo.Pt, out, format);
   }
+  if (br.ran_out()) dcInfo.error = -1; // the stream was cut short
 }
 
 } // namespace

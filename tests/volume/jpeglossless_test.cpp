@@ -200,11 +200,25 @@ TEST(jpeglossless, refuses_streams_that_are_not_lossless_or_do_not_fit) {
   std::vector<unsigned char> junk(s.begin() + 2, s.end());
   decode16(junk, 32, 32, &r);
   EXPECT_EQ(r, -1);
-  // Every cut of the stream decodes or fails without reading past its end.
-  for (size_t cut = 0; cut < s.size(); cut += 7) {
+  // Every cut into the entropy-coded data fails (never zeros passed off as pixels)
+  // and reads nothing past the end; without the end marker and the fill bytes
+  // before it, the stream still decodes.
+  ASSERT_GE(s.size(), 2u);
+  ASSERT_EQ(s[s.size() - 1], 0xd9);
+  size_t data_end = s.size() - 1;
+  while (data_end > 0 && s[data_end - 1] == 0xff)
+    --data_end;
+  for (size_t cut = 0; cut < data_end; cut += 7) {
     std::vector<unsigned char> part(s.begin(), s.begin() + cut);
     decode16(part, 32, 32, &r);
+    EXPECT_EQ(r, -1) << cut;
   }
+  std::vector<unsigned char> last_byte_cut(s.begin(), s.begin() + data_end - 1);
+  decode16(last_byte_cut, 32, 32, &r);
+  EXPECT_EQ(r, -1);
+  std::vector<unsigned char> no_eoi(s.begin(), s.begin() + data_end);
+  decode16(no_eoi, 32, 32, &r);
+  EXPECT_EQ(r, 0);
 }
 
 TEST(jpeglossless, follows_the_reconstruction_rules) {
