@@ -9,6 +9,8 @@
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -89,6 +91,112 @@ TEST_F(catalogue, the_20_flags_are_undoable_and_nothing_else_is) {
     }
   }
   EXPECT_EQ(flags, 20);
+}
+
+template <class T> bool is_kind(base_res_t *r) { return dynamic_cast<T *>(r) != nullptr; }
+
+// One catalogue row as the tables give it. start: the starting value as
+// get_value_as_string shows it, or nullptr for kinds without a value text.
+struct row {
+  int number;
+  int slot;
+  const char *keyword;
+  bool (*kind)(base_res_t *);
+  unsigned long file;
+  unsigned long groups;
+  const char *start;
+};
+
+constexpr unsigned long g(int bit) { return 1ul << bit; }
+
+// Rows from every block, every file mask and every kind, with the entries that
+// break a block's pattern (the two-group windows, the zooms in settings files
+// only, the run-time RES_ZSCALE among the data resources).
+const row sample_rows[] = {
+    {1, 1, "RES_END_HEADER", is_kind<flag_res_t>, 1, g(12), nullptr},
+    {2, 8, "RES_DICOM_FRAME_LIST", is_kind<genflag_res_t<frame_list_t *>>, 1, g(6), nullptr},
+    {5, 3, "RES_POS_REC", is_kind<bool_res_t>, 1, g(5), "true"},
+    {9, 0, "#", is_kind<genflag_res_t<comment_list_t *>>, 1, g(4), nullptr},
+    {12, 24, "SURFACE", is_kind<flag_res_t>, 0, g(12), nullptr},
+    {13, 26, "VOLUME", is_kind<flag_res_t>, 26, g(11), nullptr},
+    {14, 94, "RESLICE", is_kind<flag_res_t>, 10, g(9), nullptr},
+    {19, 10, "RES_BIN_IM_FILENAME", is_kind<genflag_res_t<wxString>>, 2, g(0), nullptr},
+    {20, 228, "RES_THICKNESS_OUTLIER_REJECT", is_kind<long_res_t>, 10, g(8), "75"},
+    {22, 225, "RES_THICKNESS_SMOOTH", is_kind<long_res_t>, 14, g(8), "0"},
+    {31, 222, "RES_THICKNESS_C", is_kind<double_res_t>, 10, g(7), "10000000000.000000"},
+    {40, 204, "RES_THICKNESS_LINE", is_kind<double_res_t>, 14, g(7), "1.800000"},
+    {64, 42, "RES_SURFACE_COMPOUND_TYPE", is_kind<long_res_t>, 14, g(3), "-1"},
+    {72, 119, "RES_VOLUME_LANDMARK", is_kind<wxString_res_t>, 10, g(11), "??"},
+    {95, 180, "RES_LIGHTING_UP_DOWN", is_kind<double_res_t>, 14, g(10), "-0.500000"},
+    {102, 192, "RES_BACKGROUND", is_kind<wxString_res_t>, 14, g(10), "#808080"},
+    {105, 64, "RES_CORNER_ZOOM", is_kind<double_res_t>, 8, g(9), "1.000000"},
+    {121, 32, "RES_BUF_CURRENT_FRAME", is_kind<long_res_t>, 10, g(9), "0"},
+    {128, 84, "RES_DICOM_FILTER_Z", is_kind<long_res_t>, 10, g(6) | g(9), "0"},
+    {131, 79, "RES_DICOM_WIN_CENTRE", is_kind<double_res_t>, 26, g(6) | g(9), "1024.000000"},
+    {138, 19, "RES_YSCALE", is_kind<double_res_t>, 2, g(5), "0.010000"},
+    {146, 88, "RES_ZSCALE", is_kind<double_res_t>, 0, g(12), "0.000000"},
+    {148, 29, "RES_CORRECTED_POS", is_kind<bool_res_t>, 2, g(0), "false"},
+    {151, 247, "RES_INVERT_BSCAN", is_kind<bool_res_t>, 2, g(4), "false"},
+    {152, 9, "RES_VERSION", is_kind<wxString_res_t>, 2, g(12), "7.31"},
+    {153, 194, "RES_DISPLAY_FEATURES", is_kind<long_res_t>, 4, g(12), "73100000"},
+    {175, 167, "RES_UNDO_GROUPS", is_kind<long_res_t>, 4, g(12), "4046"},
+    {176, 166, "RES_UNDO_ENABLED", is_kind<bool_res_t>, 4, g(12), "true"},
+    {177, 127, "RES_MATERIAL_COLOUR", is_kind<wxString_res_t>, 32, g(12), "#808080"},
+    {180, 128, "RES_MATERIAL_ROUGHNESS", is_kind<double_res_t>, 32, g(12), "0.400000"},
+    {183, 34, "RES_ASCII_FILENAME", is_kind<gen_res_t<wxFileName>>, 0, g(12), nullptr},
+    {184, 131, "RES_FILENAME_STUB", is_kind<wxString_res_t>, 0, g(12), "dorvanix_data"},
+    {192, 74, "RES_TOOL", is_kind<gen_res_t<tool_selection_t>>, 0, g(12), nullptr},
+    {196, 142, "CURRENT_OBJECT", is_kind<long_res_t>, 0, g(12), "0"},
+    {209, 98, "RES_CPU_GRAPHICS_POWER", is_kind<long_res_t>, 0, g(12), nullptr},
+    {210, 148, "FINDING_LOCATION", is_kind<flag_res_t>, 0, g(12), nullptr},
+    {213, 89, "RES_ALERT_STRING", is_kind<wxString_res_t>, 0, g(12), " "},
+    {215, 134, "RES_SCRIPT_FILENAME", is_kind<genflag_res_t<wxFileName>>, 0, g(12), nullptr},
+    {217, 136, "RES_SCRIPT_WRITE_MESSAGE", is_kind<wxString_res_t>, 0, g(12), "INITIAL_STATE"},
+    {225, 122, "RES_VOLUME_SURFACE", is_kind<long_res_t>, 0, g(12), "-1"},
+    {230, 214, "RES_THICKNESS_DE_FROM_AC", is_kind<bool_res_t>, 0, g(12), "true"},
+    {238, 31, "RES_CORRELATION", is_kind<genflag_res_t<image_correlation *>>, 0, g(12), nullptr},
+    {239, 95, "RES_PANORAMA", is_kind<gen_res_t<panorama_internals *>>, 0, g(12), nullptr},
+    {246, 93, "RES_RESLICE", is_kind<gen_res_t<reslice_info *>>, 0, g(12), nullptr},
+    {248, 248, "RES_CALIPERS", is_kind<genflag_res_t<calipers_t>>, 0, g(12), nullptr},
+    {249, 202, "RES_THICKNESS", is_kind<genflag_res_t<thickness *>>, 0, g(12), nullptr},
+};
+
+TEST_F(catalogue, sampled_rows_match_their_tables) {
+  const std::vector<base_res_t *> all = registry(); // newest first
+  for (const row &e : sample_rows) {
+    SCOPED_TRACE(e.keyword);
+    base_res_t *r = base_res_t::find_named_resource(e.keyword);
+    ASSERT_NE(r, nullptr);
+    const auto at = std::find(all.begin(), all.end(), r);
+    ASSERT_NE(at, all.end());
+    EXPECT_EQ(all.end() - at, e.number); // construction number, 1 first
+    EXPECT_EQ(res->slot(e.slot), r);
+    EXPECT_TRUE(e.kind(r));
+    EXPECT_EQ(r->file_mask, e.file);
+    EXPECT_EQ(r->group_mask, e.groups);
+    if (e.start) EXPECT_EQ(r->get_value_as_string().ToStdString(), e.start);
+  }
+}
+
+// Every resource is in one group, but for the four image-window and filter
+// resources in groups 6 and 9; the file masks are the nine the catalogue uses.
+TEST_F(catalogue, group_and_file_masks_take_only_the_listed_values) {
+  const std::set<unsigned long> file_masks = {0, 1, 2, 4, 8, 10, 14, 26, 32};
+  std::set<std::string> two_groups;
+  for (base_res_t *r : registry()) {
+    const wxString keyword(r->name);
+    EXPECT_EQ(file_masks.count(r->file_mask), 1u) << keyword << " " << r->file_mask;
+    EXPECT_LT(r->group_mask, g(13)) << keyword;
+    const int bits = std::popcount(r->group_mask);
+    if (bits == 2) {
+      EXPECT_EQ(r->group_mask, g(6) | g(9)) << keyword;
+      two_groups.insert(keyword.ToStdString());
+    } else {
+      EXPECT_EQ(bits, 1) << keyword;
+    }
+  }
+  EXPECT_EQ(two_groups, (std::set<std::string>{"RES_DICOM_FILTER", "RES_DICOM_FILTER_Z", "RES_DICOM_WIN_CENTRE",
+                                               "RES_DICOM_WIN_WIDTH"}));
 }
 
 TEST_F(catalogue, new_document_header_and_body) {
