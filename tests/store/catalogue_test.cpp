@@ -174,7 +174,9 @@ TEST_F(catalogue, sampled_rows_match_their_tables) {
     EXPECT_TRUE(e.kind(r));
     EXPECT_EQ(r->file_mask, e.file);
     EXPECT_EQ(r->group_mask, e.groups);
-    if (e.start) EXPECT_EQ(r->get_value_as_string().ToStdString(), e.start);
+    if (e.start) {
+      EXPECT_EQ(r->get_value_as_string().ToStdString(), e.start);
+    }
   }
 }
 
