@@ -241,19 +241,14 @@ void res_pref_write(const wchar_t *key, const wxString &v);
 template <class T> inline bool res_same_value(const T &a, const T &b) { return a == b; }
 inline bool res_same_value(const wxFileName &a, const wxFileName &b) { return a.SameAs(b, wxPATH_NATIVE); }
 
-// The number, bool and text kinds share everything but their text forms.
-template <class T> class typed_res_t : public base_res_t {
+// What every valued kind shares: the four values, reading with subscription,
+// the change rule (`always_changes`: every write counts, as for genflag_res_t)
+// and the first steps of applying a pending value.
+template <class T, bool always_changes> class valued_res_t : public base_res_t {
 public:
-  typed_res_t(const T &v, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
-      : base_res_t(name, file_mask, group_mask) {
-    T start = v;
+  valued_res_t(const T &v, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
+      : base_res_t(name, file_mask, group_mask), value(v), pending_value(v) {
     if (file_mask & MASK_SETTINGS) default_value = v;
-    if (file_mask & MASK_PREFERENCES) {
-      res_pref_read(name, start);
-      res_pref_write(name, start);
-    }
-    value = pending_value = start;
-    if (keeps_value()) kept_value = start;
   }
 
   T value{};
@@ -267,34 +262,64 @@ public:
   }
   void write_no_changeprocs(T v) {
     written = true;
-    if (v != value || v != pending_value) {
-      pending_value = v;
-      assemble_worry_list();
+    if constexpr (!always_changes) {
+      if (res_same_value(v, value) && res_same_value(v, pending_value)) return;
     }
+    pending_value = v;
+    assemble_worry_list();
   }
   void write(T v) {
     write_no_changeprocs(v);
     make_pending_writes_happen();
   }
-
-  bool implement_change() override {
-    if (pending_value == value) return false;
-    bool absorbed = undo_open() ? write_undo() : false;
-    value = pending_value;
-    if (loading_file) return true;
-    if (keeps_value()) kept_value = value;
-    if (file_mask & MASK_PREFERENCES) res_pref_write(name, value);
-    return count_unsaved(absorbed, true);
-  }
   void cancel_pending_change() override { pending_value = value; }
   void restore_default_value() override {
     if (file_mask & MASK_SETTINGS) write_no_changeprocs(default_value);
   }
+
+protected:
+  // Records the old value for undo and takes the pending one; false when
+  // nothing changed. *absorbed: the undo engine merged it into its open step.
+  bool take_pending(bool *absorbed) {
+    if constexpr (!always_changes) {
+      if (res_same_value(pending_value, value)) return false;
+    }
+    *absorbed = undo_open() ? write_undo() : false;
+    value = pending_value;
+    return true;
+  }
+};
+
+// The number, bool and text kinds: preferences live in the ini file, and only
+// data-file resources count unsaved changes.
+template <class T> class typed_res_t : public valued_res_t<T, false> {
+  using base = valued_res_t<T, false>;
+
+public:
+  typed_res_t(const T &v, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
+      : base(v, name, file_mask, group_mask) {
+    if (file_mask & MASK_PREFERENCES) {
+      T start = v;
+      res_pref_read(name, start);
+      res_pref_write(name, start);
+      this->value = this->pending_value = start;
+    }
+    if (this->keeps_value()) this->kept_value = this->value;
+  }
+
+  bool implement_change() override {
+    bool absorbed = false;
+    if (!this->take_pending(&absorbed)) return false;
+    if (base_res_t::loading_file) return true;
+    if (this->keeps_value()) this->kept_value = this->value;
+    if (this->file_mask & MASK_PREFERENCES) res_pref_write(this->name, this->value);
+    return this->count_unsaved(absorbed, true);
+  }
   void restore_kept_value() override {
-    if (keeps_value()) write_no_changeprocs(kept_value);
+    if (this->keeps_value()) this->write_no_changeprocs(this->kept_value);
   }
   void cancel_kept_value() override {
-    if ((file_mask & 3) && (file_mask & MASK_PREFERENCES)) kept_value = value;
+    if ((this->file_mask & 3) && (this->file_mask & MASK_PREFERENCES)) this->kept_value = this->value;
   }
 };
 
@@ -359,56 +384,21 @@ void res_template_message(const char *text);
 
 // A value of another type, most often a pointer the catalogue owns (never freed here).
 // `always_changes` distinguishes genflag_res_t (every write counts) from gen_res_t.
-template <class T, bool always_changes> class template_res_base : public base_res_t {
+template <class T, bool always_changes> class template_res_base : public valued_res_t<T, always_changes> {
 public:
   template_res_base(const T &v, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
-      : base_res_t(name, file_mask, group_mask), value(v), pending_value(v) {
-    if (file_mask & MASK_SETTINGS) default_value = v;
-  }
-
-  T value{};
-  T pending_value{};
-  T kept_value{};
-  T default_value{};
-
-  T read(base_functor *proc) {
-    add_proc(proc);
-    return value;
-  }
-  void write_no_changeprocs(T v) {
-    written = true;
-    if constexpr (always_changes) {
-      pending_value = v;
-      assemble_worry_list();
-    } else {
-      if (!res_same_value(v, value) || !res_same_value(v, pending_value)) {
-        pending_value = v;
-        assemble_worry_list();
-      }
-    }
-  }
-  void write(T v) {
-    write_no_changeprocs(v);
-    make_pending_writes_happen();
-  }
+      : valued_res_t<T, always_changes>(v, name, file_mask, group_mask) {}
 
   bool implement_change() override {
-    if constexpr (!always_changes) {
-      if (res_same_value(pending_value, value)) return false;
-    }
-    bool absorbed = undo_open() ? write_undo() : false;
-    value = pending_value;
-    if (loading_file) return true;
-    if (keeps_value()) kept_value = value;
-    return count_unsaved(absorbed, false);
+    bool absorbed = false;
+    if (!this->take_pending(&absorbed)) return false;
+    if (base_res_t::loading_file) return true;
+    if (this->keeps_value()) this->kept_value = this->value;
+    return this->count_unsaved(absorbed, false);
   }
   wxString get_value_as_string() override {
     res_template_message("Use of the get_value_as_string in a template resource.\n");
     return wxString();
-  }
-  void cancel_pending_change() override { pending_value = value; }
-  void restore_default_value() override {
-    if (file_mask & MASK_SETTINGS) write_no_changeprocs(default_value);
   }
   void restore_kept_value() override {}
   void cancel_kept_value() override {}
