@@ -44,6 +44,29 @@ int lmder_trampoline(void *p, int m, int n, const double *x, double *fvec, doubl
 // Code 8 (gradient below machine precision) says the same as 4 to every caller.
 long fold_code(int code) { return code == 8 ? 4 : code; }
 
+// The minimisers' work vectors, laid out in one block: five of n doubles and
+// wa4 of m; whatever follows them belongs to the caller.
+struct work_vectors {
+  double *diag, *qtf, *wa1, *wa2, *wa3, *wa4, *rest;
+};
+work_vectors split_work(double *block, long m, long n) {
+  work_vectors w;
+  w.diag = block;
+  w.qtf = w.diag + n;
+  w.wa1 = w.qtf + n;
+  w.wa2 = w.wa1 + n;
+  w.wa3 = w.wa2 + n;
+  w.wa4 = w.wa3 + n;
+  w.rest = w.wa4 + m;
+  return w;
+}
+
+// The evaluation limit, factor × (n + 1), held within int.
+int max_evaluations(long factor, long n) {
+  const long limit = factor * (n + 1);
+  return limit > int_max ? INT_MAX : static_cast<int>(limit);
+}
+
 } // namespace
 
 void dq_lmdif(dq_lmdif_fcn fcn, long *m, long *n, double *x, double *fvec, double *tol, long *info, double *covar) {
@@ -65,26 +88,19 @@ void dq_lmdif(dq_lmdif_fcn fcn, long *m, long *n, double *x, double *fvec, doubl
     std::free(ipvt);
     return;
   }
-  double *diag = block;
-  double *qtf = diag + ln;
-  double *wa1 = qtf + ln;
-  double *wa2 = wa1 + ln;
-  double *wa3 = wa2 + ln;
-  double *wa4 = wa3 + ln;
-  double *fjac = wa4 + lm;
+  const work_vectors w = split_work(block, lm, ln);
+  double *fjac = w.rest;
 
   const int im = static_cast<int>(lm), in = static_cast<int>(ln);
-  const long maxfev_l = 200 * (ln + 1);
-  const int maxfev = maxfev_l > int_max ? INT_MAX : static_cast<int>(maxfev_l);
   int nfev = 0;
-  const int code = lmdif(lmdif_trampoline, &fcn, im, in, x, fvec, ltol, ltol, 0.0, maxfev, 0.0, diag, 1, 100.0, 0,
-                         &nfev, fjac, im, ipvt, qtf, wa1, wa2, wa3, wa4);
+  const int code = lmdif(lmdif_trampoline, &fcn, im, in, x, fvec, ltol, ltol, 0.0, max_evaluations(200, ln), 0.0,
+                         w.diag, 1, 100.0, 0, &nfev, fjac, im, ipvt, w.qtf, w.wa1, w.wa2, w.wa3, w.wa4);
   *info = fold_code(code);
 
   if (covar) {
     const double fnorm = enorm(im, fvec);
     const double s2 = fnorm * fnorm / static_cast<double>(lm - ln);
-    ::covar(in, fjac, im, ipvt, ltol, wa1);
+    ::covar(in, fjac, im, ipvt, ltol, w.wa1);
     for (long c = 0; c < ln; ++c)
       for (long r = 0; r < ln; ++r)
         covar[r + ln * c] = fjac[r + lm * c] * s2;
@@ -111,19 +127,13 @@ void dq_lmder(dq_lmder_fcn fcn, long *m, long *n, double *x, double *fvec, doubl
     wxLogError("dq_lmder: Cannot allocate work array for lmder routine.");
     return;
   }
-  double *diag = block;
-  double *qtf = diag + ln;
-  double *wa1 = qtf + ln;
-  double *wa2 = wa1 + ln;
-  double *wa3 = wa2 + ln;
-  double *wa4 = wa3 + ln;
+  const work_vectors w = split_work(block, lm, ln);
 
   const int im = static_cast<int>(lm), in = static_cast<int>(ln);
-  const long maxfev_l = 100 * (ln + 1);
-  const int maxfev = maxfev_l > int_max ? INT_MAX : static_cast<int>(maxfev_l);
   int nfev = 0, njev = 0;
-  const int code = lmder(lmder_trampoline, &fcn, im, in, x, fvec, fjac, static_cast<int>(lld), ltol, ltol, 0.0, maxfev,
-                         diag, 1, 100.0, 0, &nfev, &njev, ipvt_int, qtf, wa1, wa2, wa3, wa4);
+  const int code =
+      lmder(lmder_trampoline, &fcn, im, in, x, fvec, fjac, static_cast<int>(lld), ltol, ltol, 0.0,
+            max_evaluations(100, ln), w.diag, 1, 100.0, 0, &nfev, &njev, ipvt_int, w.qtf, w.wa1, w.wa2, w.wa3, w.wa4);
   *info = fold_code(code);
   for (size_t j = 0; j < pivots; ++j)
     ipvt[j] = ipvt_int[j];
