@@ -16,23 +16,35 @@ namespace {
 int pane_width(wxSplitterWindow *s, bool first) { return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().x; }
 int pane_height(wxSplitterWindow *s, bool first) { return (first ? s->GetWindow1() : s->GetWindow2())->GetSize().y; }
 
+// Puts a sash at the middle of its splitter, or 40 pixels before its end.
+void place_sash(wxSplitterWindow *s, bool across, bool near_end) {
+  const int total = across ? pane_width(s, true) + pane_width(s, false) : pane_height(s, true) + pane_height(s, false);
+  s->SetSashPosition(near_end ? total - 40 : total / 2, true);
+}
+
+// The task notebook above the visual one in the notebook splitter, and all shown.
+void stack_notebooks(MainFrame &f) {
+  if (!f.note_splitter->IsSplit()) {
+    f.visual_notebook->Reparent(f.note_splitter);
+    f.note_splitter->SplitHorizontally(f.task_notebook, f.visual_notebook, -f.pane_size);
+  }
+  f.task_notebook->Show();
+  f.visual_notebook->Show();
+  f.note_splitter->Show();
+}
+
 } // namespace
 
 void MainFrame::OnGUI2D(wxCommandEvent &) {
-  topbot_splitter->SetSashPosition(pane_height(topbot_splitter, true) + pane_height(topbot_splitter, false) - 40, true);
-  lr_splitter->SetSashPosition(pane_width(lr_splitter, true) + pane_width(lr_splitter, false) - 40, true);
-  if (centre_lr_splitter->IsSplit())
-    centre_lr_splitter->SetSashPosition(
-        pane_width(centre_lr_splitter, true) + pane_width(centre_lr_splitter, false) - 40, true);
+  place_sash(topbot_splitter, false, true);
+  place_sash(lr_splitter, true, true);
+  if (centre_lr_splitter->IsSplit()) place_sash(centre_lr_splitter, true, true);
 }
 
 void MainFrame::OnGUI3D(wxCommandEvent &) {
-  topbot_splitter->SetSashPosition((pane_height(topbot_splitter, true) + pane_height(topbot_splitter, false)) / 2,
-                                   true);
-  lr_splitter->SetSashPosition((pane_width(lr_splitter, true) + pane_width(lr_splitter, false)) / 2, true);
-  if (centre_lr_splitter->IsSplit())
-    centre_lr_splitter->SetSashPosition(
-        (pane_width(centre_lr_splitter, true) + pane_width(centre_lr_splitter, false)) / 2, true);
+  place_sash(topbot_splitter, false, false);
+  place_sash(lr_splitter, true, false);
+  if (centre_lr_splitter->IsSplit()) place_sash(centre_lr_splitter, true, false);
   if (right_splitter->IsSplit()) right_splitter->SetSashPosition(right_splitter->GetSashPosition(), true);
 }
 
@@ -43,13 +55,7 @@ void MainFrame::OnGUILeft(wxCommandEvent &) {
     note_splitter->Reparent(left_splitter);
     left_splitter->SplitVertically(note_splitter, right_splitter, w);
   }
-  if (!note_splitter->IsSplit()) {
-    visual_notebook->Reparent(note_splitter);
-    note_splitter->SplitHorizontally(task_notebook, visual_notebook, -pane_size);
-  }
-  task_notebook->Show();
-  visual_notebook->Show();
-  note_splitter->Show();
+  stack_notebooks(*this);
 }
 
 void MainFrame::OnGUIRight(wxCommandEvent &) {
@@ -66,13 +72,7 @@ void MainFrame::OnGUIRight(wxCommandEvent &) {
     note_splitter->Reparent(right_splitter);
     right_splitter->SplitVertically(right_panel, note_splitter, -w);
   }
-  if (!note_splitter->IsSplit()) {
-    visual_notebook->Reparent(note_splitter);
-    note_splitter->SplitHorizontally(task_notebook, visual_notebook, -pane_size);
-  }
-  task_notebook->Show();
-  visual_notebook->Show();
-  note_splitter->Show();
+  stack_notebooks(*this);
 }
 
 void MainFrame::OnGUIBoth(wxCommandEvent &) {
