@@ -1,26 +1,9 @@
 #include "core/ui_port.h"
 #include "support/log_capture.h"
+#include "support/scripted_port.h"
 
 #include <gtest/gtest.h>
 #include <wx/defs.h>
-
-namespace {
-
-struct scripted_port final : ui_port {
-  int answer = wxNO;
-  int asked = 0;
-  int question(const wxString &, const wxString &, bool) override { return ++asked, answer; }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return false; }
-  void progress_end() override {}
-  int choice(const wxString &, const wxString &, const wxArrayString &, int) override { return -1; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
-    return "x";
-  }
-};
-
-} // namespace
 
 TEST(ui_port, default_answers_and_installation) {
   EXPECT_EQ(ui().question("q", "c", false), wxYES);
@@ -28,9 +11,11 @@ TEST(ui_port, default_answers_and_installation) {
   EXPECT_TRUE(ui().progress_update(1, ""));
 
   scripted_port port;
+  port.answer = wxNO;
+  port.keep_going = false;
   ui_port *old = set_ui_port(&port);
   EXPECT_EQ(ui().question("q", "c", true), wxNO);
-  EXPECT_EQ(port.asked, 1);
+  EXPECT_EQ(port.questions.size(), 1u);
   EXPECT_FALSE(ui().progress_update(1, ""));
   set_ui_port(old);
   EXPECT_EQ(ui().question("q", "c", false), wxYES);

@@ -1,33 +1,15 @@
 // The undo memory report.
 
-#include "core/ui_port.h"
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "resources/undo_snapshots.h"
+#include "support/scripted_port.h"
 #include "support/store_fixture.h"
 
 #include <wx/regex.h>
 #include <wx/tokenzr.h>
 
 namespace {
-
-struct message_port final : ui_port {
-  wxString text, caption;
-  int shown = 0;
-  int question(const wxString &, const wxString &, bool) override { return wxYES; }
-  void message(const wxString &m, const wxString &c) override {
-    text = m;
-    caption = c;
-    ++shown;
-  }
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return true; }
-  void progress_end() override {}
-  int choice(const wxString &, const wxString &, const wxArrayString &, int) override { return -1; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
-    return wxString();
-  }
-};
 
 // Sum of the numbers that stand before " bytes" on the lines above the total.
 long long sum_of_byte_counts(const wxString &report) {
@@ -64,22 +46,23 @@ TEST(undo_total, digits_are_grouped_by_thousands) {
 }
 
 TEST_F(undo_report, with_undo_off_every_copy_is_absent) {
-  message_port port;
-  ui_port *old = set_ui_port(&port);
-  base_res_t::report_undo_stats();
-  set_ui_port(old);
-  EXPECT_EQ(port.shown, 1);
-  EXPECT_EQ(port.caption, "Undo and Redo memory");
-  EXPECT_EQ(port.text, "Undo/Redo is currently disabled.\n\n"
-                       "Undo list: 0 bytes, 0 elements.\n"
-                       "Redo list: 0 bytes, 0 elements.\n"
-                       "\nAdditional copies of data:\n"
-                       " VOLUME: 0 bytes in 10 volumes.\n"
-                       " RESLICE: 0 bytes in 4 reslices.\n"
-                       " LANDMARKS: 0 bytes.\n"
-                       " CURVE: 0 bytes.\n"
-                       " CONT: 0 bytes.\n"
-                       "\nTotal 0 bytes.");
+  scripted_port port;
+  {
+    port_guard guard(&port);
+    base_res_t::report_undo_stats();
+  }
+  ASSERT_EQ(port.messages.size(), 1u);
+  EXPECT_EQ(port.message_captions[0], "Undo and Redo memory");
+  EXPECT_EQ(port.messages[0], "Undo/Redo is currently disabled.\n\n"
+                              "Undo list: 0 bytes, 0 elements.\n"
+                              "Redo list: 0 bytes, 0 elements.\n"
+                              "\nAdditional copies of data:\n"
+                              " VOLUME: 0 bytes in 10 volumes.\n"
+                              " RESLICE: 0 bytes in 4 reslices.\n"
+                              " LANDMARKS: 0 bytes.\n"
+                              " CURVE: 0 bytes.\n"
+                              " CONT: 0 bytes.\n"
+                              "\nTotal 0 bytes.");
 }
 
 TEST_F(undo_report, counts_steps_and_copies_and_totals_the_bytes) {

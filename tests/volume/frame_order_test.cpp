@@ -1,6 +1,6 @@
 #include "volume_fixture.h"
 
-#include "scripted_port.h"
+#include "support/scripted_port.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "support/scripted_port.h"
 #include "volume_fixture.h"
 
 #include "core/ui_port.h"
@@ -205,21 +206,6 @@ TEST_F(filter_3d, does_not_apply_over_frames_of_another_size) {
 }
 
 // Cancels at the first update and counts the dialogs.
-struct cancelling_port final : ui_port {
-  int begun = 0, ended = 0;
-  int question(const wxString &, const wxString &, bool) override { return wxYES; }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &title, const wxString &, int, bool) override {
-    EXPECT_EQ(title, "Windowing 16-bit data");
-    ++begun;
-  }
-  bool progress_update(int, const wxString &) override { return false; }
-  void progress_end() override { ++ended; }
-  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
-    return "";
-  }
-};
 
 TEST_F(filter_3d, a_cancelled_pass_keeps_old_images_and_windows_new_ones_plainly) {
   // A stack slow enough (strong smoothing within each image) for the dialog
@@ -242,12 +228,14 @@ TEST_F(filter_3d, a_cancelled_pass_keeps_old_images_and_windows_new_ones_plainly
   for (long i = 0; i < n; ++i)
     frames.push_back({(i % 2 ? b : a).data(), &px8[i], &size[i], &stamp[i]});
 
-  cancelling_port port;
-  ui_port *old = set_ui_port(&port);
-  EXPECT_TRUE(filter_frames_3d(1, frames));
-  set_ui_port(old);
-  EXPECT_EQ(port.begun, 1);
-  EXPECT_EQ(port.ended, 1);
+  scripted_port port;
+  port.keep_going = false;
+  {
+    port_guard guard(&port);
+    EXPECT_TRUE(filter_frames_3d(1, frames));
+  }
+  EXPECT_EQ(port.progress_titles, std::vector<wxString>{"Windowing 16-bit data"});
+  EXPECT_EQ(port.progress_ended, 1);
   EXPECT_FALSE(dicom_utility::filtering_in_3d);
   for (long i = 0; i < n; ++i)
     EXPECT_EQ(stamp[i], redraw()) << i;

@@ -1,5 +1,6 @@
 #pragma once
-// A ui port that records questions and answers them from a script.
+// A ui port for tests: records what the engines ask and show, and answers from
+// its settings.
 
 #include "core/ui_port.h"
 
@@ -8,17 +9,25 @@
 #include <vector>
 
 struct scripted_port final : ui_port {
-  int answer = wxYES;
+  int answer = wxYES;     // the answer to every question
+  bool keep_going = true; // progress_update's answer (false: the user cancelled)
   std::vector<wxString> questions, captions;
+  std::vector<wxString> messages, message_captions;
+  std::vector<wxString> progress_titles;
+  int progress_ended = 0;
+
   int question(const wxString &message, const wxString &caption, bool) override {
     questions.push_back(message);
     captions.push_back(caption);
     return answer;
   }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return true; }
-  void progress_end() override {}
+  void message(const wxString &message, const wxString &caption) override {
+    messages.push_back(message);
+    message_captions.push_back(caption);
+  }
+  void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
+  bool progress_update(int, const wxString &) override { return keep_going; }
+  void progress_end() override { ++progress_ended; }
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
     return "";
