@@ -1,17 +1,11 @@
 #include "core/contour.h"
+#include "support/contour_shapes.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
 namespace {
-
-contour make_contour(std::initializer_list<vertex2d> v, bool closed = true) {
-  contour c;
-  c.vertices = v;
-  c.closed = closed;
-  return c;
-}
 
 void expect_near(vertex2d got, vertex2d want, const char *what) {
   EXPECT_NEAR(got.x, want.x, 1e-9) << what;

@@ -5,6 +5,8 @@
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
 
+#include "support/contour_shapes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,13 +19,6 @@ int surface_slots[res_object_count];
 std::vector<surface_interp *> freed;
 void record_free(surface_interp *s) { freed.push_back(s); }
 surface_interp *fake_surface(int i) { return reinterpret_cast<surface_interp *>(&surface_slots[i]); }
-
-contour square(double x0, double y0, double side) {
-  contour c;
-  c.vertices = {{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}};
-  c.closed = true;
-  return c;
-}
 
 class objects_test : public catalogue_fixture {
 protected:

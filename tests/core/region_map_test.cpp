@@ -1,4 +1,5 @@
 #include "core/contour.h"
+#include "support/contour_shapes.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,6 @@
 #include <initializer_list>
 
 namespace {
-
-contour make_contour(std::initializer_list<vertex2d> v, bool closed = true) {
-  contour c;
-  c.vertices = v;
-  c.closed = closed;
-  return c;
-}
-
-contour square(double x0, double y0, double side, bool clockwise_on_screen = true) {
-  contour c = make_contour({{x0, y0}, {x0 + side, y0}, {x0 + side, y0 + side}, {x0, y0 + side}});
-  if (!clockwise_on_screen) std::reverse(c.vertices.begin(), c.vertices.end());
-  return c;
-}
 
 int16_t at(const contour_set &s, const int16_t *map, int col, int row) { return map[row * s.width + col]; }
 

@@ -6,6 +6,7 @@
 #include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "resources/undo_snapshots.h"
+#include "support/contour_shapes.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 
@@ -20,22 +21,15 @@ protected:
   contour_object *objects() { return res->RES_OBJECT->value; }
 };
 
-contour square(double x0) {
-  contour c;
-  c.closed = true;
-  c.vertices = {{x0, 0}, {x0 + 4, 0}, {x0 + 4, 4}, {x0, 4}};
-  return c;
-}
-
 TEST_F(undo_records, third_contour_on_frame_12_of_object_3_is_undone) {
-  objects()[3].insert_at_frame(12, square(0));
-  objects()[3].insert_at_frame(12, square(10));
+  objects()[3].insert_at_frame(12, square(0, 0, 4));
+  objects()[3].insert_at_frame(12, square(10, 0, 4));
   updated_object(false, true, false, 3, 12, -1, true);
   base_res_t::make_pending_writes_happen();
   base_res_t::enable_undo();
   const std::vector<contour> before = find_frame_set(objects()[3], 12)->contours;
 
-  objects()[3].insert_at_frame(12, square(20));
+  objects()[3].insert_at_frame(12, square(20, 0, 4));
   updated_object(false, true, false, 3, 12, 2, true);
   base_res_t::make_pending_writes_happen();
   ASSERT_EQ(find_frame_set(objects()[3], 12)->contours.size(), 3u);
@@ -53,17 +47,17 @@ TEST_F(undo_records, third_contour_on_frame_12_of_object_3_is_undone) {
   // Redo brings the third contour back, its vertices to two decimals.
   ASSERT_TRUE(base_res_t::redo()) << log.dump();
   ASSERT_EQ(find_frame_set(objects()[3], 12)->contours.size(), 3u);
-  EXPECT_EQ(find_frame_set(objects()[3], 12)->contours[2].vertices, square(20).vertices);
+  EXPECT_EQ(find_frame_set(objects()[3], 12)->contours[2].vertices, square(20, 0, 4).vertices);
 }
 
 TEST_F(undo_records, adding_a_third_contour_records_two_marker_lines) {
   contour_object current[object_slots];
   contour_object saved[object_slots];
-  current[3].insert_at_frame(12, square(0));
-  current[3].insert_at_frame(12, square(10));
+  current[3].insert_at_frame(12, square(0, 0, 4));
+  current[3].insert_at_frame(12, square(10, 0, 4));
   for (int i = 0; i < object_slots; ++i)
     saved[i] = current[i];
-  current[3].insert_at_frame(12, square(20));
+  current[3].insert_at_frame(12, square(20, 0, 4));
   long saved_contours = 12, saved_objects = 12, kind = -1;
   std::string record;
   ASSERT_TRUE(
@@ -93,8 +87,8 @@ TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whol
   for (const edit &e : cases) {
     SCOPED_TRACE(testing::Message() << e.o1 << " " << e.f1 << " " << e.o2 << " " << e.f2);
     for (const auto &[o, f] : {std::pair{e.o1, e.f1}, std::pair{e.o2, e.f2}}) {
-      objects()[o].insert_at_frame((int)f, square(0));
-      objects()[o].insert_at_frame((int)f, square(10));
+      objects()[o].insert_at_frame((int)f, square(0, 0, 4));
+      objects()[o].insert_at_frame((int)f, square(10, 0, 4));
       updated_object(false, true, false, o, f, -1, true);
     }
     base_res_t::make_pending_writes_happen();
@@ -115,8 +109,8 @@ TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whol
       const contour_set *set = find_frame_set(objects()[o], (int)f);
       ASSERT_NE(set, nullptr);
       ASSERT_EQ(set->contours.size(), 2u);
-      EXPECT_EQ(set->contours[0].vertices, square(0).vertices);
-      EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+      EXPECT_EQ(set->contours[0].vertices, square(0, 0, 4).vertices);
+      EXPECT_EQ(set->contours[1].vertices, square(10, 0, 4).vertices);
     }
     // Redo gives the edit back and keeps both contours.
     ASSERT_TRUE(base_res_t::redo()) << log.dump();
@@ -125,7 +119,7 @@ TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whol
       ASSERT_NE(set, nullptr);
       ASSERT_EQ(set->contours.size(), 2u);
       EXPECT_EQ(set->contours[0].vertices[0], vertex2d(50, 50));
-      EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+      EXPECT_EQ(set->contours[1].vertices, square(10, 0, 4).vertices);
     }
     base_res_t::disable_undo();
     for (long o : {e.o1, e.o2})
@@ -139,8 +133,8 @@ TEST_F(undo_records, contour_0_edited_on_several_sets_in_one_step_is_undone_whol
 // yet the sets changed: undoing it must move them back.
 TEST_F(undo_records, contours_moved_on_several_frames_are_moved_back) {
   for (int f : {3, 5}) {
-    objects()[1].insert_at_frame(f, square(0));
-    objects()[1].insert_at_frame(f, square(10));
+    objects()[1].insert_at_frame(f, square(0, 0, 4));
+    objects()[1].insert_at_frame(f, square(10, 0, 4));
   }
   updated_object(false, true, false, 1, -1, -1, true);
   base_res_t::make_pending_writes_happen();
@@ -163,8 +157,8 @@ TEST_F(undo_records, contours_moved_on_several_frames_are_moved_back) {
     const contour_set *set = find_frame_set(objects()[1], f);
     ASSERT_NE(set, nullptr);
     ASSERT_EQ(set->contours.size(), 2u);
-    EXPECT_EQ(set->contours[0].vertices, square(0).vertices);
-    EXPECT_EQ(set->contours[1].vertices, square(10).vertices);
+    EXPECT_EQ(set->contours[0].vertices, square(0, 0, 4).vertices);
+    EXPECT_EQ(set->contours[1].vertices, square(10, 0, 4).vertices);
   }
 }
 

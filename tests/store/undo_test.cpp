@@ -5,6 +5,7 @@
 #include "resources/res_catalogue.h"
 #include "resources/undo_snapshots.h"
 #include "support/contour_section_double.h"
+#include "support/contour_shapes.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 
@@ -313,13 +314,6 @@ TEST_F(undo, snapshots_follow_the_chosen_groups) {
 
 namespace {
 
-contour square(double at) {
-  contour c;
-  c.closed = true;
-  c.vertices = {{at, at}, {at + 4, at}, {at + 4, at + 4}, {at, at + 4}};
-  return c;
-}
-
 class undo_contours : public undo {
 protected:
   void SetUp() override {
@@ -330,7 +324,7 @@ protected:
   }
   // A user adds one contour to frame 3 of object 0, as the drawing code does.
   void add_contour(double at) {
-    contour_double::make_set(objects[0], 3).contours.push_back(square(at));
+    contour_double::make_set(objects[0], 3).contours.push_back(square(at, at, 4));
     const long n = (long)contour_double::find_set(objects[0], 3)->contours.size();
     res->CONT->write(0, 3, n - 1, n);
   }
