@@ -12,9 +12,10 @@ struct default_port final : ui_port {
   bool progress_update(int, const wxString &) override { return true; }
   void progress_end() override {}
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
+  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
     return wxString();
   }
+  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
 };
 
 default_port the_default;

@@ -18,9 +18,12 @@ struct ui_port {
   virtual void progress_end() = 0;
   // One choice from a list: its index, or -1 when cancelled.
   virtual int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) = 0;
-  // A file name to open or save; empty when cancelled.
+  // A file name to open or save; empty when cancelled. When filter_index is
+  // given it holds the filter shown first and receives the one chosen.
   virtual wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
-                                const wxString &wildcard, bool save) = 0;
+                                const wxString &wildcard, bool save, int *filter_index = nullptr) = 0;
+  // A directory; empty when cancelled.
+  virtual wxString dir_chooser(const wxString &message, const wxString &default_dir) = 0;
 };
 
 // The installed port (never null: a default one answers with the defaults).

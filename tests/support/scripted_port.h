@@ -6,6 +6,7 @@
 
 #include <wx/defs.h>
 
+#include <deque>
 #include <vector>
 
 struct scripted_port final : ui_port {
@@ -28,9 +29,40 @@ struct scripted_port final : ui_port {
   void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
   bool progress_update(int, const wxString &) override { return keep_going; }
   void progress_end() override { ++progress_ended; }
-  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool) override {
-    return "";
+  // Answers to the choosers, taken in order; when a list runs out the chooser
+  // is cancelled (choice: the initial item).
+  std::deque<int> choices;
+  std::deque<wxString> files, dirs;
+  std::deque<int> filters; // the filter index each file answer reports
+  std::vector<wxArrayString> choice_items;
+  std::vector<wxString> chooser_messages;
+
+  int choice(const wxString &message, const wxString &, const wxArrayString &items, int initial) override {
+    choice_items.push_back(items);
+    chooser_messages.push_back(message);
+    if (choices.empty()) return initial;
+    const int c = choices.front();
+    choices.pop_front();
+    return c;
+  }
+  wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,
+                        int *filter_index) override {
+    chooser_messages.push_back(message);
+    if (filter_index && !filters.empty()) {
+      *filter_index = filters.front();
+      filters.pop_front();
+    }
+    if (files.empty()) return "";
+    wxString f = files.front();
+    files.pop_front();
+    return f;
+  }
+  wxString dir_chooser(const wxString &message, const wxString &) override {
+    chooser_messages.push_back(message);
+    if (dirs.empty()) return "";
+    wxString d = dirs.front();
+    dirs.pop_front();
+    return d;
   }
 };
 
