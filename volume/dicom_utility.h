@@ -136,6 +136,11 @@ public:
   // Smooths across the frames of a regular stack and windows every frame.
   static bool filter_in_3d(long a);
 
+  // Loads a directory (after the series choice), a volume file, a numbered
+  // run of files or a single file into bufp as pending values: 1 when frames
+  // were loaded, 0 on failure or cancel.
+  static long load_dicom_files(wxFileName file);
+
   // Frame order and the positions stored in the tables.
   static bool check_dicom_frames();
   static void update_dicom_frame_list(std::vector<long> list);
