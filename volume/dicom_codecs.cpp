@@ -99,7 +99,13 @@ bool dicom_decode_rle8(const unsigned char *frag, size_t length, int samples, lo
   return true;
 }
 
-bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long columns, long rows,
+dicom_jpeg_colour dicom_jpeg_colour_of(const std::string &photometric) {
+  if (photometric == "RGB") return dicom_jpeg_colour::rgb;
+  if (photometric == "YBR_FULL" || photometric == "YBR_FULL_422") return dicom_jpeg_colour::ycbcr;
+  return dicom_jpeg_colour::guess;
+}
+
+bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long columns, long rows, dicom_jpeg_colour colour,
                             std::vector<unsigned char> &rgb) {
   jpeg_decompress_struct cinfo;
   jpeg_error_jump err;
@@ -119,6 +125,10 @@ bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long colum
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  // Without a JFIF or Adobe marker the library takes three components for
+  // YCbCr unless they are numbered 'R', 'G', 'B'; the file knows better.
+  if (cinfo.num_components == 3 && colour == dicom_jpeg_colour::rgb) cinfo.jpeg_color_space = JCS_RGB;
+  if (cinfo.num_components == 3 && colour == dicom_jpeg_colour::ycbcr) cinfo.jpeg_color_space = JCS_YCbCr;
   cinfo.out_color_space = JCS_RGB;
   rgb.resize((size_t)columns * rows * 3);
   out = rgb.data();

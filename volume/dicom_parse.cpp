@@ -84,6 +84,8 @@ struct parser {
   // Inside a UN element of undefined length: its content is implicit VR
   // little endian, whatever the file's own encoding.
   bool force_implicit = false;
+  // Whether the first element after the file meta has been looked at.
+  bool data_set_begun = false;
   bool in_functional_groups = false;
   // Values already taken inside the functional groups: the first one wins there.
   bool fg_spacing = false, fg_thickness = false, fg_centre = false, fg_width = false, fg_intercept = false,
@@ -127,6 +129,12 @@ struct parser {
       at += 4;
     } else {
       unsigned char a = d[at], b = d[at + 1];
+      if (!meta && !data_set_begun) {
+        data_set_begun = true;
+        // Some writers put an implicit VR data set under an explicit VR
+        // transfer syntax; its first element shows it by having no VR letters.
+        if (h.have_transfer_syntax && !h.implicit_vr && !(is_upper(a) && is_upper(b))) h.implicit_vr = true;
+      }
       bool explicit_vr = force_implicit                      ? false
                          : (meta || !h.have_transfer_syntax) ? (is_upper(a) && is_upper(b))
                                                              : !h.implicit_vr;
@@ -295,6 +303,9 @@ struct parser {
       break;
     case tag(0x0028, 0x0002):
       if (e.length >= 2 && fits(e)) h.samples = u16(e.value, e.big_endian);
+      break;
+    case tag(0x0028, 0x0004):
+      if (readable_text(e)) h.photometric = trimmed(text(e));
       break;
     case tag(0x0028, 0x0006):
       if (e.length >= 2 && fits(e)) h.planar_configuration = u16(e.value, e.big_endian);

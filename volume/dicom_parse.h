@@ -34,6 +34,7 @@ struct dicom_header {
 
   double slice_thickness = 0; // mm
   int samples = 1;
+  std::string photometric;      // Photometric Interpretation, e.g. "RGB", "YBR_FULL_422"
   int planar_configuration = 0; // 1: colour stored plane by plane
   int rows = 0;
   int columns = 0;

@@ -143,7 +143,7 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
   }
   if ((samples == 1 || samples == 3) && eight) {
     std::vector<unsigned char> rgb;
-    if (dicom_decode_baseline8(frag, length, h.columns, h.rows, rgb)) {
+    if (dicom_decode_baseline8(frag, length, h.columns, h.rows, dicom_jpeg_colour_of(h.photometric), rgb)) {
       if (samples == 1) {
         for (long i = 0; i < count; i++)
           pixels8[i] = (unsigned char)(rgb[3 * i] ^ (is_signed ? 0x80 : 0));

@@ -46,7 +46,12 @@ unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity 
 // Each returns true and fills `out` (samples interleaved, rows x columns x
 // samples values) only when the stream holds an image of exactly that shape.
 bool dicom_decode_rle8(const unsigned char *frag, size_t length, int samples, long count, unsigned char *out);
-bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long columns, long rows,
+// The colour space of the three components of a JPEG stream, as the file's
+// Photometric Interpretation states it; `guess` leaves it to the stream's own
+// markers and component identifiers.
+enum class dicom_jpeg_colour { guess, rgb, ycbcr };
+dicom_jpeg_colour dicom_jpeg_colour_of(const std::string &photometric);
+bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long columns, long rows, dicom_jpeg_colour colour,
                             std::vector<unsigned char> &rgb);
 // JPEG 2000 codestream with one component: values as signed 32-bit.
 bool dicom_decode_j2k(const unsigned char *frag, size_t length, long columns, long rows, bool is_signed,

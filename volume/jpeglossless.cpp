@@ -1,7 +1,6 @@
 #include "volume/jpeglossless.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -307,8 +306,9 @@ void decoder::GetDht() {
       huffval[i] = (uint8_t)Get1byte();
     if (dcInfo.error) return;
     length -= 17 + count;
+    // An AC table marks a DCT stream. The reader tries this decoder first on
+    // every JPEG frame and falls back to the others, so the refusal is silent.
     if (index & 0x10) {
-      std::fputs("Huffman table for lossless JPEG is not defined.\n", stderr);
       dcInfo.error = -1;
       return;
     }

@@ -78,6 +78,23 @@ TEST(dicom_parse, transfer_syntaxes_give_identical_series) {
   EXPECT_FALSE(parse("ct_nometa/IM0001.dcm").h.have_transfer_syntax);
 }
 
+// An implicit VR data set under an explicit VR transfer syntax (written so by
+// pydicom) is read as implicit VR: its first element carries no VR letters.
+TEST(dicom_parse, implicit_data_set_under_explicit_transfer_syntax) {
+  parsed p = parse("implicit_under_explicit.dcm");
+  ASSERT_EQ(p.result, dicom_parse_result::pixel_data);
+  EXPECT_TRUE(p.h.have_transfer_syntax);
+  EXPECT_TRUE(p.h.implicit_vr);
+  EXPECT_EQ(p.h.rows, 32);
+  EXPECT_EQ(p.h.series_uid, "1.2.826.0.1.3680043.9.7777.1");
+  EXPECT_EQ(p.h.spacing[0], 0.8);
+  dicom_pixel_status st;
+  EXPECT_EQ(frame16(p, 0, &st), ref16_offset("ct_IM0001"));
+  EXPECT_EQ(st, dicom_pixel_status::ok);
+  // A proper explicit VR data set stays explicit.
+  EXPECT_FALSE(parse("ct/IM0001.dcm").h.implicit_vr);
+}
+
 TEST(dicom_parse, enhanced_file_reads_its_functional_groups) {
   parsed p = parse("enhanced_ct.dcm");
   ASSERT_EQ(p.result, dicom_parse_result::pixel_data);

@@ -55,12 +55,65 @@ TEST(dicom_pixels, compressed_frames_equal_the_tools_decodes) {
     EXPECT_EQ(d.px8, ref_bytes(r.ref)) << r.file;
   }
   // Colour is averaged to grey.
-  for (row r : {row{"jpeg/rgb8_rle.dcm", "rgb8_rle"}, row{"jpeg/rgb8_sv1.dcm", "rgb8_sv1"}, row{"rgb8.dcm", "rgb8"}}) {
+  for (row r : {row{"jpeg/rgb8_rle.dcm", "rgb8_rle"}, row{"jpeg/rgb8_sv1.dcm", "rgb8_sv1"}, row{"rgb8.dcm", "rgb8"},
+                row{"jpeg/rgb8_baseline_rgb.dcm", "rgb8_baseline_rgb"},
+                row{"jpeg/rgb8_baseline_ybr.dcm", "rgb8_baseline_ybr"}}) {
     decoded d = decode(r.file);
     EXPECT_EQ(d.status, dicom_pixel_status::ok) << r.file;
     EXPECT_EQ(d.px8, mean_of_rgb(ref_bytes(r.ref))) << r.file;
   }
   EXPECT_EQ(ref_bytes("rgb8_rle"), ref_bytes("rgb8")); // the RLE reference is the source
+}
+
+// A baseline stream with neither a JFIF nor an Adobe marker and components
+// numbered 1, 2, 3 is YCbCr to the JPEG library; the file's Photometric
+// Interpretation RGB says it is not, and its colours come out as pydicom and
+// dcmdjpeg decode them.
+TEST(dicom_pixels, baseline_colour_space_follows_the_photometric_interpretation) {
+  struct row {
+    const char *file, *ref, *photometric;
+  };
+  for (row r : {row{"jpeg/rgb8_baseline_rgb.dcm", "rgb8_baseline_rgb", "RGB"},
+                row{"jpeg/rgb8_baseline_ybr.dcm", "rgb8_baseline_ybr", "YBR_FULL_422"}}) {
+    auto data = file_bytes(dicom_fixture(r.file));
+    dicom_header h;
+    ASSERT_EQ(dicom_parse(data.data(), data.size(), h), dicom_parse_result::pixel_data) << r.file;
+    EXPECT_EQ(h.photometric, r.photometric);
+    ASSERT_EQ(h.fragments.size(), 1u);
+    const unsigned char *frag = data.data() + h.fragments[0].offset;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(dicom_decode_baseline8(frag, h.fragments[0].length, 16, 16, dicom_jpeg_colour_of(h.photometric), rgb));
+    EXPECT_EQ(rgb, ref_bytes(r.ref)) << r.file;
+  }
+  // Left to its guess, the library gets the RGB stream wrong.
+  auto data = file_bytes(dicom_fixture("jpeg/rgb8_baseline_rgb.dcm"));
+  dicom_header h;
+  ASSERT_EQ(dicom_parse(data.data(), data.size(), h), dicom_parse_result::pixel_data);
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(dicom_decode_baseline8(data.data() + h.fragments[0].offset, h.fragments[0].length, 16, 16,
+                                     dicom_jpeg_colour::guess, rgb));
+  EXPECT_NE(rgb, ref_bytes("rgb8_baseline_rgb"));
+
+  struct interpretation {
+    const char *photometric;
+    dicom_jpeg_colour colour;
+  };
+  for (interpretation i :
+       {interpretation{"RGB", dicom_jpeg_colour::rgb}, interpretation{"YBR_FULL", dicom_jpeg_colour::ycbcr},
+        interpretation{"YBR_FULL_422", dicom_jpeg_colour::ycbcr},
+        interpretation{"MONOCHROME2", dicom_jpeg_colour::guess}, interpretation{"", dicom_jpeg_colour::guess}})
+    EXPECT_EQ(dicom_jpeg_colour_of(i.photometric), i.colour) << i.photometric;
+}
+
+// Every JPEG frame is offered to the lossless decoder first; a baseline frame
+// it refuses leaves no trace on standard error.
+TEST(dicom_pixels, failed_lossless_attempt_is_silent) {
+  for (const char *file : {"jpeg/grey8_baseline.dcm", "jpeg/rgb8_baseline_rgb.dcm"}) {
+    testing::internal::CaptureStderr();
+    decoded d = decode(file);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << file;
+    EXPECT_EQ(d.status, dicom_pixel_status::ok) << file;
+  }
 }
 
 TEST(dicom_pixels, uncompressed_8_bit_grey_and_signed) {

@@ -103,6 +103,20 @@ TEST_F(dicom_reader, series_loads_alike_in_every_transfer_syntax) {
   }
 }
 
+// A file whose data set is implicit VR under an explicit VR transfer syntax
+// loads as the explicit original does.
+TEST_F(dicom_reader, implicit_data_set_under_explicit_transfer_syntax_loads) {
+  log_capture log;
+  header("implicit_under_explicit.dcm", 1);
+  EXPECT_EQ(res->RES_BUF_WIDTH->pending_value, 32);
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->pending_value, 0.07);
+  EXPECT_EQ(res->RES_DICOM_HUB->pending_value, -1024 - 32768);
+  ASSERT_EQ(read("implicit_under_explicit.dcm", 0, 0), 1024);
+  EXPECT_EQ(px16, ref16_offset("ct_IM0001"));
+  expect_pose(pose, {1, 0, 0}, {0, 1, 0}, {-1.25, -1.1, 3.0}, "implicit under explicit");
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+}
+
 TEST_F(dicom_reader, enhanced_frames_take_their_own_positions) {
   header("enhanced_ct.dcm", 3);
   EXPECT_EQ(res->RES_BUF_FRAMES->pending_value, 3);

@@ -179,12 +179,13 @@ TEST(jpeglossless, decodes_8_bit_grey_and_three_component_streams) {
 }
 
 TEST(jpeglossless, refuses_streams_that_are_not_lossless_or_do_not_fit) {
-  // A baseline stream: its AC table stops the decode with the message.
+  // A baseline stream: its AC table stops the decode, silently (the reader
+  // tries this decoder first on every JPEG frame).
   auto base = stream_of("jpeg/grey8_baseline.dcm");
   std::vector<unsigned char> px(32 * 32 * 3);
   testing::internal::CaptureStderr();
   EXPECT_EQ(JPEGLosslessDecodeImage(base.data(), px.data(), 8, (long)base.size(), 32, 32), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Huffman table for lossless JPEG is not defined.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   auto s = stream_of("jpeg/ct_sv1.dcm");
   int r;

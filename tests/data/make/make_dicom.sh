@@ -2,7 +2,8 @@
 # Makes the DICOM fixtures of tests/data/dicom: pydicom writes the sources,
 # dcmtk and gdcm convert them to the other transfer syntaxes and compress
 # them, and the reference pixels are the tools' own decodes, saved raw
-# (little endian, as stored) by pydicom. Run from anywhere.
+# (little endian, as stored) by pydicom. pydicom needs python3-pil to decode
+# baseline JPEG for its check of the RGB one. Run from anywhere.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out="$here/../dicom"
@@ -40,6 +41,40 @@ gdcmconv --j2k grey8.dcm jpeg/grey8_j2k.dcm
 dcmcrle rgb8.dcm jpeg/rgb8_rle.dcm
 dcmcjpeg rgb8.dcm jpeg/rgb8_sv1.dcm
 dcmcjpeg enhanced_ct.dcm jpeg/enhanced_ct_sv1.dcm
+# Baseline colour, as YCbCr (the tool's default), and as RGB without a JFIF or
+# Adobe marker and with its components numbered 1, 2, 3, as some encoders
+# write it: only the Photometric Interpretation then says the stream is RGB
+# (the JPEG library alone would take it for YCbCr).
+dcmcjpeg +eb rgb8.dcm jpeg/rgb8_baseline_ybr.dcm
+dcmcjpeg +eb +cr rgb8.dcm jpeg/rgb8_baseline_rgb.dcm
+/usr/bin/python3 - jpeg/rgb8_baseline_rgb.dcm <<'PY'
+import sys
+import pydicom
+from pydicom.encaps import encapsulate, generate_pixel_data_frame
+ds = pydicom.dcmread(sys.argv[1])
+assert ds.PhotometricInterpretation == "RGB"
+f = next(generate_pixel_data_frame(ds.PixelData))
+out, i = bytearray(f[:2]), 2
+while True:
+    marker, length = f[i + 1], f[i + 2] << 8 | f[i + 3]
+    seg = bytearray(f[i : i + 2 + length])
+    if marker == 0xEE:  # APP14 "Adobe": dropped
+        i += 2 + length
+        continue
+    if marker == 0xC0:  # frame header: component identifiers at 10, 13, 16
+        assert bytes(seg[10:17:3]) == b"RGB"
+        seg[10:17:3] = b"\x01\x02\x03"
+    if marker == 0xDA:  # scan header: component selectors at 5, 7, 9
+        assert bytes(seg[5:10:2]) == b"RGB"
+        seg[5:10:2] = b"\x01\x02\x03"
+        out += seg + f[i + 2 + length :]
+        break
+    out += seg
+    i += 2 + length
+assert b"Adobe" not in out and b"JFIF" not in out
+ds.PixelData = encapsulate([bytes(out)])
+ds.save_as(sys.argv[1])
+PY
 # A frame split over several fragments of at most 1 KB.
 dcmcjpeg +fs 1 enhanced_ct.dcm jpeg/enhanced_ct_frag.dcm
 
@@ -69,6 +104,17 @@ for n in ("ct/IM0001", "ct/IM0002", "ct/IM0003", "grey8", "signed8", "rgb8", "en
     ds = pydicom.dcmread(n + ".dcm")
     with open("ref/" + n.replace("/", "_") + ".raw", "wb") as o:
         o.write(ds.PixelData)
+
+# pydicom (through Pillow) decodes the RGB baseline stream as the tools do.
+ds = pydicom.dcmread("jpeg/rgb8_baseline_rgb.dcm")
+assert ds.pixel_array.tobytes() == open("ref/rgb8_baseline_rgb.raw", "rb").read()
+
+# A data set written in implicit VR while the file meta names explicit VR
+# little endian; pydicom reads it (with a warning) as implicit VR.
+ds = pydicom.dcmread("ct/IM0001.dcm")
+ds.is_implicit_VR = True
+ds.save_as("implicit_under_explicit.dcm")
+assert pydicom.dcmread("implicit_under_explicit.dcm").file_meta.TransferSyntaxUID == "1.2.840.10008.1.2.1"
 
 # Hostile files made from valid ones.
 data = bytearray(open("ct/IM0001.dcm", "rb").read())
