@@ -65,9 +65,11 @@ bool settle_source(const wxFileName &file, load_plan *plan) {
     plan->series_frames = chosen.frames;
     return true;
   }
-  plan->source = plan->read_name = file;
+  wxFileName absolute(file);
+  absolute.MakeAbsolute();
+  plan->source = plan->read_name = absolute;
   numbered_run run;
-  if (!volume_file(file) && find_numbered_run(path, &run)) {
+  if (!volume_file(absolute) && find_numbered_run(absolute.GetFullPath(), &run)) {
     plan->read_name = wxFileName(run.first);
     plan->first_index = run.number;
     plan->initial = run.hi - run.lo;

@@ -195,7 +195,7 @@ TEST_F(series_load, file_no_reader_knows_fails_with_the_warning) {
 
 TEST_F(series_load, ct20_folder_loads_posed_frames_in_file_order) {
   put_ct20("ct20");
-  ASSERT_EQ(load(at("ct20")), 1) << log->dump();
+  ASSERT_EQ(load(at("ct20/")), 1) << log->dump(); // as a chooser may give it
   EXPECT_EQ(res->RES_BUF_FRAMES->value, 20);
   ASSERT_EQ(bufp->positions.size(), 20u);
   EXPECT_NE(bufp->images[0].ptr->pixels16, nullptr);
