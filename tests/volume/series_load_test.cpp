@@ -138,15 +138,27 @@ TEST_F(series_load, foreign_file_in_a_numbered_run_is_skipped_with_a_warning) {
 }
 
 TEST_F(series_load, multi_frame_file_is_read_alone_beside_numbered_files) {
-  // mf39.dcm would start a numbered run below the chosen file.
-  put_all({{"dicom/mf40.dcm", "m/mf40.dcm"}, {"dicom/ct/IM0001.dcm", "m/mf39.dcm"}});
+  // Files numbered just below and above the chosen one would make a run.
+  struct alone_case {
+    const char *file, *chosen, *other, *below, *above;
+    long frames;
+  };
+  for (const alone_case c :
+       {alone_case{"dicom/mf40.dcm", "m/mf40.dcm", "dicom/ct/IM0001.dcm", "m/mf39.dcm", "m/mf41.dcm", 40},
+        alone_case{"image/stack100.tif", "t/stack100.tif", "image/grey8.tif", "t/stack99.tif", "t/stack101.tif",
+                   100}}) {
+    put_all({{c.file, c.chosen}, {c.other, c.below}, {c.other, c.above}});
+    log->clear();
+    ASSERT_EQ(load(at(c.chosen)), 1) << log->dump();
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, c.frames) << c.chosen;
+    EXPECT_EQ((long)bufp->images.size(), c.frames) << c.chosen;
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, wxFileName(c.chosen).GetFullName());
+    EXPECT_FALSE(warned()) << log->dump();
+    clear_static_resources();
+  }
+  // The frames of the DICOM file each have their own position, 1 mm apart.
   ASSERT_EQ(load(at("m/mf40.dcm")), 1) << log->dump();
-  EXPECT_EQ(res->RES_BUF_FRAMES->value, 40);
-  EXPECT_EQ(bufp->images.size(), 40u);
-  EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "mf40.dcm");
-  // Each frame has its own position, 1 mm apart.
   EXPECT_NEAR(bufp->positions[39][2] - bufp->positions[0][2], 3.9f, 1e-4);
-  EXPECT_FALSE(warned()) << log->dump();
 }
 
 TEST_F(series_load, memory_shortage_keeps_95_percent_of_a_file) {
