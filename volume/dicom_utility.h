@@ -146,10 +146,10 @@ public:
   static long load_dicom_files(wxFileName file);
 
   // Frame order and the positions stored in the tables.
-  // The per-frame tables with entry i taken from entry pick[i] (zero for an
-  // entry the tables do not hold), so pick.size() entries long.
-  static void pick_tables(const std::vector<long> &pick);
   static bool check_dicom_frames();
   static void update_dicom_frame_list(std::vector<long> list);
   static bool reset_dicom_positions();
+  // The per-frame tables with entry i taken from entry pick[i] (zero for an
+  // entry the tables do not hold), so pick.size() entries long.
+  static void pick_tables(const std::vector<long> &pick);
 };
