@@ -25,8 +25,9 @@ std::unique_ptr<wxTempFileOutputStream> pending_frames;
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
 
-// Keeps 95 % of the frames read when fewer arrived than the header promised.
-void apply_memory_rule(long read, long frames, long width, long height) {
+} // namespace
+
+long apply_memory_rule(long read, long frames, long width, long height) {
   const long kept = static_cast<long>(static_cast<double>(read) * 0.95);
   wxLogWarning(
       "Only sufficient memory to load %li frames of data with size %li x %li.\nIgnored a further %li frames.\n", kept,
@@ -35,7 +36,10 @@ void apply_memory_rule(long read, long frames, long width, long height) {
   // The frame list names only frames that are kept.
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   if (list && (long)list->size() > kept) list->resize(static_cast<size_t>(kept));
+  return kept;
 }
+
+namespace {
 
 bool load_raw_frames(const wxString &path, long frames, long size, long width, long height) {
   struct stat st;

@@ -29,6 +29,10 @@ bool commit_frames_file();
 // Removes the frames written by the last save, leaving the old file.
 void discard_frames_file();
 
+// Keeps 95 % of the `read` frames when fewer than `frames` could be read: warns,
+// writes RES_BUF_FRAMES and trims the frame list to them. Returns the count kept.
+long apply_memory_rule(long read, long frames, long width, long height);
+
 // For tests of a save that breaks off: called after each frame written; a true
 // result makes that frame's write fail.
 extern bool (*frames_write_fault)(long frame);

@@ -61,7 +61,10 @@ void write_header(const dicom_header &h, const dicom_intensity &in, const wxStri
   res->RES_DICOM_HUM->write_no_changeprocs(in.slope);
   res->RES_DICOM_HUB->write_no_changeprocs(in.intercept);
   res->RES_DICOM_UNITS->write_no_changeprocs(wxString::FromUTF8(in.units));
-  if (h.multi_frame) res->RES_BUF_FRAMES->write_no_changeprocs(h.number_of_frames);
+  if (h.multi_frame) {
+    res->RES_BUF_FRAMES->write_no_changeprocs(h.number_of_frames);
+    dicom_utility::multi_frame_file = path;
+  }
 }
 
 long classify(const dicom_header &h, const wxFileName &file, long index) {

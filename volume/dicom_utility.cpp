@@ -15,6 +15,7 @@ long dicom_utility::checked_size = 0;
 double dicom_utility::checked_xscale = 0;
 double dicom_utility::checked_yscale = 0;
 bool dicom_utility::set_checked = false;
+wxString dicom_utility::multi_frame_file;
 
 bool dicom_utility::is_qct = false;
 bool dicom_utility::is_mhd = false;

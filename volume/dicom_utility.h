@@ -84,6 +84,10 @@ public:
   static long checked_size;                     // rows x columns
   static double checked_xscale, checked_yscale; // mm
   static bool set_checked;                      // a header read has just reset them; frame 0 keeps them
+  // The file in which the last header read found several frames (a multi-frame
+  // DICOM file, a multi-page image). Its frames are read from it alone, never
+  // from numbered files beside it. Empty after a reset.
+  static wxString multi_frame_file;
 
   // Which format reader recognised the file of its last call.
   static bool is_qct, is_mhd, is_nrrd, is_hdr, is_image;
@@ -145,4 +149,7 @@ public:
   static bool check_dicom_frames();
   static void update_dicom_frame_list(std::vector<long> list);
   static bool reset_dicom_positions();
+  // The per-frame tables with entry i taken from entry pick[i] (zero for an
+  // entry the tables do not hold), so pick.size() entries long.
+  static void pick_tables(const std::vector<long> &pick);
 };

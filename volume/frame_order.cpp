@@ -14,9 +14,9 @@ void write_if_differs(double_res_t *r, double v) {
   if (v != r->value || v != r->pending_value) r->write_no_changeprocs(v);
 }
 
-// The four tables with entry i taken from entry pick[i] (an entry outside the
-// tables comes out zero).
-void pick_table_entries(const std::vector<long> &pick) {
+} // namespace
+
+void dicom_utility::pick_tables(const std::vector<long> &pick) {
   const long old_n = dicom_utility::table_frames();
   std::vector<dicom_pose> pos(pick.size(), dicom_pose{});
   std::vector<double> xs(pick.size(), 0.0), ys(pick.size(), 0.0);
@@ -34,8 +34,6 @@ void pick_table_entries(const std::vector<long> &pick) {
   dicom_utility::dicom_yscale.swap(ys);
   dicom_utility::dicom_content.swap(content);
 }
-
-} // namespace
 
 bool dicom_utility::check_dicom_frames() {
   if (!res->RES_BUF_DICOM->pending_value || !dicom_has_pos) return false;
@@ -65,7 +63,7 @@ bool dicom_utility::check_dicom_frames() {
   std::vector<long> pick = order;
   for (long i = n; i < table_frames(); ++i)
     pick.push_back(i);
-  pick_table_entries(pick);
+  pick_tables(pick);
 
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   std::vector<long> old(list->begin(), list->end());
@@ -74,7 +72,7 @@ bool dicom_utility::check_dicom_frames() {
 }
 
 void dicom_utility::update_dicom_frame_list(std::vector<long> list) {
-  pick_table_entries(list);
+  pick_tables(list);
   frame_list_t *frames = res->RES_DICOM_FRAME_LIST->value;
   std::vector<long> old(frames->begin(), frames->end());
   *frames = reorder_frame_list(old, list);

@@ -1,16 +1,12 @@
 #include "volume/dicom_utility.h"
+#include "volume/name_rules.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
 #include <system_error>
 
-namespace {
-
-// The plain, visible files directly inside a directory, sorted by name. A load
-// asks for every index in turn, so the listing is kept while the directory is
-// unchanged.
-const std::vector<std::string> &sorted_files(const std::filesystem::path &dir) {
+// A load asks for every index in turn, so the listing is kept while the
+// directory is unchanged.
+const std::vector<std::string> &sorted_plain_files(const std::filesystem::path &dir) {
   namespace fs = std::filesystem;
   static fs::path cached_dir;
   static fs::file_time_type cached_time;
@@ -33,47 +29,52 @@ const std::vector<std::string> &sorted_files(const std::filesystem::path &dir) {
   return cached;
 }
 
+namespace {
+
 bool is_digit(wxUniChar c) { return c >= '0' && c <= '9'; }
 
-// The last run of digits advanced by index, keeping the width of its field.
-wxString numbered_name(const wxString &path, long index) {
-  long end = (long)path.length();
+} // namespace
+
+bool last_digit_field(const wxString &path, digit_field *field) {
+  size_t end = path.length();
   while (end > 0 && !is_digit(path[end - 1]))
     --end;
-  if (end == 0) return path;
-  long start = end;
+  if (end == 0) return false;
+  size_t start = end;
   while (start > 0 && is_digit(path[start - 1]))
     --start;
-  // Only the last 8 digits of a longer run count; the rest stays in front.
   if (end - start > 8) start = end - 8;
   long value = 0;
-  for (long i = start; i < end; ++i)
+  for (size_t i = start; i < end; ++i)
     value = value * 10 + (path[i].GetValue() - '0');
-  long field_end = end;
-  while (field_end < (long)path.length() && path[field_end] == ' ')
+  size_t field_end = end;
+  while (field_end < path.length() && path[field_end] == ' ')
     ++field_end;
-  size_t width = (size_t)(field_end - start);
-
-  wxString number = wxString::Format("%ld", value + index);
-  if (number.length() < width) {
-    if (path[start] == '0')
-      number.Pad(width - number.length(), '0', false);
-    else if (field_end > end)
-      number.Pad(width - number.length(), ' ', true);
-  }
-  return path.Left(start) + number + path.Mid(field_end);
+  *field = {start, end, field_end, value};
+  return true;
 }
 
-} // namespace
+wxString name_for_number(const wxString &path, const digit_field &field, long k) {
+  const size_t width = field.field_end - field.start;
+  wxString number = wxString::Format("%ld", k);
+  if (number.length() < width) {
+    if (path[field.start] == '0')
+      number.Pad(width - number.length(), '0', false);
+    else if (field.field_end > field.end)
+      number.Pad(width - number.length(), ' ', true);
+  }
+  return path.Left(field.start) + number + path.Mid(field.field_end);
+}
 
 wxString dicom_utility::name_for_index(const wxString &path, long index, bool numbered) {
   std::error_code ec;
   std::filesystem::path p(path.utf8_string());
   if (std::filesystem::is_directory(p, ec)) {
-    const std::vector<std::string> &files = sorted_files(p);
+    const std::vector<std::string> &files = sorted_plain_files(p);
     if (index >= 0 && index < (long)files.size()) return wxString::FromUTF8(files[index]);
     return path;
   }
-  if (numbered) return numbered_name(path, index);
+  digit_field field;
+  if (numbered && last_digit_field(path, &field)) return name_for_number(path, field, field.value + index);
   return path;
 }

@@ -33,6 +33,7 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     checked_size = 0;
     checked_xscale = 0;
     checked_yscale = 0;
+    multi_frame_file.clear();
     dicom.loaded = false;
     dicom.oriented = false;
     dicom.source = "Unknown";
@@ -69,7 +70,8 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
           is_hdr, [&] { return readers.hdr(file, frame, index, pixels16, pixels8, pose); }, &result))
     return result;
 
-  wxString name = name_for_index(file.GetFullPath(), index, pixels16 != nullptr);
+  const bool alone = !multi_frame_file.empty() && file.GetFullPath() == multi_frame_file;
+  wxString name = name_for_index(file.GetFullPath(), index, pixels16 != nullptr && !alone);
   bool multi_frame = false;
   if (!wxFileName::IsFileReadable(name)) {
     name = file.GetFullPath();

@@ -90,7 +90,10 @@ void write_header(const wxFileName &file, const image_found &f) {
   write_no_calibration();
   write_window(f.centre, f.width_w);
   write_intensity();
-  if (f.multi) write_frames(f.pages);
+  if (f.multi) {
+    write_frames(f.pages);
+    dicom_utility::multi_frame_file = file.GetFullPath();
+  }
 }
 
 enum class tiff_outcome { declined, refused, read };

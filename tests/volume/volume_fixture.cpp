@@ -14,6 +14,7 @@ void reset_volume_statics() {
   dicom_utility::checked_size = 0;
   dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
   dicom_utility::set_checked = false;
+  dicom_utility::multi_frame_file.clear();
   dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
   dicom_utility::is_hdr = dicom_utility::is_image = false;
   dir_info.clear();

@@ -6,6 +6,7 @@
 
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
+#include "run_python.h"
 #include "volume/dicom_utility.h"
 
 #include <wx/init.h>
@@ -25,19 +26,6 @@ namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-bool run_python(const std::string &script, const std::filesystem::path &dir, std::string *out) {
-  const auto py = dir / "step.py";
-  std::ofstream(py) << script;
-  const std::string cmd = "/usr/bin/python3 " + py.string();
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  char buf[256];
-  out->clear();
-  while (fgets(buf, sizeof buf, p))
-    *out += buf;
-  return pclose(p) == 0;
 }
 
 } // namespace

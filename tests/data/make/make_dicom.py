@@ -10,48 +10,14 @@ import sys
 
 import numpy as np
 import pydicom
-from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
+from pydicom.dataset import Dataset
 from pydicom.sequence import Sequence
-from pydicom.uid import ExplicitVRLittleEndian
+
+from dicom_base import ROOT, base, functional_groups, set_pixels
 
 OUT = sys.argv[1]
-ROOT = "1.2.826.0.1.3680043.9.7777"
 CT_SERIES = ROOT + ".1"
 rng = np.random.default_rng(1234)
-
-
-def base(sop_class, modality, series_uid, instance, rows, cols):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = sop_class
-    meta.MediaStorageSOPInstanceUID = "%s.%d" % (series_uid, instance)
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    meta.ImplementationClassUID = ROOT + ".99"
-    ds = FileDataset(None, {}, file_meta=meta, preamble=b"\0" * 128)
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    ds.SOPClassUID = sop_class
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.StudyInstanceUID = ROOT + ".0"
-    ds.SeriesInstanceUID = series_uid
-    ds.Modality = modality
-    ds.PatientName = "Test^Phantom"
-    ds.PatientID = "0"
-    ds.SeriesDescription = "test series"
-    ds.InstanceNumber = instance
-    ds.Rows = rows
-    ds.Columns = cols
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
-    return ds
-
-
-def set_pixels(ds, arr, signed):
-    bits = arr.dtype.itemsize * 8
-    ds.BitsAllocated = bits
-    ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 1 if signed else 0
-    ds.PixelData = arr.tobytes()
 
 
 def save(ds, name):
@@ -161,35 +127,17 @@ ds = base(ENH_CT, "CT", ROOT + ".10", 1, 32, 32)
 frames = np.stack([ct_slice(k) for k in range(3)])
 set_pixels(ds, frames, True)
 ds.NumberOfFrames = 3
-shared = Dataset()
-pm = Dataset()
-pm.PixelSpacing = ["0.6", "0.5"]
-pm.SliceThickness = "2"
-shared.PixelMeasuresSequence = Sequence([pm])
-po = Dataset()
-po.ImageOrientationPatient = ["0", "1", "0", "0", "0", "-1"]
-shared.PlaneOrientationSequence = Sequence([po])
-pvt = Dataset()
-pvt.RescaleIntercept = "-1024"
-pvt.RescaleSlope = "1"
-pvt.RescaleType = "HU"
-shared.PixelValueTransformationSequence = Sequence([pvt])
+shared, per = functional_groups(
+    ds, ["0.6", "0.5"], "2", ["0", "1", "0", "0", "0", "-1"], [["5", str(-20 + k), str(100 - 2 * k)] for k in range(3)]
+)
 voi = Dataset()
 voi.WindowCenter = "50"
 voi.WindowWidth = "350"
 shared.FrameVOILUTSequence = Sequence([voi])
-ds.SharedFunctionalGroupsSequence = Sequence([shared])
-per = []
-for k in range(3):
-    f = Dataset()
-    pp = Dataset()
-    pp.ImagePositionPatient = ["5", str(-20 + k), str(100 - 2 * k)]
-    f.PlanePositionSequence = Sequence([pp])
+for k, f in enumerate(per):
     fc = Dataset()
     fc.FrameAcquisitionNumber = k
     f.FrameContentSequence = Sequence([fc])
-    per.append(f)
-ds.PerFrameFunctionalGroupsSequence = Sequence(per)
 save(ds, "enhanced_ct.dcm")
 
 # RT dose: 3 frames, one position, a Grid Frame Offset Vector, dose scaling.

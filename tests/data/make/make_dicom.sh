@@ -137,4 +137,6 @@ ds = pydicom.dcmread("jpeg/ct_sv1.dcm")
 ds.Rows = 16
 ds.save_as("jpeg_too_big.dcm")
 PY
+# The series fixtures live in the same folder, so they are made again too.
+/usr/bin/python3 "$here/make_series.py"
 echo "made $(find "$out" -type f | wc -l) files in $out"

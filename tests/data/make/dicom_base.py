@@ -1,0 +1,70 @@
+"""The dataset every DICOM fixture starts from, shared by the fixture scripts."""
+from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
+from pydicom.sequence import Sequence
+from pydicom.uid import ExplicitVRLittleEndian
+
+ROOT = "1.2.826.0.1.3680043.9.7777"
+
+
+def base(sop_class, modality, series_uid, instance, rows, cols, description="test series"):
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = "%s.%d" % (series_uid, instance)
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    meta.ImplementationClassUID = ROOT + ".99"
+    ds = FileDataset(None, {}, file_meta=meta, preamble=b"\0" * 128)
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.SOPClassUID = sop_class
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID = ROOT + ".0"
+    ds.SeriesInstanceUID = series_uid
+    ds.Modality = modality
+    ds.PatientName = "Test^Phantom"
+    ds.PatientID = "0"
+    ds.SeriesDescription = description
+    ds.InstanceNumber = instance
+    ds.Rows = rows
+    ds.Columns = cols
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = "MONOCHROME2"
+    return ds
+
+
+def set_pixels(ds, arr, signed):
+    bits = arr.dtype.itemsize * 8
+    ds.BitsAllocated = bits
+    ds.BitsStored = bits
+    ds.HighBit = bits - 1
+    ds.PixelRepresentation = 1 if signed else 0
+    ds.PixelData = arr.tobytes()
+
+
+def functional_groups(ds, spacing, thickness, orientation, positions):
+    """The functional groups of an enhanced CT: shared pixel measures,
+    orientation and a rescale to Hounsfield units (-1024, 1), and one plane
+    position per frame. Returns the shared group and the per-frame groups for
+    more items."""
+    shared = Dataset()
+    pm = Dataset()
+    pm.PixelSpacing = spacing
+    pm.SliceThickness = thickness
+    shared.PixelMeasuresSequence = Sequence([pm])
+    po = Dataset()
+    po.ImageOrientationPatient = orientation
+    shared.PlaneOrientationSequence = Sequence([po])
+    pvt = Dataset()
+    pvt.RescaleIntercept = "-1024"
+    pvt.RescaleSlope = "1"
+    pvt.RescaleType = "HU"
+    shared.PixelValueTransformationSequence = Sequence([pvt])
+    per = []
+    for position in positions:
+        f = Dataset()
+        pp = Dataset()
+        pp.ImagePositionPatient = position
+        f.PlanePositionSequence = Sequence([pp])
+        per.append(f)
+    ds.SharedFunctionalGroupsSequence = Sequence([shared])
+    ds.PerFrameFunctionalGroupsSequence = Sequence(per)
+    return shared, per

@@ -1,0 +1,221 @@
+// Loading a chosen file or directory series: numbered runs, volume files, the
+// data-file name and its refusal, skipped frames, and the memory rule. Files
+// are copies of the pydicom, nibabel and ImageMagick fixtures
+// (tests/data/make/).
+
+#include "series_fixture.h"
+
+#include "volume/series_load.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class series_load : public series_fixture {
+protected:
+  // img_0040.png to img_0045.png in the folder "run".
+  void put_png_run() {
+    for (int k = 40; k <= 45; ++k) {
+      const std::string name = wxString::Format("img_%04d.png", k).ToStdString();
+      put("image/run/" + name, "run/" + name);
+    }
+  }
+};
+
+TEST(series_names, data_file_name_follows_the_source) {
+  struct name_case {
+    const char *source;
+    bool is_dir;
+    long series;
+    const char *data;
+  };
+  for (const name_case c :
+       {name_case{"/data/study/ct1", true, 2, "/data/study/ct1_2.dq"},
+        name_case{"/data/scan.nii", false, 0, "/data/scan.dq"}, name_case{"/data/scan", false, 0, "/data/scan.dq"},
+        name_case{"/data/series.2", true, 0, "/data/series.2_0.dq"},
+        name_case{"/data/ct2.nii.gz", false, 0, "/data/ct2.nii.dq"}})
+    EXPECT_EQ(data_file_name(wxFileName(c.source), c.is_dir, c.series).GetFullPath(), c.data) << c.source;
+}
+
+TEST_F(series_load, numbered_run_counts_down_and_up_from_the_chosen_number) {
+  put_png_run();
+  numbered_run run;
+  ASSERT_TRUE(find_numbered_run(at("run/img_0042.png"), &run));
+  EXPECT_EQ(run.number, 42);
+  EXPECT_EQ(run.lo, 40);
+  EXPECT_EQ(run.hi, 46);
+  EXPECT_EQ(run.first, at("run/img_0040.png"));
+
+  // The digits may name a folder: series1 and series3 hold the neighbours.
+  for (const char *d : {"s/series1", "s/series2", "s/series3"})
+    put("dicom/ct/IM0001.dcm", std::string(d) + "/scan.dcm");
+  ASSERT_TRUE(find_numbered_run(at("s/series2/scan.dcm"), &run));
+  EXPECT_EQ(run.lo, 1);
+  EXPECT_EQ(run.hi, 4);
+  EXPECT_EQ(run.first, at("s/series1/scan.dcm"));
+
+  EXPECT_FALSE(find_numbered_run("/no/digits/here.png", &run));
+}
+
+TEST_F(series_load, middle_file_of_a_run_loads_the_whole_run) {
+  put_png_run();
+  const long raised = res->IM->write_count;
+  ASSERT_EQ(load(at("run/img_0042.png")), 1) << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 6);
+  ASSERT_EQ(bufp->images.size(), 6u);
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(bufp->images[k].ptr->pixels[0], 10 * k + 1) << k;
+    EXPECT_EQ(bufp->images[k].ptr->pixels16, nullptr); // 8-bit data
+  }
+  EXPECT_TRUE(bufp->positions.empty()); // images carry no positions
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(frame_list(), (std::vector<long>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("run/img_0042.dq"));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "img_0040.png");
+  EXPECT_EQ(res->RES_FRAME_SIZE->value, 48);
+  EXPECT_EQ(res->IM->write_count, raised + 1);
+  EXPECT_FALSE(warned()) << log->dump();
+}
+
+TEST_F(series_load, volume_file_with_digits_is_one_volume) {
+  put("nifti/ct_int16.nii.gz", "v/ct1.nii.gz");
+  put("nifti/ct_int16.nii.gz", "v/ct2.nii.gz");
+  ASSERT_EQ(load(at("v/ct2.nii.gz")), 1) << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 5);
+  EXPECT_EQ(bufp->images.size(), 5u);
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "ct2.nii.gz");
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("v/ct2.nii.dq"));
+  EXPECT_FALSE(warned()) << log->dump();
+}
+
+TEST_F(series_load, existing_data_file_refuses_after_the_choice) {
+  put_all({{"dicom/ct/IM0001.dcm", "study/ct1/IM0001.dcm"}, {"dicom/ct/IM0002.dcm", "study/ct1/IM0002.dcm"}});
+  vtest::spit(at("study/ct1_0.dq"), std::string("RES_BUF_FRAMES 2\n"));
+  EXPECT_EQ(load(at("study/ct1")), 0);
+  EXPECT_TRUE(log->has(wxLOG_Warning, "This data has already been converted to Dorvanix format. Please load "
+                                      "'ct1_0.dq' instead."))
+      << log->dump();
+  EXPECT_EQ(dir_info.size(), 1u);
+  EXPECT_TRUE(bufp->images.empty());
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+}
+
+TEST_F(series_load, interleaved_folder_series_keeps_the_gaps_without_a_warning) {
+  put_all({{"dicom/ct/IM0001.dcm", "mix/a1.dcm"},
+           {"dicom/other_series.dcm", "mix/a2.dcm"},
+           {"dicom/ct/IM0002.dcm", "mix/a3.dcm"},
+           {"dicom/other_series.dcm", "mix/a4.dcm"},
+           {"dicom/ct/IM0003.dcm", "mix/a5.dcm"}});
+  port.choices = {0};
+  ASSERT_EQ(load(at("mix")), 1) << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 3);
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{0, 2, 4}));
+  EXPECT_EQ(frame_list(), (std::vector<long>{0, 2, 4}));
+  ASSERT_EQ(bufp->positions.size(), 3u);
+  // The tables were compacted: entry j belongs to the j-th frame kept.
+  ASSERT_EQ(dicom_utility::table_frames(), 3);
+  for (size_t j = 0; j < 3; ++j)
+    for (int k = 0; k < 6; ++k)
+      EXPECT_FLOAT_EQ(dicom_utility::dicom_pos[j][k], bufp->positions[j][k]) << j << " " << k;
+  EXPECT_FLOAT_EQ(bufp->positions[2][2] - bufp->positions[0][2], 0.5f); // 2.5 mm apart, twice
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "mix");
+  EXPECT_FALSE(warned()) << log->dump();
+}
+
+TEST_F(series_load, foreign_file_in_a_numbered_run_is_skipped_with_a_warning) {
+  put_all({{"dicom/ct/IM0001.dcm", "n/s0001.dcm"},
+           {"dicom/other_series.dcm", "n/s0002.dcm"},
+           {"dicom/ct/IM0003.dcm", "n/s0003.dcm"}});
+  ASSERT_EQ(load(at("n/s0001.dcm")), 1) << log->dump();
+  EXPECT_TRUE(log->has(wxLOG_Warning, "Loaded 2 frames of data with size 32 x 32.\nIgnored a further 1 frames in a "
+                                      "different series, or with different sizes or scales.\n"))
+      << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 2);
+  EXPECT_EQ(stamps(), (std::vector<uint64_t>{0, 2}));
+  EXPECT_EQ(frame_list(), (std::vector<long>{0, 2}));
+  ASSERT_EQ(dicom_utility::table_frames(), 2);
+  EXPECT_FLOAT_EQ(dicom_utility::dicom_pos[1][2], bufp->positions[1][2]);
+}
+
+TEST_F(series_load, multi_frame_file_is_read_alone_beside_numbered_files) {
+  // Files numbered just below and above the chosen one would make a run.
+  struct alone_case {
+    const char *file, *chosen, *other, *below, *above;
+    long frames;
+  };
+  for (const alone_case c :
+       {alone_case{"dicom/mf40.dcm", "m/mf40.dcm", "dicom/ct/IM0001.dcm", "m/mf39.dcm", "m/mf41.dcm", 40},
+        alone_case{"image/stack100.tif", "t/stack100.tif", "image/grey8.tif", "t/stack99.tif", "t/stack101.tif",
+                   100}}) {
+    put_all({{c.file, c.chosen}, {c.other, c.below}, {c.other, c.above}});
+    log->clear();
+    ASSERT_EQ(load(at(c.chosen)), 1) << log->dump();
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, c.frames) << c.chosen;
+    EXPECT_EQ((long)bufp->images.size(), c.frames) << c.chosen;
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, wxFileName(c.chosen).GetFullName());
+    EXPECT_FALSE(warned()) << log->dump();
+    clear_static_resources();
+  }
+  // The frames of the DICOM file each have their own position, 1 mm apart.
+  ASSERT_EQ(load(at("m/mf40.dcm")), 1) << log->dump();
+  EXPECT_NEAR(bufp->positions[39][2] - bufp->positions[0][2], 3.9f, 1e-4);
+}
+
+TEST_F(series_load, memory_shortage_keeps_95_percent_of_a_file) {
+  put("dicom/mf40.dcm", "mem/mf40.dcm");
+  series_alloc_fault = [](long frame) { return frame == 20; };
+  ASSERT_EQ(load(at("mem/mf40.dcm")), 1) << log->dump();
+  EXPECT_TRUE(log->has(wxLOG_Warning, "Only sufficient memory to load 19 frames of data with size 16 x 16.\nIgnored a "
+                                      "further 21 frames.\n"))
+      << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 19);
+  EXPECT_EQ(bufp->images.size(), 19u);
+  EXPECT_EQ(bufp->positions.size(), 19u);
+  EXPECT_EQ(bufp->timestamps.size(), 19u);
+  EXPECT_EQ(frame_list().size(), 19u);
+  EXPECT_EQ(dicom_utility::table_frames(), 19);
+}
+
+TEST_F(series_load, memory_shortage_in_a_folder_keeps_every_frame_read) {
+  put_ct20("ct20");
+  series_alloc_fault = [](long frame) { return frame == 5; };
+  ASSERT_EQ(load(at("ct20")), 1) << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 5);
+  EXPECT_EQ(bufp->images.size(), 5u);
+  EXPECT_EQ(frame_list().size(), 5u);
+  EXPECT_FALSE(warned()) << log->dump();
+}
+
+TEST_F(series_load, memory_shortage_that_keeps_nothing_fails) {
+  put("dicom/mf40.dcm", "mem/mf40.dcm");
+  series_alloc_fault = [](long frame) { return frame == 1; };
+  EXPECT_EQ(load(at("mem/mf40.dcm")), 0);
+  EXPECT_TRUE(log->has(wxLOG_Warning, "Only sufficient memory to load 0 frames of data with size 16 x 16.\nIgnored a "
+                                      "further 40 frames.\n"))
+      << log->dump();
+  EXPECT_TRUE(bufp->images.empty());
+}
+
+TEST_F(series_load, file_no_reader_knows_fails_with_the_warning) {
+  vtest::spit(at("notes.txt"), std::string("not an image\n"));
+  EXPECT_EQ(load(at("notes.txt")), 0);
+  EXPECT_TRUE(log->has(wxLOG_Warning, "Failed to read image data from file.\nThese files do not contain image "
+                                      "data,\nor are in a format not understood by Kelmorant.\n"))
+      << log->dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+}
+
+TEST_F(series_load, ct20_folder_loads_posed_frames_in_file_order) {
+  put_ct20("ct20");
+  ASSERT_EQ(load(at("ct20/")), 1) << log->dump(); // as a chooser may give it
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 20);
+  ASSERT_EQ(bufp->positions.size(), 20u);
+  EXPECT_NE(bufp->images[0].ptr->pixels16, nullptr);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("ct20_0.dq"));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "ct20");
+  // Names are out of position order: files 1 and 2 lie 8 mm apart.
+  EXPECT_NEAR(std::fabs(bufp->positions[0][2] - bufp->positions[1][2]), 0.8f, 1e-4);
+  EXPECT_FALSE(warned()) << log->dump();
+}
+
+} // namespace

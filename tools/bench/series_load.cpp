@@ -1,0 +1,192 @@
+// Open directory on a folder of 300 CT slices of 512 x 512 (written by pydicom
+// at run time): the series loader's directory scan, its frame loop and then
+// the windowing of every frame, each timed. pydicom reads the same folder into
+// an int16 volume in the same run (one python process for the whole folder);
+// both sides are timed inside their process around the work alone.
+//
+// Run: build/bench_series_load [slices]
+
+#include "core/dynabuf.h"
+#include "core/ui_port.h"
+#include "resources/dq_resource.h"
+#include "resources/res_catalogue.h"
+#include "run_python.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
+#include "volume/volume_startup.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_between(clock_type::time_point a, clock_type::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Notes when the directory search ends: the loader's scan and its frame loop
+// are timed apart without touching the loader.
+struct timing_port final : ui_port {
+  clock_type::time_point search_done;
+  int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  void message(const wxString &, const wxString &) override {}
+  void progress_begin(const wxString &, const wxString &, int, bool) override {}
+  bool progress_update(int, const wxString &) override { return true; }
+  void progress_end() override {
+    if (search_done == clock_type::time_point()) search_done = clock_type::now();
+  }
+  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
+  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
+    return wxString();
+  }
+  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
+};
+
+// CT-like slices: air around a body of soft tissue with lungs, a spine and a
+// ring of ribs that change slowly along the stack, and a little noise.
+std::string make_script(const std::string &dir, long slices) {
+  return "import numpy as np, pydicom\n"
+         "from pydicom.dataset import FileDataset, FileMetaDataset\n"
+         "from pydicom.uid import ExplicitVRLittleEndian\n"
+         "n, side, root = " +
+         std::to_string(slices) +
+         ", 512, '1.2.826.0.1.3680043.9.7777.300'\n"
+         "rng = np.random.default_rng(7)\n"
+         "y, x = (np.mgrid[0:side, 0:side] - side / 2) / (side / 2)\n"
+         "for k in range(n):\n"
+         "    z = k / n\n"
+         "    hu = np.full((side, side), -1000.0)\n"
+         "    body = (x / 0.9) ** 2 + (y / (0.65 + 0.05 * z)) ** 2 < 1\n"
+         "    hu[body] = 40 + 20 * x[body]\n"
+         "    for cx in (-0.4, 0.4):\n"
+         "        hu[((x - cx) / 0.3) ** 2 + ((y + 0.05) / (0.4 - 0.1 * z)) ** 2 < 1] = -850\n"
+         "    hu[(x ** 2 + (y - 0.45) ** 2) < 0.01] = 900\n"
+         "    r = np.hypot(x / 0.85, y / 0.6)\n"
+         "    hu[(r > 0.9) & (r < 0.95) & body & (np.cos(12 * np.arctan2(y, x) + 6 * z) > 0.3)] = 700\n"
+         "    hu += rng.normal(0, 6, (side, side))\n"
+         "    meta = FileMetaDataset()\n"
+         "    meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'\n"
+         "    meta.MediaStorageSOPInstanceUID = root + '.%d' % (k + 1)\n"
+         "    meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+         "    ds = FileDataset(None, {}, file_meta=meta, preamble=b'\\0' * 128)\n"
+         "    ds.is_little_endian, ds.is_implicit_VR = True, False\n"
+         "    ds.SOPClassUID = meta.MediaStorageSOPClassUID\n"
+         "    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID\n"
+         "    ds.SeriesInstanceUID = root\n"
+         "    ds.StudyInstanceUID = root + '.0'\n"
+         "    ds.Modality = 'CT'\n"
+         "    ds.SeriesDescription = 'bench'\n"
+         "    ds.InstanceNumber = k + 1\n"
+         "    ds.Rows = ds.Columns = side\n"
+         "    ds.SamplesPerPixel = 1\n"
+         "    ds.PhotometricInterpretation = 'MONOCHROME2'\n"
+         "    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 1\n"
+         "    ds.RescaleIntercept, ds.RescaleSlope = '-1024', '1'\n"
+         "    ds.WindowCenter, ds.WindowWidth = '40', '400'\n"
+         "    ds.PixelSpacing = ['0.7', '0.7']\n"
+         "    ds.SliceThickness = '1'\n"
+         "    ds.ImagePositionPatient = ['-179', '-179', '%g' % k]\n"
+         "    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']\n"
+         "    ds.PixelData = np.round(hu + 1024).astype(np.int16).tobytes()\n"
+         "    ds.save_as('" +
+         dir + "/IM%04d.dcm' % (k + 1), write_like_original=False)\n";
+}
+
+std::string read_script(const std::string &dir) {
+  return "import os, time, numpy as np, pydicom\n"
+         "t = time.perf_counter()\n"
+         "d = '" +
+         dir +
+         "'\n"
+         "files = sorted(os.path.join(d, f) for f in os.listdir(d) if not f.startswith('.'))\n"
+         "first = pydicom.dcmread(files[0])\n"
+         "vol = np.empty((len(files), first.Rows, first.Columns), dtype=np.int16)\n"
+         "for i, f in enumerate(files):\n"
+         "    vol[i] = pydicom.dcmread(f).pixel_array\n"
+         "t = time.perf_counter() - t\n"
+         "print(t, int(vol.astype(np.int64).sum()))\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const long slices = argc > 1 ? std::atol(argv[1]) : 300;
+  wxInitializer init;
+  wxLog::SetLogLevel(wxLOG_Warning);
+  const auto tmp = std::filesystem::temp_directory_path() / ("kel_bench_series_" + std::to_string(getpid()));
+  const auto dir = tmp / "ct";
+  std::filesystem::create_directories(dir);
+
+  std::string out;
+  std::printf("writing %ld CT slices of 512 x 512 with pydicom ...\n", slices);
+  std::fflush(stdout);
+  if (!run_python(make_script(dir.string(), slices), tmp, &out)) {
+    std::fprintf(stderr, "could not write the series with pydicom\n");
+    std::filesystem::remove_all(tmp);
+    return 1;
+  }
+
+  res = new resource_t;
+  bufp = new dynabuf;
+  install_volume_code();
+  timing_port port;
+  ui_port *old = set_ui_port(&port);
+
+  // As File, Open directory does it: reset, postpone, load, apply.
+  set_default_resources();
+  base_res_t::set_postpone_writes(true);
+  const auto t0 = clock_type::now();
+  const long ok = dicom_utility::load_dicom_files(wxFileName(dir.string()));
+  const auto t1 = clock_type::now();
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+  const long frames = (long)bufp->images.size();
+
+  const auto t2 = clock_type::now();
+  for (cip_t &image : bufp->images)
+    image.update(); // windows through dicom_utility::window_dicom
+  const auto t3 = clock_type::now();
+  unsigned long long checksum = 0;
+  for (long k = 0; k < frames; ++k) {
+    const shared_image *im = bufp->images[k].ptr;
+    checksum += im->pixels16[(k * 9973) % (512 * 512)] + im->pixels[(k * 7919) % (512 * 512)];
+  }
+
+  const double scan = seconds_between(t0, port.search_done), load = seconds_between(port.search_done, t1),
+               ours = seconds_between(t0, t1), window = seconds_between(t2, t3);
+  std::printf("Open directory, %ld CT files of 512 x 512 int16 (%ld frames loaded, checksum %llu)\n", slices, frames,
+              checksum);
+  std::printf("  kelmorant scan:             %.3f s\n", scan);
+  std::printf("  kelmorant load:             %.3f s (%.0f frames/s)\n", load, frames / load);
+  std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
+  std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
+
+  const bool py_ok = run_python(read_script(dir.string()), tmp, &out);
+  const double theirs = py_ok ? std::atof(out.c_str()) : 0;
+  if (py_ok) {
+    std::printf("  pydicom, folder to int16 volume: %.3f s\n", theirs);
+    std::printf("  %.2f x faster (pydicom / load_dicom_files)\n", theirs / ours);
+    std::printf("  %.2f x faster (pydicom / load_dicom_files + window)\n", theirs / (ours + window));
+  } else {
+    std::printf("  pydicom: could not run\n");
+  }
+
+  set_ui_port(old);
+  delete bufp;
+  bufp = nullptr;
+  delete res;
+  res = nullptr;
+  std::filesystem::remove_all(tmp);
+  return ok == 1 && frames == slices ? 0 : 1;
+}
