@@ -5,6 +5,7 @@
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "support/dicom_document.h"
 #include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
@@ -79,43 +80,18 @@ protected:
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
   }
-  // A document made from the three CT slices of the DICOM fixture, as a data
-  // file that names their folder beside it.
-  fs::path dicom_document() {
-    fs::copy(fs::path(KEL_TEST_DATA) / "dicom" / "ct", dir / "ct");
-    std::ofstream(dir / "ct_0.dq", std::ios::binary)
-        << "RES_BUF_FRAMES 3\nRES_BUF_WIDTH 32\nRES_BUF_HEIGHT 32\nRES_POS_REC true\nRES_BUF_DICOM true\n"
-           "RES_DICOM_FRAME_LIST 0 1 2\nRES_END_HEADER\nRES_BIN_IM_FILENAME ct\n"
-           "IM 0 -12.5 -11 30 0 0 0\nIM 1 -12.5 -11 32.5 0 0 0\nIM 2 -12.5 -11 35 0 0 0\n";
-    return dir / "ct_0.dq";
-  }
-  struct frames {
-    std::vector<std::vector<unsigned short>> pixels16;
-    std::vector<std::vector<float>> poses;
-    std::vector<long> list;
-  };
-  static frames snapshot() {
-    frames f;
-    const size_t size = 32 * 32;
-    for (size_t i = 0; i < bufp->images.size(); ++i) {
-      const shared_image *im = bufp->images[i].ptr;
-      f.pixels16.emplace_back(im->pixels16, im->pixels16 + size);
-      const counted_array_ptr<float> pose = bufp->positioncp(static_cast<long>(i));
-      f.poses.emplace_back(pose.get(), pose.get() + 6);
-    }
-    f.list = *res->RES_DICOM_FRAME_LIST->value;
-    return f;
-  }
   fs::path dir;
   image_frame_hooks saved_hooks;
 };
 
 TEST_F(file_commands, imported_data_saved_as_it_is_opens_again_the_same) {
   log_capture log;
-  ASSERT_TRUE(try_read_dorvanix_file(dicom_document().string())) << log.dump();
+  ASSERT_TRUE(try_read_dorvanix_file(write_dicom_document(dir).string())) << log.dump();
   ASSERT_EQ(bufp->images.size(), 3u);
   ASSERT_NE(bufp->images[0].ptr->pixels16, nullptr);
-  const frames before = snapshot();
+  const document_frames before = document_frames::capture();
+  ASSERT_EQ(before.pixels16.size(), 3u);
+  ASSERT_EQ(before.poses.size(), 3u);
 
   const save_as_plan plan = plan_save_as((dir / "scan").string(), true, 0);
   ASSERT_TRUE(can_write_targets(plan));
@@ -128,7 +104,7 @@ TEST_F(file_commands, imported_data_saved_as_it_is_opens_again_the_same) {
 
   close_document((dir / "d_1.dq").string(), "d_1.dxi");
   ASSERT_TRUE(try_read_dorvanix_file((dir / "scan.dq").string())) << log.dump();
-  const frames after = snapshot();
+  const document_frames after = document_frames::capture();
   EXPECT_EQ(after.pixels16, before.pixels16);
   EXPECT_EQ(after.poses, before.poses);
   EXPECT_EQ(after.list, before.list);
@@ -137,7 +113,7 @@ TEST_F(file_commands, imported_data_saved_as_it_is_opens_again_the_same) {
 
 TEST_F(file_commands, imported_data_converted_writes_the_windowed_frames) {
   log_capture log;
-  ASSERT_TRUE(try_read_dorvanix_file(dicom_document().string())) << log.dump();
+  ASSERT_TRUE(try_read_dorvanix_file(write_dicom_document(dir).string())) << log.dump();
   ASSERT_TRUE(first_frame_is_16_bit());
   // What the window in force makes of each frame, windowed apart from the document.
   std::string expected;
