@@ -56,7 +56,7 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
   }
   int filter = 0;
   const wxString path = ui().file_chooser("Open file", document_folder(), wxString(), open_filters, false, &filter);
-  if (path.empty() || !wxFileName::Exists(path)) return;
+  if (path.empty() || !wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return;
   if (reads_as_data_file(path, filter))
     try_read_dorvanix_file(path);
   else

@@ -34,7 +34,7 @@ bool read_settings(wxInputStream &in) {
 }
 
 bool open_settings_file(const wxString &chosen) {
-  if (!wxFileName::Exists(chosen)) return false;
+  if (!wxFileName::Exists(chosen, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return false;
   wxFileInputStream in(settings_file_name(chosen));
   if (!in.IsOk()) {
     wxLogError("Error opening settings file for reading in.\n");

@@ -143,6 +143,21 @@ TEST_F(file_commands, imported_data_converted_writes_the_windowed_frames) {
             expected.substr(32 * 32, 32 * 32));
 }
 
+TEST_F(file_commands, a_failed_load_of_other_data_leaves_an_empty_document) {
+  res->RES_ASCII_FILENAME->write(wxFileName("/old/place/old.dq"));
+  res->RES_BUF_DICOM->write(true);
+  log_capture log;
+  EXPECT_FALSE(read_other_file((dir / "none.png").string()));
+  // The reset before the load was dropped with it.
+  EXPECT_TRUE(res->RES_BUF_DICOM->value);
+  EXPECT_EQ(res->RES_VERSION->value, "7.31");
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), "/old/place/old.dq");
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+  EXPECT_TRUE(bufp->images.empty());
+  EXPECT_FALSE(base_res_t::postpone_writes);
+  EXPECT_TRUE(base_res_t::undo_list.empty());
+}
+
 TEST_F(file_commands, converting_onto_the_image_file_name_is_noticed) {
   res->RES_BIN_IM_FILENAME->write("scan.dxi");
   EXPECT_TRUE(overwrites_image_data(plan_save_as((dir / "scan").string(), true, 1)));

@@ -139,6 +139,10 @@ TEST_F(settings_file, opening_tests_the_name_as_chosen) {
   EXPECT_EQ(res->RES_VOLUME_GRADIENT->value, 21);
   EXPECT_TRUE(open_settings_file((dir / "look.ini").string())) << log.dump();
   EXPECT_FALSE(log.contains("Error")) << log.dump();
+  // A link to nothing is there as chosen, but cannot be read.
+  fs::create_symlink(dir / "nowhere.ini", dir / "dangling.ini");
+  EXPECT_FALSE(open_settings_file((dir / "dangling.ini").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening settings file for reading in.\n")) << log.dump();
 }
 
 TEST_F(settings_file, reset_returns_settings_rows_and_planes_to_their_defaults) {
