@@ -9,6 +9,7 @@
 #include "volume/document_reset.h"
 #include "volume/load_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
