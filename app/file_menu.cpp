@@ -1,23 +1,122 @@
-// Opening files named on the command line. Image files cannot be read yet: that
-// reader says so clearly.
+// The File menu's document and settings commands: they ask the user and hand the
+// work to the headless document and settings functions.
 
+#include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
+#include "app/message_box.h"
+#include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "volume/data_file.h"
+#include "volume/document_files.h"
+#include "volume/settings_file.h"
 
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
 
+namespace {
+
+const char *const open_filters = "Dorvanix file|*.dq|Image files|*.tif*;*.bmp;*.png;*.jpg;*.jpeg;*.ppm|NIfTI "
+                                 "files|*.nii;*.nii.gz|Analyze file|*.hdr|NRRD file|*.nhdr;*.nrrd|MetaImage "
+                                 "file|*.mhd|Mindways file|*.qct|All (inc DICOM) files|*";
+const char *const settings_filter = "Config file|*.ini";
+
+void show_frame_count(MainFrame &frame) {
+  const wxString label = frame.UpdateMainInfoLab(-1, res->RES_BUF_FRAMES->read(nullptr));
+  if (frame.info_label) frame.info_label->SetLabel(label);
+}
+
+// Every chooser starts in the folder of the current data file.
+wxString document_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(); }
+
+bool in_script() { return res->RES_IN_SCRIPT->read(nullptr); }
+
+} // namespace
+
 bool MainFrame::try_read_dorvanix_file(const wxString &name) {
   if (!::try_read_dorvanix_file(name)) return false;
-  const wxString label = UpdateMainInfoLab(-1, res->RES_BUF_FRAMES->read(nullptr));
-  if (info_label) info_label->SetLabel(label);
+  show_frame_count(*this);
   return true;
 }
 
 bool MainFrame::try_read_other_file(const wxString &name) {
-  wxLogError("Cannot open %s: reading image data is not available in this version of Kelmorant.", name);
-  return false;
+  if (!read_other_file(name)) return false;
+  show_frame_count(*this);
+  return true;
+}
+
+void MainFrame::OnFileOpen(wxCommandEvent &) {
+  if (in_script()) {
+    const wxString argument = res->RES_SCRIPT_FUNC_ARG->read(nullptr);
+    const bool data_file = reads_as_data_file(argument, -1);
+    if (data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument)) return;
+    wxLogError(data_file ? "didn't open dq file successfully" : "didn't open file successfully");
+    res->RES_SCRIPT_WRITE_MESSAGE->write(open_failure_reply(argument, data_file));
+    return;
+  }
+  int filter = 0;
+  const wxString path = ui().file_chooser("Open file", document_folder(), wxString(), open_filters, false, &filter);
+  if (path.empty() || !wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return;
+  if (reads_as_data_file(path, filter))
+    try_read_dorvanix_file(path);
+  else
+    try_read_other_file(path);
+}
+
+void MainFrame::OnDirOpen(wxCommandEvent &) {
+  const wxString folder = ui().dir_chooser("Open directory", document_folder());
+  if (!folder.empty()) try_read_other_file(folder);
+}
+
+void MainFrame::OnFileSave(wxCommandEvent &) {
+  ::try_write_dorvanix_file(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath());
+}
+
+void MainFrame::OnFileSaveas(wxCommandEvent &) {
+  const bool imported = res->RES_BUF_DICOM->read(nullptr);
+  int filter = 0;
+  const wxString chosen = ui().file_chooser(
+      imported ? "Save image file as" : "Save file as", document_folder(), wxString(),
+      imported ? "Dorvanix file|*.dq|Dorvanix 8-bit data file|*.dq" : "Dorvanix file|*.dq", true, &filter);
+  if (chosen.empty()) return;
+  const save_as_plan plan = plan_save_as(chosen, imported, filter);
+  if (plan.convert && first_frame_is_16_bit() &&
+      ui().question("Saving 16-bit Dicom/image data as a Dorvanix raw data file will\nsave the new data as 8-bit "
+                    "using current windowing settings.\nDo you want to continue?",
+                    "Save file as", false) != wxYES)
+    return;
+  if (overwrites_image_data(plan) &&
+      ui().question("Saving image data as a Dorvanix raw data file with the same name\nwill permanently overwrite the "
+                    "original data. Do you want to continue?",
+                    "Save file as", false) != wxYES)
+    return;
+  if (!can_write_targets(plan)) return;
+  save_document_as(plan);
+}
+
+void MainFrame::OnFileClose(wxCommandEvent &) {
+  if (!in_script()) {
+    const wxString question = unsaved_changes_question();
+    if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
+  }
+  const save_names names = default_save_names(document_folder(), res->RES_FILENAME_STUB->read(nullptr));
+  save_name_number = names.number;
+  close_document(names.dq, wxFileName(names.dxi).GetFullName());
+  show_frame_count(*this);
+}
+
+void MainFrame::OnSettingsOpen(wxCommandEvent &) {
+  const wxString path = ui().file_chooser("Open settings file", document_folder(), wxString(), settings_filter, false);
+  if (!path.empty()) open_settings_file(path);
+}
+
+void MainFrame::OnSettingsSaveas(wxCommandEvent &) {
+  const wxString path = ui().file_chooser("Save settings as", document_folder(), wxString(), settings_filter, true);
+  if (!path.empty()) save_settings_file(settings_file_name(path));
+}
+
+void MainFrame::OnSettingsReset(wxCommandEvent &) {
+  if (ui().question("Reset all settings to default values?", "Reset settings", false) == wxYES) reset_settings();
 }
 
 void MainFrame::OnFileQuit(wxCommandEvent &) { Close(); }

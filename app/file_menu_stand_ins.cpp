@@ -5,14 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-void MainFrame::OnFileOpen(wxCommandEvent &) { stand_in("OnFileOpen"); }
-void MainFrame::OnDirOpen(wxCommandEvent &) { stand_in("OnDirOpen"); }
-void MainFrame::OnFileSave(wxCommandEvent &) { stand_in("OnFileSave"); }
-void MainFrame::OnFileSaveas(wxCommandEvent &) { stand_in("OnFileSaveas"); }
-void MainFrame::OnFileClose(wxCommandEvent &) { stand_in("OnFileClose"); }
-void MainFrame::OnSettingsOpen(wxCommandEvent &) { stand_in("OnSettingsOpen"); }
-void MainFrame::OnSettingsSaveas(wxCommandEvent &) { stand_in("OnSettingsSaveas"); }
-void MainFrame::OnSettingsReset(wxCommandEvent &) { stand_in("OnSettingsReset"); }
 void MainFrame::OnFileExportData(wxCommandEvent &) { stand_in("OnFileExportData"); }
 void MainFrame::OnFileExportFrames(wxCommandEvent &) { stand_in("OnFileExportFrames"); }
 void MainFrame::OnFileExportVoxels(wxCommandEvent &) { stand_in("OnFileExportVoxels"); }

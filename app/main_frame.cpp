@@ -9,6 +9,7 @@
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/review_canvas.h"
+#include "volume/document_files.h"
 
 #include <wx/config.h>
 #include <wx/dialog.h>
@@ -201,17 +202,10 @@ void MainFrame::OnGUIDisplay(wxCommandEvent &) { show_dialog(view_dialog, "view_
 
 void MainFrame::OnClose(wxCloseEvent &event) {
   if (!closing_after_script) {
-    wxString message = "There are unsaved changes for:\n\n";
-    if (res->RES_BUF_FRAMES->read(nullptr) > 0 && base_res_t::file_needs_save(3, &message)) {
-      message += "\nSelect OK to ignore these changes";
-      message_box_request request;
-      request.message = message;
-      request.caption = "Ignore changes";
-      request.style = wxOK | wxCANCEL | wxICON_EXCLAMATION;
-      if (show_message_box(this, request) != wxID_OK) {
-        if (event.CanVeto()) event.Veto();
-        return;
-      }
+    const wxString question = unsaved_changes_question();
+    if (!question.empty() && ask_ignore_changes(this, question) != wxID_OK) {
+      if (event.CanVeto()) event.Veto();
+      return;
     }
   }
   // Playback stops with the window: the main window no longer watches the idle resource,

@@ -21,6 +21,14 @@ int show_message_box(wxWindow *parent, const message_box_request &request) {
   return answer;
 }
 
+int ask_ignore_changes(wxWindow *parent, const wxString &question) {
+  message_box_request request;
+  request.message = question;
+  request.caption = "Ignore changes";
+  request.style = wxOK | wxCANCEL | wxICON_WARNING;
+  return show_message_box(parent, request);
+}
+
 bool ask_text(wxWindow *parent, const wxString &message, const wxString &caption, wxString *text) {
   if (text_hook) return text_hook(message, caption, text);
   wxTextEntryDialog dialog(parent, message, caption, *text, wxOK | wxCANCEL | wxCENTRE);

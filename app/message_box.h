@@ -18,6 +18,10 @@ struct message_box_request {
 // Returns wxID_OK, wxID_CANCEL, wxID_YES or wxID_NO.
 int show_message_box(wxWindow *parent, const message_box_request &request);
 
+// The warning with OK and Cancel before unsaved changes are dropped; `question`
+// lists the groups with changes. Returns the answer as show_message_box does.
+int ask_ignore_changes(wxWindow *parent, const wxString &question);
+
 // A modal text entry; returns false on Cancel.
 bool ask_text(wxWindow *parent, const wxString &message, const wxString &caption, wxString *text);
 

@@ -52,12 +52,7 @@ private:
 
 bool fail_read() {
   ui().progress_end();
-  base_res_t::set_postpone_writes(false);
-  base_res_t::cancel_all_pending_changes();
-  clear_static_resources();
-  base_res_t::make_pending_writes_happen();
-  // Like a successful open, a failed one leaves no step to undo.
-  base_res_t::clear_undo_and_redo();
+  abandon_load();
   return false;
 }
 

@@ -29,20 +29,8 @@ void clear_static_resources() {
   res->RES_DICOM_FRAME_LIST->value->clear();
   clear_object(true, true, true, -1, -1, -1);
 
-  volume_object *rows = res->RES_VOLUME->value;
-  if (reset_volume_properties_proc)
-    reset_volume_properties_proc(rows, -1);
-  else
-    std::fill(rows, rows + res_volume_rows, volume_object());
-
-  reslice_info *planes = res->RES_RESLICE->value;
-  for (int i = 0; i < res_reslice_planes; ++i) {
-    planes[i].normal = vertex3d(0, 0, 1);
-    planes[i].centre = vertex3d(0, 0, 0);
-    planes[i].up = vertex3d(0, 1, 0);
-    planes[i].offset = 0;
-    planes[i].located = false;
-  }
+  reset_volume_rows();
+  unplace_reslice_planes(res->RES_RESLICE->value);
 
   res->COMMENT->value->clear();
 
@@ -54,4 +42,31 @@ void clear_static_resources() {
   res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
 
   dicom_utility::clear_dicom();
+}
+
+void reset_volume_rows() {
+  volume_object *rows = res->RES_VOLUME->value;
+  if (reset_volume_properties_proc)
+    reset_volume_properties_proc(rows, -1);
+  else
+    std::fill(rows, rows + res_volume_rows, volume_object());
+}
+
+void unplace_reslice_planes(reslice_info *planes) {
+  for (int i = 0; i < res_reslice_planes; ++i) {
+    planes[i].normal = vertex3d(0, 0, 1);
+    planes[i].centre = vertex3d(0, 0, 0);
+    planes[i].up = vertex3d(0, 1, 0);
+    planes[i].offset = 0;
+    planes[i].located = false;
+  }
+}
+
+void abandon_load() {
+  base_res_t::set_postpone_writes(false);
+  base_res_t::cancel_all_pending_changes();
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  // Like a successful open, a failed one leaves no step to undo.
+  base_res_t::clear_undo_and_redo();
 }

@@ -4,6 +4,7 @@
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "support/file_bytes.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 #include "volume/data_file.h"
@@ -13,19 +14,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 ino_t inode(const fs::path &p) {
   struct stat st {};
@@ -53,7 +46,7 @@ protected:
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
   }
-  std::string fixture(const char *name) { return slurp(fs::path(KEL_TEST_DATA) / "dq" / name); }
+  std::string fixture(const char *name) { return read_bytes(fs::path(KEL_TEST_DATA) / "dq" / name); }
   // Writes a data file made from the fixture with one line replaced.
   fs::path variant(const std::string &from, const std::string &to) {
     std::string text = fixture("posed.dq");
@@ -94,8 +87,8 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
   const ino_t frames_before = inode(dir / "posed.dxi");
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
-  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(read_bytes(dir / "posed.dxi"), fixture("posed.dxi"));
   EXPECT_NE(inode(dir / "posed.dxi"), frames_before);
   EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
 
@@ -105,7 +98,7 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
   EXPECT_EQ(inode(dir / "posed.dxi"), frames_saved);
   EXPECT_NE(inode(dir / "posed.dq"), data_saved);
-  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 }
 
@@ -141,7 +134,7 @@ TEST_F(data_file, header_without_positions_reads_timestamps_only) {
   EXPECT_EQ(bufp->timestamps.size(), 120u);
   EXPECT_TRUE(bufp->positions.empty());
   ASSERT_TRUE(try_write_dorvanix_file((dir / "variant.dq").string())) << log.dump();
-  const std::string text = slurp(dir / "variant.dq");
+  const std::string text = read_bytes(dir / "variant.dq");
   EXPECT_NE(text.find("RES_POS_REC false\n"), std::string::npos);
   EXPECT_NE(text.find("\nIM 5000\nIM 6000\n"), std::string::npos);
 }
@@ -207,8 +200,8 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
   data_file_commit_fault = nullptr;
 
-  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(read_bytes(dir / "posed.dxi"), fixture("posed.dxi"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "temporary files left";
   EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
 

@@ -14,7 +14,7 @@ struct captured_log {
 
 class log_capture : public wxLog {
 public:
-  log_capture();   // installs itself as the active target, debug level on
+  log_capture();           // installs itself as the active target, debug level on
   ~log_capture() override; // restores the previous target
 
   const std::vector<captured_log> &entries() const { return entries_; }

@@ -10,8 +10,9 @@
 #include <vector>
 
 struct scripted_port final : ui_port {
-  int answer = wxYES;     // the answer to every question
-  bool keep_going = true; // progress_update's answer (false: the user cancelled)
+  int answer = wxYES;      // the answer to every question once `answers` runs out
+  std::deque<int> answers; // answers to the next questions, in order
+  bool keep_going = true;  // progress_update's answer (false: the user cancelled)
   std::vector<wxString> questions, captions;
   std::vector<wxString> messages, message_captions;
   std::vector<wxString> progress_titles;
@@ -20,7 +21,10 @@ struct scripted_port final : ui_port {
   int question(const wxString &message, const wxString &caption, bool) override {
     questions.push_back(message);
     captions.push_back(caption);
-    return answer;
+    if (answers.empty()) return answer;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
   }
   void message(const wxString &message, const wxString &caption) override {
     messages.push_back(message);

@@ -1,0 +1,317 @@
+// The File menu's document and settings commands sent as menu events, with the
+// choosers and questions answered by a scripted port: what the main window shows
+// after each, and the files written.
+
+#include "shell_fixture.h"
+#include "support/dicom_document.h"
+#include "support/file_bytes.h"
+#include "support/scripted_port.h"
+#include "volume/dicom_utility.h"
+
+#include <filesystem>
+#include <fstream>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class file_menu_gui : public shell_fixture {
+protected:
+  void SetUp() override {
+    shell_fixture::SetUp();
+    ASSERT_TRUE(start({"dir=" + home}));
+    ASSERT_NE(main_win, nullptr);
+    guard = std::make_unique<port_guard>(&port);
+    dir = fs::path(home.utf8_string());
+    log.clear();
+  }
+  void TearDown() override {
+    guard.reset();
+    dicom_utility::clear_dicom();
+    shell_fixture::TearDown();
+  }
+  static void command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    main_win->GetEventHandler()->ProcessEvent(event);
+    settle(2);
+  }
+  static wxString label() { return main_win->info_label->GetLabel(); }
+  static wxString status() { return main_win->GetStatusBar()->GetStatusText(2); }
+  // The label, the slider and the status bar show a document of n frames.
+  static void expect_document(long n, const wxString &status_text) {
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), n);
+    EXPECT_EQ(label(), wxString::Format("%li frames loaded.", n));
+    EXPECT_EQ(main_win->frame_slider->GetMin(), 0);
+    EXPECT_EQ(main_win->frame_slider->GetMax(), n > 1 ? n - 1 : 1);
+    EXPECT_EQ(main_win->frame_slider->IsEnabled(), n > 1);
+    EXPECT_EQ(status(), status_text);
+  }
+  // A picture of the main window for a person to look at, under build/tests/.
+  static void screenshot(const wxString &name) {
+    main_win->Raise();
+    settle(40);
+    const wxRect area = main_win->GetScreenRect();
+    wxBitmap shot(area.width, area.height, 24);
+    wxMemoryDC memory(shot);
+    wxScreenDC screen;
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    memory.SelectObject(wxNullBitmap);
+    wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG));
+  }
+  void choose_file(const fs::path &p, int filter) {
+    port.files.push_back(wxString::FromUTF8(p.string()));
+    port.filters.push_back(filter);
+  }
+  void copy_data(const char *from, const char *to) {
+    ASSERT_TRUE(fs::exists(fs::path(KEL_TEST_DATA) / from)) << from;
+    fs::copy(fs::path(KEL_TEST_DATA) / from, dir / to, fs::copy_options::recursive);
+  }
+
+  scripted_port port;
+  std::unique_ptr<port_guard> guard;
+  fs::path dir;
+};
+
+// Loads only with the series loader in place: a folder of 20 CT slices, then a
+// NIfTI volume.
+TEST_F(file_menu_gui, open_directory_and_volume) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  expect_document(20, "CT data: " + path("ct20_0.dq"));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "ct20");
+  screenshot("file_menu_ct20.png");
+
+  command(ID_FILE_CLOSE);
+  expect_document(0, path("dorvanix_data_1.dq"));
+
+  copy_data("nifti/ct_int16.nii.gz", "ct_int16.nii.gz");
+  choose_file(dir / "ct_int16.nii.gz", 2);
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 5);
+  EXPECT_EQ(label(), "5 frames loaded.");
+  EXPECT_EQ(main_win->frame_slider->GetMax(), 4);
+  EXPECT_TRUE(status().StartsWith("NIfTI data: " + path("ct_int16"))) << status();
+  EXPECT_TRUE(status().EndsWith(".dq")) << status();
+  screenshot("file_menu_nifti.png");
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
+TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
+  const fs::path document = write_dicom_document(dir);
+  choose_file(document, 0);
+  command(ID_FILE_OPEN);
+  expect_document(3, "CT data: " + path("ct_0.dq"));
+  const document_frames before = document_frames::capture();
+  ASSERT_EQ(before.pixels16.size(), 3u);
+  screenshot("file_menu_ct.png");
+
+  // The first filter: a data file that still names the slices' folder.
+  choose_file(dir / "scan", 0);
+  command(ID_FILE_SAVEAS);
+  EXPECT_EQ(port.chooser_messages.back(), "Save image file as");
+  EXPECT_TRUE(fs::exists(dir / "scan.dq"));
+  EXPECT_FALSE(fs::exists(dir / "scan.dxi"));
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("scan.dq"));
+  EXPECT_EQ(status(), "CT data: " + path("scan.dq"));
+  EXPECT_TRUE(port.questions.empty());
+
+  command(ID_FILE_CLOSE);
+  EXPECT_TRUE(boxes.empty()); // nothing unsaved
+  expect_document(0, path("dorvanix_data_1.dq"));
+  choose_file(dir / "scan.dq", 0);
+  command(ID_FILE_OPEN);
+  expect_document(3, "CT data: " + path("scan.dq"));
+  const document_frames after = document_frames::capture();
+  EXPECT_EQ(after.pixels16, before.pixels16);
+  EXPECT_EQ(after.poses, before.poses);
+  EXPECT_EQ(after.list, before.list);
+
+  // The second filter asks once, then writes the frames through the window in force.
+  choose_file(dir / "raw", 1);
+  command(ID_FILE_SAVEAS);
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0], "Saving 16-bit Dicom/image data as a Dorvanix raw data file will\nsave the new data "
+                               "as 8-bit using current windowing settings.\nDo you want to continue?");
+  EXPECT_EQ(port.captions[0], "Save file as");
+  std::string windowed;
+  for (const cip_t &im : bufp->images)
+    windowed.append(reinterpret_cast<const char *>(im.ptr->pixels), 32 * 32);
+  EXPECT_EQ(read_bytes(dir / "raw.dxi"), windowed);
+  EXPECT_FALSE(res->RES_BUF_DICOM->read(nullptr));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "raw.dxi");
+  EXPECT_EQ(status(), path("raw.dq"));
+
+  // Raw data now: one filter, and the frames file follows the name given.
+  choose_file(dir / "scan.dat", 0);
+  command(ID_FILE_SAVEAS);
+  EXPECT_EQ(port.chooser_messages.back(), "Save file as");
+  EXPECT_EQ(read_bytes(dir / "scan.dati"), windowed);
+  EXPECT_TRUE(fs::exists(dir / "scan.dat"));
+
+  // A folder that cannot take the files: an error, and the names stay.
+  choose_file(dir / "none" / "scan", 0);
+  log.clear();
+  command(ID_FILE_SAVEAS);
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("scan.dat"));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "scan.dati");
+
+  // Save writes to the current name without asking.
+  fs::remove(dir / "scan.dat");
+  command(ID_FILE_SAVE);
+  EXPECT_TRUE(fs::exists(dir / "scan.dat"));
+  EXPECT_EQ(port.questions.size(), 1u);
+}
+
+TEST_F(file_menu_gui, refused_questions_and_cancelled_choosers_change_nothing) {
+  const fs::path document = write_dicom_document(dir);
+  command(ID_FILE_OPEN); // cancelled
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  choose_file(dir / "gone.dq", 0); // no longer there
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  command(ID_DIR_OPEN); // cancelled
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+
+  // A data file picked under "All (inc DICOM) files" is read as one.
+  choose_file(document, 7);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3);
+
+  port.answer = wxNO;
+  choose_file(dir / "raw", 1);
+  command(ID_FILE_SAVEAS);
+  EXPECT_EQ(port.questions.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "raw.dq"));
+  EXPECT_TRUE(res->RES_BUF_DICOM->read(nullptr));
+
+  // Converting onto the name of the image data it came from asks once more.
+  res->RES_BIN_IM_FILENAME->write("ct.dxi");
+  choose_file(dir / "ct.dq", 1);
+  port.answers = {wxYES, wxNO};
+  command(ID_FILE_SAVEAS);
+  ASSERT_EQ(port.questions.size(), 3u);
+  EXPECT_EQ(port.questions[2], "Saving image data as a Dorvanix raw data file with the same name\nwill permanently "
+                               "overwrite the original data. Do you want to continue?");
+  EXPECT_FALSE(fs::exists(dir / "ct.dxi"));
+  EXPECT_TRUE(res->RES_BUF_DICOM->read(nullptr));
+}
+
+TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_names) {
+  copy_data("dq/posed.dq", "posed.dq");
+  copy_data("dq/posed.dxi", "posed.dxi");
+  choose_file(dir / "posed.dq", 0);
+  command(ID_FILE_OPEN);
+  expect_document(120, path("posed.dq"));
+
+  res->CONT->write(0, 0, 0, -2);
+  box_answer = wxID_CANCEL;
+  command(ID_FILE_CLOSE);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message,
+            "There are unsaved changes for:\n\n - Object contour data\n\nSelect OK to ignore these changes");
+  EXPECT_EQ(boxes[0].caption, "Ignore changes");
+  EXPECT_EQ(boxes[0].style, wxOK | wxCANCEL | wxICON_WARNING);
+  expect_document(120, path("posed.dq"));
+
+  std::ofstream(dir / "dorvanix_data_1.dxi") << "taken";
+  box_answer = wxID_OK;
+  command(ID_FILE_CLOSE);
+  EXPECT_EQ(boxes.size(), 2u);
+  expect_document(0, path("dorvanix_data_2.dq"));
+  EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
+  EXPECT_EQ(main_win->save_name_number, 2);
+  EXPECT_TRUE(bufp->images.empty());
+  EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+}
+
+TEST_F(file_menu_gui, scripts_open_by_argument_and_hear_of_failures) {
+  copy_data("dq/posed.dq", "SCAN.DQ");
+  copy_data("dq/posed.dxi", "posed.dxi");
+  res->RES_IN_SCRIPT->write(true);
+  struct row {
+    wxString argument, reply, error;
+  } failures[] = {
+      {path("missing.png"), "ERROR Failed to open file." + path("missing.png"), "didn't open file successfully"},
+      {path("missing.dq"), "ERROR Failed to open dq file." + path("missing.dq"), "didn't open dq file successfully"},
+  };
+  for (const row &r : failures) {
+    log.clear();
+    res->RES_SCRIPT_FUNC_ARG->write(r.argument);
+    command(ID_FILE_OPEN);
+    EXPECT_EQ(res->RES_SCRIPT_WRITE_MESSAGE->read(nullptr), r.reply);
+    EXPECT_TRUE(log.has(wxLOG_Error, r.error.utf8_string())) << log.dump();
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  }
+  res->RES_SCRIPT_WRITE_MESSAGE->write("none");
+  res->RES_SCRIPT_FUNC_ARG->write(path("SCAN.DQ"));
+  command(ID_FILE_OPEN);
+  expect_document(120, path("SCAN.DQ"));
+  EXPECT_EQ(res->RES_SCRIPT_WRITE_MESSAGE->read(nullptr), "none");
+  EXPECT_TRUE(port.chooser_messages.empty());
+
+  // A script's Close asks nothing, whatever changed.
+  res->CONT->write(0, 0, 0, -2);
+  command(ID_FILE_CLOSE);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  res->RES_IN_SCRIPT->write(false);
+}
+
+TEST_F(file_menu_gui, settings_save_open_and_reset) {
+  res->RES_SETTINGS_MASK->write(0);
+  port.files.push_back(path("empty"));
+  command(ID_SETTINGS_SAVEAS);
+  EXPECT_EQ(port.chooser_messages.back(), "Save settings as");
+  ASSERT_TRUE(fs::exists(dir / "empty.ini"));
+  EXPECT_EQ(fs::file_size(dir / "empty.ini"), 0u);
+
+  res->RES_SETTINGS_MASK->write(GROUP_ALL);
+  res->RES_VOLUME_GRADIENT->write(33);
+  port.files.push_back(path("look.ini"));
+  command(ID_SETTINGS_SAVEAS);
+  EXPECT_NE(read_bytes(dir / "look.ini").find("RES_VOLUME_GRADIENT 33\n"), std::string::npos);
+
+  res->RES_VOLUME_GRADIENT->write(5);
+  port.files.push_back(path("look.ini"));
+  command(ID_SETTINGS_OPEN);
+  EXPECT_EQ(port.chooser_messages.back(), "Open settings file");
+  EXPECT_EQ(res->RES_VOLUME_GRADIENT->read(nullptr), 33);
+
+  std::ofstream(dir / "bad.ini") << "RES_VOLUME_GRADIENT 20\nRES_OUTLINE_VIEW_ANGLE wide\n";
+  port.files.push_back(path("bad.ini"));
+  command(ID_SETTINGS_OPEN);
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed when reading 'RES_OUTLINE_VIEW_ANGLE wide' from settings file"))
+      << log.dump();
+  EXPECT_EQ(res->RES_VOLUME_GRADIENT->read(nullptr), 33);
+
+  // Reset asks first; only Yes resets.
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  plane.centre = vertex3d(1, 2, 3);
+  plane.located = true;
+  res->RES_VOLUME->read(nullptr)[2].enabled = true;
+  port.answer = wxNO;
+  command(ID_SETTINGS_RESET);
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0], "Reset all settings to default values?");
+  EXPECT_EQ(port.captions[0], "Reset settings");
+  EXPECT_EQ(res->RES_VOLUME_GRADIENT->read(nullptr), 33);
+  EXPECT_TRUE(plane.located);
+  port.answer = wxYES;
+  command(ID_SETTINGS_RESET);
+  EXPECT_EQ(res->RES_VOLUME_GRADIENT->read(nullptr), 15);
+  EXPECT_FALSE(plane.located);
+  EXPECT_EQ(plane.centre.x, 0);
+  EXPECT_FALSE(res->RES_VOLUME->read(nullptr)[2].enabled);
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "volume/document_files.h"
+
+#include "core/calipers.h"
+#include "core/dynabuf.h"
+#include "core/version.h"
+#include "resources/res_catalogue.h"
+#include "volume/data_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
+#include "volume/load_checks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace {
+
+// Opens the path for writing and closes it again, changing nothing: an existing
+// file keeps its bytes, a file made for the test is removed.
+bool writable(const wxString &path) {
+  const wxScopedCharBuffer name = path.fn_str();
+  int fd = ::open(name, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) return ::close(fd) == 0;
+  if (errno != ENOENT) return false;
+  fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(name);
+  return true;
+}
+
+} // namespace
+
+save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_index) {
+  save_as_plan plan;
+  plan.data_path = chosen;
+  wxString name = wxFileName(chosen).GetFullName();
+  if (!name.Contains(".")) {
+    plan.data_path += ".dq";
+    name += ".dq";
+  }
+  plan.convert = imported && filter_index == 1;
+  if (imported && !plan.convert) return plan;
+  const auto frames = [](const wxString &s) { return s.EndsWith(".dq") ? s.Left(s.length() - 1) + "xi" : s + "i"; };
+  plan.frames_path = frames(plan.data_path);
+  plan.frames_name = frames(name);
+  return plan;
+}
+
+bool can_write_targets(const save_as_plan &plan) {
+  if (writable(plan.data_path) && (plan.frames_path.empty() || writable(plan.frames_path))) return true;
+  wxLogError("Error opening file for writing.\n");
+  return false;
+}
+
+bool overwrites_image_data(const save_as_plan &plan) {
+  return plan.convert && res->RES_BIN_IM_FILENAME->read(nullptr) == plan.frames_name;
+}
+
+bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
+
+bool save_document_as(const save_as_plan &plan) {
+  if (plan.convert) {
+    const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), static_cast<long>(bufp->images.size()));
+    for (long i = 0; i < frames; ++i) {
+      const cip_t &im = bufp->images[static_cast<size_t>(i)];
+      if (im.ptr && im.ptr->pixels16) im.update();
+    }
+    frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
+    list->clear();
+    res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);
+    res->RES_BUF_DICOM->write_no_changeprocs(false);
+    base_res_t::make_pending_writes_happen();
+  }
+  if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
+  base_res_t::make_pending_writes_happen();
+  return try_write_dorvanix_file(plan.data_path);
+}
+
+bool reads_as_data_file(const wxString &path, int filter_index) {
+  return filter_index == 0 || wxFileName(path).GetExt().IsSameAs("dq", false);
+}
+
+wxString open_failure_reply(const wxString &argument, bool data_file) {
+  return wxString("ERROR") + (data_file ? " Failed to open dq file." : " Failed to open file.") + argument;
+}
+
+bool read_other_file(const wxString &name) {
+  set_default_resources();
+  base_res_t::set_postpone_writes(true);
+  if (!dicom_utility::load_dicom_files(wxFileName(name))) {
+    abandon_load();
+    return false;
+  }
+  dicom_utility::check_dicom_frames();
+  check_for_image_stack(true);
+  res->RES_VERSION->write_no_changeprocs(SVERSION);
+  base_res_t::set_loading_file(true);
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::set_loading_file(false);
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  base_res_t::clear_undo_and_redo();
+  return true;
+}
+
+wxString unsaved_changes_question() {
+  wxString groups;
+  if (res->RES_BUF_FRAMES->read(nullptr) <= 0 ||
+      !base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, &groups))
+    return wxString();
+  return "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
+}
+
+void close_document(const wxString &data_path, const wxString &frames_name) {
+  // Nothing of the emptying counts as a change or enters the history.
+  base_res_t::set_loading_file(true);
+  res->RES_CORRECTED_POS->write_no_changeprocs(false);
+  res->RES_CORRECTED_PRESSURE->write_no_changeprocs(false);
+  clear_static_resources();
+  res->RES_BUF_FRAMES->write_no_changeprocs(0);
+  res->RES_BUF_CURRENT_FRAME->write_no_changeprocs(0);
+  calipers_t calipers = res->RES_CALIPERS->read(nullptr);
+  calipers.first_set = calipers.second_set = false;
+  res->RES_CALIPERS->write_no_changeprocs(calipers);
+  res->RES_ALERT_STRING->write_no_changeprocs(wxString());
+
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(data_path));
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);
+
+  base_res_t::restore_kept_values();
+  base_res_t::make_pending_writes_happen();
+  base_res_t::set_loading_file(false);
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  base_res_t::clear_undo_and_redo();
+}
