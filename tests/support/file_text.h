@@ -1,0 +1,29 @@
+#pragma once
+// Whole files and folders as tests look at them after a save.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The file's stat record (zeros when it has none), links followed.
+inline struct stat stat_of(const std::filesystem::path &p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st;
+}
+
+// The number of names in a folder.
+inline size_t entries_in(const std::filesystem::path &dir) {
+  return (size_t)std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+}
