@@ -123,7 +123,8 @@ atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_str
   }
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat st;
-  const mode_t mode = ::stat(target_path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_file_mode();
+  const bool replaces = ::stat(target_path_.c_str(), &st) == 0;
+  const mode_t mode = replaces ? (st.st_mode & 07777) : new_file_mode();
   std::string name = target_path_ + ".XXXXXX";
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
@@ -131,6 +132,10 @@ atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_str
     return;
   }
   temp_path_ = name;
+  // Keep the owner and group where we may (root saving a user's file, or a
+  // shared group); otherwise the file becomes the saver's, as any new file does.
+  if (replaces && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0)
+    (void)!::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
   if (::fchmod(fd_, mode) != 0) fail(errno);
 }
 

@@ -20,12 +20,7 @@ mode_t mode_of(const fs::path &p) { return stat_of(p).st_mode & 07777; }
 
 class atomic_save : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("kel_atomic_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = fresh_test_dir("kel_atomic"); }
   void TearDown() override {
     atomic_file_fault = nullptr;
     fs::permissions(dir, fs::perms::owner_all);
@@ -88,7 +83,7 @@ TEST_F(atomic_save, a_write_failure_shows_on_the_stream_and_fails_finish) {
   EXPECT_FALSE(f.commit());
 }
 
-TEST_F(atomic_save, replaces_the_old_file_keeping_its_permissions_and_a_new_file_gets_the_umask) {
+TEST_F(atomic_save, replaces_the_old_file_keeping_its_permissions_and_owner_and_a_new_file_gets_the_umask) {
   put(dir / "doc", "old text\n");
   fs::permissions(dir / "doc", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const std::string big(300000, 'b');
@@ -96,6 +91,15 @@ TEST_F(atomic_save, replaces_the_old_file_keeping_its_permissions_and_a_new_file
   EXPECT_EQ(slurp(dir / "doc"), "new\n" + big);
   EXPECT_EQ(mode_of(dir / "doc"), 0640u);
   EXPECT_EQ(entries(), 1u);
+
+  // Saved by root, a user's file stays the user's.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((dir / "doc").c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(save(dir / "doc", "newer\n"));
+    EXPECT_EQ(stat_of(dir / "doc").st_uid, 65534u);
+    EXPECT_EQ(stat_of(dir / "doc").st_gid, 65534u);
+    EXPECT_EQ(mode_of(dir / "doc"), 0640u);
+  }
 
   const mode_t old_mask = ::umask(027);
   const bool saved = save(dir / "fresh", "");

@@ -29,10 +29,7 @@ protected:
     catalogue_fixture::SetUp();
     dicom_utility::dicom = dicom_t();
     install_volume_code();
-    dir = fs::temp_directory_path() / ("kel_dq_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fresh_test_dir("kel_dq");
     for (const char *name : {"posed.dq", "posed.dxi", "short.dq", "short.dxi"})
       fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / name, dir / name);
   }
