@@ -123,8 +123,8 @@ atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_str
   }
   // A replaced file keeps its permissions; a new one gets those of any new file.
   struct stat st;
-  const bool replaces = ::stat(target_path_.c_str(), &st) == 0;
-  const mode_t mode = replaces ? (st.st_mode & 07777) : new_file_mode();
+  had_old_ = ::stat(target_path_.c_str(), &st) == 0;
+  const mode_t mode = had_old_ ? (st.st_mode & 07777) : new_file_mode();
   std::string name = target_path_ + ".XXXXXX";
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
@@ -134,12 +134,15 @@ atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_str
   temp_path_ = name;
   // Keep the owner and group where we may (root saving a user's file, or a
   // shared group); otherwise the file becomes the saver's, as any new file does.
-  if (replaces && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0)
+  if (had_old_ && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd_, st.st_uid, st.st_gid) != 0)
     (void)!::fchown(fd_, static_cast<uid_t>(-1), st.st_gid);
   if (::fchmod(fd_, mode) != 0) fail(errno);
 }
 
-atomic_file::~atomic_file() { discard(); }
+atomic_file::~atomic_file() {
+  discard();
+  if (!kept_path_.empty()) ::unlink(kept_path_.c_str());
+}
 
 wxOutputStream &atomic_file::stream() { return *stream_; }
 
@@ -189,6 +192,26 @@ bool atomic_file::sync_folder() {
   const int err = errno;
   ::close(dir);
   return good || fail(err);
+}
+
+bool atomic_file::keep_old() {
+  if (!had_old_ || renamed_ || temp_path_.empty() || !kept_path_.empty()) return false;
+  // The temporary's name is unique in the folder, and so is this one.
+  const std::string kept = temp_path_ + ".old";
+  if (::link(target_path_.c_str(), kept.c_str()) != 0) return false;
+  kept_path_ = kept;
+  return true;
+}
+
+bool atomic_file::put_back_old() {
+  if (!renamed_) return false;
+  if (!kept_path_.empty()) {
+    if (::rename(kept_path_.c_str(), target_path_.c_str()) != 0) return false;
+    kept_path_.clear();
+  } else if (had_old_ || ::unlink(target_path_.c_str()) != 0) {
+    return false;
+  }
+  return sync_folder();
 }
 
 bool atomic_file::commit() { return rename_into_place() && sync_folder(); }

@@ -17,7 +17,9 @@
 //
 // Two files that belong together (a document and its frames) are finished both
 // before either is renamed, then renamed back to back with rename_into_place()
-// and their folders forced to disk with sync_folder() after both renames.
+// and their folders forced to disk with sync_folder() after both renames. The
+// first keeps its old file (keep_old) so that put_back_old() can undo its rename
+// when the second rename fails.
 //
 // The class does not log: callers report failures in their own words; error()
 // gives the errno of the first step that failed.
@@ -59,6 +61,14 @@ public:
   // Removes the temporary; the old file stays. Nothing to do after a rename.
   void discard();
 
+  // Before rename_into_place(): keeps the file about to be replaced under a
+  // second name (a hard link beside it), removed again with this object. False
+  // when there is no old file or the folder allows no hard links.
+  bool keep_old();
+  // After rename_into_place(): puts the kept old file back in place (or, when
+  // there was none, removes the new one) and syncs the folder.
+  bool put_back_old();
+
   // The file that is replaced: the path with symbolic links followed.
   const wxString &target() const { return target_; }
   int error() const { return error_; }
@@ -68,9 +78,9 @@ private:
   bool fail(int err);
 
   wxString target_;
-  std::string target_path_, temp_path_; // in the file system's encoding
+  std::string target_path_, temp_path_, kept_path_; // in the file system's encoding
   int fd_ = -1;
   int error_ = 0;
-  bool finished_ = false, renamed_ = false;
+  bool had_old_ = false, finished_ = false, renamed_ = false;
   std::unique_ptr<fd_stream> stream_;
 };

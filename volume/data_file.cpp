@@ -167,8 +167,12 @@ bool try_write_dorvanix_file(const wxString &name) {
                   base_res_t::write_out_to_file(out.stream(), MASK_DATA_BODY, GROUP_ALL) && out.finish();
   atomic_file *frames = pending_frames_file();
   // The frames go in first: a data file never names frames that are not there
-  // yet. Only a crash between the two renames pairs a new file with an old one.
-  if (!ok || (frames && !frames->rename_into_place()) || !out.rename_into_place()) {
+  // yet. Only a crash between the two renames pairs a new file with an old one;
+  // when the data file cannot be renamed, the old frames file is put back.
+  if (ok && frames) frames->keep_old();
+  const bool frames_in = ok && (!frames || frames->rename_into_place());
+  if (!frames_in || !out.rename_into_place()) {
+    if (frames_in && frames) frames->put_back_old();
     wxLogError("Error writing data file.\n");
     discard_frames_file();
     return false;

@@ -132,6 +132,40 @@ TEST_F(atomic_save, through_a_link_replaces_the_target_and_keeps_the_link) {
   EXPECT_EQ(looped.error(), ELOOP);
 }
 
+TEST_F(atomic_save, a_kept_old_file_can_be_put_back_after_the_rename) {
+  put(dir / "doc", "old text\n");
+  {
+    atomic_file f((dir / "doc").string());
+    f.stream().Write("new\n", 4);
+    ASSERT_TRUE(f.finish());
+    ASSERT_TRUE(f.keep_old());
+    ASSERT_TRUE(f.rename_into_place());
+    EXPECT_EQ(slurp(dir / "doc"), "new\n");
+    EXPECT_TRUE(f.put_back_old());
+  }
+  EXPECT_EQ(slurp(dir / "doc"), "old text\n");
+  EXPECT_EQ(entries(), 1u);
+
+  // Kept but not needed: only the new file remains.
+  {
+    atomic_file f((dir / "doc").string());
+    f.stream().Write("new\n", 4);
+    ASSERT_TRUE(f.finish() && f.keep_old() && f.commit());
+  }
+  EXPECT_EQ(slurp(dir / "doc"), "new\n");
+  EXPECT_EQ(entries(), 1u);
+
+  // With no old file, putting back removes the new one.
+  {
+    atomic_file f((dir / "fresh").string());
+    ASSERT_TRUE(f.finish());
+    EXPECT_FALSE(f.keep_old());
+    ASSERT_TRUE(f.rename_into_place());
+    EXPECT_TRUE(f.put_back_old());
+  }
+  EXPECT_FALSE(fs::exists(dir / "fresh"));
+}
+
 TEST_F(atomic_save, dropped_without_commit_leaves_the_old_file) {
   put(dir / "doc", "old text\n");
   {

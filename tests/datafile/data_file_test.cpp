@@ -59,13 +59,16 @@ protected:
            res->RES_CURVE->value->empty() && res->COMMENT->value->empty();
   }
   size_t entries() { return entries_in(dir); }
-  // Opens the fixture document and changes it, its frames included.
+  // Opens the fixture document into an emptied one and changes it, its frames included.
   void open_and_change(const fs::path &file) {
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
     log_capture log;
     ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
     ASSERT_EQ(res->RES_OBJECT->value[0].name, "Liver");
     ASSERT_EQ(bufp->images.size(), 120u);
     res->RES_OBJECT->value[0].name = "Renamed";
+    bufp->images[0].ptr->pixels[0] ^= 0xFF;
     res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
   }
   bool old_pair_in_place() {
@@ -242,6 +245,7 @@ TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
       {atomic_step::close, ".dq", "Error writing data file.\n"},
       {atomic_step::close, ".dxi", "Failed to write binary data to binary file.\n"},
       {atomic_step::rename, ".dxi", "Error writing data file.\n"}, // the first of the two renames
+      {atomic_step::rename, ".dq", "Error writing data file.\n"},  // the old frames file is put back
   };
   for (const step_fault &c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + c.file);
@@ -260,12 +264,22 @@ TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
   open_and_change(dir / "posed.dq");
   EXPECT_EQ(bufp->images[3].ptr->pixels[0], 21);
 
-  // Without a fault the same save replaces both.
+  // When the folder cannot be synced the new files are in place, but the
+  // document still counts as unsaved.
   log_capture log;
+  atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::sync_folder; };
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
+  atomic_file_fault = nullptr;
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+  EXPECT_NE(slurp(dir / "posed.dq").find("Renamed"), std::string::npos);
+  EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
+
+  // Without a fault the same save replaces both and leaves nothing else.
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
-  EXPECT_NE(slurp(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_NE(slurp(dir / "posed.dq").find("Renamed"), std::string::npos);
+  EXPECT_NE(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
   EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+  EXPECT_EQ(entries(), 4u);
 }
 
 TEST_F(data_file, a_save_through_a_link_replaces_the_target_and_keeps_the_link) {
@@ -277,7 +291,7 @@ TEST_F(data_file, a_save_through_a_link_replaces_the_target_and_keeps_the_link) 
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
   EXPECT_TRUE(fs::is_symlink(dir / "posed.dq"));
   EXPECT_NE(slurp(dir / "store" / "posed.dq").find("Renamed"), std::string::npos);
-  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_NE(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
   EXPECT_EQ(entries_in(dir / "store"), 1u);
 
   clear_static_resources();
