@@ -1,4 +1,5 @@
 #include "app/kelmorant.h"
+#include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
@@ -12,7 +13,6 @@
 
 #include <wx/config.h>
 #include <wx/display.h>
-#include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -52,8 +52,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
   prepare_config_location(where);
-  config = new wxFileConfig(wxEmptyString, wxEmptyString, where.ini_file, wxEmptyString,
-                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvAuto());
+  config = new ini_config(where.ini_file, wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvAuto());
 
   if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
 

@@ -165,7 +165,8 @@ public:
   static void start_undo_group(); // opens a step when undo is on and none is open
   static void stop_undo_group();  // closes the open step: discards or files it
   // Records this resource's old value in the open step, before the value is
-  // replaced. True: absorbed into the previous step or not recorded.
+  // replaced. True: absorbed into the previous step, whose change was counted
+  // as unsaved already.
   bool write_undo();
   static bool undoing_or_redoing() { return undoing || redoing; }
   // Replay the newest step as one batch; false when there was none or its

@@ -2,6 +2,7 @@
 
 #include "resources/frames_file.h"
 
+#include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/data_sections.h"
@@ -13,14 +14,13 @@
 #include <sys/stat.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/wfstream.h>
 
 bool (*frames_write_fault)(long frame) = nullptr;
 
 namespace {
 
 image_frame_hooks hooks;
-std::unique_ptr<wxTempFileOutputStream> pending_frames;
+std::unique_ptr<atomic_file> pending_frames;
 
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
@@ -167,8 +167,8 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
 
   discard_frames_file();
   const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
-  auto file = std::make_unique<wxTempFileOutputStream>(path);
-  if (!file->IsOk()) {
+  auto file = std::make_unique<atomic_file>(path);
+  if (!file->ok()) {
     wxLogError("Error opening data file for writing out.\n");
     return false;
   }
@@ -176,42 +176,33 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   const long size = res->RES_FRAME_SIZE->value;
   ui().progress_begin("File Save", wxString::Format("Currently saving frame 0 of %li.\n", frames),
                       static_cast<int>(std::max(frames, 1L)), false);
-  for (long i = 0; i < frames; ++i) {
-    bool ok = i < (long)bufp->images.size();
+  bool ok = true;
+  for (long i = 0; ok && i < frames; ++i) {
+    ok = i < (long)bufp->images.size();
     if (ok) {
       const cip_t &im = bufp->images[i];
       // 16-bit data is saved as 8-bit through the window in force now.
       if (im.ptr && im.ptr->pixels16) im.update();
       ok = size > 0 && im.ptr && im.ptr->pixels && im.ptr->size >= size;
       if (ok) {
-        file->Write(im.ptr->pixels, static_cast<size_t>(size));
-        ok = file->IsOk() && file->LastWrite() == static_cast<size_t>(size);
+        file->stream().Write(im.ptr->pixels, static_cast<size_t>(size));
+        ok = file->stream().IsOk() && file->stream().LastWrite() == static_cast<size_t>(size);
       }
     }
     if (ok && frames_write_fault && frames_write_fault(i)) ok = false;
-    if (!ok) {
-      wxLogError("Failed to write binary data to binary file.\n");
-      ui().progress_end();
-      file->Discard();
-      return false;
-    }
-    ui().progress_update(static_cast<int>(i), wxString::Format("Currently saving frame %li of %li.", i, frames));
+    if (ok)
+      ui().progress_update(static_cast<int>(i), wxString::Format("Currently saving frame %li of %li.", i, frames));
   }
   ui().progress_end();
+  // Complete on disk before the data file is: only the renames are left.
+  if (!ok || !file->finish()) {
+    wxLogError("Failed to write binary data to binary file.\n");
+    return false;
+  }
   pending_frames = std::move(file);
   return true;
 }
 
-bool commit_frames_file() {
-  if (!pending_frames) return true;
-  const bool ok = pending_frames->Commit();
-  pending_frames.reset();
-  if (!ok) wxLogError("Error writing data file.\n");
-  return ok;
-}
+atomic_file *pending_frames_file() { return pending_frames.get(); }
 
-void discard_frames_file() {
-  if (!pending_frames) return;
-  pending_frames->Discard();
-  pending_frames.reset();
-}
+void discard_frames_file() { pending_frames.reset(); }

@@ -3,9 +3,10 @@
 // RES_BIN_IM_FILENAME line (a raw frames file, or image files read again
 // through the volume readers), and writing the raw frames file on save.
 //
-// A save writes the frames into a temporary file beside the target; the data
-// file writer renames it over the old frames file only when the whole save has
-// succeeded (commit_frames_file), or removes it (discard_frames_file).
+// A save writes the frames into a temporary file beside the target and
+// finishes it (on disk, closed); the data file writer renames it over the old
+// frames file only when the whole save has succeeded (pending_frames_file), or
+// removes it (discard_frames_file).
 
 #include <wx/string.h>
 
@@ -23,9 +24,10 @@ struct image_frame_hooks {
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();
 
-// Renames the frames written by the last save over the frames file; false (with
-// an error) when that fails. Nothing to do when the save wrote no frames.
-bool commit_frames_file();
+class atomic_file;
+// The finished frames file written by the last save, waiting to be renamed;
+// null when the save wrote no frames.
+atomic_file *pending_frames_file();
 // Removes the frames written by the last save, leaving the old file.
 void discard_frames_file();
 

@@ -132,9 +132,10 @@ void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
 }
 
 bool base_res_t::count_unsaved(bool absorbed, bool data_file_only) {
-  // A change the undo engine absorbed into its previous step (or did not record)
-  // is still a change the data file does not hold: it counts like any other.
-  (void)absorbed;
+  // A change absorbed into the previous step was already counted when that step
+  // was made, and a step never absorbs a change after a save of its resource,
+  // so undoing the step alone brings the counter back to where it was.
+  if (absorbed) return true;
   if (data_file_only && !(file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY))) return true;
   needs_save += undoing ? -1 : 1;
   return true;

@@ -157,18 +157,19 @@ bool base_res_t::write_undo() {
     write_out_value(*undo_text);
   } else {
     if (extents[0] == -2) return false;
-    undo_step = !quiet;
     // Repeated changes of one object's properties, one volume row or one reslice
     // plane are absorbed; contour, landmark and curve edits each make a step.
-    if (repeats && !named(this, L"CONT") && !named(this, L"LANDMARK") && !named(this, L"CURVE") && extents[0] != -1 &&
-        std::memcmp(extents, last->extents, sizeof extents) == 0)
-      undo_step = false;
+    const bool absorbed = repeats && !named(this, L"CONT") && !named(this, L"LANDMARK") && !named(this, L"CURVE") &&
+                          extents[0] != -1 && std::memcmp(extents, last->extents, sizeof extents) == 0;
+    undo_step = !quiet && !absorbed;
     undo_writing = true;
     const bool good = write_out_proc(*undo_zlib);
     undo_writing = false;
-    if (!undo_step) return true;
+    // Only an absorbed change is already counted as unsaved; one a script made, or
+    // one whose record failed, is a change like any other.
+    if (!undo_step) return absorbed;
     undo_step = false;
-    if (!good) return true;
+    if (!good) return false;
   }
 
   if (notification) {

@@ -2,6 +2,7 @@
 
 #include "volume/data_file.h"
 
+#include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/frames_file.h"
@@ -13,11 +14,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
-#include <wx/wfstream.h>
-
-bool (*data_file_commit_fault)() = nullptr;
 
 namespace {
 
@@ -153,26 +152,31 @@ bool try_read_dorvanix_file(const wxString &name) {
 
 bool try_write_dorvanix_file(const wxString &name) {
   discard_frames_file();
-  wxTempFileOutputStream out(name);
-  if (!out.IsOk()) {
+  atomic_file out(name);
+  if (!out.ok()) {
     wxLogError("Error opening file for writing.\n");
     return false;
   }
-  bool ok = base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
-            base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL);
-  if (ok && data_file_commit_fault && data_file_commit_fault()) ok = false;
-  if (!ok) {
+  // Both files are complete on disk before either replaces its old one.
+  const bool ok = base_res_t::write_out_to_file(out.stream(), MASK_DATA_HEADER, GROUP_ALL) &&
+                  base_res_t::write_out_to_file(out.stream(), MASK_DATA_BODY, GROUP_ALL) && out.finish();
+  atomic_file *frames = pending_frames_file();
+  // The frames go in first: a data file never names frames that are not there
+  // yet. Only a crash between the two renames pairs a new file with an old one;
+  // when the data file cannot be renamed, the old frames file is put back.
+  if (ok && frames) frames->keep_old();
+  const bool frames_in = ok && (!frames || frames->rename_into_place());
+  if (!frames_in || !out.rename_into_place()) {
+    if (frames_in && frames) frames->put_back_old();
     wxLogError("Error writing data file.\n");
     discard_frames_file();
-    out.Discard();
     return false;
   }
-  // The frames go in first: a data file never names frames that are not there yet.
-  if (!commit_frames_file()) {
-    out.Discard();
-    return false;
-  }
-  if (!out.Commit()) {
+  const bool synced = (!frames || frames->sync_folder()) && out.sync_folder();
+  discard_frames_file();
+  if (!synced) {
+    // The new files are in place but may not survive a crash: the document
+    // stays unsaved, so that saving again is offered.
     wxLogError("Error writing data file.\n");
     return false;
   }

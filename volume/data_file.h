@@ -11,11 +11,9 @@
 bool try_read_dorvanix_file(const wxString &name);
 
 // Writes the document: the data file and, when its frames changed or were
-// renamed, the frames file. Both are written beside their targets under
-// temporary names and renamed over the old files only when everything was
-// written; the unsaved-change counters are cleared only then. The caller has
-// set RES_ASCII_FILENAME and RES_BIN_IM_FILENAME.
+// renamed, the frames file, both through atomic_file. Both are complete on disk
+// before the frames file and then the data file are renamed over the old ones;
+// the unsaved-change counters are cleared only after both renames and the
+// folder syncs succeeded. The caller has set RES_ASCII_FILENAME and
+// RES_BIN_IM_FILENAME.
 bool try_write_dorvanix_file(const wxString &name);
-
-// For tests of a save that breaks off before the data file is renamed.
-extern bool (*data_file_commit_fault)();

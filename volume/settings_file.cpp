@@ -1,5 +1,6 @@
 #include "volume/settings_file.h"
 
+#include "core/atomic_file.h"
 #include "resources/res_catalogue.h"
 #include "volume/document_reset.h"
 
@@ -50,16 +51,13 @@ bool write_settings(wxOutputStream &out, unsigned long group_mask) {
 }
 
 bool save_settings_file(const wxString &path) {
-  wxTempFileOutputStream out(path);
-  if (!out.IsOk()) {
+  atomic_file out(path);
+  if (!out.ok()) {
     wxLogError("Error opening settings config file for writing.\n");
     return false;
   }
-  if (!write_settings(out, static_cast<unsigned long>(res->RES_SETTINGS_MASK->read(nullptr)))) {
-    out.Discard();
-    return false;
-  }
-  if (!out.Commit()) {
+  if (!write_settings(out.stream(), static_cast<unsigned long>(res->RES_SETTINGS_MASK->read(nullptr)))) return false;
+  if (!out.finish() || !out.commit()) {
     wxLogError("Error writing settings config file.\n");
     return false;
   }

@@ -1,12 +1,14 @@
 // Whole data files: reading the fixture documents, writing them back, the
 // refusals that leave an empty document, the memory rule and the atomic save.
 
+#include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
-#include "support/file_bytes.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
+#include "support/unprivileged.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
@@ -14,17 +16,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-ino_t inode(const fs::path &p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_ino;
-}
+ino_t inode(const fs::path &p) { return stat_of(p).st_ino; }
 
 class data_file : public catalogue_fixture {
 protected:
@@ -32,21 +29,19 @@ protected:
     catalogue_fixture::SetUp();
     dicom_utility::dicom = dicom_t();
     install_volume_code();
-    dir = fs::temp_directory_path() / ("kel_dq_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fresh_test_dir("kel_dq");
     for (const char *name : {"posed.dq", "posed.dxi", "short.dq", "short.dxi"})
       fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / name, dir / name);
   }
   void TearDown() override {
     frames_write_fault = nullptr;
-    data_file_commit_fault = nullptr;
+    atomic_file_fault = nullptr;
     dicom_utility::clear_dicom();
     catalogue_fixture::TearDown();
+    fs::permissions(dir, fs::perms::owner_all);
     fs::remove_all(dir);
   }
-  std::string fixture(const char *name) { return read_bytes(fs::path(KEL_TEST_DATA) / "dq" / name); }
+  std::string fixture(const char *name) { return slurp(fs::path(KEL_TEST_DATA) / "dq" / name); }
   // Writes a data file made from the fixture with one line replaced.
   fs::path variant(const std::string &from, const std::string &to) {
     std::string text = fixture("posed.dq");
@@ -62,6 +57,22 @@ protected:
       if (l.kind != LMARK_FIDUCIAL) return false;
     return bufp->images.empty() && bufp->timestamps.empty() && res->RES_OBJECT->value[0].sets.empty() &&
            res->RES_CURVE->value->empty() && res->COMMENT->value->empty();
+  }
+  size_t entries() { return entries_in(dir); }
+  // Opens the fixture document into an emptied one and changes it, its frames included.
+  void open_and_change(const fs::path &file) {
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+    ASSERT_EQ(res->RES_OBJECT->value[0].name, "Liver");
+    ASSERT_EQ(bufp->images.size(), 120u);
+    res->RES_OBJECT->value[0].name = "Renamed";
+    bufp->images[0].ptr->pixels[0] ^= 0xFF;
+    res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
+  }
+  bool old_pair_in_place() {
+    return slurp(dir / "posed.dq") == fixture("posed.dq") && slurp(dir / "posed.dxi") == fixture("posed.dxi");
   }
   fs::path dir;
 };
@@ -87,8 +98,8 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
   const ino_t frames_before = inode(dir / "posed.dxi");
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
-  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(read_bytes(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
   EXPECT_NE(inode(dir / "posed.dxi"), frames_before);
   EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
 
@@ -98,8 +109,8 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
   EXPECT_EQ(inode(dir / "posed.dxi"), frames_saved);
   EXPECT_NE(inode(dir / "posed.dq"), data_saved);
-  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(entries(), 4u);
 }
 
 TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
@@ -134,7 +145,7 @@ TEST_F(data_file, header_without_positions_reads_timestamps_only) {
   EXPECT_EQ(bufp->timestamps.size(), 120u);
   EXPECT_TRUE(bufp->positions.empty());
   ASSERT_TRUE(try_write_dorvanix_file((dir / "variant.dq").string())) << log.dump();
-  const std::string text = read_bytes(dir / "variant.dq");
+  const std::string text = slurp(dir / "variant.dq");
   EXPECT_NE(text.find("RES_POS_REC false\n"), std::string::npos);
   EXPECT_NE(text.find("\nIM 5000\nIM 6000\n"), std::string::npos);
 }
@@ -195,14 +206,9 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
   frames_write_fault = nullptr;
 
-  // Everything was written, but the save breaks off before the renames.
-  data_file_commit_fault = [] { return true; };
-  EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
-  data_file_commit_fault = nullptr;
-
-  EXPECT_EQ(read_bytes(dir / "posed.dq"), fixture("posed.dq"));
-  EXPECT_EQ(read_bytes(dir / "posed.dxi"), fixture("posed.dxi"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "temporary files left";
+  EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(entries(), 4u) << "temporary files left";
   EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
 
   // The old files still open.
@@ -212,6 +218,102 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   EXPECT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
   EXPECT_EQ(res->RES_OBJECT->value[0].name, "Liver");
   EXPECT_EQ(bufp->images.size(), 120u);
+}
+
+namespace {
+
+struct step_fault {
+  atomic_step step;
+  const char *file; // the ending of the file that fails
+  const char *message;
+};
+step_fault current_fault;
+bool fail_current(atomic_step step, const wxString &target) {
+  return step == current_fault.step && target.EndsWith(current_fault.file);
+}
+
+} // namespace
+
+TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
+  const step_fault cases[] = {
+      {atomic_step::create, ".dq", "Error opening file for writing.\n"},
+      {atomic_step::create, ".dxi", "Error opening data file for writing out.\n"},
+      {atomic_step::write, ".dq", "Error writing data file.\n"},
+      {atomic_step::write, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::fsync, ".dq", "Error writing data file.\n"},
+      {atomic_step::fsync, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::close, ".dq", "Error writing data file.\n"},
+      {atomic_step::close, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::rename, ".dxi", "Error writing data file.\n"}, // the first of the two renames
+      {atomic_step::rename, ".dq", "Error writing data file.\n"},  // the old frames file is put back
+  };
+  for (const step_fault &c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + c.file);
+    // Each round opens the pair the round before left: it still reads whole.
+    open_and_change(dir / "posed.dq");
+    log_capture log;
+    current_fault = c;
+    atomic_file_fault = fail_current;
+    EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
+    atomic_file_fault = nullptr;
+    EXPECT_TRUE(log.has(wxLOG_Error, c.message)) << log.dump();
+    EXPECT_TRUE(old_pair_in_place());
+    EXPECT_EQ(entries(), 4u) << "temporary files left";
+    EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
+  }
+  open_and_change(dir / "posed.dq");
+  EXPECT_EQ(bufp->images[3].ptr->pixels[0], 21);
+
+  // When the folder cannot be synced the new files are in place, but the
+  // document still counts as unsaved.
+  log_capture log;
+  atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::sync_folder; };
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
+  atomic_file_fault = nullptr;
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+  EXPECT_NE(slurp(dir / "posed.dq").find("Renamed"), std::string::npos);
+  EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
+
+  // Without a fault the same save replaces both and leaves nothing else.
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_NE(slurp(dir / "posed.dq").find("Renamed"), std::string::npos);
+  EXPECT_NE(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+  EXPECT_EQ(entries(), 4u);
+}
+
+TEST_F(data_file, a_save_through_a_link_replaces_the_target_and_keeps_the_link) {
+  fs::create_directories(dir / "store");
+  fs::rename(dir / "posed.dq", dir / "store" / "posed.dq");
+  fs::create_symlink("store/posed.dq", dir / "posed.dq");
+  open_and_change(dir / "posed.dq");
+  log_capture log;
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_TRUE(fs::is_symlink(dir / "posed.dq"));
+  EXPECT_NE(slurp(dir / "store" / "posed.dq").find("Renamed"), std::string::npos);
+  EXPECT_NE(slurp(dir / "posed.dxi"), fixture("posed.dxi"));
+  EXPECT_EQ(entries_in(dir / "store"), 1u);
+
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_EQ(res->RES_OBJECT->value[0].name, "Renamed");
+}
+
+TEST_F(data_file, a_save_in_a_read_only_folder_fails_cleanly) {
+  open_and_change(dir / "posed.dq");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  const fs::path file = dir / "posed.dq";
+  EXPECT_TRUE(in_unprivileged_child([&] {
+    log_capture log;
+    const bool refused = !try_write_dorvanix_file(file.string()) &&
+                         log.has(wxLOG_Error, "Error opening file for writing.\n") &&
+                         base_res_t::file_needs_save(3, nullptr);
+    if (!refused) std::fprintf(stderr, "%s\n", log.dump().c_str());
+    return refused;
+  }));
+  EXPECT_TRUE(old_pair_in_place());
+  EXPECT_EQ(entries(), 4u);
 }
 
 // A failed open leaves no undo step behind, and the steps made afterwards undo

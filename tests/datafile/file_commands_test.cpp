@@ -6,7 +6,7 @@
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "support/dicom_document.h"
-#include "support/file_bytes.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 #include "volume/data_file.h"
@@ -98,7 +98,7 @@ TEST_F(file_commands, imported_data_saved_as_it_is_opens_again_the_same) {
   ASSERT_TRUE(save_document_as(plan)) << log.dump();
   EXPECT_TRUE(fs::exists(dir / "scan.dq"));
   EXPECT_FALSE(fs::exists(dir / "scan.dxi"));
-  EXPECT_NE(read_bytes(dir / "scan.dq").find("\nRES_BIN_IM_FILENAME ct\n"), std::string::npos);
+  EXPECT_NE(slurp(dir / "scan.dq").find("\nRES_BIN_IM_FILENAME ct\n"), std::string::npos);
   EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), (dir / "scan.dq").string());
   EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
 
@@ -129,7 +129,7 @@ TEST_F(file_commands, imported_data_converted_writes_the_windowed_frames) {
   const save_as_plan plan = plan_save_as((dir / "scan").string(), true, 1);
   EXPECT_FALSE(overwrites_image_data(plan));
   ASSERT_TRUE(save_document_as(plan)) << log.dump();
-  EXPECT_EQ(read_bytes(dir / "scan.dxi"), expected);
+  EXPECT_EQ(slurp(dir / "scan.dxi"), expected);
   EXPECT_FALSE(res->RES_BUF_DICOM->value);
   EXPECT_TRUE(res->RES_DICOM_FRAME_LIST->value->empty());
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "scan.dxi");
@@ -170,8 +170,8 @@ TEST_F(file_commands, testing_the_targets_changes_no_file) {
   std::ofstream(dir / "scan.dxi", std::ios::binary) << "old frames";
   log_capture log;
   EXPECT_TRUE(can_write_targets(plan_save_as((dir / "scan").string(), false, 0)));
-  EXPECT_EQ(read_bytes(dir / "scan.dq"), "old data file");
-  EXPECT_EQ(read_bytes(dir / "scan.dxi"), "old frames");
+  EXPECT_EQ(slurp(dir / "scan.dq"), "old data file");
+  EXPECT_EQ(slurp(dir / "scan.dxi"), "old frames");
   // A missing target is not left behind as an empty file.
   EXPECT_TRUE(can_write_targets(plan_save_as((dir / "fresh").string(), false, 0)));
   EXPECT_FALSE(fs::exists(dir / "fresh.dq"));
@@ -194,7 +194,7 @@ TEST_F(file_commands, testing_the_targets_changes_no_file) {
     EXPECT_FALSE(can_write_targets(plan_save_as(r.chosen.string(), false, 0)));
     EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
   }
-  EXPECT_EQ(read_bytes(dir / "blocked.dq"), "kept");
+  EXPECT_EQ(slurp(dir / "blocked.dq"), "kept");
 }
 
 TEST_F(file_commands, close_question_lists_the_groups_with_changes) {

@@ -1,6 +1,7 @@
 // Settings files: writing the settings of chosen groups, reading them back as one
 // batch that takes all or nothing, and the reset to defaults.
 
+#include "core/atomic_file.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
@@ -125,6 +126,18 @@ TEST_F(settings_file, files_are_named_with_ini_and_saved_whole) {
 
   EXPECT_FALSE(save_settings_file((dir / "none" / "x.ini").string()));
   EXPECT_TRUE(log.has(wxLOG_Error, "Error opening settings config file for writing.\n")) << log.dump();
+
+  // A save that fails before its rename keeps the old settings whole.
+  for (atomic_step step : {atomic_step::write, atomic_step::fsync, atomic_step::close, atomic_step::rename}) {
+    static atomic_step failing;
+    failing = step;
+    atomic_file_fault = [](atomic_step s, const wxString &) { return s == failing; };
+    EXPECT_FALSE(save_settings_file(empty.string())) << static_cast<int>(step);
+    atomic_file_fault = nullptr;
+    EXPECT_EQ(fs::file_size(empty), 0u) << static_cast<int>(step);
+    EXPECT_TRUE(log.has(wxLOG_Error, "Error writing settings config file.\n")) << log.dump();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(settings_file, opening_tests_the_name_as_chosen) {

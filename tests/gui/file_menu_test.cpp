@@ -4,7 +4,7 @@
 
 #include "shell_fixture.h"
 #include "support/dicom_document.h"
-#include "support/file_bytes.h"
+#include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "volume/dicom_utility.h"
 
@@ -144,7 +144,7 @@ TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
   std::string windowed;
   for (const cip_t &im : bufp->images)
     windowed.append(reinterpret_cast<const char *>(im.ptr->pixels), 32 * 32);
-  EXPECT_EQ(read_bytes(dir / "raw.dxi"), windowed);
+  EXPECT_EQ(slurp(dir / "raw.dxi"), windowed);
   EXPECT_FALSE(res->RES_BUF_DICOM->read(nullptr));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "raw.dxi");
   EXPECT_EQ(status(), path("raw.dq"));
@@ -153,7 +153,7 @@ TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
   choose_file(dir / "scan.dat", 0);
   command(ID_FILE_SAVEAS);
   EXPECT_EQ(port.chooser_messages.back(), "Save file as");
-  EXPECT_EQ(read_bytes(dir / "scan.dati"), windowed);
+  EXPECT_EQ(slurp(dir / "scan.dati"), windowed);
   EXPECT_TRUE(fs::exists(dir / "scan.dat"));
 
   // A folder that cannot take the files: an error, and the names stay.
@@ -279,7 +279,7 @@ TEST_F(file_menu_gui, settings_save_open_and_reset) {
   res->RES_VOLUME_GRADIENT->write(33);
   port.files.push_back(path("look.ini"));
   command(ID_SETTINGS_SAVEAS);
-  EXPECT_NE(read_bytes(dir / "look.ini").find("RES_VOLUME_GRADIENT 33\n"), std::string::npos);
+  EXPECT_NE(slurp(dir / "look.ini").find("RES_VOLUME_GRADIENT 33\n"), std::string::npos);
 
   res->RES_VOLUME_GRADIENT->write(5);
   port.files.push_back(path("look.ini"));

@@ -230,16 +230,23 @@ TEST_F(undo, a_bad_line_applies_nothing_and_drops_the_step) {
   EXPECT_EQ(resolution()->value, 6);
 }
 
-TEST_F(undo, an_absorbed_change_after_a_save_is_still_unsaved) {
+TEST_F(undo, a_drag_undone_to_the_loaded_value_is_saved_but_a_change_after_a_save_is_not) {
+  resolution()->write(6);
+  resolution()->write(7); // absorbed: counted once, with its step
+  EXPECT_EQ(base_res_t::undo_list.size(), 1u);
+  EXPECT_EQ(resolution()->needs_save, 1);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(resolution()->value, 5);
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+  base_res_t::clear_undo_and_redo();
+
   wxString groups;
   resolution()->write(6);
-  resolution()->write(7); // absorbed
-  EXPECT_EQ(base_res_t::undo_list.size(), 1u);
-  EXPECT_EQ(resolution()->needs_save, 2);
-
+  resolution()->write(7);
   base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY); // saved
   EXPECT_FALSE(base_res_t::file_needs_save(3, &groups));
-  resolution()->write(8);
+  resolution()->write(8); // joins no step saved since
+  EXPECT_EQ(base_res_t::undo_list.size(), 2u);
   EXPECT_TRUE(base_res_t::file_needs_save(3, &groups));
   EXPECT_EQ(groups, " - Object properties\n");
 
@@ -363,6 +370,15 @@ TEST_F(undo_contours, insertion_undone_and_redone_names_its_steps) {
   EXPECT_EQ(objects[0].sets[0].contours[1].vertices[0].x, 20.0);
 }
 
+// A script's edits make no step, yet the data file does not hold them.
+TEST_F(undo_contours, an_edit_in_a_script_counts_as_unsaved) {
+  res->RES_IN_SCRIPT->write(true);
+  add_contour(10);
+  res->RES_IN_SCRIPT->write(false);
+  EXPECT_TRUE(base_res_t::undo_list.empty());
+  EXPECT_EQ(res->CONT->needs_save, 1);
+}
+
 TEST_F(undo_contours, a_file_load_refreshes_the_snapshot_without_a_step) {
   base_res_t::set_loading_file(true);
   add_contour(10);
@@ -435,6 +451,8 @@ TEST_F(undo, repeated_changes_of_one_row_join_one_step_and_other_rows_do_not) {
   EXPECT_EQ(rows[3].level, 0);
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(rows[2].level, 10);
+  // The row dragged and undone back, like the other rows, is as it was loaded.
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
   EXPECT_EQ(descriptions(base_res_t::redo_list),
             (std::vector<wxString>{"Change volume colours", "Change volume colour 3", "Change volume colour 2"}));
 }

@@ -2,6 +2,7 @@
 
 #include "core/dynabuf.h"
 #include "resources/dq_resource.h"
+#include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 
 #include <wx/ffile.h>
@@ -13,7 +14,7 @@
 namespace {
 
 wxFileConfig *open_ini(const wxString &path) {
-  auto *c = new wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+  auto *c = new ini_config(path, wxCONFIG_USE_LOCAL_FILE);
   c->SetExpandEnvVars(false);
   return c;
 }

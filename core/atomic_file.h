@@ -1,0 +1,86 @@
+#pragma once
+// Every save and export writes its file through this, so that the old file is
+// never lost: the new text goes to a temporary file in the target's folder, is
+// forced to disk and closed with every error checked, and only then is renamed
+// over the old name (rename(2) replaces it in one step, nothing is deleted
+// first); the folder is forced to disk after the rename.
+//
+//   atomic_file f(path);
+//   if (!f.ok()) ...                    // the temporary could not be made
+//   f.stream().Write(bytes, n);         // or wxTextOutputStream(f.stream()) << ...
+//   bool ok = f.finish() && f.commit(); // false: the old file is untouched
+//
+// A file dropped without commit (or discard()) leaves the old file as it was
+// and removes the temporary. Saving through a symbolic link replaces the file
+// the link points to and keeps the link. A new file gets the permissions of a
+// file created normally (0666 less the umask); a replaced one keeps its own.
+//
+// Two files that belong together (a document and its frames) are finished both
+// before either is renamed, then renamed back to back with rename_into_place()
+// and their folders forced to disk with sync_folder() after both renames. The
+// first keeps its old file (keep_old) so that put_back_old() can undo its rename
+// when the second rename fails.
+//
+// The class does not log: callers report failures in their own words; error()
+// gives the errno of the first step that failed.
+
+#include <wx/stream.h>
+#include <wx/string.h>
+
+#include <memory>
+#include <string>
+
+enum class atomic_step { create, write, fsync, close, rename, sync_folder };
+
+// For tests: called before each step on the file about to be written (the
+// resolved target); a true result makes that step fail with EIO.
+extern bool (*atomic_file_fault)(atomic_step step, const wxString &target);
+
+class atomic_file {
+public:
+  explicit atomic_file(const wxString &path);
+  ~atomic_file();
+  atomic_file(const atomic_file &) = delete;
+  atomic_file &operator=(const atomic_file &) = delete;
+
+  // Whether the temporary was made and nothing has failed since.
+  bool ok() const { return error_ == 0; }
+  // Buffered; a failed write sets the stream's error and ok() turns false.
+  wxOutputStream &stream();
+  // Flushes the buffer, fsyncs and closes the temporary. The first failure of
+  // any step is kept: finish() is false after any earlier write failed.
+  bool finish();
+  // rename_into_place() and then sync_folder().
+  bool commit();
+  // Renames the finished temporary over the target. On failure the temporary
+  // is removed and the old file is untouched.
+  bool rename_into_place();
+  // Forces the rename to disk. False means the new file is in place but may
+  // not survive a crash.
+  bool sync_folder();
+  // Removes the temporary; the old file stays. Nothing to do after a rename.
+  void discard();
+
+  // Before rename_into_place(): keeps the file about to be replaced under a
+  // second name (a hard link beside it), removed again with this object. False
+  // when there is no old file or the folder allows no hard links.
+  bool keep_old();
+  // After rename_into_place(): puts the kept old file back in place (or, when
+  // there was none, removes the new one) and syncs the folder.
+  bool put_back_old();
+
+  // The file that is replaced: the path with symbolic links followed.
+  const wxString &target() const { return target_; }
+  int error() const { return error_; }
+
+private:
+  class fd_stream;
+  bool fail(int err);
+
+  wxString target_;
+  std::string target_path_, temp_path_, kept_path_; // in the file system's encoding
+  int fd_ = -1;
+  int error_ = 0;
+  bool had_old_ = false, finished_ = false, renamed_ = false;
+  std::unique_ptr<fd_stream> stream_;
+};

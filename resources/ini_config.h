@@ -1,0 +1,23 @@
+#pragma once
+// The ini file of the preferences: a wxFileConfig whose file is written through
+// atomic_file like every other save, so a failed or broken-off write leaves the
+// old file as it was and a symbolic link to the ini stays a link.
+
+#include <wx/fileconf.h>
+
+#include <memory>
+
+class ini_config : public wxFileConfig {
+public:
+  ini_config(const wxString &path, long style, const wxMBConv &conv = wxConvAuto());
+  // Writes the file as Flush does (the base destructor would write it without
+  // the helper).
+  ~ini_config() override;
+  // Writes the file when its text differs from what the file holds; false, with
+  // "Failed to update user configuration file." logged, when the write failed.
+  bool Flush(bool current_only = false) override;
+
+private:
+  wxString path_;
+  std::unique_ptr<wxMBConv> conv_;
+};

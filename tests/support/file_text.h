@@ -1,0 +1,42 @@
+#pragma once
+// Whole files and folders as tests look at them after a save.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The file's stat record (zeros when it has none), links followed.
+inline struct stat stat_of(const std::filesystem::path &p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st;
+}
+
+// The number of names in a folder.
+inline size_t entries_in(const std::filesystem::path &dir) {
+  return (size_t)std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+}
+
+// An empty folder for the running test, named after it; the test removes it.
+inline std::filesystem::path fresh_test_dir(const std::string &prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
