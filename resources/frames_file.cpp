@@ -82,8 +82,6 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
   }
   const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   const bool use_list = list && (long)list->size() == frames;
-  const bool eight = hooks.eight_bit && hooks.eight_bit();
-  const wxString source = hooks.source ? hooks.source() : wxString();
   long read = 0;
   try {
     for (long i = 0; i < frames; ++i) {
@@ -94,11 +92,16 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
         wxLogError("Failed to read binary data from binary file.\n");
         return false;
       }
+      // The reader describes the frame it has just read: before the first
+      // read the description is still that of the previous load.
+      const bool eight = hooks.eight_bit && hooks.eight_bit();
       bufp->images.emplace_back(p8.release(), eight ? nullptr : p16.release(), size);
       read = i + 1;
-      if ((i + 1) % 20 == 0 || i + 1 == frames)
+      if ((i + 1) % 20 == 0 || i + 1 == frames) {
+        const wxString source = hooks.source ? hooks.source() : wxString();
         ui().progress_update(static_cast<int>(i),
                              "Currently loading " + source + wxString::Format(" frame %li of %li.", i + 1, frames));
+      }
     }
   } catch (const std::bad_alloc &) {
     // The same rule as for raw frames keeps what fitted.
