@@ -35,7 +35,8 @@ const std::vector<std::string> &sorted_files(const std::filesystem::path &dir) {
 
 bool is_digit(wxUniChar c) { return c >= '0' && c <= '9'; }
 
-// The last run of digits advanced by index, keeping the width of its field.
+// The last run of digits advanced by index, keeping the width of its field;
+// the path itself when the advanced number cannot be formed.
 wxString numbered_name(const wxString &path, long index) {
   long end = (long)path.length();
   while (end > 0 && !is_digit(path[end - 1]))
@@ -54,7 +55,11 @@ wxString numbered_name(const wxString &path, long index) {
     ++field_end;
   size_t width = (size_t)(field_end - start);
 
-  wxString number = wxString::Format("%ld", value + index);
+  // An index read from a damaged file may lie anywhere: a number that would
+  // overflow, or fall below zero, names no file of the run.
+  long advanced = 0;
+  if (__builtin_add_overflow(value, index, &advanced) || advanced < 0) return path;
+  wxString number = wxString::Format("%ld", advanced);
   if (number.length() < width) {
     if (path[start] == '0')
       number.Pad(width - number.length(), '0', false);

@@ -109,6 +109,28 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
 }
 
+TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
+  for (const std::string end : {"\r\n", "\r", "\n\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    std::string text = fixture("posed.dq");
+    std::string converted;
+    for (char c : text)
+      converted += c == '\n' ? end : std::string(1, c);
+    std::ofstream(dir / "ends.dq", std::ios::binary) << converted;
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file((dir / "ends.dq").string())) << log.dump();
+    EXPECT_EQ(bufp->images.size(), 120u);
+    EXPECT_EQ(res->COMMENT->value->size(), 2u);
+    // Written back, it is the fixture line for line (every line's values were read whole).
+    ASSERT_TRUE(try_write_dorvanix_file((dir / "ends.dq").string())) << log.dump();
+    // (LF CR: the CR after each LF ends an empty line, which is skipped.)
+    EXPECT_EQ(slurp(dir / "ends.dq"), text);
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear(); // fiducials outlive a closed document
+    base_res_t::make_pending_writes_happen();
+  }
+}
+
 TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
   struct refusal {
     const char *from, *to, *message;
