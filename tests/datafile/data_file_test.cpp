@@ -131,6 +131,28 @@ TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
   }
 }
 
+TEST_F(data_file, a_line_out_of_range_is_skipped_and_the_rest_loaded) {
+  const std::string bad = "LANDMARK SURF 250 1 2 3 0 0 1 Far\nCURVE -1 0 Lost\nVOLUME 2 300 1 2 3 4 1 5 6 7\n";
+  const std::string good = "LANDMARK 7 8 9 After\nCURVE 3 1 Kept\nVOLUME 2 99 1 2 3 4 1 5 6 7\n";
+  std::string text = fixture("posed.dq");
+  text += bad + good; // after the fixture's own VOLUME rows
+  std::ofstream(dir / "variant.dq", std::ios::binary) << text;
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "variant.dq").string())) << log.dump();
+  for (const char *m : {"Ignoring objects outside 0 to 199 in LANDMARK SURF line: LANDMARK SURF 250 1 2 3 0 0 1 Far",
+                        "Ignoring objects outside 0 to 199 in CURVE line: CURVE -1 0 Lost",
+                        "Ignoring data levels outside 0 to 255 in VOLUME line: VOLUME 2 300 1 2 3 4 1 5 6 7"})
+    EXPECT_TRUE(log.has(wxLOG_Warning, m)) << log.dump();
+  EXPECT_FALSE(log.contains("Failed when reading")) << log.dump();
+  EXPECT_EQ(bufp->images.size(), 120u);
+  EXPECT_EQ(res->RES_LANDMARKS->value->size(), 5u);
+  EXPECT_EQ(res->RES_LANDMARKS->value->back().name, "After");
+  ASSERT_EQ(res->RES_CURVE->value->size(), 2u);
+  EXPECT_EQ(res->RES_CURVE->value->back().name, "Kept");
+  EXPECT_EQ(res->RES_VOLUME->value[2].level, 99);
+  EXPECT_EQ(res->RES_OBJECT->value[3].sets.size(), 3u);
+}
+
 TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
   struct refusal {
     const char *from, *to, *message;
