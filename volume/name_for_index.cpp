@@ -82,3 +82,7 @@ wxString dicom_utility::name_for_index(const wxString &path, long index, bool nu
   if (numbered) return numbered_name(path, index);
   return path;
 }
+
+long dicom_utility::directory_file_count(const wxString &dir) {
+  return static_cast<long>(sorted_files(std::filesystem::path(dir.utf8_string())).size());
+}

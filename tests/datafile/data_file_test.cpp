@@ -49,6 +49,7 @@ protected:
   void TearDown() override {
     frames_write_fault = nullptr;
     data_file_commit_fault = nullptr;
+    frames_memory_bytes = saved_memory;
     dicom_utility::clear_dicom();
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
@@ -71,6 +72,7 @@ protected:
            res->RES_CURVE->value->empty() && res->COMMENT->value->empty();
   }
   fs::path dir;
+  long long (*saved_memory)() = frames_memory_bytes;
 };
 
 TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
@@ -219,6 +221,17 @@ TEST_F(data_file, short_frames_file_keeps_95_percent_and_trims_the_frame_lines) 
   EXPECT_EQ(bufp->images.size(), 95u);
   EXPECT_EQ(bufp->timestamps.size(), 95u);
   EXPECT_EQ(bufp->positions.size(), 95u);
+}
+
+TEST_F(data_file, raw_frames_beyond_memory_are_not_read) {
+  frames_memory_bytes = [] { return 100LL * 16 * 12 + 10; };
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Only sufficient memory to load 95 frames of data with size 16 x 12.\nIgnored a "
+                                     "further 25 frames.\n"))
+      << log.dump();
+  EXPECT_EQ(bufp->images.size(), 95u);
+  EXPECT_EQ(bufp->timestamps.size(), 95u);
 }
 
 TEST_F(data_file, without_positions_a_short_frames_file_fails) {

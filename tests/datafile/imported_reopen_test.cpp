@@ -3,6 +3,7 @@
 // by what the previous document left behind.
 
 #include "core/dynabuf.h"
+#include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -43,6 +46,7 @@ protected:
     fs::copy(data / "dicom" / "ct", dir / "ct");
   }
   void TearDown() override {
+    frames_memory_bytes = saved_memory;
     dicom_utility::clear_dicom();
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
@@ -90,8 +94,24 @@ protected:
     base_res_t::make_pending_writes_happen();
     ASSERT_TRUE(bufp->images.empty());
   }
+  // A data file naming image data with a frame count of its own.
+  fs::path claim(long frames, const std::string &data) {
+    std::ofstream f(dir / "claim.dq", std::ios::binary);
+    f << "RES_BUF_FRAMES " << frames
+      << "\nRES_BUF_WIDTH 32\nRES_BUF_HEIGHT 32\nRES_POS_REC false\nRES_BUF_DICOM true\nRES_END_HEADER\n"
+         "RES_BIN_IM_FILENAME "
+      << data << "\nIM 0\nIM 1\nIM 2\n";
+    return dir / "claim.dq";
+  }
   fs::path dir;
+  long long (*saved_memory)() = frames_memory_bytes;
 };
+
+long peak_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
 
 TEST_F(imported_reopen, eight_and_sixteen_bit_series_in_either_order) {
   for (const auto &order : {std::vector<series>{us8, ct, us8}, std::vector<series>{ct, us8, ct}}) {
@@ -103,6 +123,51 @@ TEST_F(imported_reopen, eight_and_sixteen_bit_series_in_either_order) {
       if (HasFatalFailure()) return;
     }
   }
+}
+
+// A directory gives one frame per file, a volume file or a numbered run no
+// more than a reader takes (a million): a document claiming more is refused
+// before any frame is read or a table sized.
+TEST_F(imported_reopen, a_frame_count_the_data_cannot_give_is_refused_at_once) {
+  fs::copy_file(dir / "ct" / "IM0001.dcm", dir / "IM0001.dcm");
+  struct refusal {
+    long frames;
+    const char *data;
+  } cases[] = {{4, "ct"}, {100000000, "ct"}, {1000001, "IM0001.dcm"}, {100000000, "IM0001.dcm"}};
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames of " + c.data);
+    scripted_port port;
+    port_guard guard(&port);
+    log_capture log;
+    const long before = peak_kb();
+    EXPECT_FALSE(try_read_dorvanix_file(claim(c.frames, c.data).string()));
+    EXPECT_TRUE(log.has(wxLOG_Error, "File specifies " + std::to_string(c.frames) +
+                                         " frames of 32 x 32 pixels, which cannot be read.\n"))
+        << log.dump();
+    EXPECT_TRUE(port.progress_titles.empty()) << "the frames began loading";
+    EXPECT_LT(peak_kb() - before, 64 * 1024) << "memory sized from the claimed count";
+    EXPECT_TRUE(bufp->images.empty());
+  }
+  // As many frames as files load.
+  log_capture log;
+  EXPECT_TRUE(try_read_dorvanix_file(claim(3, "ct").string())) << log.dump();
+  EXPECT_EQ(bufp->images.size(), 3u);
+}
+
+// Frames that cannot all be held in memory are not read: with room for two CT
+// frames (16-bit and 8-bit pixels each), two are read and 95 % of them kept.
+TEST_F(imported_reopen, frames_beyond_memory_are_not_read) {
+  frames_memory_bytes = [] { return 2LL * 3 * 32 * 32 + 100; };
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "ct.dq").string())) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Only sufficient memory to load 1 frames of data with size 32 x 32.\nIgnored a "
+                                     "further 2 frames.\n"))
+      << log.dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 1);
+  ASSERT_EQ(bufp->images.size(), 1u);
+  const std::vector<uint16_t> ref = ref16_offset("ct_IM0001");
+  ASSERT_NE(bufp->images[0].ptr->pixels16, nullptr);
+  EXPECT_TRUE(std::equal(ref.begin(), ref.end(), bufp->images[0].ptr->pixels16));
 }
 
 } // namespace
