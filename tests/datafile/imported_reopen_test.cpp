@@ -1,6 +1,7 @@
-// Data files whose frames are imported DICOM series, opened one after another
-// in one process: each frame is described by the series it comes from, never
-// by what the previous document left behind.
+// Data files whose frames are imported DICOM series, read again through the
+// real readers: opened one after another in one process, each frame is
+// described by the series it comes from, never by what the previous document
+// left behind; a frame count the series or memory cannot hold is bounded first.
 
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
@@ -37,6 +38,7 @@ protected:
   void SetUp() override {
     catalogue_fixture::SetUp();
     install_volume_code();
+    saved_hooks = get_image_frame_hooks();
     install_image_frame_hooks();
     dir = fs::temp_directory_path() / ("kel_reopen_" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -47,6 +49,7 @@ protected:
   }
   void TearDown() override {
     frames_memory_bytes = saved_memory;
+    set_image_frame_hooks(saved_hooks);
     dicom_utility::clear_dicom();
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
@@ -105,6 +108,7 @@ protected:
   }
   fs::path dir;
   long long (*saved_memory)() = frames_memory_bytes;
+  image_frame_hooks saved_hooks;
 };
 
 long peak_kb() {
