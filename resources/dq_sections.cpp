@@ -229,7 +229,8 @@ bool parse_landmark_or_fiducial(const wxString &text, bool fiducial) {
     return true;
   }
   landmark_t l;
-  if ((fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l)) == line_read::failed) return false;
+  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
+  if (r != line_read::taken) return r == line_read::dropped;
   landmark_store(list, l);
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
   return true;

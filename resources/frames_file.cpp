@@ -9,13 +9,24 @@
 #include "resources/res_catalogue.h"
 #include "resources/section_text.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 bool (*frames_write_fault)(long frame) = nullptr;
+
+namespace {
+long long physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page > 0 ? static_cast<long long>(pages) * page : LLONG_MAX;
+}
+} // namespace
+long long (*frames_memory_bytes)() = physical_memory;
 
 namespace {
 
@@ -41,6 +52,12 @@ long apply_memory_rule(long read, long frames, long width, long height) {
 
 namespace {
 
+// How many frames of frame_bytes each fit in the memory frames may take.
+long frames_memory_holds(long long frame_bytes) {
+  const long long memory = frames_memory_bytes ? frames_memory_bytes() : LLONG_MAX;
+  return static_cast<long>(std::min<long long>(memory / std::max(frame_bytes, 1LL), LONG_MAX));
+}
+
 bool load_raw_frames(const wxString &path, long frames, long size, long width, long height) {
   struct stat st;
   if (::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -58,7 +75,7 @@ bool load_raw_frames(const wxString &path, long frames, long size, long width, l
   }
   // Never allocate for frames the file cannot hold.
   const long long in_file = static_cast<long long>(st.st_size) / size;
-  const long to_read = static_cast<long>(std::min<long long>(frames, in_file));
+  const long to_read = static_cast<long>(std::min<long long>({frames, in_file, frames_memory_holds(size)}));
   long read = 0;
   try {
     bufp->images.reserve(bufp->images.size() + static_cast<size_t>(to_read));
@@ -86,11 +103,13 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
   }
   const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   const bool use_list = list && (long)list->size() == frames;
-  const bool eight = hooks.eight_bit && hooks.eight_bit();
-  const wxString source = hooks.source ? hooks.source() : wxString();
+  // Each frame takes its 16-bit and its 8-bit pixels. Frames that cannot all be
+  // held are not tried: the readers size their tables from the pending count.
+  const long to_read = std::min(frames, frames_memory_holds(3LL * size));
+  if (to_read < frames) res->RES_BUF_FRAMES->write_no_changeprocs(to_read);
   long read = 0;
   try {
-    for (long i = 0; i < frames; ++i) {
+    for (long i = 0; i < to_read; ++i) {
       std::unique_ptr<unsigned short[]> p16(new unsigned short[static_cast<size_t>(size)]);
       std::unique_ptr<unsigned char[]> p8(new unsigned char[static_cast<size_t>(width) * height]);
       const long index = use_list ? (*list)[i] : i;
@@ -98,11 +117,16 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
         wxLogError("Failed to read binary data from binary file.\n");
         return false;
       }
+      // The reader describes the frame it has just read: before the first
+      // read the description is still that of the previous load.
+      const bool eight = hooks.eight_bit && hooks.eight_bit();
       bufp->images.emplace_back(p8.release(), eight ? nullptr : p16.release(), size);
       read = i + 1;
-      if ((i + 1) % 20 == 0 || i + 1 == frames)
+      if ((i + 1) % 20 == 0 || i + 1 == frames) {
+        const wxString source = hooks.source ? hooks.source() : wxString();
         ui().progress_update(static_cast<int>(i),
                              "Currently loading " + source + wxString::Format(" frame %li of %li.", i + 1, frames));
+      }
     }
   } catch (const std::bad_alloc &) {
     // The same rule as for raw frames keeps what fitted.
@@ -139,14 +163,19 @@ bool parse_bin_im_filename(const wxString &text) {
   const long width = res->RES_BUF_WIDTH->pending_value;
   const long height = res->RES_BUF_HEIGHT->pending_value;
   const long size = res->RES_FRAME_SIZE->pending_value;
-  if (frames < 0 || (frames > 0 && (size <= 0 || size > max_frame_pixels || width <= 0 || height <= 0))) {
+  const bool imported = res->RES_BUF_DICOM->pending_value;
+  // A count beyond what the image data on disk can give is refused before any
+  // frame or table is sized from it.
+  const bool beyond_data = imported && frames > 0 && hooks.frames_held && frames > hooks.frames_held(path);
+  if (frames < 0 || beyond_data ||
+      (frames > 0 && (size <= 0 || size > max_frame_pixels || width <= 0 || height <= 0))) {
     wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n", frames, width, height);
     return false;
   }
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
                       static_cast<int>(std::max(frames, 1L)), false);
-  const bool ok = res->RES_BUF_DICOM->pending_value ? load_image_frames(path, frames, size, width, height)
-                                                    : load_raw_frames(path, frames, size, width, height);
+  const bool ok = imported ? load_image_frames(path, frames, size, width, height)
+                           : load_raw_frames(path, frames, size, width, height);
   ui().progress_end();
   if (!ok) return false;
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(name);

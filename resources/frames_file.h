@@ -20,6 +20,9 @@ struct image_frame_hooks {
   // Whether the data read is 8-bit only, and its source text ("CT", ...).
   bool (*eight_bit)() = nullptr;
   wxString (*source)() = nullptr;
+  // At most how many frames the image data at path can give, judged from
+  // what lies on disk; nothing is sized from a larger count read from a file.
+  long (*frames_held)(const wxString &path) = nullptr;
 };
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();
@@ -28,6 +31,11 @@ class atomic_file;
 // The finished frames file written by the last save, waiting to be renamed;
 // null when the save wrote no frames.
 atomic_file *pending_frames_file();
+
+// The bytes of memory the frames of a document may take: the machine's
+// physical memory (tests give less). A load reads no more frames than fit.
+extern long long (*frames_memory_bytes)();
+
 // Removes the frames written by the last save, leaving the old file.
 void discard_frames_file();
 

@@ -107,9 +107,14 @@ line_read read_landmark_line(const wxString &text, landmark_t *out) {
   } else if (first == "SURF") {
     l.kind = LMARK_SURFACE;
     long object = 0;
-    if (!t.next_long(&object) || object < 0 || object > last_object_slot) {
+    if (!t.next_long(&object)) {
       wxLogError("Problem reading object in LANDMARK SURF line");
       return line_read::failed;
+    }
+    // One landmark on an object that cannot exist costs only that landmark.
+    if (object < 0 || object > last_object_slot) {
+      wxLogWarning("Ignoring objects outside 0 to %i in LANDMARK SURF line: LANDMARK %s", (int)last_object_slot, text);
+      return line_read::dropped;
     }
     l.object = static_cast<int32_t>(object);
     if (!t.next_double(&l.position.x)) {
@@ -225,9 +230,13 @@ void landmark_store(landmarks &list, const landmark_t &l) {
 line_read read_curve_line(const wxString &text, curve *out) {
   line_tokens t(text);
   long object = 0, closed = 0;
-  if (!t.next_long(&object) || object < 0) {
+  if (!t.next_long(&object)) {
     wxLogError("Problem reading object number in CURVE line");
     return line_read::failed;
+  }
+  if (object < 0) {
+    wxLogWarning("Ignoring objects outside 0 to %i in CURVE line: CURVE %s", (int)last_object_slot, text);
+    return line_read::dropped;
   }
   if (object > last_object_slot) {
     wxLogWarning("Ignoring objects greater than %i in CURVE line", (int)last_object_slot);
@@ -308,7 +317,8 @@ bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, 
     }
   }
   landmark_t l;
-  if ((fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l)) == line_read::failed) return false;
+  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
+  if (r != line_read::taken) return r == line_read::dropped;
   if (index < 0)
     list.push_back(l);
   else if (index < static_cast<long>(list.size()))

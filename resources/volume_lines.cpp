@@ -19,10 +19,15 @@ line_read read_volume_line(const wxString &text, volume_object *rows, long *row)
     return line_read::dropped;
   }
   long level = 0, red = 0, green = 0, blue = 0, alpha = 0;
-  // The level indexes 256-entry tables of the renderer.
-  if (!t.next_long(&level) || level < 0 || level > 255) {
+  if (!t.next_long(&level)) {
     wxLogError("Problem reading object data in VOLUME line");
     return line_read::failed;
+  }
+  // The level indexes 256-entry tables of the renderer; a row beyond them is
+  // left as it was.
+  if (level < 0 || level > 255) {
+    wxLogWarning("Ignoring data levels outside 0 to 255 in VOLUME line: VOLUME %s", text);
+    return line_read::dropped;
   }
   if (!t.next_long(&red) || !t.next_long(&green) || !t.next_long(&blue)) {
     wxLogError("Problem reading colour in VOLUME line");

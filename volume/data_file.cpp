@@ -14,26 +14,47 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 
 namespace {
 
-// Reads the file line by line; line ends (LF, CR LF or CR) are removed. Text is
-// UTF-8 (a byte-order mark is skipped); a line that is not valid UTF-8 is read
-// as Latin-1, as older files were written in it.
+// Reads the file line by line; a line ends at LF, CR LF or a lone CR (files
+// from older systems), and the ends are removed. Text is UTF-8 (a byte-order
+// mark is skipped); a line that is not valid UTF-8 is read as Latin-1, as
+// older files were written in it.
 class line_reader {
 public:
   explicit line_reader(FILE *f) : f_(f) {}
-  ~line_reader() { free(buf_); }
   bool next(wxString *line) {
-    ssize_t n = getdelim(&buf_, &cap_, '\n', f_);
-    if (n < 0) return false;
-    size_t len = static_cast<size_t>(n);
-    while (len > 0 && (buf_[len - 1] == '\n' || buf_[len - 1] == '\r'))
-      --len;
-    const char *p = buf_;
+    text_.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_ && !fill()) break;
+      if (after_cr_) {
+        after_cr_ = false;
+        if (buf_[pos_] == '\n') {
+          ++pos_;
+          continue;
+        }
+      }
+      any = true;
+      size_t i = pos_;
+      while (i < end_ && buf_[i] != '\n' && buf_[i] != '\r')
+        ++i;
+      text_.append(buf_ + pos_, i - pos_);
+      if (i < end_) {
+        after_cr_ = buf_[i] == '\r';
+        pos_ = i + 1;
+        break;
+      }
+      pos_ = i;
+    }
+    if (!any) return false;
+    const char *p = text_.data();
+    size_t len = text_.size();
     if (first_ && len >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF)
       p += 3, len -= 3;
     first_ = false;
@@ -43,10 +64,17 @@ public:
   }
 
 private:
+  bool fill() {
+    pos_ = 0;
+    end_ = fread(buf_, 1, sizeof buf_, f_);
+    return end_ > 0;
+  }
   FILE *f_;
-  char *buf_ = nullptr;
-  size_t cap_ = 0;
+  char buf_[65536];
+  size_t pos_ = 0, end_ = 0;
+  bool after_cr_ = false; // a CR ended the last line: a LF right after it belongs to that end
   bool first_ = true;
+  std::string text_;
 };
 
 bool fail_read() {

@@ -121,8 +121,11 @@ public:
 
   // The file to read for an index: a directory's index-th plain file (sorted by
   // name; the directory itself past the end); with `numbered` the last digit
-  // run of the path advanced by index; otherwise the path itself.
+  // run of the path advanced by index (the path itself when that number would
+  // overflow or fall below 0); otherwise the path itself.
   static wxString name_for_index(const wxString &path, long index, bool numbered);
+  // The number of files that rule lists in a directory.
+  static long directory_file_count(const wxString &dir);
 
   // Resets loaded, oriented, source ("Unknown"), units ("??"), dicom_has_pos and
   // empties the per-frame tables; the other fields of dicom keep their values.

@@ -2,6 +2,7 @@
 
 #include "resources/frames_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/volume_limits.h"
 
 namespace {
 
@@ -10,7 +11,15 @@ long read_image_frame(const wxString &path, long frame, long index, unsigned sho
 }
 bool image_eight_bit() { return dicom_utility::dicom.eight_bit; }
 wxString image_source() { return dicom_utility::dicom.source; }
+// A directory gives one frame per file it lists; a volume file or a run of
+// numbered files no more than any reader takes.
+long image_frames_held(const wxString &path) {
+  if (wxFileName::DirExists(path)) return dicom_utility::directory_file_count(path);
+  return static_cast<long>(volume_limits::max_frames);
+}
 
 } // namespace
 
-void install_image_frame_hooks() { set_image_frame_hooks({read_image_frame, image_eight_bit, image_source}); }
+void install_image_frame_hooks() {
+  set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, image_frames_held});
+}

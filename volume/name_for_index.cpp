@@ -75,6 +75,16 @@ wxString dicom_utility::name_for_index(const wxString &path, long index, bool nu
     return path;
   }
   digit_field field;
-  if (numbered && last_digit_field(path, &field)) return name_for_number(path, field, field.value + index);
+  if (numbered && last_digit_field(path, &field)) {
+    // An index read from a damaged file may lie anywhere: a number that would
+    // overflow, or fall below zero, names no file of the run.
+    long advanced = 0;
+    if (__builtin_add_overflow(field.value, index, &advanced) || advanced < 0) return path;
+    return name_for_number(path, field, advanced);
+  }
   return path;
+}
+
+long dicom_utility::directory_file_count(const wxString &dir) {
+  return static_cast<long>(sorted_plain_files(std::filesystem::path(dir.utf8_string())).size());
 }

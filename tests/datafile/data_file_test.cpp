@@ -36,6 +36,7 @@ protected:
   void TearDown() override {
     frames_write_fault = nullptr;
     atomic_file_fault = nullptr;
+    frames_memory_bytes = saved_memory;
     dicom_utility::clear_dicom();
     catalogue_fixture::TearDown();
     fs::permissions(dir, fs::perms::owner_all);
@@ -75,6 +76,7 @@ protected:
     return slurp(dir / "posed.dq") == fixture("posed.dq") && slurp(dir / "posed.dxi") == fixture("posed.dxi");
   }
   fs::path dir;
+  long long (*saved_memory)() = frames_memory_bytes;
 };
 
 TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
@@ -111,6 +113,50 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   EXPECT_NE(inode(dir / "posed.dq"), data_saved);
   EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
   EXPECT_EQ(entries(), 4u);
+}
+
+TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
+  for (const std::string end : {"\r\n", "\r", "\n\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    std::string text = fixture("posed.dq");
+    std::string converted;
+    for (char c : text)
+      converted += c == '\n' ? end : std::string(1, c);
+    std::ofstream(dir / "ends.dq", std::ios::binary) << converted;
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file((dir / "ends.dq").string())) << log.dump();
+    EXPECT_EQ(bufp->images.size(), 120u);
+    EXPECT_EQ(res->COMMENT->value->size(), 2u);
+    // Written back, it is the fixture line for line (every line's values were read whole).
+    ASSERT_TRUE(try_write_dorvanix_file((dir / "ends.dq").string())) << log.dump();
+    // (LF CR: the CR after each LF ends an empty line, which is skipped.)
+    EXPECT_EQ(slurp(dir / "ends.dq"), text);
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear(); // fiducials outlive a closed document
+    base_res_t::make_pending_writes_happen();
+  }
+}
+
+TEST_F(data_file, a_line_out_of_range_is_skipped_and_the_rest_loaded) {
+  const std::string bad = "LANDMARK SURF 250 1 2 3 0 0 1 Far\nCURVE -1 0 Lost\nVOLUME 2 300 1 2 3 4 1 5 6 7\n";
+  const std::string good = "LANDMARK 7 8 9 After\nCURVE 3 1 Kept\nVOLUME 2 99 1 2 3 4 1 5 6 7\n";
+  std::string text = fixture("posed.dq");
+  text += bad + good; // after the fixture's own VOLUME rows
+  std::ofstream(dir / "variant.dq", std::ios::binary) << text;
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "variant.dq").string())) << log.dump();
+  for (const char *m : {"Ignoring objects outside 0 to 199 in LANDMARK SURF line: LANDMARK SURF 250 1 2 3 0 0 1 Far",
+                        "Ignoring objects outside 0 to 199 in CURVE line: CURVE -1 0 Lost",
+                        "Ignoring data levels outside 0 to 255 in VOLUME line: VOLUME 2 300 1 2 3 4 1 5 6 7"})
+    EXPECT_TRUE(log.has(wxLOG_Warning, m)) << log.dump();
+  EXPECT_FALSE(log.contains("Failed when reading")) << log.dump();
+  EXPECT_EQ(bufp->images.size(), 120u);
+  EXPECT_EQ(res->RES_LANDMARKS->value->size(), 5u);
+  EXPECT_EQ(res->RES_LANDMARKS->value->back().name, "After");
+  ASSERT_EQ(res->RES_CURVE->value->size(), 2u);
+  EXPECT_EQ(res->RES_CURVE->value->back().name, "Kept");
+  EXPECT_EQ(res->RES_VOLUME->value[2].level, 99);
+  EXPECT_EQ(res->RES_OBJECT->value[3].sets.size(), 3u);
 }
 
 TEST_F(data_file, refused_headers_leave_an_empty_document_and_the_old_name) {
@@ -179,6 +225,17 @@ TEST_F(data_file, short_frames_file_keeps_95_percent_and_trims_the_frame_lines) 
   EXPECT_EQ(bufp->images.size(), 95u);
   EXPECT_EQ(bufp->timestamps.size(), 95u);
   EXPECT_EQ(bufp->positions.size(), 95u);
+}
+
+TEST_F(data_file, raw_frames_beyond_memory_are_not_read) {
+  frames_memory_bytes = [] { return 100LL * 16 * 12 + 10; };
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Only sufficient memory to load 95 frames of data with size 16 x 12.\nIgnored a "
+                                     "further 25 frames.\n"))
+      << log.dump();
+  EXPECT_EQ(bufp->images.size(), 95u);
+  EXPECT_EQ(bufp->timestamps.size(), 95u);
 }
 
 TEST_F(data_file, without_positions_a_short_frames_file_fails) {

@@ -141,7 +141,34 @@ const section_case cases[] = {
      }},
     {"VOLUME 10 1 2 3 4 5", true, wxLOG_Warning, "Ignoring objects greater than 9 in VOLUME line", nullptr},
     {"VOLUME -1 1 2 3 4 5", false, wxLOG_Error, "Problem reading object number in VOLUME line", nullptr},
-    {"VOLUME 1 256 2 3 4 5", false, wxLOG_Error, "Problem reading object data in VOLUME line", nullptr},
+    // A level, object or row out of range skips its line alone, naming it.
+    {"VOLUME 1 256 2 3 4 5", true, wxLOG_Warning,
+     "Ignoring data levels outside 0 to 255 in VOLUME line: VOLUME 1 256 2 3 4 5",
+     [](resource_t *r) {
+       EXPECT_NE(r->RES_VOLUME->value[1].level, 256);
+       EXPECT_FALSE(r->VOLUME->written);
+     }},
+    {"VOLUME 1 -1 2 3 4 5", true, wxLOG_Warning,
+     "Ignoring data levels outside 0 to 255 in VOLUME line: VOLUME 1 -1 2 3 4 5",
+     [](resource_t *r) { EXPECT_NE(r->RES_VOLUME->value[1].level, -1); }},
+    {"VOLUME 1 x 2 3 4 5", false, wxLOG_Error, "Problem reading object data in VOLUME line", nullptr},
+    {"LANDMARK SURF 200 1 2 3 0 0 1 Tip", true, wxLOG_Warning,
+     "Ignoring objects outside 0 to 199 in LANDMARK SURF line: LANDMARK SURF 200 1 2 3 0 0 1 Tip",
+     [](resource_t *r) {
+       EXPECT_TRUE(r->RES_LANDMARKS->value->empty());
+       EXPECT_FALSE(r->LANDMARK->written);
+     }},
+    {"LANDMARK SURF -1 1 2 3 0 0 1 Tip", true, wxLOG_Warning,
+     "Ignoring objects outside 0 to 199 in LANDMARK SURF line: LANDMARK SURF -1 1 2 3 0 0 1 Tip",
+     [](resource_t *r) { EXPECT_TRUE(r->RES_LANDMARKS->value->empty()); }},
+    {"LANDMARK SURF x 1 2 3 0 0 1 Tip", false, wxLOG_Error, "Problem reading object in LANDMARK SURF line", nullptr},
+    {"CURVE -3 1 1 2 3 4 5 6 name", true, wxLOG_Warning,
+     "Ignoring objects outside 0 to 199 in CURVE line: CURVE -3 1 1 2 3 4 5 6 name",
+     [](resource_t *r) {
+       EXPECT_TRUE(r->RES_CURVE->value->empty());
+       EXPECT_FALSE(r->CURVE->written);
+     }},
+    {"CURVE x 1 name", false, wxLOG_Error, "Problem reading object number in CURVE line", nullptr},
     {"LANDMARK 1.5 2.5 3.5", false, wxLOG_Error, "Problem reading name in LANDMARK line", nullptr},
     {"LANDMARK", false, wxLOG_Error, "Problem reading x/2D/SURF token in LANDMARK line", nullptr},
     {"LANDMARK SURF 4 1 2 3 0 0 2 Tip", true, 0, nullptr,

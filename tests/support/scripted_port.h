@@ -16,6 +16,7 @@ struct scripted_port final : ui_port {
   std::vector<wxString> questions, captions;
   std::vector<wxString> messages, message_captions;
   std::vector<wxString> progress_titles;
+  std::vector<wxString> progress_messages; // every non-empty message of progress_update
   int progress_ended = 0;
 
   int question(const wxString &message, const wxString &caption, bool) override {
@@ -31,7 +32,10 @@ struct scripted_port final : ui_port {
     message_captions.push_back(caption);
   }
   void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
-  bool progress_update(int, const wxString &) override { return keep_going; }
+  bool progress_update(int, const wxString &message) override {
+    if (!message.empty()) progress_messages.push_back(message);
+    return keep_going;
+  }
   void progress_end() override { ++progress_ended; }
   // Answers to the choosers, taken in order; when a list runs out the chooser
   // is cancelled (choice: the initial item).
