@@ -217,5 +217,10 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     write_header(h, in, path);
     return (long)h.rows * h.columns;
   }
+  // A data file names a multi-frame file as it would a numbered one and reads
+  // its frames without a header read: once frame 0 shows several frames in the
+  // file, the frames that follow come from it alone, never from numbered
+  // neighbours.
+  if (frame == 0 && h.multi_frame && !multi_frame) multi_frame_file = path;
   return read_frame(h, in, f, name, frame, index, pixels16, pixels8, pose);
 }

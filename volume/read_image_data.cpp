@@ -153,6 +153,10 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
     d.eight_bit = !sixteen;
     // Pixels the file does not hold fail the frame rather than show as data.
     if (!tiff_state.read_page(page, pixels16, pixels8)) return tiff_outcome::refused;
+    // Frame 0 without a header read (a data file reading its frames again):
+    // a second page makes this one file the whole stack. Moving on to it now
+    // is where frame 1 starts anyway.
+    if (frame == 0 && index == 0 && pixels16) f->multi = tiff_state.go_to(1);
   }
   return tiff_outcome::read;
 }
@@ -235,6 +239,8 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (refused) return -1;
   }
 
+  // Frames that follow come from this file alone, not from numbered neighbours.
+  if (frame == 0 && (pixels16 || pixels8) && f.multi && path == file.GetFullPath()) multi_frame_file = path;
   if (!pixels16 && !pixels8) {
     tiff_state.close();
     if (frame == -2)

@@ -5,7 +5,12 @@
 
 #include "series_fixture.h"
 
+#include "core/dynabuf.h"
+#include "volume/data_file.h"
+#include "volume/image_frame_hooks.h"
 #include "volume/series_load.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +164,38 @@ TEST_F(series_load, multi_frame_file_is_read_alone_beside_numbered_files) {
   // The frames of the DICOM file each have their own position, 1 mm apart.
   ASSERT_EQ(load(at("m/mf40.dcm")), 1) << log->dump();
   EXPECT_NEAR(bufp->positions[39][2] - bufp->positions[0][2], 3.9f, 1e-4);
+}
+
+TEST_F(series_load, data_file_of_a_multi_frame_file_reopens_it_alone) {
+  install_image_frame_hooks();
+  for (const char *file : {"dicom/mf40.dcm", "image/stack100.tif"}) {
+    SCOPED_TRACE(file);
+    const std::string ext = fs::path(file).extension().string();
+    put(file, "r/mf40" + ext);
+    // Numbered neighbours of another kind: reading frame 1 from mf41 would be wrong.
+    put(ext == ".dcm" ? "dicom/ct/IM0001.dcm" : "image/grey8.tif", "r/mf41" + ext);
+    ASSERT_EQ(load(at("r/mf40" + ext)), 1) << log->dump();
+    std::vector<std::vector<unsigned char>> loaded;
+    for (const cip_t &im : bufp->images) {
+      im.update();
+      loaded.emplace_back(im.ptr->pixels, im.ptr->pixels + im.ptr->size);
+    }
+    ASSERT_TRUE(try_write_dorvanix_file(at("r/mf40.dq"))) << log->dump();
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+
+    log->clear();
+    ASSERT_TRUE(try_read_dorvanix_file(at("r/mf40.dq"))) << log->dump();
+    ASSERT_EQ(bufp->images.size(), loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i) {
+      bufp->images[i].update();
+      const cip_t &im = bufp->images[i];
+      EXPECT_TRUE(std::equal(loaded[i].begin(), loaded[i].end(), im.ptr->pixels)) << "frame " << i;
+    }
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    fs::remove(at("r/mf40.dq"));
+  }
 }
 
 TEST_F(series_load, memory_shortage_keeps_95_percent_of_a_file) {
