@@ -9,11 +9,23 @@
 #include "app/control_ids.h"
 #include "core/ui_port.h"
 
+#include <wx/dirdlg.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/modalhook.h>
+
+#include <dlfcn.h>
+#include <functional>
 
 namespace {
 
 using dialog_port = shell_fixture;
+
+void write_file(const wxString &name, const char *text) {
+  wxFFile f(name, "w");
+  f.Write(text);
+}
 
 TEST_F(dialog_port, a_question_answers_with_the_button_pressed) {
   ASSERT_TRUE(start({"dir=" + home}));
@@ -69,6 +81,101 @@ TEST_F(dialog_port, a_choice_gives_the_item_selected_or_minus_one) {
     EXPECT_EQ(ui().choice("Colour", "Pick", items, 1), c.answer) << c.pick;
     EXPECT_TRUE(press.pressed);
     EXPECT_EQ(press.title, "Pick");
+  }
+}
+
+// The file and folder choosers are the toolkit's native ones, which hold no wx
+// buttons. As one comes up, this notes how it was opened; once it is on screen it
+// sets what a user would pick and answers through the toolkit's own response, as
+// the chooser's OK or Cancel would.
+class native_chooser_user : public wxModalDialogHook, public wxTimer {
+public:
+  native_chooser_user(bool accept, std::function<void(wxDialog &)> pick) : accept_(accept), pick_(std::move(pick)) {
+    Register();
+  }
+  ~native_chooser_user() override { Unregister(); }
+  wxString message;
+  long style = 0;
+  int shown_filter = -1;
+  bool answered = false;
+
+protected:
+  int Enter(wxDialog *dialog) override {
+    dialog_ = dialog;
+    style = dialog->GetWindowStyle();
+    if (auto *files = dynamic_cast<wxFileDialog *>(dialog)) {
+      message = files->GetMessage();
+      shown_filter = files->GetFilterIndex();
+    } else if (auto *dir = dynamic_cast<wxDirDialog *>(dialog)) {
+      message = dir->GetMessage();
+    }
+    Start(20);
+    return wxID_NONE; // show it
+  }
+  void Exit(wxDialog *) override {
+    Stop();
+    dialog_ = nullptr;
+  }
+  void Notify() override {
+    if (!dialog_ || !dialog_->IsShown() || ++ticks_ < 10) return;
+    Stop();
+    if (pick_) pick_(*dialog_);
+    // GTK_RESPONSE_ACCEPT and GTK_RESPONSE_CANCEL, given to the chooser as its buttons do.
+    using response_fn = void (*)(void *, int);
+    auto respond = reinterpret_cast<response_fn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    answered = respond != nullptr;
+    if (respond)
+      respond(dialog_->GetHandle(), accept_ ? -3 : -6);
+    else
+      dialog_->EndModal(wxID_CANCEL);
+  }
+
+private:
+  bool accept_;
+  std::function<void(wxDialog &)> pick_;
+  wxDialog *dialog_ = nullptr;
+  int ticks_ = 0;
+};
+
+TEST_F(dialog_port, the_choosers_give_the_path_and_the_filter_chosen) {
+  // The choosers keep their settings in memory, not in the desktop's settings store.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  ASSERT_TRUE(start({"dir=" + home}));
+  ASSERT_TRUE(wxMkdir(path("out")));
+  write_file(path("old.dq"), "");
+  const wxString wildcard = "Data files (*.dq)|*.dq|Text files (*.txt)|*.txt";
+  struct {
+    bool save, accept;
+    const char *name;
+    int filter_in, filter_out;
+    long must_have;
+    const char *answer;
+  } cases[] = {
+      {true, true, "new.txt", 0, 1, wxFD_SAVE | wxFD_OVERWRITE_PROMPT, "new.txt"},
+      {false, true, "old.dq", 1, 0, wxFD_OPEN | wxFD_FILE_MUST_EXIST, "old.dq"},
+      {true, false, "new.txt", 1, 0, wxFD_SAVE, ""}, // cancelled: no path, the filter as it was
+  };
+  for (auto c : cases) {
+    native_chooser_user user(c.accept, [&](wxDialog &d) {
+      auto &files = dynamic_cast<wxFileDialog &>(d);
+      files.SetPath(path(c.name));
+      files.SetFilterIndex(c.filter_out);
+    });
+    int filter = c.filter_in;
+    const wxString got = ui().file_chooser("Choose a file", home, "", wildcard, c.save, &filter);
+    EXPECT_TRUE(user.answered) << c.name;
+    EXPECT_EQ(got, *c.answer ? path(c.answer) : wxString()) << c.name;
+    EXPECT_EQ(user.message, "Choose a file");
+    EXPECT_EQ(user.style & c.must_have, c.must_have) << c.name;
+    EXPECT_EQ(user.shown_filter, c.filter_in) << c.name;
+    EXPECT_EQ(filter, c.accept ? c.filter_out : c.filter_in) << c.name;
+  }
+  // The folder chooser opens in the folder given; OK takes it.
+  for (bool accept : {true, false}) {
+    native_chooser_user user(accept, nullptr);
+    EXPECT_EQ(ui().dir_chooser("Choose a folder", path("out")), accept ? path("out") : wxString());
+    EXPECT_TRUE(user.answered);
+    EXPECT_EQ(user.message, "Choose a folder");
   }
 }
 
