@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/web_settings.h"
+#include "app/wx_ui_port.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 
@@ -103,6 +104,8 @@ bool MainWindow::start_up(const wxArrayString &args) {
   progress.Raise();
   const wxRect area = wxDisplay(0u).GetClientArea();
   main_win = new MainFrame(L"kelmorant", area.x, area.y, area.width, area.height);
+  // From here the engines' questions, notices and progress are dialogs on the main window.
+  install_dialog_port();
 
   // The idle handler is bound only while something watches the idle resource.
   change_functor = new pmf_functor<MainWindow>(this, &MainWindow::main_window_changed);
@@ -199,6 +202,7 @@ void MainWindow::delete_globals() {
     change_functor = nullptr;
   }
   idle_handler_bound = false;
+  remove_dialog_port();
   delete bufp;
   bufp = nullptr;
   delete res;

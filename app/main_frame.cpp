@@ -4,6 +4,7 @@
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "app/message_box.h"
+#include "app/wx_ui_port.h"
 #include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
@@ -95,7 +96,11 @@ MainFrame::~MainFrame() {
   delete position_proc;
   delete help_controller;
   help_controller = nullptr;
-  if (main_win == this) main_win = nullptr;
+  if (main_win == this) {
+    // No dialog may name the window as its parent once it is gone.
+    remove_dialog_port();
+    main_win = nullptr;
+  }
 }
 
 void MainFrame::build_window_tree(int width) {

@@ -121,7 +121,7 @@ void MainFrame::OnHelpUpdate(wxCommandEvent &event) {
 void MainFrame::OnHelpAbout(wxCommandEvent &) {
   wxAboutDialogInfo info;
   info.SetName("Kelmorant");
-  info.SetVersion(wxString(SVERSION) + " Rev: " + SDATE);
+  info.SetVersion(about_version());
   info.SetDescription("Three-dimensional analysis of medical image data:\n"
                       "contours, surfaces, cortical thickness and density,\n"
                       "shape models, reslicing and scripted batch runs.");

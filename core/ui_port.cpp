@@ -25,6 +25,8 @@ ui_port *installed = &the_default;
 
 ui_port &ui() { return *installed; }
 
+ui_port &default_ui_port() { return the_default; }
+
 ui_port *set_ui_port(ui_port *port) {
   ui_port *old = installed;
   installed = port ? port : &the_default;

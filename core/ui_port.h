@@ -30,3 +30,5 @@ struct ui_port {
 ui_port &ui();
 // Installs a port; nullptr restores the default one. Returns the previous one.
 ui_port *set_ui_port(ui_port *port);
+// The default port, for a port that must answer as if no one were asked.
+ui_port &default_ui_port();

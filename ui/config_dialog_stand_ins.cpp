@@ -11,7 +11,6 @@ void MainFrame::OnCommentText(wxCommandEvent &) { stand_in("OnCommentText"); }
 void MainFrame::OnUndoEnable(wxCommandEvent &) { stand_in("OnUndoEnable"); }
 void MainFrame::OnUndoGroup(wxCommandEvent &) { stand_in("OnUndoGroup"); }
 void MainFrame::OnUndoMemory(wxCommandEvent &) { stand_in("OnUndoMemory"); }
-void MainFrame::OnUndoStatus(wxCommandEvent &) { stand_in("OnUndoStatus"); }
 void MainFrame::OnGlutFont(wxCommandEvent &) { stand_in("OnGlutFont"); }
 void MainFrame::OnIconSize(wxCommandEvent &) { stand_in("OnIconSize"); }
 void MainFrame::OnUseScrollbars(wxCommandEvent &) { stand_in("OnUseScrollbars"); }

@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/version.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -162,6 +163,8 @@ int limit_left_sash(int p, bool right_split, int right_sash, int left_sash, int 
   if (p > top - pane_size) p = top - pane_size;
   return p;
 }
+
+wxString about_version() { return wxString(SVERSION) + " Rev: " + SDATE; }
 
 long minutes_since_release_reference(const wxDateTime &now) {
   wxDateTime reference(30, wxDateTime::Sep, 2025, 0, 0, 0, 0);

@@ -96,6 +96,9 @@ int limit_left_sash(int proposed, bool right_split, int right_sash, int left_sas
 
 // ---- version note and check --------------------------------------------------------
 
+// The version line of the About box: version and revision date.
+wxString about_version();
+
 constexpr long DISPLAY_FEATURES_BASE = 73100000;
 
 // Whole minutes from the reference instant (30 September 2025, local time) to now,

@@ -17,7 +17,9 @@ TEST(ui_port, default_answers_and_installation) {
   EXPECT_EQ(ui().question("q", "c", true), wxNO);
   EXPECT_EQ(port.questions.size(), 1u);
   EXPECT_FALSE(ui().progress_update(1, ""));
-  set_ui_port(old);
+  EXPECT_EQ(set_ui_port(nullptr), &port);
+  EXPECT_EQ(&ui(), &default_ui_port());
+  EXPECT_EQ(old, &default_ui_port());
   EXPECT_EQ(ui().question("q", "c", false), wxYES);
 }
 

@@ -331,7 +331,7 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_TOGGLEBUTTON, 7468, -1, EXPECT_HANDLER(wxCommandEvent, OnUndoEnable), "OnUndoEnable", true},
       {wxEVT_CHECKBOX, 7469, 7477, EXPECT_HANDLER(wxCommandEvent, OnUndoGroup), "OnUndoGroup", true},
       {wxEVT_TEXT_ENTER, 7478, -1, EXPECT_HANDLER(wxCommandEvent, OnUndoMemory), "OnUndoMemory", true},
-      {wxEVT_BUTTON, 7479, -1, EXPECT_HANDLER(wxCommandEvent, OnUndoStatus), "OnUndoStatus", true},
+      {wxEVT_BUTTON, 7479, -1, EXPECT_HANDLER(wxCommandEvent, OnUndoStatus), "OnUndoStatus", false},
       {wxEVT_CHOICE, 7501, -1, EXPECT_HANDLER(wxCommandEvent, OnGlutFont), "OnGlutFont", true},
       {wxEVT_CHOICE, 7502, -1, EXPECT_HANDLER(wxCommandEvent, OnIconSize), "OnIconSize", true},
       {wxEVT_CHECKBOX, 7505, -1, EXPECT_HANDLER(wxCommandEvent, OnUseScrollbars), "OnUseScrollbars", true},
@@ -529,18 +529,19 @@ TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
   struct row {
     wxWindow *parent;
     int id;
+    wxEventType type;
     const char *handler;
   } rows[] = {
-      {main_win->task_notebook->GetPage(0), ID_SURFACE_ALL, "OnSurfaceAll"},
-      {main_win->visual_notebook->GetPage(3), ID_VOLUME_SAVE, "OnVolumeSave"},
-      {main_win->undo_dialog, ID_UNDO_STATUS, "OnUndoStatus"},
-      {main_win->material_dialog, ID_MATERIAL_SAVE, "OnMaterialSave"},
+      {main_win->task_notebook->GetPage(0), ID_SURFACE_ALL, wxEVT_BUTTON, "OnSurfaceAll"},
+      {main_win->visual_notebook->GetPage(3), ID_VOLUME_SAVE, wxEVT_BUTTON, "OnVolumeSave"},
+      {main_win->undo_dialog, ID_UNDO_ENABLE, wxEVT_TOGGLEBUTTON, "OnUndoEnable"},
+      {main_win->material_dialog, ID_MATERIAL_SAVE, wxEVT_BUTTON, "OnMaterialSave"},
   };
   for (const row &r : rows) {
     ASSERT_NE(r.parent, nullptr) << r.handler;
     auto *button = new wxButton(r.parent, r.id, "x");
     log.clear();
-    wxCommandEvent click(wxEVT_BUTTON, r.id);
+    wxCommandEvent click(r.type, r.id);
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
     EXPECT_TRUE(log.has(wxLOG_Debug, std::string(r.handler) + ": not available yet")) << r.handler << "\n"

@@ -200,6 +200,9 @@ TEST(layout, sash_limits) {
   EXPECT_EQ(limit_left_sash(700, true, 500, 240, 1000, 120), 620);
 }
 
+// The About box states the revision as released, whatever day the program was built.
+TEST(version_note, about_box_version_line) { EXPECT_EQ(about_version(), "7.31 Rev: 20th August 2024"); }
+
 TEST(version_note, counting_rule) {
   struct {
     long stored;

@@ -1,0 +1,123 @@
+#include "app/wx_ui_port.h"
+
+#include "app/kelmorant.h"
+#include "app/logic/ui_port_rules.h"
+#include "app/main_frame.h"
+#include "resources/res_catalogue.h"
+
+#include <wx/choicdlg.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/progdlg.h>
+
+// The generic box's header needs the common one first.
+#include <wx/msgdlg.h>
+
+#include <wx/generic/msgdlgg.h>
+
+wxWindow *dialog_parent() { return main_win; }
+
+bool dialogs_silenced() { return res && res->RES_IN_SCRIPT->value; }
+
+wx_ui_port::wx_ui_port() = default;
+wx_ui_port::~wx_ui_port() = default;
+
+namespace {
+// One port for the process: a port installed over it and restored later never finds
+// it gone.
+wx_ui_port the_port;
+ui_port *port_before = nullptr;
+bool installed = false;
+} // namespace
+
+void install_dialog_port() {
+  if (installed) return;
+  port_before = set_ui_port(&the_port);
+  installed = true;
+}
+
+void remove_dialog_port() {
+  the_port.close_progress();
+  if (!installed) return;
+  if (&ui() == &the_port) set_ui_port(port_before);
+  port_before = nullptr;
+  installed = false;
+}
+
+// The question and notice boxes are built by wx itself rather than the toolkit's
+// native box, so every button is a wx window the program (and a test) can reach.
+int wx_ui_port::question(const wxString &message, const wxString &caption, bool cancel) {
+  if (dialogs_silenced()) {
+    const int answer = default_ui_port().question(message, caption, cancel);
+    wxLogDebug("%s", unasked_question_note(caption, message, answer));
+    return answer;
+  }
+  wxGenericMessageDialog dialog(dialog_parent(), message, caption,
+                                wxYES_NO | (cancel ? wxCANCEL : 0) | wxICON_QUESTION | wxCENTRE);
+  return question_answer(dialog.ShowModal(), cancel);
+}
+
+void wx_ui_port::message(const wxString &message, const wxString &caption) {
+  if (dialogs_silenced()) {
+    wxLogMessage("%s", script_note(caption, message));
+    return;
+  }
+  wxGenericMessageDialog dialog(dialog_parent(), message, caption, wxOK | wxICON_INFORMATION | wxCENTRE);
+  dialog.ShowModal();
+}
+
+void wx_ui_port::progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) {
+  bar b{nullptr, progress_range(maximum)};
+  if (dialogs_silenced()) {
+    wxLogDebug("%s", script_note(title, message));
+  } else {
+    const int style = wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME |
+                      (can_cancel ? wxPD_CAN_ABORT : 0);
+    b.dialog = std::make_unique<wxProgressDialog>(title, message, b.maximum, dialog_parent(), style);
+  }
+  bars_.push_back(std::move(b));
+}
+
+bool wx_ui_port::progress_update(int value, const wxString &message) {
+  if (bars_.empty()) return true;
+  bar &b = bars_.back();
+  if (!b.dialog) {
+    if (!message.empty()) wxLogDebug("%s", message);
+    return true;
+  }
+  // An empty message keeps the text shown.
+  return b.dialog->Update(progress_value(value, b.maximum), message);
+}
+
+void wx_ui_port::progress_end() {
+  // An end without a begin (a failed read ends a bar it may not have opened) changes nothing.
+  if (!bars_.empty()) bars_.pop_back();
+}
+
+void wx_ui_port::close_progress() { bars_.clear(); }
+
+int wx_ui_port::choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) {
+  if (dialogs_silenced() || items.empty()) return default_ui_port().choice(message, caption, items, initial);
+  wxSingleChoiceDialog dialog(dialog_parent(), message, caption, items);
+  if (initial >= 0 && initial < static_cast<int>(items.size())) dialog.SetSelection(initial);
+  return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
+}
+
+wxString wx_ui_port::file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
+                                  const wxString &wildcard, bool save, int *filter_index) {
+  if (dialogs_silenced())
+    return default_ui_port().file_chooser(message, default_dir, default_file, wildcard, save, filter_index);
+  const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+  wxFileDialog dialog(dialog_parent(), message, default_dir, default_file, wildcard, style);
+  if (filter_index) dialog.SetFilterIndex(*filter_index);
+  if (dialog.ShowModal() != wxID_OK) return wxString();
+  if (filter_index) *filter_index = dialog.GetFilterIndex();
+  return dialog.GetPath();
+}
+
+wxString wx_ui_port::dir_chooser(const wxString &message, const wxString &default_dir) {
+  if (dialogs_silenced()) return default_ui_port().dir_chooser(message, default_dir);
+  wxDirDialog dialog(dialog_parent(), message, default_dir, wxDD_DEFAULT_STYLE);
+  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
