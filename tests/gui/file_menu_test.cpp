@@ -10,9 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -52,19 +49,6 @@ protected:
     EXPECT_EQ(main_win->frame_slider->IsEnabled(), n > 1);
     EXPECT_EQ(status(), status_text);
   }
-  // A picture of the main window for a person to look at, under build/tests/.
-  static void screenshot(const wxString &name) {
-    main_win->Raise();
-    settle(40);
-    const wxRect area = main_win->GetScreenRect();
-    wxBitmap shot(area.width, area.height, 24);
-    wxMemoryDC memory(shot);
-    wxScreenDC screen;
-    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    memory.SelectObject(wxNullBitmap);
-    wxImage::AddHandler(new wxPNGHandler);
-    EXPECT_TRUE(shot.ConvertToImage().SaveFile(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG));
-  }
   void choose_file(const fs::path &p, int filter) {
     port.files.push_back(wxString::FromUTF8(p.string()));
     port.filters.push_back(filter);
@@ -87,7 +71,6 @@ TEST_F(file_menu_gui, open_directory_and_volume) {
   command(ID_DIR_OPEN);
   expect_document(20, "CT data: " + path("ct20_0.dq"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "ct20");
-  screenshot("file_menu_ct20.png");
 
   command(ID_FILE_CLOSE);
   expect_document(0, path("dorvanix_data_1.dq"));
@@ -100,7 +83,6 @@ TEST_F(file_menu_gui, open_directory_and_volume) {
   EXPECT_EQ(main_win->frame_slider->GetMax(), 4);
   EXPECT_TRUE(status().StartsWith("NIfTI data: " + path("ct_int16"))) << status();
   EXPECT_TRUE(status().EndsWith(".dq")) << status();
-  screenshot("file_menu_nifti.png");
   EXPECT_FALSE(log.contains("rror")) << log.dump();
 }
 
@@ -111,7 +93,6 @@ TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
   expect_document(3, "CT data: " + path("ct_0.dq"));
   const document_frames before = document_frames::capture();
   ASSERT_EQ(before.pixels16.size(), 3u);
-  screenshot("file_menu_ct.png");
 
   // The first filter: a data file that still names the slices' folder.
   choose_file(dir / "scan", 0);
