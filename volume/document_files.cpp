@@ -8,6 +8,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
 #include "volume/load_checks.h"
+#include "volume/window_frames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,10 +66,7 @@ bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].p
 bool save_document_as(const save_as_plan &plan) {
   if (plan.convert) {
     const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), static_cast<long>(bufp->images.size()));
-    for (long i = 0; i < frames; ++i) {
-      const cip_t &im = bufp->images[static_cast<size_t>(i)];
-      if (im.ptr && im.ptr->pixels16) im.update();
-    }
+    window_frames(bufp->images.data(), static_cast<size_t>(std::max(0L, frames)));
     frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
     list->clear();
     res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);

@@ -1,14 +1,16 @@
 // Point transforms and 3x3 eigen-decompositions, the per-pixel and per-voxel
 // work of mapping, reslicing and volume rendering. Each is timed against Eigen
-// doing the same job on the same data, and the loops are checked to allocate
-// nothing.
+// doing the same job on the same data in the same process (Eigen's time
+// divided by ours, "x faster", as every benchmark prints it), and the loops
+// are checked to allocate nothing.
 
-#include "core/geometry.h"
+#include "bench_common.h"
+
 #include "core/eigen_decomp.h"
+#include "core/geometry.h"
 
 #include <Eigen/Dense>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -29,19 +31,13 @@ void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point t0) {
-  return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
-
 constexpr int point_count = 1 << 16; // points cycled through, fits in cache
 constexpr long transforms = 10'000'000;
 constexpr long decompositions = 1'000'000;
 
 void report(const char *what, long count, double ours, double peer, long allocs) {
-  std::printf("%-28s %10ld  kelmorant %8.3f s (%7.1f ns each)  Eigen %8.3f s  ratio %.2f  allocations %ld\n", what,
-              count, ours, 1e9 * ours / double(count), peer, ours / peer, allocs);
+  std::printf("%-28s %10ld  kelmorant %8.3f s (%7.1f ns each)  Eigen %8.3f s  %6.2f x faster  allocations %ld\n", what,
+              count, ours, 1e9 * ours / double(count), peer, peer / ours, allocs);
 }
 
 } // namespace
@@ -65,14 +61,14 @@ int main() {
     epoints[i] = {points[i].x, points[i].y, points[i].z};
 
   long before = allocations.load();
-  auto t0 = clock_type::now();
+  auto t0 = bench_clock::now();
   vertex3d sum;
   for (long n = 0; n < transforms; ++n)
     sum += pose * points[n & (point_count - 1)];
   const double ours_transform = seconds_since(t0);
   const long transform_allocs = allocations.load() - before;
 
-  t0 = clock_type::now();
+  t0 = bench_clock::now();
   Eigen::Vector3d esum = Eigen::Vector3d::Zero();
   for (long n = 0; n < transforms; ++n)
     esum += eigen_pose * epoints[n & (point_count - 1)];
@@ -91,7 +87,7 @@ int main() {
   }
 
   before = allocations.load();
-  t0 = clock_type::now();
+  t0 = bench_clock::now();
   double lsum = 0.0;
   for (long n = 0; n < decompositions; ++n) {
     const int i = int(n & (point_count - 1));
@@ -102,7 +98,7 @@ int main() {
   const double ours_eigen = seconds_since(t0);
   const long eigen_allocs = allocations.load() - before;
 
-  t0 = clock_type::now();
+  t0 = bench_clock::now();
   double esum_l = 0.0;
   Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
   for (long n = 0; n < decompositions; ++n) {

@@ -6,6 +6,7 @@
 //
 // Run: build/bench_series_load [slices]
 
+#include "bench_load.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
@@ -14,6 +15,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
 #include "volume/volume_startup.h"
+#include "volume/window_frames.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -53,51 +55,13 @@ struct timing_port final : ui_port {
   wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
 };
 
-// CT-like slices: air around a body of soft tissue with lungs, a spine and a
-// ring of ribs that change slowly along the stack, and a little noise.
+// The CT-like phantom, one file per slice.
 std::string make_script(const std::string &dir, long slices) {
-  return "import numpy as np, pydicom\n"
-         "from pydicom.dataset import FileDataset, FileMetaDataset\n"
-         "from pydicom.uid import ExplicitVRLittleEndian\n"
-         "n, side, root = " +
-         std::to_string(slices) +
+  return std::string(ct_phantom_python()) + ct_dicom_python() + "n, side, root = " + std::to_string(slices) +
          ", 512, '1.2.826.0.1.3680043.9.7777.300'\n"
-         "rng = np.random.default_rng(7)\n"
-         "y, x = (np.mgrid[0:side, 0:side] - side / 2) / (side / 2)\n"
          "for k in range(n):\n"
-         "    z = k / n\n"
-         "    hu = np.full((side, side), -1000.0)\n"
-         "    body = (x / 0.9) ** 2 + (y / (0.65 + 0.05 * z)) ** 2 < 1\n"
-         "    hu[body] = 40 + 20 * x[body]\n"
-         "    for cx in (-0.4, 0.4):\n"
-         "        hu[((x - cx) / 0.3) ** 2 + ((y + 0.05) / (0.4 - 0.1 * z)) ** 2 < 1] = -850\n"
-         "    hu[(x ** 2 + (y - 0.45) ** 2) < 0.01] = 900\n"
-         "    r = np.hypot(x / 0.85, y / 0.6)\n"
-         "    hu[(r > 0.9) & (r < 0.95) & body & (np.cos(12 * np.arctan2(y, x) + 6 * z) > 0.3)] = 700\n"
-         "    hu += rng.normal(0, 6, (side, side))\n"
-         "    meta = FileMetaDataset()\n"
-         "    meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'\n"
-         "    meta.MediaStorageSOPInstanceUID = root + '.%d' % (k + 1)\n"
-         "    meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
-         "    ds = FileDataset(None, {}, file_meta=meta, preamble=b'\\0' * 128)\n"
-         "    ds.is_little_endian, ds.is_implicit_VR = True, False\n"
-         "    ds.SOPClassUID = meta.MediaStorageSOPClassUID\n"
-         "    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID\n"
-         "    ds.SeriesInstanceUID = root\n"
-         "    ds.StudyInstanceUID = root + '.0'\n"
-         "    ds.Modality = 'CT'\n"
-         "    ds.SeriesDescription = 'bench'\n"
-         "    ds.InstanceNumber = k + 1\n"
-         "    ds.Rows = ds.Columns = side\n"
-         "    ds.SamplesPerPixel = 1\n"
-         "    ds.PhotometricInterpretation = 'MONOCHROME2'\n"
-         "    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 1\n"
-         "    ds.RescaleIntercept, ds.RescaleSlope = '-1024', '1'\n"
-         "    ds.WindowCenter, ds.WindowWidth = '40', '400'\n"
-         "    ds.PixelSpacing = ['0.7', '0.7']\n"
-         "    ds.SliceThickness = '1'\n"
-         "    ds.ImagePositionPatient = ['-179', '-179', '%g' % k]\n"
-         "    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']\n"
+         "    hu = ct_slice(k, n, side)\n"
+         "    ds = ct_dataset(root, root + '.%d' % (k + 1), 1, k, side)\n"
          "    ds.PixelData = np.round(hu + 1024).astype(np.int16).tobytes()\n"
          "    ds.save_as('" +
          dir + "/IM%04d.dcm' % (k + 1), write_like_original=False)\n";
@@ -154,8 +118,7 @@ int main(int argc, char **argv) {
   const long frames = (long)bufp->images.size();
 
   const auto t2 = clock_type::now();
-  for (cip_t &image : bufp->images)
-    image.update(); // windows through dicom_utility::window_dicom
+  window_frames(bufp->images.data(), bufp->images.size()); // each through dicom_utility::window_dicom
   const auto t3 = clock_type::now();
   unsigned long long checksum = 0;
   for (long k = 0; k < frames; ++k) {
