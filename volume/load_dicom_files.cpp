@@ -4,6 +4,7 @@
 #include "core/ui_port.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/series_load.h"
 #include "volume/series_scan.h"
@@ -136,6 +137,10 @@ frame_loop read_frames(const load_plan &plan, long frames, long start, long trie
 } // namespace
 
 long dicom_utility::load_dicom_files(wxFileName file) {
+  // The file the frames came from is not kept past the load.
+  struct close_at_end {
+    ~close_at_end() { dicom_close_open_file(); }
+  } close;
   load_plan plan;
   if (!settle_source(file, &plan)) return 0;
 
