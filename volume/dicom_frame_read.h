@@ -10,6 +10,7 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 
+#include <wx/filename.h>
 #include <wx/string.h>
 
 #include <string>
@@ -56,3 +57,25 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
 // The frame read's result for load position `frame`: width x height, 0 when
 // the frame is not taken. pose receives the frame's pose when it has one.
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose);
+
+// One frame of a load whose frames the DICOM reader takes, read in the two
+// halves: made on the loading thread in frame order, prepared on any thread,
+// committed on the loading thread in frame order.
+struct dicom_frame_job {
+  wxString name;
+  bool multi_frame = false;
+  long frame = 0, index = 0, width = 0, height = 0;
+  dicom_references refs;
+  unsigned short *pixels16 = nullptr;
+  unsigned char *pixels8 = nullptr;
+  dicom_frame_read read;
+
+  void prepare() { read = dicom_prepare_frame(name, index, multi_frame, width, height, refs, pixels16, pixels8); }
+  long commit(float *pose) const { return dicom_commit_frame(read, frame, pose); }
+};
+
+// After frame 0 of a load: the job for frame `frame` (index as for
+// read_dicom_data; its buffers still to be set) when the DICOM reader took the
+// file, false when another reader did, so that every frame must go through
+// read_dicom_data.
+bool dicom_job_for(const wxFileName &file, long frame, long index, dicom_frame_job *job);
