@@ -89,7 +89,7 @@ struct frame_loop {
 
 // Appends an accepted frame to the frame buffer and the frame list; false,
 // with both as they were, when memory runs out on the way.
-bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std::unique_ptr<unsigned char[]> p8,
+bool append_frame(long i, long index, frame16_ptr p16, std::unique_ptr<unsigned char[]> p8,
                   std::unique_ptr<float[]> pose, long size, bool posed, frame_loop *loop) {
   const size_t kept = loop->accepted.size();
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
@@ -97,7 +97,7 @@ bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std
     loop->accepted.push_back(i);
     list->push_back(index);
     if (dicom_utility::dicom.eight_bit) p16.reset();
-    cip_t image(p8.release(), p16.release(), size);
+    cip_t image(p8.release(), std::move(p16), size);
     bufp->images.push_back(image);
     bufp->timestamps.push_back((uint64_t)i);
     if (posed) bufp->positions.push_back(counted_array_ptr<float>(pose.release()));
@@ -113,7 +113,7 @@ bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std
 // The buffers of one frame; none when memory runs out.
 struct frame_buffers {
   std::unique_ptr<float[]> pose;
-  std::unique_ptr<unsigned short[]> p16;
+  frame16_ptr p16;
   std::unique_ptr<unsigned char[]> p8;
   bool ok() const { return pose && p16 && p8; }
 };
@@ -121,7 +121,7 @@ struct frame_buffers {
 // Workers allocate at once; the test hook is asked one at a time.
 std::mutex alloc_fault_mutex;
 
-frame_buffers allocate_frame(long i, long size, long pixels) {
+frame_buffers allocate_frame(long i, long size, long pixels, frame_pool &pool) {
   bool fault = false;
   if (series_alloc_fault) {
     std::lock_guard<std::mutex> lock(alloc_fault_mutex);
@@ -130,7 +130,7 @@ frame_buffers allocate_frame(long i, long size, long pixels) {
   frame_buffers b;
   b.pose.reset(new (std::nothrow) float[6]{});
   if (!fault) {
-    b.p16.reset(new (std::nothrow) unsigned short[(size_t)size]);
+    b.p16 = pool.take(i);
     b.p8.reset(new (std::nothrow) unsigned char[(size_t)pixels]);
   }
   return b;
@@ -141,6 +141,7 @@ struct loop_frame {
   const load_plan &plan;
   long start, tries, size;
   bool posed;
+  frame_pool &pool;
   frame_loop loop;
 
   // Frame i read with result r: progress, then the frame buffer. False ends
@@ -162,7 +163,7 @@ struct loop_frame {
   }
 
   bool read_one(long i, long pixels) {
-    frame_buffers b = allocate_frame(i, size, pixels);
+    frame_buffers b = allocate_frame(i, size, pixels, pool);
     if (!b.ok()) return false;
     const long r = dicom_utility::read_dicom_data(plan.read_name, i, start + i, b.p16.get(), b.p8.get(), b.pose.get());
     return take(i, r, std::move(b));
@@ -186,7 +187,7 @@ long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bo
   run_ordered<item>((long)jobs.size(), threads,
                     [&](long k) {
                       item it;
-                      it.b = allocate_frame(first + k, lf.size, pixels);
+                      it.b = allocate_frame(first + k, lf.size, pixels, lf.pool);
                       it.job = std::move(jobs[(size_t)k]);
                       if (!it.b.ok()) return it;
                       it.job.pixels16 = it.b.p16.get();
@@ -205,7 +206,11 @@ long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bo
 // Reads frames 0 to tries - 1 of the plan into the frame buffer.
 frame_loop read_frames(const load_plan &plan, long frames, long start, long tries) {
   const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
-  loop_frame lf{plan, start, tries, res->RES_FRAME_SIZE->pending_value, res->RES_POS_REC->pending_value, {}};
+  const long size = res->RES_FRAME_SIZE->pending_value;
+  // The frames' 16-bit pixels come from one mapping; those not taken go back
+  // when the loop ends.
+  frame_pool pool(tries, size);
+  loop_frame lf{plan, start, tries, size, res->RES_POS_REC->pending_value, pool, {}};
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", tries),
                       (int)std::min<long>(frames, INT_MAX), true);
   // Frame 0 on this thread: it resets the reader state and settles which
