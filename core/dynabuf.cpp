@@ -19,6 +19,12 @@ cip_t::cip_t(unsigned char *pixels, unsigned short *pixels16, int64_t size) : pt
   ptr->size = size;
 }
 
+cip_t::cip_t(unsigned char *pixels, frame16_ptr pixels16, int64_t size)
+    : cip_t(pixels, static_cast<unsigned short *>(nullptr), size) {
+  ptr->pixels16_slot = pixels16.get_deleter().slot_bytes;
+  ptr->pixels16 = pixels16.release();
+}
+
 cip_t::cip_t(const cip_t &o) : ptr(o.ptr) {
   if (ptr) ++ptr->count;
 }
@@ -35,7 +41,7 @@ void cip_t::release() {
   if (!ptr) return;
   if (--ptr->count == 0) {
     delete[] ptr->pixels;
-    delete[] ptr->pixels16;
+    frame16_deleter{ptr->pixels16_slot}(ptr->pixels16);
     delete ptr;
   }
   ptr = nullptr;

@@ -5,6 +5,8 @@
 // part of the program can keep a frame alive across a reload without copying
 // pixels.
 
+#include "core/frame_pool.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +61,7 @@ struct shared_image {
   int32_t count = 0;                  // cip_t values sharing the record
   int64_t window_stamp = -1;          // RES_DICOM_REDRAW write count last windowed for; -1 never
   int64_t size = 0;                   // pixels in `pixels`
+  size_t pixels16_slot = 0;           // > 0: pixels16 is a frame_pool slot of that many bytes
 };
 
 // The windowing of 16-bit pixels into a frame's 8-bit array: creates the
@@ -76,6 +79,8 @@ public:
   // Makes a new record holding the given arrays (allocated with new[]), count 1,
   // never windowed.
   cip_t(unsigned char *pixels, unsigned short *pixels16, int64_t size);
+  // The same with 16-bit pixels that may come from a frame_pool.
+  cip_t(unsigned char *pixels, frame16_ptr pixels16, int64_t size);
   cip_t(const cip_t &o);
   cip_t &operator=(const cip_t &o);
   ~cip_t() { release(); }

@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/data_sections.h"
 #include "resources/res_catalogue.h"
@@ -101,36 +102,85 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
     wxLogError("Failed to read binary data from binary file.\n");
     return false;
   }
+  struct end_at_exit {
+    ~end_at_exit() {
+      if (hooks.end) hooks.end();
+    }
+  } end;
   const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   const bool use_list = list && (long)list->size() == frames;
   // Each frame takes its 16-bit and its 8-bit pixels. Frames that cannot all be
   // held are not tried: the readers size their tables from the pending count.
   const long to_read = std::min(frames, frames_memory_holds(3LL * size));
   if (to_read < frames) res->RES_BUF_FRAMES->write_no_changeprocs(to_read);
+  const size_t pixels = static_cast<size_t>(width) * height;
   long read = 0;
-  try {
-    for (long i = 0; i < to_read; ++i) {
-      std::unique_ptr<unsigned short[]> p16(new unsigned short[static_cast<size_t>(size)]);
-      std::unique_ptr<unsigned char[]> p8(new unsigned char[static_cast<size_t>(width) * height]);
-      const long index = use_list ? (*list)[i] : i;
-      if (index < 0 || hooks.read(path, i, index, p16.get(), p8.get()) != size) {
-        wxLogError("Failed to read binary data from binary file.\n");
-        return false;
-      }
-      // The reader describes the frame it has just read: before the first
-      // read the description is still that of the previous load.
-      const bool eight = hooks.eight_bit && hooks.eight_bit();
-      bufp->images.emplace_back(p8.release(), eight ? nullptr : p16.release(), size);
-      read = i + 1;
-      if ((i + 1) % 20 == 0 || i + 1 == frames) {
-        const wxString source = hooks.source ? hooks.source() : wxString();
-        ui().progress_update(static_cast<int>(i),
-                             "Currently loading " + source + wxString::Format(" frame %li of %li.", i + 1, frames));
-      }
+  bool failed = false;
+  // Frame i read with result r into the buffers: false ends the loop.
+  auto take = [&](long i, long r, std::unique_ptr<unsigned short[]> p16, std::unique_ptr<unsigned char[]> p8) {
+    if (r != size) {
+      wxLogError("Failed to read binary data from binary file.\n");
+      failed = true;
+      return false;
     }
+    // The reader describes the frame it has just read: before the first
+    // read the description is still that of the previous load.
+    const bool eight = hooks.eight_bit && hooks.eight_bit();
+    bufp->images.emplace_back(p8.release(), eight ? nullptr : p16.release(), size);
+    read = i + 1;
+    if ((i + 1) % 20 == 0 || i + 1 == frames) {
+      const wxString source = hooks.source ? hooks.source() : wxString();
+      ui().progress_update(static_cast<int>(i),
+                           "Currently loading " + source + wxString::Format(" frame %li of %li.", i + 1, frames));
+    }
+    return true;
+  };
+  auto read_one = [&](long i) {
+    std::unique_ptr<unsigned short[]> p16(new unsigned short[static_cast<size_t>(size)]);
+    std::unique_ptr<unsigned char[]> p8(new unsigned char[pixels]);
+    const long index = use_list ? (*list)[i] : i;
+    const long r = index < 0 ? -1 : hooks.read(path, i, index, p16.get(), p8.get());
+    return take(i, r, std::move(p16), std::move(p8));
+  };
+  try {
+    // Frame 0 on this thread settles which reader takes the frames; those
+    // that follow are decoded on every core when that reader reads in halves.
+    bool go_on = to_read > 0 && read_one(0);
+    long i = 1;
+    const unsigned threads = load_thread_count();
+    if (go_on && hooks.job && threads > 1) {
+      struct item {
+        std::unique_ptr<unsigned short[]> p16;
+        std::unique_ptr<unsigned char[]> p8;
+        std::unique_ptr<image_frame_job> job;
+      };
+      std::vector<item> items;
+      for (long k = 1; k < to_read; ++k) {
+        const long index = use_list ? (*list)[k] : k;
+        std::unique_ptr<image_frame_job> job = index < 0 ? nullptr : hooks.job(path, k, index);
+        if (!job) break;
+        items.push_back({nullptr, nullptr, std::move(job)});
+      }
+      run_ordered<item>((long)items.size(), threads,
+                        [&](long k) {
+                          item it = std::move(items[static_cast<size_t>(k)]);
+                          it.p16.reset(new unsigned short[static_cast<size_t>(size)]);
+                          it.p8.reset(new unsigned char[pixels]);
+                          it.job->prepare(it.p16.get(), it.p8.get());
+                          return it;
+                        },
+                        [&](long k, item it) {
+                          const long r = it.job->commit();
+                          return go_on = take(1 + k, r, std::move(it.p16), std::move(it.p8));
+                        });
+      i = 1 + (long)items.size();
+    }
+    for (; go_on && i < to_read; ++i)
+      go_on = read_one(i);
   } catch (const std::bad_alloc &) {
     // The same rule as for raw frames keeps what fitted.
   }
+  if (failed) return false;
   if (read < frames) apply_memory_rule(read, frames, width, height);
   return true;
 }

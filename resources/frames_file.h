@@ -10,6 +10,18 @@
 
 #include <wx/string.h>
 
+#include <memory>
+
+// One frame read in two halves, so that frames are decoded on several threads
+// with the result of one.
+struct image_frame_job {
+  virtual ~image_frame_job() = default;
+  // Any thread: reads the frame into the buffers.
+  virtual void prepare(unsigned short *pixels16, unsigned char *pixels8) = 0;
+  // The loading thread, in frame order: the result `read` would have given.
+  virtual long commit() = 0;
+};
+
 // The volume readers, reached through hooks the volume library installs at
 // start-up (this library does not link it).
 struct image_frame_hooks {
@@ -23,6 +35,11 @@ struct image_frame_hooks {
   // At most how many frames the image data at path can give, judged from
   // what lies on disk; nothing is sized from a larger count read from a file.
   long (*frames_held)(const wxString &path) = nullptr;
+  // After frame 0 has been read: the job for a later frame, made on the
+  // loading thread in frame order; null when it must be read through `read`.
+  std::unique_ptr<image_frame_job> (*job)(const wxString &path, long frame, long index) = nullptr;
+  // The load has ended: the readers drop the file they kept open for it.
+  void (*end)() = nullptr;
 };
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();

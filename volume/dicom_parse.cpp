@@ -469,18 +469,25 @@ dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_hea
   return p.run();
 }
 
-bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first, size_t *last) {
-  const size_t n = h.fragments.size();
-  if (n == 0) return false;
-  const bool several = h.multi_frame && h.number_of_frames > 1;
-  if (!several) {
-    // One frame: it is made of every fragment there is.
-    *first = 0;
-    *last = n;
-    return true;
+namespace {
+
+// No usable offset table: a JPEG or JPEG 2000 frame begins with its own
+// start marker, which a continuation fragment does not.
+std::vector<size_t> marked_starts(const dicom_header &h, const unsigned char *data) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < h.fragments.size(); i++) {
+    const dicom_fragment &f = h.fragments[i];
+    if (f.length >= 2 && data[f.offset] == 0xff && (data[f.offset + 1] == 0xd8 || data[f.offset + 1] == 0x4f))
+      starts.push_back(i);
   }
+  return starts;
+}
+
+// Frame k of several (k below the number of frames); starts: marked_starts,
+// computed only when the offset table cannot be used.
+bool locate_frame(const dicom_header &h, size_t k, const std::vector<size_t> *starts, size_t *first, size_t *last) {
+  const size_t n = h.fragments.size();
   const size_t frames = (size_t)h.number_of_frames;
-  const size_t k = index >= 0 && (size_t)index < frames ? (size_t)index : 0;
   if (n == frames) {
     *first = k;
     *last = k + 1;
@@ -504,16 +511,53 @@ bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, lon
     *last = b;
     return true;
   }
-  // No usable offset table: a JPEG or JPEG 2000 frame begins with its own
-  // start marker, which a continuation fragment does not.
-  std::vector<size_t> starts;
-  for (size_t i = 0; i < n; i++) {
-    const dicom_fragment &f = h.fragments[i];
-    if (f.length >= 2 && data[f.offset] == 0xff && (data[f.offset + 1] == 0xd8 || data[f.offset + 1] == 0x4f))
-      starts.push_back(i);
-  }
-  if (starts.size() != frames || starts[0] != 0) return false;
-  *first = starts[k];
-  *last = k + 1 < frames ? starts[k + 1] : n;
+  if (!starts || starts->size() != frames || (*starts)[0] != 0) return false;
+  *first = (*starts)[k];
+  *last = k + 1 < frames ? (*starts)[k + 1] : n;
   return true;
+}
+
+bool uses_markers(const dicom_header &h) {
+  return h.fragments.size() != (size_t)h.number_of_frames && h.offset_table.size() != (size_t)h.number_of_frames;
+}
+
+} // namespace
+
+bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first, size_t *last) {
+  const size_t n = h.fragments.size();
+  if (n == 0) return false;
+  const bool several = h.multi_frame && h.number_of_frames > 1;
+  if (!several) {
+    // One frame: it is made of every fragment there is.
+    *first = 0;
+    *last = n;
+    return true;
+  }
+  const size_t frames = (size_t)h.number_of_frames;
+  const size_t k = index >= 0 && (size_t)index < frames ? (size_t)index : 0;
+  if (h.frame_fragments.size() == frames) {
+    *first = h.frame_fragments[k].first;
+    *last = h.frame_fragments[k].second;
+    return *first < *last;
+  }
+  std::vector<size_t> starts;
+  if (uses_markers(h)) starts = marked_starts(h, data);
+  return locate_frame(h, k, &starts, first, last);
+}
+
+void dicom_index_frames(dicom_header &h, const unsigned char *data) {
+  h.frame_fragments.clear();
+  if (!h.encapsulated || h.fragments.empty() || !h.multi_frame || h.number_of_frames <= 1) return;
+  const size_t frames = (size_t)h.number_of_frames;
+  // Every frame has a fragment of its own: a larger count (a damaged or
+  // hostile Number of Frames) must not size the index.
+  if (frames > h.fragments.size()) return;
+  std::vector<size_t> starts;
+  if (uses_markers(h)) starts = marked_starts(h, data);
+  std::vector<std::pair<size_t, size_t>> index(frames);
+  for (size_t k = 0; k < frames; k++) {
+    size_t a, b;
+    if (locate_frame(h, k, &starts, &a, &b)) index[k] = {a, b};
+  }
+  h.frame_fragments = std::move(index);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct dicom_vec3 {
@@ -73,6 +74,9 @@ struct dicom_header {
   uint64_t pixel_length = 0; // bytes of the value actually present in the file
   std::vector<uint32_t> offset_table;
   std::vector<dicom_fragment> fragments;
+  // Per frame of several in encapsulated data, its fragments as [first, last),
+  // {0, 0} when the frame cannot be told apart; filled by dicom_index_frames.
+  std::vector<std::pair<size_t, size_t>> frame_fragments;
 };
 
 enum class dicom_parse_result {
@@ -89,3 +93,7 @@ dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_hea
 // them. An index not below the number of frames selects frame 0. false when
 // the frames cannot be told apart in the fragments.
 bool dicom_frame_fragments(const dicom_header &h, const unsigned char *data, long index, size_t *first, size_t *last);
+
+// Finds the fragments of every frame once, so that reading frame k of a file
+// kept open costs the same whatever k is.
+void dicom_index_frames(dicom_header &h, const unsigned char *data);

@@ -2,11 +2,12 @@
 // volume (header read), files it into a series (classification) or reads one
 // frame with its pose (frame read).
 #include "resources/res_catalogue.h"
+#include "volume/dicom_frame_read.h"
+#include "volume/dicom_open_file.h"
 #include "volume/dicom_parse.h"
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
-#include "volume/mapped_file.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 
@@ -33,12 +34,12 @@ bool structure_or_segmentation(const dicom_header &h) {
 double x_spacing(const dicom_header &h) { return h.spacing_known ? h.spacing[1] : 0; }
 double y_spacing(const dicom_header &h) { return h.spacing_known ? h.spacing[0] : 0; }
 
-void set_reference_values(const dicom_header &h) {
-  if (dicom_utility::checked_seriesuid.empty()) dicom_utility::checked_seriesuid = wxString::FromUTF8(h.series_uid);
-  if (dicom_utility::checked_size == 0) dicom_utility::checked_size = (long)h.rows * h.columns;
-  if (h.spacing_known && (dicom_utility::checked_xscale == 0 || dicom_utility::checked_yscale == 0)) {
-    dicom_utility::checked_xscale = x_spacing(h);
-    dicom_utility::checked_yscale = y_spacing(h);
+void set_reference_values(const std::string &uid, int rows, int columns, bool spacing_known, double xs, double ys) {
+  if (dicom_utility::checked_seriesuid.empty()) dicom_utility::checked_seriesuid = wxString::FromUTF8(uid);
+  if (dicom_utility::checked_size == 0) dicom_utility::checked_size = (long)rows * columns;
+  if (spacing_known && (dicom_utility::checked_xscale == 0 || dicom_utility::checked_yscale == 0)) {
+    dicom_utility::checked_xscale = xs;
+    dicom_utility::checked_yscale = ys;
   }
 }
 
@@ -93,31 +94,138 @@ long classify(const dicom_header &h, const wxFileName &file, long index) {
   return (long)h.rows * h.columns;
 }
 
-long read_frame(const dicom_header &h, const dicom_intensity &in, const mapped_file &f, const wxFileName &name,
-                long frame, long index, unsigned short *pixels16, unsigned char *pixels8, float *pose) {
-  set_reference_values(h);
+bool passes(const dicom_references &refs, const std::string &uid, long count, bool spacing_known, double xs,
+            double ys) {
+  // A reference not yet set is set by this frame, which then matches it.
+  if (!refs.series_uid.empty() && refs.series_uid != uid) return false;
+  if (refs.size != 0 && refs.size != count) return false;
+  if (spacing_known && refs.xscale != 0 && refs.yscale != 0 && (xs != refs.xscale || ys != refs.yscale)) return false;
+  return true;
+}
+
+void decode(const dicom_header &file_h, const dicom_open_file &f, const dicom_frame_read &r, long index,
+            unsigned short *pixels16, unsigned char *pixels8, dicom_frame_read *out) {
+  // Read as several frames although the file says one: the header as the
+  // reader sees it, a copy only in that rare case.
+  dicom_header copy;
+  const dicom_header *h = &file_h;
+  if (r.multi_frame && !file_h.multi_frame) {
+    copy = file_h;
+    copy.multi_frame = true;
+    h = &copy;
+  }
+  out->decoded = true;
+  out->status = dicom_decode_frame(*h, f.map.data(), f.map.size(), index, pixels16, pixels8, &out->eight_bit);
+  if (out->status != dicom_pixel_status::ok) return;
+  out->pose_kind = dicom_frame_pose(*h, index, out->pose);
+  if (!out->eight_bit) out->padding = dicom_apply_padding(*h, r.in, pixels16);
+}
+
+} // namespace
+
+dicom_references dicom_current_references() {
+  dicom_references refs;
+  refs.series_uid = dicom_utility::checked_seriesuid.ToStdString(wxConvUTF8);
+  refs.size = dicom_utility::checked_size;
+  refs.xscale = dicom_utility::checked_xscale;
+  refs.yscale = dicom_utility::checked_yscale;
+  return refs;
+}
+
+dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool multi_frame, long width, long height,
+                                     const dicom_references &refs, unsigned short *pixels16, unsigned char *pixels8) {
+  dicom_frame_read r;
+  r.path = path;
+  r.multi_frame = multi_frame;
+  const std::shared_ptr<const dicom_open_file> f = dicom_open(std::string(path.fn_str()));
+  if (!f) return r;
+  r.mapped = true;
+  r.parsed = f->parsed;
+  if (f->parsed != dicom_parse_result::pixel_data) {
+    if (f->parsed == dicom_parse_result::bad_pixel_data)
+      r.warning = wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
+    return r;
+  }
+  const dicom_header &h = f->h;
+  const bool several = h.multi_frame || multi_frame;
+  r.in = dicom_intensity_of(h);
+  if (h.rows <= 0 || h.columns <= 0) {
+    r.refused = true;
+    return r;
+  }
+  if (h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE) {
+    r.refused = true;
+    r.warning = wxString::Format("The DICOM file %s holds images of %d x %d pixels, more than the %d x %d that can be "
+                                 "loaded.",
+                                 path, h.columns, h.rows, DICOM_MAX_SIDE, DICOM_MAX_SIDE);
+    return r;
+  }
+  if (several && h.number_of_frames > volume_limits::max_frames) {
+    r.refused = true;
+    r.warning = wxString::Format("The DICOM file %s holds %ld frames, more than the %ld that can be loaded.", path,
+                                 h.number_of_frames, (long)volume_limits::max_frames);
+    return r;
+  }
+  r.file_multi_frame = h.multi_frame;
+  r.series_uid = h.series_uid;
+  r.rows = h.rows;
+  r.columns = h.columns;
+  r.spacing_known = h.spacing_known;
+  r.xscale = x_spacing(h);
+  r.yscale = y_spacing(h);
+  r.content_time = h.content_time;
+  r.slice_thickness = h.slice_thickness;
+  r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
+  // Only a frame that fits the caller's buffers is decoded, and only one the
+  // series checks can take.
   const long count = (long)h.rows * h.columns;
-  if (dicom_utility::checked_seriesuid != wxString::FromUTF8(h.series_uid) || dicom_utility::checked_size != count)
+  if (width != h.columns || height != h.rows || r.eight_bit_without_buffer) return r;
+  if (!passes(refs, h.series_uid, count, h.spacing_known, r.xscale, r.yscale)) return r;
+  decode(h, *f, r, index, pixels16, pixels8, &r);
+  return r;
+}
+
+long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
+  if (!r.mapped) return 0;
+  if (r.parsed != dicom_parse_result::pixel_data) {
+    if (!r.warning.empty()) reader_warning(r.warning);
+    return 0;
+  }
+  dicom_t &d = dicom_utility::dicom;
+  d.slope = r.in.slope;
+  d.intercept = r.in.intercept;
+  d.source = wxString::FromUTF8(r.in.source);
+  d.units = wxString::FromUTF8(r.in.units);
+  if (r.refused) {
+    if (!r.warning.empty()) reader_warning(r.warning);
+    return 0;
+  }
+  // A data file names a multi-frame file as it would a numbered one and reads
+  // its frames without a header read: once frame 0 shows several frames in the
+  // file, the frames that follow come from it alone, never from numbered
+  // neighbours.
+  if (frame == 0 && r.file_multi_frame && !r.multi_frame) dicom_utility::multi_frame_file = r.path;
+
+  set_reference_values(r.series_uid, r.rows, r.columns, r.spacing_known, r.xscale, r.yscale);
+  const long count = (long)r.rows * r.columns;
+  if (dicom_utility::checked_seriesuid != wxString::FromUTF8(r.series_uid) || dicom_utility::checked_size != count)
     return 0;
   // The caller's buffers hold RES_BUF_WIDTH x RES_BUF_HEIGHT pixels.
   const long width = reader_common::pending_width(), height = reader_common::pending_height();
-  if (width != h.columns || height != h.rows) {
+  if (width != r.columns || height != r.rows) {
     reader_warning(wxString::Format("The image file %s holds images of %d x %d pixels, not %ld x %ld as expected.",
-                                    name.GetFullPath(), h.columns, h.rows, width, height));
+                                    r.path, r.columns, r.rows, width, height));
     return 0;
   }
   const bool in_tables = frame >= 0 && frame < dicom_utility::table_frames();
   if (in_tables) {
-    dicom_utility::dicom_xscale[frame] = x_spacing(h);
-    dicom_utility::dicom_yscale[frame] = y_spacing(h);
+    dicom_utility::dicom_xscale[frame] = r.xscale;
+    dicom_utility::dicom_yscale[frame] = r.yscale;
   }
-  if (h.spacing_known &&
-      (x_spacing(h) != dicom_utility::checked_xscale || y_spacing(h) != dicom_utility::checked_yscale))
+  if (r.spacing_known && (r.xscale != dicom_utility::checked_xscale || r.yscale != dicom_utility::checked_yscale))
     return 0;
-
-  bool eight_bit = false;
-  if (h.bits_allocated == 8 && !pixels8) return 0;
-  switch (dicom_decode_frame(h, f.data(), f.size(), index, pixels16, pixels8, &eight_bit)) {
+  if (r.eight_bit_without_buffer || !r.decoded) return 0;
+  switch (r.status) {
   case dicom_pixel_status::ok:
     break;
   case dicom_pixel_status::bad_bits:
@@ -133,44 +241,45 @@ long read_frame(const dicom_header &h, const dicom_intensity &in, const mapped_f
     return 0;
   }
 
-  dicom_t &d = dicom_utility::dicom;
   d.loaded = true;
-  d.eight_bit = eight_bit;
+  d.eight_bit = r.eight_bit;
   d.padding = 0;
-  d.slice_thickness = h.slice_thickness / 10;
+  d.slice_thickness = r.slice_thickness / 10;
   d.oriented = false;
-  if (in_tables) dicom_utility::dicom_content[frame] = h.content_time;
-
-  float p[6];
-  switch (dicom_frame_pose(h, index, p)) {
+  if (in_tables) dicom_utility::dicom_content[frame] = r.content_time;
+  switch (r.pose_kind) {
   case dicom_pose_kind::oriented:
     d.oriented = true;
     [[fallthrough]];
   case dicom_pose_kind::slice_location:
-    if (in_tables) std::copy(p, p + 6, dicom_utility::dicom_pos[frame].begin());
-    if (pose) std::copy(p, p + 6, pose);
+    if (in_tables) std::copy(r.pose, r.pose + 6, dicom_utility::dicom_pos[frame].begin());
+    if (pose) std::copy(r.pose, r.pose + 6, pose);
     dicom_utility::dicom_has_pos = true;
     break;
   case dicom_pose_kind::none:
     dicom_utility::dicom_has_pos = false;
     break;
   }
-  if (!eight_bit) d.padding = dicom_apply_padding(h, in, pixels16);
+  if (!r.eight_bit) d.padding = r.padding;
   return count;
 }
-
-} // namespace
 
 long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, unsigned short *pixels16,
                                     unsigned char *pixels8, float *pose, bool multi_frame) {
   if (frame < -2) return 0;
   const wxString path = name.GetFullPath();
-  mapped_file f(path.fn_str());
-  if (!f.ok()) return 0;
-  dicom_header h;
-  const dicom_parse_result parsed = dicom_parse(f.data(), f.size(), h);
   const bool classifying = frame == -2;
   const bool header_read = frame == -1 || (frame >= 0 && !pixels16);
+  if (!classifying && !header_read) {
+    const dicom_frame_read r =
+        dicom_prepare_frame(path, index, multi_frame, reader_common::pending_width(), reader_common::pending_height(),
+                            dicom_current_references(), pixels16, pixels8);
+    return dicom_commit_frame(r, frame, pose);
+  }
+  const std::shared_ptr<const dicom_open_file> f = dicom_open(std::string(path.fn_str()));
+  if (!f) return 0;
+  dicom_header h = f->h;
+  const dicom_parse_result parsed = f->parsed;
   if (parsed != dicom_parse_result::pixel_data) {
     // Structure sets carry no pixel data at all; they are still named.
     if (header_read && structure_or_segmentation(h)) {
@@ -196,7 +305,7 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
       return 0;
     return classify(h, name, index);
   }
-  if (header_read && structure_or_segmentation(h)) {
+  if (structure_or_segmentation(h)) {
     reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
     return 0;
   }
@@ -212,15 +321,7 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
                                     h.number_of_frames, (long)volume_limits::max_frames));
     return 0;
   }
-  if (header_read) {
-    set_reference_values(h);
-    write_header(h, in, path);
-    return (long)h.rows * h.columns;
-  }
-  // A data file names a multi-frame file as it would a numbered one and reads
-  // its frames without a header read: once frame 0 shows several frames in the
-  // file, the frames that follow come from it alone, never from numbered
-  // neighbours.
-  if (frame == 0 && h.multi_frame && !multi_frame) multi_frame_file = path;
-  return read_frame(h, in, f, name, frame, index, pixels16, pixels8, pose);
+  set_reference_values(h.series_uid, h.rows, h.columns, h.spacing_known, x_spacing(h), y_spacing(h));
+  write_header(h, in, path);
+  return (long)h.rows * h.columns;
 }

@@ -1,6 +1,8 @@
 #include "volume/image_frame_hooks.h"
 
 #include "resources/frames_file.h"
+#include "volume/dicom_frame_read.h"
+#include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/volume_limits.h"
 
@@ -18,8 +20,26 @@ long image_frames_held(const wxString &path) {
   return static_cast<long>(volume_limits::max_frames);
 }
 
+// A DICOM frame read in halves, for the data file's loader.
+struct dicom_image_job final : image_frame_job {
+  dicom_frame_job job;
+  void prepare(unsigned short *pixels16, unsigned char *pixels8) override {
+    job.pixels16 = pixels16;
+    job.pixels8 = pixels8;
+    job.prepare();
+  }
+  long commit() override { return job.commit(nullptr); }
+};
+
+std::unique_ptr<image_frame_job> image_job(const wxString &path, long frame, long index) {
+  auto j = std::make_unique<dicom_image_job>();
+  if (!dicom_job_for(wxFileName(path), frame, index, &j->job)) return nullptr;
+  return j;
+}
+
 } // namespace
 
 void install_image_frame_hooks() {
-  set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, image_frames_held});
+  set_image_frame_hooks(
+      {read_image_frame, image_eight_bit, image_source, image_frames_held, image_job, dicom_close_open_file});
 }

@@ -1,9 +1,12 @@
 // Loading a directory series, a volume file, a numbered run of files or a
 // single file into the frame buffer, as pending values the caller applies.
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "volume/dicom_frame_read.h"
+#include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/series_load.h"
 #include "volume/series_scan.h"
@@ -13,6 +16,7 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -80,11 +84,12 @@ bool settle_source(const wxFileName &file, load_plan *plan) {
 struct frame_loop {
   std::vector<long> accepted; // loop positions of the frames kept
   long skipped = 0;
+  bool cancelled = false;
 };
 
 // Appends an accepted frame to the frame buffer and the frame list; false,
 // with both as they were, when memory runs out on the way.
-bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std::unique_ptr<unsigned char[]> p8,
+bool append_frame(long i, long index, frame16_ptr p16, std::unique_ptr<unsigned char[]> p8,
                   std::unique_ptr<float[]> pose, long size, bool posed, frame_loop *loop) {
   const size_t kept = loop->accepted.size();
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
@@ -92,7 +97,7 @@ bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std
     loop->accepted.push_back(i);
     list->push_back(index);
     if (dicom_utility::dicom.eight_bit) p16.reset();
-    cip_t image(p8.release(), p16.release(), size);
+    cip_t image(p8.release(), std::move(p16), size);
     bufp->images.push_back(image);
     bufp->timestamps.push_back((uint64_t)i);
     if (posed) bufp->positions.push_back(counted_array_ptr<float>(pose.release()));
@@ -105,37 +110,128 @@ bool append_frame(long i, long index, std::unique_ptr<unsigned short[]> p16, std
   }
 }
 
+// The buffers of one frame; none when memory runs out.
+struct frame_buffers {
+  std::unique_ptr<float[]> pose;
+  frame16_ptr p16;
+  std::unique_ptr<unsigned char[]> p8;
+  bool ok() const { return pose && p16 && p8; }
+};
+
+// Workers allocate at once; the test hook is asked one at a time.
+std::mutex alloc_fault_mutex;
+
+frame_buffers allocate_frame(long i, long size, long pixels, frame_pool &pool) {
+  bool fault = false;
+  if (series_alloc_fault) {
+    std::lock_guard<std::mutex> lock(alloc_fault_mutex);
+    fault = series_alloc_fault(i);
+  }
+  frame_buffers b;
+  b.pose.reset(new (std::nothrow) float[6]{});
+  if (!fault) {
+    b.p16 = pool.take(i);
+    b.p8.reset(new (std::nothrow) unsigned char[(size_t)pixels]);
+  }
+  return b;
+}
+
+// What the frame loop reads and where it puts it.
+struct loop_frame {
+  const load_plan &plan;
+  long start, tries, size;
+  bool posed;
+  frame_pool &pool;
+  frame_loop loop;
+
+  // Frame i read with result r: progress, then the frame buffer. False ends
+  // the loop (memory, Cancel, or the series complete).
+  bool take(long i, long r, frame_buffers b) {
+    const bool read = r == size;
+    if (!read) ++loop.skipped;
+    const bool go_on =
+        ui().progress_update((int)std::min<long>(i, INT_MAX), (read ? "Currently loading " : "Currently skipping ") +
+                                                                  dicom_utility::dicom.source +
+                                                                  wxString::Format(" frame %li of %li.", i, tries));
+    if (read && !append_frame(i, start + i, std::move(b.p16), std::move(b.p8), std::move(b.pose), size, posed, &loop))
+      return false;
+    if (!go_on) {
+      loop.cancelled = true;
+      return false;
+    }
+    return !(read && plan.is_dir && (long)loop.accepted.size() >= plan.series_frames);
+  }
+
+  bool read_one(long i, long pixels) {
+    frame_buffers b = allocate_frame(i, size, pixels, pool);
+    if (!b.ok()) return false;
+    const long r = dicom_utility::read_dicom_data(plan.read_name, i, start + i, b.p16.get(), b.p8.get(), b.pose.get());
+    return take(i, r, std::move(b));
+  }
+};
+
+// Frames `first` to tries - 1 read and decoded on several threads, taken in
+// order: the result of read_one for each. 0 when the reader of the file does
+// not read in halves, else the frame after the last one tried.
+long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bool *go_on) {
+  std::vector<dicom_frame_job> jobs;
+  for (long i = first; i < lf.tries; ++i) {
+    dicom_frame_job job;
+    if (!dicom_job_for(lf.plan.read_name, i, lf.start + i, &job)) return 0;
+    jobs.push_back(std::move(job));
+  }
+  struct item {
+    frame_buffers b;
+    dicom_frame_job job;
+  };
+  run_ordered<item>((long)jobs.size(), threads,
+                    [&](long k) {
+                      item it;
+                      it.b = allocate_frame(first + k, lf.size, pixels, lf.pool);
+                      it.job = std::move(jobs[(size_t)k]);
+                      if (!it.b.ok()) return it;
+                      it.job.pixels16 = it.b.p16.get();
+                      it.job.pixels8 = it.b.p8.get();
+                      it.job.prepare();
+                      return it;
+                    },
+                    [&](long k, item it) {
+                      if (!it.b.ok()) return *go_on = false;
+                      const long r = it.job.commit(it.b.pose.get());
+                      return *go_on = lf.take(first + k, r, std::move(it.b));
+                    });
+  return lf.tries;
+}
+
 // Reads frames 0 to tries - 1 of the plan into the frame buffer.
 frame_loop read_frames(const load_plan &plan, long frames, long start, long tries) {
   const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
   const long size = res->RES_FRAME_SIZE->pending_value;
-  const bool posed = res->RES_POS_REC->pending_value;
+  // The frames' 16-bit pixels come from one mapping; those not taken go back
+  // when the loop ends.
+  frame_pool pool(tries, size);
+  loop_frame lf{plan, start, tries, size, res->RES_POS_REC->pending_value, pool, {}};
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", tries),
-                      (int)std::min<long>(frames, INT_MAX), false);
-  frame_loop loop;
-  for (long i = 0; i < tries; ++i) {
-    const bool fault = series_alloc_fault && series_alloc_fault(i);
-    std::unique_ptr<float[]> pose(new (std::nothrow) float[6]{});
-    std::unique_ptr<unsigned short[]> p16(fault ? nullptr : new (std::nothrow) unsigned short[(size_t)size]);
-    std::unique_ptr<unsigned char[]> p8(fault ? nullptr : new (std::nothrow) unsigned char[(size_t)(width * height)]);
-    if (!pose || !p16 || !p8) break;
-    const long r = dicom_utility::read_dicom_data(plan.read_name, i, start + i, p16.get(), p8.get(), pose.get());
-    const bool read = r == size;
-    if (!read) ++loop.skipped;
-    ui().progress_update((int)std::min<long>(i, INT_MAX), (read ? "Currently loading " : "Currently skipping ") +
-                                                              dicom_utility::dicom.source +
-                                                              wxString::Format(" frame %li of %li.", i, tries));
-    if (!read) continue;
-    if (!append_frame(i, start + i, std::move(p16), std::move(p8), std::move(pose), size, posed, &loop)) break;
-    if (plan.is_dir && (long)loop.accepted.size() >= plan.series_frames) break;
-  }
+                      (int)std::min<long>(frames, INT_MAX), true);
+  // Frame 0 on this thread: it resets the reader state and settles which
+  // reader takes the frames that follow.
+  bool go_on = tries > 0 && lf.read_one(0, width * height);
+  const unsigned threads = load_thread_count();
+  long i = 1;
+  if (go_on && threads > 1 && tries > 2) i = std::max(i, read_parallel(lf, 1, width * height, threads, &go_on));
+  for (; go_on && i < tries; ++i)
+    go_on = lf.read_one(i, width * height);
   ui().progress_end();
-  return loop;
+  return std::move(lf.loop);
 }
 
 } // namespace
 
 long dicom_utility::load_dicom_files(wxFileName file) {
+  // The file the frames came from is not kept past the load.
+  struct close_at_end {
+    ~close_at_end() { dicom_close_open_file(); }
+  } close;
   load_plan plan;
   if (!settle_source(file, &plan)) return 0;
 
@@ -167,7 +263,8 @@ long dicom_utility::load_dicom_files(wxFileName file) {
       return 0;
     }
     long kept = read;
-    if (!plan.is_dir) {
+    // Cancel keeps the frames read so far.
+    if (!plan.is_dir && !loop.cancelled) {
       if (read + loop.skipped < frames) {
         // Out of memory: leave room for the work to come.
         kept = apply_memory_rule(read, frames, width, height);

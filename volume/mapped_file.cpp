@@ -14,6 +14,7 @@ mapped_file::mapped_file(const char *path) {
     if (p != MAP_FAILED) {
       data_ = static_cast<const unsigned char *>(p);
       size_ = (size_t)st.st_size;
+      mtime_ns_ = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     }
   }
   ::close(fd);

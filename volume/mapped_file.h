@@ -16,8 +16,12 @@ public:
   bool ok() const { return data_ != nullptr; }
   const unsigned char *data() const { return data_; }
   size_t size() const { return size_; }
+  // The file's modification time (ns) when it was mapped: with the size it
+  // tells whether the file on disk is still the one mapped.
+  long long mtime_ns() const { return mtime_ns_; }
 
 private:
   const unsigned char *data_ = nullptr;
   size_t size_ = 0;
+  long long mtime_ns_ = 0;
 };

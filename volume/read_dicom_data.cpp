@@ -1,10 +1,25 @@
 #include "resources/res_catalogue.h"
+#include "volume/dicom_frame_read.h"
 #include "volume/dicom_utility.h"
+#include "volume/reader_common.h"
 
 #include <wx/log.h>
 
 #include <algorithm>
 #include <new>
+
+namespace {
+
+// The file that holds frame `index`, by the name-for-index rule; multi_frame:
+// none does, so the file given is read as one holding several frames.
+wxString frame_file(const wxFileName &file, long index, bool numbered, bool *multi_frame) {
+  const bool alone = !dicom_utility::multi_frame_file.empty() && file.GetFullPath() == dicom_utility::multi_frame_file;
+  const wxString name = dicom_utility::name_for_index(file.GetFullPath(), index, numbered && !alone);
+  *multi_frame = !wxFileName::IsFileReadable(name);
+  return *multi_frame ? file.GetFullPath() : name;
+}
+
+} // namespace
 
 void dicom_utility::size_tables(long n) {
   std::vector<dicom_pose>().swap(dicom_pos);
@@ -70,13 +85,8 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
           is_hdr, [&] { return readers.hdr(file, frame, index, pixels16, pixels8, pose); }, &result))
     return result;
 
-  const bool alone = !multi_frame_file.empty() && file.GetFullPath() == multi_frame_file;
-  wxString name = name_for_index(file.GetFullPath(), index, pixels16 != nullptr && !alone);
   bool multi_frame = false;
-  if (!wxFileName::IsFileReadable(name)) {
-    name = file.GetFullPath();
-    multi_frame = true;
-  }
+  const wxString name = frame_file(file, index, pixels16 != nullptr, &multi_frame);
 
   if (frame < 1 || is_image) {
     long r = readers.image(file, wxFileName(name), frame, index, 1, pixels16, pixels8, pose);
@@ -84,4 +94,20 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     if (r != 0) return std::max(r, 0L);
   }
   return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
+}
+
+bool dicom_job_for(const wxFileName &file, long frame, long index, dicom_frame_job *job) {
+  // Later frames go to the reader that took frame 0; only the DICOM one reads
+  // in two halves.
+  if (frame < 1 || dicom_utility::is_qct || dicom_utility::is_mhd || dicom_utility::is_nrrd || dicom_utility::is_hdr ||
+      dicom_utility::is_image)
+    return false;
+  // As read_dicom_data names it to the DICOM reader.
+  job->name = wxFileName(frame_file(file, index, true, &job->multi_frame)).GetFullPath();
+  job->frame = frame;
+  job->index = index;
+  job->width = reader_common::pending_width();
+  job->height = reader_common::pending_height();
+  job->refs = dicom_current_references();
+  return true;
 }

@@ -13,6 +13,8 @@ struct scripted_port final : ui_port {
   int answer = wxYES;      // the answer to every question once `answers` runs out
   std::deque<int> answers; // answers to the next questions, in order
   bool keep_going = true;  // progress_update's answer (false: the user cancelled)
+  int cancel_after = -1;   // when >= 0: the updates answered before the user cancels
+  int updates = 0;
   std::vector<wxString> questions, captions;
   std::vector<wxString> messages, message_captions;
   std::vector<wxString> progress_titles;
@@ -34,7 +36,8 @@ struct scripted_port final : ui_port {
   void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
   bool progress_update(int, const wxString &message) override {
     if (!message.empty()) progress_messages.push_back(message);
-    return keep_going;
+    ++updates;
+    return cancel_after >= 0 ? updates <= cancel_after : keep_going;
   }
   void progress_end() override { ++progress_ended; }
   // Answers to the choosers, taken in order; when a list runs out the chooser

@@ -137,6 +137,12 @@ ds = pydicom.dcmread("jpeg/ct_sv1.dcm")
 ds.Rows = 16
 ds.save_as("jpeg_too_big.dcm")
 PY
+# The 40-frame file in the compressed forms: a load reads each frame from
+# the file opened once, on one thread or several.
+dcmcjpeg +e1 mf40.dcm jpeg/mf40_sv1.dcm
+gdcmconv --j2k mf40.dcm jpeg/mf40_j2k.dcm
+
 # The series fixtures live in the same folder, so they are made again too.
 /usr/bin/python3 "$here/make_series.py"
 echo "made $(find "$out" -type f | wc -l) files in $out"
+

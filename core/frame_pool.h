@@ -1,0 +1,38 @@
+#pragma once
+// The 16-bit pixels of the frames of one load in one mapping, handed out per
+// frame: one page fault per huge page instead of one per small page of every
+// frame, while each frame still gives its memory back on its own when it is
+// released (its slot's pages are unmapped).
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+
+// Frees a frame's 16-bit pixels: with delete[], or for a pool slot (slot_bytes
+// > 0) by unmapping its pages.
+struct frame16_deleter {
+  size_t slot_bytes = 0;
+  void operator()(unsigned short *p) const;
+};
+using frame16_ptr = std::unique_ptr<unsigned short[], frame16_deleter>;
+
+class frame_pool {
+public:
+  // Room for `frames` frames of `pixels` values; for a single frame, or when
+  // the mapping cannot be made, every frame is allocated on its own.
+  frame_pool(long frames, long pixels);
+  ~frame_pool(); // unmaps the slots never handed out
+  frame_pool(const frame_pool &) = delete;
+  frame_pool &operator=(const frame_pool &) = delete;
+
+  // Frame i's pixels: its slot (i below frames, each i once, from any
+  // thread), else allocated alone; null when memory runs out.
+  frame16_ptr take(long i);
+
+private:
+  unsigned char *base_ = nullptr;
+  size_t slot_ = 0;
+  long frames_ = 0;
+  long pixels_ = 0;
+  std::unique_ptr<std::atomic<bool>[]> taken_;
+};

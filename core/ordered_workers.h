@@ -1,0 +1,101 @@
+#pragma once
+// Independent items prepared on several threads and taken one by one, in
+// order, on the calling thread: a load decodes its frames on every core while
+// the frame buffer, the tables, the log and the progress dialog see them
+// exactly as one thread would hand them over.
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// Workers a load uses: 0 means one per core (tests set 1, 2 or 8).
+extern unsigned load_threads;
+// load_threads, or the number of cores when it is 0 (at least 1).
+unsigned load_thread_count();
+
+// Calls prepare(i) for i in [0, count) on `threads` threads and take(i, item)
+// on this thread in order of i. take returning false ends the run: no later
+// item is taken, the workers finish the items they hold and the items not
+// taken are destroyed. Workers run at most a few items ahead of take, so an
+// early end wastes little. An exception from prepare is thrown again from
+// here when its item's turn comes. Returns the number of items taken.
+template <class Item, class Prepare, class Take>
+long run_ordered(long count, unsigned threads, Prepare prepare, Take take) {
+  if (threads <= 1 || count <= 1) {
+    for (long i = 0; i < count; ++i)
+      if (!take(i, prepare(i))) return i + 1;
+    return count;
+  }
+  struct slot {
+    std::optional<Item> item;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::mutex m;
+  std::condition_variable ready, room;
+  std::vector<slot> slots((size_t)count);
+  long next = 0, taken = 0;
+  bool stop = false;
+  const long ahead = 4L * threads;
+
+  auto work = [&] {
+    for (;;) {
+      long i;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        room.wait(lock, [&] { return stop || next >= count || next < taken + ahead; });
+        if (stop || next >= count) return;
+        i = next++;
+      }
+      std::optional<Item> item;
+      std::exception_ptr error;
+      try {
+        item.emplace(prepare(i));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(m);
+      slots[(size_t)i].item = std::move(item);
+      slots[(size_t)i].error = error;
+      slots[(size_t)i].done = true;
+      ready.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  // Stops and joins the workers however the run ends, before the slots go.
+  struct joiner {
+    std::mutex &m;
+    bool &stop;
+    std::condition_variable &room;
+    std::vector<std::thread> &workers;
+    ~joiner() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        stop = true;
+      }
+      room.notify_all();
+      for (std::thread &t : workers)
+        t.join();
+    }
+  } join_at_end{m, stop, room, workers};
+  for (unsigned t = 0; t < threads && (long)t < count; ++t)
+    workers.emplace_back(work);
+
+  for (long i = 0; i < count; ++i) {
+    std::optional<Item> item;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      ready.wait(lock, [&] { return slots[(size_t)i].done; });
+      if (slots[(size_t)i].error) std::rethrow_exception(slots[(size_t)i].error);
+      item = std::move(slots[(size_t)i].item);
+      slots[(size_t)i].item.reset();
+      taken = i + 1;
+    }
+    room.notify_all();
+    if (!take(i, std::move(*item))) return i + 1;
+  }
+  return count;
+}

@@ -1,0 +1,73 @@
+// Frames handed out of one mapping are each given back on their own: a slot's
+// pages are unmapped when its frame is released, the slots never taken when
+// the pool goes, and a frame the pool cannot give comes from new[].
+#include "core/dynabuf.h"
+#include "core/frame_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <cerrno>
+
+namespace {
+
+// msync fails with ENOMEM on a range with unmapped pages.
+bool mapped(const void *p, size_t bytes) {
+  return ::msync(const_cast<void *>(p), bytes, MS_ASYNC) == 0 || errno != ENOMEM;
+}
+
+} // namespace
+
+TEST(frame_pool, slots_are_distinct_writable_and_given_back_one_by_one) {
+  constexpr long frames = 6, pixels = 3000; // not a whole number of pages
+  const unsigned short *slot0 = nullptr;
+  size_t slot_bytes = 0;
+  {
+    frame_pool pool(frames, pixels);
+    frame16_ptr a = pool.take(0), b = pool.take(3);
+    ASSERT_TRUE(a && b);
+    slot_bytes = a.get_deleter().slot_bytes;
+    ASSERT_GE(slot_bytes, pixels * sizeof(unsigned short));
+    EXPECT_EQ(slot_bytes % 4096, 0u);
+    slot0 = a.get();
+    EXPECT_EQ(reinterpret_cast<const unsigned char *>(b.get()) - reinterpret_cast<const unsigned char *>(a.get()),
+              (std::ptrdiff_t)(3 * slot_bytes));
+    for (long i = 0; i < pixels; ++i)
+      a[i] = b[i] = (unsigned short)i;
+    // A slot taken twice, or beyond the pool, is a frame of its own.
+    frame16_ptr again = pool.take(3), beyond = pool.take(frames);
+    ASSERT_TRUE(again && beyond);
+    EXPECT_EQ(again.get_deleter().slot_bytes, 0u);
+    EXPECT_EQ(beyond.get_deleter().slot_bytes, 0u);
+    beyond[pixels - 1] = 1;
+
+    // One frame released gives back its own pages and no other's.
+    a.reset();
+    EXPECT_FALSE(mapped(slot0, slot_bytes));
+    EXPECT_TRUE(mapped(b.get(), slot_bytes));
+    EXPECT_EQ(b[pixels - 1], (unsigned short)(pixels - 1));
+
+    // A frame kept in the frame buffer is given back by its last release.
+    cip_t image(nullptr, std::move(b), pixels);
+    cip_t copy = image;
+    const unsigned short *kept = image.ptr->pixels16;
+    image.release();
+    EXPECT_TRUE(mapped(kept, slot_bytes));
+    copy.release();
+    EXPECT_FALSE(mapped(kept, slot_bytes));
+    EXPECT_TRUE(mapped(slot0 + slot_bytes / 2, slot_bytes)); // slot 1, never taken
+  }
+  // The pool gone, the slots never taken are given back too.
+  for (long i = 1; i < frames; ++i)
+    EXPECT_FALSE(mapped(reinterpret_cast<const unsigned char *>(slot0) + i * slot_bytes, slot_bytes)) << i;
+}
+
+TEST(frame_pool, a_pool_that_cannot_map_gives_frames_of_their_own) {
+  for (const long frames : {0L, 1L, -5L}) {
+    frame_pool pool(frames, 100);
+    frame16_ptr p = pool.take(0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p.get_deleter().slot_bytes, 0u);
+  }
+}
