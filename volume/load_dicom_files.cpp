@@ -211,8 +211,10 @@ frame_loop read_frames(const load_plan &plan, long frames, long start, long trie
   // when the loop ends.
   frame_pool pool(tries, size);
   loop_frame lf{plan, start, tries, size, res->RES_POS_REC->pending_value, pool, {}};
+  // The dialog offers no Cancel; a port that reports one anyway ends the loop
+  // with the frames read so far.
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", tries),
-                      (int)std::min<long>(frames, INT_MAX), true);
+                      (int)std::min<long>(frames, INT_MAX), false);
   // Frame 0 on this thread: it resets the reader state and settles which
   // reader takes the frames that follow.
   bool go_on = tries > 0 && lf.read_one(0, width * height);
