@@ -3,12 +3,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
+#include <system_error>
 
 namespace {
 
 constexpr size_t huge_page = size_t(2) << 20;
+// How many slots past the last one taken may be faulted in: enough to keep
+// ahead of the readers, few enough that a load ending early (memory running
+// short, the series complete) has not claimed much it will not use.
+constexpr long prefault_ahead = 32;
 
 size_t round_up(size_t n, size_t unit) { return (n + unit - 1) / unit * unit; }
 
@@ -49,13 +56,55 @@ frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
   frames_ = frames;
 }
 
+void frame_pool::prefault_from(long first) {
+  if (!base_ || prefaulter_.joinable() || first >= frames_) return;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    ahead_until_ = std::min<long>(frames_, first + prefault_ahead);
+  }
+  try {
+    prefaulter_ = std::thread([this, first] { prefault(first); });
+  } catch (const std::system_error &) {
+    // Without the helper the reading thread faults the pages in itself.
+  }
+}
+
+void frame_pool::prefault(long first) {
+  for (long i = first; i < frames_; ++i) {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      more_.wait(lock, [&] { return stop_ || i < ahead_until_; });
+      if (stop_) return;
+    }
+    // Only page tables change, never the contents: a slot already written, or
+    // already given back, is left as it is (the call then fails harmlessly).
+    if (::madvise(base_ + slot_ * (size_t)i, slot_, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
+  }
+}
+
 frame_pool::~frame_pool() {
+  if (prefaulter_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    more_.notify_all();
+    prefaulter_.join();
+  }
   for (long i = 0; i < frames_; ++i)
     if (!taken_[(size_t)i].load(std::memory_order_acquire)) ::munmap(base_ + slot_ * (size_t)i, slot_);
 }
 
 frame16_ptr frame_pool::take(long i) {
-  if (base_ && i >= 0 && i < frames_ && !taken_[(size_t)i].exchange(true, std::memory_order_acq_rel))
+  if (base_ && i >= 0 && i < frames_ && !taken_[(size_t)i].exchange(true, std::memory_order_acq_rel)) {
+    if (prefaulter_.joinable()) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (i + prefault_ahead > ahead_until_) {
+        ahead_until_ = std::min<long>(frames_, i + prefault_ahead);
+        more_.notify_one();
+      }
+    }
     return frame16_ptr(reinterpret_cast<unsigned short *>(base_ + slot_ * (size_t)i), frame16_deleter{slot_});
+  }
   return frame16_ptr(new (std::nothrow) unsigned short[(size_t)pixels_]);
 }

@@ -5,8 +5,11 @@
 // released (its slot's pages are unmapped).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 // Frees a frame's 16-bit pixels: with delete[], or for a pool slot (slot_bytes
 // > 0) by unmapping its pages.
@@ -29,10 +32,26 @@ public:
   // thread), else allocated alone; null when memory runs out.
   frame16_ptr take(long i);
 
+  // For a load read on one thread: a helper thread faults in the slots from
+  // `first` on, a few ahead of those taken, so the kernel's zeroing of fresh
+  // pages overlaps the reading instead of adding to it. (Loads read on several
+  // threads fault their slots in on each thread; a helper would only contend
+  // with their file mappings.)
+  void prefault_from(long first);
+
 private:
+  void prefault(long first);
+
   unsigned char *base_ = nullptr;
   size_t slot_ = 0;
   long frames_ = 0;
   long pixels_ = 0;
   std::unique_ptr<std::atomic<bool>[]> taken_;
+
+  // The prefault helper and how far it may go.
+  std::mutex m_;
+  std::condition_variable more_;
+  long ahead_until_ = 0; // slots below this may be faulted in
+  bool stop_ = false;
+  std::thread prefaulter_;
 };

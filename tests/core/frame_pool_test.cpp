@@ -9,6 +9,9 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,5 +72,51 @@ TEST(frame_pool, a_pool_that_cannot_map_gives_frames_of_their_own) {
     frame16_ptr p = pool.take(0);
     ASSERT_TRUE(p);
     EXPECT_EQ(p.get_deleter().slot_bytes, 0u);
+  }
+}
+
+namespace {
+
+// Whether the first page of p is in memory.
+bool resident(const void *p) {
+  unsigned char v = 0;
+  void *page = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(4095));
+  return ::mincore(page, 1, &v) == 0 && (v & 1);
+}
+
+} // namespace
+
+TEST(frame_pool, prefaulting_runs_a_few_slots_ahead_and_leaves_the_pixels_alone) {
+  constexpr long frames = 200, pixels = 64 * 1024;
+  frame_pool pool(frames, pixels);
+  frame16_ptr first = pool.take(0);
+  ASSERT_TRUE(first);
+  ASSERT_GT(first.get_deleter().slot_bytes, 0u);
+  const size_t slot = first.get_deleter().slot_bytes;
+  const unsigned char *base = reinterpret_cast<const unsigned char *>(first.get());
+  pool.prefault_from(1);
+  // The helper fills the next slots but stops short of those far ahead.
+  bool near = false;
+  for (int k = 0; k < 200 && !near; ++k) {
+    near = resident(base + 8 * slot);
+    if (!near) ::usleep(5000);
+  }
+  EXPECT_TRUE(near);
+  EXPECT_FALSE(resident(base + 150 * slot));
+
+  // Pixels written while the helper runs stay as written, also beside slots
+  // given back in the meantime.
+  std::vector<frame16_ptr> kept;
+  for (long i = 1; i < frames; ++i) {
+    frame16_ptr p = pool.take(i);
+    ASSERT_TRUE(p);
+    for (long j = 0; j < pixels; j += 97)
+      p[j] = (unsigned short)(i * 31 + j);
+    if (i % 2) kept.push_back(std::move(p));
+  }
+  for (const frame16_ptr &p : kept) {
+    const long i = (long)((reinterpret_cast<const unsigned char *>(p.get()) - base) / slot);
+    for (long j = 0; j < pixels; j += 97)
+      ASSERT_EQ(p[j], (unsigned short)(i * 31 + j)) << i;
   }
 }

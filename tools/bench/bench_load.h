@@ -7,6 +7,7 @@
 #include "bench_common.h"
 
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
@@ -40,16 +41,19 @@ inline long load_as_file_menu(const std::string &path) {
   return (long)bufp->images.size();
 }
 
-// When the program was run as "--load PATH FRAMES", loads and sets *status.
+// When the program was run as "--load PATH FRAMES [THREADS]", loads with
+// that many reading threads (all cores when not given) and sets *status.
 inline bool load_run(int argc, char **argv, int *status) {
-  if (argc != 4 || std::strcmp(argv[1], "--load") != 0) return false;
+  if ((argc != 4 && argc != 5) || std::strcmp(argv[1], "--load") != 0) return false;
+  if (argc == 5) load_threads = (unsigned)std::atol(argv[4]);
   *status = load_as_file_menu(argv[2]) == std::atol(argv[3]) ? 0 : 1;
   return true;
 }
 
-// The command line that loads `path` in a process of its own.
-inline std::string load_command(const std::string &path, long frames) {
-  return quoted(self_path()) + " --load " + quoted(path) + " " + std::to_string(frames);
+// The command line that loads `path` in a process of its own; threads 0: all cores.
+inline std::string load_command(const std::string &path, long frames, unsigned threads = 0) {
+  return quoted(self_path()) + " --load " + quoted(path) + " " + std::to_string(frames) +
+         (threads ? " " + std::to_string(threads) : std::string());
 }
 
 // Python source defining ct_slice(k, n, side): slice k of n of a CT-like

@@ -99,6 +99,8 @@ int main(int argc, char **argv) {
   const double dcmtk_multi = best_of(runs, "dcmdjpeg " + quoted(dir / "multi_sv1.dcm") + " /dev/null");
   std::snprintf(what, sizeof what, "lossless SV1, one %ld-frame file", n);
   print_row(what, ours_multi, "dcmdjpeg", dcmtk_multi);
+  std::snprintf(what, sizeof what, "lossless SV1, one %ld-frame file, 1 thread", n);
+  print_row(what, best_of(runs, load_command(dir / "multi_sv1.dcm", n, 1)), "dcmdjpeg", dcmtk_multi);
   if (has100) {
     const double ours_100 = best_of(runs, load_command(dir / "multi100_sv1.dcm", 100));
     const double dcmtk_100 = best_of(runs, "dcmdjpeg " + quoted(dir / "multi100_sv1.dcm") + " /dev/null");
