@@ -54,6 +54,8 @@ struct gz_case {
   bool whole; // inflated in one pass rather than piece by piece
 };
 
+void PrintTo(const gz_case &c, std::ostream *os) { *os << c.name; }
+
 class volume_stream_gz : public ::testing::TestWithParam<gz_case> {};
 
 TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
@@ -64,7 +66,8 @@ TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
   std::vector<unsigned char> file = gzip_of(dir, "a", a);
   size_t start = 0;
   if (which == "two members") {
-    const std::vector<unsigned char> b = gzip_of(dir, "b", pattern(90000, 5));
+    // As long as the first, so that the last trailer's size fits it.
+    const std::vector<unsigned char> b = gzip_of(dir, "b", pattern(a.size(), 5));
     file.insert(file.end(), b.begin(), b.end());
   } else if (which == "size says more") {
     vtest::poke<uint32_t>(file, file.size() - 4, (uint32_t)a.size() + 1);
