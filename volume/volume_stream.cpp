@@ -1,15 +1,78 @@
 #include "volume/volume_stream.h"
 
+#include "volume/volume_limits.h"
+
+#include <libdeflate.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <system_error>
+#include <thread>
 
 long volume_stream::compressed_opens = 0;
+long volume_stream::whole_inflates = 0;
 
 namespace {
 constexpr size_t in_chunk = 1 << 16;
+// Reading past this many inflated bytes takes the whole file in one pass. A
+// header probe reads a few hundred bytes and closes: inflating everything for
+// it would cost a full pass for nothing.
+constexpr int64_t whole_after = 1 << 16;
+// Read pages are given back in steps of at least this, not one call per read.
+constexpr int64_t release_step = 1 << 20;
+// Pages faulted in per call ahead of the decompressor.
+constexpr size_t prefault_chunk = size_t(2) << 20;
+// A gzip member: 10-byte header, at least one byte of data, 8-byte trailer.
+constexpr int64_t gzip_min_bytes = 19;
+// Deflate cannot expand data more than about 1032-fold: a trailer claiming
+// more for this many compressed bytes lies (or the size wrapped past 4 GiB).
+constexpr int64_t deflate_max_ratio = 1032;
+
+// Faults the output mapping in front to back while the decompressor fills it,
+// so the kernel's zeroing of fresh pages runs beside the decompression. Only
+// page tables change: pages already written keep their contents.
+void prefault(unsigned char *p, size_t n, const std::atomic<bool> &stop) {
+  for (size_t at = 0; at < n && !stop.load(std::memory_order_relaxed); at += prefault_chunk)
+    if (::madvise(p + at, std::min(prefault_chunk, n - at), MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
 }
+
+// The single gzip member in in[0, in_bytes) inflated into a fresh mapping of
+// exactly out_bytes; null when the data is not exactly that (several members,
+// trailing bytes, a size or check that does not match, damage).
+unsigned char *inflate_whole(const unsigned char *in, size_t in_bytes, size_t out_bytes) {
+  void *p = ::mmap(nullptr, out_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  auto *out = static_cast<unsigned char *>(p);
+  libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+  bool ok = false;
+  if (d) {
+    std::atomic<bool> stop{false};
+    std::thread faulter;
+    try {
+      faulter = std::thread([&] { prefault(out, out_bytes, stop); });
+    } catch (const std::system_error &) {
+      // Without the helper the decompressor faults the pages in itself.
+    }
+    size_t in_used = 0, out_made = 0;
+    const libdeflate_result rc = libdeflate_gzip_decompress_ex(d, in, in_bytes, out, out_bytes, &in_used, &out_made);
+    stop.store(true, std::memory_order_relaxed);
+    if (faulter.joinable()) faulter.join();
+    libdeflate_free_decompressor(d);
+    ok = rc == LIBDEFLATE_SUCCESS && in_used == in_bytes && out_made == out_bytes;
+  }
+  if (!ok) {
+    ::munmap(out, out_bytes);
+    return nullptr;
+  }
+  return out;
+}
+} // namespace
 
 bool volume_stream::open(const wxString &path, bool inflate, int64_t start) {
   close();
@@ -20,6 +83,7 @@ bool volume_stream::open(const wxString &path, bool inflate, int64_t start) {
     return false;
   }
   position_ = 0;
+  start_ = start > 0 ? start : 0;
   ended_ = false;
   if (inflate) {
     z_ = z_stream{};
@@ -41,6 +105,12 @@ void volume_stream::close() {
   inflating_ = false;
   if (file_) fclose(file_);
   file_ = nullptr;
+  if (whole_) ::munmap(whole_, (size_t)whole_size_);
+  whole_ = nullptr;
+  whole_size_ = 0;
+  released_ = 0;
+  tried_whole_ = false;
+  start_ = 0;
   position_ = 0;
   ended_ = false;
   std::vector<unsigned char>().swap(in_);
@@ -69,9 +139,59 @@ int64_t volume_stream::inflate_into(unsigned char *out, int64_t n) {
   return done;
 }
 
+void volume_stream::try_whole() {
+  tried_whole_ = true;
+  const int fd = fileno(file_);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const int64_t file_bytes = (int64_t)st.st_size;
+  const int64_t in_bytes = file_bytes - start_;
+  if (in_bytes < gzip_min_bytes) return;
+  void *map = ::mmap(nullptr, (size_t)file_bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return;
+  ::madvise(map, (size_t)file_bytes, MADV_SEQUENTIAL);
+  const unsigned char *in = static_cast<const unsigned char *>(map) + start_;
+  if (in[0] == 0x1f && in[1] == 0x8b) {
+    // The trailer's size is only the true size modulo 4 GiB, and may lie: the
+    // decompression itself checks it and anything else goes on piece by piece.
+    const unsigned char *t = in + in_bytes - 4;
+    const int64_t size = (int64_t)t[0] | (int64_t)t[1] << 8 | (int64_t)t[2] << 16 | (int64_t)t[3] << 24;
+    int64_t most = 0;
+    if (size > 0 && size >= position_ && volume_limits::checked_mul(in_bytes, deflate_max_ratio, &most) &&
+        size <= most) {
+      whole_ = inflate_whole(in, (size_t)in_bytes, (size_t)size);
+      if (whole_) {
+        whole_size_ = size;
+        released_ = 0;
+        ++whole_inflates;
+        std::vector<unsigned char>().swap(in_);
+      }
+    }
+  }
+  ::munmap(map, (size_t)file_bytes);
+}
+
+// Gives back the whole pages already read, so that memory holds about the
+// part of the volume still to come rather than all of it.
+void volume_stream::release_read() {
+  const int64_t page = (int64_t)::sysconf(_SC_PAGESIZE);
+  const int64_t upto = position_ >= whole_size_ ? (whole_size_ + page - 1) / page * page : position_ / page * page;
+  if (upto <= released_ || (upto - released_ < release_step && position_ < whole_size_)) return;
+  ::madvise(whole_ + released_, (size_t)(upto - released_), MADV_DONTNEED);
+  released_ = upto;
+}
+
 int64_t volume_stream::read(void *buffer, int64_t n) {
   if (!file_ || n <= 0) return 0;
+  if (inflating_ && !tried_whole_ && n >= whole_after - position_) try_whole();
   int64_t got;
+  if (whole_) {
+    got = std::min(n, whole_size_ - position_);
+    std::memcpy(buffer, whole_ + position_, (size_t)got);
+    position_ += got;
+    release_read();
+    return got;
+  }
   if (inflating_)
     got = inflate_into(static_cast<unsigned char *>(buffer), n);
   else
@@ -87,6 +207,13 @@ bool volume_stream::skip(int64_t n) {
     if (fseeko(file_, (off_t)n, SEEK_CUR) != 0) return false;
     position_ += n;
     return true;
+  }
+  if (inflating_ && !tried_whole_ && n >= whole_after - position_) try_whole();
+  if (whole_) {
+    const int64_t got = std::min(n, whole_size_ - position_);
+    position_ += got;
+    release_read();
+    return got == n;
   }
   scratch_.resize(in_chunk);
   while (n > 0) {

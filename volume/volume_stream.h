@@ -2,6 +2,11 @@
 // A forward byte stream over a volume's data: a plain file, or a zlib or gzip
 // stream inflated as it is read. The readers deliver slices in order, so the
 // stream only ever moves forward; a plain file may also seek.
+//
+// A single-member gzip file whose reading goes past its header is inflated
+// whole, in one faster pass, into a buffer given back as it is read; any file
+// that pass does not take exactly (several members, a trailer that lies,
+// damaged or truncated data) goes on piece by piece, with the same bytes.
 
 #include <wx/string.h>
 
@@ -37,9 +42,14 @@ public:
   // How many times any volume_stream opened a compressed stream; lets tests see
   // that a compressed volume is inflated once, in order.
   static long compressed_opens;
+  // How many times a compressed stream was inflated whole rather than piece by
+  // piece; lets tests see which way a file went.
+  static long whole_inflates;
 
 private:
   int64_t inflate_into(unsigned char *out, int64_t n);
+  void try_whole();
+  void release_read();
 
   FILE *file_ = nullptr;
   bool inflating_ = false;
@@ -48,6 +58,13 @@ private:
   std::vector<unsigned char> in_;
   std::vector<unsigned char> scratch_;
   int64_t position_ = 0;
+  int64_t start_ = 0;
+  bool tried_whole_ = false;
+  // The whole inflated data once taken in one pass; pages before released_
+  // have been given back.
+  unsigned char *whole_ = nullptr;
+  int64_t whole_size_ = 0;
+  int64_t released_ = 0;
 };
 
 // True when path names a regular file (a symbolic link to one counts).
