@@ -82,15 +82,7 @@ long classify(const dicom_header &h, const wxFileName &file, long index) {
   c.height = h.rows;
   c.xscale = x_spacing(h);
   c.yscale = y_spacing(h);
-  const wxString dir = file.GetPath(wxPATH_GET_VOLUME);
-  for (dir_class &d : dir_info) {
-    if (d.width == c.width && d.height == c.height && d.xscale == c.xscale && d.yscale == c.yscale &&
-        d.series_uid == c.series_uid && d.file.GetPath(wxPATH_GET_VOLUME) == dir) {
-      d.frames++;
-      return (long)h.rows * h.columns;
-    }
-  }
-  dir_info.push_back(c);
+  file_into_series(c);
   return (long)h.rows * h.columns;
 }
 

@@ -2,6 +2,18 @@
 
 std::vector<dir_class> dir_info;
 
+void file_into_series(const dir_class &found) {
+  const wxString dir = found.file.GetPath(wxPATH_GET_VOLUME);
+  for (dir_class &d : dir_info)
+    if (d.is_dicom == found.is_dicom && d.series_uid == found.series_uid && d.width == found.width &&
+        d.height == found.height && d.xscale == found.xscale && d.yscale == found.yscale &&
+        d.file.GetPath(wxPATH_GET_VOLUME) == dir) {
+      ++d.frames;
+      return;
+    }
+  dir_info.push_back(found);
+}
+
 dicom_t dicom_utility::dicom;
 std::vector<dicom_pose> dicom_utility::dicom_pos;
 std::vector<double> dicom_utility::dicom_xscale;

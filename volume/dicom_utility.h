@@ -41,6 +41,11 @@ struct dir_class {
 // The series found by the last directory scan, in the order found.
 extern std::vector<dir_class> dir_info;
 
+// Files a classified file into dir_info: it counts into the series of the same
+// kind (DICOM or image), series UID, size and pixel spacing found in the same
+// folder, or else starts a series of its own at the end.
+void file_into_series(const dir_class &found);
+
 // A frame pose: x, y, z in cm, then azimuth, elevation, roll in degrees.
 using dicom_pose = std::array<float, 6>;
 

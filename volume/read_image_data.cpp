@@ -63,12 +63,6 @@ bool size_matches(long width, long height) {
 }
 
 void classify(const wxFileName &file, long index, const image_found &f) {
-  for (dir_class &d : dir_info)
-    if (!d.is_dicom && d.width == f.width && d.height == f.height && d.xscale == f.xsize && d.yscale == f.ysize &&
-        d.file.GetPath() == file.GetPath()) {
-      ++d.frames;
-      return;
-    }
   dir_class d;
   d.file = file;
   d.is_dicom = false;
@@ -79,7 +73,7 @@ void classify(const wxFileName &file, long index, const image_found &f) {
   d.height = f.height;
   d.xscale = f.xsize;
   d.yscale = f.ysize;
-  dir_info.push_back(d);
+  file_into_series(d);
 }
 
 void write_header(const wxFileName &file, const image_found &f) {

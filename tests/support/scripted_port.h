@@ -10,6 +10,14 @@
 #include <vector>
 
 struct scripted_port final : ui_port {
+  // The first queued answer, taken off the queue; the fallback when none is left.
+  template <class T> static T next(std::deque<T> &queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T front = std::move(queue.front());
+    queue.pop_front();
+    return front;
+  }
+
   int answer = wxYES;      // the answer to every question once `answers` runs out
   std::deque<int> answers; // answers to the next questions, in order
   bool keep_going = true;  // progress_update's answer (false: the user cancelled)
@@ -24,10 +32,7 @@ struct scripted_port final : ui_port {
   int question(const wxString &message, const wxString &caption, bool) override {
     questions.push_back(message);
     captions.push_back(caption);
-    if (answers.empty()) return answer;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
+    return next(answers, answer);
   }
   void message(const wxString &message, const wxString &caption) override {
     messages.push_back(message);
@@ -51,29 +56,17 @@ struct scripted_port final : ui_port {
   int choice(const wxString &message, const wxString &, const wxArrayString &items, int initial) override {
     choice_items.push_back(items);
     chooser_messages.push_back(message);
-    if (choices.empty()) return initial;
-    const int c = choices.front();
-    choices.pop_front();
-    return c;
+    return next(choices, initial);
   }
   wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,
                         int *filter_index) override {
     chooser_messages.push_back(message);
-    if (filter_index && !filters.empty()) {
-      *filter_index = filters.front();
-      filters.pop_front();
-    }
-    if (files.empty()) return "";
-    wxString f = files.front();
-    files.pop_front();
-    return f;
+    if (filter_index) *filter_index = next(filters, *filter_index);
+    return next(files, wxString());
   }
   wxString dir_chooser(const wxString &message, const wxString &) override {
     chooser_messages.push_back(message);
-    if (dirs.empty()) return "";
-    wxString d = dirs.front();
-    dirs.pop_front();
-    return d;
+    return next(dirs, wxString());
   }
 };
 
