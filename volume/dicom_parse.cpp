@@ -1,5 +1,6 @@
 #include "volume/dicom_parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -498,15 +499,16 @@ bool locate_frame(const dicom_header &h, size_t k, const std::vector<size_t> *st
     uint64_t begin = h.offset_table[k];
     uint64_t end = k + 1 < frames ? h.offset_table[k + 1] : UINT64_MAX;
     if (begin >= end) return false;
-    size_t a = n, b = n;
-    for (size_t i = 0; i < n; i++) {
-      if (a == n && h.fragments[i].item_offset == begin) a = i;
-      if (h.fragments[i].item_offset >= end) {
-        b = i;
-        break;
-      }
-    }
-    if (a == n || a >= b) return false;
+    // Fragments lie in file order, so their offsets rise: indexing every
+    // frame of a file with a great many fragments stays n log n.
+    const auto at_or_after = [&](uint64_t offset) {
+      return (size_t)(std::lower_bound(h.fragments.begin(), h.fragments.end(), offset,
+                                       [](const auto &f, uint64_t o) { return f.item_offset < o; }) -
+                      h.fragments.begin());
+    };
+    const size_t a = at_or_after(begin);
+    const size_t b = end == UINT64_MAX ? n : at_or_after(end);
+    if (a == n || h.fragments[a].item_offset != begin || a >= b) return false;
     *first = a;
     *last = b;
     return true;

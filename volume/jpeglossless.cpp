@@ -391,6 +391,12 @@ int decoder::ReadScanHeader() {
     dcInfo.comps[ci].dctbl = (int16_t)((t >> 4) & 15);
   }
   dcInfo.Ss = Get1byte();
+  // Selection values above 7 name no predictor; decoding them as 0 (no
+  // prediction) would give a wrong image reported as read.
+  if (dcInfo.Ss > 7) {
+    dcInfo.error = -1;
+    return 1;
+  }
   (void)Get1byte(); // Se
   dcInfo.Pt = Get1byte() & 0x0f;
   return 1;

@@ -201,6 +201,11 @@ TEST(jpeglossless, refuses_streams_that_are_not_lossless_or_do_not_fit) {
   std::vector<unsigned char> junk(s.begin() + 2, s.end());
   decode16(junk, 32, 32, &r);
   EXPECT_EQ(r, -1);
+  // A selection value that names no predictor.
+  test_encoder e8{4, 4};
+  e8.predictor = 8;
+  decode16(e8.encode(std::vector<uint16_t>(16, 300)), 4, 4, &r);
+  EXPECT_EQ(r, -1);
   // Every cut into the entropy-coded data fails (never zeros passed off as pixels)
   // and reads nothing past the end; without the end marker and the fill bytes
   // before it, the stream still decodes.
