@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -23,8 +24,13 @@ namespace {
 // file keeps its bytes, a file made for the test is removed.
 bool writable(const wxString &path) {
   const wxScopedCharBuffer name = path.fn_str();
-  int fd = ::open(name, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) return ::close(fd) == 0;
+  // Without blocking: a FIFO chosen as the target must not hang the program.
+  int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ::close(fd) == 0 && regular;
+  }
   if (errno != ENOENT) return false;
   fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;

@@ -16,6 +16,7 @@
 #include "volume/volume_startup.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -185,7 +186,9 @@ TEST_F(file_commands, testing_the_targets_changes_no_file) {
       {"folder missing", dir / "none" / "scan"},
       {"frames target is a folder", dir / "blocked"},
       {"read-only file system", "/proc/self/scan"},
+      {"data target is a FIFO (no hang)", dir / "pipe"},
   };
+  ASSERT_EQ(::mkfifo((dir / "pipe.dq").c_str(), 0600), 0);
   fs::create_directories(dir / "blocked.dxi");
   std::ofstream(dir / "blocked.dq", std::ios::binary) << "kept";
   for (const row &r : refusals) {
