@@ -35,10 +35,20 @@ void nifti_reader::close() {
   open_path.clear();
 }
 
-nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index) {
+// The load reads no further than the end of its last slice: a compressed file
+// is inflated in one pass only when it holds no more than that. (The count may
+// grow between the header read and the first frame.)
+void nifti_reader::expect_slices(int64_t slices) {
+  int64_t last = 0, one = 0;
+  if (slices > 0 && nifti_slice_position(info, slices - 1, &last) && nifti_skip_bytes(info, 1, &one))
+    stream.expect_end(last + one);
+}
+
+nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int64_t slices) {
   // Only the file the stream belongs to continues: a call for another file,
   // after a load that stopped early, must not read the old one.
   if (stream.is_open() && index > last_frame && path == open_path) {
+    expect_slices(slices);
     int64_t bytes = 0;
     if (index > last_frame + 1 && (!nifti_skip_bytes(info, index - last_frame - 1, &bytes) || !stream.skip(bytes))) {
       close();
@@ -81,6 +91,7 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index) {
     return nifti_open_status::ok;
   }
 
+  expect_slices(slices);
   int64_t position;
   if (!nifti_slice_position(info, index, &position) || !stream.skip(position - stream.position())) {
     close();

@@ -33,7 +33,9 @@ struct nifti_reader {
   // Makes slice `index` the next one the stream delivers: continues the open
   // stream when index lies ahead of it, otherwise opens path and reads its
   // header anew. A probe (index < 0) only recognises and checks, then closes.
-  nifti_open_status open_at(const wxString &path, int64_t index);
+  // slices: how many slices the load reads (unknown when below 1).
+  nifti_open_status open_at(const wxString &path, int64_t index, int64_t slices = 0);
+  void expect_slices(int64_t slices);
 
   // Reads the next slice, rows of xpixels samples: 8-bit data into pixels8,
   // 2-byte data into pixels16 (signed data moved to offset form), 4-byte data

@@ -29,7 +29,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   const wxString path = file.GetFullPath();
   if (!is_regular_file(path)) return 0;
 
-  switch (hdr_reader.open_at(path, index)) {
+  switch (hdr_reader.open_at(path, index, pending_frames())) {
   case nifti_open_status::not_format:
     return 0;
   case nifti_open_status::not_3d:

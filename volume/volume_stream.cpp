@@ -110,6 +110,7 @@ void volume_stream::close() {
   whole_size_ = 0;
   released_ = 0;
   tried_whole_ = false;
+  expected_end_ = -1;
   start_ = 0;
   position_ = 0;
   ended_ = false;
@@ -157,8 +158,8 @@ void volume_stream::try_whole() {
     const unsigned char *t = in + in_bytes - 4;
     const int64_t size = (int64_t)t[0] | (int64_t)t[1] << 8 | (int64_t)t[2] << 16 | (int64_t)t[3] << 24;
     int64_t most = 0;
-    if (size > 0 && size >= position_ && volume_limits::checked_mul(in_bytes, deflate_max_ratio, &most) &&
-        size <= most) {
+    if (size > 0 && size >= position_ && size <= expected_end_ &&
+        volume_limits::checked_mul(in_bytes, deflate_max_ratio, &most) && size <= most) {
       whole_ = inflate_whole(in, (size_t)in_bytes, (size_t)size);
       if (whole_) {
         whole_size_ = size;

@@ -34,6 +34,11 @@ public:
   // Reads up to n bytes; returns the number delivered (short at the end of the
   // data or on a corrupt compressed stream).
   int64_t read(void *buffer, int64_t n);
+  // The reader will read no further than `end` bytes of inflated data. Only
+  // then, and only when the compressed file holds no more than that, is it
+  // inflated in one pass: a size a hostile trailer claims, or the later parts
+  // of a file the load does not read, are never inflated into memory.
+  void expect_end(int64_t end) { expected_end_ = end; }
   // Moves n bytes forward; false when the data ends first.
   bool skip(int64_t n);
   // Bytes delivered or skipped since open (decompressed bytes when inflating).
@@ -60,6 +65,7 @@ private:
   int64_t position_ = 0;
   int64_t start_ = 0;
   bool tried_whole_ = false;
+  int64_t expected_end_ = -1; // unknown: inflated piece by piece
   // The whole inflated data once taken in one pass; pages before released_
   // have been given back.
   unsigned char *whole_ = nullptr;

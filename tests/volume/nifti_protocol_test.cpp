@@ -182,9 +182,12 @@ TEST_F(nifti_protocol, LargeCompressedVolumeIsInflatedOnceInOrder) {
   vtest::spit(dir / "make.py", script);
   ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "make.py")).c_str()), 0);
   const long before = volume_stream::compressed_opens;
+  const long whole_before = volume_stream::whole_inflates;
   const auto fr = load(f);
   ASSERT_EQ(fr.size(), 300u);
   EXPECT_EQ(volume_stream::compressed_opens, before + 1);
+  // A load of every slice inflates the file in one pass.
+  EXPECT_EQ(volume_stream::whole_inflates, whole_before + 1);
   for (long k : {0L, 150L, 299L})
     EXPECT_EQ(fr[k].p16[7], ((7 + 1024 * k) % 4000 - 1024) + 32768) << k;
   // A backward request is the only thing that opens it again.

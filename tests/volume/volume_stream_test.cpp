@@ -97,6 +97,7 @@ TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
   const long before = volume_stream::whole_inflates;
   volume_stream s;
   ASSERT_TRUE(s.open(path, true, (int64_t)start));
+  s.expect_end((int64_t)a.size()); // the reader means to read all the data
   // A header's worth, then a skip, then the rest in slice-sized pieces.
   std::vector<unsigned char> got(300);
   ASSERT_EQ(s.read(got.data(), 300), 300);
@@ -145,6 +146,7 @@ TEST(volume_stream_whole, SkipPastTheEndFails) {
   const long before = volume_stream::whole_inflates;
   volume_stream s;
   ASSERT_TRUE(s.open(dir / "data.bin", true));
+  s.expect_end((int64_t)a.size());
   ASSERT_TRUE(s.skip(100000));
   EXPECT_EQ(volume_stream::whole_inflates, before + 1);
   unsigned char b[10];
@@ -155,3 +157,23 @@ TEST(volume_stream_whole, SkipPastTheEndFails) {
 }
 
 } // namespace
+
+// A stream whose reader did not say how far it reads, or reads less than the
+// file holds (one volume of several, or a trailer claiming more), is never
+// inflated whole: only what is read is inflated.
+TEST(volume_stream_whole, OnlyWhatTheReaderWillReadIsInflatedWhole) {
+  vtest::scratch_dir dir;
+  const std::vector<unsigned char> a = pattern(150000, 7);
+  vtest::spit(dir / "data.bin", gzip_of(dir, "a", a));
+  for (const int64_t end : {int64_t(-1), (int64_t)a.size() - 1, int64_t(100001)}) {
+    const long before = volume_stream::whole_inflates;
+    volume_stream s;
+    ASSERT_TRUE(s.open(dir / "data.bin", true));
+    if (end >= 0) s.expect_end(end);
+    ASSERT_TRUE(s.skip(100000));
+    unsigned char b[10];
+    ASSERT_EQ(s.read(b, 10), 10);
+    EXPECT_EQ(0, std::memcmp(b, a.data() + 100000, 10));
+    EXPECT_EQ(volume_stream::whole_inflates, before) << end;
+  }
+}
