@@ -53,7 +53,11 @@ bool MainWindow::start_up(const wxArrayString &args) {
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
   prepare_config_location(where);
-  config = new ini_config(where.ini_file, wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvAuto());
+  auto *ini = new ini_config(where.ini_file, wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvAuto());
+  config = ini;
+  // Every preference reads (and may add) its value as the catalogue is made:
+  // the file is written once afterwards, not once for each.
+  ini->hold_flushes(true);
 
   if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
 
@@ -63,6 +67,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   progress.Raise();
 
   res = new resource_t;
+  ini->hold_flushes(false);
   // The start-up writes keep no values, write no preferences and count no unsaved changes.
   base_res_t::set_loading_file(true);
   if (res->RES_SPINE_TASK->read(nullptr)) res->RES_PRESSURE_TASK->write(true);

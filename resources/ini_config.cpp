@@ -9,23 +9,41 @@
 #include <wx/mstream.h>
 
 ini_config::ini_config(const wxString &path, long style, const wxMBConv &conv)
-    : wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString, style, conv), path_(path), conv_(conv.Clone()) {}
+    : wxFileConfig(wxEmptyString, wxEmptyString, path, wxEmptyString, style, conv), path_(path), conv_(conv.Clone()) {
+  std::ifstream old(std::string(path_.fn_str()), std::ios::binary);
+  written_.assign(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>());
+}
 
-ini_config::~ini_config() { Flush(); }
+ini_config::~ini_config() {
+  held_ = false;
+  Flush();
+}
+
+void ini_config::hold_flushes(bool hold) {
+  held_ = hold;
+  if (!hold && due_) Flush();
+}
 
 bool ini_config::Flush(bool) {
   if (path_.empty()) return true;
+  if (held_) {
+    due_ = true;
+    return true;
+  }
+  due_ = false;
   // Saving marks the configuration clean, so the base class never writes it.
   wxMemoryOutputStream memory;
   if (!Save(memory, *conv_)) return false;
   std::string text(memory.GetLength(), '\0');
   memory.CopyTo(text.data(), text.size());
-  std::ifstream old(std::string(path_.fn_str()), std::ios::binary);
-  if (std::string((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>()) == text) return true;
+  if (text == written_) return true;
 
   atomic_file file(path_);
   file.stream().Write(text.data(), text.size());
-  if (file.finish() && file.commit()) return true;
+  if (file.finish() && file.commit()) {
+    written_ = std::move(text);
+    return true;
+  }
   wxLogError("Failed to update user configuration file.");
   return false;
 }

@@ -13,11 +13,16 @@ public:
   // Writes the file as Flush does (the base destructor would write it without
   // the helper).
   ~ini_config() override;
-  // Writes the file when its text differs from what the file holds; false, with
+  // Writes the file when its text differs from what it last held; false, with
   // "Failed to update user configuration file." logged, when the write failed.
   bool Flush(bool current_only = false) override;
+  // While held, flushes only note that the file is due; the release writes it
+  // once. Start-up holds them while every preference reads its value.
+  void hold_flushes(bool hold);
 
 private:
   wxString path_;
   std::unique_ptr<wxMBConv> conv_;
+  std::string written_; // the file's text as read or last written
+  bool held_ = false, due_ = false;
 };

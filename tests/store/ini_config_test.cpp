@@ -79,3 +79,21 @@ TEST_F(ini_file, a_linked_ini_stays_a_link) {
   EXPECT_TRUE(fs::is_symlink(dir / "kelmorant.ini"));
   EXPECT_EQ(slurp(dir / "real" / "kelmorant.ini"), "[Group]\nold=1\nnew=2\n");
 }
+
+TEST_F(ini_file, held_flushes_write_the_file_once_when_released) {
+  auto config = open(dir / "kelmorant.ini");
+  const ino_t before = stat_of(dir / "kelmorant.ini").st_ino;
+  config->hold_flushes(true);
+  for (long k = 0; k < 5; ++k) {
+    config->Write(wxString::Format("/Group/k%ld", k), k);
+    EXPECT_TRUE(config->Flush());
+  }
+  EXPECT_EQ(stat_of(dir / "kelmorant.ini").st_ino, before);
+  EXPECT_EQ(slurp(dir / "kelmorant.ini"), "[Group]\nold=1\n");
+  config->hold_flushes(false);
+  EXPECT_EQ(slurp(dir / "kelmorant.ini"), "[Group]\nold=1\nk0=0\nk1=1\nk2=2\nk3=3\nk4=4\n");
+  const ino_t after = stat_of(dir / "kelmorant.ini").st_ino;
+  // Nothing changed since: no further write.
+  EXPECT_TRUE(config->Flush());
+  EXPECT_EQ(stat_of(dir / "kelmorant.ini").st_ino, after);
+}
