@@ -29,8 +29,6 @@ void show_frame_count(MainFrame &frame) {
 // Every chooser starts in the folder of the current data file.
 wxString document_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(); }
 
-bool in_script() { return res->RES_IN_SCRIPT->read(nullptr); }
-
 } // namespace
 
 bool MainFrame::try_read_dorvanix_file(const wxString &name) {
@@ -46,7 +44,7 @@ bool MainFrame::try_read_other_file(const wxString &name) {
 }
 
 void MainFrame::OnFileOpen(wxCommandEvent &) {
-  if (in_script()) {
+  if (base_res_t::in_script()) {
     const wxString argument = res->RES_SCRIPT_FUNC_ARG->read(nullptr);
     const bool data_file = reads_as_data_file(argument, -1);
     if (data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument)) return;
@@ -95,7 +93,7 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
 }
 
 void MainFrame::OnFileClose(wxCommandEvent &) {
-  if (!in_script()) {
+  if (!base_res_t::in_script()) {
     const wxString question = unsaved_changes_question();
     if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
   }

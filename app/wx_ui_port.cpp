@@ -18,8 +18,6 @@
 
 wxWindow *dialog_parent() { return main_win; }
 
-bool dialogs_silenced() { return res && res->RES_IN_SCRIPT->value; }
-
 wx_ui_port::wx_ui_port() = default;
 wx_ui_port::~wx_ui_port() = default;
 
@@ -48,7 +46,7 @@ void remove_dialog_port() {
 // The question and notice boxes are built by wx itself rather than the toolkit's
 // native box, so every button is a wx window the program (and a test) can reach.
 int wx_ui_port::question(const wxString &message, const wxString &caption, bool cancel) {
-  if (dialogs_silenced()) {
+  if (base_res_t::in_script()) {
     const int answer = default_ui_port().question(message, caption, cancel);
     wxLogDebug("%s", unasked_question_note(caption, message, answer));
     return answer;
@@ -59,7 +57,7 @@ int wx_ui_port::question(const wxString &message, const wxString &caption, bool 
 }
 
 void wx_ui_port::message(const wxString &message, const wxString &caption) {
-  if (dialogs_silenced()) {
+  if (base_res_t::in_script()) {
     wxLogMessage("%s", script_note(caption, message));
     return;
   }
@@ -69,7 +67,7 @@ void wx_ui_port::message(const wxString &message, const wxString &caption) {
 
 void wx_ui_port::progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) {
   bar b{nullptr, progress_range(maximum)};
-  if (dialogs_silenced()) {
+  if (base_res_t::in_script()) {
     wxLogDebug("%s", script_note(title, message));
   } else {
     const int style = wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME | wxPD_ESTIMATED_TIME | wxPD_REMAINING_TIME |
@@ -98,7 +96,7 @@ void wx_ui_port::progress_end() {
 void wx_ui_port::close_progress() { bars_.clear(); }
 
 int wx_ui_port::choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) {
-  if (dialogs_silenced() || items.empty()) return default_ui_port().choice(message, caption, items, initial);
+  if (base_res_t::in_script() || items.empty()) return default_ui_port().choice(message, caption, items, initial);
   wxSingleChoiceDialog dialog(dialog_parent(), message, caption, items);
   if (initial >= 0 && initial < static_cast<int>(items.size())) dialog.SetSelection(initial);
   return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
@@ -106,7 +104,7 @@ int wx_ui_port::choice(const wxString &message, const wxString &caption, const w
 
 wxString wx_ui_port::file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                                   const wxString &wildcard, bool save, int *filter_index) {
-  if (dialogs_silenced())
+  if (base_res_t::in_script())
     return default_ui_port().file_chooser(message, default_dir, default_file, wildcard, save, filter_index);
   const long style = save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST;
   wxFileDialog dialog(dialog_parent(), message, default_dir, default_file, wildcard, style);
@@ -117,7 +115,7 @@ wxString wx_ui_port::file_chooser(const wxString &message, const wxString &defau
 }
 
 wxString wx_ui_port::dir_chooser(const wxString &message, const wxString &default_dir) {
-  if (dialogs_silenced()) return default_ui_port().dir_chooser(message, default_dir);
+  if (base_res_t::in_script()) return default_ui_port().dir_chooser(message, default_dir);
   wxDirDialog dialog(dialog_parent(), message, default_dir, wxDD_DEFAULT_STYLE);
   return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
 }

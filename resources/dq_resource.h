@@ -210,6 +210,8 @@ public:
   // window installs it (MainFrame::setup_undo_and_redo), null without one.
   static void (*setup_undo_and_redo)(std::vector<undo_t> *undo_list, std::vector<undo_t> *redo_list);
   static base_res_t *in_script_res; // RES_IN_SCRIPT once constructed
+  // True while the value of RES_IN_SCRIPT is true (absent means false).
+  static bool in_script();
 
   static constexpr unsigned long hash_buckets = 512;
 
@@ -220,8 +222,6 @@ protected:
   bool undo_open() const { return undo_enabled && undo_mem != nullptr; }
   bool keeps_value() const { return (file_mask & 3) && (file_mask & (MASK_PREFERENCES | MASK_SETTINGS)); }
   bool count_unsaved(bool absorbed, bool data_file_only);
-  // True while the value of RES_IN_SCRIPT is true (absent means false).
-  static bool in_script();
 
 private:
   void run_length_watchers();

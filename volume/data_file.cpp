@@ -165,11 +165,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   const bool reordered = dicom_utility::check_dicom_frames();
   check_for_image_stack(reordered);
 
-  base_res_t::set_loading_file(true);
-  base_res_t::set_postpone_writes(false);
-  base_res_t::make_pending_writes_happen();
-  base_res_t::set_loading_file(false);
-  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  apply_load();
 
   if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
   update_resource_version();
@@ -195,7 +191,9 @@ bool try_write_dorvanix_file(const wxString &name) {
   if (ok && frames) frames->keep_old();
   const bool frames_in = ok && (!frames || frames->rename_into_place());
   if (!frames_in || !out.rename_into_place()) {
-    if (frames_in && frames) frames->put_back_old();
+    if (frames_in && frames && !frames->put_back_old())
+      wxLogError("The frames file %s now holds the new frames, which the old data file does not describe.",
+                 frames->target());
     wxLogError("Error writing data file.\n");
     discard_frames_file();
     return false;

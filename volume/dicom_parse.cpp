@@ -159,6 +159,13 @@ struct parser {
   }
 
   bool fits(const element &e) const { return e.value <= size && e.length <= size - e.value; }
+  // A US value into out; false, out unchanged, for an element too short or
+  // running past the data.
+  template <class T> bool read_us(const element &e, T &out) const {
+    if (e.length < 2 || !fits(e)) return false;
+    out = (T)u16(e.value, e.big_endian);
+    return true;
+  }
 
   std::string text(const element &e) const {
     if (e.length == UNDEFINED || e.length > TEXT_MAX || !fits(e)) return std::string();
@@ -303,13 +310,13 @@ struct parser {
       }
       break;
     case tag(0x0028, 0x0002):
-      if (e.length >= 2 && fits(e)) h.samples = u16(e.value, e.big_endian);
+      read_us(e, h.samples);
       break;
     case tag(0x0028, 0x0004):
       if (readable_text(e)) h.photometric = trimmed(text(e));
       break;
     case tag(0x0028, 0x0006):
-      if (e.length >= 2 && fits(e)) h.planar_configuration = u16(e.value, e.big_endian);
+      read_us(e, h.planar_configuration);
       break;
     case tag(0x0028, 0x0008):
       if (readable_text(e) && scan_long(text(e), &n)) {
@@ -318,10 +325,10 @@ struct parser {
       }
       break;
     case tag(0x0028, 0x0010):
-      if (e.length >= 2 && fits(e)) h.rows = u16(e.value, e.big_endian);
+      read_us(e, h.rows);
       break;
     case tag(0x0028, 0x0011):
-      if (e.length >= 2 && fits(e)) h.columns = u16(e.value, e.big_endian);
+      read_us(e, h.columns);
       break;
     case tag(0x0028, 0x0030):
       if (first_in_groups(fg_spacing) && scan_doubles(text(e), v, 2) == 2) {
@@ -331,16 +338,13 @@ struct parser {
       }
       break;
     case tag(0x0028, 0x0100):
-      if (e.length >= 2 && fits(e)) h.bits_allocated = u16(e.value, e.big_endian);
+      read_us(e, h.bits_allocated);
       break;
     case tag(0x0028, 0x0103):
-      if (e.length >= 2 && fits(e)) h.pixel_representation = u16(e.value, e.big_endian);
+      read_us(e, h.pixel_representation);
       break;
     case tag(0x0028, 0x0120):
-      if (e.length >= 2 && fits(e)) {
-        h.padding_value = u16(e.value, e.big_endian);
-        h.padding_known = true;
-      }
+      if (read_us(e, h.padding_value)) h.padding_known = true;
       break;
     case tag(0x0028, 0x1050):
       if (first_in_groups(fg_centre) && scan_doubles(text(e), v, 1) == 1) h.window_centre = v[0];

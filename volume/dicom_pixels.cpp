@@ -7,8 +7,6 @@
 
 namespace {
 
-bool begins_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
 // The 8-bit results: the byte, the mean of three, and +128 for signed data.
 void put8(const unsigned char *src, int samples, bool is_signed, long count, unsigned char *out) {
   if (samples == 1) {
@@ -199,16 +197,16 @@ dicom_intensity dicom_intensity_of(const dicom_header &h) {
     in.intercept = h.intercept;
   } else {
     in.slope = 1;
-    in.intercept = begins_with(in.source, "CT") ? -1000 : 0;
+    in.intercept = in.source.starts_with("CT") ? -1000 : 0;
   }
   if (h.pixel_representation == 1) {
     // Signed values are stored offset into the unsigned range.
     if (h.bits_allocated == 8) in.intercept -= in.slope * 128;
     if (h.bits_allocated == 16) in.intercept -= in.slope * 32768;
   }
-  if (h.rescale_known && begins_with(in.source, "CT"))
+  if (h.rescale_known && in.source.starts_with("CT"))
     in.units = "HU";
-  else if (h.dose_scaling_known && begins_with(in.source, "RTDOSE"))
+  else if (h.dose_scaling_known && in.source.starts_with("RTDOSE"))
     in.units = h.dose_units;
   else
     in.units = "??";
@@ -225,7 +223,7 @@ unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity 
     unsigned short a = p[0], b = p[w - 1], c = p[(ht - 1) * w], d = p[count - 1];
     if (a == b && a == c && a == d) padding = a;
   }
-  if (padding != 0 && begins_with(in.source, "CT") && in.slope != 0 && padding * in.slope + in.intercept > -1000) {
+  if (padding != 0 && in.source.starts_with("CT") && in.slope != 0 && padding * in.slope + in.intercept > -1000) {
     // Padding shows as air; air outside the stored range is held at its limit.
     double t = std::trunc((-1000 - in.intercept) / in.slope);
     if (!(t >= 0)) t = 0;

@@ -23,10 +23,8 @@ void reader_warning(const wxString &text) {
   wxLogger(wxLOG_Warning, "dicom_utility", 0, "read_dicom_data", wxLOG_COMPONENT).Log("%s", text);
 }
 
-bool begins_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
-
 bool structure_or_segmentation(const dicom_header &h) {
-  return begins_with(h.modality, "SEG") || begins_with(h.modality, "RTSTRUCT");
+  return h.modality.starts_with("SEG") || h.modality.starts_with("RTSTRUCT");
 }
 
 // Pixel Spacing holds the row spacing (between rows, so along y) first and

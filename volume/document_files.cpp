@@ -103,11 +103,7 @@ bool read_other_file(const wxString &name) {
   dicom_utility::check_dicom_frames();
   check_for_image_stack(true);
   res->RES_VERSION->write_no_changeprocs(SVERSION);
-  base_res_t::set_loading_file(true);
-  base_res_t::set_postpone_writes(false);
-  base_res_t::make_pending_writes_happen();
-  base_res_t::set_loading_file(false);
-  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  apply_load();
   base_res_t::clear_undo_and_redo();
   return true;
 }

@@ -62,6 +62,14 @@ void unplace_reslice_planes(reslice_info *planes) {
   }
 }
 
+void apply_load() {
+  base_res_t::set_loading_file(true);
+  base_res_t::set_postpone_writes(false);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::set_loading_file(false);
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+}
+
 void abandon_load() {
   base_res_t::set_postpone_writes(false);
   base_res_t::cancel_all_pending_changes();

@@ -30,3 +30,6 @@ void unplace_reslice_planes(reslice_info *planes);
 // Abandons a load that failed: drops every pending value, empties the
 // document and leaves no step to undo.
 void abandon_load();
+// Ends a load that succeeded: every pending value applied as one batch in
+// loading mode, and the data file counted as saved.
+void apply_load();

@@ -1,5 +1,6 @@
 #include "volume/window_frames.h"
 
+#include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void window_frames(const cip_t *images, size_t count) {
   };
   // A frame's first windowing writes memory that has never been touched: the
   // page faults that costs spread over the cores with the work.
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t cores = load_thread_count();
   const size_t helpers = across ? 0 : std::min(cores, frames.size()) - 1;
   std::vector<std::thread> pool;
   try {
