@@ -230,7 +230,8 @@ frame_loop read_frames(const load_plan &plan, long frames, long start, long trie
   const unsigned threads = load_thread_count();
   long i = 1;
   if (go_on && threads > 1 && tries > 2) i = std::max(i, read_parallel(lf, 1, width * height, threads, &go_on));
-  if (go_on && i < tries) pool.prefault_from(i);
+  // 8-bit frames give their 16-bit slots back at once: nothing to fault in.
+  if (go_on && i < tries && !dicom_utility::dicom.eight_bit) pool.prefault_from(i);
   for (; go_on && i < tries; ++i)
     go_on = lf.read_one(i, width * height);
   ui().progress_end();
