@@ -66,6 +66,26 @@ void write_header(const dicom_header &h, const dicom_intensity &in, const wxStri
   }
 }
 
+// Images no buffer may hold: true, with the warning to give (empty for a file
+// without a size), when the file is refused. Number of Frames becomes the frame
+// count of the load, so one no memory could hold must not size the frame
+// tables and buffers.
+bool refused_size(const dicom_header &h, bool several, const wxString &path, wxString *warning) {
+  if (h.rows <= 0 || h.columns <= 0) return true;
+  if (h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE) {
+    *warning = wxString::Format("The DICOM file %s holds images of %d x %d pixels, more than the %d x %d that can be "
+                                "loaded.",
+                                path, h.columns, h.rows, DICOM_MAX_SIDE, DICOM_MAX_SIDE);
+    return true;
+  }
+  if (several && h.number_of_frames > volume_limits::max_frames) {
+    *warning = wxString::Format("The DICOM file %s holds %ld frames, more than the %ld that can be loaded.", path,
+                                h.number_of_frames, (long)volume_limits::max_frames);
+    return true;
+  }
+  return false;
+}
+
 long classify(const dicom_header &h, const wxFileName &file, long index) {
   if (structure_or_segmentation(h)) return 0;
   dir_class c;
@@ -139,21 +159,8 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   const dicom_header &h = f->h;
   const bool several = h.multi_frame || multi_frame;
   r.in = dicom_intensity_of(h);
-  if (h.rows <= 0 || h.columns <= 0) {
+  if (refused_size(h, several, path, &r.warning)) {
     r.refused = true;
-    return r;
-  }
-  if (h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE) {
-    r.refused = true;
-    r.warning = wxString::Format("The DICOM file %s holds images of %d x %d pixels, more than the %d x %d that can be "
-                                 "loaded.",
-                                 path, h.columns, h.rows, DICOM_MAX_SIDE, DICOM_MAX_SIDE);
-    return r;
-  }
-  if (several && h.number_of_frames > volume_limits::max_frames) {
-    r.refused = true;
-    r.warning = wxString::Format("The DICOM file %s holds %ld frames, more than the %ld that can be loaded.", path,
-                                 h.number_of_frames, (long)volume_limits::max_frames);
     return r;
   }
   r.file_multi_frame = h.multi_frame;
@@ -287,28 +294,14 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
   dicom.source = wxString::FromUTF8(in.source);
   dicom.units = wxString::FromUTF8(in.units);
 
-  // Number of Frames becomes the frame count of the load: one no memory could
-  // hold must not size the frame tables and buffers.
-  const bool too_many_frames = h.multi_frame && h.number_of_frames > volume_limits::max_frames;
-  if (classifying) {
-    if (h.rows <= 0 || h.columns <= 0 || h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE || too_many_frames)
-      return 0;
-    return classify(h, name, index);
-  }
+  wxString refusal;
+  if (classifying) return refused_size(h, h.multi_frame, path, &refusal) ? 0 : classify(h, name, index);
   if (structure_or_segmentation(h)) {
     reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
     return 0;
   }
-  if (h.rows <= 0 || h.columns <= 0) return 0;
-  if (h.rows > DICOM_MAX_SIDE || h.columns > DICOM_MAX_SIDE) {
-    reader_warning(wxString::Format("The DICOM file %s holds images of %d x %d pixels, more than the %d x %d that "
-                                    "can be loaded.",
-                                    path, h.columns, h.rows, DICOM_MAX_SIDE, DICOM_MAX_SIDE));
-    return 0;
-  }
-  if (too_many_frames) {
-    reader_warning(wxString::Format("The DICOM file %s holds %ld frames, more than the %ld that can be loaded.", path,
-                                    h.number_of_frames, (long)volume_limits::max_frames));
+  if (refused_size(h, h.multi_frame, path, &refusal)) {
+    if (!refusal.empty()) reader_warning(refusal);
     return 0;
   }
   set_reference_values(h.series_uid, h.rows, h.columns, h.spacing_known, x_spacing(h), y_spacing(h));
