@@ -70,10 +70,16 @@ bool overwrites_image_data(const save_as_plan &plan) {
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
 
 bool save_document_as(const save_as_plan &plan) {
+  // A save that fails leaves the document as it was: its names, and imported
+  // data still imported, so that nothing shows a file that was never written.
+  const wxFileName old_data = res->RES_ASCII_FILENAME->read(nullptr);
+  const wxString old_frames = res->RES_BIN_IM_FILENAME->read(nullptr);
+  const bool old_imported = res->RES_BUF_DICOM->read(nullptr);
+  frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
+  const frame_list_t old_list = *list;
   if (plan.convert) {
     const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), static_cast<long>(bufp->images.size()));
     window_frames(bufp->images.data(), static_cast<size_t>(std::max(0L, frames)));
-    frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
     list->clear();
     res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);
     res->RES_BUF_DICOM->write_no_changeprocs(false);
@@ -82,7 +88,16 @@ bool save_document_as(const save_as_plan &plan) {
   if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   base_res_t::make_pending_writes_happen();
-  return try_write_dorvanix_file(plan.data_path);
+  if (try_write_dorvanix_file(plan.data_path)) return true;
+  if (plan.convert) {
+    *list = old_list;
+    res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);
+    res->RES_BUF_DICOM->write_no_changeprocs(old_imported);
+  }
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(old_frames);
+  res->RES_ASCII_FILENAME->write_no_changeprocs(old_data);
+  base_res_t::make_pending_writes_happen();
+  return false;
 }
 
 bool reads_as_data_file(const wxString &path, int filter_index) {

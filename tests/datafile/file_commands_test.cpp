@@ -2,6 +2,7 @@
 // its targets, saving imported image data as it is or as raw frames, the Close
 // question and the emptied document, and what Open decides from a name.
 
+#include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
@@ -16,8 +17,8 @@
 #include "volume/volume_startup.h"
 
 #include <filesystem>
-#include <sys/stat.h>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,31 @@ TEST_F(file_commands, imported_data_converted_writes_the_windowed_frames) {
   EXPECT_EQ(bufp->images[1].ptr->pixels16, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(bufp->images[1].ptr->pixels), 32 * 32),
             expected.substr(32 * 32, 32 * 32));
+}
+
+TEST_F(file_commands, a_failed_save_as_leaves_the_document_as_it_was) {
+  log_capture log;
+  const fs::path opened = write_dicom_document(dir);
+  ASSERT_TRUE(try_read_dorvanix_file(opened.string())) << log.dump();
+  const frame_list_t list = *res->RES_DICOM_FRAME_LIST->value;
+  const wxString image_name = res->RES_BIN_IM_FILENAME->value;
+  ASSERT_FALSE(list.empty());
+  // Both ways of saving imported data, each failing as the data file is renamed.
+  for (int filter : {0, 1}) {
+    SCOPED_TRACE(filter);
+    atomic_file_fault = [](atomic_step step, const wxString &target) {
+      return step == atomic_step::rename && target.EndsWith(".dq");
+    };
+    EXPECT_FALSE(save_document_as(plan_save_as((dir / "scan").string(), true, filter)));
+    atomic_file_fault = nullptr;
+    EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+    EXPECT_FALSE(fs::exists(dir / "scan.dq"));
+    EXPECT_FALSE(fs::exists(dir / "scan.dxi"));
+    EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), opened.string());
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, image_name);
+    EXPECT_TRUE(res->RES_BUF_DICOM->value);
+    EXPECT_EQ(*res->RES_DICOM_FRAME_LIST->value, list);
+  }
 }
 
 TEST_F(file_commands, a_failed_load_of_other_data_leaves_an_empty_document) {
