@@ -22,11 +22,6 @@ namespace {
 // every header read or classification.
 tiff_stack tiff_state;
 
-// Width x height of the first image since the last reset, and whether a
-// header read has just reset it (read_dicom_data's namesakes for this reader).
-long image_checked_size = 0;
-bool image_set_checked = false;
-
 struct image_found {
   long width = 0, height = 0;
   double xsize = 0.01, ysize = 0.01; // cm
@@ -57,9 +52,7 @@ bool page_pose(const wxString &text, float pose[6]) {
 // of a data file are, would otherwise take a larger image's own size and write
 // past them.
 bool size_matches(long width, long height) {
-  if (width != reader_common::pending_width() || height != reader_common::pending_height()) return false;
-  if (image_checked_size == 0) image_checked_size = width * height;
-  return image_checked_size == width * height;
+  return width == reader_common::pending_width() && height == reader_common::pending_height();
 }
 
 void classify(const wxFileName &file, long index, const image_found &f) {
@@ -78,7 +71,6 @@ void classify(const wxFileName &file, long index, const image_found &f) {
 
 void write_header(const wxFileName &file, const image_found &f) {
   using namespace reader_common;
-  if (image_checked_size == 0) image_checked_size = f.width * f.height;
   write_frame_description(f.width, f.height, dicom_utility::dicom_has_pos, file.GetFullPath());
   write_scale(f.xsize, f.ysize);
   write_no_calibration();
@@ -202,13 +194,6 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
 long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
                                     unsigned short *pixels16, unsigned char *pixels8, float *pose) {
   wxLogNull quiet; // the toolkit's own complaints about files that are not images
-  if (frame == -1) {
-    image_checked_size = 0;
-    image_set_checked = true;
-  } else if (frame == 0) {
-    if (!image_set_checked) image_checked_size = 0;
-    image_set_checked = false;
-  }
   dicom_has_pos = false;
 
   const wxString path = name.GetFullPath();
