@@ -4,6 +4,7 @@
 // the frame buffer, the tables, the log and the progress dialog see them
 // exactly as one thread would hand them over.
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -96,6 +97,31 @@ long run_ordered(long count, unsigned threads, Prepare prepare, Take take) {
     }
     room.notify_all();
     if (!take(i, std::move(*item))) return i + 1;
+  }
+  return count;
+}
+
+// Items from `first` to count - 1 through run_ordered a batch at a time:
+// make(i, &job) makes item i's job on this thread (false: item i cannot be
+// read this way, and the run stops before it), prepare(i, job) turns it into
+// an Item on a worker, take(i, item) takes it in order (false ends the run,
+// with *go_on false). Only a batch of jobs exists at once, so a count read
+// from a damaged file costs no more than the items actually tried. Returns
+// the first item not tried when make refused one, else count.
+template <class Job, class Item, class Make, class Prepare, class Take>
+long run_in_batches(long first, long count, unsigned threads, Make make, Prepare prepare, Take take, bool *go_on) {
+  constexpr long batch = 512;
+  for (long from = first; *go_on && from < count; from += batch) {
+    std::vector<Job> jobs;
+    bool refused = false;
+    for (long i = from; i < std::min(count, from + batch) && !refused; ++i) {
+      Job job;
+      refused = !make(i, &job);
+      if (!refused) jobs.push_back(std::move(job));
+    }
+    run_ordered<Item>((long)jobs.size(), threads, [&](long k) { return prepare(from + k, std::move(jobs[(size_t)k])); },
+                      [&](long k, Item item) { return *go_on = take(from + k, std::move(item)); });
+    if (refused) return from + (long)jobs.size();
   }
   return count;
 }

@@ -34,9 +34,6 @@ namespace {
 image_frame_hooks hooks;
 std::unique_ptr<atomic_file> pending_frames;
 
-// Frames whose jobs are made at once when imported frames are read in parallel.
-constexpr long parallel_batch = 512;
-
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
 
@@ -157,35 +154,24 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
         std::unique_ptr<unsigned char[]> p8;
         std::unique_ptr<image_frame_job> job;
       };
-      // Jobs are made a batch at a time: a count read from the file costs
-      // nothing beyond the frames actually tried.
-      bool all_jobs = true;
-      while (go_on && all_jobs && i < to_read) {
-        const long from = i;
-        std::vector<item> items;
-        for (long k = from; k < std::min(to_read, from + parallel_batch); ++k) {
-          const long index = use_list ? (*list)[k] : k;
-          std::unique_ptr<image_frame_job> job = index < 0 ? nullptr : hooks.job(path, k, index);
-          if (!job) {
-            all_jobs = false;
-            break;
-          }
-          items.push_back({nullptr, nullptr, std::move(job)});
-        }
-        run_ordered<item>((long)items.size(), threads,
-                          [&](long k) {
-                            item it = std::move(items[static_cast<size_t>(k)]);
-                            it.p16.reset(new unsigned short[static_cast<size_t>(size)]);
-                            it.p8.reset(new unsigned char[pixels]);
-                            it.job->prepare(it.p16.get(), it.p8.get());
-                            return it;
-                          },
-                          [&](long k, item it) {
-                            const long r = it.job->commit();
-                            return go_on = take(from + k, r, std::move(it.p16), std::move(it.p8));
-                          });
-        i = from + (long)items.size();
-      }
+      i = run_in_batches<std::unique_ptr<image_frame_job>, item>(
+          1, to_read, threads,
+          [&](long k, std::unique_ptr<image_frame_job> *job) {
+            const long index = use_list ? (*list)[k] : k;
+            *job = index < 0 ? nullptr : hooks.job(path, k, index);
+            return *job != nullptr;
+          },
+          [&](long, std::unique_ptr<image_frame_job> job) {
+            item it{std::unique_ptr<unsigned short[]>(new unsigned short[static_cast<size_t>(size)]),
+                    std::unique_ptr<unsigned char[]>(new unsigned char[pixels]), std::move(job)};
+            it.job->prepare(it.p16.get(), it.p8.get());
+            return it;
+          },
+          [&](long k, item it) {
+            const long r = it.job->commit();
+            return take(k, r, std::move(it.p16), std::move(it.p8));
+          },
+          &go_on);
     }
     for (; go_on && i < to_read; ++i)
       go_on = read_one(i);

@@ -118,9 +118,6 @@ struct frame_buffers {
   bool ok() const { return pose && p16 && p8; }
 };
 
-// Frames whose jobs are made at once by the parallel read.
-constexpr long parallel_batch = 512;
-
 // Workers allocate at once; the test hook is asked one at a time.
 std::mutex alloc_fault_mutex;
 
@@ -174,42 +171,32 @@ struct loop_frame {
 };
 
 // Frames `first` to tries - 1 read and decoded on several threads, taken in
-// order: the result of read_one for each. 0 when the reader of the file does
-// not read in halves, else the frame after the last one tried. Jobs are made a
-// batch at a time, so a file claiming far more frames than it holds, or a
-// folder of many files of which few belong to the series, costs no more than
-// the frames actually tried.
+// order: the result of read_one for each. Returns the first frame not tried
+// (the file's reader does not read in halves from there on).
 long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bool *go_on) {
   struct item {
     frame_buffers b;
     dicom_frame_job job;
   };
-  for (long from = first; *go_on && from < lf.tries; from += parallel_batch) {
-    const long to = std::min(lf.tries, from + parallel_batch);
-    std::vector<dicom_frame_job> jobs;
-    for (long i = from; i < to; ++i) {
-      dicom_frame_job job;
-      if (!dicom_job_for(lf.plan.read_name, i, lf.start + i, &job)) return from == first ? 0 : from;
-      jobs.push_back(std::move(job));
-    }
-    run_ordered<item>((long)jobs.size(), threads,
-                      [&](long k) {
-                        item it;
-                        it.b = allocate_frame(from + k, lf.size, pixels, lf.pool);
-                        it.job = std::move(jobs[(size_t)k]);
-                        if (!it.b.ok()) return it;
-                        it.job.pixels16 = it.b.p16.get();
-                        it.job.pixels8 = it.b.p8.get();
-                        it.job.prepare();
-                        return it;
-                      },
-                      [&](long k, item it) {
-                        if (!it.b.ok()) return *go_on = false;
-                        const long r = it.job.commit(it.b.pose.get());
-                        return *go_on = lf.take(from + k, r, std::move(it.b));
-                      });
-  }
-  return lf.tries;
+  return run_in_batches<dicom_frame_job, item>(
+      first, lf.tries, threads,
+      [&](long i, dicom_frame_job *job) { return dicom_job_for(lf.plan.read_name, i, lf.start + i, job); },
+      [&](long i, dicom_frame_job job) {
+        item it;
+        it.b = allocate_frame(i, lf.size, pixels, lf.pool);
+        it.job = std::move(job);
+        if (!it.b.ok()) return it;
+        it.job.pixels16 = it.b.p16.get();
+        it.job.pixels8 = it.b.p8.get();
+        it.job.prepare();
+        return it;
+      },
+      [&](long i, item it) {
+        if (!it.b.ok()) return false;
+        const long r = it.job.commit(it.b.pose.get());
+        return lf.take(i, r, std::move(it.b));
+      },
+      go_on);
 }
 
 // Reads frames 0 to tries - 1 of the plan into the frame buffer.
