@@ -1,6 +1,7 @@
 #include "app/kelmorant.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
+#include "volume/colour_tables.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
 
@@ -99,6 +100,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   wxglcanvas_attrib_list[15] = 0;
 
   bufp = new dynabuf(500);
+  colourmap = new globcmap_t;
   // Empty objects with their default colours and names, and an empty image
   // description whose 16-bit frames window through the volume code.
   clear_object(true, true, true, -1, -1, -1);
@@ -198,7 +200,7 @@ int MainWindow::OnExit() {
 }
 
 void MainWindow::delete_globals() {
-  // Order: the idle watcher, the colour tables (once they exist), the frame buffer, the
+  // Order: the idle watcher, the colour tables, the frame buffer, the
   // catalogue with the document, the ini file (written as it is deleted), the GL
   // attribute list and the locale.
   if (change_functor) {
@@ -208,10 +210,7 @@ void MainWindow::delete_globals() {
   }
   idle_handler_bound = false;
   remove_dialog_port();
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
+  delete_document_globals();
   if (config) config->Flush();
   delete config;
   config = nullptr;

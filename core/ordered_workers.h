@@ -5,6 +5,7 @@
 // exactly as one thread would hand them over.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -124,4 +125,32 @@ long run_in_batches(long first, long count, unsigned threads, Make make, Prepare
     if (refused) return from + (long)jobs.size();
   }
   return count;
+}
+
+// Calls work(i) for every i in [0, count), shared out over `threads` threads
+// (this one among them) in no particular order; for items that touch nothing
+// in common. Fewer threads than asked, when the system refuses more, only
+// means this thread does more of the items.
+template <class Work> void run_parallel(long count, unsigned threads, Work work) {
+  if (threads <= 1 || count <= 1) {
+    for (long i = 0; i < count; ++i)
+      work(i);
+    return;
+  }
+  std::atomic<long> next{0};
+  auto loop = [&] {
+    for (long i; (i = next.fetch_add(1)) < count;)
+      work(i);
+  };
+  std::vector<std::thread> pool;
+  try {
+    const long helpers = std::min<long>(threads, count) - 1;
+    pool.reserve((size_t)helpers);
+    for (long t = 0; t < helpers; ++t)
+      pool.emplace_back(loop);
+  } catch (const std::exception &) {
+  }
+  loop();
+  for (std::thread &t : pool)
+    t.join();
 }

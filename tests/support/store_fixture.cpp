@@ -4,6 +4,8 @@
 #include "resources/dq_resource.h"
 #include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
+#include "volume/colour_tables.h"
+#include "volume/volume_startup.h"
 
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
@@ -60,11 +62,7 @@ void store_fixture::reopen_config() {
 void store_fixture::make_catalogue() {
   res = new resource_t;
   bufp = new dynabuf(500);
+  colourmap = new globcmap_t;
 }
 
-void store_fixture::destroy_catalogue() {
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
-}
+void store_fixture::destroy_catalogue() { delete_document_globals(); }

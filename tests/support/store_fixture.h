@@ -5,8 +5,8 @@
 // every static of the store back at its start-up value.
 //
 // store_fixture gives an empty store (tests make their own resources);
-// catalogue_fixture also makes the catalogue `res` and the frame buffer
-// `bufp`, in start-up order.
+// catalogue_fixture also makes the catalogue `res`, the frame buffer `bufp`
+// and the colour tables `colourmap`, in start-up order.
 
 #include <gtest/gtest.h>
 #include <wx/string.h>
@@ -22,9 +22,9 @@ protected:
   wxString ini_text();
   // Replaces `config` with a new one read from the same file (a restart).
   void reopen_config();
-  // Makes `res` and then `bufp`, as start-up does.
+  // Makes `res`, `bufp` and `colourmap`, as start-up does.
   void make_catalogue();
-  // Deletes `bufp` and then `res`, as exit does; nothing when not made.
+  // Deletes `colourmap`, `bufp` and then `res`, as exit does; nothing when not made.
   void destroy_catalogue();
 
   wxString ini_path;

@@ -98,7 +98,9 @@ TEST(frame_index, indexed_fragments_equal_those_found_per_frame) {
       size_t a = 0, b = 0, c = 0, d = 0;
       const bool found = dicom_frame_fragments(plain, data.data(), k, &a, &b);
       EXPECT_EQ(dicom_frame_fragments(indexed, data.data(), k, &c, &d), found) << k;
-      if (found) EXPECT_EQ(std::make_pair(a, b), std::make_pair(c, d)) << k;
+      if (found) {
+        EXPECT_EQ(std::make_pair(a, b), std::make_pair(c, d)) << k;
+      }
     }
   }
 }

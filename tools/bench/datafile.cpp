@@ -88,10 +88,7 @@ int main() {
   std::printf("save: %.2f s%s\n", save_s, saved ? "" : " (failed)");
   std::printf("load: %.2f s%s, %zu frames\n", load_s, read ? "" : " (failed)", bufp->images.size());
 
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
+  delete_document_globals();
   fs::remove_all(dir);
   return saved && read ? 0 : 1;
 }

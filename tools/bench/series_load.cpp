@@ -146,10 +146,7 @@ int main(int argc, char **argv) {
   }
 
   set_ui_port(old);
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
+  delete_document_globals();
   std::filesystem::remove_all(tmp);
   return ok == 1 && frames == slices ? 0 : 1;
 }

@@ -187,9 +187,6 @@ int main() {
                   frames / s);
     }
 
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
+  delete_document_globals();
   return np_first < 0 || ours_sum == np_sum ? 0 : 1;
 }
