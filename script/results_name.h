@@ -6,7 +6,7 @@
 #include <vector>
 #include <wx/string.h>
 
-// Part 0 is the file's name without folder and extension; p > 0 the p-th folder
+// Path part 0 is the file's name without folder and extension; p > 0 the p-th folder
 // from the root (counted from 0), p < 0 the folder -p places up from the file.
 wxString results_name(const wxString &data_path, const std::vector<int64_t> &parts, const wxString &tag,
                       const wxString &script_name);
