@@ -1,0 +1,34 @@
+// The `param` command: one resource line, read as a data or settings file
+// would read it.
+
+#include "resources/res_catalogue.h"
+#include "script/script.h"
+
+namespace {
+
+// The run's own state, the program's folders and stores that hold pointers are
+// not a script's to set; the keyword lines of data sections are.
+bool settable(const wxString &label) {
+  base_res_t *r = base_res_t::find_named_resource(label);
+  if (!r) return false;
+  if (label == "RES_IN_SCRIPT" || label.StartsWith("RES_SCRIPT_") || label == "RES_EXEC_DIR" ||
+      label == "RES_CONFIG_DIR")
+    return false;
+  if (r->parse_proc) return true;
+  return dynamic_cast<long_res_t *>(r) || dynamic_cast<double_res_t *>(r) || dynamic_cast<bool_res_t *>(r) ||
+         dynamic_cast<wxString_res_t *>(r) || dynamic_cast<flag_res_t *>(r);
+}
+
+} // namespace
+
+void Script::RunParamCommand(const wxString &text) {
+  const wxString label = text.BeforeFirst(' ');
+  if (settable(label) && base_res_t::parse_no_changeprocs(text, MASK_ALL_FILES)) {
+    WriteMessage("Set resource: " + text, -1);
+    base_res_t::make_pending_writes_happen();
+  } else {
+    base_res_t::cancel_all_pending_changes();
+    WriteError("Unable to load resource label value pair: " + text, -1);
+  }
+  host.let_events_through();
+}

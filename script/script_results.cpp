@@ -1,0 +1,76 @@
+// Result names, the write command and the results file.
+
+#include "resources/res_catalogue.h"
+#include "script/results_name.h"
+#include "script/script.h"
+
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+void Script::SetFileName() {
+  const wxString path = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  res->RES_SCRIPT_RESULTS_NAME->write_no_changeprocs(results_name(path, path_parts, write_tag, script_name));
+  base_res_t::make_pending_writes_happen();
+}
+
+void Script::RunWriteCommand(const wxString &tag) {
+  write_tag = tag;
+  SetFileName();
+  wxString line;
+  if (!file_list.empty()) line << file_numbers[(size_t)current_file] << ",";
+  line << res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() << ",";
+  wxString name = res->RES_SCRIPT_RESULTS_NAME->read(nullptr);
+  script_choice surface = host.current_surface();
+  if (surface.selection >= 0 && (size_t)surface.selection < surface.entries.size()) {
+    wxString entry = surface.entries[(size_t)surface.selection];
+    entry.Trim(true);
+    entry.Replace(" ", "_");
+    if (!entry.empty()) name += (name.empty() ? "" : "_") + entry;
+  }
+  line << name << ",";
+  surface = host.current_surface();
+  const bool selected = surface.selection >= 0 && (size_t)surface.selection < surface.entries.size();
+  line << (selected ? surface.entries[(size_t)surface.selection] : wxString("(none)"));
+  for (const wxString &label : header_labels)
+    line << "," << base_res_t::get_as_string(label);
+  line << "\n";
+  result_lines.push_back(line);
+  WriteResults();
+}
+
+wxString Script::ResultsFolder() const {
+  const wxString dir = res->RES_SCRIPT_RESULTS_DIR->read(nullptr);
+  if (dir != "INITIAL_STATE") return dir;
+  const wxFileName script_file = res->RES_SCRIPT_FILENAME->read(nullptr);
+  if (script_file.IsOk() && !script_file.GetPath().empty()) return script_file.GetPath();
+  const wxFileName data_file = res->RES_ASCII_FILENAME->read(nullptr);
+  if (data_file.IsOk() && !data_file.GetPath().empty()) return data_file.GetPath();
+  return wxGetHomeDir();
+}
+
+void Script::WriteResults() {
+  if (result_lines.empty()) return;
+  const wxString path = wxFileName(ResultsFolder(), results_log_name(script_name)).GetFullPath();
+  FILE *file = std::fopen(path.fn_str(), "ab");
+  if (!file) {
+    WriteError("Unable to write to results log file", -1);
+    return;
+  }
+  WriteMessage("Writing results to file '" + path + "' in results directory.", -1);
+  bool ok = true;
+  for (const wxString &line : result_lines) {
+    const wxScopedCharBuffer utf8 = line.utf8_str();
+    ok = ok && std::fwrite(utf8.data(), 1, utf8.length(), file) == utf8.length();
+  }
+  ok = std::fflush(file) == 0 && ok;
+  ok = ::fsync(fileno(file)) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  if (!ok) {
+    WriteError("Unable to write to results log file", -1);
+    return;
+  }
+  result_lines.clear();
+}

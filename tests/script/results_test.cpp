@@ -1,0 +1,89 @@
+// Result lines and the results file of a run.
+
+#include "script_fixture.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class script_results : public script_fixture {
+protected:
+  void SetUp() override {
+    script_fixture::SetUp();
+    dir = fresh_test_dir("kel_script_results");
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "trial" / "knee");
+    std::ofstream(dir / "trial" / "knee" / "scan1.dq") << "x";
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    script_fixture::TearDown();
+  }
+  wxString at(const std::string &rel) const { return wxString((dir / rel).string()); }
+  fs::path dir;
+};
+
+TEST_F(script_results, lines_appended_per_write_and_per_run) {
+  host.surfaces = {{"(none)", "tibia bone "}, 1};
+  const wxString script_text = "script_name study\nresults_dir " + at("out") + " 0,-1\nwrite_header XSCALE\nopen " +
+                               at("trial/knee") + L"\nwrite left\nwrite l\u00e9\n";
+  ASSERT_TRUE(run(script_text)) << printed;
+  const wxString log = at("out/log_study.txt");
+  EXPECT_TRUE(printed_line(">>  Writing results to file '" + log + "' in results directory."));
+  const wxString scan = at("trial/knee/scan1.dq");
+  const std::string header = "File number,Full file name,Results file name,Current surface,RES_XSCALE\n";
+  const std::string first = ("1," + scan + ",scan1_knee_left_study_tibia_bone,tibia bone ,0.010000\n").utf8_string();
+  const std::string second =
+      ("1," + scan + L",scan1_knee_l\u00e9_study_tibia_bone,tibia bone ,0.010000\n").utf8_string();
+  EXPECT_EQ(slurp(log.ToStdString()), header + first + second);
+  EXPECT_EQ(res->RES_SCRIPT_RESULTS_NAME->read(nullptr), "INITIAL_STATE"); // reset after the run
+
+  // A second run appends; the file stays UTF-8 without a byte-order mark.
+  ASSERT_TRUE(run(script_text));
+  const std::string both = slurp(log.ToStdString());
+  EXPECT_EQ(both, header + first + second + header + first + second);
+  EXPECT_NE(both.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(both.find('\r'), std::string::npos);
+}
+
+TEST_F(script_results, fields_without_files_or_surface) {
+  // No file list: the line starts with the full path; no folder set: the script's folder.
+  res->RES_SCRIPT_FILENAME->write(wxFileName(at("out/s.txt")));
+  res->RES_ASCII_FILENAME->write(wxFileName(at("trial/knee/scan1.dq")));
+  host.surfaces = {{"(none)"}, 0};
+  ASSERT_TRUE(run("write t\nwrite\n")) << printed;
+  EXPECT_EQ(slurp(dir / "out" / "log.txt"),
+            ("" + at("trial/knee/scan1.dq") + ",t_(none),(none)\n" + at("trial/knee/scan1.dq") + ",(none),(none)\n")
+                .ToStdString());
+  EXPECT_FALSE(fs::exists("INITIAL_STATE"));
+}
+
+TEST_F(script_results, an_unwritable_results_file_stops_the_run) {
+  fs::create_directories(dir / "out" / "log_study.txt"); // a folder where the file should be
+  EXPECT_FALSE(run("script_name study\nresults_dir " + at("out") + "\nwrite a\nfunc ZOOM_3D up\n"));
+  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file"));
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_FALSE(printed_line(">>  Successfully completed script."));
+}
+
+TEST_F(script_results, screenshots_numbered_per_stem_in_each_run) {
+  host.shown_planes = {0};
+  ASSERT_TRUE(run("results_dir " + at("out") +
+                  "\nfunc SAVE_3D knee\nfunc SAVE_3D knee\nfunc SAVE_REVIEW knee\nfunc SAVE_ORTHO_LEFT knee\n"
+                  "func SAVE_3D hip\nfunc SAVE_3D ../x\n") == false);
+  std::vector<wxString> paths;
+  for (const script_call &c : host.calls)
+    paths.push_back(c.picture_path);
+  // The orthogonal view was not shown: refused, and its number not used.
+  EXPECT_EQ(paths, (std::vector<wxString>{at("out/knee000.png"), at("out/knee001.png"), at("out/knee002.png")}));
+  EXPECT_TRUE(printed_line(">> ERROR: Window not currently active for SAVE_ORTHO_LEFT"));
+  host.calls.clear();
+  ASSERT_TRUE(run("results_dir " + at("out") + "\nfunc SAVE_RESLICE knee\nfunc SAVE_3D ../x\n")) << printed;
+  ASSERT_EQ(host.calls.size(), 2u);
+  EXPECT_EQ(host.calls[0].picture_path, at("out/knee000.png"));
+  EXPECT_EQ(host.calls[1].picture_path, at("out/___x000.png"));
+}
+
+} // namespace
