@@ -22,18 +22,19 @@ const attribute_spec position2 = {0, 2, false, 0};
 const attribute_spec normal3 = {1, 3, false, 12};
 const attribute_spec texcoord2 = {1, 2, false, 12};
 
-slot_spec lit(const char *base, bool coloured) {
+// Gouraud shading is diffuse only and takes no material.
+slot_spec lit(const char *base, bool coloured, bool material = true) {
   slot_spec s{base, {}, {}, 0, lit_samplers, {position3, normal3}};
   std::vector<uniform_spec> first = lit_common();
   if (coloured) {
     s.defines = {"VARYING_COL"};
     s.attributes.push_back({2, 4, true, 24});
     s.groups.push_back({8, false, first});
-    s.groups.push_back({9, false, {{8, "surface_material", K::vec3}}});
+    if (material) s.groups.push_back({9, false, {{8, "surface_material", K::vec3}}});
   } else {
     first.push_back({8, "surface_diffuse", K::vec4});
     s.groups.push_back({9, false, first});
-    s.groups.push_back({10, false, {{9, "surface_material", K::vec3}}});
+    if (material) s.groups.push_back({10, false, {{9, "surface_material", K::vec3}}});
   }
   return s;
 }
@@ -82,17 +83,14 @@ slot_spec volume(std::vector<const char *> defines) {
 
 std::vector<slot_spec> make_table() {
   std::vector<slot_spec> t;
-  t.push_back(lit("gouraud", false));
-  t.push_back(lit("gouraud", true));
+  t.push_back(lit("gouraud", false, false));
+  t.push_back(lit("gouraud", true, false));
   t.push_back(lit("phong", false));
   t.push_back(lit("phong", true));
   t.push_back(lit("clear", false));
   t.push_back(lit("clear", true));
   t.push_back(lit("cooktorrance", false));
   t.push_back(lit("cooktorrance", true));
-  // Slot 0 and 1 have no material: Gouraud shading is diffuse only.
-  t[0].groups.pop_back();
-  t[1].groups.pop_back();
   t.push_back({"no_light",
                {},
                {{4,

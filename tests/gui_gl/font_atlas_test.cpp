@@ -87,6 +87,10 @@ TEST_F(gl_fixture, no_font_outside_the_table) {
     EXPECT_EQ(read_pixels(200, 100), before);
     delete f;
   }
+  qz_fonts real(0, nullptr); // an empty string draws nothing either
+  const float white[4] = {1, 1, 1, 1};
+  real.draw("", wxRect(0, 0, 200, 100), vertex3d(0, 0, 0), vertex3d(0, 0, 0), white, false);
+  EXPECT_EQ(read_pixels(200, 100), before);
   EXPECT_TRUE(glIsTexture(kept));
   glDeleteTextures(1, &kept);
 }

@@ -273,3 +273,34 @@ TEST_F(shader_fixture, current_slot_is_not_bound_again_and_stop_twice_does_nothi
   glDisableVertexAttribArray(0);
   glUseProgram(0);
 }
+
+// A per-vertex-coloured surface: the material comes as a ninth entry, the colours as
+// normalised bytes after the positions and normals.
+TEST_F(shader_fixture, coloured_surface_material_and_colours) {
+  const float m[16] = {}, v4[4] = {}, zero = 0, material[3] = {0.3f, 0.6f, 0.1f}, other[3] = {1, 1, 1};
+  const GLuint p = s.program_id[3];
+  s.start(3, 10, {m, m, v4, v4, &zero, &zero, &zero, &zero, material});
+  EXPECT_EQ(uniform_floats(p, "surface_material", 3), std::vector<float>(material, material + 3));
+  s.start(3, 10, {m, m, v4, v4, &zero, &zero, &zero, &zero}); // eight: the material stays
+  EXPECT_EQ(uniform_floats(p, "surface_material", 3), std::vector<float>(material, material + 3));
+  s.start(3, 10, {m, m, v4, v4, &zero, &zero, &zero, &zero, other});
+  EXPECT_EQ(uniform_floats(p, "surface_material", 3), std::vector<float>(other, other + 3));
+
+  const struct {
+    GLuint index;
+    uintptr_t offset;
+    GLint type;
+    GLint normalised;
+  } attrs[] = {{0, 0, GL_FLOAT, 0}, {1, 120, GL_FLOAT, 0}, {2, 240, GL_UNSIGNED_BYTE, 1}};
+  for (const auto &a : attrs) {
+    void *offset = nullptr;
+    GLint type = 0, normalised = -1;
+    glGetVertexAttribPointerv(a.index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &offset);
+    glGetVertexAttribiv(a.index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+    glGetVertexAttribiv(a.index, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalised);
+    EXPECT_EQ((uintptr_t)offset, a.offset) << a.index;
+    EXPECT_EQ(type, a.type) << a.index;
+    EXPECT_EQ(normalised, a.normalised) << a.index;
+    EXPECT_EQ(attribute_enabled(a.index), 1) << a.index;
+  }
+}
