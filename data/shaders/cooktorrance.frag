@@ -1,0 +1,52 @@
+#version 130
+in vec3 eye_position;
+in vec3 eye_normal;
+in vec4 base_colour;
+uniform vec4 lighting;        // key, head, specular, ambient
+uniform vec4 light1_position; // eye space; w 0 for a direction
+uniform vec3 surface_material; // roughness, metallic, anisotropy
+uniform int depth_peeling;
+uniform int radiant_shadows;
+uniform int ambient_occlusion;
+uniform sampler2D texdepth0; // opaque scene depth
+uniform sampler2D texdepth1; // previous peeled layer
+uniform sampler2D texshadow;
+uniform sampler2D texambient;
+out vec4 fragment_colour;
+
+vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+
+// Beckmann distribution, Schlick's Fresnel term and the Cook-Torrance shadowing term.
+vec3 reflection(vec3 n, vec3 l, vec3 v) {
+  float nl = max(dot(n, l), 0.0);
+  if (nl <= 0.0) return vec3(0.0);
+  vec3 h = normalize(l + v);
+  float nh = max(dot(n, h), 1e-4), nv = max(dot(n, v), 1e-4), vh = max(dot(v, h), 1e-4);
+  float m = max(surface_material.x, 0.02) * (1.0 + 0.5 * surface_material.z);
+  float nh2 = nh * nh;
+  float d = exp((nh2 - 1.0) / (m * m * nh2)) / (3.14159265 * m * m * nh2 * nh2);
+  vec3 f0 = mix(vec3(0.04), base_colour.rgb, surface_material.y);
+  vec3 f = f0 + (1.0 - f0) * pow(1.0 - vh, 5.0);
+  float g = min(1.0, min(2.0 * nh * nv / vh, 2.0 * nh * nl / vh));
+  vec3 diffuse = base_colour.rgb * (1.0 - surface_material.y) * nl;
+  return diffuse + f * d * g / (4.0 * nv) * lighting.z;
+}
+
+float opacity(vec3 n, vec3 v) { return base_colour.a; }
+
+void main() {
+  if (depth_peeling != 0) {
+    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
+    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+  }
+  vec3 n = normalize(eye_normal);
+  vec3 v = normalize(-eye_position);
+  if (dot(n, v) < 0.0) n = -n; // two-sided
+  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(light1_position.xyz - eye_position);
+  float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
+  float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
+  vec3 key = reflection(n, l, v) * lighting.x * shadow;
+  vec3 head = reflection(n, v, v) * lighting.y;
+  fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));
+}
+

@@ -1,0 +1,24 @@
+#version 130
+in vec4 base_colour;
+in float key_term;
+in float other_term;
+uniform int depth_peeling;
+uniform int radiant_shadows;
+uniform int ambient_occlusion;
+uniform sampler2D texdepth0; // opaque scene depth
+uniform sampler2D texdepth1; // previous peeled layer
+uniform sampler2D texshadow;
+uniform sampler2D texambient;
+out vec4 fragment_colour;
+
+vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+
+void main() {
+  if (depth_peeling != 0) {
+    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
+    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+  }
+  float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
+  float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
+  fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
+}

@@ -1,0 +1,30 @@
+#version 130
+// Diffuse lighting evaluated per vertex. lighting = (key, head, specular, ambient).
+in vec3 position;
+in vec3 normal;
+#ifdef VARYING_COL
+in vec4 colour;
+#endif
+uniform mat4 modelview_matrix;
+uniform mat4 modelviewproj_matrix;
+uniform vec4 lighting;
+uniform vec4 light1_position; // eye space; w 0 for a direction
+uniform vec4 surface_diffuse;
+out vec4 base_colour;
+out float key_term;
+out float other_term;
+
+void main() {
+  vec4 eye = modelview_matrix * vec4(position, 1.0);
+  vec3 n = normalize(mat3(modelview_matrix) * normal);
+  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(light1_position.xyz - eye.xyz);
+  // Two-sided: the back of a surface is lit as its front.
+  key_term = lighting.x * abs(dot(n, l));
+  other_term = lighting.y * abs(n.z) + lighting.w;
+#ifdef VARYING_COL
+  base_colour = colour;
+#else
+  base_colour = surface_diffuse;
+#endif
+  gl_Position = modelviewproj_matrix * vec4(position, 1.0);
+}

@@ -1,0 +1,43 @@
+#version 130
+in vec3 eye_position;
+in vec3 eye_normal;
+in vec4 base_colour;
+uniform vec4 lighting;        // key, head, specular, ambient
+uniform vec4 light1_position; // eye space; w 0 for a direction
+uniform vec3 surface_material; // roughness, metallic, anisotropy
+uniform int depth_peeling;
+uniform int radiant_shadows;
+uniform int ambient_occlusion;
+uniform sampler2D texdepth0; // opaque scene depth
+uniform sampler2D texdepth1; // previous peeled layer
+uniform sampler2D texshadow;
+uniform sampler2D texambient;
+out vec4 fragment_colour;
+
+vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+
+vec3 reflection(vec3 n, vec3 l, vec3 v) {
+  float shininess = mix(128.0, 4.0, clamp(surface_material.x, 0.0, 1.0));
+  float spec = pow(max(dot(reflect(-l, n), v), 0.0), shininess);
+  vec3 highlight = mix(vec3(1.0), base_colour.rgb, surface_material.y);
+  return base_colour.rgb * max(dot(n, l), 0.0) + highlight * spec * lighting.z;
+}
+
+float opacity(vec3 n, vec3 v) { return base_colour.a; }
+
+void main() {
+  if (depth_peeling != 0) {
+    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
+    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+  }
+  vec3 n = normalize(eye_normal);
+  vec3 v = normalize(-eye_position);
+  if (dot(n, v) < 0.0) n = -n; // two-sided
+  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(light1_position.xyz - eye_position);
+  float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
+  float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
+  vec3 key = reflection(n, l, v) * lighting.x * shadow;
+  vec3 head = reflection(n, v, v) * lighting.y;
+  fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));
+}
+

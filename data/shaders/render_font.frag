@@ -1,0 +1,20 @@
+#version 130
+// The atlas holds coverage in its red channel; the colour is scaled by it, as the
+// fixed-function path modulates the colour by a grey texel.
+in vec2 tex_coord;
+uniform int depth_peeling;
+uniform vec4 surface_colour;
+uniform sampler2D texsurface;
+uniform sampler2D texdepth0; // opaque scene depth
+uniform sampler2D texdepth1; // previous peeled layer
+out vec4 fragment_colour;
+
+vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+
+void main() {
+  if (depth_peeling != 0) {
+    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
+    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+  }
+  fragment_colour = surface_colour * texture(texsurface, tex_coord).r;
+}

@@ -1,0 +1,83 @@
+#include "view3d/shader_source.h"
+
+#include <wx/convauto.h>
+#include <wx/log.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+bool unreadable_reported = false;
+
+} // namespace
+
+bool read_shader_file(const wxString &path, wxString &text) {
+  // Non-blocking, so that a FIFO placed under the name cannot hold the open.
+  const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= shader_source_limit;
+  std::vector<char> bytes;
+  if (ok) {
+    bytes.resize(st.st_size);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    ok = got == bytes.size();
+  }
+  close(fd);
+  if (!ok) return false;
+  text = bytes.empty() ? wxString() : wxString(bytes.data(), wxConvAuto(), bytes.size());
+  return true;
+}
+
+wxString shader_source_text(const wxString &file_text, const wxArrayString &defines) {
+  wxString out;
+  size_t start = 0;
+  const size_t n = file_text.length();
+  while (start < n) {
+    size_t end = start;
+    while (end < n && file_text[end] != '\n' && file_text[end] != '\r')
+      ++end;
+    const wxString line = file_text.Mid(start, end - start);
+    out << line << '\n';
+    if (line.StartsWith("#version"))
+      for (const wxString &d : defines)
+        out << wxString::Format("#define %s\n", d);
+    // One line break: "\r\n", "\n" or "\r".
+    start = end + (end + 1 < n && file_text[end] == '\r' && file_text[end + 1] == '\n' ? 2 : 1);
+  }
+  return out;
+}
+
+wxString shader_compile_message(const wxString &path, const wxArrayString &defines, const wxString &log) {
+  wxString msg = wxString::Format("Error compiling GLSL file '%s'.\n", path);
+  if (!defines.empty()) {
+    msg << "\nPre-processor definitions:\n";
+    for (const wxString &d : defines)
+      msg << wxString::Format(" %s\n", d);
+  }
+  msg << wxString::Format("\nReported log:\n\n%s", log);
+  return msg;
+}
+
+wxString shader_driver_log(const std::string &bytes) {
+  const wxString utf8 = wxString::FromUTF8(bytes.c_str());
+  return utf8.empty() && !bytes.empty() ? wxString::From8BitData(bytes.c_str()) : utf8;
+}
+
+void warn_unreadable_shader(const wxString &path) {
+  if (unreadable_reported) return;
+  unreadable_reported = true;
+  wxLogWarning("%s",
+               wxString::Format("Could not read the GLSL file '%s'; the views draw without shader programs.", path));
+}
+
+void reset_unreadable_shader_warning() { unreadable_reported = false; }
