@@ -51,9 +51,8 @@ bool globcmap_t::thresholded(const int *values, int x, int y, int w, int h, int 
 void globcmap_t::image_to_rgba(const unsigned char *data, long w, long h, unsigned char *out, long out_w, long out_h,
                                float r, float g, float b, float a, bool flip, bool zero_clear) const {
   if (!data || !out || w <= 0 || h <= 0 || out_w < w || out_h < h) return;
-  const unsigned char opacity = (unsigned char)(255 * a);
-  const unsigned char fill[4] = {(unsigned char)(255 * r), (unsigned char)(255 * g), (unsigned char)(255 * b),
-                                 zero_clear ? (unsigned char)0 : opacity};
+  const unsigned char opacity = unit_byte(a);
+  const unsigned char fill[4] = {unit_byte(r), unit_byte(g), unit_byte(b), zero_clear ? (unsigned char)0 : opacity};
   const pixel_colours shades(*this);
   for (long k = 0; k < out_h; ++k) {
     unsigned char *o = out + (int64_t)k * out_w * 4;

@@ -178,7 +178,7 @@ void globcmap_t::interp_to_rgba(const unsigned char *data, int w, int h, unsigne
 
   unsigned char background[3];
   background_rgb(background);
-  const unsigned char opacity = (unsigned char)(255 * alpha);
+  const unsigned char opacity = unit_byte(alpha);
   const pixel_colours shades(*this);
   const int sx = (int)std::clamp(std::round(zoom_x), 1.0f, (float)out_w);
   const int sy = (int)std::clamp(std::round(zoom_y), 1.0f, (float)out_h);

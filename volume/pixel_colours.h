@@ -8,6 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+// A fraction 0 to 1 as a byte, truncated; anything outside (a caller's slip)
+// is held to the range rather than wrapped.
+inline unsigned char unit_byte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return (unsigned char)(255 * v);
+}
+
 struct pixel_colours {
   unsigned char plain[256][3];
   unsigned char selected[256][3];

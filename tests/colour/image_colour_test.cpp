@@ -118,6 +118,9 @@ TEST_F(image_colour, image_to_rgba_fills_flips_and_clears) {
   colourmap->image_to_rgba(img, 3, 2, out.data(), 4, 3, 0, 0, 1, 0.5f, false, false);
   EXPECT_EQ(px(0, 0), (std::vector<unsigned char>{0, 0, 0, 127}));
   EXPECT_EQ(px(3, 2), (std::vector<unsigned char>{0, 0, 255, 127}));
+  // Fractions outside 0 to 1 are held to the range, not wrapped.
+  colourmap->image_to_rgba(img, 3, 2, out.data(), 4, 3, 2.0f, -1.0f, 0.5f, 7.0f, false, false);
+  EXPECT_EQ(px(3, 2), (std::vector<unsigned char>{255, 0, 127, 255}));
 }
 
 TEST_F(image_colour, map_to_rgb_takes_every_step_th_pixel) {

@@ -1,5 +1,6 @@
 // Resampling 8-bit images into colour at any zoom.
 
+#include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
 #include "volume/colour_tables.h"
@@ -202,6 +203,23 @@ TEST_F(interp_rgba, edge_rule_looks_one_output_block_away) {
   // apart they would look flat and stay highlighted.
   for (int x = 3; x < 9; ++x)
     EXPECT_EQ(out.at(x, 6)[1], x < 6 ? 80 : 160) << x;
+}
+
+TEST_F(interp_rgba, rows_shared_over_threads_give_the_serial_image) {
+  res->RES_CMAP_BINARY->write_no_changeprocs(true);
+  res->RES_CMAP_GREY_LO->write_no_changeprocs(60);
+  res->RES_CMAP_GREY_HI->write_no_changeprocs(160);
+  base_res_t::make_pending_writes_happen();
+  const auto src = pattern(300, 220);
+  const unsigned saved = load_threads;
+  for (bool masked : {false, true}) {
+    load_threads = 1;
+    const rgba_image serial = convert(src, 300, 220, 700, 500, 3.7f, 2.2f, 2.34f, -2.34f, masked);
+    load_threads = 4;
+    const rgba_image shared = convert(src, 300, 220, 700, 500, 3.7f, 2.2f, 2.34f, -2.34f, masked);
+    EXPECT_TRUE(serial.px == shared.px) << masked;
+  }
+  load_threads = saved;
 }
 
 TEST_F(interp_rgba, catmull_rom_matches_imagemagick) {
