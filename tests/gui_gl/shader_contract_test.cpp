@@ -105,6 +105,7 @@ TEST_F(shader_fixture, programs_declare_what_their_slot_feeds) {
       units[t.name] = t.unit;
     const std::vector<float> zeros(16, 0.0f);
     s.start(k, 0, std::vector<const float *>(24, zeros.data()));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "slot " << k; // each uniform set as its kind
 
     GLint count = 0;
     glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
