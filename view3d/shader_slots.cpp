@@ -1,7 +1,5 @@
 #include "view3d/shader_slots.h"
 
-#include <string_view>
-
 namespace {
 
 using K = uniform_kind;
@@ -39,7 +37,9 @@ slot_spec lit(const char *base, bool coloured, bool material = true) {
   return s;
 }
 
-slot_spec volume(std::vector<const char *> defines) {
+// The light samplers do not follow the symbols one for one: `light3` and `light4`
+// add texlight3 and texlight4, and slot 16 is given both.
+slot_spec volume(std::vector<const char *> defines, bool light3 = false, bool light4 = false) {
   slot_spec s{"volume_render", defines, {}, 24, {}, {position3, normal3}};
   s.groups.push_back({24,
                       true,
@@ -70,14 +70,9 @@ slot_spec volume(std::vector<const char *> defines) {
                        {22, "landmark_radius", K::vec3},
                        {23, "alpha_is_object", K::flag}}});
   s.samplers = {{"texdata", 0}, {"texdepth", 1}, {"texmap1", 2}, {"texmat1", 3}, {"texmap2", 4}, {"texmat2", 5}};
-  auto has = [&](const char *d) {
-    for (const char *x : defines)
-      if (std::string_view(x) == d) return true;
-    return false;
-  };
-  if (has("RADIANT_SHADOWS")) s.samplers.insert(s.samplers.end(), {{"texlight1", 6}, {"texlight2", 7}});
-  if (has("AMBIENT_SCATTER")) s.samplers.push_back({"texlight3", 8});
-  if (has("OPAQUE_SHADOWS")) s.samplers.push_back({"texlight4", 9});
+  if (!defines.empty()) s.samplers.insert(s.samplers.end(), {{"texlight1", 6}, {"texlight2", 7}});
+  if (light3) s.samplers.push_back({"texlight3", 8});
+  if (light4) s.samplers.push_back({"texlight4", 9});
   return s;
 }
 
@@ -165,10 +160,10 @@ std::vector<slot_spec> make_table() {
                {{"texred1", 1}, {"texred2", 2}},
                {position2}});
   t.push_back(volume({}));
-  t.push_back(volume({"RADIANT_SHADOWS"}));
-  t.push_back(volume({"RADIANT_SHADOWS", "AMBIENT_SCATTER"}));
-  t.push_back(volume({"RADIANT_SHADOWS", "OPAQUE_SHADOWS"}));
-  t.push_back(volume({"RADIANT_SHADOWS", "AMBIENT_SCATTER", "OPAQUE_SHADOWS"}));
+  t.push_back(volume({"RADIANT_SHADOWS"}, true, true));
+  t.push_back(volume({"RADIANT_SHADOWS", "AMBIENT_SCATTER"}, true, false));
+  t.push_back(volume({"RADIANT_SHADOWS", "OPAQUE_SHADOWS"}, false, true));
+  t.push_back(volume({"RADIANT_SHADOWS", "AMBIENT_SCATTER", "OPAQUE_SHADOWS"}, true, true));
   t.push_back({"render_font",
                {},
                {{2, false, {{0, "depth_peeling", K::flag}, {1, "surface_colour", K::vec4}}}},

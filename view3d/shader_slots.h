@@ -15,7 +15,7 @@ enum class uniform_kind {
   vec2,
   scalar,    // one float
   flag,      // integer: 1 when the float is above 0, else 0
-  rounded,   // integer: the float rounded, halves up
+  rounded,   // integer: the float plus 0.5, truncated toward zero
   flag_uint, // as flag, an unsigned integer uniform
 };
 

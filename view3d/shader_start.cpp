@@ -1,6 +1,5 @@
 #include "view3d/shader.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -29,7 +28,7 @@ void set_uniform(GLuint program, const uniform_spec &u, const float *v) {
     glUniform1i(loc, *v > 0 ? 1 : 0);
     break;
   case uniform_kind::rounded:
-    glUniform1i(loc, (GLint)std::floor(*v + 0.5f));
+    glUniform1i(loc, (GLint)(double(*v) + 0.5)); // truncated toward zero
     break;
   case uniform_kind::flag_uint:
     glUniform1ui(loc, *v > 0 ? 1u : 0u);

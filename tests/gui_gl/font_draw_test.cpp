@@ -4,10 +4,12 @@
 
 #include "gl_fixture.h"
 
+#include "view3d/qz_font_info.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
 
 #include <wx/image.h>
+#include <wx/mstream.h>
 
 #include <cstdlib>
 
@@ -37,28 +39,38 @@ GLint texture_format(GLuint texture) {
 
 } // namespace
 
-// "W" at the centre of a 200 × 100 viewport: its ink lies in the box of its width
-// and the font size whose top-left corner is pixel (100, 50) from the bottom left.
+// "W" at the centre of a 200 × 100 viewport: each texel of its cell lands on one pixel
+// of the width × size box whose top-left corner is pixel (100, 50) from the bottom
+// left, white over the grey by its coverage, and nothing outside the box changes.
 TEST_F(gl_fixture, text_sits_on_whole_pixels) {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   glViewport(0, 0, 200, 100);
   const float white[4] = {1, 1, 1, 1};
   for (bool with_programs : {true, false})
     for (int index = 0; index < 4; ++index) {
       text_path t(index, with_programs);
-      const int w = t.font->length("W"), s = t.font->size();
+      const qz_font_entry &e = qz_font_info[index];
+      const qz_glyph &g = e.glyphs['W' - 32];
+      wxMemoryInputStream in(e.png, e.png_length);
+      const wxImage atlas(in, wxBITMAP_TYPE_PNG);
+      ASSERT_EQ(t.font->length("W"), g.width);
       clear_grey();
       t.font->draw("W", wxRect(0, 0, 200, 100), vertex3d(0, 0, 0), vertex3d(0, 0, 0), white, false);
       const std::vector<unsigned char> px = read_pixels(200, 100);
-      int inked = 0, stray = 0;
+      int worst = 0, inked = 0;
       for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) {
-          const bool ink = px[3 * (y * 200 + x)] != grey;
-          const bool inside = x >= 100 && x < 100 + w && y >= 50 - s && y < 50;
-          inked += ink && inside;
-          stray += ink && !inside;
+          const int col = x - 100, row = 49 - y; // from the box's top-left
+          int expected = grey;
+          if (col >= 0 && col < g.width && row >= 0 && row < e.size) {
+            const int cover = atlas.GetRed(g.x + col, g.y + row);
+            expected = cover + (grey * (255 - cover) + 127) / 255;
+            inked += cover > 0;
+          }
+          worst = std::max(worst, std::abs(px[3 * (y * 200 + x)] - expected));
         }
-      EXPECT_GT(inked, w) << index << " programs " << with_programs;
-      EXPECT_EQ(stray, 0) << index << " programs " << with_programs;
+      EXPECT_GT(inked, g.width) << index;
+      EXPECT_LE(worst, 1) << index << " programs " << with_programs;
     }
 }
 

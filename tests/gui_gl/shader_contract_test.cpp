@@ -103,6 +103,9 @@ TEST_F(shader_fixture, programs_declare_what_their_slot_feeds) {
     std::map<std::string, int> units;
     for (const sampler_spec &t : spec.samplers)
       units[t.name] = t.unit;
+    const std::vector<float> zeros(16, 0.0f);
+    s.start(k, 0, std::vector<const float *>(24, zeros.data()));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "slot " << k; // each uniform set as its kind
 
     GLint count = 0;
     glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
@@ -112,9 +115,10 @@ TEST_F(shader_fixture, programs_declare_what_their_slot_feeds) {
       GLint size = 0;
       GLenum type = 0;
       glGetActiveUniform(p, i, sizeof name, nullptr, &size, &type, name);
-      if (is_sampler(type))
+      if (is_sampler(type)) {
         EXPECT_TRUE(units.count(name)) << "slot " << k << " sampler " << name;
-      else if (fed.count(name))
+        EXPECT_EQ(uniform_int(p, name), units[name]) << "slot " << k << " sampler " << name;
+      } else if (fed.count(name))
         EXPECT_EQ(type, fed[name]) << "slot " << k << " uniform " << name;
       else
         ADD_FAILURE() << "slot " << k << " declares " << name << ", which it is not given";
@@ -209,8 +213,9 @@ TEST_F(shader_fixture, flags_and_rounded_integers) {
     float value;
     GLint flag;
     GLint rounded;
-  } cases[] = {{0.0f, 0, 0}, {0.3f, 1, 0},  {0.5f, 1, 1},  {1.49f, 1, 1},  {1.5f, 1, 2},
-               {2.5f, 1, 3}, {-0.3f, 0, 0}, {-0.5f, 0, 0}, {-1.5f, 0, -1}, {-1.7f, 0, -2}};
+  } cases[] = {{0.0f, 0, 0},  {0.3f, 1, 0},  {0.5f, 1, 1},   {1.49f, 1, 1},  {1.5f, 1, 2},       {2.5f, 1, 3},
+               {-0.3f, 0, 0}, {-0.5f, 0, 0}, {-1.5f, 0, -1}, {-1.7f, 0, -1}, {0.49999997f, 1, 0}}; // plus 0.5 exactly,
+                                                                                                   // then toward zero
   const float size[2] = {10, 10};
   const GLuint p = s.program_id[12];
   for (const auto &c : cases) {
@@ -223,6 +228,23 @@ TEST_F(shader_fixture, flags_and_rounded_integers) {
   for (const auto &c : cases) {
     s.start(21, 4, {m, v4, v4, &radius, &c.value, v4});
     EXPECT_EQ(uniform_uint(s.program_id[21], "radiant_shadows"), (GLuint)c.flag) << c.value;
+  }
+}
+
+// The light samplers of the volume programs and their units.
+TEST(shader_slots, volume_light_samplers) {
+  const struct {
+    int slot;
+    std::string lights;
+  } cases[] = {{15, ""}, {16, "1234"}, {17, "123"}, {18, "124"}, {19, "1234"}};
+  for (const auto &c : cases) {
+    std::string lights;
+    for (const sampler_spec &t : shader_slot(c.slot).samplers)
+      if (std::string(t.name).starts_with("texlight")) {
+        lights += t.name[8];
+        EXPECT_EQ(t.unit, 5 + t.name[8] - '0') << c.slot << " " << t.name;
+      }
+    EXPECT_EQ(lights, c.lights) << c.slot;
   }
 }
 
