@@ -4,8 +4,24 @@
 // allocates, fails or keeps state; they run per pixel and per vertex.
 
 #include <cmath>
+#include <cstdint>
 
 struct matrix16d;
+
+// A pixel position or neighbour offset: column and row (and, for vertex3s, a
+// step between frames) as signed 16-bit integers, so long pixel lists stay small.
+struct vertex2s {
+  int16_t x = 0;
+  int16_t y = 0;
+  constexpr bool operator==(const vertex2s &o) const = default;
+};
+
+struct vertex3s {
+  int16_t x = 0;
+  int16_t y = 0;
+  int16_t z = 0;
+  constexpr bool operator==(const vertex3s &o) const = default;
+};
 
 // A point or vector in a frame, in pixels (x to the right, y down).
 struct vertex2d {

@@ -1,0 +1,92 @@
+// The pixels of one label value of a label map become the contours of one
+// object, frame by frame: no threshold, no growing, no filling.
+
+#include "analysis/grassfire.h"
+
+#include "core/dynabuf.h"
+#include "resources/object_bookkeeping.h"
+#include "resources/res_catalogue.h"
+#include "volume/dicom_utility.h"
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Fills mask with 2 where the frame's value equals the label; false when the
+// frame has no pixels to compare or none equals the label.
+bool label_mask(long frame, long label, bool sixteen, std::vector<unsigned char> &mask) {
+  cip_t image = bufp->imagecp(frame);
+  if (!image.ptr) return false;
+  shared_image &s = *image.ptr;
+  const std::size_t n = mask.size();
+  bool any = false;
+  if (sixteen) {
+    if (!s.pixels16) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      any |= (mask[i] = (long)s.pixels16[i] == label ? 2 : 0) != 0;
+    return any;
+  }
+  if (s.pixels16) {
+    long size = (long)s.size, stamp = (long)s.window_stamp;
+    dicom_utility::window_dicom(s.pixels16, &s.pixels, &size, &stamp);
+    s.size = size;
+    s.window_stamp = stamp;
+  }
+  if (!s.pixels || (std::size_t)s.size < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    any |= (mask[i] = (long)s.pixels[i] == label ? 2 : 0) != 0;
+  return any;
+}
+
+} // namespace
+
+bool grassfire::segment_label(long label, long object, long frame, long step, bool replace) {
+  const long frame_count = res->RES_BUF_FRAMES->read(nullptr);
+  if (frame < 0 || frame >= frame_count || object < 0 || object >= res_object_count - 1) return false;
+  const long width = res->RES_BUF_WIDTH->read(nullptr), height = res->RES_BUF_HEIGHT->read(nullptr);
+  if (width < 1 || height < 1) return false;
+  const bool sixteen = res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit;
+  contour_object &target = res->RES_OBJECT->read(nullptr)[object];
+
+  if (replace) {
+    long shown = label;
+    if (sixteen) shown = std::lround(label * res->RES_DICOM_HUM->read(nullptr) + res->RES_DICOM_HUB->read(nullptr));
+    target.name = wxString::Format("From label %li", shown);
+    updated_object(true, false, false, object, -1, -1, false);
+  }
+
+  std::vector<unsigned char> mask;
+  try {
+    mask.resize((std::size_t)width * (std::size_t)height);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  const long first = step < 1 ? frame : frame % step;
+  const long last = step < 1 ? frame : frame_count - 1;
+  const long inc = step < 1 ? 1 : step;
+  const double tolerance = res->RES_SIMPLIFY_THRESH->read(nullptr) / 10.0;
+  bool inserted = false, changed = false, cleared = false;
+  for (long f = first; f <= last; f += inc) {
+    if (!label_mask(f, label, sixteen, mask)) {
+      if (changed) updated_object(false, true, false, object, f, -1, true);
+      continue;
+    }
+    contour_set found;
+    discover_contours_from_binary(mask.data(), width, height, 1, &found, tolerance);
+    if (found.contours.empty()) {
+      changed = false;
+      continue;
+    }
+    if (replace && !cleared) {
+      clear_object(false, true, false, object, -1, -1);
+      cleared = true;
+    }
+    for (const contour &c : found.contours)
+      target.insert_at_frame((int)f, c);
+    updated_object(false, true, false, object, f, -1, true);
+    inserted = changed = true;
+  }
+  return inserted;
+}
