@@ -6,6 +6,9 @@
 #include "script/script.h"
 #include "script/script_functions.h"
 #include "script/script_text.h"
+#include "script/step_count.h"
+
+#include <algorithm>
 
 #include <wx/filefn.h>
 #include <wx/sstream.h>
@@ -73,7 +76,9 @@ void Script::ParseScript() {
         loop_open = false;
       } else if (repeat_open) {
         repeat_open = false;
-        step_estimate += ((int64_t)block.size() - 1) * (repeat_count - 1);
+        // A count of 0 or less runs the repeated commands not even once.
+        const int64_t extra_passes = std::max<int64_t>(repeat_count, 0) - 1;
+        step_estimate = steps_add(step_estimate, steps_mul((int64_t)block.size() - 1, extra_passes));
       } else {
         WriteError("End command is not at end of loop or repeat.", -1);
       }
@@ -88,8 +93,8 @@ void Script::ParseScript() {
     if (!success) continue;
     if (!command.empty()) {
       block.push_back(command);
-      if (keyword == "func") step_estimate += 1;
-      if (keyword == "loop") step_estimate += 2;
+      if (keyword == "func") step_estimate = steps_add(step_estimate, 1);
+      if (keyword == "loop") step_estimate = steps_add(step_estimate, 2);
     }
     if (!loop_open && !repeat_open && !block.empty()) {
       body.push_back(block);

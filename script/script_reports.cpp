@@ -3,6 +3,7 @@
 
 #include "resources/res_catalogue.h"
 #include "script/script.h"
+#include "script/step_count.h"
 
 #include <algorithm>
 
@@ -80,7 +81,7 @@ void Script::Write() {
 
 void Script::CreateProgress() {
   steps_done = 0;
-  if (!file_list.empty()) step_estimate = (step_estimate + 2) * (int64_t)file_list.size();
+  if (!file_list.empty()) step_estimate = steps_mul(steps_add(step_estimate, 2), (int64_t)file_list.size());
   if (step_estimate <= 0) return;
   progress.begin("Running script", "Currently running script\n", 10000);
   progress_shown = true;

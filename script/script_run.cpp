@@ -4,6 +4,7 @@
 #include "resources/res_catalogue.h"
 #include "script/script.h"
 #include "script/script_text.h"
+#include "script/step_count.h"
 #include "volume/document_files.h"
 
 #include <wx/filefn.h>
@@ -110,7 +111,7 @@ void Script::RunLoop(script_block block) {
       if (wxMatchWild(filter, entry, false)) names.push_back(entry);
   }
   if (current_file <= 0 && names.size() >= 2)
-    step_estimate += ((int64_t)names.size() - 1) * ((int64_t)block.size() + 2) - 1;
+    step_estimate = steps_add(step_estimate, ((int64_t)names.size() - 1) * ((int64_t)block.size() + 2) - 1);
   UpdateProgress(false);
   for (const wxString &name : names) {
     RunFuncCommand("CURRENT_OBJECT", name);

@@ -102,9 +102,14 @@ bool decimal_integer(const wxString &text, int64_t *value) {
 bool ParseRange(const wxString &text, std::vector<bool> &flags) {
   const int64_t count = (int64_t)flags.size();
   bool result = false;
+  // Stepping stops before it could pass the last position, so a huge step
+  // cannot overflow.
   auto select = [&](int64_t from, int64_t step, int64_t to) {
-    for (int64_t i = std::max<int64_t>(from, 1); i <= std::min(to, count); i += step)
+    const int64_t last = std::min(to, count);
+    for (int64_t i = std::max<int64_t>(from, 1); i <= last; i += step) {
       flags[(size_t)(i - 1)] = true;
+      if (last - i < step) break;
+    }
   };
   for (const wxString &item : split_pieces(text, ",;")) {
     const std::vector<wxString> pieces = split_pieces(item, "-:");

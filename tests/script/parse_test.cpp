@@ -4,6 +4,7 @@
 #include "script_fixture.h"
 
 #include <fstream>
+#include <limits>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,35 @@ TEST_F(script_parse, lines_printed_for_each_case) {
     EXPECT_TRUE(printed_line(r.line)) << printed;
     EXPECT_EQ(script->success, r.success);
   }
+}
+
+TEST_F(script_parse, step_estimate_per_file) {
+  struct row {
+    const char *text;
+    int64_t estimate;
+  } rows[] = {
+      {"func ZOOM_3D up\nloop\nwrite\nend", 3},
+      {"repeat 3\nfunc ZOOM_3D up\nfunc ZOOM_3D down\nend", 6},
+      {"repeat 0\nfunc ZOOM_3D up\nend\nfunc ZOOM_3D down", 1},
+      {"repeat -2\nfunc ZOOM_3D up\nend\nfunc ZOOM_3D down", 1},
+      {"repeat 9223372036854775807\nfunc ZOOM_3D up\nfunc ZOOM_3D down\nend\nfunc ZOOM_3D up",
+       std::numeric_limits<int64_t>::max()},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.text);
+    parse(r.text);
+    ASSERT_TRUE(script->success) << printed;
+    EXPECT_EQ(script->step_estimate, r.estimate);
+  }
+  // Over several files a huge estimate still makes the progress dialog, whose
+  // Cancel is the only way out of such a run.
+  for (const char *name : {"a.dq", "b.dq"})
+    touch(dir / name);
+  parse("open " + wxString(dir.string()) + "\nrepeat 9223372036854775807\nfunc ZOOM_3D up\nfunc ZOOM_3D down\nend");
+  script->CreateProgress();
+  EXPECT_EQ(script->step_estimate, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(progress.titles, std::vector<wxString>{"Running script"});
+  script->ResetProgress();
 }
 
 TEST_F(script_parse, commands_made_from_lines) {

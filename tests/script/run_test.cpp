@@ -299,6 +299,17 @@ TEST_F(script_run, progress_and_undo) {
   EXPECT_EQ(std::count(undo_during.begin(), undo_during.end(), true), 0);
   EXPECT_TRUE(base_res_t::undo_enabled);
 
+  // A loop over two surfaces takes more steps than parsed: the first file's
+  // steps correct the estimate for the files after it.
+  at_open.clear();
+  host.objects = {{"a", "b"}, 0};
+  host.surfaces = {{"(none)", "a", "b"}, 0};
+  ASSERT_TRUE(run(open_line() + "loop\nfunc ZOOM_3D up\nend\n")) << printed;
+  ASSERT_EQ(at_open.size(), 3u);
+  EXPECT_EQ(at_open[0], (std::pair<int64_t, int64_t>{0, 15})); // (3 + 2) x 3 files
+  EXPECT_EQ(at_open[1], (std::pair<int64_t, int64_t>{9, 27})); // 9 steps for one file of three
+  EXPECT_EQ(at_open[2], (std::pair<int64_t, int64_t>{18, 27}));
+
   // An estimate too low: the value stops at 9999.
   progress.values.clear();
   host.objects = {{"a", "b"}, 0};

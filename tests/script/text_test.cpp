@@ -76,6 +76,9 @@ TEST(parse_range, positions_among_ten_items) {
       {"2:0:4", true, {2, 3, 4}},
       {"abc,2", true, {2}},
       {"2,abc", false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"3:1:999999999999", true, {3, 4, 5, 6, 7, 8, 9, 10}},
+      {"2:9223372036854775807:10", true, {2}},
+      {"9223372036854775807", true, {}},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.text);
