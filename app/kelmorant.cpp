@@ -1,4 +1,5 @@
 #include "app/kelmorant.h"
+#include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
 #include "volume/colour_tables.h"
@@ -67,6 +68,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
                             wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH | wxSTAY_ON_TOP);
   progress.Raise();
 
+  install_thickness_record();
   res = new resource_t;
   ini->hold_flushes(false);
   // The start-up writes keep no values, write no preferences and count no unsaved changes.

@@ -1,21 +1,162 @@
 #include "views/review_canvas.h"
 
 #include "app/kelmorant.h"
-#include "views/gl_clear.h"
+#include "core/objects.h"
+#include "resources/res_catalogue.h"
+#include "volume/colour_tables.h"
+
+#include <wx/dcclient.h>
+#include <wx/log.h>
+
+#include <algorithm>
+
+namespace {
+
+bool light_background() {
+  const wxColour c(res->RES_BACKGROUND->read(nullptr));
+  return c.IsOk() && c.Red() > 220 && c.Green() > 220 && c.Blue() > 220;
+}
+
+} // namespace
+
+double review_canvas::concave_thresh = 10.0;
 
 review_canvas::review_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
                              const wxString &name)
-    : wxGLCanvas(parent, id, wxglcanvas_attrib_list, pos, size, style | wxFULL_REPAINT_ON_RESIZE, name) {
+    : canvas_frame(parent, id, pos, size, style, name), view(*this) {
+  model = &view;
   Bind(wxEVT_PAINT, &review_canvas::OnPaint, this);
-  Bind(wxEVT_SIZE, &review_canvas::OnSize, this);
-  Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent &) {});
 }
 
-review_canvas::~review_canvas() { delete context; }
+review_canvas::~review_canvas() {
+  if (texture && IsShownOnScreen() && SetCurrent(*gl_context)) glDeleteTextures(1, &texture);
+}
 
-void review_canvas::OnPaint(wxPaintEvent &) { paint_background(this, context); }
+void review_canvas::init_gl_extra() {
+  texture = 0;
+  if (use_gl3) glGenTextures(1, &texture);
+}
 
-void review_canvas::OnSize(wxSizeEvent &event) {
-  Refresh(false);
-  event.Skip();
+void review_canvas::OnPaint(wxPaintEvent &) {
+  wxPaintDC dc(this);
+  if (in_opengl_draw) return; // another view is drawing; the paint DC validated the window
+  if (!dc.IsOk()) {
+    wxLogDebug("DC not OK in review_canvas");
+    return;
+  }
+  draw_now(true);
+}
+
+image_to_window review_canvas::window_mapping() const {
+  image_to_window m;
+  m.origin_x = view.origin_x;
+  m.origin_y = view.origin_y;
+  m.zoom_x = view.zoom_x;
+  m.zoom_y = view.zoom_y;
+  m.window_height = view.window_height;
+  m.zoomed_height = view.zoomed_height;
+  m.invert = res->RES_INVERT_BSCAN->read(nullptr);
+  return m;
+}
+
+void review_canvas::generate_review_texture() {
+  rgba.clear();
+  if (!view.have_image || !view.image.ptr) return;
+  view.image.update();
+  const shared_image &im = *view.image.ptr;
+  const int w = view.visible_width, h = view.visible_height;
+  // A frame shorter than the stated frame size is not read beyond its end.
+  if (!im.pixels || im.size < (int64_t)view.image_width * view.image_height || w <= 0 || h <= 0) return;
+  rgba.resize(size_t(w) * h * 4);
+  const bool masked = res->RES_MASKED_DATA->read(nullptr) > 0 ? true : res->RES_CMAP_LABELS->read(nullptr);
+  const float zy = float(res->RES_INVERT_BSCAN->read(nullptr) ? view.zoom_y : -view.zoom_y);
+  colourmap->interp_to_rgba(im.pixels, view.image_width, view.image_height, rgba.data(), w, h, view.origin_x,
+                            view.origin_y, float(view.zoom_x), zy, masked, 1.0);
+  if (!use_gl3 || !texture) return;
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (glGetError() != GL_NO_ERROR) {
+    // From now on the view draws its pixels directly.
+    glDeleteTextures(1, &texture);
+    texture = 0;
+  }
+}
+
+bool review_canvas::draw_frame() {
+  if (rgba.empty()) return false;
+  const int w = view.visible_width, h = view.visible_height, wh = view.window_height;
+  if (use_gl3 && texture) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, wh - h, w, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+  } else {
+    const double y0 = wh < view.zoomed_height ? 0.1 : wh - view.zoomed_height + 0.1;
+    glRasterPos2d(0.1, y0);
+    glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
+  return true;
+}
+
+// The right and bottom edges of the image, where masked or label data end.
+void review_canvas::draw_border() {
+  if (res->RES_SEE_OUTLINES->read(nullptr) == 0 ||
+      !(res->RES_MASKED_DATA->read(nullptr) >= 1 || res->RES_CMAP_LABELS->read(nullptr)))
+    return;
+  const image_to_window map = window_mapping();
+  const double ox = view.origin_x * view.zoom_x, oy = view.origin_y * view.zoom_y;
+  const double xr = view.zoomed_width - ox;
+  auto Y = [&](double v) { return y_window_position(v, map.window_height, map.zoomed_height, map.invert); };
+  if (light_background())
+    glColor3f(0.35f, 0.35f, 0.35f);
+  else
+    glColor3f(1, 1, 1);
+  glBegin(GL_LINE_STRIP);
+  glVertex2d(xr, Y(0 - oy));
+  glVertex2d(xr, Y(view.zoomed_height - 1 - oy));
+  glVertex2d(-ox, Y(view.zoomed_height - 1 - oy));
+  glEnd();
+}
+
+void review_canvas::draw_contours() {
+  overlay_contour(view.stroke, wxColour(255, 255, 255), (int)res->CURRENT_OBJECT->read(nullptr));
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  const long frame = res->RES_BUF_CURRENT_FRAME->read(nullptr);
+  for (int i = 0; i < user_objects; ++i) {
+    const colour_t &c = objects[i].colour;
+    for (const contour_set &set : objects[i].sets) {
+      if (set.frame != frame) continue;
+      for (const contour &k : set.contours)
+        if (!k.vertices.empty() && &k != view.stroke) overlay_contour(&k, wxColour(c.r, c.g, c.b), i);
+    }
+  }
+}
+
+bool review_canvas::render() {
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  clear_to_background();
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!view.have_image) return true;
+  view.set_origin();
+  if (view.texture_dirty) {
+    generate_review_texture();
+    view.texture_dirty = false;
+  }
+  if (draw_frame()) draw_border();
+  resource_t &r = *res;
+  if (view.drawing_polyline || view.drawing_stroke || r.RES_SEE_DRAW->read(nullptr)) draw_contours();
+  const long tool = r.RES_TOOL->read(nullptr);
+  if (r.RES_SEE_MARK->read(nullptr) || tool == 2 || tool == 4) overlay_scale();
+  if (tool == 4) overlay_caliper();
+  if (!r.RES_USE_SCROLLBARS->read(nullptr)) overlay_zoom();
+  return true;
 }

@@ -1,15 +1,42 @@
 #pragma once
-// the frame view. For now it only clears to the views' background.
+// The frame view: the current frame of the frame buffer in the colours of the
+// shared colour tables, the contours of every object on it, the zoom box, the
+// scale bar and the calipers. Its state and the decisions about it live in
+// review_model; this class draws them.
 
-#include <wx/glcanvas.h>
+#include "views/canvas_frame.h"
+#include "views/logic/review_model.h"
 
-class review_canvas : public wxGLCanvas {
+#include <vector>
+#include <wx/colour.h>
+
+class review_canvas : public canvas_frame {
 public:
   review_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
   ~review_canvas() override;
 
+  review_model view;
+  // The colour image of the visible part, bottom row first (4 bytes a pixel).
+  std::vector<unsigned char> rgba;
+  GLuint texture = 0;
+
+  // The visible part as colour pixels, and as a texture with OpenGL 3.
+  void generate_review_texture();
+  void overlay_contour(const contour *c, wxColour colour, int object);
+  void overlay_caliper();
+  image_to_window window_mapping() const;
+
+  // Vertices with a concavity at or above this are bridged over in the outline.
+  static double concave_thresh;
+
+protected:
+  bool render() override;
+  const char *view_name() const override { return "review_canvas"; }
+  void init_gl_extra() override;
+
 private:
   void OnPaint(wxPaintEvent &event);
-  void OnSize(wxSizeEvent &event);
-  wxGLContext *context = nullptr;
+  bool draw_frame();
+  void draw_border();
+  void draw_contours();
 };

@@ -1,0 +1,257 @@
+// The frame view's state and change procedure, without a window: the zoom and
+// offsets it keeps, what it repaints, what it subscribes to, and what it resets.
+
+#include "fake_port.h"
+
+#include "analysis/thickness.h"
+#include "resources/res_catalogue.h"
+#include "support/store_fixture.h"
+#include "views/logic/review_model.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct counter : base_functor {
+  int calls = 0;
+  void call() override { ++calls; }
+};
+
+class review_model_test : public store_fixture {
+protected:
+  fake_port port;
+
+  void SetUp() override {
+    store_fixture::SetUp();
+    install_thickness_record();
+    make_catalogue();
+  }
+  std::unique_ptr<review_model> make() { return std::make_unique<review_model>(port); }
+  // A window of client size w × h whose full size is the same.
+  void size(review_model &m, int w, int h) {
+    port.W = w, port.H = h;
+    m.do_size(w, h);
+  }
+};
+
+int subscriptions(base_functor *f) {
+  int n = 0;
+  for (base_res_t *r = base_res_t::all_resources; r; r = r->next_resource)
+    for (worry_t *w = r->worry_list; w; w = w->next)
+      n += w->proc == f;
+  return n;
+}
+
+} // namespace
+
+TEST_F(review_model_test, subscribes_to_44_resources_and_withdraws_from_all) {
+  auto m = make();
+  EXPECT_EQ(subscriptions(m->changed_functor), 44);
+  EXPECT_EQ(m->watched.size(), 44u);
+  const base_functor *f = m->changed_functor;
+  counter after;
+  res->RES_TOOL->add_proc(&after);
+  m.reset();
+  int left = 0;
+  for (base_res_t *r = base_res_t::all_resources; r; r = r->next_resource)
+    for (worry_t *w = r->worry_list; w; w = w->next)
+      left += w->proc == f;
+  EXPECT_EQ(left, 0);
+  res->RES_TOOL->write(tool_selection_t(3)); // reaches no deleted view
+  EXPECT_EQ(after.calls, 1);
+  res->RES_TOOL->remove_worry(&after);
+}
+
+TEST_F(review_model_test, the_frame_view_zooms_each_axis_by_its_pixel_size) {
+  res->RES_REVIEW_ZOOM->write(1.5);
+  res->RES_YSCALE->write(2 * res->RES_XSCALE->read(nullptr));
+  auto m = make();
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.5);
+  EXPECT_DOUBLE_EQ(m->zoom_y, 3.0);
+  EXPECT_EQ(m->zoomed_width, 768);
+  EXPECT_EQ(m->zoomed_height, 1536);
+}
+
+TEST_F(review_model_test, a_stored_zoom_that_cannot_be_used_counts_as_one) {
+  res->RES_LOCK_ZOOM->write(true);
+  res->RES_REVIEW_ZOOM->write(-3.0);
+  auto m = make();
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
+  EXPECT_EQ(m->zoomed_width, 512);
+  size(*m, 300, 200); // locked: no fit
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
+  EXPECT_EQ(m->visible_width, 300);
+  res->RES_REVIEW_ZOOM->write(2.0);
+  res->RES_REVIEW_ZOOM->write(std::nan(""));
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
+  EXPECT_EQ(m->zoomed_width, 512);
+}
+
+TEST_F(review_model_test, the_first_size_fits_unless_the_zoom_is_locked) {
+  res->RES_REVIEW_ZOOM->write(3.0);
+  {
+    auto m = make();
+    size(*m, 256, 512);
+    EXPECT_DOUBLE_EQ(m->zoom_x, 0.5);
+    EXPECT_DOUBLE_EQ(res->RES_REVIEW_ZOOM->read(nullptr), 0.5);
+    EXPECT_EQ(m->visible_width, 256);
+    EXPECT_EQ(m->visible_height, 256);
+    EXPECT_TRUE(m->texture_dirty);
+  }
+  res->RES_REVIEW_ZOOM->write(3.0);
+  res->RES_LOCK_ZOOM->write(true);
+  auto m = make();
+  size(*m, 256, 512);
+  EXPECT_DOUBLE_EQ(m->zoom_x, 3.0);
+  EXPECT_DOUBLE_EQ(res->RES_REVIEW_ZOOM->read(nullptr), 3.0);
+  // The lock records the sizes, so clearing it causes no fit until a size changes.
+  res->RES_LOCK_ZOOM->write(false);
+  m->do_size(256, 512);
+  EXPECT_DOUBLE_EQ(m->zoom_x, 3.0);
+  size(*m, 512, 512);
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
+}
+
+TEST_F(review_model_test, a_fit_equal_to_the_stored_zoom_runs_no_change_procedure) {
+  res->RES_REVIEW_ZOOM->write(0.5);
+  auto m = make();
+  counter zoom_watch;
+  res->RES_REVIEW_ZOOM->add_proc(&zoom_watch);
+  size(*m, 256, 512); // fits 0.5 again
+  EXPECT_EQ(zoom_watch.calls, 0);
+  size(*m, 128, 512); // a new zoom
+  EXPECT_EQ(zoom_watch.calls, 1);
+  res->RES_REVIEW_ZOOM->remove_worry(&zoom_watch);
+}
+
+TEST_F(review_model_test, writing_the_zoom_rescales_the_offsets_and_reports) {
+  auto m = make();
+  res->RES_LOCK_ZOOM->write(true); // keep zoom 1 in the window
+  size(*m, 400, 300);
+  m->offset_x = 100;
+  const int repaints = port.repaints;
+  res->RES_REVIEW_ZOOM->write(2.0);
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Review zoom factor 2.00");
+  EXPECT_DOUBLE_EQ(m->zoom_x, 2.0);
+  EXPECT_EQ(m->zoomed_width, 1024);
+  // (int)(2 × 300 − 200) = 400, within 1024 − 400.
+  EXPECT_EQ(m->offset_x, 400);
+  EXPECT_EQ(m->offset_y, 150); // (int)(2 × 150 − 150)
+  EXPECT_GT(port.repaints, repaints);
+
+  // The value the view already has changes nothing and shows nothing.
+  res->RES_ALERT_STRING->write("kept");
+  const int before = port.repaints;
+  res->RES_REVIEW_ZOOM->write(2.0);
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "kept");
+  EXPECT_EQ(port.repaints, before);
+
+  // Zooming further out clamps the offset to the new zoomed width.
+  m->offset_x = 900;
+  res->RES_REVIEW_ZOOM->write(3.0);
+  EXPECT_EQ(m->offset_x, 1536 - 400);
+}
+
+TEST_F(review_model_test, offsets_set_by_the_editor_are_kept) {
+  auto m = make();
+  res->RES_LOCK_ZOOM->write(true);
+  size(*m, 400, 300);
+  m->offset_x = 37;
+  m->offset_y = 11;
+  m->offsets_from_mouse = true;
+  res->RES_REVIEW_ZOOM->write(2.0);
+  EXPECT_EQ(m->offset_x, 37);
+  EXPECT_EQ(m->offset_y, 11);
+  EXPECT_FALSE(m->offsets_from_mouse);
+}
+
+TEST_F(review_model_test, finding_a_location_moves_only_an_overflowing_view) {
+  auto m = make();
+  size(*m, 600, 600); // 512 × 512 fits
+  const int repaints = port.repaints;
+  res->FIND_LOCATION_X->write(500);
+  res->FIND_LOCATION_Y->write(500);
+  res->FINDING_LOCATION->write(-1, -2, -2, -2);
+  EXPECT_EQ(m->offset_x, 0);
+  EXPECT_EQ(m->offset_y, 0);
+  EXPECT_EQ(port.repaints, repaints);
+
+  res->RES_LOCK_ZOOM->write(true);
+  res->RES_REVIEW_ZOOM->write(2.0); // 1024 × 1024 in 600 × 600
+  const int zoomed = port.repaints;
+  res->FIND_LOCATION_X->write(300);
+  res->FINDING_LOCATION->write(-1, -2, -2, -2);
+  EXPECT_EQ(m->offset_x, 600 - 300);
+  EXPECT_EQ(m->offset_y, 1024 - 600); // 1000 − 300, held within the image
+  EXPECT_GT(port.repaints, zoomed);
+}
+
+TEST_F(review_model_test, a_new_frame_count_resets_the_thickness_record) {
+  auto m = make();
+  thickness *t = res->RES_THICKNESS->read(nullptr);
+  ASSERT_NE(t, nullptr);
+  t->fitted = t->holds_profile = true;
+  t->samples.assign(60, 1.0);
+  res->RES_BUF_CURRENT_FRAME->write(3); // fetches, but keeps the fit
+  EXPECT_TRUE(t->fitted);
+  res->RES_BUF_FRAMES->write(0);
+  res->RES_BUF_FRAMES->write(2);
+  EXPECT_FALSE(t->fitted);
+  EXPECT_FALSE(t->holds_profile);
+  EXPECT_TRUE(t->samples.empty());
+}
+
+TEST_F(review_model_test, fetches_the_current_frame_and_its_pose) {
+  auto m = make();
+  res->RES_BUF_WIDTH->write(4);
+  res->RES_BUF_HEIGHT->write(2);
+  for (int f = 0; f < 2; ++f) {
+    bufp->images.push_back(cip_t(new unsigned char[8](), nullptr, 8));
+    bufp->positions.push_back(counted_array_ptr<float>(new float[6]{float(f), 0, 0, 0, 0, 0}));
+  }
+  res->RES_BUF_FRAMES->write(2);
+  EXPECT_TRUE(m->have_image);
+  EXPECT_EQ(m->image.ptr, bufp->images[0].ptr);
+  res->RES_BUF_CURRENT_FRAME->write(1);
+  EXPECT_EQ(m->image.ptr, bufp->images[1].ptr);
+  EXPECT_EQ(m->pose.get()[0], 1.0f);
+  EXPECT_TRUE(m->texture_dirty);
+  EXPECT_EQ(m->image_width, 4);
+  // The frames go: nothing is shown, the records are kept.
+  res->RES_BUF_FRAMES->write(0);
+  EXPECT_FALSE(m->have_image);
+  EXPECT_EQ(m->image.ptr, bufp->images[1].ptr);
+}
+
+TEST_F(review_model_test, what_repaints) {
+  auto m = make();
+  const struct {
+    const char *what;
+    std::function<void()> write;
+    bool repaints;
+  } cases[] = {
+      {"tool", [] { res->RES_TOOL->write(tool_selection_t(4)); }, true},
+      {"calipers", [] { res->RES_CALIPERS->write(calipers_t{}); }, true},
+      {"object, all shown", [] { res->CURRENT_OBJECT->write(5); }, false},
+      {"just current", [] { res->RES_TOOL_JUST_CURRENT->write(true); }, true},
+      {"object, just current", [] { res->CURRENT_OBJECT->write(6); }, true},
+      {"positions recorded", [] { res->RES_POS_REC->write(false); }, false},
+      {"cog", [] { res->RES_DISPLAY_COG->write(false); }, true},
+      {"contours", [] { res->CONT->write(-1, -2, -2, -2); }, true},
+      {"calibration", [] { res->RES_ROLL->write(3.0); }, true},
+  };
+  for (const auto &c : cases) {
+    const int before = port.repaints;
+    c.write();
+    EXPECT_EQ(port.repaints > before, c.repaints) << c.what;
+  }
+  res->RES_BACKGROUND->write("#ffffff");
+  EXPECT_EQ(port.background, "#ffffff");
+  m->texture_dirty = false;
+  res->RES_CMAP_CHANGED->write(-1, -2, -2, -2);
+  EXPECT_TRUE(m->texture_dirty);
+  res->RES_GLUT_FONT->write(0);
+  EXPECT_TRUE(m->need_fonts);
+}

@@ -1,0 +1,240 @@
+#include "views/canvas_frame.h"
+
+#include "app/kelmorant.h"
+#include "resources/res_catalogue.h"
+#include "view3d/qz_fonts.h"
+#include "view3d/shader.h"
+
+#include <wx/dcclient.h>
+
+namespace {
+
+scroll_kind kind_of(wxEventType t) {
+  if (t == wxEVT_SCROLLWIN_THUMBTRACK) return scroll_kind::thumb_track;
+  if (t == wxEVT_SCROLLWIN_THUMBRELEASE) return scroll_kind::thumb_release;
+  if (t == wxEVT_SCROLLWIN_BOTTOM) return scroll_kind::bottom;
+  if (t == wxEVT_SCROLLWIN_TOP) return scroll_kind::top;
+  if (t == wxEVT_SCROLLWIN_PAGEDOWN) return scroll_kind::page_down;
+  if (t == wxEVT_SCROLLWIN_PAGEUP) return scroll_kind::page_up;
+  if (t == wxEVT_SCROLLWIN_LINEDOWN) return scroll_kind::line_down;
+  if (t == wxEVT_SCROLLWIN_LINEUP) return scroll_kind::line_up;
+  return scroll_kind::other;
+}
+
+} // namespace
+
+void clear_to_background() {
+  wxColour c(res->RES_BACKGROUND->read(nullptr));
+  if (!c.IsOk()) c = wxColour(0x80, 0x80, 0x80);
+  glClearColor(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f, 0.0f);
+}
+
+canvas_frame::canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
+                           const wxString &name)
+    : wxGLCanvas(parent, id, wxglcanvas_attrib_list, pos, size, style, name) {
+  gl_context = new wxGLContext(this);
+  viewport = wxRect(wxPoint(0, 0), GetClientSize());
+  shaders = new shader;
+  SetBackgroundColour(wxColour(res->RES_BACKGROUND->read(nullptr)));
+  Bind(wxEVT_SIZE, &canvas_frame::OnSize, this);
+  Bind(wxEVT_ERASE_BACKGROUND, &canvas_frame::OnEraseBackground, this);
+  for (const wxEventTypeTag<wxScrollWinEvent> &t :
+       {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+        wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(t, &canvas_frame::OnScroll, this);
+}
+
+canvas_frame::~canvas_frame() {
+  // The programs and the atlas belong to the context: free them with it current.
+  if (gl_context && IsShownOnScreen() && SetCurrent(*gl_context)) {
+    delete fonts;
+    delete shaders;
+  }
+  delete gl_context;
+}
+
+void canvas_frame::full_size(int *W, int *H) { GetSize(W, H); }
+
+// A canvas made without scroll-bar styles has no bars to set or read.
+void canvas_frame::set_scroll_bar(bool horizontal, int position, int thumb, int range) {
+  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
+  if (HasScrollbar(o)) SetScrollbar(o, position, thumb, range, true);
+}
+
+int canvas_frame::scroll_range(bool horizontal) {
+  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
+  return HasScrollbar(o) ? GetScrollRange(o) : 0;
+}
+
+void canvas_frame::relayout() {
+  const wxSize s = GetSize();
+  SetSize(s.x + 1, s.y);
+  Refresh(true);
+  Update();
+  SetSize(s.x, s.y);
+}
+
+void canvas_frame::repaint() {
+  Refresh(true);
+  Update();
+}
+
+void canvas_frame::set_background(const wxString &colour) { SetBackgroundColour(wxColour(colour)); }
+
+void canvas_frame::OnSize(wxSizeEvent &event) {
+  event.Skip();
+  const wxSize c = GetClientSize();
+  if (!model->memory.changing_scrollbars) model->do_size(c.x, c.y);
+  Refresh(true);
+  Update();
+}
+
+void canvas_frame::OnScroll(wxScrollWinEvent &event) {
+  const int o = event.GetOrientation();
+  model->on_scroll(o == wxHORIZONTAL, kind_of(event.GetEventType()), GetScrollPos(o), GetScrollRange(o),
+                   GetScrollThumb(o), event.GetPosition());
+}
+
+void canvas_frame::InitGL() {
+  for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP,
+                     GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
+    glDisable(cap);
+  glPixelTransferi(GL_MAP_COLOR, 0);
+  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
+    glPixelTransferf(scale, 1.0f);
+  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
+    glPixelTransferf(bias, 0.0f);
+  glPixelTransferi(GL_INDEX_SHIFT, 0);
+  glPixelTransferi(GL_INDEX_OFFSET, 0);
+  glPixelZoom(1.0f, 1.0f);
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  clear_to_background();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const char *version = (const char *)glGetString(GL_VERSION);
+  use_gl3 = !(version && version[0] == '2');
+  init_gl_extra();
+  if (use_gl3) shaders->install((1ul << 10) | (1ul << 20));
+  make_fonts();
+}
+
+void canvas_frame::make_fonts() {
+  delete fonts;
+  fonts = new qz_fonts((int)res->RES_GLUT_FONT->read(nullptr), shaders);
+}
+
+void canvas_frame::InitViewport() {
+  const int w = model->window_width, h = model->window_height;
+  glViewport(0, 0, w, h);
+  viewport = wxRect(0, 0, w, h);
+  projection.ortho(0, w, 0, h, -1, 1);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMultMatrixd(projection.m);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+bool canvas_frame::draw_now(bool swap, std::vector<unsigned char> *capture) {
+  if (in_opengl_draw) return false;
+  in_opengl_draw = true;
+  bool drawn = false;
+  if (IsShownOnScreen() && gl_context->IsOK() && SetCurrent(*gl_context)) {
+    glDrawBuffer(GL_BACK);
+    if (need_init_gl) {
+      InitGL();
+      need_init_gl = false;
+    }
+    if (model->need_viewport) {
+      InitViewport();
+      model->need_viewport = false;
+    }
+    drawn = render();
+    if (capture) read_shown_part(capture);
+    glFlush();
+    if (swap) SwapBuffers();
+  }
+  in_opengl_draw = false;
+  return drawn;
+}
+
+void canvas_frame::draw_text(const wxString &text, double x, double y, vertex2d offset) {
+  if (!fonts) return;
+  float colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  const vertex3d ndc = projection * vertex3d(x, y, 0);
+  fonts->draw(text, viewport, ndc, vertex3d(offset.x, offset.y, 0), colour, false);
+}
+
+void canvas_frame::draw_lines(const std::vector<line_segment> &lines) {
+  glBegin(GL_LINES);
+  for (const line_segment &l : lines) {
+    glVertex2d(l.a.x, l.a.y);
+    glVertex2d(l.b.x, l.b.y);
+  }
+  glEnd();
+}
+
+void canvas_frame::overlay_zoom() {
+  const canvas_model &m = *model;
+  const double s = fonts ? fonts->size() : 0;
+  const zoom_box z =
+      zoom_box_geometry(s, m.window_width, m.window_height, m.zoomed_width, m.zoomed_height, m.offset_x, m.offset_y,
+                        m.frame_view && res->RES_INVERT_BSCAN->read(nullptr), res->RES_DISPLAY_COG->read(nullptr));
+  if (!z.shown) return;
+  glLineWidth(float(0.04 * s));
+  if (s > 24) glEnable(GL_LINE_SMOOTH);
+  auto loop = [](const window_box &b) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(b.left, b.bottom);
+    glVertex2d(b.right, b.bottom);
+    glVertex2d(b.right, b.top);
+    glVertex2d(b.left, b.top);
+    glEnd();
+    glFlush();
+  };
+  glColor3f(0, 1, 1);
+  loop(z.outline);
+  glColor3f(1, 0, 0);
+  loop(z.part);
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1);
+}
+
+void canvas_frame::overlay_scale() {
+  const double s = fonts ? fonts->size() : 0;
+  const scale_bar b =
+      scale_bar_geometry(s, model->zoom_x, res->RES_XSCALE->read(nullptr), res->RES_DISPLAY_COG->read(nullptr),
+                         [this](const wxString &t) { return fonts->length(t); });
+  if (!b.shown) return;
+  if (s > 24) glEnable(GL_LINE_SMOOTH);
+  glLineWidth(float(0.04 * s));
+  glColor3f(1, 0, 0);
+  draw_lines(b.lines);
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1);
+  glColor3f(0, 1, 1);
+  for (const overlay_label &l : b.labels)
+    draw_text(l.text, l.at.x, l.at.y, l.offset);
+  glFlush();
+}
+
+void canvas_frame::read_shown_part(std::vector<unsigned char> *rgb) {
+  const canvas_model &m = *model;
+  const int w = m.visible_width, h = m.visible_height;
+  const int y0 = m.window_height < m.zoomed_height ? 0 : (int)(m.window_height + 0.1 - m.zoomed_height);
+  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+  std::vector<unsigned char> padded(stride * h);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadBuffer(GL_BACK);
+  if (w > 0 && h > 0) glReadPixels(0, y0, w, h, GL_RGB, GL_UNSIGNED_BYTE, padded.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  rgb->assign(size_t(w) * h * 3, 0);
+  for (int y = 0; y < h; ++y) // GL rows run bottom up, the file's top down
+    std::copy_n(&padded[stride * (h - 1 - y)], size_t(w) * 3, &(*rgb)[size_t(y) * w * 3]);
+}

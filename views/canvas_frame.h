@@ -1,0 +1,76 @@
+#pragma once
+// The OpenGL side that the 2D views share: the canvas with its own context,
+// programs and text renderer, the GL state and viewport, scroll and size events
+// handed to the view's model, the zoom box and scale bar, and the screenshot. What
+// the sizes and overlays are is decided by views/logic; this class only draws.
+
+#include "core/geometry.h"
+#include "views/logic/canvas_model.h"
+#include "views/logic/overlay_geometry.h"
+
+#include <wx/glcanvas.h>
+
+#include <vector>
+
+class shader;
+class qz_fonts;
+
+class canvas_frame : public wxGLCanvas, public canvas_port {
+public:
+  canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
+  ~canvas_frame() override;
+
+  // Saves what the view shows of its image, overlays included, as PNG, BMP, TIFF or
+  // JPEG (quality 95).
+  void dump_window(const wxString &file_name, wxBitmapType type);
+
+  wxGLContext *gl_context = nullptr;
+  wxRect viewport;
+  bool need_init_gl = true;
+  bool use_gl3 = false;
+  shader *shaders = nullptr;
+  qz_fonts *fonts = nullptr;
+  matrix16d projection;
+  canvas_model *model = nullptr; // the view's, set by its constructor
+
+  // canvas_port
+  void full_size(int *W, int *H) override;
+  void set_scroll_bar(bool horizontal, int position, int thumb, int range) override;
+  int scroll_range(bool horizontal) override;
+  void relayout() override;
+  void repaint() override;
+  void set_background(const wxString &colour) override;
+
+protected:
+  // Draws the whole view into the back buffer of the current context; false when
+  // nothing could be drawn. The paint handler swaps afterwards, the screenshot
+  // reads the buffer first.
+  virtual bool render() = 0;
+  // The diagnostic name of the view ("review_canvas", ...).
+  virtual const char *view_name() const = 0;
+  // Runs a render with the context current and in_opengl_draw held, then swap
+  // (or read first).
+  bool draw_now(bool swap, std::vector<unsigned char> *capture = nullptr);
+
+  void InitGL();
+  void InitViewport();
+  // Makes the text renderer again for RES_GLUT_FONT.
+  void make_fonts();
+
+  void overlay_zoom();
+  void overlay_scale();
+  // Text at window point (x, y) moved by `offset` font sizes, in the current colour.
+  void draw_text(const wxString &text, double x, double y, vertex2d offset);
+  void draw_lines(const std::vector<line_segment> &lines);
+  // What a view adds to InitGL, before the programs are installed.
+  virtual void init_gl_extra() {}
+
+private:
+  void OnSize(wxSizeEvent &event);
+  void OnScroll(wxScrollWinEvent &event);
+  void OnEraseBackground(wxEraseEvent &) {}
+  void read_shown_part(std::vector<unsigned char> *rgb);
+};
+
+// Clear colour of the views from RES_BACKGROUND.
+void clear_to_background();
