@@ -153,6 +153,10 @@ bool canvas_frame::draw_now(bool swap, std::vector<unsigned char> *capture) {
       InitViewport();
       model->need_viewport = false;
     }
+    if (model->need_fonts) {
+      make_fonts();
+      model->need_fonts = false;
+    }
     drawn = render();
     if (capture) read_shown_part(capture);
     glFlush();
@@ -226,7 +230,7 @@ void canvas_frame::overlay_scale() {
 void canvas_frame::read_shown_part(std::vector<unsigned char> *rgb) {
   const canvas_model &m = *model;
   const int w = m.visible_width, h = m.visible_height;
-  const int y0 = m.window_height < m.zoomed_height ? 0 : (int)(m.window_height + 0.1 - m.zoomed_height);
+  const int y0 = m.shown_part_bottom();
   const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
   std::vector<unsigned char> padded(stride * h);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);

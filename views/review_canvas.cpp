@@ -54,7 +54,7 @@ image_to_window review_canvas::window_mapping() const {
   m.zoom_x = view.zoom_x;
   m.zoom_y = view.zoom_y;
   m.window_height = view.window_height;
-  m.zoomed_height = view.zoomed_height;
+  m.shown_height = view.visible_height;
   m.invert = res->RES_INVERT_BSCAN->read(nullptr);
   return m;
 }
@@ -89,18 +89,17 @@ void review_canvas::generate_review_texture() {
 
 bool review_canvas::draw_frame() {
   if (rgba.empty()) return false;
-  const int w = view.visible_width, h = view.visible_height, wh = view.window_height;
+  const int w = view.visible_width, h = view.visible_height, y0 = view.shown_part_bottom();
   if (use_gl3 && texture) {
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, wh - h, w, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, w, h, 0, y0, w, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
   } else {
-    const double y0 = wh < view.zoomed_height ? 0.1 : wh - view.zoomed_height + 0.1;
-    glRasterPos2d(0.1, y0);
+    glRasterPos2d(0.1, y0 + 0.1);
     glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   }
   return true;
@@ -114,7 +113,7 @@ void review_canvas::draw_border() {
   const image_to_window map = window_mapping();
   const double ox = view.origin_x * view.zoom_x, oy = view.origin_y * view.zoom_y;
   const double xr = view.zoomed_width - ox;
-  auto Y = [&](double v) { return y_window_position(v, map.window_height, map.zoomed_height, map.invert); };
+  auto Y = [&](double v) { return y_window_position(v, map.window_height, map.shown_height, map.invert); };
   if (light_background())
     glColor3f(0.35f, 0.35f, 0.35f);
   else
@@ -127,8 +126,12 @@ void review_canvas::draw_border() {
 }
 
 void review_canvas::draw_contours() {
-  overlay_contour(view.stroke, wxColour(255, 255, 255), (int)res->CURRENT_OBJECT->read(nullptr));
   const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  const long current = res->CURRENT_OBJECT->read(nullptr);
+  if (view.stroke && current >= 0 && current < user_objects) {
+    const colour_t &c = objects[current].colour;
+    overlay_contour(view.stroke, wxColour(c.r, c.g, c.b), (int)current);
+  }
   const long frame = res->RES_BUF_CURRENT_FRAME->read(nullptr);
   for (int i = 0; i < user_objects; ++i) {
     const colour_t &c = objects[i].colour;

@@ -97,3 +97,56 @@ TEST_F(frame_view_fixture, without_frames_only_the_background) {
     for (int x = 0; x < 300; x += 7)
       ASSERT_EQ(at(window, 300, x, y), wxColour(0x20, 0x40, 0x60)) << x << "," << y;
 }
+
+TEST_F(frame_view_fixture, a_fit_rounding_up_still_hangs_the_picture_from_the_top_row) {
+  show(600, 400);
+  // 500 × 256 fitted at 1.2 is 307.2 rows high: zoomed 308, shown 307, from row 93 up.
+  std::vector<unsigned char> frame(500 * 256, 30);
+  std::fill_n(frame.begin(), 500, 250); // a bright top row
+  load(500, 256, {frame});
+  ASSERT_DOUBLE_EQ(canvas->view.zoom_x, 1.2);
+  ASSERT_EQ(canvas->view.zoomed_height, 308);
+  ASSERT_EQ(canvas->view.visible_height, 307);
+  const wxColour background(0x80, 0x80, 0x80);
+  for (bool invert : {false, true}) {
+    res->RES_INVERT_BSCAN->write(invert);
+    const std::vector<unsigned char> px = canvas->window_pixels();
+    const int top = invert ? 93 : 399, bottom = invert ? 399 : 93; // window rows of image rows 0 and 255
+    EXPECT_EQ(at(px, 600, 10, 92), background) << invert;
+    EXPECT_GT(at(px, 600, 10, top).Red(), 200) << invert;
+    EXPECT_LT(at(px, 600, 10, bottom).Red(), 60) << invert;
+    EXPECT_EQ(canvas->window_mapping().y(0), top) << invert; // overlays lie on the picture
+
+    // The screenshot holds exactly what the window shows there.
+    wxImage expected(600, 307);
+    for (int y = 0; y < 307; ++y)
+      for (int x = 0; x < 600; ++x) {
+        const wxColour c = at(px, 600, x, 399 - y);
+        expected.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
+      }
+    const wxString shown = dir + "/fitted.png", window = dir + "/fitted_window.png";
+    canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+    save_png(expected, window);
+    EXPECT_EQ(identify("%wx%h", shown), "600x307");
+    EXPECT_EQ(differing_pixels(shown, window), 0) << invert;
+  }
+}
+
+TEST_F(frame_view_fixture, a_frame_shorter_than_the_frame_size_is_not_read_past_its_end) {
+  res->RES_LOCK_ZOOM->write(true);
+  show(300, 200);
+  const int64_t held = 64 * 20; // a 64 × 48 frame with only 20 rows of pixels
+  auto *pixels = new unsigned char[held];
+  std::fill_n(pixels, held, 200);
+  bufp->images.push_back(cip_t(pixels, (unsigned short *)nullptr, held));
+  res->RES_BUF_WIDTH->write_no_changeprocs(64);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(48);
+  res->RES_BUF_FRAMES->write_no_changeprocs(1);
+  res->IM->write_no_changeprocs(-1, -2, -2, -2);
+  base_res_t::make_pending_writes_happen();
+  const std::vector<unsigned char> window = canvas->window_pixels();
+  EXPECT_TRUE(canvas->rgba.empty());
+  for (int y = 0; y < 200; y += 5)
+    for (int x = 0; x < 300; x += 5)
+      ASSERT_EQ(at(window, 300, x, y), wxColour(0x80, 0x80, 0x80)) << x << "," << y;
+}

@@ -2,6 +2,9 @@
 
 #include "frame_view_fixture.h"
 
+#include "core/objects.h"
+#include "view3d/qz_fonts.h"
+
 namespace {
 
 const wxColour red(255, 0, 0), cyan(0, 255, 255);
@@ -109,4 +112,40 @@ TEST_F(frame_view_fixture, calipers_mark_their_points_and_report_the_distance) {
   res->RES_CALIPERS->write(c);
   px = canvas->window_pixels();
   EXPECT_EQ(count(px, 700, 90, 140, 40, 300, cyan), 0);
+}
+
+TEST_F(frame_view_fixture, a_new_font_takes_effect_at_once) {
+  res->RES_GLUT_FONT->write(0);
+  show(300, 200);
+  load(64, 48, {pattern(64, 48)});
+  canvas->window_pixels();
+  ASSERT_NE(canvas->fonts, nullptr);
+  const int small = canvas->fonts->size();
+  res->RES_GLUT_FONT->write(4);
+  canvas->window_pixels();
+  EXPECT_EQ(canvas->fonts->font, 4);
+  EXPECT_GT(canvas->fonts->size(), small);
+}
+
+TEST_F(frame_view_fixture, the_contour_being_drawn_takes_the_current_objects_colour) {
+  res->RES_LOCK_ZOOM->write(true);
+  show(400, 300);
+  load(400, 300, {std::vector<unsigned char>(400 * 300, 30)});
+  res->RES_OBJECT->read(nullptr)[2].colour = colour_t{0, 200, 0};
+  res->CURRENT_OBJECT->write(2);
+  contour stroke;
+  stroke.vertices = {{50, 100}, {350, 100}};
+  canvas->view.stroke = &stroke;
+  canvas->view.drawing_stroke = true;
+  const std::vector<unsigned char> px = canvas->window_pixels();
+  canvas->view.stroke = nullptr;
+  int green = 0, white = 0;
+  for (int y = 299 - 102; y <= 299 - 98; ++y)
+    for (int x = 60; x < 340; ++x) {
+      const wxColour c = at(px, 400, x, y);
+      green += c.Green() > 120 && c.Red() < 60 && c.Blue() < 60;
+      white += c.Red() > 150 && c.Green() > 150 && c.Blue() > 150;
+    }
+  EXPECT_GT(green, 200);
+  EXPECT_EQ(white, 0);
 }

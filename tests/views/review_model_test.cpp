@@ -6,6 +6,7 @@
 #include "analysis/thickness.h"
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
+#include "views/logic/overlay_geometry.h"
 #include "views/logic/review_model.h"
 
 #include <cmath>
@@ -154,6 +155,51 @@ TEST_F(review_model_test, writing_the_zoom_rescales_the_offsets_and_reports) {
   EXPECT_EQ(m->offset_x, 1536 - 400);
 }
 
+TEST_F(review_model_test, the_picture_hangs_from_the_top_even_when_the_fit_rounds_up) {
+  res->RES_BUF_WIDTH->write(500);
+  res->RES_BUF_HEIGHT->write(256);
+  auto m = make();
+  size(*m, 600, 400); // 256 × 1.2 = 307.2 rows: zoomed 308, visible 307
+  EXPECT_DOUBLE_EQ(m->zoom_x, 1.2);
+  EXPECT_EQ(m->zoomed_height, 308);
+  EXPECT_EQ(m->visible_height, 307);
+  EXPECT_EQ(m->shown_part_bottom(), 93);
+  // Upside down, image row 0 lies on the shown part's lowest row.
+  EXPECT_EQ(y_window_position(0, 400, m->visible_height, true), 93);
+  size(*m, 300, 100); // taller than the window: the whole window
+  EXPECT_EQ(m->shown_part_bottom(), 0);
+}
+
+TEST_F(review_model_test, scroll_bars_follow_the_zoom_and_the_upside_down_display) {
+  res->RES_USE_SCROLLBARS->write(true);
+  res->RES_LOCK_ZOOM->write(true);
+  auto m = make(); // 512 × 512 at zoom 1
+  size(*m, 400, 300);
+  EXPECT_EQ(port.relayouts, 1);
+  EXPECT_EQ(port.bars[1].thumb, 400); // window pixels at zoom 1
+  EXPECT_EQ(port.bars[0].range, 512);
+  res->RES_REVIEW_ZOOM->write(2.0); // offsets (200, 150); bars in image pixels
+  EXPECT_EQ(port.bars[1].position, 100);
+  EXPECT_EQ(port.bars[1].thumb, 200);
+  EXPECT_EQ(port.bars[1].range, 512);
+  m->on_scroll(true, scroll_kind::thumb_track, 100, 512, 200, 10);
+  EXPECT_EQ(m->offset_x, 20);
+  EXPECT_EQ(port.bars[1].position, 10);
+  // Upside down the vertical bar runs the other way: 1024 − 300 − 150 = 574.
+  res->RES_INVERT_BSCAN->write(true);
+  EXPECT_EQ(port.bars[0].position, 287);
+  m->on_scroll(false, scroll_kind::top, 287, 512, 150, 0);
+  EXPECT_EQ(m->offset_y, 724);
+  EXPECT_EQ(port.relayouts, 1);
+  // Without bars both go; the offsets of the overflowing image stay.
+  res->RES_USE_SCROLLBARS->write(false);
+  EXPECT_EQ(port.bars[0].range, 0);
+  EXPECT_EQ(port.bars[1].range, 0);
+  EXPECT_EQ(m->offset_x, 20);
+  EXPECT_EQ(m->offset_y, 724);
+  EXPECT_EQ(port.relayouts, 2);
+}
+
 TEST_F(review_model_test, offsets_set_by_the_editor_are_kept) {
   auto m = make();
   res->RES_LOCK_ZOOM->write(true);
@@ -241,6 +287,20 @@ TEST_F(review_model_test, what_repaints) {
       {"cog", [] { res->RES_DISPLAY_COG->write(false); }, true},
       {"contours", [] { res->CONT->write(-1, -2, -2, -2); }, true},
       {"calibration", [] { res->RES_ROLL->write(3.0); }, true},
+      {"pixel size", [] { res->RES_YSCALE->write(0.03); }, true},
+      {"thickness", [] { res->RES_REDISPLAY_THICKNESS->write(-1, -2, -2, -2); }, true},
+      {"outlines", [] { res->RES_SEE_OUTLINES->write(0); }, true},
+      {"see draw", [] { res->RES_SEE_DRAW->write(true); }, true},
+      {"see mark", [] { res->RES_SEE_MARK->write(true); }, true},
+      {"see model", [] { res->RES_SEE_SSM->write(true); }, true},
+      {"landmarks", [] { res->LANDMARK->write(-1, -2, -2, -2); }, true},
+      {"surfaces", [] { res->SURFACE->write(-1, -2, -2, -2); }, true},
+      {"curves", [] { res->CURVE->write(-1, -2, -2, -2); }, true},
+      {"object properties", [] { res->OBJECT->write(-1, -2, -2, -2); }, true},
+      {"task page", [] { res->RES_CURRENT_TASK_PAGE->write(2); }, true},
+      {"visual page", [] { res->RES_CURRENT_VISUAL_PAGE->write(4); }, true},
+      {"scroll bars", [] { res->RES_USE_SCROLLBARS->write(true); }, true},
+      {"frame width", [] { res->RES_BUF_WIDTH->write(300); }, false}, // a new size, no new picture yet
   };
   for (const auto &c : cases) {
     const int before = port.repaints;
@@ -252,6 +312,16 @@ TEST_F(review_model_test, what_repaints) {
   m->texture_dirty = false;
   res->RES_CMAP_CHANGED->write(-1, -2, -2, -2);
   EXPECT_TRUE(m->texture_dirty);
+  for (const auto &dirty : std::initializer_list<std::function<void()>>{
+           [] { res->RES_DISPLAY_PIXELS->write(!res->RES_DISPLAY_PIXELS->read(nullptr)); },
+           [] { res->RES_INVERT_BSCAN->write(true); }, [] { res->RES_MASKED_DATA->write(1); },
+           [] { res->RES_CMAP_LABELS->write(true); }}) {
+    m->texture_dirty = false;
+    const int before = port.repaints;
+    dirty();
+    EXPECT_TRUE(m->texture_dirty);
+    EXPECT_GT(port.repaints, before);
+  }
   res->RES_GLUT_FONT->write(0);
   EXPECT_TRUE(m->need_fonts);
 }

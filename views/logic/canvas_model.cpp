@@ -23,6 +23,10 @@ void canvas_model::set_origin() {
   origin_y = float(offset_y / zoom_y);
 }
 
+int canvas_model::shown_part_bottom() const {
+  return window_height > visible_height ? window_height - visible_height : 0;
+}
+
 void canvas_model::do_size(int w, int h) {
   if (memory.changing_scrollbars) return;
   int W = 0, H = 0;

@@ -55,6 +55,7 @@ public:
   int offset_x = 0, offset_y = 0;
   float origin_x = 0, origin_y = 0;
   bool need_viewport = true;
+  bool need_fonts = false; // the text renderer must be made again
 
   // Pixel height over width of the shown image (1 but in the frame view).
   double y_ratio() const;
@@ -69,6 +70,10 @@ public:
   void on_scroll(bool horizontal, scroll_kind kind, int position, int range, int thumb, int event_position);
   // origin_x, origin_y from the offsets.
   void set_origin();
+  // The window row (up from the bottom) of the lowest row of the shown part, which
+  // hangs from the window's top edge. Both drawing paths and the screenshot use it:
+  // the zoomed height can round to one row more or less than the visible height.
+  int shown_part_bottom() const;
 
 protected:
   // After the visible part changed: the frame view rebuilds its image.

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-double y_window_position(double v, int window_height, int zoomed_height, bool invert) {
+double y_window_position(double v, int window_height, int shown_height, bool invert) {
   if (!invert) return (window_height - 1) - v;
-  return window_height < zoomed_height ? v : v + window_height - zoomed_height;
+  return window_height < shown_height ? v : v + window_height - shown_height;
 }
 
 zoom_box zoom_box_geometry(double s, int window_width, int window_height, int zoomed_width, int zoomed_height,

@@ -11,22 +11,23 @@
 #include <wx/string.h>
 
 // The frame view's vertical window position of v, a position in window pixels
-// down the shown part of the zoomed image. With `invert` the image is shown
-// upside down, so v counts upwards from the bottom of the shown part.
-double y_window_position(double v, int window_height, int zoomed_height, bool invert);
+// down the shown part of the zoomed image. The shown part, `shown_height` rows,
+// hangs from the window's top edge. With `invert` the image is shown upside down,
+// so v counts upwards from the bottom of the shown part.
+double y_window_position(double v, int window_height, int shown_height, bool invert);
 
 // Image pixels (x right, y down from the top row) to window positions.
 struct image_to_window {
   double origin_x = 0, origin_y = 0;
   double zoom_x = 1, zoom_y = 1;
   int window_height = 1;
-  int zoomed_height = 0;
-  bool invert = false; // the frame view's upside-down display
+  int shown_height = 0; // rows of the image drawn in the window
+  bool invert = false;  // the frame view's upside-down display
 
   double x(double px) const { return (px - origin_x) * zoom_x; }
   // Window y of image row py, moved by dv window pixels down the image first.
   double y(double py, double dv = 0) const {
-    return y_window_position((py - origin_y) * zoom_y + dv, window_height, zoomed_height, invert);
+    return y_window_position((py - origin_y) * zoom_y + dv, window_height, shown_height, invert);
   }
   vertex2d operator()(vertex2d p) const { return {x(p.x), y(p.y)}; }
 };

@@ -30,7 +30,6 @@ public:
   cip_t image;
   counted_array_ptr<float> pose;
   bool texture_dirty = false;
-  bool need_fonts = false;
 
   // The editor's state, as the display reads it.
   contour *stroke = nullptr;
