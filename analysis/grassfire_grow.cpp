@@ -8,7 +8,6 @@
 
 #include <wx/log.h>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -91,6 +90,10 @@ contour_set grassfire::segment(unsigned char *image, short x, short y, long jump
     while (!wave.empty()) {
       for (const vertex2s p : wave) {
         unsigned char &code = state[(std::size_t)p.y * w + p.x];
+        // A barrier pixel in the wave (put there by the valley pass that laid
+        // it, or reached by one after joining) does not spread: its neighbours
+        // beyond the seam would carry the region over it.
+        if (code == 4) continue;
         if (range.beyond(p)) {
           code = 0;
           continue;
@@ -145,11 +148,14 @@ void grassfire::ignited(unsigned char *state, const unsigned char *image, int x,
 bool grassfire::bridged(const unsigned char *state, const unsigned char *image, int x, int y) {
   // Walks from (x, y) by (sx, sy) per step (diagonals scaled to unit steps)
   // until a region or thresholded pixel holds the side or an excluded one ends it.
+  // Diagonal positions add a half and truncate toward zero, so a point less
+  // than a pixel and a half beyond the left or top edge reads the edge pixel.
   auto holds = [&](int sx, int sy) {
     const bool diagonal = sx != 0 && sy != 0;
     for (long j = 1; j <= jump_thresh; ++j) {
-      const double d = diagonal ? j * 0.70710678 : (double)j;
-      const long px = (long)std::floor(x + sx * d + 0.5), py = (long)std::floor(y + sy * d + 0.5);
+      const double d = j * 0.70710678;
+      const long px = diagonal ? (long)(x + sx * d + 0.5) : x + sx * j;
+      const long py = diagonal ? (long)(y + sy * d + 0.5) : y + sy * j;
       if (px < 0 || py < 0 || px >= w || py >= h) continue;
       if (thresholded(image, (int)px, (int)py) || state[(std::size_t)py * w + px] != 0) return true;
       if (anti_thresholded(image, (int)px, (int)py)) return false;

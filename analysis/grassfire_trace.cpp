@@ -172,7 +172,7 @@ bool grassfire::trace_line(unsigned char *state, const unsigned char *image, ver
     }
   } else {
     // The seam becomes a barrier, burnt pixels included. Pixels new to the
-    // run still go into the next wave, as fronts of their own.
+    // run still go into the next wave, where growing passes over them.
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
       if (code(path[i]) == 0) next.push_back(path[i]);
       code(path[i]) = 4;

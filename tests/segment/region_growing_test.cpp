@@ -78,6 +78,19 @@ TEST_F(region_growing, gaps_are_bridged_within_the_jump_unless_excluded) {
   EXPECT_EQ(got.at(30, 10), 255) << "still reached round the excluded stretch";
 }
 
+TEST_F(region_growing, diagonal_bridges_near_the_left_edge_read_the_edge_column) {
+  // Pixel (1, 5) fails and touches the block only to its right. Its
+  // up-left walk reaches -1.62 at j = 3, which rounds into column 0, where a
+  // lone thresholded pixel holds that side; down-right the block holds.
+  frame_image image(10, 10);
+  image.rect(2, 4, 8, 8, 255);
+  image.at(0, 3) = 255;
+  set_frame_and_threshold(10, 10, 127, 0);
+  apply({});
+  EXPECT_EQ(grow(image, 5, 6, 3).at(1, 5), 255);
+  EXPECT_EQ(grow(image, 5, 6, 2).at(1, 5), 0) << "j = 3 is beyond a jump of 2";
+}
+
 TEST_F(region_growing, a_faint_ridge_carries_the_region_to_a_blob_beyond) {
   // Two blobs joined by a bright line that fades below the threshold for the
   // 20 pixels between their spurs.
@@ -94,6 +107,35 @@ TEST_F(region_growing, a_faint_ridge_carries_the_region_to_a_blob_beyond) {
   EXPECT_EQ(traced.at(25, 15), 255) << "the line joins the region";
   EXPECT_EQ(grow(image, 6, 15, 0).at(43, 15), 0);
   EXPECT_EQ(grow(image, 6, 15, 0).at(25, 15), 0);
+}
+
+TEST_F(region_growing, a_traced_valley_holds_the_region_back) {
+  // A bright block split by a darker seam that still passes the threshold and
+  // runs on, failing it, into the background above and below the block.
+  frame_image image(40, 32, 120);
+  image.rect(4, 6, 34, 25, 200);
+  image.rect(20, 2, 20, 29, 40);
+  image.rect(20, 6, 20, 25, 140);
+  set_frame_and_threshold(40, 32, 127, 0);
+  struct valley_case {
+    const char *name;
+    bool valleys;
+    long jump;
+    bool crosses;
+  };
+  const valley_case cases[] = {
+      {"valleys traced: the seam is a barrier", true, 25, false},
+      {"valleys off: the seam is grown over", false, 25, true},
+      {"no jump: nothing is traced", true, 0, true},
+  };
+  for (const valley_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    apply({.valleys = c.valleys});
+    const frame_image got = grow(image, 5, 15, c.jump);
+    EXPECT_EQ(got.at(10, 15), 255);
+    EXPECT_EQ(got.at(20, 15) != 0, c.crosses);
+    EXPECT_EQ(got.at(30, 15) != 0, c.crosses);
+  }
 }
 
 TEST_F(region_growing, the_range_limit_is_measured_from_the_seed) {
