@@ -31,6 +31,8 @@ bool same_side(int a, int b) { return (a >= 0) == (b >= 0); }
 void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t plane, short nxs, vertex3d cap_n) {
   const uint16_t owned = n->owned;
   const bool end_plane = plane == first_plane || plane == last_plane;
+  // Most nodes lie away from the surface and own nothing.
+  if (!owned && !(end_plane && n->dist >= 0)) return;
   // The far end of edge e: its distance, sign and position on the plane it lies on.
   struct far_end {
     grid_point_t *node = nullptr;

@@ -24,6 +24,8 @@ int o_of(int sum) { return sum < 0 ? 1 : 0; }
 
 int surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h,
                                    int64_t i, int64_t j, int o) {
+  const int kind = (a >= 0) * 8 + (b >= 0) * 4 + (c >= 0) * 2 + (d >= 0);
+  if (kind == 0 || kind == 15) return 0;
   const int type = o == 0 ? 1 : 0;
   auto one = [&](int64_t p, int64_t q, int64_t r) { return new_triangle({{p, q, r}, type}, o); };
   auto two = [&](int64_t p, int64_t q, int64_t r, int64_t s, int64_t t, int64_t u) {
@@ -33,7 +35,7 @@ int surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e
   auto sum = [](int x, int y) { return std::abs(x + y); };
   auto low = [](int x, int y) { return x < y ? x : y; };
   const int ad_bc = low(sum(a, d), sum(b, c)), ac_bd = low(sum(a, c), sum(b, d)), ab_cd = low(sum(a, b), sum(c, d));
-  switch ((a >= 0) * 8 + (b >= 0) * 4 + (c >= 0) * 2 + (d >= 0)) {
+  switch (kind) {
   case 1:
     return one(h, i, j);
   case 2:
@@ -99,6 +101,17 @@ void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys, gri
   const corner n1 = latest(node(j, c - 1));
   if (n1.d == node_outside) return;
   const corner n2 = previous(node(j, c - 2));
+  // Tetrahedra whose corners all lie on one side hold no surface.
+  {
+    int inside = 0, count = 0;
+    auto see = [&](int d) { inside += d >= 0, ++count; };
+    see(n1.d), see(n2.d);
+    if (c >= 3) see(node(j, c - 3).dist);
+    if (j > 0) see(node(j - 1, c - 2).dist), see(node(j - 1, c - 1).dist_prev);
+    if (j < nxs - 1) see(node(j + 1, c - 2).dist), see(node(j + 1, c - 1).dist_prev);
+    if (c < nys) see(node(j, c).dist_prev);
+    if (inside == 0 || inside == count) return;
+  }
   auto tet = [&](const corner &a, const corner &b, const corner &cc, const corner &d, int64_t e, int64_t f, int64_t g,
                  int64_t h, int64_t i, int64_t jj,
                  int o) { tri_tetrahedra(short(a.d), short(b.d), short(cc.d), short(d.d), e, f, g, h, i, jj, o); };
