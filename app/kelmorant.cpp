@@ -2,6 +2,7 @@
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
+#include "surface/surface_interp.h"
 #include "volume/colour_tables.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
@@ -69,6 +70,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   progress.Raise();
 
   install_thickness_record();
+  install_surface_record();
   res = new resource_t;
   ini->hold_flushes(false);
   // The start-up writes keep no values, write no preferences and count no unsaved changes.

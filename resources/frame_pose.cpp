@@ -4,16 +4,12 @@
 
 #include <wx/log.h>
 
-namespace {
-
-matrix16d calibration() {
+matrix16d probe_calibration() {
   matrix16d c;
   c.forward(res->RES_XTRANS->read(nullptr), res->RES_YTRANS->read(nullptr), res->RES_ZTRANS->read(nullptr),
             res->RES_AZIMUTH->read(nullptr), res->RES_ELEVATION->read(nullptr), res->RES_ROLL->read(nullptr));
   return c;
 }
-
-} // namespace
 
 bool get_current_pos(counted_array_ptr<float> *p) {
   if (!res->RES_POS_REC->read(nullptr) || res->RES_BUF_FRAMES->read(nullptr) == 0 || !bufp) return false;
@@ -40,7 +36,7 @@ bool bscan_to_world(vertex2d p, vertex3d *w) {
   matrix16d where;
   where.forward(pose.get());
   const vertex3d f(p.x * res->RES_XSCALE->read(nullptr), p.y * res->RES_YSCALE->read(nullptr), 0.0);
-  *w = (where * calibration()) * f;
+  *w = (where * probe_calibration()) * f;
   return true;
 }
 

@@ -7,6 +7,9 @@
 #include "core/dynabuf.h"
 #include "core/geometry.h"
 
+// The probe calibration transform of the current settings (RES_XTRANS to RES_ROLL).
+matrix16d probe_calibration();
+
 // The pose of the current frame. False, with *p untouched, when the data carry no
 // positions, there are no frames, or the frame lies outside the pose list (logged
 // at debug level); false after replacing *p when the frame has no pose record.

@@ -1,0 +1,129 @@
+// Construction from contours: the slice records of an object's contoured
+// frames, the per-slice pipeline with progress and cancel, and the finishing
+// steps (normals, smoothing, volume).
+
+#include "surface/surf_alloc.h"
+#include "surface/surface_interp.h"
+
+#include "core/dynabuf.h"
+#include "core/objects.h"
+#include "core/ui_port.h"
+#include "resources/res_catalogue.h"
+
+#include <chrono>
+
+long surface_interp::progress_interval_us = 100999;
+
+namespace {
+
+matrix16d frame_transform(long frame, const matrix16d &calibration) {
+  matrix16d pose;
+  counted_array_ptr<float> p = bufp->positioncp(frame);
+  if (p) pose.forward(p.get());
+  return pose * calibration;
+}
+
+} // namespace
+
+bool surface_interp::make_slices(bool cover) {
+  if (object_no < 0 || object_no >= object_records || !bufp) return false;
+  contour_object &object = res->RES_OBJECT->read(nullptr)[object_no];
+  if (object.sets.size() < 2) return false;
+  const long frames = static_cast<long>(bufp->images.size());
+  for (contour_set &set : object.sets) {
+    if (set.frame < 0 || set.frame >= frames) continue;
+    set.region(3 * step, true);
+    if (set.width <= 0) continue;
+    image_slice_t &s = slices.emplace_back();
+    s.frame_matrix = frame_transform(set.frame, calibration);
+    s.contours = &set;
+    s.map_pending = true;
+  }
+  if (slices.size() < 2) return false;
+  if (cover) {
+    const long first = slices.front().contours->frame, last = slices.back().contours->frame;
+    if (first - 1 >= 0) {
+      image_slice_t s;
+      s.frame_matrix = frame_transform(first - 1, calibration);
+      slices.insert(slices.begin(), std::move(s));
+    }
+    if (last + 1 < frames) slices.emplace_back().frame_matrix = frame_transform(last + 1, calibration);
+  }
+  return true;
+}
+
+void surface_interp::prepare_slice_map(image_slice_t &s) {
+  if (!s.map_pending) return;
+  s.map_pending = false;
+  contour_set &set = *s.contours;
+  s.map = set.region(3 * step, false);
+  // Crossing or overlapping contours: repair near the fault, then everywhere.
+  for (double tol : {12.0, 0.0}) {
+    if (set.fault_x < 0 || !s.map) break;
+    const int flags = set.make_simple(tol, vertex2d(set.fault_x, set.fault_y));
+    if (flags & (2 | 16)) break;
+    s.map = set.region(3 * step, false);
+  }
+}
+
+void surface_interp::build_from_contours(bool cover, ui_port *progress) {
+  if (!res) return;
+  seek_ridges = res->RES_SEGMENT_RIDGES->read(nullptr);
+  seek_valleys = res->RES_SEGMENT_VALLEYS->read(nullptr);
+  quiet = res->RES_EXPERT_MODE->read(nullptr) || res->RES_IN_SCRIPT->read(nullptr);
+  const wxString name =
+      object_no >= 0 && object_no < object_records ? res->RES_OBJECT->read(nullptr)[object_no].name : wxString();
+  try {
+    if (!make_slices(cover)) {
+      tidy_surface_interp();
+      return;
+    }
+    initialise_interp_sequence();
+    using clock = std::chrono::steady_clock;
+    auto last_update = clock::now();
+    const int count = static_cast<int>(slices.size());
+    for (int i = 0; i < count; ++i) {
+      if (progress) {
+        const auto now = clock::now();
+        const long us = std::chrono::duration_cast<std::chrono::microseconds>(now - last_update).count();
+        if (us > progress_interval_us || i == count - 1) {
+          if (!progress->progress_update(static_cast<int>(1000LL * i / count),
+                                         "Currently calculating surface of " + name)) {
+            tidy_surface_interp();
+            volume = -1.0;
+            return;
+          }
+          last_update = clock::now();
+        }
+      }
+      image_slice_t &s = slices[i];
+      if (s.contours) prepare_slice_map(s);
+      chamfer_code(&s);
+      if (prioritise > 0) extract_peaks(&s);
+      slice_z = s.aligned.get_z();
+      slice_normal = s.frame_matrix.get_z();
+      if (prioritise > 0 && i > 0 && s.planes > 1) peak_overlap(&slices[i - 1], &s);
+      triangulate_peak_distance_field(i);
+      if (i > 0) slices[i - 1].release_working_arrays();
+    }
+    process_last_plane();
+  } catch (const construction_failed &) {
+    // Ends like a cancel: nothing half built is kept.
+    tidy_surface_interp();
+    point_blocks.clear();
+    triangle_blocks.clear();
+    point_count = triangle_count = 0;
+    surf = surf_t();
+    volume = -1.0;
+    return;
+  }
+  recalc_normals();
+  if (smoothing != 0) {
+    laplacian_smooth_normals(smoothing * smoothing - 1);
+    standard_smooth(smoothing * smoothing + 5);
+    recalc_normals();
+  }
+  triangle_volume();
+  update_intersections(true);
+  tidy_surface_interp();
+}

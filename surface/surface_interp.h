@@ -1,0 +1,146 @@
+#pragma once
+// One object's triangulated surface: the mesh with its volume, centroid and
+// bounding sphere, and while it is built from contours the construction state
+// (slices, grid, block storage). Construction runs entirely in the
+// constructor; a cancelled or failed one leaves volume -1 and the creator
+// discards the surface.
+
+#include "core/contour.h"
+#include "core/geometry.h"
+#include "surface/slice_records.h"
+#include "surface/surf_mesh.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct ui_port;
+
+class surface_interp {
+public:
+  // Builds the surface of object `object`. From contours (type 0): grid step
+  // `step` pixels (at least 1), smoothing level `smooth` (0-5), peak priority
+  // `prioritise` (bit 0 the body, bit 1 the holes), `cover` closes the object
+  // at the frames beyond its first and last contoured ones. `progress` reports
+  // progress and may cancel (null: neither). Other types start empty and are
+  // filled with fill_direct.
+  surface_interp(int step, int smooth, int prioritise, bool cover, int object, ui_port *progress, surface_type_t type,
+                 int assoc);
+  ~surface_interp();
+  surface_interp(const surface_interp &) = delete;
+  surface_interp &operator=(const surface_interp &) = delete;
+
+  surf_t *get_surf() { return &surf; }
+  int get_assoc_object_no() const { return assoc_object_no; }
+
+  // A mesh that did not come from contours: points become ordinary (state 3),
+  // triangles side triangles of type 0, then the volume is measured.
+  void fill_direct(std::vector<point_t> points, std::vector<triangle_t> triangles);
+
+  // Mesh record and block storage (surf_storage.cpp).
+  void new_point(const point_t &p);
+  int new_triangle(triangle_t t, int flip);
+  void set_block_sizes(int64_t nodes);
+  void compact_storage();
+  void tidy_surface_interp();
+
+  // Normals, smoothing and volume (surf_normals.cpp, surf_volume.cpp).
+  void recalc_normals();
+  void laplacian_smooth_normals(int passes);
+  void old_smooth();
+  void old_smooth_const_normals();
+  void triangle_volume();
+  // Position smoothing and curve paths arrive with their own work; until then
+  // they leave the surface as it is.
+  void standard_smooth(int passes) {}
+  void update_intersections(bool) {}
+
+  // Slices, bounds and chamfer maps (surf_slices.cpp, surf_chamfer.cpp).
+  void initialise_interp_sequence();
+  void prepare_aligned_bound();
+  void first_aligned_bound(image_slice_t *slice);
+  void aligned_bounding_box(image_slice_t *prev, image_slice_t *cur);
+  void plane_intersection(image_slice_t *prev, image_slice_t *cur);
+  int near_intersection(double x, double y, double *ox, double *oy, const image_slice_t *slice) const;
+  void chamfer_code(image_slice_t *slice);
+
+  // Peaks (surf_peaks.cpp) and the distance lookup (surf_distance.cpp).
+  void extract_peaks(image_slice_t *slice);
+  void peak_overlap(image_slice_t *prev, image_slice_t *cur);
+  double peak_vector_avg(const image_slice_t *slice, double x, double y, double *vx, double *vy, int d16) const;
+  int distance_field(const image_slice_t *slice, double &x, double &y, double rx, double ry) const;
+
+  // Triangulation (surf_triangulate.cpp, surf_close_points.cpp, surf_tetrahedra.cpp).
+  void triangulate_peak_distance_field(int a);
+  void process_last_plane();
+  void close_points(grid_point_t *node, short j, short c, int_plane_t plane, short nx, vertex3d n);
+  void form_tetrahedra(short j, short c, short nx, short ny, grid_point_t *node);
+  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane, grid_point_t *node);
+  int tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
+                     int64_t j, int o);
+  int tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
+                          int o);
+
+  // The finished surface.
+  double volume = 0.0; // cm^3; -1 after a cancelled or failed construction
+  bool volume_valid = true;
+  bool vbo_valid = false;
+  vertex3d centre; // bounding box centre
+  double radius = 0.0;
+  vertex3d centroid;
+  double compound_depth = 0.0;
+  int compound_type = 0;
+  std::vector<curve> curve_paths;
+  int object_no = 0;
+  int assoc_object_no = -1;
+  bool shell = false;
+  int64_t orientation_sum = -1;
+  bool self_intersection_warned = false;
+  bool low_resolution_warned = false;
+
+  // Construction settings captured at the start.
+  double xscale = 0.01, yscale = 0.01, zscale = 0.0;
+  matrix16d calibration;
+  int step = 1;
+  int prioritise = 0;
+  int smoothing = 0;
+  bool seek_ridges = true, seek_valleys = true;
+  bool quiet = false; // expert mode or a script: no low-resolution warning
+
+  // Construction state.
+  std::vector<image_slice_t> slices;
+  std::unique_ptr<grid_point_t[]> grid;
+  int16_t nx = 0, ny = 0, nz = 0;
+  int16_t grid_x0 = 0, grid_y0 = 0, grid_x1 = 0, grid_y1 = 0;
+  int64_t point_count = 0, point_block_size = 2048;
+  int64_t triangle_count = 0, triangle_block_size = 4096;
+  std::vector<std::unique_ptr<point_t[]>> point_blocks;
+  std::vector<std::unique_ptr<triangle_t[]>> triangle_blocks;
+  int planes_done = 0;
+  int_plane_t plane_kind = first_plane;
+  int parity = 0, row_parity = 0;
+  vertex3d slice_z, slice_normal, prev_slice_normal;
+
+  surf_t surf;
+
+  // Slowest progress reporting: microseconds between updates (tests lower it).
+  static long progress_interval_us;
+
+private:
+  void build_from_contours(bool cover, ui_port *progress);
+  bool make_slices(bool cover);
+  void prepare_slice_map(image_slice_t &s);
+  const point_t &stored_point(int64_t i) const;
+  grid_point_t &node(int j, int c) { return grid[static_cast<size_t>(c) * nx + j]; }
+  // Node geometry and distance of one grid node on layer i of v (surf_triangulate.cpp).
+  void node_geometry(grid_point_t &g, double ax, double ay, int a, int layer, double *rx, double *ry);
+  void node_distance(grid_point_t &g, int a, int layer, int v, double rx, double ry);
+  void walk_plane(int a, int layer, int v, bool compute);
+};
+
+// The bound rule: an aligned extent lo..hi widened by one and a half double
+// steps and snapped to multiples of 2 x step. False when a bound leaves 16 bits.
+bool bound_rule(double lo, double hi, int step, int16_t *min, int16_t *max);
+
+// Makes the catalogue release surfaces with their destructor.
+void install_surface_record();
