@@ -7,6 +7,7 @@
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "volume/data_file.h"
+#include "volume/dicom_utility.h"
 #include "volume/document_files.h"
 #include "volume/settings_file.h"
 
@@ -90,6 +91,17 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
     return;
   if (!can_write_targets(plan)) return;
   save_document_as(plan);
+}
+
+void MainFrame::OnFileExportData(wxCommandEvent &) {
+  int filter = 0;
+  const wxString path = ui().file_chooser(
+      "Export image data as", document_folder(), wxString(),
+      "Raw NIfTI file|*.nii|Compressed NIfTI file|*.nii.gz|Raw NRRD file|*.nrrd|Compressed NRRD file|*.nhdr", true,
+      &filter);
+  if (path.empty()) return;
+  // The path's own extension decides compression and the NRRD layout.
+  dicom_utility::create_voxel_data(wxFileName(path), filter <= 1 ? 0 : 1, -2);
 }
 
 void MainFrame::OnFileClose(wxCommandEvent &) {

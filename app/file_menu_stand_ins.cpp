@@ -5,6 +5,5 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-void MainFrame::OnFileExportData(wxCommandEvent &) { stand_in("OnFileExportData"); }
 void MainFrame::OnFileExportFrames(wxCommandEvent &) { stand_in("OnFileExportFrames"); }
 void MainFrame::OnFileExportVoxels(wxCommandEvent &) { stand_in("OnFileExportVoxels"); }

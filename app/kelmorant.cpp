@@ -1,10 +1,12 @@
 #include "app/kelmorant.h"
+#include "analysis/grassfire.h"
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
 #include "surface/surface_interp.h"
 #include "volume/colour_tables.h"
 #include "volume/image_frame_hooks.h"
+#include "volume/object_hooks.h"
 #include "volume/volume_startup.h"
 
 #include "app/logic/shell_logic.h"
@@ -110,6 +112,8 @@ bool MainWindow::start_up(const wxArrayString &args) {
   clear_object(true, true, true, -1, -1, -1);
   install_volume_code();
   install_image_frame_hooks();
+  // Structures imported from files are traced by the segmentation code.
+  volume_object_hooks().contours_from_binary = &grassfire::discover_contours_from_binary;
 
   progress.Update(40, "Creating windows ...");
   progress.Raise();

@@ -11,7 +11,7 @@ PACKAGES=(
   libtiff-dev libopenjp2-7-dev libcminpack-dev libeigen3-dev zlib1g-dev libdeflate-dev libjpeg-dev
   libgtest-dev googletest
   python3 python3-pydicom python3-nibabel python3-numpy python3-scipy python3-vtk9 python3-pil python3-freetype fonts-cabin
-  dcmtk libgdcm-tools imagemagick libtiff-tools zip
+  dcmtk libgdcm-tools imagemagick libtiff-tools zip teem-apps
 )
 
 missing=()

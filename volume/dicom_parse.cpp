@@ -1,5 +1,7 @@
 #include "volume/dicom_parse.h"
 
+#include "volume/dicom_elements.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,86 +9,21 @@
 
 namespace {
 
-constexpr uint32_t tag(uint16_t g, uint16_t e) { return (uint32_t)g << 16 | e; }
+constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
 
-constexpr uint32_t ITEM = tag(0xfffe, 0xe000);
-constexpr uint32_t ITEM_END = tag(0xfffe, 0xe00d);
-constexpr uint32_t SEQUENCE_END = tag(0xfffe, 0xe0dd);
-constexpr uint32_t UNDEFINED = 0xffffffffu;
+constexpr uint32_t ITEM = dicom_item;
+constexpr uint32_t ITEM_END = dicom_item_end;
+constexpr uint32_t SEQUENCE_END = dicom_sequence_end;
+constexpr uint32_t UNDEFINED = dicom_undefined;
 
-// Values longer than this are skipped by their length, never read.
-constexpr uint32_t TEXT_MAX = 32767;
+int scan_doubles(const std::string &text, double *out, int n) { return dicom_scan_doubles(text, out, n); }
+bool scan_long(const std::string &text, long *out) { return dicom_scan_long(text, out); }
+std::string trimmed(std::string s) { return dicom_trimmed(std::move(s)); }
+using element = dicom_element;
 
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-
-// Explicit VRs whose length is a 32-bit field after two reserved bytes.
-bool long_vr(unsigned char a, unsigned char b) {
-  static const char *const vrs[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV", "UC", "UN", "UR", "UT", "UV"};
-  for (const char *v : vrs)
-    if (v[0] == a && v[1] == b) return true;
-  return false;
-}
-
-// Splits a multi-valued text at backslashes and reads up to n decimals,
-// stopping at the first value that is not a number (as "%lf\%lf" would).
-// "nan" and "inf" are no decimal strings: as sizes, positions or scales they
-// would slip past every range check, so they end the values too.
-// Independent of the C locale.
-int scan_doubles(const std::string &text, double *out, int n) {
-  int count = 0;
-  size_t pos = 0;
-  while (count < n && pos <= text.size()) {
-    size_t end = text.find('\\', pos);
-    if (end == std::string::npos) end = text.size();
-    size_t b = pos;
-    while (b < end && (text[b] == ' ' || text[b] == '\t'))
-      b++;
-    if (b < end && text[b] == '+') b++;
-    double v;
-    auto r = std::from_chars(text.data() + b, text.data() + end, v);
-    if (r.ec != std::errc() || b == end || !std::isfinite(v)) break;
-    out[count++] = v;
-    pos = end + 1;
-  }
-  return count;
-}
-
-bool scan_long(const std::string &text, long *out) {
-  size_t b = 0;
-  while (b < text.size() && (text[b] == ' ' || text[b] == '\t'))
-    b++;
-  if (b < text.size() && text[b] == '+') b++;
-  auto r = std::from_chars(text.data() + b, text.data() + text.size(), *out);
-  return r.ec == std::errc() && r.ptr != text.data() + b;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
-    s.pop_back();
-  size_t b = 0;
-  while (b < s.size() && s[b] == ' ')
-    b++;
-  return s.substr(b);
-}
-
-struct element {
-  uint32_t tag;
-  uint32_t length; // UNDEFINED for an undefined length
-  uint64_t value;  // offset of the value
-  bool big_endian; // the value's byte order
-  bool unknown_vr; // explicit VR "UN"
-};
-
-struct parser {
-  const unsigned char *d;
-  uint64_t size;
-  uint64_t pos = 0;
+struct parser : dicom_elements {
   dicom_header &h;
-  // Inside a UN element of undefined length: its content is implicit VR
-  // little endian, whatever the file's own encoding.
-  bool force_implicit = false;
-  // Whether the first element after the file meta has been looked at.
-  bool data_set_begun = false;
+  dicom_encoding encoding;
   bool in_functional_groups = false;
   // Values already taken inside the functional groups: the first one wins there.
   bool fg_spacing = false, fg_thickness = false, fg_centre = false, fg_width = false, fg_intercept = false,
@@ -102,130 +39,13 @@ struct parser {
     return true;
   }
 
-  parser(const unsigned char *data, size_t n, dicom_header &header) : d(data), size(n), h(header) {}
+  parser(const unsigned char *data, size_t n, dicom_header &header) : dicom_elements(data, n, encoding), h(header) {}
 
-  uint16_t u16(uint64_t at, bool be) const {
-    return be ? (uint16_t)(d[at] << 8 | d[at + 1]) : (uint16_t)(d[at] | d[at + 1] << 8);
-  }
-  uint32_t u32(uint64_t at, bool be) const {
-    return be ? (uint32_t)d[at] << 24 | (uint32_t)d[at + 1] << 16 | (uint32_t)d[at + 2] << 8 | d[at + 3]
-              : (uint32_t)d[at] | (uint32_t)d[at + 1] << 8 | (uint32_t)d[at + 2] << 16 | (uint32_t)d[at + 3] << 24;
-  }
-
-  // Reads the element header at pos; false at the end of the data.
-  bool next(element &e) {
-    if (size - pos < 8 || pos > size) return false;
-    uint16_t group = u16(pos, false);
-    bool meta = group == 0x0002;
-    bool be = !meta && h.big_endian && !force_implicit;
-    if (be) group = u16(pos, true);
-    uint16_t elem = u16(pos + 2, be);
-    e.tag = tag(group, elem);
-    e.big_endian = be;
-    e.unknown_vr = false;
-    uint64_t at = pos + 4;
-    if (group == 0xfffe) {
-      // Items and delimiters never carry a VR.
-      e.length = u32(at, be);
-      at += 4;
-    } else {
-      unsigned char a = d[at], b = d[at + 1];
-      if (!meta && !data_set_begun) {
-        data_set_begun = true;
-        // Some writers put an implicit VR data set under an explicit VR
-        // transfer syntax; its first element shows it by having no VR letters.
-        if (h.have_transfer_syntax && !h.implicit_vr && !(is_upper(a) && is_upper(b))) h.implicit_vr = true;
-      }
-      bool explicit_vr = force_implicit                      ? false
-                         : (meta || !h.have_transfer_syntax) ? (is_upper(a) && is_upper(b))
-                                                             : !h.implicit_vr;
-      if (!explicit_vr) {
-        e.length = u32(at, be);
-        at += 4;
-      } else if (long_vr(a, b)) {
-        if (size - at < 8) return false;
-        e.unknown_vr = a == 'U' && b == 'N';
-        e.length = u32(at + 4, be);
-        at += 8;
-      } else {
-        e.length = u16(at + 2, be);
-        at += 4;
-        if (e.length == 0xffff) e.length = UNDEFINED;
-      }
-    }
-    if (e.length == 0xffff) e.length = UNDEFINED;
-    e.value = at;
-    return true;
-  }
-
-  bool fits(const element &e) const { return e.value <= size && e.length <= size - e.value; }
-  // A US value into out; false, out unchanged, for an element too short or
-  // running past the data.
-  template <class T> bool read_us(const element &e, T &out) const {
-    if (e.length < 2 || !fits(e)) return false;
-    out = (T)u16(e.value, e.big_endian);
-    return true;
-  }
-
-  std::string text(const element &e) const {
-    if (e.length == UNDEFINED || e.length > TEXT_MAX || !fits(e)) return std::string();
-    std::string s(reinterpret_cast<const char *>(d + e.value), e.length);
-    size_t z = s.find('\0');
-    if (z != std::string::npos) s.resize(z);
-    return s;
-  }
-  bool readable_text(const element &e) const { return e.length != UNDEFINED && e.length <= TEXT_MAX && fits(e); }
-
-  // Skips an element of undefined length (a sequence, or encapsulated data
-  // inside one) with everything nested in it, to just after its Sequence
-  // Delimitation Item. implicit_content: the element is a UN. false when the
-  // data ends first.
-  bool skip_undefined(bool implicit_content) {
-    long depth = 1;
-    long implicit_from = 0; // the depth whose content is implicit VR, 0 for none
-    if (implicit_content) {
-      force_implicit = true;
-      implicit_from = 1;
-    }
-    bool ended = false;
-    element e;
-    while (next(e)) {
-      if (e.tag == SEQUENCE_END) {
-        pos = e.value;
-        if (depth == implicit_from) {
-          force_implicit = false;
-          implicit_from = 0;
-        }
-        if (--depth == 0) {
-          ended = true;
-          break;
-        }
-      } else if (e.tag == ITEM_END || (e.tag == ITEM && e.length == UNDEFINED)) {
-        pos = e.value; // item content follows as elements
-      } else if (e.length == UNDEFINED) {
-        pos = e.value;
-        depth++;
-        if (e.unknown_vr && !force_implicit) {
-          force_implicit = true;
-          implicit_from = depth;
-        }
-      } else {
-        if (!fits(e)) break;
-        pos = e.value + e.length;
-      }
-    }
-    force_implicit = false;
-    return ended;
-  }
-
-  bool skip(const element &e) {
-    if (e.length == UNDEFINED) {
-      pos = e.value;
-      return skip_undefined(e.unknown_vr);
-    }
-    if (!fits(e)) return false;
-    pos = e.value + e.length;
-    return true;
+  // The header record keeps the encoding the walk found.
+  void copy_encoding() {
+    h.big_endian = encoding.big_endian;
+    h.implicit_vr = encoding.implicit_vr;
+    h.have_transfer_syntax = encoding.have_transfer_syntax;
   }
 
   dicom_parse_result encapsulated(const element &e) {
@@ -262,9 +82,9 @@ struct parser {
     switch (e.tag) {
     case tag(0x0002, 0x0010): {
       std::string ts = trimmed(text(e));
-      h.have_transfer_syntax = true;
-      h.implicit_vr = ts == "1.2.840.10008.1.2";
-      h.big_endian = ts == "1.2.840.10008.1.2.2";
+      encoding.have_transfer_syntax = true;
+      encoding.implicit_vr = ts == "1.2.840.10008.1.2";
+      encoding.big_endian = ts == "1.2.840.10008.1.2.2";
       break;
     }
     case tag(0x0008, 0x0033):
@@ -440,7 +260,7 @@ struct parser {
 
   dicom_parse_result run() {
     // The preamble: 128 bytes and "DICM", or elements from byte 0.
-    if (size >= 132 && std::memcmp(d + 128, "DICM", 4) == 0) pos = 132;
+    skip_preamble();
     element e;
     while (next(e)) {
       if (e.tag == tag(0x7fe0, 0x0010)) {
@@ -471,7 +291,9 @@ dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_hea
   h = dicom_header();
   if (!data) return dicom_parse_result::no_pixel_data;
   parser p(data, size, h);
-  return p.run();
+  const dicom_parse_result r = p.run();
+  p.copy_encoding();
+  return r;
 }
 
 namespace {

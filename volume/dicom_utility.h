@@ -153,6 +153,19 @@ public:
   // were loaded, 0 on failure or cancel.
   static long load_dicom_files(wxFileName file);
 
+  // Structures of a DICOM RT Structure Set or Segmentation as contour objects
+  // of the loaded frames, from CURRENT_OBJECT on. check: only reads and asks
+  // (the number of labels when the user goes on); otherwise fills the objects
+  // and returns the number of labels.
+  static long read_dicom_object_data(wxFileName file, bool check);
+  // A NIfTI or Analyze label volume as contour objects, label L into object
+  // CURRENT_OBJECT + L - 1: the largest label, 0 when nothing was imported.
+  static long read_hdr_object_data(wxFileName file);
+  // Writes the loaded regular volume as NIfTI-1 (format 0) or NRRD (1): what
+  // -2 the image data, -1 the label volume of every object's surface, 0 or
+  // more that object's mask.
+  static void create_voxel_data(wxFileName file, int format, int what);
+
   // Frame order and the positions stored in the tables.
   static bool check_dicom_frames();
   static void update_dicom_frame_list(std::vector<long> list);

@@ -1,56 +1,13 @@
 #include "volume/filter_3d.h"
 
 #include "core/dynabuf.h"
-#include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/long_progress.h"
 #include "volume/windowing.h"
-
-#include <wx/stopwatch.h>
 
 #include <algorithm>
 #include <type_traits>
-
-namespace {
-
-// The progress dialog appears only when the pass runs long: after a quarter
-// of a second while less than a quarter is done, then updated at most every
-// tenth of a second.
-class pass_progress {
-public:
-  explicit pass_progress(long frames) : n_(frames) { watch_.Start(); }
-  ~pass_progress() {
-    if (shown_) ui().progress_end();
-  }
-  // False when the user cancelled.
-  bool before_frame(long i) {
-    if (!shown_) {
-      if (watch_.TimeInMicro() > 250999 && i < n_ / 4) {
-        ui().progress_begin("Windowing 16-bit data",
-                            wxString::Format("Currently windowing/filtering frame %li of %li.\n", i, n_), (int)n_,
-                            true);
-        shown_ = true;
-        return update(i);
-      }
-      return true;
-    }
-    if (watch_.TimeInMicro() > 100999) return update(i);
-    return true;
-  }
-
-private:
-  bool update(long i) {
-    bool go_on =
-        ui().progress_update((int)i, wxString::Format("Currently windowing/filtering frame %li of %li.", i, n_));
-    watch_.Start();
-    return go_on;
-  }
-  long n_;
-  bool shown_ = false;
-  wxStopWatch watch_;
-};
-
-} // namespace
 
 bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
   const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
@@ -93,10 +50,10 @@ bool filter_frames_3d(long a, const std::vector<window_target> &frames) {
   std::vector<unsigned short> out(pixels);
   std::vector<double> acc(pixels);
   const long redraw = res->RES_DICOM_REDRAW->write_count;
-  pass_progress progress(n);
+  long_progress progress("Windowing 16-bit data", "Currently windowing/filtering frame %li of %li.\n", n);
   bool cancelled = false;
   for (long i = 0; i < n; ++i) {
-    if (!cancelled && !progress.before_frame(i)) cancelled = true;
+    if (!cancelled && !progress.step(i)) cancelled = true;
     const window_target &f = frames[i];
     if (cancelled) {
       // Frames shown before keep their image; frames never shown are windowed

@@ -63,7 +63,7 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_MENU, 6007, -1, EXPECT_HANDLER(wxCommandEvent, OnSettingsSaveas), "OnSettingsSaveas", false},
       {wxEVT_MENU, 6008, -1, EXPECT_HANDLER(wxCommandEvent, OnSettingsReset), "OnSettingsReset", false},
       {wxEVT_MENU, 6005, -1, EXPECT_HANDLER(wxCommandEvent, OnFileComment), "OnFileComment", false},
-      {wxEVT_MENU, 6015, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportData), "OnFileExportData", true},
+      {wxEVT_MENU, 6015, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportData), "OnFileExportData", false},
       {wxEVT_MENU, 6009, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportFrames), "OnFileExportFrames", true},
       {wxEVT_MENU, 6014, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportVoxels), "OnFileExportVoxels", true},
       {wxEVT_MENU, 6010, -1, EXPECT_HANDLER(wxCommandEvent, OnReviewSave), "OnReviewSave", true},

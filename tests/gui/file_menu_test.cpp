@@ -295,4 +295,33 @@ TEST_F(file_menu_gui, settings_save_open_and_reset) {
   EXPECT_FALSE(res->RES_VOLUME->read(nullptr)[2].enabled);
 }
 
+// Export image data writes the four file types the chooser offers, the type
+// taken from the filter chosen and the layout from the name.
+TEST_F(file_menu_gui, export_image_data_writes_every_type) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  const char *const names[] = {"ct.nii", "ct.nii.gz", "ct.nrrd", "ct.nhdr"};
+  for (int filter = 0; filter < 4; ++filter) {
+    choose_file(dir / names[filter], filter);
+    command(ID_FILE_EXPORT_DATA);
+    EXPECT_TRUE(fs::exists(dir / names[filter])) << names[filter];
+  }
+  EXPECT_EQ(port.chooser_messages.back(), "Export image data as");
+  EXPECT_EQ(fs::file_size(dir / "ct.nii"), 352u + 64 * 64 * 20 * 2);
+  EXPECT_EQ(slurp(dir / "ct.nrrd").substr(0, 9), "NRRD0004\n");
+  EXPECT_TRUE(fs::exists(dir / "ct.raw.gz"));
+  // nibabel reads both NIfTI files as the same volume.
+  const std::string check = "/usr/bin/python3 -c \"import sys, nibabel as n, numpy as np; a, b = (n.load(f) for f in "
+                            "sys.argv[1:]); sys.exit(0 if np.array_equal(a.get_fdata(), b.get_fdata()) and "
+                            "a.shape == (64, 64, 20) else 1)\" ";
+  EXPECT_EQ(std::system((check + (dir / "ct.nii").string() + " " + (dir / "ct.nii.gz").string()).c_str()), 0);
+  // Cancelling the chooser writes nothing.
+  const auto count = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+  const auto before = count();
+  command(ID_FILE_EXPORT_DATA);
+  EXPECT_EQ(count(), before);
+}
+
 } // namespace

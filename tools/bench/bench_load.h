@@ -5,6 +5,7 @@
 // Also the CT-like phantom the loader benchmarks write their data from.
 
 #include "bench_common.h"
+#include "run_python.h"
 
 #include "core/dynabuf.h"
 #include "core/ordered_workers.h"
@@ -104,4 +105,19 @@ inline const char *ct_dicom_python() {
          "    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']\n"
          "    if frames > 1: ds.NumberOfFrames = frames\n"
          "    return ds\n";
+}
+
+// Writes a 512 x 512 x slices int16 CT-like .nii.gz with nibabel (0.7 mm
+// pixels, 1 mm slices); false, with a message, when python cannot.
+inline bool write_ct_nifti(const bench_dir &dir, const std::string &file, long slices) {
+  std::printf("writing a 512 x 512 x %ld int16 CT-like .nii.gz with nibabel ...\n", slices);
+  std::fflush(stdout);
+  std::string out;
+  const std::string make = std::string(ct_phantom_python()) + "import nibabel as nib\nn = " + std::to_string(slices) +
+                           "\nv = np.stack([np.round(ct_slice(k, n, 512)).astype(np.int16).T for k in range(n)], "
+                           "axis=2)\nnib.save(nib.Nifti1Image(v, np.diag([0.7, 0.7, 1.0, 1.0])), '" +
+                           file + "')\n";
+  if (run_python(make, dir.path, &out)) return true;
+  std::fprintf(stderr, "could not write the volume (needs /usr/bin/python3 with nibabel and numpy)\n");
+  return false;
 }

@@ -15,22 +15,7 @@ int main(int argc, char **argv) {
   if (slices < 1) return 2;
   bench_dir dir("kel_bench_nifti");
   const std::string file = dir / "ct.nii.gz";
-  std::printf("writing a 512 x 512 x %ld int16 CT-like .nii.gz with nibabel ...\n", slices);
-  std::fflush(stdout);
-  std::string out;
-  const std::string make = std::string(ct_phantom_python()) +
-                           "import nibabel as nib\n"
-                           "n = " +
-                           std::to_string(slices) +
-                           "\n"
-                           "v = np.stack([np.round(ct_slice(k, n, 512)).astype(np.int16).T for k in range(n)], "
-                           "axis=2)\n"
-                           "nib.save(nib.Nifti1Image(v, np.diag([0.7, 0.7, 1.0, 1.0])), '" +
-                           file + "')\n";
-  if (!run_python(make, dir.path, &out)) {
-    std::fprintf(stderr, "could not write the volume (needs /usr/bin/python3 with nibabel and numpy)\n");
-    return 1;
-  }
+  if (!write_ct_nifti(dir, file, slices)) return 1;
   const std::string python = "/usr/bin/python3 -c " + quoted("import numpy as np, nibabel as nib\n"
                                                              "v = np.asanyarray(nib.load('" +
                                                              file +

@@ -1,0 +1,189 @@
+// The exports read back by the tools of others: nibabel for NIfTI-1, unu for
+// NRRD, and masks and label volumes drawn from a surface double giving discs.
+
+#include "objects_fixture.h"
+
+#include "core/atomic_file.h"
+#include "volume/nrrd_reader.h"
+
+#include <cstdlib>
+#include <zlib.h>
+
+namespace {
+
+class voxel_export : public objects_fixture {
+protected:
+  void TearDown() override {
+    atomic_file_fault = nullptr;
+    objects_fixture::TearDown();
+  }
+  void load(const std::string &rel) {
+    ASSERT_TRUE(read_other_file(wxString::FromUTF8(put(rel, wxFileName(rel).GetFullName().utf8_string()))));
+    log->clear();
+  }
+  static void export_to(const std::string &path, int format, int what = -2) {
+    dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(path)), format, what);
+  }
+  static int run(const std::string &command) { return std::system(command.c_str()); }
+  static std::string checker() {
+    return std::string("/usr/bin/python3 ") + KEL_SOURCE_DIR "/tests/volume/check_export.py ";
+  }
+  static void set_hub(double hub) {
+    res->RES_DICOM_HUB->write(hub);
+    base_res_t::make_pending_writes_happen();
+  }
+  // The whole content of a gzip file.
+  static std::vector<unsigned char> gunzip(const std::string &path) {
+    std::vector<unsigned char> out;
+    gzFile f = gzopen(path.c_str(), "rb");
+    unsigned char buf[65536];
+    int n;
+    while (f && (n = gzread(f, buf, sizeof buf)) > 0)
+      out.insert(out.end(), buf, buf + n);
+    if (f) gzclose(f);
+    return out;
+  }
+};
+
+TEST_F(voxel_export, nibabel_reads_oblique_scaled_volumes) {
+  for (const char *source : {"objects/ct_oblique.nii.gz"}) {
+    ASSERT_NO_FATAL_FAILURE(load(source));
+    EXPECT_GT(res->RES_ZSCALE->read(nullptr), 0);
+    for (const char *ext : {".nii", ".nii.gz"}) {
+      const std::string out = at(std::string("out") + ext);
+      export_to(out, 0);
+      EXPECT_EQ(run(checker() + out + " " + vtest::data(source)), 0) << source << ext;
+    }
+  }
+  EXPECT_TRUE(log->entries().empty());
+}
+
+TEST_F(voxel_export, nibabel_reads_a_dicom_series) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  // The loader stacks the slices from the top down: frames run against the normal.
+  EXPECT_NEAR(res->RES_ZSCALE->read(nullptr), -0.2, 1e-6);
+  export_to(at("ct20.nii.gz"), 0);
+  EXPECT_EQ(run(checker() + at("ct20.nii.gz") + " " + at("ct20")), 0);
+  const std::vector<unsigned char> bytes = gunzip(at("ct20.nii.gz"));
+  ASSERT_EQ(bytes.size(), 352u + 64 * 64 * 20 * 2);
+  int16_t intent, datatype;
+  std::memcpy(&intent, &bytes[68], 2);
+  std::memcpy(&datatype, &bytes[70], 2);
+  float qfac;
+  std::memcpy(&qfac, &bytes[76], 4);
+  EXPECT_EQ(intent, 0);
+  EXPECT_EQ(datatype, 512);
+  EXPECT_EQ(qfac, -1.0f);
+}
+
+TEST_F(voxel_export, nrrd_short_from_negative_intercept) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  set_hub(-1024);
+  export_to(at("ct.nrrd"), 1);
+  const std::vector<unsigned char> bytes = vtest::slurp(at("ct.nrrd"));
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("type: short\n"), std::string::npos);
+  EXPECT_NE(text.find("space: left-posterior-superior\n"), std::string::npos);
+  const size_t data = text.find("\n\n") + 2;
+  const unsigned short *p16 = bufp->images[0].ptr->pixels16;
+  int16_t first;
+  std::memcpy(&first, &bytes[data], 2);
+  EXPECT_EQ(first, (int16_t)(p16[0] - 1024)); // a stored 1024 is written as 0
+  EXPECT_EQ(bytes.size(), data + 64 * 64 * 20 * 2);
+}
+
+TEST_F(voxel_export, unu_and_our_reader_agree_on_a_detached_header) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  export_to(at("brain.nhdr"), 1);
+  const std::vector<unsigned char> head = vtest::slurp(at("brain.nhdr"));
+  EXPECT_NE(std::string(head.begin(), head.end()).find("data file: brain.raw.gz\n"), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists(at("brain.raw.gz")));
+  ASSERT_EQ(run("teem-unu save -f nrrd -e raw -i " + at("brain.nhdr") + " -o " + at("unu.nrrd")), 0);
+
+  nrrd_reader ours, unu;
+  ASSERT_EQ(ours.open_at(wxString::FromUTF8(at("brain.nhdr")), 0), nrrd_open_status::ok);
+  ASSERT_EQ(unu.open_at(wxString::FromUTF8(at("unu.nrrd")), 0), nrrd_open_status::ok);
+  const nrrd_header &a = ours.header, &b = unu.header;
+  EXPECT_EQ(a.xpixels, b.xpixels);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_NEAR(a.xscale, b.xscale, 1e-6);
+  EXPECT_NEAR(a.zscale, b.zscale, 1e-6);
+  for (const auto &[u, v] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}, {a.offset, b.offset}})
+    EXPECT_NEAR((u - v).length(), 0, 1e-6);
+  EXPECT_NEAR(a.offset.x, -25.6, 1e-4); // the first pixel's centre
+  std::vector<unsigned short> sa(64 * 64), sb(64 * 64);
+  for (int k = 0; k < 20; ++k) {
+    ASSERT_TRUE(ours.read_slice(sa.data(), nullptr));
+    ASSERT_TRUE(unu.read_slice(sb.data(), nullptr));
+    ASSERT_EQ(sa, sb) << k;
+    // Written as data values (stored less 33792), read back in offset form.
+    const unsigned short *p16 = bufp->images[k].ptr->pixels16;
+    EXPECT_TRUE(std::equal(sa.begin(), sa.end(), p16, [](unsigned short a, unsigned short p) {
+      return a == (unsigned short)(p - 1024);
+    })) << k;
+  }
+}
+
+// The surface double: object 3 a disc of radius 12 around (20, 32), object 5
+// one of radius 8 around (30, 32), on every frame.
+bool discs(long object, int, std::vector<std::vector<int32_t>> *rows) {
+  if (object != 3 && object != 5) return false;
+  const int cx = object == 3 ? 20 : 30, r = object == 3 ? 12 : 8;
+  rows->assign(64, {});
+  for (int y = 32 - r; y <= 32 + r; ++y) {
+    const int half = (int)std::floor(std::sqrt((double)(r * r - (y - 32) * (y - 32))));
+    (*rows)[y] = {cx - half, cx + half};
+  }
+  return true;
+}
+
+TEST_F(voxel_export, masks_and_label_volumes_from_surfaces) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  volume_object_hooks().surface_rows = &discs;
+  export_to(at("mask.nii.gz"), 0, 5);
+  std::vector<unsigned char> mask = gunzip(at("mask.nii.gz"));
+  ASSERT_EQ(mask.size(), 352u + 64 * 64 * 20);
+  int16_t intent;
+  std::memcpy(&intent, &mask[68], 2);
+  EXPECT_EQ(intent, 1002);
+  const unsigned char *f0 = &mask[352];
+  EXPECT_EQ(f0[32 * 64 + 30], 6);
+  EXPECT_EQ(f0[32 * 64 + 20], 0); // object 3 is not in the mask
+  EXPECT_EQ(f0[0], 0);
+
+  export_to(at("labels.nii"), 0, -1);
+  const std::vector<unsigned char> labels = vtest::slurp(at("labels.nii"));
+  ASSERT_EQ(labels.size(), 352u + 64 * 64 * 20);
+  const unsigned char *l0 = &labels[352 + 64 * 64 * 19];
+  EXPECT_EQ(l0[32 * 64 + 10], 4);
+  EXPECT_EQ(l0[32 * 64 + 25], 6); // the later object wins where they overlap
+  EXPECT_EQ(l0[32 * 64 + 45], 0);
+}
+
+TEST_F(voxel_export, refusals_write_nothing) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  res->RES_ZSCALE->write(0.0);
+  base_res_t::make_pending_writes_happen();
+  export_to(at("irregular.nii"), 0);
+  EXPECT_TRUE(logged("Only regular data arrays can be saved in this format.\nTry using 'export resliced data' first."));
+  EXPECT_FALSE(std::filesystem::exists(at("irregular.nii")));
+}
+
+TEST_F(voxel_export, failures_keep_the_old_file) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  vtest::spit(at("old.nii"), std::string("old"));
+  atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::rename; };
+  export_to(at("old.nii"), 0);
+  atomic_file_fault = nullptr;
+  EXPECT_TRUE(logged(wxString::Format("Couldn't open NIfTI file '%s' for writing.\n", at("old.nii")).utf8_string()));
+  const std::vector<unsigned char> old = vtest::slurp(at("old.nii"));
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+
+  // A frame without pixels refuses the export before anything is written.
+  bufp->images[3] = cip_t();
+  export_to(at("old.nii"), 1);
+  EXPECT_TRUE(logged("Frame 3 holds no image data to export."));
+  EXPECT_EQ(vtest::slurp(at("old.nii")), old);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Exporting a 512 x 512 x N int16 CT-like volume as .nii.gz: the program
+// opens the volume as File, Open does and writes it through the exporter, as
+// File, Export image data does; nibabel loads the same file and saves the same
+// array as .nii.gz. Both are whole processes in the same run; the loads alone
+// are timed too, so the export's share can be told apart.
+//
+// Run: build/bench_nifti_export [slices]   (defaults to 300)
+
+#include "bench_load.h"
+#include "run_python.h"
+
+#include "volume/load_checks.h"
+
+namespace {
+
+// "--export IN OUT FRAMES": loads IN and exports it to OUT; status 0 when the
+// load gave FRAMES frames and OUT was written.
+bool export_run(int argc, char **argv, int *status) {
+  if (argc != 5 || std::strcmp(argv[1], "--export") != 0) return false;
+  *status = 1;
+  if (load_as_file_menu(argv[2]) != std::atol(argv[4])) return true;
+  check_for_image_stack(true);
+  base_res_t::make_pending_writes_happen();
+  res->RES_IN_SCRIPT->write_no_changeprocs(true);
+  dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(argv[3])), 0, -2);
+  *status = std::filesystem::exists(argv[3]) ? 0 : 1;
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  int status = 0;
+  if (load_run(argc, argv, &status) || export_run(argc, argv, &status)) return status;
+  const long slices = argc > 1 ? std::atol(argv[1]) : 300;
+  if (slices < 1) return 2;
+  bench_dir dir("kel_bench_nifti_export");
+  const std::string file = dir / "ct.nii.gz", ours = dir / "ours.nii.gz", theirs = dir / "nibabel.nii.gz";
+  if (!write_ct_nifti(dir, file, slices)) return 1;
+  const std::string n = std::to_string(slices);
+  const std::string export_ours = quoted(self_path()) + " --export " + quoted(file) + " " + quoted(ours) + " " + n;
+  const std::string load_peer = "import numpy as np, nibabel as nib\n"
+                                "img = nib.load('" +
+                                file + "')\nv = np.asanyarray(img.dataobj)\n";
+  const std::string save_peer = load_peer + "nib.save(nib.Nifti1Image(v, img.affine, img.header), '" + theirs + "')\n";
+  std::printf(".nii.gz of 512 x 512 x %ld int16 CT, whole processes, best of 3\n", slices);
+  const double ours_load = best_of(3, load_command(file, slices));
+  const double peer_load = best_of(3, "/usr/bin/python3 -c " + quoted(load_peer));
+  print_row("load", ours_load, "nibabel", peer_load);
+  const double ours_all = best_of(3, export_ours);
+  const double peer_all = best_of(3, "/usr/bin/python3 -c " + quoted(save_peer));
+  print_row("load + export", ours_all, "nibabel", peer_all);
+  std::printf("  export alone: ours %.3f s, nibabel %.3f s, nibabel / ours %.2f\n", ours_all - ours_load,
+              peer_all - peer_load, (peer_all - peer_load) / (ours_all - ours_load));
+  std::printf("  sizes: ours %ju bytes, nibabel %ju bytes\n", (uintmax_t)std::filesystem::file_size(ours),
+              (uintmax_t)std::filesystem::file_size(theirs));
+  return 0;
+}

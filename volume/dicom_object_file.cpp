@@ -1,0 +1,208 @@
+#include "volume/dicom_object_file.h"
+
+#include "volume/dicom_elements.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
+
+// The containers whose content is walked as further elements.
+bool entered(uint32_t t) {
+  switch (t) {
+  case dicom_item:
+  case tag(0x3006, 0x0020): // Structure Set ROI Sequence
+  case tag(0x3006, 0x0039): // ROI Contour Sequence
+  case tag(0x3006, 0x0040): // Contour Sequence
+  case tag(0x0062, 0x0002): // Segment Sequence
+  case tag(0x0062, 0x000a): // Segment Identification Sequence
+  case tag(0x0020, 0x9113): // Plane Position Sequence
+  case tag(0x0020, 0x9116): // Plane Orientation Sequence
+  case tag(0x5200, 0x9229): // Shared Functional Groups Sequence
+  case tag(0x5200, 0x9230): // Per-frame Functional Groups Sequence
+    return true;
+  default:
+    return false;
+  }
+}
+
+// One token of Contour Data as a finite number; the whole token must convert.
+bool token_number(const char *b, const char *e, double *v) {
+  if (b < e && *b == '+') ++b;
+  if (b == e) return false;
+  auto r = std::from_chars(b, e, *v);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(*v);
+}
+
+// Contour Data: tokens split at every blank and backslash (two separators in
+// a row give an empty token, which ends the contour), taken in triples until
+// the declared count is reached.
+void read_contour_points(const unsigned char *d, uint64_t n, rt_contour &c) {
+  const char *p = reinterpret_cast<const char *>(d), *end = p + n;
+  double xyz[3];
+  int k = 0;
+  while ((long)c.points.size() < c.declared && p <= end) {
+    const char *t = p;
+    while (t < end && *t != ' ' && *t != '\\' && *t != '\0')
+      ++t;
+    if (!token_number(p, t, &xyz[k])) return;
+    if (++k == 3) {
+      c.points.push_back(vertex3d(xyz[0], xyz[1], xyz[2]));
+      k = 0;
+    }
+    p = t + 1;
+  }
+}
+
+struct walker : dicom_elements {
+  dicom_encoding encoding;
+  dicom_object_file &f;
+  rt_contour contour;
+  colour_t colour;
+  std::vector<rt_contour> collector;
+
+  walker(const unsigned char *data, size_t n, dicom_object_file &out) : dicom_elements(data, n, encoding), f(out) {}
+
+  void act(const dicom_element &e) {
+    double v[6];
+    long n = 0;
+    uint16_t u = 0;
+    switch (e.tag) {
+    case tag(0x0002, 0x0010): {
+      const std::string ts = dicom_trimmed(text(e));
+      encoding.have_transfer_syntax = true;
+      encoding.implicit_vr = ts == "1.2.840.10008.1.2";
+      encoding.big_endian = ts == "1.2.840.10008.1.2.2";
+      break;
+    }
+    case tag(0x0008, 0x0060): {
+      const std::string m = text(e);
+      if (m.compare(0, 8, "RTSTRUCT") == 0) f.rtstruct = true;
+      if (m.compare(0, 3, "SEG") == 0) f.seg = true;
+      break;
+    }
+    case tag(0x0020, 0x0032):
+      if (dicom_scan_doubles(text(e), v, 3) == 3) f.positions.push_back(vertex3d(v[0], v[1], v[2]));
+      break;
+    case tag(0x0020, 0x0037):
+      if (dicom_scan_doubles(text(e), v, 6) == 6) {
+        f.row_dirs.push_back(vertex3d(v[0], v[1], v[2]));
+        f.col_dirs.push_back(vertex3d(v[3], v[4], v[5]));
+      }
+      break;
+    case tag(0x0028, 0x0008):
+      if (dicom_scan_long(text(e), &n)) f.frames = n;
+      break;
+    case tag(0x0028, 0x0010):
+      read_us(e, f.rows);
+      break;
+    case tag(0x0028, 0x0011):
+      read_us(e, f.columns);
+      break;
+    case tag(0x0028, 0x0030):
+      if (dicom_scan_doubles(text(e), v, 2) == 2) {
+        f.spacing[0] = v[0];
+        f.spacing[1] = v[1];
+        f.spacing_known = true;
+      }
+      break;
+    case tag(0x0028, 0x0100):
+      if (read_us(e, f.bits_allocated)) f.bits_stored = f.bits_allocated;
+      break;
+    case tag(0x0028, 0x0101):
+      read_us(e, f.bits_stored);
+      break;
+    case tag(0x0062, 0x0004):
+      if (read_us(e, u)) f.numbers.push_back(u);
+      break;
+    case tag(0x0062, 0x0005):
+    case tag(0x3006, 0x0026):
+      if (readable_text(e)) f.labels.push_back(dicom_trimmed(text(e)));
+      break;
+    case tag(0x0062, 0x000b):
+      if (read_us(e, u)) f.referenced_segments.push_back(u);
+      break;
+    case tag(0x3006, 0x0022):
+      if (dicom_scan_long(text(e), &n)) f.numbers.push_back(n);
+      break;
+    case tag(0x3006, 0x002a):
+      if (dicom_scan_doubles(text(e), v, 3) == 3 && std::fabs(v[0]) < 1e9 && std::fabs(v[1]) < 1e9 &&
+          std::fabs(v[2]) < 1e9)
+        colour = colour_t((unsigned char)((long)v[0] & 255), (unsigned char)((long)v[1] & 255),
+                          (unsigned char)((long)v[2] & 255));
+      break;
+    case tag(0x3006, 0x0042): {
+      const std::string type = dicom_trimmed(text(e));
+      contour = rt_contour();
+      contour.closed = type == "CLOSED_PLANAR";
+      contour.planar = contour.closed || type == "OPEN_PLANAR";
+      break;
+    }
+    case tag(0x3006, 0x0046):
+      if (dicom_scan_long(text(e), &n)) contour.declared = n;
+      break;
+    case tag(0x3006, 0x0050):
+      if (e.length != dicom_undefined && fits(e)) {
+        rt_contour c = contour;
+        c.points.clear();
+        if (c.planar && c.declared > 0) read_contour_points(d + e.value, e.length, c);
+        collector.push_back(std::move(c));
+      }
+      break;
+    case tag(0x3006, 0x0084):
+      if (dicom_scan_long(text(e), &n)) {
+        f.rois.push_back(rt_roi_contours{n, colour, std::move(collector)});
+        collector.clear();
+      }
+      break;
+    case tag(0x7fe0, 0x0010):
+      if (e.length != dicom_undefined && fits(e) && !f.pixel_data) {
+        f.pixel_data = true;
+        f.pixel_offset = e.value;
+        f.pixel_length = e.length;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+
+  void run() {
+    skip_preamble();
+    dicom_element e;
+    while (next(e)) {
+      f.read_anything = true;
+      if (e.tag == tag(0x3006, 0x0040)) collector.clear();
+      if (entered(e.tag)) {
+        pos = e.value;
+        continue;
+      }
+      if (e.tag == dicom_item_end || e.tag == dicom_sequence_end) {
+        pos = e.value;
+        continue;
+      }
+      act(e);
+      if (!skip(e)) return;
+    }
+  }
+};
+
+} // namespace
+
+dicom_object_file dicom_object_parse(const unsigned char *data, size_t size) {
+  dicom_object_file f;
+  if (!data) return f;
+  walker w(data, size, f);
+  w.run();
+  return f;
+}
+
+int64_t seg_bytes_needed(long rows, long columns, long frames) {
+  int64_t bits;
+  if (rows < 0 || columns < 0 || frames < 0 || __builtin_mul_overflow((int64_t)rows, (int64_t)columns, &bits) ||
+      __builtin_mul_overflow(bits, (int64_t)frames, &bits))
+    return -1;
+  return bits / 8 + (bits % 8 ? 1 : 0);
+}

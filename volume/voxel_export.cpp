@@ -1,0 +1,216 @@
+// The loaded regular volume, the label volume of the objects' surfaces or one
+// object's mask written as NIfTI-1 or NRRD. Every file is written whole to a
+// temporary name and renamed into place, so a cancel or failure leaves any
+// old file as it was.
+
+#include "core/atomic_file.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "volume/dicom_utility.h"
+#include "volume/long_progress.h"
+#include "volume/object_hooks.h"
+#include "volume/voxel_export_header.h"
+
+#include <wx/log.h>
+#include <wx/zstream.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+export_volume describe_volume(int what, const float *pose) {
+  export_volume v;
+  v.width = res->RES_BUF_WIDTH->read(nullptr);
+  v.height = res->RES_BUF_HEIGHT->read(nullptr);
+  v.frames = res->RES_BUF_FRAMES->read(nullptr);
+  matrix16d m;
+  m.forward(pose);
+  v.x = m.get_x();
+  v.y = m.get_y();
+  v.z = m.get_z();
+  v.corner = m.get_t();
+  v.xscale = res->RES_XSCALE->read(nullptr);
+  v.yscale = res->RES_YSCALE->read(nullptr);
+  v.zscale = res->RES_ZSCALE->read(nullptr);
+  v.label = what != -2;
+  if (what == -2 && res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit)
+    v.samples = res->RES_DICOM_HUB->read(nullptr) == -32768 ? export_samples::signed16 : export_samples::unsigned16;
+  v.hum = res->RES_DICOM_HUM->read(nullptr);
+  v.hub = res->RES_DICOM_HUB->read(nullptr);
+  v.win_centre = res->RES_DICOM_WIN_CENTRE->read(nullptr);
+  v.win_width = res->RES_DICOM_WIN_WIDTH->read(nullptr);
+  v.oriented = dicom_utility::dicom.oriented;
+  return v;
+}
+
+// The first frame without the pixels the export writes, or -1.
+long frame_without_pixels(const export_volume &v) {
+  const int64_t pixels = (int64_t)v.width * v.height;
+  for (long f = 0; f < v.frames; ++f) {
+    const shared_image *im = f < (long)bufp->images.size() ? bufp->images[f].ptr : nullptr;
+    if (!im) return f;
+    if (v.samples != export_samples::eight_bit ? !im->pixels16
+                                               : !im->pixels16 && (!im->pixels || (im->size > 0 && im->size < pixels)))
+      return f;
+  }
+  return -1;
+}
+
+// Writes one frame's samples; the buffer is reused from frame to frame.
+void frame_bytes(const export_volume &v, int what, long f, unsigned short offset, std::vector<unsigned char> &out) {
+  const size_t pixels = (size_t)v.width * (size_t)v.height;
+  if (what != -2) {
+    out.assign(pixels, 0);
+    const surface_rows_proc rows_of = volume_object_hooks().surface_rows;
+    const long first = what >= 0 ? what : 0, last = what >= 0 ? what : base_res_t::get_max_objects() - 1;
+    std::vector<std::vector<int32_t>> rows;
+    for (long i = first; rows_of && i <= last; ++i) {
+      rows.clear();
+      if (!rows_of(i, (int)f, &rows)) continue;
+      for (size_t r = 0; r < rows.size() && r < (size_t)v.height; ++r)
+        for (size_t k = 0; k + 1 < rows[r].size(); k += 2) {
+          const long a = std::max<long>(rows[r][k], 0), b = std::min<long>(rows[r][k + 1], v.width - 1);
+          for (long c = a; c <= b; ++c)
+            out[r * v.width + c] = (unsigned char)(i + 1);
+        }
+    }
+    return;
+  }
+  cip_t image = bufp->imagecp(f);
+  if (v.samples == export_samples::eight_bit) {
+    if (image.ptr->pixels16) image.update();
+    out.assign(image.ptr->pixels, image.ptr->pixels + pixels);
+    return;
+  }
+  out.resize(pixels * 2);
+  const unsigned short *p = image.ptr->pixels16;
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned short s = (unsigned short)(p[i] - offset);
+    out[2 * i] = (unsigned char)(s & 0xff);
+    out[2 * i + 1] = (unsigned char)(s >> 8);
+  }
+}
+
+// Streams every frame into out; false when cancelled or a write failed.
+bool write_frames(wxOutputStream &out, const export_volume &v, int what, unsigned short offset) {
+  std::optional<long_progress> progress;
+  if (!res->RES_IN_SCRIPT->read(nullptr))
+    progress.emplace("Exporting data", "Currently exporting frame %li of %li.\n", v.frames);
+  std::vector<unsigned char> bytes;
+  for (long f = 0; f < v.frames; ++f) {
+    if (progress && !progress->step(f)) return false;
+    frame_bytes(v, what, f, offset, bytes);
+    out.Write(bytes.data(), bytes.size());
+    if (out.LastWrite() != bytes.size()) return false;
+  }
+  return true;
+}
+
+// Writes the header and the frames, compressed with gzip when asked.
+bool write_file(atomic_file &file, const void *header, size_t size, const export_volume &v, int what,
+                unsigned short offset, bool gzip) {
+  std::unique_ptr<wxZlibOutputStream> zip;
+  wxOutputStream *out = &file.stream();
+  if (gzip) {
+    zip = std::make_unique<wxZlibOutputStream>(file.stream(), wxZ_DEFAULT_COMPRESSION, wxZLIB_GZIP);
+    out = zip.get();
+  }
+  if (size) out->Write(header, size);
+  if (!write_frames(*out, v, what, offset)) return false;
+  if (zip && !zip->Close()) return false;
+  return file.ok();
+}
+
+void export_nifti(const wxFileName &file, const export_volume &v, int what) {
+  const wxString path = file.GetFullPath();
+  atomic_file out(path);
+  if (!out.ok()) {
+    wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+    return;
+  }
+  const auto header = nifti1_export_header(v);
+  // Signed 16-bit samples are stored values less 32768.
+  const unsigned short offset = v.samples == export_samples::signed16 ? 32768 : 0;
+  if (!write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz"))) return;
+  if (!out.finish() || !out.commit()) wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+}
+
+void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
+  const wxString path = file.GetFullPath();
+  const unsigned short offset = nrrd_value_offset(v);
+  atomic_file head(path);
+  if (!head.ok()) {
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    return;
+  }
+  if (!path.EndsWith("nhdr")) {
+    const std::string text = nrrd_export_header(v, std::string());
+    if (!write_file(head, text.data(), text.size(), v, what, offset, false)) return;
+    if (!head.finish() || !head.commit()) wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    return;
+  }
+  wxFileName data_name(file);
+  data_name.SetExt("raw.gz");
+  const std::string text = nrrd_export_header(v, (file.GetName() + ".raw.gz").utf8_string());
+  head.stream().Write(text.data(), text.size());
+  if (!head.finish()) {
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    return;
+  }
+  atomic_file data(data_name.GetFullPath());
+  if (!data.ok()) {
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
+    return;
+  }
+  if (!write_file(data, nullptr, 0, v, what, offset, true)) return;
+  // The data go into place first; a header that then fails to follow puts the
+  // old data file back.
+  if (!data.finish()) {
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
+    return;
+  }
+  data.keep_old();
+  if (!data.rename_into_place()) {
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
+    return;
+  }
+  if (!head.rename_into_place()) {
+    data.put_back_old();
+    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    return;
+  }
+  data.sync_folder();
+  head.sync_folder();
+}
+
+} // namespace
+
+void dicom_utility::create_voxel_data(wxFileName file, int format, int what) {
+  if (!bufp || res->RES_BUF_FRAMES->read(nullptr) <= 0 || !res->RES_POS_REC->read(nullptr)) return;
+  if (format != 0 && format != 1) return;
+  if (res->RES_ZSCALE->read(nullptr) == 0) {
+    wxLogWarning("Only regular data arrays can be saved in this format.\nTry using 'export resliced data' first.");
+    return;
+  }
+  counted_array_ptr<float> pose = bufp->positioncp(0);
+  if (!pose) return;
+  const export_volume v = describe_volume(what, pose.get());
+  if (v.width < 1 || v.height < 1) return;
+  if (format == 0 && (v.width > 32767 || v.height > 32767 || v.frames > 32767)) {
+    wxLogWarning("This data is too large for a NIfTI-1 file: at most 32767 pixels across, 32767 rows and 32767 "
+                 "frames can be saved.");
+    return;
+  }
+  if (what == -2) {
+    const long missing = frame_without_pixels(v);
+    if (missing >= 0) {
+      wxLogWarning("Frame %li holds no image data to export.", missing);
+      return;
+    }
+  }
+  if (format == 0)
+    export_nifti(file, v, what);
+  else
+    export_nrrd(file, v, what);
+}
