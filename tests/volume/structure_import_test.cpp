@@ -101,6 +101,39 @@ TEST_F(structure_import, segmentation_traces_each_frame_into_its_segment) {
                      "align with any of the images in the data\n"));
 }
 
+TEST_F(structure_import, segmentation_frames_start_inside_a_byte) {
+  // 9 x 9 frames of 81 bits: frame f begins at bit 81 f, not on a byte.
+  ASSERT_TRUE(read_other_file(wxString::FromUTF8(vtest::data("objects/small9.nii.gz"))));
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 4);
+  log->clear();
+  ASSERT_EQ(import("objects/seg_small9.dcm"), 2);
+  const std::vector<double> e = vtest::read_expect(vtest::data("objects/seg_small9.expect")).at("frame");
+  ASSERT_EQ(e.size(), 30u);
+  for (size_t r = 0; r < e.size(); r += 6) {
+    const long o = (long)e[r] - 1;
+    const int slice = (int)e[r + 1];
+    const double i0 = e[r + 2], i1 = e[r + 3] + 1, j0 = e[r + 4], j1 = e[r + 5] + 1;
+    SCOPED_TRACE(::testing::Message() << "segment " << o + 1 << " slice " << slice);
+    const contour_set *s = set_at(o, ct20_frame(slice));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->contours.size(), 1u);
+    double lo_x = 1e9, hi_x = -1e9, lo_y = 1e9, hi_y = -1e9;
+    for (const vertex2d &v : s->contours[0].vertices) {
+      lo_x = std::min(lo_x, v.x);
+      hi_x = std::max(hi_x, v.x);
+      lo_y = std::min(lo_y, v.y);
+      hi_y = std::max(hi_y, v.y);
+    }
+    // The rectangle the fixture set, within half a pixel on every side.
+    EXPECT_NEAR(lo_x, i0, 0.5);
+    EXPECT_NEAR(hi_x, i1, 0.5);
+    EXPECT_NEAR(lo_y, j0, 0.5);
+    EXPECT_NEAR(hi_y, j1, 0.5);
+    EXPECT_NEAR(area_at(o, ct20_frame(slice)), (i1 - i0) * (j1 - j0), 1.0);
+  }
+  EXPECT_TRUE(log->entries().empty());
+}
+
 TEST_F(structure_import, segmentation_of_another_size_is_refused) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
   EXPECT_EQ(check("objects/seg_small.dcm"), 0);

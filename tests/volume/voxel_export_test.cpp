@@ -18,6 +18,7 @@ protected:
     objects_fixture::TearDown();
   }
   void load(const std::string &rel) {
+    clear_static_resources(); // each source a new document, as after File, Close
     ASSERT_TRUE(read_other_file(wxString::FromUTF8(put(rel, wxFileName(rel).GetFullName().utf8_string()))));
     log->clear();
   }
@@ -46,13 +47,32 @@ protected:
 };
 
 TEST_F(voxel_export, nibabel_reads_oblique_scaled_volumes) {
-  for (const char *source : {"objects/ct_oblique.nii.gz"}) {
-    ASSERT_NO_FATAL_FAILURE(load(source));
-    EXPECT_GT(res->RES_ZSCALE->read(nullptr), 0);
+  // qfac -1 stacks the slices against the frame normal: a negative spacing.
+  for (const auto &[source, zscale] : {std::pair{"ct_oblique", 0.25}, {"ct_oblique_qfac", -0.25}}) {
+    SCOPED_TRACE(source);
+    const std::string nii = std::string("objects/") + source + ".nii.gz";
+    ASSERT_NO_FATAL_FAILURE(load(nii));
+    ASSERT_EQ(bufp->positions.size(), 5u);
+    EXPECT_NEAR(res->RES_ZSCALE->read(nullptr), zscale, 1e-6);
+
+    // Every frame's first pixel centre where nibabel's affine puts voxel (0, 0, k).
+    const auto e = vtest::read_expect(vtest::data(std::string("objects/") + source + ".expect"));
+    const std::vector<double> *rows[3] = {&e.at("row0"), &e.at("row1"), &e.at("row2")};
+    const double half_x = res->RES_XSCALE->read(nullptr) / 2, half_y = res->RES_YSCALE->read(nullptr) / 2;
+    for (int k = 0; k < 5; ++k) {
+      double ras[3];
+      for (int r = 0; r < 3; ++r)
+        ras[r] = (*rows[r])[2] * k + (*rows[r])[3];
+      matrix16d m;
+      m.forward(bufp->positions[k].get());
+      const vertex3d centre = (m.get_t() + m.get_x() * half_x + m.get_y() * half_y) * 10;
+      EXPECT_NEAR((centre - vertex3d(-ras[0], -ras[1], ras[2])).length(), 0, 1e-3) << "frame " << k;
+    }
+
     for (const char *ext : {".nii", ".nii.gz"}) {
       const std::string out = at(std::string("out") + ext);
       export_to(out, 0);
-      EXPECT_EQ(run(checker() + out + " " + vtest::data(source)), 0) << source << ext;
+      EXPECT_EQ(run(checker() + out + " " + vtest::data(nii)), 0) << ext;
     }
   }
   EXPECT_TRUE(log->entries().empty());

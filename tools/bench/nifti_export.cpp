@@ -4,6 +4,11 @@
 // array as .nii.gz. Both are whole processes in the same run; the loads alone
 // are timed too, so the export's share can be told apart.
 //
+// The exporter compresses at zlib's default level (6); nibabel's own default
+// is level 1, which is several times faster for a file about 2 % larger. The
+// peer is timed at both levels: level 6 is the same work, level 1 what a
+// nibabel user gets by default.
+//
 // Run: build/bench_nifti_export [slices]   (defaults to 300)
 
 #include "bench_load.h"
@@ -35,24 +40,31 @@ int main(int argc, char **argv) {
   const long slices = argc > 1 ? std::atol(argv[1]) : 300;
   if (slices < 1) return 2;
   bench_dir dir("kel_bench_nifti_export");
-  const std::string file = dir / "ct.nii.gz", ours = dir / "ours.nii.gz", theirs = dir / "nibabel.nii.gz";
+  const std::string file = dir / "ct.nii.gz", ours = dir / "ours.nii.gz", theirs = dir / "nibabel";
   if (!write_ct_nifti(dir, file, slices)) return 1;
   const std::string n = std::to_string(slices);
   const std::string export_ours = quoted(self_path()) + " --export " + quoted(file) + " " + quoted(ours) + " " + n;
   const std::string load_peer = "import numpy as np, nibabel as nib\n"
                                 "img = nib.load('" +
                                 file + "')\nv = np.asanyarray(img.dataobj)\n";
-  const std::string save_peer = load_peer + "nib.save(nib.Nifti1Image(v, img.affine, img.header), '" + theirs + "')\n";
+  // nibabel's openers take their level from this class attribute.
+  const auto save_peer = [&](int level) {
+    return load_peer + "nib.openers.Opener.default_compresslevel = " + std::to_string(level) +
+           "\nnib.save(nib.Nifti1Image(v, img.affine, img.header), '" + theirs + std::to_string(level) + ".nii.gz')\n";
+  };
   std::printf(".nii.gz of 512 x 512 x %ld int16 CT, whole processes, best of 3\n", slices);
   const double ours_load = best_of(3, load_command(file, slices));
   const double peer_load = best_of(3, "/usr/bin/python3 -c " + quoted(load_peer));
   print_row("load", ours_load, "nibabel", peer_load);
   const double ours_all = best_of(3, export_ours);
-  const double peer_all = best_of(3, "/usr/bin/python3 -c " + quoted(save_peer));
-  print_row("load + export", ours_all, "nibabel", peer_all);
-  std::printf("  export alone: ours %.3f s, nibabel %.3f s, nibabel / ours %.2f\n", ours_all - ours_load,
-              peer_all - peer_load, (peer_all - peer_load) / (ours_all - ours_load));
-  std::printf("  sizes: ours %ju bytes, nibabel %ju bytes\n", (uintmax_t)std::filesystem::file_size(ours),
-              (uintmax_t)std::filesystem::file_size(theirs));
+  for (const int level : {6, 1}) {
+    const double peer_all = best_of(3, "/usr/bin/python3 -c " + quoted(save_peer(level)));
+    const std::string row = "load + export, nibabel at gzip level " + std::to_string(level);
+    print_row(row.c_str(), ours_all, "nibabel", peer_all);
+    std::printf("  export alone: ours %.3f s, nibabel %.3f s, nibabel / ours %.2f\n", ours_all - ours_load,
+                peer_all - peer_load, (peer_all - peer_load) / (ours_all - ours_load));
+    std::printf("  sizes: ours %ju bytes, nibabel %ju bytes\n", (uintmax_t)std::filesystem::file_size(ours),
+                (uintmax_t)std::filesystem::file_size(theirs + std::to_string(level) + ".nii.gz"));
+  }
   return 0;
 }

@@ -12,7 +12,11 @@ the geometry of the CT series dicom/ct20 (64 x 64 pixels of 0.8 mm, slices
   with a -1), labels10.nii.gz and labels11.nii.gz, pixdim8e6.nii.gz and
   pixdim2e5.nii.gz (pixel widths off by those fractions);
 - ct_oblique.nii.gz and ct_oblique_qfac.nii.gz: int16 volumes stored with
-  scl_inter -1024 on an oblique grid, the second with qfac -1 (qform = sform).
+  scl_inter -1024 on an oblique grid, the second with qfac -1 (qform = sform),
+  each with an .expect file holding nibabel's affine (three rows, mm);
+- small9.nii.gz and seg_small9.dcm: a 9 x 9 x 4 volume and a Segmentation of
+  it whose frames of 81 bits do not start on byte boundaries; seg_small9.expect
+  lists each frame's rectangle (segment, slice, first and last column and row).
 
 Everything is fixed, so reruns give the same files (apart from gzip times).
 Run: /usr/bin/python3 make_objects.py"""
@@ -176,6 +180,26 @@ def oblique():
         img.header.set_slope_inter(1, -1024)
         nib.save(img, os.path.join(OUT, name))
         assert (img.header['pixdim'][0] == flip)
+        aff = nib.load(os.path.join(OUT, name)).affine
+        with open(os.path.join(OUT, name.replace('.nii.gz', '.expect')), 'w') as f:
+            for r in range(3):
+                f.write('row%d %s\n' % (r, ' '.join('%.9f' % v for v in aff[r])))
+
+
+def unaligned():
+    """Frames of 9 x 9 = 81 bits: frame f begins at bit 81 f, inside a byte."""
+    nifti('small9.nii.gz', np.zeros((9, 9, 4), np.uint8))
+    # Inside a one-pixel margin: the tracing starts from pixels with a clear left neighbour.
+    rects = [(1, 0, 1, 3, 2, 6), (2, 1, 4, 7, 1, 2), (1, 2, 1, 1, 1, 7), (2, 3, 5, 7, 3, 7), (1, 3, 2, 3, 6, 7)]
+    frames = []
+    for number, k, i0, i1, j0, j1 in rects:
+        m = np.zeros((9, 9), np.uint8)
+        m[j0:j1 + 1, i0:i1 + 1] = 1  # rows, columns
+        frames.append((number, k, 0, m))
+    seg('seg_small9.dcm', 9, frames)
+    with open(os.path.join(OUT, 'seg_small9.expect'), 'w') as f:
+        for r in rects:
+            f.write('frame %d %d %d %d %d %d\n' % r)
 
 
 os.makedirs(OUT, exist_ok=True)
@@ -186,3 +210,4 @@ seg('seg_two.dcm', N, [(1, 4, 0, bone[0]), (1, 5, 0, bone[1]), (2, 6, 0, disc(N,
 seg('seg_small.dcm', 32, [(1, 4, 0, disc(32, 10, 10, 4))])
 labels()
 oblique()
+unaligned()
