@@ -6,7 +6,9 @@
 #include "core/atomic_file.h"
 #include "volume/nrrd_reader.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <zlib.h>
 
 namespace {
@@ -204,6 +206,59 @@ TEST_F(voxel_export, failures_keep_the_old_file) {
   export_to(at("old.nii"), 1);
   EXPECT_TRUE(logged("Frame 3 holds no image data to export."));
   EXPECT_EQ(vtest::slurp(at("old.nii")), old);
+}
+
+TEST_F(voxel_export, nifti1_refuses_sizes_its_header_cannot_hold) {
+  ASSERT_NO_FATAL_FAILURE(load("objects/wide.nii.gz"));
+  ASSERT_EQ(res->RES_BUF_WIDTH->read(nullptr), 32768);
+  ASSERT_NE(res->RES_ZSCALE->read(nullptr), 0);
+  vtest::spit(at("old.nii.gz"), std::string("old"));
+  export_to(at("old.nii.gz"), 0);
+  EXPECT_TRUE(logged("This data is too large for a NIfTI-1 file: at most 32767 pixels across, 32767 rows and 32767 "
+                     "frames can be saved."));
+  const std::vector<unsigned char> old = vtest::slurp(at("old.nii.gz"));
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+  export_to(at("new.nii"), 0);
+  EXPECT_FALSE(std::filesystem::exists(at("new.nii")));
+
+  // NRRD has no such limit.
+  log->clear();
+  export_to(at("wide.nrrd"), 1);
+  EXPECT_TRUE(log->entries().empty());
+  const std::vector<unsigned char> nrrd = vtest::slurp(at("wide.nrrd"));
+  const std::string text(nrrd.begin(), nrrd.end());
+  EXPECT_NE(text.find("sizes: 32768 2 2\n"), std::string::npos);
+  EXPECT_EQ(nrrd.size(), text.find("\n\n") + 2 + 32768 * 2 * 2);
+}
+
+// The surface double, slowed on frame 0 past the quarter second after which
+// the progress dialog appears.
+bool slow_discs(long object, int frame, std::vector<std::vector<int32_t>> *rows) {
+  if (frame == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return discs(object, frame, rows);
+}
+
+TEST_F(voxel_export, a_cancelled_export_leaves_no_file_behind) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  volume_object_hooks().surface_rows = &slow_discs;
+  port.keep_going = false;
+  vtest::spit(at("old.nii"), std::string("old"));
+  for (const auto &[name, format] : {std::pair{"old.nii", 0}, {"new.nii.gz", 0}, {"new.nhdr", 1}}) {
+    SCOPED_TRACE(name);
+    const size_t dialogs = port.progress_titles.size();
+    export_to(at(name), format, 5);
+    ASSERT_EQ(port.progress_titles.size(), dialogs + 1);
+    EXPECT_EQ(port.progress_titles.back(), "Exporting data");
+    EXPECT_EQ(port.progress_ended, (int)dialogs + 1);
+  }
+  const std::vector<unsigned char> old = vtest::slurp(at("old.nii"));
+  EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+  // Nothing else in the folder: no new file, no temporary left over.
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(at("")))
+    if (entry.path().filename().string() != "ct20") names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"old.nii"});
+  EXPECT_TRUE(log->entries().empty());
 }
 
 } // namespace

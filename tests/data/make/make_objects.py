@@ -16,7 +16,9 @@ the geometry of the CT series dicom/ct20 (64 x 64 pixels of 0.8 mm, slices
   each with an .expect file holding nibabel's affine (three rows, mm);
 - small9.nii.gz and seg_small9.dcm: a 9 x 9 x 4 volume and a Segmentation of
   it whose frames of 81 bits do not start on byte boundaries; seg_small9.expect
-  lists each frame's rectangle (segment, slice, first and last column and row).
+  lists each frame's rectangle (segment, slice, first and last column and row);
+- wide.nii.gz: a NIfTI-2 volume of 32768 x 2 x 2 bytes, one pixel wider than a
+  NIfTI-1 header can describe.
 
 Everything is fixed, so reruns give the same files (apart from gzip times).
 Run: /usr/bin/python3 make_objects.py"""
@@ -202,6 +204,13 @@ def unaligned():
             f.write('frame %d %d %d %d %d %d\n' % r)
 
 
+def wide():
+    data = np.arange(32768 * 2 * 2, dtype=np.uint32).reshape(32768, 2, 2) % 251
+    img = nib.Nifti2Image(data.astype(np.uint8), np.diag([-0.5, -0.5, 1.0, 1.0]))
+    img.set_qform(img.affine, 1)
+    nib.save(img, os.path.join(OUT, 'wide.nii.gz'))
+
+
 os.makedirs(OUT, exist_ok=True)
 rtstruct()
 bone = [disc(N, 30, 32, 9), disc(N, 28, 30, 7)]
@@ -211,3 +220,4 @@ seg('seg_small.dcm', 32, [(1, 4, 0, disc(32, 10, 10, 4))])
 labels()
 oblique()
 unaligned()
+wide()
