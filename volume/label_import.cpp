@@ -29,13 +29,14 @@ struct frame_labels {
   std::vector<contour_set> sets;
 };
 
-// The header refusals, in the reader's words; silent for a file too short to
-// hold a header.
+// The header refusals, in the reader's words; silent for a file without a
+// header of a NIfTI or Analyze size.
 void report_open(nifti_open_status st, const wxFileName &file, const nifti_reader &r) {
   switch (st) {
   case nifti_open_status::not_format:
-    if (file_size_of(file.GetFullPath()) >= (int64_t)nifti1_header_size)
-      wxLogWarning("This is not a NIfTI or Analyze file.");
+    break;
+  case nifti_open_status::no_magic:
+    wxLogWarning("This is not a NIfTI or Analyze file.");
     break;
   case nifti_open_status::not_3d:
     wxLogWarning("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
@@ -65,8 +66,9 @@ bool same_geometry(const nifti_info &in, const vertex3d &normal) {
 }
 
 // Reads one slice into mask (label + 1, 0 for none); false on a short read or
-// a label that is not a whole number in range.
-bool read_labels(nifti_reader &r, std::vector<unsigned char> &mask, long *smallest, long *largest) {
+// a label that is not a whole number in range. A slice without a frame
+// (judge false) is only read past.
+bool read_labels(nifti_reader &r, std::vector<unsigned char> &mask, bool judge, long *smallest, long *largest) {
   const nifti_info &in = r.info;
   const int64_t n = in.xpixels * in.ypixels, size = in.datasize;
   std::vector<unsigned char> raw((size_t)(n * size));
@@ -74,6 +76,7 @@ bool read_labels(nifti_reader &r, std::vector<unsigned char> &mask, long *smalle
     wxLogWarning("Unable to read data from NIfTI or Analyze file.");
     return false;
   }
+  if (!judge) return true;
   // Stored values keep their sign: the reader's offset for signed data is undone.
   const double mult = in.hum, add = in.hub + (in.datasigned || in.datafloat ? 32768 * in.hum : 0);
   for (int64_t i = 0; i < n; ++i) {
@@ -168,7 +171,7 @@ long dicom_utility::read_hdr_object_data(wxFileName file) {
       const long f = label_slice_frame((p - origin0).dot(normal), zscale, frames);
       if (f < 0) misaligned = true;
       long smallest = 0, slice_largest = 0;
-      if (!read_labels(r, mask, &smallest, &slice_largest) || smallest < 0) {
+      if (!read_labels(r, mask, f >= 0, &smallest, &slice_largest) || smallest < 0) {
         wxLogWarning(not_categorical);
         return 0;
       }

@@ -147,11 +147,11 @@ nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compr
     out->analyze = true;
     out->separate_img = true;
   } else {
-    return nifti_status::not_format;
+    return nifti_status::no_magic;
   }
   // Detached pixels beside a compressed header have no agreed name; such a
   // file is left to the other readers.
-  if (compressed && out->separate_img) return nifti_status::not_format;
+  if (compressed && out->separate_img) return nifti_status::no_magic;
   return nifti_status::ok;
 }
 

@@ -9,6 +9,8 @@
 
 enum class nifti_status {
   not_format, // not a NIfTI or Analyze header: the caller tries other readers
+  no_magic,   // a header of a NIfTI or Analyze size without their marks, or a
+              // detached-data header read through a decompressing stream
   ok,
   not_3d,    // recognised, but the data is not a 3D volume
   bad_type,  // recognised, but bitpix or datatype is not taken

@@ -71,6 +71,8 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
       return nifti_open_status::bad_type;
     case nifti_status::bad_sizes:
       return nifti_open_status::bad_sizes;
+    case nifti_status::no_magic:
+      return nifti_open_status::no_magic;
     default:
       return nifti_open_status::not_format;
     }

@@ -10,6 +10,7 @@
 
 enum class nifti_open_status {
   not_format, // absent, unreadable or not NIfTI/Analyze: silent, other readers may take it
+  no_magic,   // a header of a NIfTI or Analyze size without their marks (nifti_status::no_magic)
   ok,
   not_3d,
   bad_type,

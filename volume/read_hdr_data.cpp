@@ -31,6 +31,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
 
   switch (hdr_reader.open_at(path, index, pending_frames())) {
   case nifti_open_status::not_format:
+  case nifti_open_status::no_magic:
     return 0;
   case nifti_open_status::not_3d:
     return refuse("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");

@@ -109,4 +109,43 @@ TEST(label_slice_frame, snap_then_truncate) {
     EXPECT_EQ(label_slice_frame(r.depth, r.spacing, r.frames), r.frame) << r.depth;
 }
 
+// Only a header of a NIfTI or Analyze size is told that it is neither: other
+// files give 0 silently.
+TEST_F(label_import, not_a_nifti_file_only_for_headers_of_the_right_size) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  std::vector<unsigned char> no_magic(400, 0);
+  const int32_t size = 348;
+  std::memcpy(no_magic.data(), &size, 4);
+  vtest::spit(at("no_magic.nii"), no_magic);
+  // A detached-data magic inside a compressed file.
+  ASSERT_EQ(std::system(
+                ("cp " + vtest::data("nifti/pair8.hdr") + " " + at("pair.nii") + " && gzip " + at("pair.nii")).c_str()),
+            0);
+  struct file_case {
+    std::string path;
+    bool told;
+  };
+  for (const file_case &c : {file_case{at("no_magic.nii"), true}, file_case{at("pair.nii.gz"), true},
+                             file_case{vtest::data("objects/rtstruct_three.dcm"), false}}) {
+    SCOPED_TRACE(c.path);
+    log->clear();
+    EXPECT_EQ(dicom_utility::read_hdr_object_data(wxFileName(wxString::FromUTF8(c.path))), 0);
+    if (c.told)
+      EXPECT_TRUE(logged("This is not a NIfTI or Analyze file."));
+    else
+      EXPECT_TRUE(log->entries().empty());
+  }
+}
+
+TEST_F(label_import, a_slice_past_the_data_is_read_but_not_judged) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  // Its -1 lies on a slice that no frame takes: reported as not aligned only.
+  ASSERT_EQ(import("objects/beyond_negative.nii.gz"), 1);
+  EXPECT_EQ(object(0).name, "beyond_negative");
+  EXPECT_EQ(object(0).sets.size(), 8u);
+  EXPECT_FALSE(logged(refusal));
+  EXPECT_TRUE(logged("There are some problems loading contours from this file:\n - some planar contours do not align "
+                     "with any of the images in the data\n"));
+}
+
 } // namespace

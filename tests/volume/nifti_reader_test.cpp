@@ -264,7 +264,7 @@ TEST(nifti_reader, CompressedPairHeaderAndUpperCaseExtensionAreNotTaken) {
   vtest::spit(dir / "p.img", vtest::slurp(vtest::data("nifti/pair8.img")));
   ASSERT_EQ(std::system(("gzip -k " + (dir / "p.hdr")).c_str()), 0);
   nifti_reader r;
-  EXPECT_EQ(r.open_at(dir / "p.hdr.gz", 0), nifti_open_status::not_format);
+  EXPECT_EQ(r.open_at(dir / "p.hdr.gz", 0), nifti_open_status::no_magic);
   vtest::spit(dir / "UP.NII.GZ", vtest::slurp(vtest::data("nifti/ct_int16.nii.gz")));
   EXPECT_EQ(r.open_at(dir / "UP.NII.GZ", 0), nifti_open_status::not_format);
 }

@@ -9,7 +9,8 @@ the geometry of the CT series dicom/ct20 (64 x 64 pixels of 0.8 mm, slices
   one frame 1.5 pixels off its slice; seg_small.dcm: a 32 x 32 one;
 - label volumes written by nibabel on the same grid: liver.nii.gz (labels 1 and
   2), one/liver.nii.gz (label 1 only), zeros.nii.gz, negative.nii.gz (int16
-  with a -1), labels10.nii.gz and labels11.nii.gz, pixdim8e6.nii.gz and
+  with a -1), beyond_negative.nii.gz (label 1, and a -1 on a 21st slice past
+  the data), labels10.nii.gz and labels11.nii.gz, pixdim8e6.nii.gz and
   pixdim2e5.nii.gz (pixel widths off by those fractions);
 - ct_oblique.nii.gz and ct_oblique_qfac.nii.gz: int16 volumes stored with
   scl_inter -1024 on an oblique grid, the second with qfac -1 (qform = sform),
@@ -161,6 +162,10 @@ def labels():
         for l in range(1, top + 1):
             many[4 * l:4 * l + 3, 10:20, 5] = l
         nifti('labels%d.nii.gz' % top, many)
+    beyond = np.zeros((N, N, 21), np.int16)
+    beyond[:, :, :20] = (vol == 1)
+    beyond[3, 3, 20] = -1  # on the slice past the last frame, which is not used
+    nifti('beyond_negative.nii.gz', beyond, dtype=np.int16)
     nifti('pixdim8e6.nii.gz', vol, PX * (1 + 8e-6))
     nifti('pixdim2e5.nii.gz', vol, PX * (1 + 2e-5))
 
