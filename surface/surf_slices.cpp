@@ -235,7 +235,8 @@ void surface_interp::prepare_aligned_bound() {
 void surface_interp::initialise_interp_sequence() {
   prepare_aligned_bound();
   grid.reset();
-  grid = surf_alloc<grid_point_t>(static_cast<size_t>(nx) * ny, "Unable to allocate surface interpolation grid");
+  grid.reset(new (std::nothrow) lattice_grid(nx, ny));
+  if (!grid) construction_error("Unable to allocate surface interpolation grid");
   set_block_sizes(int64_t(nx) * ny * nz);
   planes_done = 0;
   parity = 0;
