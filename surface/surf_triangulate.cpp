@@ -17,18 +17,22 @@
 #include "surface/lattice_tables.h"
 #include "surface/surface_interp.h"
 
-#include "core/ordered_workers.h"
-
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 void surface_interp::compute_plane(int a, int layer, int v, bool compute) {
   constexpr int rows_per_item = 8;
   const long items = (ny + rows_per_item - 1) / rows_per_item;
-  // Too little work on a small plane pays no thread's start.
-  const unsigned threads = int64_t(nx) * ny >= (1 << 14) ? load_thread_count() : 1;
+  auto share = [&](const std::function<void(long)> &work) {
+    if (workers)
+      workers->run(items, work);
+    else
+      for (long i = 0; i < items; ++i)
+        work(i);
+  };
   std::vector<int64_t> orientation(static_cast<size_t>(items), 0);
-  run_parallel(items, threads, [&](long item) {
+  share([&](long item) {
     const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
     for (int c = first; c < last; ++c)
       orientation[static_cast<size_t>(item)] += compute_row(c, a, layer, v, compute);
@@ -36,7 +40,7 @@ void surface_interp::compute_plane(int a, int layer, int v, bool compute) {
   for (int64_t o : orientation)
     orientation_sum += o;
   if (compute)
-    run_parallel(items, threads, [&](long item) {
+    share([&](long item) {
       const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
       for (int c = first; c < last; ++c)
         own_row(c);

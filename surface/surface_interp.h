@@ -8,10 +8,12 @@
 #include "core/contour.h"
 #include "core/geometry.h"
 #include "surface/lattice_grid.h"
+#include "surface/plane_workers.h"
 #include "surface/slice_records.h"
 #include "surface/surf_mesh.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -64,6 +66,12 @@ public:
   void plane_intersection(image_slice_t *prev, image_slice_t *cur);
   int near_intersection(double x, double y, double *ox, double *oy, const image_slice_t *slice) const;
   void chamfer_code(image_slice_t *slice);
+  // The next slice's map: rasterised here, its chamfer transform started on
+  // another thread (prepare), waited for and installed (take), or waited for
+  // and dropped when construction ends early (drop).
+  void prepare_next_map(image_slice_t &s);
+  void take_next_map(image_slice_t &s);
+  void drop_next_map();
 
   // Peaks (surf_peaks.cpp) and the distance lookup (surf_distance.cpp).
   void extract_peaks(image_slice_t *slice);
@@ -110,7 +118,10 @@ public:
 
   // Construction state.
   std::vector<image_slice_t> slices;
+  std::unique_ptr<int16_t[]> next_map;
+  std::future<void> next_map_done;
   std::unique_ptr<lattice_grid> grid;
+  std::unique_ptr<plane_workers> workers; // null: one thread does every plane
   int16_t nx = 0, ny = 0, nz = 0;
   int16_t grid_x0 = 0, grid_y0 = 0, grid_x1 = 0, grid_y1 = 0;
   int64_t point_count = 0, point_block_size = 2048;

@@ -5,6 +5,8 @@
 
 #include "surface_fixture.h"
 
+#include "core/ordered_workers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -127,5 +129,25 @@ const pin_case cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(constructions, pinned_mesh, ::testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A grid large enough to be shared out over threads, and maps transformed
+// ahead on another thread, give the mesh of one thread.
+TEST_F(pinned, threads_change_nothing) {
+  stack(31, [](double z) { return std::vector<contour>{circle(100, 100, std::sqrt(1.2 * 1.2 - z * z) / px, 128)}; });
+  const unsigned saved = load_threads;
+  std::vector<uint64_t> sums;
+  for (unsigned threads : {1u, 4u, 8u}) {
+    load_threads = threads;
+    for (int prioritise : {0, 1}) {
+      auto s = build(1, 0, prioritise);
+      ASSERT_GT(s->get_surf()->nt, 1000);
+      sums.push_back(mesh_checksum(*s->get_surf()));
+    }
+  }
+  load_threads = saved;
+  for (size_t k = 2; k < sums.size(); ++k)
+    EXPECT_EQ(sums[k], sums[k % 2]) << k;
+  EXPECT_NE(sums[0], sums[1]); // priority moves the nodes
+}
 
 } // namespace
