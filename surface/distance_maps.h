@@ -14,6 +14,8 @@
 // become distances from the band along the contours, the border ends 12 below
 // its inner neighbours.
 std::unique_ptr<int16_t[]> chamfer_map(const int16_t *in, int w, int h);
+// The same into `out` (w x h values), allocating nothing.
+void chamfer_transform(const int16_t *in, int16_t *out, int w, int h);
 
 // Distance of the slice at frame point (x, y). With radii above 0 and the
 // point within rx pixels of the boundary, the lookup may snap to a nearby

@@ -1,6 +1,6 @@
 #pragma once
 // The working records of construction from contours: one per contoured frame,
-// the ridge peaks of its distance map, and one node of the interpolation grid.
+// the ridge peaks of its distance map, and the kind of grid plane being finished.
 
 #include "core/contour.h"
 #include "core/geometry.h"
@@ -56,19 +56,3 @@ struct image_slice_t {
 
 // The kind of grid plane being finished.
 enum int_plane_t : int32_t { first_plane = 0, second_plane = 1, middle_plane = 2, last_plane = 3 };
-
-// One node of the body-centred lattice; it keeps its values of two planes.
-struct grid_point_t {
-  vertex2d pos_a; // in the current slice, pixels
-  vertex2d pos_b; // in the previous slice, pixels
-  vertex3d dir;   // interpolation direction
-  vertex3d world;
-  vertex3d world_prev;
-  int8_t sign = 0;
-  int8_t sign_prev = 0;
-  int16_t dist = 0;
-  int16_t dist_prev = 0;
-  uint16_t owned = 0; // bit e: edge e crossed, this node the nearer end
-  int64_t edge_point[7] = {0, 0, 0, 0, 0, 0, 0};
-  int64_t cap_point = 0;
-};

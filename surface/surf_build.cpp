@@ -7,6 +7,7 @@
 
 #include "core/dynabuf.h"
 #include "core/objects.h"
+#include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 
@@ -82,6 +83,9 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
     using clock = std::chrono::steady_clock;
     auto last_update = clock::now();
     const int count = static_cast<int>(slices.size());
+    // With cores to spare, each slice's map is transformed while the slice
+    // before it is triangulated.
+    const bool ahead = load_thread_count() > 1;
     for (int i = 0; i < count; ++i) {
       if (progress) {
         const auto now = clock::now();
@@ -97,8 +101,13 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
         }
       }
       image_slice_t &s = slices[i];
-      if (s.contours) prepare_slice_map(s);
-      chamfer_code(&s);
+      if (ahead && i > 0) {
+        take_next_map(s);
+      } else {
+        if (s.contours) prepare_slice_map(s);
+        chamfer_code(&s);
+      }
+      if (ahead && i + 1 < count) prepare_next_map(slices[i + 1]);
       if (prioritise > 0) extract_peaks(&s);
       slice_z = s.aligned.get_z();
       slice_normal = s.frame_matrix.get_z();

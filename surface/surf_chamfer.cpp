@@ -1,16 +1,22 @@
 // The chamfer distance map: two raster passes of 16-bit integer arithmetic
-// with weights 12 (axial) and 17 (diagonal) per pixel.
+// with weights 12 (axial) and 17 (diagonal) per pixel. The next slice's map
+// may be transformed on another thread while this slice is triangulated.
 
 #include "surface/distance_maps.h"
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
-std::unique_ptr<int16_t[]> chamfer_map(const int16_t *in, int w, int h) {
-  auto out = surf_alloc<int16_t>(static_cast<size_t>(w) * h,
-                                 "Surface_interp: Unable to malloc second copy of distance field dimensions.");
-  int16_t *m = out.get();
+namespace {
+
+const char *no_second_map = "Surface_interp: Unable to malloc second copy of distance field dimensions.";
+
+} // namespace
+
+void chamfer_transform(const int16_t *in, int16_t *m, int w, int h) {
   auto at = [&](int r, int c) -> int16_t & { return m[static_cast<size_t>(r) * w + c]; };
   for (int c = 0; c < w; ++c)
     at(0, c) = at(h - 1, c) = -map_far;
@@ -48,6 +54,11 @@ std::unique_ptr<int16_t[]> chamfer_map(const int16_t *in, int w, int h) {
     at(r, 0) = static_cast<int16_t>(at(r, 1) - 12);
     at(r, w - 1) = static_cast<int16_t>(at(r, w - 2) - 12);
   }
+}
+
+std::unique_ptr<int16_t[]> chamfer_map(const int16_t *in, int w, int h) {
+  auto out = surf_alloc<int16_t>(static_cast<size_t>(w) * h, no_second_map);
+  chamfer_transform(in, out.get(), w, h);
   return out;
 }
 
@@ -56,4 +67,31 @@ void surface_interp::chamfer_code(image_slice_t *slice) {
   const int w = static_cast<int16_t>(slice->width()), h = static_cast<int16_t>(slice->height());
   if (w < 3 || h < 3) return;
   slice->map = chamfer_map(slice->map.get(), w, h);
+}
+
+void surface_interp::prepare_next_map(image_slice_t &s) {
+  // Rasterising may log, so it stays on this thread; the transform is pure.
+  if (s.contours) prepare_slice_map(s);
+  if (!s.map) return;
+  const int w = static_cast<int16_t>(s.width()), h = static_cast<int16_t>(s.height());
+  if (w < 3 || h < 3) return;
+  next_map = surf_alloc<int16_t>(static_cast<size_t>(w) * h, no_second_map);
+  const int16_t *in = s.map.get();
+  int16_t *out = next_map.get();
+  try {
+    next_map_done = std::async(std::launch::async, [=] { chamfer_transform(in, out, w, h); });
+  } catch (const std::system_error &) {
+    chamfer_transform(in, out, w, h); // no thread to be had: here and now
+  }
+}
+
+void surface_interp::take_next_map(image_slice_t &s) {
+  if (next_map_done.valid()) next_map_done.get();
+  if (next_map) s.map = std::move(next_map);
+}
+
+void surface_interp::drop_next_map() {
+  if (next_map_done.valid()) next_map_done.wait();
+  next_map_done = std::future<void>();
+  next_map.reset();
 }

@@ -3,6 +3,7 @@
 // which avoids slivers; on the end planes in-plane crossings become rim points
 // followed by their cap copies.
 
+#include "surface/lattice_grid.h"
 #include "surface/lattice_tables.h"
 #include "surface/surface_interp.h"
 
@@ -28,44 +29,48 @@ bool same_side(int a, int b) { return (a >= 0) == (b >= 0); }
 
 } // namespace
 
-void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t plane, short nxs, vertex3d cap_n) {
-  const uint16_t owned = n->owned;
+void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane, short nxs, vertex3d cap_n) {
+  lattice_grid &g = *grid;
+  const uint16_t owned = g.owned[n];
+  const int n_dist = g.dist[n];
   const bool end_plane = plane == first_plane || plane == last_plane;
   // Most nodes lie away from the surface and own nothing.
-  if (!owned && !(end_plane && n->dist >= 0)) return;
-  // The far end of edge e: its distance, sign and position on the plane it lies on.
+  if (!owned && !(end_plane && n_dist >= 0)) return;
+  // The far end of edge e: its distance and sign on the plane it lies on.
   struct far_end {
-    grid_point_t *node = nullptr;
+    int64_t node = -1;
     int dist = 0, sign = 0;
-    vertex3d world;
+    bool back = false;
   };
   far_end far[14];
   for (int e = 0; e < 14; ++e) {
     const lattice::offset o = lattice::edge[e];
     const int fj = j + o.dc, fc = c + o.dr;
     if (fj < 0 || fj >= nxs || fc < 0 || fc >= ny) continue;
-    grid_point_t &f = node(fj, fc);
+    const int64_t f = g.at(fj, fc);
     const bool back = o.dp < 0;
-    far[e] = {&f, back ? f.dist_prev : f.dist, back ? f.sign_prev : f.sign, back ? f.world_prev : f.world};
+    far[e] = {f, back ? g.dist_prev[f] : g.dist[f], back ? g.sign_prev[f] : g.sign[f], back};
   }
   auto crossing = [&](int e) {
-    const double dn = n->dist, df = far[e].dist;
+    const double dn = n_dist, df = far[e].dist;
     const double t = dn == df ? 0.5 : dn / (dn - df);
-    return n->world * (1 - t) + far[e].world * t;
+    const vertex3d &fw = far[e].back ? g.world_before(far[e].node) : g.world_latest(far[e].node);
+    return g.world_latest(n) * (1 - t) + fw * t;
   };
   auto store = [&](int e, int64_t index) {
     if (e < 7)
-      n->edge_point[e] = index;
+      g.links[n].edge_point[e] = index;
     else
-      far[e].node->edge_point[e - 7] = index;
+      g.links[far[e].node].edge_point[e - 7] = index;
   };
+  const int n_sign = g.sign[n];
   auto cap_normal = [&]() {
     int s;
     if (plane == last_plane) {
-      s = n->sign;
+      s = n_sign;
     } else {
       const int bj = j > 0 ? j - 1 : j + 1;
-      s = bj < nxs ? -node(bj, c).sign : -1;
+      s = bj < nxs ? -g.sign[g.at(bj, c)] : -1;
     }
     return s > 0 ? cap_n : -cap_n;
   };
@@ -88,7 +93,7 @@ void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t
   bool merge = false;
   uint16_t groups[14];
   int group_count = 0;
-  if (owned && owned != lattice::all_edges && (n->sign == 1 || n->sign == -1)) {
+  if (owned && owned != lattice::all_edges && (n_sign == 1 || n_sign == -1)) {
     const uint16_t u = uint16_t(~owned & lattice::all_edges);
     const uint16_t reach = connected(uint16_t(u & -u), u);
     if (reach == u && std::popcount(reach) > 2) {
@@ -100,7 +105,7 @@ void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t
       }
       merge = true;
       if (group_count == 1) {
-        const int dn = n->dist;
+        const int dn = n_dist;
         for (int f = 0; f < 36 && merge; ++f) {
           const int a0 = lattice::adj_edge[f][0], a1 = lattice::adj_edge[f][1];
           const int o0 = lattice::opp_edge[f][0], o1 = lattice::opp_edge[f][1];
@@ -120,7 +125,7 @@ void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t
     if (plane == middle_plane) {
       bool pos = false, neg = false, all_zero = true;
       for (int e : {0, 1, 2, 7, 8, 9, 10, 11, 12, 13}) {
-        const int s = far[e].node ? far[e].sign : 0;
+        const int s = far[e].node >= 0 ? far[e].sign : 0;
         pos |= s > 0, neg |= s < 0, all_zero &= s == 0;
       }
       mixed = (pos && neg) || all_zero;
@@ -151,15 +156,15 @@ void surface_interp::close_points(grid_point_t *n, short j, short c, int_plane_t
       store(e, index);
     }
   }
-  if (end_plane && n->dist >= 0) {
+  if (end_plane && n_dist >= 0) {
     if (merged_groups == 1 && merged_cap >= 0) {
-      n->cap_point = merged_cap;
+      g.links[n].cap_point = merged_cap;
     } else {
       point_t p;
-      p.pos = n->world;
+      p.pos = g.world_latest(n);
       p.state = state_cap;
       p.normal = cap_normal();
-      n->cap_point = point_count;
+      g.links[n].cap_point = point_count;
       new_point(p);
     }
   }

@@ -4,6 +4,8 @@
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
 
+#include "core/ordered_workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -235,7 +237,11 @@ void surface_interp::prepare_aligned_bound() {
 void surface_interp::initialise_interp_sequence() {
   prepare_aligned_bound();
   grid.reset();
-  grid = surf_alloc<grid_point_t>(static_cast<size_t>(nx) * ny, "Unable to allocate surface interpolation grid");
+  grid.reset(new (std::nothrow) lattice_grid(nx, ny));
+  if (!grid) construction_error("Unable to allocate surface interpolation grid");
+  // Too little work on a small plane pays no thread's wake-up.
+  const unsigned threads = int64_t(nx) * ny >= (1 << 14) ? load_thread_count() : 1;
+  workers.reset(threads > 1 ? new (std::nothrow) plane_workers(threads) : nullptr);
   set_block_sizes(int64_t(nx) * ny * nz);
   planes_done = 0;
   parity = 0;

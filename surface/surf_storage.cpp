@@ -85,6 +85,8 @@ void surface_interp::compact_storage() {
 }
 
 void surface_interp::tidy_surface_interp() {
+  drop_next_map(); // a transform still running writes into these slices' arrays
+  workers.reset();
   slices.clear();
   slices.shrink_to_fit();
   grid.reset();

@@ -2,6 +2,7 @@
 // between the two planes before it, the cap triangles of the end planes, and
 // the triangles of one tetrahedron or cap triangle from the signs of its corners.
 
+#include "surface/lattice_grid.h"
 #include "surface/surface_interp.h"
 
 #include <cstdlib>
@@ -15,8 +16,8 @@ struct corner {
   const int64_t *ep;
 };
 
-corner latest(const grid_point_t &g) { return {g.dist, g.sign, g.edge_point}; }
-corner previous(const grid_point_t &g) { return {g.dist_prev, g.sign_prev, g.edge_point}; }
+corner latest(const lattice_grid &g, int64_t i) { return {g.dist[i], g.sign[i], g.links[i].edge_point}; }
+corner previous(const lattice_grid &g, int64_t i) { return {g.dist_prev[i], g.sign_prev[i], g.links[i].edge_point}; }
 
 int o_of(int sum) { return sum < 0 ? 1 : 0; }
 
@@ -96,66 +97,72 @@ int surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, in
   }
 }
 
-void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys, grid_point_t *) {
+void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys) {
   if (c <= 1) return;
-  const corner n1 = latest(node(j, c - 1));
+  const lattice_grid &g = *grid;
+  auto at = [&](int jj, int cc) { return g.at(jj, cc); };
+  const corner n1 = latest(g, at(j, c - 1));
   if (n1.d == node_outside) return;
-  const corner n2 = previous(node(j, c - 2));
+  const corner n2 = previous(g, at(j, c - 2));
   // Tetrahedra whose corners all lie on one side hold no surface.
   {
     int inside = 0, count = 0;
     auto see = [&](int d) { inside += d >= 0, ++count; };
     see(n1.d), see(n2.d);
-    if (c >= 3) see(node(j, c - 3).dist);
-    if (j > 0) see(node(j - 1, c - 2).dist), see(node(j - 1, c - 1).dist_prev);
-    if (j < nxs - 1) see(node(j + 1, c - 2).dist), see(node(j + 1, c - 1).dist_prev);
-    if (c < nys) see(node(j, c).dist_prev);
+    if (c >= 3) see(g.dist[at(j, c - 3)]);
+    if (j > 0) see(g.dist[at(j - 1, c - 2)]), see(g.dist_prev[at(j - 1, c - 1)]);
+    if (j < nxs - 1) see(g.dist[at(j + 1, c - 2)]), see(g.dist_prev[at(j + 1, c - 1)]);
+    if (c < nys) see(g.dist_prev[at(j, c)]);
     if (inside == 0 || inside == count) return;
   }
-  auto tet = [&](const corner &a, const corner &b, const corner &cc, const corner &d, int64_t e, int64_t f, int64_t g,
+  auto tet = [&](const corner &a, const corner &b, const corner &cc, const corner &d, int64_t e, int64_t f, int64_t gg,
                  int64_t h, int64_t i, int64_t jj,
-                 int o) { tri_tetrahedra(short(a.d), short(b.d), short(cc.d), short(d.d), e, f, g, h, i, jj, o); };
+                 int o) { tri_tetrahedra(short(a.d), short(b.d), short(cc.d), short(d.d), e, f, gg, h, i, jj, o); };
   const bool right = j<nxs - 1, left = j> 0, below = c < nys;
   if (right) {
-    const corner r2 = latest(node(j + 1, c - 2)), r1 = previous(node(j + 1, c - 1));
+    const corner r2 = latest(g, at(j + 1, c - 2)), r1 = previous(g, at(j + 1, c - 1));
     if (c != 2) {
-      const corner n3 = latest(node(j, c - 3));
+      const corner n3 = latest(g, at(j, c - 3));
       tet(n1, n3, r2, n2, n1.ep[1], r2.ep[2], n1.ep[0], n1.ep[4], n3.ep[6], r2.ep[5],
           o_of(n1.sign + n3.sign + r2.sign));
     }
     tet(n1, r2, r1, n2, n1.ep[0], r2.ep[6], n1.ep[3], n1.ep[4], r2.ep[5], r1.ep[2], o_of(n1.sign + r2.sign));
     if (below) {
-      const corner p = previous(node(j, c));
+      const corner p = previous(g, at(j, c));
       tet(n1, r1, p, n2, n1.ep[3], p.ep[0], n1.ep[6], n1.ep[4], r1.ep[2], p.ep[1], o_of(n1.sign));
     }
   }
   if (left) {
-    const corner l2 = latest(node(j - 1, c - 2)), l1 = previous(node(j - 1, c - 1));
+    const corner l2 = latest(g, at(j - 1, c - 2)), l1 = previous(g, at(j - 1, c - 1));
     if (c > 2) {
-      const corner n3 = latest(node(j, c - 3));
+      const corner n3 = latest(g, at(j, c - 3));
       tet(n1, l2, n3, n2, n1.ep[2], l2.ep[0], n1.ep[1], n1.ep[4], l2.ep[3], n3.ep[6],
           o_of(n1.sign + l2.sign + n3.sign));
     }
     tet(n1, l1, l2, n2, n1.ep[5], l2.ep[6], n1.ep[2], n1.ep[4], l1.ep[0], l2.ep[3], o_of(n1.sign + l2.sign));
     if (below) {
-      const corner p = previous(node(j, c));
+      const corner p = previous(g, at(j, c));
       tet(n1, p, l1, n2, n1.ep[6], p.ep[2], n1.ep[5], n1.ep[4], p.ep[1], l1.ep[0], o_of(n1.sign));
     }
   }
 }
 
-void surface_interp::form_tetrahedra_side(short j, short c, short nxs, int_plane_t plane, grid_point_t *) {
+void surface_interp::form_tetrahedra_side(short j, short c, short nxs, int_plane_t plane) {
   if (c < 3 || (j < 1 && j >= nxs - 1)) return;
-  const grid_point_t &a = node(j, c - 1), &b = node(j, c - 3);
-  const int o = plane == first_plane ? (node(j, c - 2).sign > 0) : (a.sign < 0);
+  const lattice_grid &g = *grid;
+  const int64_t a = g.at(j, c - 1), b = g.at(j, c - 3);
+  const node_links &la = g.links[a], &lb = g.links[b];
+  const int o = plane == first_plane ? (g.sign[g.at(j, c - 2)] > 0) : (g.sign[a] < 0);
   if (j < nxs - 1) {
-    const grid_point_t &cc = node(j + 1, c - 2);
-    tri_tetrahedra_side(a.dist, b.dist, cc.dist, a.cap_point, b.cap_point, cc.cap_point, a.edge_point[1] + 1,
-                        cc.edge_point[2] + 1, a.edge_point[0] + 1, o);
+    const int64_t cc = g.at(j + 1, c - 2);
+    const node_links &lc = g.links[cc];
+    tri_tetrahedra_side(g.dist[a], g.dist[b], g.dist[cc], la.cap_point, lb.cap_point, lc.cap_point,
+                        la.edge_point[1] + 1, lc.edge_point[2] + 1, la.edge_point[0] + 1, o);
   }
   if (j > 0) {
-    const grid_point_t &l = node(j - 1, c - 2);
-    tri_tetrahedra_side(a.dist, l.dist, b.dist, a.cap_point, l.cap_point, b.cap_point, a.edge_point[2] + 1,
-                        l.edge_point[0] + 1, a.edge_point[1] + 1, o);
+    const int64_t l = g.at(j - 1, c - 2);
+    const node_links &ll = g.links[l];
+    tri_tetrahedra_side(g.dist[a], g.dist[l], g.dist[b], la.cap_point, ll.cap_point, lb.cap_point, la.edge_point[2] + 1,
+                        ll.edge_point[0] + 1, la.edge_point[1] + 1, o);
   }
 }

@@ -2,151 +2,118 @@
 // distance at every active node of the body-centred lattice, the crossed
 // edges given to their nearer end, and the points and tetrahedra of the plane
 // before once all their corners are known. Only one plane of nodes is held.
+//
+// A plane is done in three passes. The first computes every active node's
+// values; each node depends on nothing but the slices and itself, so rows
+// are shared out over threads. The second gives each crossed edge to its
+// owner, every node gathering its own bits, again by rows on threads. The
+// third walks the plane in grid order on this thread and makes the points
+// and triangles; it reads exactly the values a single interleaved walk would
+// read at each node, so the mesh is the same to the bit and in the same order.
+// Blocks of a row whose neighbourhood lies wholly on one side of the surface
+// are passed over: they own no crossing and make nothing.
 
-#include "surface/distance_maps.h"
+#include "surface/lattice_grid.h"
 #include "surface/lattice_tables.h"
 #include "surface/surface_interp.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
-namespace {
-
-constexpr double sqrt2 = 1.4142135623730951;
-
-vertex3d pixel_world(const image_slice_t &s, vertex2d p, double xs, double ys) {
-  return s.frame_matrix * vertex3d((p.x + 0.5) * xs, (p.y + 0.5) * ys, 0.0);
-}
-
-int16_t clamp_dist(double d) { return static_cast<int16_t>(std::clamp(std::trunc(d), -32700.0, 32700.0)); }
-
-} // namespace
-
-void surface_interp::node_geometry(grid_point_t &g, double ax, double ay, int a, int layer, double *rx, double *ry) {
-  const image_slice_t &cur = slices[a], &prev = slices[a > 0 ? a - 1 : 0];
-  if (zscale != 0.0 && prioritise == 0) {
-    g.pos_a = g.pos_b = vertex2d(ax, ay / sqrt2);
-    g.sign = zscale > 0 ? 1 : -1;
-  } else {
-    auto place = [&](double x, double y) {
-      const vertex3d p = cur.aligned * vertex3d(x * xscale, y * yscale, 0.0);
-      const vertex3d qa = p.intersect(slice_z, cur.frame_matrix);
-      g.pos_a = vertex2d(qa.x / xscale, qa.y / yscale);
-      if (planes_done == 0) {
-        g.pos_b = g.pos_a;
-        g.sign = -1;
-        return;
-      }
-      const vertex3d qb = p.intersect(slice_z, prev.frame_matrix);
-      g.pos_b = vertex2d(qb.x / xscale, qb.y / yscale);
-      g.sign = qb.z < qa.z ? 1 : -1;
-    };
-    double ox, oy;
-    if (planes_done > 0 && a > 0 && near_intersection(ax, ay, &ox, &oy, &prev)) {
-      place(ox, oy);
-      g.sign = 0;
-    } else {
-      place(ax, ay);
-    }
-  }
-  orientation_sum += g.sign;
-  if (cur.planes > 1) {
-    g.dir = slice_z;
-    if (prioritise > 0 && g.sign != 0) {
-      const int da = slice_distance(cur, g.pos_a.x, g.pos_a.y), db = slice_distance(prev, g.pos_b.x, g.pos_b.y);
-      vertex2d va, vb;
-      const bool fa = peak_vector_avg(&cur, g.pos_a.x, g.pos_a.y, &va.x, &va.y, da) != 0;
-      const bool fb = peak_vector_avg(&prev, g.pos_b.x, g.pos_b.y, &vb.x, &vb.y, db) != 0;
-      const vertex2d v = fa ? (fb ? (va + vb) * 0.5 : va) : vb;
-      const vertex3d w1 = pixel_world(cur, g.pos_a, xscale, yscale);
-      const vertex3d w2 = pixel_world(cur, g.pos_a + v, xscale, yscale);
-      const vertex3d w3 = pixel_world(prev, g.pos_b, xscale, yscale);
-      const double c = (w2 - w1).dot(slice_z);
-      const double k = ((c > 0 && g.sign == -1) || (c < 0 && g.sign == 1)) ? 2 * c : 0.0;
-      g.dir = ((w3 - w2) + slice_z * k).norm();
-    }
-  }
-  if ((seek_ridges || seek_valleys) && layer <= 2) {
-    *rx = step;
-    *ry = step / sqrt2;
-  }
-}
-
-void surface_interp::node_distance(grid_point_t &g, int a, int layer, int v, double rx, double ry) {
-  const image_slice_t &cur = slices[a], &prev = slices[a > 0 ? a - 1 : 0];
-  const double k = double(layer) / v;
-  if (layer == v) {
-    double x = g.pos_a.x, y = g.pos_a.y;
-    g.dist = clamp_dist(slice_distance(cur, x, y, rx, ry, seek_valleys));
-    g.world = pixel_world(cur, vertex2d(x, y), xscale, yscale);
-  } else if (zscale == 0.0 || prioritise > 0) {
-    const vertex3d p =
-        pixel_world(cur, g.pos_a, xscale, yscale) * k + pixel_world(prev, g.pos_b, xscale, yscale) * (1 - k);
-    g.world = p;
-    const vertex3d qa = p.intersect(g.dir, cur.frame_matrix), qb = p.intersect(g.dir, prev.frame_matrix);
-    const double da = slice_distance(cur, qa.x / xscale - 0.5, qa.y / yscale - 0.5);
-    const double db = slice_distance(prev, qb.x / xscale - 0.5, qb.y / yscale - 0.5);
-    double d;
-    if (g.sign != 0)
-      d = qa.z == qb.z ? (da + db) / 2 : (db * qa.z - da * qb.z) / (qa.z - qb.z);
+void surface_interp::compute_plane(int a, int layer, int v, bool compute) {
+  constexpr int rows_per_item = 8;
+  const long items = (ny + rows_per_item - 1) / rows_per_item;
+  auto share = [&](const std::function<void(long)> &work) {
+    if (workers)
+      workers->run(items, work);
     else
-      d = da * k + db * (1 - k);
-    g.dist = clamp_dist(d);
-  } else {
-    double xa = g.pos_a.x, ya = g.pos_a.y, xb = g.pos_b.x, yb = g.pos_b.y;
-    const double da = slice_distance(cur, xa, ya, rx, ry, seek_valleys);
-    const double db = slice_distance(prev, xb, yb, rx, ry, seek_valleys);
-    g.dist = clamp_dist(da * k + db * (1 - k));
-    g.world = pixel_world(cur, vertex2d(xa, ya), xscale, yscale) * k +
-              pixel_world(prev, vertex2d(xb, yb), xscale, yscale) * (1 - k);
+      for (long i = 0; i < items; ++i)
+        work(i);
+  };
+  std::vector<int64_t> orientation(static_cast<size_t>(items), 0);
+  share([&](long item) {
+    const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
+    for (int c = first; c < last; ++c)
+      orientation[static_cast<size_t>(item)] += compute_row(c, a, layer, v, compute);
+  });
+  for (int64_t o : orientation)
+    orientation_sum += o;
+  if (compute)
+    share([&](long item) {
+      const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
+      for (int c = first; c < last; ++c)
+        own_row(c);
+    });
+}
+
+void surface_interp::own_row(int c) {
+  lattice_grid &g = *grid;
+  // An edge is tested from its later end, unless that end lies outside the
+  // slice bounds; a crossed one goes to the end nearer the surface, ties to
+  // the earlier end.
+  auto crossed = [&](int64_t later, int64_t earlier) {
+    const int dl = g.dist[later], de = g.dist[earlier];
+    return dl != node_outside && (dl < 0) != (de < 0);
+  };
+  auto neighbour = [&](int j, int e, int64_t *f) {
+    const lattice::offset o = lattice::edge[e];
+    const int fj = j + o.dc, fc = c + o.dr;
+    if (fj < 0 || fj >= nx || fc < 0 || fc >= ny) return false;
+    *f = g.at(fj, fc);
+    return true;
+  };
+  auto magnitude = [&](int64_t i) { return std::abs(int(g.dist[i])); };
+  const int active = parity ^ (c & 1);
+  for (int b = 0; b < g.blocks; ++b) {
+    const int first = b * lattice_grid::block_width, end = std::min<int>(nx, first + lattice_grid::block_width);
+    // The edges of a block's nodes reach rows c - 2 .. c + 2 and the blocks beside it.
+    const bool uniform = g.sides_near(c, b, -2, 2) != 3;
+    for (int j = first; j < end; ++j) {
+      const int64_t i = g.at(j, c);
+      uint16_t bits = 0;
+      int64_t f;
+      if ((j & 1) == active) {
+        // A node of this plane: its backward edges and its forward ones in the plane.
+        for (int e = 0; e < 7 && !uniform; ++e)
+          if ((lattice::edge[e].dp == 0 || planes_done > 0) && neighbour(j, e, &f) && crossed(i, f) &&
+              magnitude(i) < magnitude(f))
+            bits |= uint16_t(1u << e);
+        for (int e = 7; e < 10 && !uniform; ++e)
+          if (neighbour(j, e, &f) && crossed(f, i) && !(magnitude(f) < magnitude(i))) bits |= uint16_t(1u << e);
+        g.owned[i] = bits;
+      } else if (planes_done > 0 && !uniform) {
+        // A node of the plane before: its forward edges into this plane.
+        for (int e = 10; e < 14; ++e)
+          if (neighbour(j, e, &f) && crossed(f, i) && !(magnitude(f) < magnitude(i))) bits |= uint16_t(1u << e);
+        g.owned[i] |= bits;
+      }
+    }
   }
 }
 
-void surface_interp::walk_plane(int a, int layer, int v, bool compute) {
-  const image_slice_t *cur = compute ? &slices[a] : nullptr;
+void surface_interp::walk_plane(bool compute) {
+  const lattice_grid &g = *grid;
+  // Inside an end plane a uniform block still makes its caps.
+  const bool skip_inside = compute && planes_done != 1;
   row_parity = parity;
   for (int c = 0; c <= ny; ++c) {
-    for (int j = row_parity; j < nx; j += 2) {
-      if (c < ny) {
-        grid_point_t &g = node(j, c);
-        g.world_prev = g.world;
-        g.sign_prev = g.sign;
-        g.dist_prev = g.dist;
+    for (int b = 0; b < g.blocks; ++b) {
+      // Rows c - 3 .. c + 1 hold every node the walk reads at row c.
+      const uint8_t sides = g.sides_near(c, b, -3, 1);
+      if (sides == 1 || (sides == 2 && skip_inside)) continue;
+      const int first = b * lattice_grid::block_width, end = std::min<int>(nx, first + lattice_grid::block_width);
+      for (int j = first + ((first ^ row_parity) & 1); j < end; j += 2) {
+        if (planes_done > 0 && c > 0) close_points(g.at(j, c - 1), j, c - 1, plane_kind, nx, prev_slice_normal);
         if (compute) {
-          g.owned = 0;
-          const int ax = j * step + grid_x0, ay = c * step + grid_y0;
-          if (ax < cur->x_min || ax > cur->x_max || ay < cur->y_min || ay > cur->y_max) {
-            g.dist = node_outside;
-          } else {
-            double rx = 0, ry = 0;
-            if (layer <= 2) node_geometry(g, ax, ay, a, layer, &rx, &ry);
-            node_distance(g, a, layer, v, rx, ry);
-            // Crossed edges go to the end nearer the surface, ties to the neighbour.
-            for (int e = 0; e < 7; ++e) {
-              const lattice::offset o = lattice::edge[e];
-              if (o.dp != 0 && planes_done == 0) continue;
-              const int fj = j + o.dc, fc = c + o.dr;
-              if (fj < 0 || fj >= nx || fc < 0 || fc >= ny) continue;
-              grid_point_t &f = node(fj, fc);
-              if ((g.dist < 0) == (f.dist < 0)) continue;
-              if (std::abs(g.dist) < std::abs(f.dist))
-                g.owned |= uint16_t(1u << e);
-              else
-                f.owned |= uint16_t(1u << (e + 7));
-            }
-          }
+          if (planes_done == 1)
+            form_tetrahedra_side(j, c, nx, plane_kind);
+          else if (planes_done >= 2)
+            form_tetrahedra(j, c, nx, ny);
+        } else {
+          form_tetrahedra_side(j, c, nx, last_plane);
+          if (planes_done > 1) form_tetrahedra(j, c, nx, ny);
         }
-      }
-      if (planes_done > 0 && c > 0) close_points(&node(j, c - 1), j, c - 1, plane_kind, nx, prev_slice_normal);
-      if (compute) {
-        if (planes_done == 1)
-          form_tetrahedra_side(j, c, nx, plane_kind, nullptr);
-        else if (planes_done >= 2)
-          form_tetrahedra(j, c, nx, ny, nullptr);
-      } else {
-        form_tetrahedra_side(j, c, nx, last_plane, nullptr);
-        if (planes_done > 1) form_tetrahedra(j, c, nx, ny, nullptr);
       }
     }
     row_parity ^= 1;
@@ -157,7 +124,8 @@ void surface_interp::triangulate_peak_distance_field(int a) {
   const int v = slices[a].planes;
   for (int layer = 1; layer <= v; ++layer) {
     parity ^= 1;
-    walk_plane(a, layer, v, true);
+    compute_plane(a, layer, v, true);
+    walk_plane(true);
     prev_slice_normal = slice_normal;
     plane_kind = planes_done == 0 ? first_plane : planes_done == 1 ? second_plane : middle_plane;
     ++planes_done;
@@ -167,6 +135,7 @@ void surface_interp::triangulate_peak_distance_field(int a) {
 void surface_interp::process_last_plane() {
   plane_kind = last_plane;
   parity ^= 1;
-  walk_plane(0, 0, 1, false);
+  compute_plane(0, 0, 1, false);
+  walk_plane(false);
   compact_storage();
 }

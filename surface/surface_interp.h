@@ -7,10 +7,13 @@
 
 #include "core/contour.h"
 #include "core/geometry.h"
+#include "surface/lattice_grid.h"
+#include "surface/plane_workers.h"
 #include "surface/slice_records.h"
 #include "surface/surf_mesh.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -63,6 +66,12 @@ public:
   void plane_intersection(image_slice_t *prev, image_slice_t *cur);
   int near_intersection(double x, double y, double *ox, double *oy, const image_slice_t *slice) const;
   void chamfer_code(image_slice_t *slice);
+  // The next slice's map: rasterised here, its chamfer transform started on
+  // another thread (prepare), waited for and installed (take), or waited for
+  // and dropped when construction ends early (drop).
+  void prepare_next_map(image_slice_t &s);
+  void take_next_map(image_slice_t &s);
+  void drop_next_map();
 
   // Peaks (surf_peaks.cpp) and the distance lookup (surf_distance.cpp).
   void extract_peaks(image_slice_t *slice);
@@ -73,9 +82,9 @@ public:
   // Triangulation (surf_triangulate.cpp, surf_close_points.cpp, surf_tetrahedra.cpp).
   void triangulate_peak_distance_field(int a);
   void process_last_plane();
-  void close_points(grid_point_t *node, short j, short c, int_plane_t plane, short nx, vertex3d n);
-  void form_tetrahedra(short j, short c, short nx, short ny, grid_point_t *node);
-  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane, grid_point_t *node);
+  void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n);
+  void form_tetrahedra(short j, short c, short nx, short ny);
+  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane);
   int tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
                      int64_t j, int o);
   int tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
@@ -109,7 +118,10 @@ public:
 
   // Construction state.
   std::vector<image_slice_t> slices;
-  std::unique_ptr<grid_point_t[]> grid;
+  std::unique_ptr<int16_t[]> next_map;
+  std::future<void> next_map_done;
+  std::unique_ptr<lattice_grid> grid;
+  std::unique_ptr<plane_workers> workers; // null: one thread does every plane
   int16_t nx = 0, ny = 0, nz = 0;
   int16_t grid_x0 = 0, grid_y0 = 0, grid_x1 = 0, grid_y1 = 0;
   int64_t point_count = 0, point_block_size = 2048;
@@ -131,11 +143,23 @@ private:
   bool make_slices(bool cover);
   void prepare_slice_map(image_slice_t &s);
   const point_t &stored_point(int64_t i) const;
-  grid_point_t &node(int j, int c) { return grid[static_cast<size_t>(c) * nx + j]; }
-  // Node geometry and distance of one grid node on layer i of v (surf_triangulate.cpp).
-  void node_geometry(grid_point_t &g, double ax, double ay, int a, int layer, double *rx, double *ry);
-  void node_distance(grid_point_t &g, int a, int layer, int v, double rx, double ry);
-  void walk_plane(int a, int layer, int v, bool compute);
+  // The values of node i on layer `layer` of v between slices a - 1 and a
+  // (surf_nodes.cpp); they write node i only. node_geometry returns its sign.
+  int node_geometry(int64_t i, double ax, double ay, int a, int layer, double *rx, double *ry) const;
+  void node_distance(int64_t i, double ax, double ay, int a, int layer, int v, double rx, double ry) const;
+  // Parallel frames without peak priority place every node straight through
+  // both slices, so its place is worked out, never stored.
+  bool fixed_places() const { return zscale != 0.0 && prioritise == 0; }
+  node_place node_place_of(int64_t i, double ax, double ay) const;
+  // Starts row c's active nodes on a new plane and, with compute, gives them
+  // their values; returns the sum of the signs it set.
+  int64_t compute_row(int c, int a, int layer, int v, bool compute) const;
+  // The plane's passes (surf_triangulate.cpp): all node values, the owners of
+  // the crossed edges, then the walk in grid order that makes points and
+  // triangles.
+  void compute_plane(int a, int layer, int v, bool compute);
+  void own_row(int c);
+  void walk_plane(bool compute);
 };
 
 // The bound rule: an aligned extent lo..hi widened by one and a half double

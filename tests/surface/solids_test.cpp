@@ -49,6 +49,7 @@ protected:
 
 struct sphere_case {
   int step;
+  int prioritise; // bit 0 the body, bit 1 the holes
 };
 
 class sphere : public solids, public ::testing::WithParamInterface<sphere_case> {};
@@ -60,7 +61,7 @@ TEST_P(sphere, matches_the_cut_sphere) {
     return std::vector<contour>{circle(centre_px, centre_px, std::sqrt(radius * radius - z * z) / px)};
   });
   log_capture log;
-  auto s = build(GetParam().step);
+  auto s = build(GetParam().step, 0, GetParam().prioritise);
   const double z0 = h.front(), z1 = h.back();
   const double truth = M_PI * (radius * radius * (z1 - z0) - (z1 * z1 * z1 - z0 * z0 * z0) / 3);
   const double r0 = radius * radius - z0 * z0, r1 = radius * radius - z1 * z1;
@@ -74,18 +75,24 @@ TEST_P(sphere, matches_the_cut_sphere) {
   EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(steps, sphere, ::testing::Values(sphere_case{1}, sphere_case{2}));
+// With priority the nodes follow the matched ridge peaks between slices.
+INSTANTIATE_TEST_SUITE_P(steps, sphere,
+                         ::testing::Values(sphere_case{1, 0}, sphere_case{2, 0}, sphere_case{1, 1}, sphere_case{2, 3}));
 
-TEST_F(solids, tube_with_its_caps) {
+class tube : public solids, public ::testing::WithParamInterface<int> {};
+
+TEST_P(tube, has_its_caps) {
   const double r = 1.0;
   stack(heights(0.0, 0.05, 41), [&](double) { return std::vector<contour>{circle(centre_px, centre_px, r / px)}; });
-  auto s = build(1);
+  auto s = build(1, 0, GetParam());
   expect_sound(*s, 2);
   const double truth = M_PI * r * r * 2.0, truth_area = 2 * M_PI * r * 2.0 + 2 * M_PI * r * r;
   EXPECT_NEAR(s->volume, truth, 0.02 * truth);
   EXPECT_NEAR(area, truth_area, 0.04 * truth_area);
   EXPECT_NEAR(s->centroid.z, 1.0, px / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(priorities, tube, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(solids, torus_from_annuli_has_one_handle) {
   const double big = 1.5, small = 0.5;
