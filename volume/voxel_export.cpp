@@ -107,7 +107,8 @@ bool write_frames(wxOutputStream &out, const export_volume &v, int what, unsigne
   return true;
 }
 
-// Writes the header and the frames, compressed with gzip when asked.
+// Writes the header and the frames, compressed with gzip when asked. False
+// when cancelled or a write failed; only a failure leaves the file not ok().
 bool write_file(atomic_file &file, const void *header, size_t size, const export_volume &v, int what,
                 unsigned short offset, bool gzip) {
   std::unique_ptr<wxZlibOutputStream> zip;
@@ -132,8 +133,8 @@ void export_nifti(const wxFileName &file, const export_volume &v, int what) {
   const auto header = nifti1_export_header(v);
   // Signed 16-bit samples are stored values less 32768.
   const unsigned short offset = v.samples == export_samples::signed16 ? 32768 : 0;
-  if (!write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz"))) return;
-  if (!out.finish() || !out.commit()) wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+  if (!write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz")) && out.ok()) return;
+  if (!out.ok() || !out.finish() || !out.commit()) wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
 }
 
 void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
@@ -146,8 +147,9 @@ void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
   }
   if (!path.EndsWith("nhdr")) {
     const std::string text = nrrd_export_header(v, std::string());
-    if (!write_file(head, text.data(), text.size(), v, what, offset, false)) return;
-    if (!head.finish() || !head.commit()) wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    if (!write_file(head, text.data(), text.size(), v, what, offset, false) && head.ok()) return;
+    if (!head.ok() || !head.finish() || !head.commit())
+      wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
     return;
   }
   wxFileName data_name(file);
@@ -163,10 +165,10 @@ void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
     return;
   }
-  if (!write_file(data, nullptr, 0, v, what, offset, true)) return;
+  if (!write_file(data, nullptr, 0, v, what, offset, true) && data.ok()) return;
   // The data go into place first; a header that then fails to follow puts the
   // old data file back.
-  if (!data.finish()) {
+  if (!data.ok() || !data.finish()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
     return;
   }

@@ -208,6 +208,29 @@ TEST_F(voxel_export, failures_keep_the_old_file) {
   EXPECT_EQ(vtest::slurp(at("old.nii")), old);
 }
 
+// A write that fails while the frames stream out (a full disk) is reported,
+// not taken for a cancel.
+TEST_F(voxel_export, a_write_failing_midway_is_reported_and_keeps_the_old_file) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  struct failing_write {
+    const char *name;
+    int format;
+    const char *message;
+  };
+  for (const failing_write &c : {failing_write{"old.nii", 0, "Couldn't open NIfTI file '%s' for writing.\n"},
+                                 failing_write{"old.nrrd", 1, "Couldn't open NRRD file '%s' for writing.\n"}}) {
+    SCOPED_TRACE(c.name);
+    log->clear();
+    vtest::spit(at(c.name), std::string("old"));
+    atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
+    export_to(at(c.name), c.format);
+    atomic_file_fault = nullptr;
+    EXPECT_TRUE(logged(wxString::Format(c.message, at(c.name)).utf8_string()));
+    const std::vector<unsigned char> old = vtest::slurp(at(c.name));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+  }
+}
+
 TEST_F(voxel_export, nifti1_refuses_sizes_its_header_cannot_hold) {
   ASSERT_NO_FATAL_FAILURE(load("objects/wide.nii.gz"));
   ASSERT_EQ(res->RES_BUF_WIDTH->read(nullptr), 32768);
