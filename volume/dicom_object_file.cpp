@@ -9,13 +9,15 @@ namespace {
 
 constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
 
-// The containers whose content is walked as further elements.
-bool entered(uint32_t t) {
+// The containers whose content is walked as further elements; the contours'
+// own are skipped whole when no contours are wanted.
+bool entered(uint32_t t, bool contours) {
   switch (t) {
-  case dicom_item:
-  case tag(0x3006, 0x0020): // Structure Set ROI Sequence
   case tag(0x3006, 0x0039): // ROI Contour Sequence
   case tag(0x3006, 0x0040): // Contour Sequence
+    return contours;
+  case dicom_item:
+  case tag(0x3006, 0x0020): // Structure Set ROI Sequence
   case tag(0x0062, 0x0002): // Segment Sequence
   case tag(0x0062, 0x000a): // Segment Identification Sequence
   case tag(0x0020, 0x9113): // Plane Position Sequence
@@ -59,11 +61,13 @@ void read_contour_points(const unsigned char *d, uint64_t n, rt_contour &c) {
 struct walker : dicom_elements {
   dicom_encoding encoding;
   dicom_object_file &f;
+  bool contours;
   rt_contour contour;
   colour_t colour;
   std::vector<rt_contour> collector;
 
-  walker(const unsigned char *data, size_t n, dicom_object_file &out) : dicom_elements(data, n, encoding), f(out) {}
+  walker(const unsigned char *data, size_t n, dicom_object_file &out, bool with_contours)
+      : dicom_elements(data, n, encoding), f(out), contours(with_contours) {}
 
   void act(const dicom_element &e) {
     double v[6];
@@ -175,7 +179,7 @@ struct walker : dicom_elements {
     while (next(e)) {
       f.read_anything = true;
       if (e.tag == tag(0x3006, 0x0040)) collector.clear();
-      if (entered(e.tag)) {
+      if (entered(e.tag, contours)) {
         pos = e.value;
         continue;
       }
@@ -191,10 +195,10 @@ struct walker : dicom_elements {
 
 } // namespace
 
-dicom_object_file dicom_object_parse(const unsigned char *data, size_t size) {
+dicom_object_file dicom_object_parse(const unsigned char *data, size_t size, bool contours) {
   dicom_object_file f;
   if (!data) return f;
-  walker w(data, size, f);
+  walker w(data, size, f, contours);
   w.run();
   return f;
 }

@@ -52,8 +52,10 @@ struct dicom_object_file {
 
 // Walks the file. Segment numbers and bit depths are 16-bit values; texts
 // longer than 32767 bytes are skipped by their length, Contour Data (of any
-// length) only when it runs past the end of the data.
-dicom_object_file dicom_object_parse(const unsigned char *data, size_t size);
+// length) only when it runs past the end of the data. Without contours (a
+// check that only needs the names) the ROI Contour Sequence is skipped whole
+// and rois stays empty.
+dicom_object_file dicom_object_parse(const unsigned char *data, size_t size, bool contours);
 
 // The packed bytes a segmentation of these sizes needs: ceil(rows x columns x
 // frames / 8), or -1 when a size is negative or the product overflows.

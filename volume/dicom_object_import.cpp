@@ -216,7 +216,7 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
   s.objects = res->RES_OBJECT->read(nullptr);
   if (s.xscale <= 0 || s.yscale <= 0 || s.first < 0) return 0;
 
-  dicom_object_file f = dicom_object_parse(mapped.data(), mapped.size());
+  dicom_object_file f = dicom_object_parse(mapped.data(), mapped.size(), !check);
   s.accepted = std::min<long>((long)f.numbers.size(), std::max<long>(0, user_objects - s.first));
   s.too_many = (long)f.numbers.size() > s.accepted;
   check_segmentation(f, s);

@@ -146,6 +146,18 @@ TEST_F(structure_import, nothing_without_loaded_frames) {
   EXPECT_TRUE(log->entries().empty());
 }
 
+// The check pass needs the names alone: the contours are passed over whole.
+TEST(structure_parse, contours_are_read_only_when_wanted) {
+  const std::vector<unsigned char> bytes = vtest::slurp(vtest::data("objects/rtstruct_three.dcm"));
+  const dicom_object_file names = dicom_object_parse(bytes.data(), bytes.size(), false);
+  const dicom_object_file all = dicom_object_parse(bytes.data(), bytes.size(), true);
+  EXPECT_EQ(names.labels, (std::vector<std::string>{"Liver", "Kidney", "Spleen"}));
+  EXPECT_EQ(names.labels, all.labels);
+  EXPECT_EQ(names.numbers, all.numbers);
+  EXPECT_TRUE(names.rois.empty());
+  EXPECT_EQ(all.rois.size(), 3u);
+}
+
 TEST(seg_bytes, packed_size_in_64_bits) {
   EXPECT_EQ(seg_bytes_needed(512, 512, 10), 327680);
   EXPECT_EQ(seg_bytes_needed(3, 3, 1), 2); // 9 bits
