@@ -90,15 +90,13 @@ void import_rois(import_state &s, const dicom_object_file &f) {
     }
     if (!collector.sets.empty()) {
       clear_object(true, true, false, n, -1, -1);
-      s.name_object(f, i);
       if (roi.colour.IsOk()) s.objects[n].colour = roi.colour;
       for (const contour_set &set : collector.sets)
         for (const contour &c : set.contours)
           s.objects[n].insert_at_frame(set.frame, c);
       progress.step(i); // the walk goes on after a cancel
-    } else {
-      s.name_object(f, i);
     }
+    s.name_object(f, i);
   }
 }
 
