@@ -59,9 +59,9 @@ bool dicom_elements::next(dicom_element &e) {
     } else {
       e.length = u16(at + 2, be);
       at += 4;
-      if (e.length == 0xffff) e.length = dicom_undefined;
     }
   }
+  // Read as 16 or as 32 bits, exactly 0xffff counts as undefined too.
   if (e.length == 0xffff) e.length = dicom_undefined;
   e.value = at;
   return true;
