@@ -23,30 +23,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_between(clock_type::time_point a, clock_type::time_point b) {
+double seconds_between(bench_clock::time_point a, bench_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
 // Notes when the directory search ends: the loader's scan and its frame loop
 // are timed apart without touching the loader.
 struct timing_port final : ui_port {
-  clock_type::time_point search_done;
+  bench_clock::time_point search_done;
   int question(const wxString &, const wxString &, bool) override { return wxYES; }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &, const wxString &, int, bool) override {}
   bool progress_update(int, const wxString &) override { return true; }
   void progress_end() override {
-    if (search_done == clock_type::time_point()) search_done = clock_type::now();
+    if (search_done == bench_clock::time_point()) search_done = bench_clock::now();
   }
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
@@ -88,16 +82,15 @@ int main(int argc, char **argv) {
   const long slices = argc > 1 ? std::atol(argv[1]) : 300;
   wxInitializer init;
   wxLog::SetLogLevel(wxLOG_Warning);
-  const auto tmp = std::filesystem::temp_directory_path() / ("kel_bench_series_" + std::to_string(getpid()));
-  const auto dir = tmp / "ct";
+  const bench_dir tmp("kel_bench_series");
+  const auto dir = tmp.path / "ct";
   std::filesystem::create_directories(dir);
 
   std::string out;
   std::printf("writing %ld CT slices of 512 x 512 with pydicom ...\n", slices);
   std::fflush(stdout);
-  if (!run_python(make_script(dir.string(), slices), tmp, &out)) {
+  if (!run_python(make_script(dir.string(), slices), tmp.path, &out)) {
     std::fprintf(stderr, "could not write the series with pydicom\n");
-    std::filesystem::remove_all(tmp);
     return 1;
   }
 
@@ -110,16 +103,16 @@ int main(int argc, char **argv) {
   // As File, Open directory does it: reset, postpone, load, apply.
   set_default_resources();
   base_res_t::set_postpone_writes(true);
-  const auto t0 = clock_type::now();
+  const auto t0 = bench_clock::now();
   const long ok = dicom_utility::load_dicom_files(wxFileName(dir.string()));
-  const auto t1 = clock_type::now();
+  const auto t1 = bench_clock::now();
   base_res_t::set_postpone_writes(false);
   base_res_t::make_pending_writes_happen();
   const long frames = (long)bufp->images.size();
 
-  const auto t2 = clock_type::now();
+  const auto t2 = bench_clock::now();
   window_frames(bufp->images.data(), bufp->images.size()); // each through dicom_utility::window_dicom
-  const auto t3 = clock_type::now();
+  const auto t3 = bench_clock::now();
   unsigned long long checksum = 0;
   for (long k = 0; k < frames; ++k) {
     const shared_image *im = bufp->images[k].ptr;
@@ -135,7 +128,7 @@ int main(int argc, char **argv) {
   std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
   std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
 
-  const bool py_ok = run_python(read_script(dir.string()), tmp, &out);
+  const bool py_ok = run_python(read_script(dir.string()), tmp.path, &out);
   const double theirs = py_ok ? std::atof(out.c_str()) : 0;
   if (py_ok) {
     std::printf("  pydicom, folder to int16 volume: %.3f s\n", theirs);
@@ -147,6 +140,5 @@ int main(int argc, char **argv) {
 
   set_ui_port(old);
   delete_document_globals();
-  std::filesystem::remove_all(tmp);
   return ok == 1 && frames == slices ? 0 : 1;
 }
