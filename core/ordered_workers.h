@@ -83,8 +83,13 @@ long run_ordered(long count, unsigned threads, Prepare prepare, Take take) {
         t.join();
     }
   } join_at_end{m, stop, room, workers};
-  for (unsigned t = 0; t < threads && (long)t < count; ++t)
-    workers.emplace_back(work);
+  try {
+    for (unsigned t = 0; t < threads && (long)t < count; ++t)
+      workers.emplace_back(work);
+  } catch (const std::exception &) {
+    // Fewer threads than asked: those that started prepare every item.
+  }
+  if (workers.empty()) return run_ordered<Item>(count, 1, prepare, take);
 
   for (long i = 0; i < count; ++i) {
     std::optional<Item> item;
