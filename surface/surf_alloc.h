@@ -30,11 +30,6 @@ template <class T> std::unique_ptr<T[]> surf_alloc(size_t n, const char *message
   return std::unique_ptr<T[]>(p);
 }
 
-// As surf_alloc but returns null instead of throwing (the caller decides).
-template <class T> std::unique_ptr<T[]> surf_try_alloc(size_t n) {
-  return std::unique_ptr<T[]>(surf_alloc_detail::may_allocate() ? new (std::nothrow) T[n] : nullptr);
-}
-
 // Sets how many allocations succeed before the next one fails, once
 // (negative: none fails).
 void surf_fail_allocation_after(long n);

@@ -12,6 +12,7 @@
 #include "resources/res_catalogue.h"
 
 #include <chrono>
+#include <cmath>
 
 long surface_interp::progress_interval_us = 100999;
 
@@ -24,6 +25,15 @@ matrix16d frame_transform(long frame, const matrix16d &calibration) {
   return pose * calibration;
 }
 
+// A vertex of a closed contour that is not a number gives the set no box and
+// no map, so the frame would drop out of the surface without a word.
+bool finite_contours(const contour_set &set) {
+  for (const contour &c : set.contours)
+    for (const vertex2d &v : c.closed ? c.vertices : std::vector<vertex2d>())
+      if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+  return true;
+}
+
 } // namespace
 
 bool surface_interp::make_slices(bool cover) {
@@ -33,6 +43,11 @@ bool surface_interp::make_slices(bool cover) {
   const long frames = static_cast<long>(bufp->images.size());
   for (contour_set &set : object.sets) {
     if (set.frame < 0 || set.frame >= frames) continue;
+    if (!finite_contours(set)) {
+      const wxString text = wxString::Format(
+          "The contours of frame %d hold a vertex that is not a number; no surface is built.", int(set.frame));
+      construction_error(text.utf8_str());
+    }
     set.region(3 * step, true);
     if (set.width <= 0) continue;
     image_slice_t &s = slices.emplace_back();
@@ -58,6 +73,9 @@ void surface_interp::prepare_slice_map(image_slice_t &s) {
   s.map_pending = false;
   contour_set &set = *s.contours;
   s.map = set.region(3 * step, false);
+  // The map has told why it could not be made (too far apart, out of memory);
+  // a surface without this frame would be reported as built.
+  if (!s.map) throw construction_failed("no region map");
   // Crossing or overlapping contours: repair near the fault, then everywhere.
   for (double tol : {12.0, 0.0}) {
     if (set.fault_x < 0 || !s.map) break;
@@ -75,6 +93,8 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
   const wxString name =
       object_no >= 0 && object_no < object_records ? res->RES_OBJECT->read(nullptr)[object_no].name : wxString();
   try {
+    if (!(xscale > 0.0 && yscale > 0.0 && std::isfinite(xscale) && std::isfinite(yscale)))
+      construction_error("The pixel size must be a positive number to build a surface.");
     if (!make_slices(cover)) {
       tidy_surface_interp();
       return;

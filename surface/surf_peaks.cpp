@@ -77,33 +77,33 @@ void surface_interp::peak_overlap(image_slice_t *pa, image_slice_t *pb) {
   const char *msg = "Surface_interp: Unable to malloc space for calculating peak overlap.";
   auto proj_a = surf_alloc<vertex2d>(na, msg), proj_b = surf_alloc<vertex2d>(nb, msg);
   auto weight_a = surf_alloc<double>(na, msg), weight_b = surf_alloc<double>(nb, msg);
+  auto depth_a = surf_alloc<int>(na, msg), depth_b = surf_alloc<int>(nb, msg);
   const vertex3d n = (pa->frame_matrix.get_z() + pb->frame_matrix.get_z()).norm();
-  auto project = [&](const image_slice_t &from, const image_slice_t &to, const peak_t &p) {
-    const vertex3d w = from.frame_matrix * vertex3d((p.x + from.left()) * xscale, (p.y + from.top()) * yscale, 0.0);
-    const vertex3d q = w.intersect(n, to.frame_matrix);
-    return vertex2d(q.x / xscale, q.y / yscale);
+  // Clears the matching of `from`'s peaks, projects them into `to` and looks
+  // up `to`'s map distance there, once per peak.
+  auto project_all = [&](image_slice_t &from, const image_slice_t &to, vertex2d *proj, double *weight, int *depth) {
+    for (size_t k = 0; k < static_cast<size_t>(from.peak_count); ++k) {
+      peak_t &p = from.peaks[k];
+      p.flag = 0;
+      from.peak_vectors[k] = vertex2d();
+      weight[k] = 0;
+      const vertex3d w = from.frame_matrix * vertex3d((p.x + from.left()) * xscale, (p.y + from.top()) * yscale, 0.0);
+      const vertex3d q = w.intersect(n, to.frame_matrix);
+      proj[k] = vertex2d(q.x / xscale, q.y / yscale);
+      depth[k] = slice_distance(to, proj[k].x, proj[k].y) / 16;
+    }
   };
-  for (size_t k = 0; k < na; ++k) {
-    pa->peaks[k].flag = 0;
-    pa->peak_vectors[k] = vertex2d();
-    weight_a[k] = 0;
-    proj_a[k] = project(*pa, *pb, pa->peaks[k]);
-  }
-  for (size_t j = 0; j < nb; ++j) {
-    pb->peaks[j].flag = 0;
-    pb->peak_vectors[j] = vertex2d();
-    weight_b[j] = 0;
-    proj_b[j] = project(*pb, *pa, pb->peaks[j]);
-  }
+  project_all(*pa, *pb, proj_a.get(), weight_a.get(), depth_a.get());
+  project_all(*pb, *pa, proj_b.get(), weight_b.get(), depth_b.get());
   for (size_t k = 0; k < na; ++k) {
     peak_t &pk = pa->peaks[k];
-    const int b = slice_distance(*pb, proj_a[k].x, proj_a[k].y) / 16;
+    const int b = depth_a[k];
     for (size_t j = 0; j < nb; ++j) {
       peak_t &pj = pb->peaks[j];
       const vertex2d delta = vertex2d(pj.x + pb->left(), pj.y + pb->top()) - proj_a[k];
       const double ax = std::fabs(delta.x), ay = std::fabs(delta.y);
       const double dist = 12 * std::max(ax, ay) + 5 * std::min(ax, ay);
-      const int a = slice_distance(*pa, proj_b[j].x, proj_b[j].y) / 16;
+      const int a = depth_b[j];
       const double ha = dist - std::abs(pk.d - a), hb = dist - std::abs(pj.d - b);
       const double h = std::max(ha, hb);
       const double wgt = 1.0 / (ha * ha + 16) + 1.0 / (hb * hb + 16);

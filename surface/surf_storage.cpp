@@ -39,19 +39,15 @@ const point_t &surface_interp::stored_point(int64_t i) const {
   return point_blocks[i / point_block_size][i % point_block_size];
 }
 
-int surface_interp::new_triangle(triangle_t t, int flip) {
-  if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) return 0;
+void surface_interp::new_triangle(triangle_t t, int flip) {
+  if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) return;
   if (flip) std::swap(t.v[0], t.v[2]);
   const int64_t block = triangle_count / triangle_block_size;
-  if (block >= static_cast<int64_t>(triangle_blocks.size())) {
-    auto b = surf_try_alloc<triangle_t>(static_cast<size_t>(triangle_block_size));
-    // A lost triangle would leave a hole in a surface reported as built.
-    if (!b) construction_error("Surface interp: Not enough room for triangle list.");
-    triangle_blocks.push_back(std::move(b));
-  }
+  if (block >= static_cast<int64_t>(triangle_blocks.size()))
+    triangle_blocks.push_back(surf_alloc<triangle_t>(static_cast<size_t>(triangle_block_size),
+                                                     "Surface interp: Not enough room for triangle list."));
   triangle_blocks[block][triangle_count % triangle_block_size] = t;
   ++triangle_count;
-  return 0;
 }
 
 void surface_interp::compact_storage() {

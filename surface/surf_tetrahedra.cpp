@@ -23,15 +23,15 @@ int o_of(int sum) { return sum < 0 ? 1 : 0; }
 
 } // namespace
 
-int surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h,
-                                   int64_t i, int64_t j, int o) {
+void surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h,
+                                    int64_t i, int64_t j, int o) {
   const int kind = (a >= 0) * 8 + (b >= 0) * 4 + (c >= 0) * 2 + (d >= 0);
-  if (kind == 0 || kind == 15) return 0;
+  if (kind == 0 || kind == 15) return;
   const int type = o == 0 ? 1 : 0;
-  auto one = [&](int64_t p, int64_t q, int64_t r) { return new_triangle({{p, q, r}, type}, o); };
+  auto one = [&](int64_t p, int64_t q, int64_t r) { new_triangle({{p, q, r}, type}, o); };
   auto two = [&](int64_t p, int64_t q, int64_t r, int64_t s, int64_t t, int64_t u) {
-    if (new_triangle({{p, q, r}, type}, o)) return 1;
-    return new_triangle({{s, t, u}, type}, !o);
+    new_triangle({{p, q, r}, type}, o);
+    new_triangle({{s, t, u}, type}, !o);
   };
   auto sum = [](int x, int y) { return std::abs(x + y); };
   auto low = [](int x, int y) { return x < y ? x : y; };
@@ -66,16 +66,16 @@ int surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e
   case 9:
     return ab_cd < ac_bd ? two(j, g, e, j, i, e) : two(e, i, g, j, i, g);
   default:
-    return 0;
+    return;
   }
 }
 
-int surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h,
-                                        int64_t l, int64_t m, int o) {
-  auto one = [&](int64_t p, int64_t q, int64_t r) { return new_triangle({{p, q, r}, 2}, o); };
+void surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h,
+                                         int64_t l, int64_t m, int o) {
+  auto one = [&](int64_t p, int64_t q, int64_t r) { new_triangle({{p, q, r}, 2}, o); };
   auto two = [&](int64_t p, int64_t q, int64_t r, int64_t s, int64_t t, int64_t u) {
-    if (new_triangle({{p, q, r}, 2}, o)) return 1;
-    return new_triangle({{s, t, u}, 2}, !o);
+    new_triangle({{p, q, r}, 2}, o);
+    new_triangle({{s, t, u}, 2}, !o);
   };
   switch ((a >= 0) * 4 + (b >= 0) * 2 + (c >= 0)) {
   case 7:
@@ -93,7 +93,7 @@ int surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, in
   case 6:
     return a < b ? two(e, f, m, l, f, m) : two(f, l, e, m, l, e);
   default:
-    return 0;
+    return;
   }
 }
 

@@ -42,7 +42,8 @@ public:
 
   // Mesh record and block storage (surf_storage.cpp).
   void new_point(const point_t &p);
-  int new_triangle(triangle_t t, int flip);
+  // A triangle repeating an index is dropped; flip exchanges its first and third.
+  void new_triangle(triangle_t t, int flip);
   void set_block_sizes(int64_t nodes);
   void compact_storage();
   void tidy_surface_interp();
@@ -85,10 +86,10 @@ public:
   void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n);
   void form_tetrahedra(short j, short c, short nx, short ny);
   void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane);
-  int tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
-                     int64_t j, int o);
-  int tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
-                          int o);
+  void tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
+                      int64_t j, int o);
+  void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
+                           int o);
 
   // The finished surface.
   double volume = 0.0; // cm^3; -1 after a cancelled or failed construction

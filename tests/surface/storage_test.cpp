@@ -46,10 +46,10 @@ INSTANTIATE_TEST_SUITE_P(grids, block_sizes,
 TEST(surface_storage, a_repeated_index_is_not_stored) {
   surface_interp s(1, 0, 0, false, 0, nullptr, from_mesh, -1);
   s.set_block_sizes(10);
-  EXPECT_EQ(s.new_triangle({{1, 1, 2}, 1}, 0), 0);
-  EXPECT_EQ(s.new_triangle({{1, 2, 1}, 1}, 1), 0);
+  s.new_triangle({{1, 1, 2}, 1}, 0);
+  s.new_triangle({{1, 2, 1}, 1}, 1);
   EXPECT_EQ(s.triangle_count, 0);
-  EXPECT_EQ(s.new_triangle({{1, 2, 3}, 1}, 1), 0);
+  s.new_triangle({{1, 2, 3}, 1}, 1);
   ASSERT_EQ(s.triangle_count, 1);
   const triangle_t t = s.triangle_blocks[0][0];
   EXPECT_EQ(t.v[0], 3); // first and third exchanged
