@@ -26,16 +26,15 @@ void Script::RunWriteCommand(const wxString &tag) {
   if (!file_list.empty()) line << file_numbers[(size_t)current_file] << ",";
   line << res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() << ",";
   wxString name = res->RES_SCRIPT_RESULTS_NAME->read(nullptr);
-  script_choice surface = host.current_surface();
-  if (surface.selection >= 0 && (size_t)surface.selection < surface.entries.size()) {
+  const script_choice surface = host.current_surface();
+  const bool selected = surface.selection >= 0 && (size_t)surface.selection < surface.entries.size();
+  if (selected) {
     wxString entry = surface.entries[(size_t)surface.selection];
     entry.Trim(true);
     entry.Replace(" ", "_");
     if (!entry.empty()) name += (name.empty() ? "" : "_") + entry;
   }
   line << name << ",";
-  surface = host.current_surface();
-  const bool selected = surface.selection >= 0 && (size_t)surface.selection < surface.entries.size();
   line << (selected ? surface.entries[(size_t)surface.selection] : wxString("(none)"));
   for (const wxString &label : header_labels)
     line << "," << base_res_t::get_as_string(label);
