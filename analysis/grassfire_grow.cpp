@@ -8,6 +8,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -33,7 +34,6 @@ struct range_limit {
 
 contour_set grassfire::segment(unsigned char *image, short x, short y, long jump, double simplify) {
   contour_set result;
-  jump_thresh = jump;
   w = res->RES_BUF_WIDTH->read(nullptr);
   h = res->RES_BUF_HEIGHT->read(nullptr);
   if (w > max_side || h > max_side) {
@@ -41,6 +41,9 @@ contour_set grassfire::segment(unsigned char *image, short x, short y, long jump
     return result;
   }
   if (!image || w < 1 || h < 1) return result;
+  // No bridging walk, traced path or count of weak steps can use more than
+  // this; a larger jump changes nothing but would overflow the path limits.
+  jump_thresh = std::min(jump, 16 * w * h);
   ridges_on = res->RES_SEGMENT_RIDGES->read(nullptr);
   valleys_on = res->RES_SEGMENT_VALLEYS->read(nullptr);
   const bool eight = ridges_on || valleys_on;
@@ -150,13 +153,14 @@ bool grassfire::bridged(const unsigned char *state, const unsigned char *image, 
   // until a region or thresholded pixel holds the side or an excluded one ends it.
   // Diagonal positions add a half and truncate toward zero, so a point less
   // than a pixel and a half beyond the left or top edge reads the edge pixel.
+  // The walk only moves away, so once off the frame it never comes back.
   auto holds = [&](int sx, int sy) {
     const bool diagonal = sx != 0 && sy != 0;
     for (long j = 1; j <= jump_thresh; ++j) {
       const double d = j * 0.70710678;
       const long px = diagonal ? (long)(x + sx * d + 0.5) : x + sx * j;
       const long py = diagonal ? (long)(y + sy * d + 0.5) : y + sy * j;
-      if (px < 0 || py < 0 || px >= w || py >= h) continue;
+      if (px < 0 || py < 0 || px >= w || py >= h) return false;
       if (thresholded(image, (int)px, (int)py) || state[(std::size_t)py * w + px] != 0) return true;
       if (anti_thresholded(image, (int)px, (int)py)) return false;
     }

@@ -68,7 +68,8 @@ bool grassfire::segment_label(long label, long object, long frame, long step, bo
   const long inc = step < 1 ? 1 : step;
   const double tolerance = res->RES_SIMPLIFY_THRESH->read(nullptr) / 10.0;
   bool inserted = false, changed = false, cleared = false;
-  for (long f = first; f <= last; f += inc) {
+  // A step past the last frame ends the loop without overflowing.
+  for (long f = first; f <= last; f = last - f < inc ? last + 1 : f + inc) {
     if (!label_mask(f, label, sixteen, mask)) {
       if (changed) updated_object(false, true, false, object, f, -1, true);
       continue;

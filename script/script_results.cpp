@@ -7,7 +7,10 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void Script::SetFileName() {
@@ -23,16 +26,15 @@ void Script::RunWriteCommand(const wxString &tag) {
   if (!file_list.empty()) line << file_numbers[(size_t)current_file] << ",";
   line << res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() << ",";
   wxString name = res->RES_SCRIPT_RESULTS_NAME->read(nullptr);
-  script_choice surface = host.current_surface();
-  if (surface.selection >= 0 && (size_t)surface.selection < surface.entries.size()) {
+  const script_choice surface = host.current_surface();
+  const bool selected = surface.selection >= 0 && (size_t)surface.selection < surface.entries.size();
+  if (selected) {
     wxString entry = surface.entries[(size_t)surface.selection];
     entry.Trim(true);
     entry.Replace(" ", "_");
     if (!entry.empty()) name += (name.empty() ? "" : "_") + entry;
   }
   line << name << ",";
-  surface = host.current_surface();
-  const bool selected = surface.selection >= 0 && (size_t)surface.selection < surface.entries.size();
   line << (selected ? surface.entries[(size_t)surface.selection] : wxString("(none)"));
   for (const wxString &label : header_labels)
     line << "," << base_res_t::get_as_string(label);
@@ -54,20 +56,29 @@ wxString Script::ResultsFolder() const {
 void Script::WriteResults() {
   if (result_lines.empty()) return;
   const wxString path = wxFileName(ResultsFolder(), results_log_name(script_name)).GetFullPath();
-  FILE *file = std::fopen(path.fn_str(), "ab");
-  if (!file) {
+  std::string text;
+  for (const wxString &line : result_lines)
+    text += line.utf8_string();
+  const int fd = ::open(path.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  struct stat before {};
+  if (fd < 0 || ::fstat(fd, &before) != 0) {
+    if (fd >= 0) ::close(fd);
     WriteError("Unable to write to results log file", -1);
     return;
   }
   WriteMessage("Writing results to file '" + path + "' in results directory.", -1);
   bool ok = true;
-  for (const wxString &line : result_lines) {
-    const wxScopedCharBuffer utf8 = line.utf8_str();
-    ok = ok && std::fwrite(utf8.data(), 1, utf8.length(), file) == utf8.length();
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += (size_t)n;
   }
-  ok = std::fflush(file) == 0 && ok;
-  ok = ::fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  ok = ok && ::fsync(fd) == 0;
+  // A write that stopped part way is cut off again: the earlier results stay
+  // as they were, and no half line is left for the next append to follow.
+  if (!ok && S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
+  ok = ::close(fd) == 0 && ok;
   if (!ok) {
     WriteError("Unable to write to results log file", -1);
     return;

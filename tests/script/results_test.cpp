@@ -2,7 +2,9 @@
 
 #include "script_fixture.h"
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +68,25 @@ TEST_F(script_results, an_unwritable_results_file_stops_the_run) {
   EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file"));
   EXPECT_TRUE(host.calls.empty());
   EXPECT_FALSE(printed_line(">>  Successfully completed script."));
+}
+
+TEST_F(script_results, a_results_write_cut_short_leaves_the_earlier_results_as_they_were) {
+  const std::string earlier = "1,a.dq,a,(none)\n";
+  std::ofstream(dir / "out" / "log_study.txt") << earlier;
+  // The file may grow by a few bytes only: the append stops part way.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = earlier.size() + 5;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ran = run("script_name study\nresults_dir " + at("out") + "\nwrite a\nfunc ZOOM_3D up\n");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file"));
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(slurp(dir / "out" / "log_study.txt"), earlier);
 }
 
 TEST_F(script_results, screenshots_numbered_per_stem_in_each_run) {

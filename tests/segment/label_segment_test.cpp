@@ -9,6 +9,7 @@
 #include "volume/dicom_utility.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -52,8 +53,11 @@ TEST_F(label_segment, the_step_picks_the_frames_in_line_with_the_start) {
     long step;
     std::vector<int> frames;
   };
-  const step_case cases[] = {
-      {0, {7}}, {3, {1, 4, 7, 10, 13}}, {5, {2, 7, 12}}, {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}};
+  const step_case cases[] = {{0, {7}},
+                             {3, {1, 4, 7, 10, 13}},
+                             {5, {2, 7, 12}},
+                             {1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+                             {std::numeric_limits<long>::max(), {7}}};
   for (const step_case &c : cases) {
     SCOPED_TRACE(c.step);
     object(3).sets.clear();

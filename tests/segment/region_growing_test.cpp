@@ -8,6 +8,7 @@
 #include "support/store_fixture.h"
 
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -76,6 +77,36 @@ TEST_F(region_growing, gaps_are_bridged_within_the_jump_unless_excluded) {
   EXPECT_EQ(got.at(19, 10), 0);
   EXPECT_EQ(got.at(19, 3), 255);
   EXPECT_EQ(got.at(30, 10), 255) << "still reached round the excluded stretch";
+}
+
+TEST_F(region_growing, a_jump_far_beyond_the_frame_acts_as_one_that_spans_it) {
+  // Bridging walks leave the frame at once, and tracing must not lose its path
+  // limits to overflow: the largest jump grows what a frame-wide one grows.
+  frame_image gap(40, 20);
+  gap.rect(2, 2, 18, 17, 255);
+  gap.rect(20, 2, 37, 17, 255);
+  frame_image ridge(64, 32);
+  ridge.rect(4, 10, 12, 20, 255);
+  ridge.rect(13, 15, 15, 15, 255);
+  ridge.rect(16, 15, 35, 15, 100);
+  ridge.rect(36, 15, 38, 15, 255);
+  ridge.rect(39, 10, 47, 20, 255);
+  struct huge_case {
+    const char *name;
+    frame_image *image;
+    segment_settings settings;
+    int x, y;
+  };
+  const huge_case cases[] = {{"bridging", &gap, {}, 5, 10}, {"ridge tracing", &ridge, {.ridges = true}, 6, 15}};
+  for (const huge_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    set_frame_and_threshold(c.image->w, c.image->h, 127, 0);
+    apply(c.settings);
+    const frame_image spanning = grow(*c.image, c.x, c.y, 100);
+    const frame_image huge = grow(*c.image, c.x, c.y, std::numeric_limits<long>::max());
+    EXPECT_EQ(mask_difference(huge, spanning), "");
+    EXPECT_EQ(huge.at(30, 15), 255);
+  }
 }
 
 TEST_F(region_growing, diagonal_bridges_near_the_left_edge_read_the_edge_column) {
