@@ -8,6 +8,7 @@
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/review_canvas.h"
+#include "volume/image_toolkit.h"
 
 #include <wx/image.h>
 #include <wx/imagpng.h>
@@ -52,9 +53,7 @@ wxBitmap decode_png(const embedded_png &png) {
 
 void MainFrame::LoadToolbarIcons(int size) {
   const icon_choice choice = choose_icon_size(size, GetSize().x);
-  // Only add the PNG decoder: the other image handlers (BMP, JPEG, TIFF, PNM) stay
-  // registered for the readers and exporters that need them.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  install_image_handlers();
   for (int slot = 0; slot < TOOLBAR_ICON_COUNT; ++slot)
     toolbar_bitmaps[slot] = decode_png(toolbar_pngs[slot][choice.size_index]);
   if (!tool_bar) return;

@@ -7,7 +7,6 @@
 
 #include <wx/grid.h>
 
-void MainFrame::OnReviewSave(wxCommandEvent &) { stand_in("OnReviewSave"); }
 void MainFrame::OnOutlineSave(wxCommandEvent &) { stand_in("OnOutlineSave"); }
 void MainFrame::OnLeftSave(wxCommandEvent &) { stand_in("OnLeftSave"); }
 void MainFrame::OnRightSave(wxCommandEvent &) { stand_in("OnRightSave"); }

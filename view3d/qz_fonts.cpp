@@ -3,6 +3,7 @@
 #include "view3d/qz_font_info.h"
 #include "view3d/shader.h"
 #include "view3d/text_layout.h"
+#include "volume/image_toolkit.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
@@ -15,8 +16,7 @@ namespace {
 // The atlas as one byte of coverage per pixel, top row first; empty when it does not
 // decode to the size its table gives.
 std::vector<unsigned char> atlas_coverage(const qz_font_entry &f) {
-  // Add PNG reading without dropping the handlers other code relies on.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  install_image_handlers();
   wxMemoryInputStream in(f.png, f.png_length);
   wxImage image;
   {

@@ -4,6 +4,7 @@
 #include "resources/res_catalogue.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
+#include "views/gl_clear.h"
 
 #include <wx/dcclient.h>
 
@@ -22,12 +23,6 @@ scroll_kind kind_of(wxEventType t) {
 }
 
 } // namespace
-
-void clear_to_background() {
-  wxColour c(res->RES_BACKGROUND->read(nullptr));
-  if (!c.IsOk()) c = wxColour(0x80, 0x80, 0x80);
-  glClearColor(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f, 0.0f);
-}
 
 canvas_frame::canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
                            const wxString &name)

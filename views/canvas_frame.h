@@ -71,6 +71,3 @@ private:
   void OnEraseBackground(wxEraseEvent &) {}
   void read_shown_part(std::vector<unsigned char> *rgb);
 };
-
-// Clear colour of the views from RES_BACKGROUND.
-void clear_to_background();

@@ -1,10 +1,15 @@
 #include "views/gl_clear.h"
 
 #include "app/kelmorant.h"
+#include "volume/colour_tables.h"
 
 #include <wx/dcclient.h>
 
-wxColour view_background() { return wxColour("#808080"); }
+void clear_to_background() {
+  unsigned char c[3];
+  background_rgb(c);
+  glClearColor(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 0.0f);
+}
 
 void paint_background(wxGLCanvas *canvas, wxGLContext *&context) {
   wxPaintDC dc(canvas); // a paint handler must make a paint DC even when GL draws
@@ -14,8 +19,7 @@ void paint_background(wxGLCanvas *canvas, wxGLContext *&context) {
   in_opengl_draw = true;
   wxSize size = canvas->GetClientSize() * canvas->GetContentScaleFactor();
   glViewport(0, 0, size.x, size.y);
-  wxColour c = view_background();
-  glClearColor(c.Red() / 255.0f, c.Green() / 255.0f, c.Blue() / 255.0f, 0.0f);
+  clear_to_background();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glFlush();
   canvas->SwapBuffers();

@@ -3,6 +3,7 @@
 #include "app/kelmorant.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "views/gl_clear.h"
 #include "volume/colour_tables.h"
 
 #include <wx/dcclient.h>
@@ -13,8 +14,9 @@
 namespace {
 
 bool light_background() {
-  const wxColour c(res->RES_BACKGROUND->read(nullptr));
-  return c.IsOk() && c.Red() > 220 && c.Green() > 220 && c.Blue() > 220;
+  unsigned char c[3];
+  background_rgb(c);
+  return c[0] > 220 && c[1] > 220 && c[2] > 220;
 }
 
 } // namespace

@@ -104,3 +104,7 @@ extern globcmap_t *colourmap;
 extern const std::array<int32_t, 256> doppler_group;
 // The Doppler colours as 16-bit levels (65535 full), red, green, blue.
 extern const std::array<std::array<uint16_t, 3>, 256> doppler_cmap;
+
+// The colour of RES_BACKGROUND, shown where a view has no data; the default grey
+// when the toolkit cannot read it.
+void background_rgb(unsigned char rgb[3]);

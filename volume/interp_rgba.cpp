@@ -73,9 +73,10 @@ int64_t pair_sample(int64_t a, int64_t b, int K, bool masked, bool doppler) {
   return K * a + (256 - K) * b;
 }
 
-// The background shown where there is no data; a colour the toolkit cannot
-// read shows as the default grey. Colour names need the toolkit's colour
-// database, which exists only once a GUI has started.
+} // namespace
+
+// Colour names need the toolkit's colour database, which exists only once a GUI
+// has started.
 void background_rgb(unsigned char rgb[3]) {
   wxColour c;
   const wxString text = res->RES_BACKGROUND->read(nullptr);
@@ -85,8 +86,6 @@ void background_rgb(unsigned char rgb[3]) {
   rgb[1] = c.Green();
   rgb[2] = c.Blue();
 }
-
-} // namespace
 
 void globcmap_t::interp_to_rgba(const unsigned char *data, int w, int h, unsigned char *out, int out_w, int out_h,
                                 float x0, float y0, float zoom_x, float zoom_y, bool masked, double alpha) const {

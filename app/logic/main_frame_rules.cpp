@@ -1,5 +1,8 @@
 #include "app/logic/main_frame_rules.h"
 
+#include <wx/filename.h>
+#include <wx/gdicmn.h>
+
 frame_items file_items_for(long frames, bool pos_rec, long visual_page, double zscale) {
   frame_items f;
   const bool any = frames > 0;
@@ -127,4 +130,22 @@ wxString status_file_text(const wxString &path, long frames, bool buf_dicom, boo
                           const wxString &source) {
   if (frames > 0 && buf_dicom && volume_loaded) return source + " data: " + path;
   return path;
+}
+
+// ---- view grabs ----------------------------------------------------------------------
+
+const char *const grab_wildcard = "PNG file|*.png|JPEG file|*.jpeg|Windows bitmap|*.bmp|TIFF file|*.tiff";
+
+grab_target grab_target_for(const wxString &path, int filter) {
+  static const struct {
+    const char *suffix;
+    wxBitmapType type;
+  } kinds[] = {{".png", wxBITMAP_TYPE_PNG},
+               {".jpeg", wxBITMAP_TYPE_JPEG},
+               {".bmp", wxBITMAP_TYPE_BMP},
+               {".tiff", wxBITMAP_TYPE_TIFF}};
+  const auto &k = kinds[filter >= 0 && filter < 4 ? filter : 0];
+  grab_target t{path, k.type};
+  if (!wxFileName(path).GetFullName().Contains(".")) t.path += k.suffix;
+  return t;
 }

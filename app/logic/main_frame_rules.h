@@ -100,3 +100,15 @@ int run_undo_steps(int count, const std::function<bool()> &step);
 // Field 2: the data file's full path, or for imported image data "<source> data: <path>".
 wxString status_file_text(const wxString &path, long frames, bool buf_dicom, bool volume_loaded,
                           const wxString &source);
+
+// ---- view grabs ----------------------------------------------------------------------
+
+// The file types of the "Grab ... window" dialogs, filters 0 to 3.
+extern const char *const grab_wildcard;
+struct grab_target {
+  wxString path;
+  int type = 0; // the wxBitmapType of the chosen filter
+};
+// The file a grab writes: the chosen path, with the filter's suffix appended when the
+// file name (not its folders) has no '.'; the format is always the filter's.
+grab_target grab_target_for(const wxString &path, int filter);

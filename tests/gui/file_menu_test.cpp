@@ -324,4 +324,23 @@ TEST_F(file_menu_gui, export_image_data_writes_every_type) {
   EXPECT_EQ(count(), before);
 }
 
+// Grab review window writes the frame view in the chosen filter's format, adding
+// that filter's suffix only to a file name without a '.'.
+TEST_F(file_menu_gui, grab_review_window_writes_the_chosen_format) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  choose_file(dir / "grab", 1);
+  command(ID_REVIEW_SAVE);
+  EXPECT_EQ(port.chooser_messages.back(), "Save review window as");
+  ASSERT_TRUE(fs::exists(dir / "grab.jpeg"));
+  EXPECT_EQ(slurp(dir / "grab.jpeg").substr(0, 2), "\xff\xd8");
+  choose_file(dir / "grab.old", 0);
+  command(ID_REVIEW_SAVE);
+  ASSERT_TRUE(fs::exists(dir / "grab.old"));
+  EXPECT_EQ(slurp(dir / "grab.old").substr(0, 4), "\x89PNG");
+  EXPECT_FALSE(fs::exists(dir / "grab.old.png"));
+}
+
 } // namespace

@@ -1,8 +1,29 @@
 #include "app/logic/main_frame_rules.h"
 
 #include <gtest/gtest.h>
+#include <wx/gdicmn.h>
 
 namespace {
+
+TEST(main_frame_rules, grabs_take_the_filter_format_and_its_suffix_only_without_a_dot) {
+  const struct {
+    const char *path;
+    int filter;
+    const char *written;
+    wxBitmapType type;
+  } cases[] = {
+      {"/tmp/slice", 1, "/tmp/slice.jpeg", wxBITMAP_TYPE_JPEG},
+      {"/tmp/slice", 3, "/tmp/slice.tiff", wxBITMAP_TYPE_TIFF},
+      {"/tmp/slice.old", 0, "/tmp/slice.old", wxBITMAP_TYPE_PNG},
+      {"/tmp/picture.jpg", 0, "/tmp/picture.jpg", wxBITMAP_TYPE_PNG},
+      {"/tmp/a.b/slice", 2, "/tmp/a.b/slice.bmp", wxBITMAP_TYPE_BMP},
+  };
+  for (const auto &c : cases) {
+    const grab_target t = grab_target_for(c.path, c.filter);
+    EXPECT_EQ(t.path, c.written) << c.path;
+    EXPECT_EQ(t.type, c.type) << c.path;
+  }
+}
 
 TEST(main_frame_rules, file_items_follow_the_frames) {
   const frame_items ten = file_items_for(10, true, 0, 0.0);

@@ -68,6 +68,24 @@ TEST(canvas_sizing, zoomed_extents_round_halves_down) {
   EXPECT_EQ(zoomed_extent(256, 1.171875), 300);
 }
 
+TEST(canvas_sizing, huge_zooms_and_empty_images_give_bounded_extents) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    int extent;
+    double zoom;
+    int expected;
+  } cases[] = {
+      {512, 1e300, zoomed_extent_limit}, {512, 1e7, zoomed_extent_limit}, {0, inf, 0}, {512, inf, zoomed_extent_limit}};
+  for (const auto &c : cases)
+    EXPECT_EQ(zoomed_extent(c.extent, c.zoom), c.expected) << c.extent << " " << c.zoom;
+  for (bool round_up : {false, true}) {
+    const zoom_fit f = fit_zoom(600, 400, 0, 0, 1.0, round_up);
+    EXPECT_GE(f.zoomed_width, 0) << round_up;
+    EXPECT_GE(f.zoomed_height, 0) << round_up;
+  }
+  EXPECT_EQ(rescaled_offset(1e300, 1.0, 100, 400), zoomed_extent_limit);
+}
+
 TEST(canvas_sizing, visible_part_is_at_most_the_image) {
   EXPECT_EQ(visible_extent(600, 1.171875, 512), 600);
   EXPECT_EQ(visible_extent(400, 1.0, 256), 256);

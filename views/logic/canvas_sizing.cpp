@@ -5,13 +5,23 @@
 
 double usable_zoom(double zoom) { return std::isfinite(zoom) && zoom > 0 ? zoom : 1.0; }
 
-int zoomed_extent(int extent, double zoom) { return (int)std::ceil(extent * zoom - 0.5); }
+namespace {
+
+// A huge zoom (or an empty image at an infinite one) must not reach an int conversion.
+int saturated(double pixels) {
+  if (!(pixels > 0)) return 0;
+  return pixels >= zoomed_extent_limit ? zoomed_extent_limit : (int)pixels;
+}
+
+} // namespace
+
+int zoomed_extent(int extent, double zoom) { return saturated(std::ceil(extent * zoom - 0.5)); }
 
 zoom_fit fit_zoom(int W, int H, int iw, int ih, double y_ratio, bool round_up) {
   zoom_fit f;
   const double zx = double(W) / iw;
   const double zy = double(H) / (ih * y_ratio);
-  auto extent = [&](int e, double z) { return round_up ? (int)std::ceil(e * z) : zoomed_extent(e, z); };
+  auto extent = [&](int e, double z) { return round_up ? saturated(std::ceil(e * z)) : zoomed_extent(e, z); };
   if (zx > zy) {
     f.zoom_x = zy;
     f.zoomed_width = extent(iw, zy);
@@ -73,7 +83,8 @@ int scroll_to(scroll_kind kind, int position, int range, int thumb, int event_po
 int offset_of_position(int position, double zoom) { return zoom > 1 ? (int)(position * zoom + 0.5) : position; }
 
 int rescaled_offset(double to, double from, int offset, int window) {
-  return (int)(to / from * (offset + window / 2) - window / 2);
+  const double v = to / from * (offset + window / 2) - window / 2;
+  return std::isfinite(v) ? (int)std::clamp(v, -double(zoomed_extent_limit), double(zoomed_extent_limit)) : 0;
 }
 
 int clamped_offset(int offset, int zoomed, int window) {

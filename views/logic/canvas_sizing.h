@@ -6,8 +6,11 @@
 // A stored zoom that is not positive or not finite counts as 1.
 double usable_zoom(double zoom);
 
-// An image extent times a zoom, to the nearest integer with halves rounded down.
+// An image extent times a zoom, to the nearest integer with halves rounded down;
+// 0 when not a number, and at most zoomed_extent_limit however large the zoom.
 int zoomed_extent(int extent, double zoom);
+// Leaves room to add a window size and an offset to a zoomed extent.
+constexpr int zoomed_extent_limit = 1 << 28;
 
 struct zoom_fit {
   double zoom_x = 1;
