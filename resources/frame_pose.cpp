@@ -30,13 +30,17 @@ matrix16d world_to_frame(const float *pose) {
   return calib * where;
 }
 
+matrix16d frame_to_world(const float *pose, const matrix16d &calibration) {
+  matrix16d where;
+  if (pose) where.forward(pose);
+  return where * calibration;
+}
+
 bool bscan_to_world(vertex2d p, vertex3d *w) {
   counted_array_ptr<float> pose;
   if (!get_current_pos(&pose)) return false;
-  matrix16d where;
-  where.forward(pose.get());
   const vertex3d f(p.x * res->RES_XSCALE->read(nullptr), p.y * res->RES_YSCALE->read(nullptr), 0.0);
-  *w = (where * probe_calibration()) * f;
+  *w = frame_to_world(pose.get(), probe_calibration()) * f;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "core/objects.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
+#include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 
 #include <chrono>
@@ -18,11 +19,17 @@ long surface_interp::progress_interval_us = 100999;
 
 namespace {
 
+// A pose that is not a number would surface later as a grid "too large",
+// naming the wrong cause.
 matrix16d frame_transform(long frame, const matrix16d &calibration) {
-  matrix16d pose;
-  counted_array_ptr<float> p = bufp->positioncp(frame);
-  if (p) pose.forward(p.get());
-  return pose * calibration;
+  const matrix16d m = frame_to_world(bufp->positioncp(frame).get(), calibration);
+  for (double v : m.m)
+    if (!std::isfinite(v)) {
+      const wxString text =
+          wxString::Format("The position of frame %d is not a number; no surface is built.", int(frame));
+      construction_error(text.utf8_str());
+    }
+  return m;
 }
 
 // A vertex of a closed contour that is not a number gives the set no box and

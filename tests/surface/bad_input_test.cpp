@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"negative_pixel", 1, nullptr, -0.02, pixel_error}, bad_case{"nan_pixel", 1, nullptr, nan, pixel_error},
         bad_case{"nan_vertex", 1, [](contour_object &o) { o.sets[1].contours[0].vertices[3].x = nan; }, 0.02,
                  "The contours of frame 1 hold a vertex that is not a number; no surface is built."},
+        bad_case{"nan_pose", 1, [](contour_object &) { bufp->positions[2][3] = float(nan); }, 0.02,
+                 "The position of frame 2 is not a number; no surface is built."},
+        bad_case{"nan_first_pose", 1, [](contour_object &) { bufp->positions[0][0] = float(nan); }, 0.02,
+                 "The position of frame 0 is not a number; no surface is built."},
         // Within the grid's bounds, but a map of more pixels than are ever rasterised.
         bad_case{"map_too_large", 20, [](contour_object &o) { o.sets[2].contours[0] = square(6000); }, 0.02, ""}),
     [](const ::testing::TestParamInfo<bad_case> &i) { return std::string(i.param.name); });
