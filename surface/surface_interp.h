@@ -136,6 +136,22 @@ public:
 
   surf_t surf;
 
+  // --- Colouring (surf_colour_thickness.cpp) ---
+  // The value of the shown thickness measure at each vertex; present exactly
+  // while a measure is shown, when the vertex greys are its colour indices.
+  std::unique_ptr<double[]> shown_dat;
+  bool measure_shown() const { return shown_dat != nullptr; }
+  // Sets every vertex grey for display: a shown measure keeps its colour
+  // indices, else a surface with a compounding depth compounds the image data,
+  // else every grey becomes 0. Each output array given is set to null.
+  void colour_thickness(long kind, double **vals, double **offs, double **errs);
+  // --- end of colouring ---
+
+  // --- Compounding (surf_compound.cpp) ---
+  // Shades every vertex grey with the image data along its normal.
+  void colour_points();
+  // --- end of compounding ---
+
   // Slowest progress reporting: microseconds between updates (tests lower it).
   static long progress_interval_us;
 

@@ -1,0 +1,112 @@
+#include "surface/surf_vertex_arrays.h"
+
+#include "core/contour.h"
+#include "core/objects.h"
+#include "core/thick_cmap.h"
+#include "resources/res_catalogue.h"
+#include "surface/surface_interp.h"
+
+#include <cmath>
+#include <cstring>
+
+surface_colouring colouring_of(bool measure_shown, double compound_depth) {
+  if (measure_shown) return surface_colouring::thickness;
+  if (compound_depth != 0.0) return surface_colouring::compounded;
+  return surface_colouring::plain;
+}
+
+int thick_map_index(long disp_col) {
+  if (disp_col < 0) return 0;
+  if (disp_col >= thick_cmap_count) return thick_cmap_count - 1;
+  return static_cast<int>(disp_col);
+}
+
+unsigned char opacity_alpha(double opacity) {
+  if (!(opacity > 0.0)) return 0; // also no number
+  if (opacity >= 1.0) return 255;
+  return static_cast<unsigned char>(255.0 * opacity);
+}
+
+vertex_colour_rule vertex_colour_rule_for(surface_colouring colouring, const contour_object &object, long disp_col) {
+  vertex_colour_rule r;
+  r.colouring = colouring;
+  r.thick_map = thick_map_index(disp_col);
+  r.colour = object.colour;
+  r.alpha = opacity_alpha(object.opacity);
+  return r;
+}
+
+vertex_colour_rule surface_colour_rule(const surface_interp &surface, int object) {
+  // An index outside the table draws as a default object rather than reading
+  // past it.
+  static const contour_object no_object;
+  const contour_object &o = object >= 0 && object < object_records ? res->RES_OBJECT->read(nullptr)[object] : no_object;
+  return vertex_colour_rule_for(colouring_of(surface.measure_shown(), surface.compound_depth), o,
+                                res->RES_THICKNESS_DISP_COL->read(nullptr));
+}
+
+void vertex_colour(const vertex_colour_rule &rule, uint8_t grey, unsigned char *rgba) {
+  const colour_t &c = rule.colour;
+  switch (rule.colouring) {
+  case surface_colouring::thickness: {
+    const auto &e = thick_cmap[rule.thick_map][grey];
+    rgba[0] = e[0], rgba[1] = e[1], rgba[2] = e[2];
+    break;
+  }
+  case surface_colouring::compounded:
+    rgba[0] = static_cast<unsigned char>(grey * c.r / 255);
+    rgba[1] = static_cast<unsigned char>(grey * c.g / 255);
+    rgba[2] = static_cast<unsigned char>(grey * c.b / 255);
+    break;
+  case surface_colouring::plain:
+    rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b;
+    break;
+  }
+  rgba[3] = rule.alpha;
+}
+
+namespace {
+
+void fill_colours(const surf_t &surf, const vertex_colour_rule &rule, unsigned char *out) {
+  for (int64_t i = 0; i < surf.np; ++i)
+    vertex_colour(rule, surf.points[i].grey, out + vertex_colour_bytes * i);
+}
+
+void put(unsigned char *out, const vertex3d &v) {
+  const float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+  std::memcpy(out, f, sizeof f);
+}
+
+} // namespace
+
+std::vector<unsigned char> colour_block(const surf_t &surf, const vertex_colour_rule &rule) {
+  std::vector<unsigned char> out(vertex_colour_bytes * size_t(surf.np));
+  fill_colours(surf, rule, out.data());
+  return out;
+}
+
+std::vector<unsigned char> vertex_blocks(const surf_t &surf, const vertex_colour_rule &rule) {
+  std::vector<unsigned char> out(vertex_bytes * size_t(surf.np));
+  unsigned char *normals = out.data() + normal_block_offset(surf.np);
+  for (int64_t i = 0; i < surf.np; ++i) {
+    put(out.data() + vertex_position_bytes * i, surf.points[i].pos);
+    put(normals + vertex_normal_bytes * i, surf.points[i].normal.norm());
+  }
+  fill_colours(surf, rule, out.data() + colour_block_offset(surf.np));
+  return out;
+}
+
+surface_indices index_array(const surf_t &surf) {
+  surface_indices r;
+  r.indices.reserve(3 * size_t(surf.nt));
+  for (bool caps : {false, true}) {
+    for (int64_t i = 0; i < surf.nt; ++i) {
+      const triangle_t &t = surf.triangles[i];
+      if ((t.type == 2) != caps) continue;
+      for (int64_t v : t.v)
+        r.indices.push_back(static_cast<uint32_t>(v));
+      ++(caps ? r.n_caps : r.n_side);
+    }
+  }
+  return r;
+}
