@@ -9,6 +9,7 @@
 #include "core/objects.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
+#include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 
 #include <chrono>
@@ -18,11 +19,10 @@ long surface_interp::progress_interval_us = 100999;
 
 namespace {
 
+// A frame without a pose stands at the origin.
 matrix16d frame_transform(long frame, const matrix16d &calibration) {
-  matrix16d pose;
   counted_array_ptr<float> p = bufp->positioncp(frame);
-  if (p) pose.forward(p.get());
-  return pose * calibration;
+  return p ? frame_to_world(p.get(), calibration) : calibration;
 }
 
 // A vertex of a closed contour that is not a number gives the set no box and
