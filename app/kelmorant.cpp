@@ -3,6 +3,7 @@
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
+#include "surface/surf_plane_cut.h"
 #include "surface/surface_interp.h"
 #include "volume/colour_tables.h"
 #include "volume/image_frame_hooks.h"
@@ -112,8 +113,10 @@ bool MainWindow::start_up(const wxArrayString &args) {
   clear_object(true, true, true, -1, -1, -1);
   install_volume_code();
   install_image_frame_hooks();
-  // Structures imported from files are traced by the segmentation code.
+  // Structures imported from files are traced by the segmentation code; the
+  // masks and label volumes exported are filled from the surfaces' cuts.
   volume_object_hooks().contours_from_binary = &grassfire::discover_contours_from_binary;
+  volume_object_hooks().surface_rows = &surface_rows;
 
   progress.Update(40, "Creating windows ...");
   progress.Raise();

@@ -27,4 +27,14 @@ struct reslice_info {
   int32_t surface = -1;                // crop surface: object index, -1 none, -2 all
   bool located = false;                // the plane has been placed
   reslice_internals *engine = nullptr; // image builder, null until a page needs the image
+
+  // Image pixels and the world. Pixel (x, y) lies RES_XSCALE * (x - width / 2)
+  // along up x normal and RES_XSCALE * (y - height / 2) along up from the
+  // centre, d cm along the normal; both directions are taken at unit length.
+  // The pixel size is read from the catalogue at each call, so these live with
+  // the store (resources/reslice_coords.cpp).
+  void reslice_to_world(double x, double y, double d, vertex3d *out) const;
+  // n world points as (x, y) image pixels and, as z, their signed distance
+  // from the plane in cm; in and out may be the same array.
+  void world_to_reslice(const vertex3d *in, vertex3d *out, int n) const;
 };

@@ -36,22 +36,28 @@ matrix16d frame_to_world(const float *pose, const matrix16d &calibration) {
   return where * calibration;
 }
 
+matrix16d frame_to_world(const float *pose) { return frame_to_world(pose, probe_calibration()); }
+
 bool bscan_to_world(vertex2d p, vertex3d *w) {
   counted_array_ptr<float> pose;
   if (!get_current_pos(&pose)) return false;
   const vertex3d f(p.x * res->RES_XSCALE->read(nullptr), p.y * res->RES_YSCALE->read(nullptr), 0.0);
-  *w = frame_to_world(pose.get(), probe_calibration()) * f;
+  *w = frame_to_world(pose.get()) * f;
   return true;
 }
 
-bool world_to_bscan(const vertex3d *in, vertex3d *out, int n) {
-  counted_array_ptr<float> pose;
-  if (!get_current_pos(&pose)) return false;
-  const matrix16d m = world_to_frame(pose.get());
+void world_to_bscan(const float *pose, const vertex3d *in, vertex3d *out, int n) {
+  const matrix16d m = world_to_frame(pose);
   const double rx = 1.0 / res->RES_XSCALE->read(nullptr), ry = 1.0 / res->RES_YSCALE->read(nullptr);
   for (int i = 0; i < n; ++i) {
     const vertex3d q = m * in[i];
     out[i] = vertex3d(q.x * rx, q.y * ry, q.z);
   }
+}
+
+bool world_to_bscan(const vertex3d *in, vertex3d *out, int n) {
+  counted_array_ptr<float> pose;
+  if (!get_current_pos(&pose)) return false;
+  world_to_bscan(pose.get(), in, out, n);
   return true;
 }

@@ -24,10 +24,15 @@ bool bscan_to_world(vertex2d p, vertex3d *w);
 // false (out untouched) without a pose.
 bool world_to_bscan(const vertex3d *in, vertex3d *out, int n);
 
-// The transform from frame centimetres to world centimetres of a frame with this
-// pose (null: the identity pose) under the given calibration.
-matrix16d frame_to_world(const float *pose, const matrix16d &calibration);
-
 // The transform from world centimetres to frame centimetres of a frame with this
 // pose under the current calibration.
 matrix16d world_to_frame(const float *pose);
+
+// The transform from frame centimetres to world centimetres of a frame with this
+// pose (null: the identity pose): the pose times the calibration (the current
+// one unless given).
+matrix16d frame_to_world(const float *pose, const matrix16d &calibration);
+matrix16d frame_to_world(const float *pose);
+
+// world_to_bscan for the frame with this pose, whichever frame is shown.
+void world_to_bscan(const float *pose, const vertex3d *in, vertex3d *out, int n);

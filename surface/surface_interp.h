@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+struct reslice_info;
 struct ui_port;
 
 class surface_interp {
@@ -58,6 +59,21 @@ public:
   // they leave the surface as it is.
   void standard_smooth(int passes) {}
   void update_intersections(bool) {}
+
+  // Plane cuts of the finished mesh (surf_cut_rows.cpp, surf_cut_contours.cpp),
+  // on the reslice plane when one is given, else on frame `frame` (-1 the
+  // current frame). Neither changes the surface.
+  // The sorted crossing columns of every sampled row (in units of step
+  // pixels; consecutive pairs bound the inside spans): plane height / step + 1
+  // rows, or (frame height - 1) / step + 1; offset moves a reslice plane along
+  // its normal. Null when the plane is not available.
+  std::unique_ptr<std::vector<std::vector<int32_t>>> intersection(int frame, reslice_info *plane, int step,
+                                                                  double offset) const;
+  // The cut as chained contours in plane pixels divided by step, simplified to
+  // tolerance; plane_constant stands for a reslice plane's own. Empty when the
+  // plane is not available.
+  std::unique_ptr<contour_set> intersection_contour(int frame, reslice_info *plane, int step, double plane_constant,
+                                                    double tolerance) const;
 
   // Slices, bounds and chamfer maps (surf_slices.cpp, surf_chamfer.cpp).
   void initialise_interp_sequence();

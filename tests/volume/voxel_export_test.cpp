@@ -4,6 +4,9 @@
 #include "objects_fixture.h"
 
 #include "core/atomic_file.h"
+#include "resources/frame_pose.h"
+#include "surface/surf_plane_cut.h"
+#include "surface/surface_interp.h"
 #include "volume/nrrd_reader.h"
 
 #include <chrono>
@@ -180,6 +183,76 @@ TEST_F(voxel_export, masks_and_label_volumes_from_surfaces) {
   EXPECT_EQ(l0[32 * 64 + 10], 4);
   EXPECT_EQ(l0[32 * 64 + 25], 6); // the later object wins where they overlap
   EXPECT_EQ(l0[32 * 64 + 45], 0);
+}
+
+// A ball of radius 1 cm contoured on the CT frames around the middle of the
+// stack, built into object 5's surface as Update builds it: the mask follows
+// the ball frame by frame through the surface's cuts.
+TEST_F(voxel_export, a_mask_follows_a_surface_built_from_contours) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  install_surface_record();
+  volume_object_hooks().surface_rows = &surface_rows;
+  const double radius = 1.0, pixel = res->RES_XSCALE->read(nullptr);
+  ASSERT_NEAR(pixel, 0.08, 1e-9);
+  vertex3d centre;
+  {
+    const matrix16d to_world = frame_to_world(bufp->positions[ct20_frame(10)].get());
+    centre = to_world * vertex3d(32 * pixel, 32 * pixel, 0); // pixel corner (32, 32) of the middle frame
+  }
+  // Where the ball's centre lies seen from each frame: pixel position and distance.
+  std::vector<vertex3d> seen(20);
+  for (int f = 0; f < 20; ++f) {
+    const vertex3d q = world_to_frame(bufp->positions[f].get()) * centre;
+    seen[f] = vertex3d(q.x / pixel, q.y / pixel, q.z);
+    if (std::fabs(q.z) < radius - 1e-6) {
+      contour c;
+      c.closed = true;
+      const double r = std::sqrt(radius * radius - q.z * q.z) / pixel;
+      for (int i = 0; i < 128; ++i)
+        c.vertices.emplace_back(seen[f].x + r * std::cos(2 * M_PI * i / 128),
+                                seen[f].y + r * std::sin(2 * M_PI * i / 128));
+      object(5).insert_at_frame(f, c);
+    }
+  }
+  ASSERT_EQ(object(5).sets.size(), 9u);
+  res->RES_SURFACE->read(nullptr)[5] = new surface_interp(1, 0, 0, false, 5, nullptr, from_contours, -1);
+  ASSERT_GT(res->RES_SURFACE->read(nullptr)[5]->get_surf()->nt, 0);
+
+  export_to(at("ball.nii.gz"), 0, 5);
+  const std::vector<unsigned char> mask = gunzip(at("ball.nii.gz"));
+  ASSERT_EQ(mask.size(), 352u + 64 * 64 * 20);
+  int inner_frames = 0;
+  for (int f = 0; f < 20; ++f) {
+    SCOPED_TRACE(f);
+    const unsigned char *frame = &mask[352 + 64 * 64 * f];
+    const double d = seen[f].z;
+    if (std::fabs(d) >= radius) {
+      EXPECT_EQ(std::count(frame, frame + 64 * 64, 0), 64 * 64);
+      continue;
+    }
+    if (std::fabs(d) > radius - 0.3) continue; // the end frames carry the caps
+    ++inner_frames;
+    const double r = std::sqrt(radius * radius - d * d) / pixel;
+    int inside = 0, set = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const double from_centre = std::hypot(x + 0.5 - seen[f].x, y + 0.5 - seen[f].y);
+        const unsigned char v = frame[y * 64 + x];
+        ASSERT_TRUE(v == 0 || v == 6);
+        set += v == 6;
+        if (from_centre < r - 1.0) {
+          EXPECT_EQ(v, 6) << x << ", " << y;
+        }
+        if (from_centre > r + 1.0) {
+          EXPECT_EQ(v, 0) << x << ", " << y;
+        }
+        inside += from_centre < r;
+      }
+    // Runs end at the rounded crossings, inclusive: at most a pixel more a row.
+    EXPECT_GE(set, inside);
+    EXPECT_LE(set, inside + 2 * r + 2);
+  }
+  EXPECT_EQ(inner_frames, 7);
 }
 
 TEST_F(voxel_export, refusals_write_nothing) {
