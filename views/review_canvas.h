@@ -24,6 +24,9 @@ public:
   void generate_review_texture();
   void overlay_contour(const contour *c, wxColour colour, int object);
   void overlay_caliper();
+  // The mask region over the frame while the masking question is open; nothing
+  // without its map.
+  void overlay_selection(const contour_set &selection, const int16_t *selection_map);
   image_to_window window_mapping() const;
 
   // Vertices with a concavity at or above this are bridged over in the outline.

@@ -7,6 +7,7 @@
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "support/dicom_document.h"
+#include "support/document_fixture.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
@@ -63,28 +64,7 @@ TEST(open_names, data_files_by_filter_or_extension_and_script_replies) {
   EXPECT_EQ(open_failure_reply("/x/a.dq", true), "ERROR Failed to open dq file./x/a.dq");
 }
 
-class file_commands : public catalogue_fixture {
-protected:
-  void SetUp() override {
-    catalogue_fixture::SetUp();
-    dicom_utility::dicom = dicom_t();
-    install_volume_code();
-    saved_hooks = get_image_frame_hooks();
-    install_image_frame_hooks();
-    dir = fs::temp_directory_path() / ("kel_fc_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    set_image_frame_hooks(saved_hooks);
-    dicom_utility::clear_dicom();
-    catalogue_fixture::TearDown();
-    fs::remove_all(dir);
-  }
-  fs::path dir;
-  image_frame_hooks saved_hooks;
-};
+using file_commands = document_fixture;
 
 TEST_F(file_commands, imported_data_saved_as_it_is_opens_again_the_same) {
   log_capture log;
