@@ -5,16 +5,16 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
+#include "volume/chunked_gzip.h"
 #include "volume/dicom_utility.h"
 #include "volume/long_progress.h"
 #include "volume/object_hooks.h"
 #include "volume/voxel_export_header.h"
 
 #include <wx/log.h>
-#include <wx/zstream.h>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -92,35 +92,39 @@ void frame_bytes(const export_volume &v, int what, long f, unsigned short offset
   }
 }
 
-// Streams every frame into out; false when cancelled or a write failed.
-bool write_frames(wxOutputStream &out, const export_volume &v, int what, unsigned short offset) {
+enum class write_result { done, cancelled, failed };
+
+// Streams every frame through write(bytes, n), which is false when writing
+// failed.
+template <class Write> write_result write_frames(const export_volume &v, int what, unsigned short offset, Write write) {
   std::optional<long_progress> progress;
   if (!res->RES_IN_SCRIPT->read(nullptr))
     progress.emplace("Exporting data", "Currently exporting frame %li of %li.\n", v.frames);
   std::vector<unsigned char> bytes;
   for (long f = 0; f < v.frames; ++f) {
-    if (progress && !progress->step(f)) return false;
+    if (progress && !progress->step(f)) return write_result::cancelled;
     frame_bytes(v, what, f, offset, bytes);
-    out.Write(bytes.data(), bytes.size());
-    if (out.LastWrite() != bytes.size()) return false;
+    if (!write(bytes.data(), bytes.size())) return write_result::failed;
   }
-  return true;
+  return write_result::done;
 }
 
-// Writes the header and the frames, compressed with gzip when asked. False
-// when cancelled or a write failed; only a failure leaves the file not ok().
-bool write_file(atomic_file &file, const void *header, size_t size, const export_volume &v, int what,
-                unsigned short offset, bool gzip) {
-  std::unique_ptr<wxZlibOutputStream> zip;
-  wxOutputStream *out = &file.stream();
-  if (gzip) {
-    zip = std::make_unique<wxZlibOutputStream>(file.stream(), wxZ_DEFAULT_COMPRESSION, wxZLIB_GZIP);
-    out = zip.get();
-  }
-  if (size) out->Write(header, size);
-  if (!write_frames(*out, v, what, offset)) return false;
-  if (zip && !zip->Close()) return false;
-  return file.ok();
+// Writes the header and the frames, compressed with gzip when asked; the
+// compression runs on every core the loads use.
+write_result write_file(atomic_file &file, const void *header, size_t size, const export_volume &v, int what,
+                        unsigned short offset, bool gzip) {
+  std::optional<chunked_gzip> zip;
+  if (gzip) zip.emplace(file.stream(), load_thread_count());
+  const auto write = [&](const void *p, size_t n) {
+    if (zip) return zip->write(p, n);
+    file.stream().Write(p, n);
+    return file.stream().LastWrite() == n;
+  };
+  if (size && !write(header, size)) return write_result::failed;
+  const write_result r = write_frames(v, what, offset, write);
+  if (r != write_result::done) return r;
+  if (zip && !zip->finish()) return write_result::failed;
+  return file.ok() ? write_result::done : write_result::failed;
 }
 
 void export_nifti(const wxFileName &file, const export_volume &v, int what) {
@@ -133,8 +137,10 @@ void export_nifti(const wxFileName &file, const export_volume &v, int what) {
   const auto header = nifti1_export_header(v);
   // Signed 16-bit samples are stored values less 32768.
   const unsigned short offset = v.samples == export_samples::signed16 ? 32768 : 0;
-  if (!write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz")) && out.ok()) return;
-  if (!out.ok() || !out.finish() || !out.commit()) wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+  const write_result r = write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz"));
+  if (r == write_result::cancelled) return;
+  if (r == write_result::failed || !out.finish() || !out.commit())
+    wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
 }
 
 void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
@@ -147,8 +153,9 @@ void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
   }
   if (!path.EndsWith("nhdr")) {
     const std::string text = nrrd_export_header(v, std::string());
-    if (!write_file(head, text.data(), text.size(), v, what, offset, false) && head.ok()) return;
-    if (!head.ok() || !head.finish() || !head.commit())
+    const write_result r = write_file(head, text.data(), text.size(), v, what, offset, false);
+    if (r == write_result::cancelled) return;
+    if (r == write_result::failed || !head.finish() || !head.commit())
       wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
     return;
   }
@@ -165,10 +172,11 @@ void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
     return;
   }
-  if (!write_file(data, nullptr, 0, v, what, offset, true) && data.ok()) return;
+  const write_result r = write_file(data, nullptr, 0, v, what, offset, true);
+  if (r == write_result::cancelled) return;
   // The data go into place first; a header that then fails to follow puts the
   // old data file back.
-  if (!data.ok() || !data.finish()) {
+  if (r == write_result::failed || !data.finish()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
     return;
   }

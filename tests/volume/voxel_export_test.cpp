@@ -282,25 +282,39 @@ TEST_F(voxel_export, failures_keep_the_old_file) {
 }
 
 // A write that fails while the frames stream out (a full disk) is reported,
-// not taken for a cancel.
+// not taken for a cancel, plain or through gzip.
+bool any_write_fails(atomic_step step, const wxString &) { return step == atomic_step::write; }
+bool gzip_writes_fail(atomic_step step, const wxString &target) {
+  return step == atomic_step::write && target.EndsWith(".gz");
+}
+
 TEST_F(voxel_export, a_write_failing_midway_is_reported_and_keeps_the_old_file) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
   struct failing_write {
     const char *name;
     int format;
+    bool (*fault)(atomic_step, const wxString &);
     const char *message;
+    const char *reported; // the file named in the message
   };
-  for (const failing_write &c : {failing_write{"old.nii", 0, "Couldn't open NIfTI file '%s' for writing.\n"},
-                                 failing_write{"old.nrrd", 1, "Couldn't open NRRD file '%s' for writing.\n"}}) {
+  const char *nifti = "Couldn't open NIfTI file '%s' for writing.\n",
+             *nrrd = "Couldn't open NRRD file '%s' for writing.\n";
+  for (const failing_write &c : {failing_write{"old.nii", 0, any_write_fails, nifti, "old.nii"},
+                                 {"old.nrrd", 1, any_write_fails, nrrd, "old.nrrd"},
+                                 {"old.nii.gz", 0, any_write_fails, nifti, "old.nii.gz"},
+                                 {"old.nhdr", 1, gzip_writes_fail, nrrd, "old.raw.gz"}}) {
     SCOPED_TRACE(c.name);
     log->clear();
     vtest::spit(at(c.name), std::string("old"));
-    atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
+    vtest::spit(at(c.reported), std::string("old"));
+    atomic_file_fault = c.fault;
     export_to(at(c.name), c.format);
     atomic_file_fault = nullptr;
-    EXPECT_TRUE(logged(wxString::Format(c.message, at(c.name)).utf8_string()));
-    const std::vector<unsigned char> old = vtest::slurp(at(c.name));
-    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+    EXPECT_TRUE(logged(wxString::Format(c.message, at(c.reported)).utf8_string()));
+    for (const char *name : {c.name, c.reported}) {
+      const std::vector<unsigned char> old = vtest::slurp(at(name));
+      EXPECT_EQ(std::string(old.begin(), old.end()), "old") << name;
+    }
   }
 }
 
