@@ -8,6 +8,7 @@
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
 #include "core/objects.h"
+#include "core/ordered_workers.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 
@@ -21,6 +22,9 @@ namespace {
 // Samples per vertex beyond which a depth is refused before anything is
 // allocated: a hand-edited pixel size could otherwise ask for millions.
 constexpr long max_compound_samples = 10000;
+
+// Vertices sampled together on one worker.
+constexpr long compound_run = 256;
 
 // One frame ready for sampling: world to frame centimetres (rows x, y and the
 // signed distance from the plane) and its 8-bit pixels.
@@ -102,7 +106,8 @@ void surface_interp::colour_points() {
   const long frames = res->RES_BUF_FRAMES->read(nullptr);
   const long width = res->RES_BUF_WIDTH->read(nullptr), height = res->RES_BUF_HEIGHT->read(nullptr);
   if (frames < 0 || frames > (long)bufp->images.size() || frames > (long)bufp->positions.size()) return;
-  if (frames > 0 && (width <= 0 || height <= 0)) return;
+  long pixels = 0;
+  if (frames > 0 && (width <= 0 || height <= 0 || __builtin_mul_overflow(width, height, &pixels))) return;
   // Copies keep every frame's image alive while the vertices are sampled.
   std::vector<cip_t> images((size_t)frames);
   std::vector<sampled_frame> planes((size_t)frames);
@@ -111,7 +116,7 @@ void surface_interp::colour_points() {
     cip_t &image = images[(size_t)f] = bufp->images[(size_t)f];
     if (!pose || !image.ptr) return;
     image.update();
-    if (!image.ptr->pixels || image.ptr->size < (int64_t)width * height) return;
+    if (!image.ptr->pixels || image.ptr->size < pixels) return;
     const matrix16d m = world_to_frame(pose.get());
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 4; ++c)
@@ -119,36 +124,53 @@ void surface_interp::colour_points() {
     planes[(size_t)f].pixels = image.ptr->pixels;
   }
 
+  // Vertices are sampled a run at a time on every core, ahead of this thread,
+  // which takes their greys in vertex order and reports progress before each
+  // one; a cancel stores nothing from that vertex on.
   const double depth = compound_depth, span = std::fabs(depth);
-  std::vector<unsigned char> grey((size_t)s_count + 1);
-  std::vector<double> nearest((size_t)s_count + 1);
+  const auto sample_run = [&](long first) {
+    const long last = std::min(first + compound_run, (long)surf.np);
+    std::vector<unsigned char> out((size_t)(last - first)), grey((size_t)s_count + 1);
+    std::vector<double> nearest((size_t)s_count + 1);
+    for (long i = first; i < last; ++i) {
+      const point_t &pt = surf.points[i];
+      const vertex3d p = pt.pos, q = p + pt.normal.norm() * depth;
+      std::fill(grey.begin(), grey.end(), 0);
+      std::fill(nearest.begin(), nearest.end(), 1e10);
+      for (const sampled_frame &f : planes) {
+        const projected a = project(f, p), b = project(f, q);
+        const bool crosses = (a.t < 0 && b.t > 0) || (a.t > 0 && b.t < 0);
+        if (!crosses && !(span > std::fabs(a.t)) && !(span > std::fabs(b.t))) continue;
+        for (long k = 0; k <= s_count; ++k) {
+          const double w = s_count ? (double)k / (double)s_count : 0.0;
+          const double x = a.x + w * (b.x - a.x), y = a.y + w * (b.y - a.y), t = std::fabs(a.t + w * (b.t - a.t));
+          // Rounded to the nearest pixel, truncating toward zero; the range
+          // test comes first so that no distant point is converted to an integer.
+          const double cx = x / xs + 0.5, cy = y / ys + 0.5;
+          if (!(cx > -1.0 && cx < (double)width && cy > -1.0 && cy < (double)height)) continue;
+          if (!(t < nearest[(size_t)k])) continue;
+          nearest[(size_t)k] = t;
+          grey[(size_t)k] = f.pixels[(long)cy * width + (long)cx];
+        }
+      }
+      out[(size_t)(i - first)] = combine(grey, compound_type);
+    }
+    return out;
+  };
   const long n = (long)surf.np;
   long_progress progress(
       "Compounding data onto " + object_name(object_no),
       [](long i, long count) { return wxString::Format("Currently calculating point %i of %li.\n", (int)i, count); }, n,
       true, true);
-  for (long i = 0; i < n; ++i) {
-    if (!progress.step(i)) break;
-    point_t &pt = surf.points[i];
-    const vertex3d p = pt.pos, q = p + pt.normal.norm() * depth;
-    std::fill(grey.begin(), grey.end(), 0);
-    std::fill(nearest.begin(), nearest.end(), 1e10);
-    for (const sampled_frame &f : planes) {
-      const projected a = project(f, p), b = project(f, q);
-      const bool crosses = (a.t < 0 && b.t > 0) || (a.t > 0 && b.t < 0);
-      if (!crosses && !(span > std::fabs(a.t)) && !(span > std::fabs(b.t))) continue;
-      for (long k = 0; k <= s_count; ++k) {
-        const double w = s_count ? (double)k / (double)s_count : 0.0;
-        const double x = a.x + w * (b.x - a.x), y = a.y + w * (b.y - a.y), t = std::fabs(a.t + w * (b.t - a.t));
-        // Rounded to the nearest pixel, truncating toward zero; the range test
-        // comes first so that no distant point is converted to an integer.
-        const double cx = x / xs + 0.5, cy = y / ys + 0.5;
-        if (!(cx > -1.0 && cx < (double)width && cy > -1.0 && cy < (double)height)) continue;
-        if (!(t < nearest[(size_t)k])) continue;
-        nearest[(size_t)k] = t;
-        grey[(size_t)k] = f.pixels[(long)cy * width + (long)cx];
-      }
-    }
-    pt.grey = combine(grey, compound_type);
-  }
+  const long runs = (n + compound_run - 1) / compound_run;
+  run_ordered<std::vector<unsigned char>>(
+      runs, load_thread_count(), [&](long r) { return sample_run(r * compound_run); },
+      [&](long r, std::vector<unsigned char> out) {
+        for (size_t j = 0; j < out.size(); ++j) {
+          const long i = r * compound_run + (long)j;
+          if (!progress.step(i)) return false;
+          surf.points[i].grey = out[j];
+        }
+        return true;
+      });
 }

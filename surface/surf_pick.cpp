@@ -1,19 +1,34 @@
 // Picking a surface along a line: the 3D view's mouse and the curve paths find
 // where a line first meets the mesh by one linear scan over the triangles,
 // rejecting most of them by the distance of their first vertex from the line
-// before any plane is met.
+// before any plane is met. Large meshes are scanned in parts on every core;
+// the parts' hits are compared in mesh order, so the answer is the one scan's.
 
 #include "surface/surface_interp.h"
 
-bool surface_interp::surface_intersection(vertex3d a, vertex3d b, surf_intersection_t *hit, double *distance) const {
-  if (!surf.points || !surf.triangles || surf.nt <= 0) return false;
+#include "core/ordered_workers.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Meshes from this many triangles up are scanned on several threads.
+constexpr int64_t parallel_pick_triangles = int64_t(1) << 18;
+
+struct line_hit {
+  double distance = 1e10; // mm from a; 1e10: none
+  surf_intersection_t hit;
+};
+
+// The nearest hit among triangles first .. last - 1; on equal distances the
+// earliest.
+line_hit scan(const surf_t &surf, vertex3d a, vertex3d delta, int64_t first, int64_t last) {
   const point_t *pts = surf.points.get();
-  const vertex3d delta = b - a;
   const double span = delta.length();
   const vertex3d u = delta.norm();
-  double best = 1e10;
-  surf_intersection_t kept;
-  for (int64_t t = 0; t < surf.nt; ++t) {
+  line_hit best;
+  for (int64_t t = first; t < last; ++t) {
     const int64_t *v = surf.triangles[t].v;
     const vertex3d &p0 = pts[v[0]].pos;
     const vertex3d e1 = pts[v[1]].pos - p0, e2 = pts[v[2]].pos - p0;
@@ -36,20 +51,41 @@ bool surface_interp::surface_intersection(vertex3d a, vertex3d b, surf_intersect
     const double beta = (y * m - o * i) / z, gamma = (i * m - k * y) / z;
     if (!(beta >= -1e-12 && beta <= 1 + 1e-12 && gamma >= -1e-12 && beta + gamma <= 1 + 1e-12)) continue;
     const double d = std::fabs(10.0 * lambda * span);
-    if (!(d < best)) continue;
-    best = d;
+    if (!(d < best.distance)) continue;
+    best.distance = d;
     const double alpha = 1.0 - beta - gamma;
-    kept.pos = h;
-    kept.normal = (pts[v[0]].normal * alpha + pts[v[1]].normal * beta + pts[v[2]].normal * gamma).norm();
+    best.hit.pos = h;
+    best.hit.normal = (pts[v[0]].normal * alpha + pts[v[1]].normal * beta + pts[v[2]].normal * gamma).norm();
     if (beta > gamma && beta > alpha)
-      kept.vertex = v[1];
+      best.hit.vertex = v[1];
     else if (gamma >= beta && gamma > alpha)
-      kept.vertex = v[2];
+      best.hit.vertex = v[2];
     else
-      kept.vertex = v[0];
+      best.hit.vertex = v[0];
   }
-  if (!(best < 1e10)) return false;
-  *hit = kept;
-  *distance = best;
+  return best;
+}
+
+} // namespace
+
+bool surface_interp::surface_intersection(vertex3d a, vertex3d b, surf_intersection_t *hit, double *distance) const {
+  if (!surf.points || !surf.triangles || surf.nt <= 0) return false;
+  const vertex3d delta = b - a;
+  line_hit best;
+  const unsigned threads = surf.nt >= parallel_pick_triangles ? load_thread_count() : 1;
+  if (threads <= 1) {
+    best = scan(surf, a, delta, 0, surf.nt);
+  } else {
+    std::array<line_hit, 64> parts;
+    const long count = std::min<long>(parts.size(), 2L * threads);
+    run_parallel(count, threads, [&](long p) {
+      parts[(size_t)p] = scan(surf, a, delta, surf.nt * p / count, surf.nt * (p + 1) / count);
+    });
+    for (long p = 0; p < count; ++p)
+      if (parts[(size_t)p].distance < best.distance) best = parts[(size_t)p];
+  }
+  if (!(best.distance < 1e10)) return false;
+  *hit = best.hit;
+  *distance = best.distance;
   return true;
 }

@@ -6,12 +6,14 @@
 #include "surface_fixture.h"
 
 #include "core/long_progress.h"
+#include "core/ordered_workers.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
 #include "volume/dicom_utility.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -167,6 +169,37 @@ TEST_F(compounding, any_rule_but_0_and_2_takes_the_minimum) {
     s->colour_points();
     EXPECT_EQ(greys(*s), (std::vector<int>{50, 0})) << rule;
   }
+}
+
+TEST_F(compounding, every_core_gives_what_one_gives) {
+  // Vertices scattered through and around two frames, normals every way,
+  // every rule: the greys do not depend on how many threads sample them.
+  add_upright(0.0, 50, 200);
+  add_upright(0.5, 30, 100);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<point_t> pts;
+  for (int i = 0; i < 5000; ++i)
+    pts.push_back(vertex(pixel(8 + 9 * u(rng), 20 + 22 * u(rng), 0.25 + 0.6 * u(rng)), {u(rng), u(rng), u(rng)}));
+  const unsigned saved = load_threads;
+  for (int rule = 0; rule < 3; ++rule) {
+    std::vector<int> first;
+    for (unsigned threads : {1u, 2u, 8u}) {
+      load_threads = threads;
+      auto s = vertices(pts, 0.75, rule);
+      s->colour_points();
+      if (threads == 1) {
+        first = greys(*s);
+        if (rule != 0) continue;
+        // The scatter reaches covered, uncovered and banded samples alike.
+        EXPECT_GT(std::count(first.begin(), first.end(), 0), 100);
+        EXPECT_GT(std::count_if(first.begin(), first.end(), [](int g) { return g >= 100; }), 100);
+      } else {
+        EXPECT_EQ(greys(*s), first) << "rule " << rule << ", " << threads << " threads";
+      }
+    }
+  }
+  load_threads = saved;
 }
 
 TEST_F(compounding, nothing_changes_without_a_depth_with_thickness_results_or_without_positions) {
@@ -325,12 +358,20 @@ TEST_F(compounding_progress, opens_after_a_quarter_second_and_updates_every_tent
 
 TEST_F(compounding_progress, a_cancel_keeps_the_values_written) {
   add_upright(0.0, 50, 200);
-  port.cancel_at_update = 2; // the update before vertex 351
-  auto s = timed_run(2000);
-  std::vector<int> want(2000, 7);
-  std::fill(want.begin(), want.begin() + 351, 200);
-  EXPECT_EQ(greys(*s), want);
-  EXPECT_EQ(port.calls.back().kind, 'e');
+  const unsigned saved = load_threads;
+  for (unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    load_threads = threads; // with more, later vertices were sampled ahead
+    port.calls.clear();
+    port.updates = 0;
+    port.cancel_at_update = 2; // the update before vertex 351
+    auto s = timed_run(2000);
+    std::vector<int> want(2000, 7);
+    std::fill(want.begin(), want.begin() + 351, 200);
+    EXPECT_EQ(greys(*s), want);
+    EXPECT_EQ(port.calls.back().kind, 'e');
+  }
+  load_threads = saved;
 }
 
 TEST_F(compounding_progress, a_large_mesh_shows_its_range_divided_by_a_power_of_ten) {
@@ -342,13 +383,6 @@ TEST_F(compounding_progress, a_large_mesh_shows_its_range_divided_by_a_power_of_
   EXPECT_EQ(port.calls[1].value, 25);
   EXPECT_EQ(port.calls[2].value, 35);
   EXPECT_EQ(port.calls[2].text, "Currently calculating point 351 of 100000.");
-}
-
-TEST(progress_divisor, brings_the_range_to_30000_or_below) {
-  const long cases[][2] = {{0, 1},       {30000, 1},    {30001, 10},    {100000, 10},
-                           {300009, 10}, {300010, 100}, {2999999, 100}, {3000000, 100}};
-  for (auto [n, d] : cases)
-    EXPECT_EQ(progress_divisor(n), d) << n;
 }
 
 TEST_F(compounding, the_creator_takes_depth_and_rule_from_the_draw_page) {

@@ -4,6 +4,8 @@
 
 #include "surface_fixture.h"
 
+#include "core/ordered_workers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -128,9 +130,9 @@ TEST_F(picking, the_nearer_hit_wins_on_either_side_of_a) {
   }
 }
 
-// A sphere of radius 1 about the origin from a four times subdivided
-// icosahedron, vertex normals pointing outwards.
-mesh sphere() {
+// A sphere of radius 1 about the origin from an icosahedron subdivided
+// `levels` times (20 x 4^levels triangles), vertex normals pointing outwards.
+mesh sphere(int levels = 4) {
   mesh m;
   const double g = (1 + std::sqrt(5.0)) / 2;
   const double ico[12][3] = {{-1, g, 0},  {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
@@ -141,7 +143,7 @@ mesh sphere() {
                                                {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                                {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
                                                {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
-  for (int level = 0; level < 4; ++level) {
+  for (int level = 0; level < levels; ++level) {
     std::map<std::pair<int64_t, int64_t>, int64_t> middle;
     auto mid = [&](int64_t a, int64_t b) {
       const auto key = std::minmax(a, b);
@@ -219,6 +221,45 @@ TEST_F(picking, random_lines_through_a_sphere_match_a_brute_force_search) {
     EXPECT_NEAR((hit.normal - want.normal).length(), 0, 1e-9) << i;
     EXPECT_EQ(hit.vertex, want.vertex) << i;
   }
+}
+
+TEST_F(picking, a_large_mesh_scanned_in_parts_answers_as_one_scan) {
+  // Four coincident copies of a sphere of 81920 triangles, each copy with its
+  // own points and normals: every line ties four ways, across the parts.
+  const mesh one = sphere(6);
+  mesh m;
+  for (int copy = 0; copy < 4; ++copy) {
+    const int64_t o = (int64_t)m.points.size();
+    for (point_t p : one.points) {
+      p.normal = p.pos + vertex3d(0.25 * copy, 0, 0);
+      m.points.push_back(p);
+    }
+    for (triangle_t t : one.triangles)
+      m.triangles.push_back({{t.v[0] + o, t.v[1] + o, t.v[2] + o}, 0});
+  }
+  ASSERT_EQ(m.triangles.size(), 327680u);
+  auto s = surface(m);
+  const unsigned saved = load_threads;
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<double> wide(-3, 3), near(-0.5, 0.5);
+  for (int i = 0; i < 60; ++i) {
+    const vertex3d a(wide(rng), wide(rng), wide(rng)), b(near(rng), near(rng), near(rng));
+    surf_intersection_t hits[3];
+    double d[3];
+    const unsigned threads[3] = {1, 3, 8};
+    for (int k = 0; k < 3; ++k) {
+      load_threads = threads[k];
+      ASSERT_TRUE(s->surface_intersection(a, b, &hits[k], &d[k])) << i;
+    }
+    EXPECT_LT(hits[0].vertex, (int64_t)one.points.size()) << i; // the first copy
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_EQ(d[k], d[0]) << i;
+      EXPECT_EQ(hits[k].pos, hits[0].pos) << i;
+      EXPECT_EQ(hits[k].normal, hits[0].normal) << i;
+      EXPECT_EQ(hits[k].vertex, hits[0].vertex) << i;
+    }
+  }
+  load_threads = saved;
 }
 
 } // namespace
