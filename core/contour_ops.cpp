@@ -11,7 +11,7 @@
 namespace {
 
 inline vertex2d pos(const vertex2d &v) { return v; }
-inline vertex3d pos(const surf_intersection_t &s) { return {s.x, s.y, s.z}; }
+inline vertex3d pos(const surf_intersection_t &s) { return s.pos; }
 
 template <typename V> inline double dist2(const V &a, const V &b) { return (a - b).length2(); }
 

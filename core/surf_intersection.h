@@ -1,16 +1,14 @@
 #pragma once
-// A point of a curve drawn on a surface. The curve operations read only the
-// position, its first three doubles (centimetres); the surface code adds its
-// own fields after them and the curve code copies whole records.
+// One hit of a line on a surface: where it is, the surface normal there and the
+// mesh vertex nearest to it. Curves keep their points as these records; a point
+// read from a file has no vertex and carries 0.
+
+#include "core/geometry.h"
+
+#include <cstdint>
 
 struct surf_intersection_t {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  // Unit surface normal at the point.
-  double nx = 0.0;
-  double ny = 0.0;
-  double nz = 0.0;
-  // The surface triangle the point lies on; 0 for points read from a file.
-  long triangle = 0;
+  vertex3d pos;    // world position (cm)
+  vertex3d normal; // unit surface normal (zero where none could be formed)
+  int64_t vertex = 0;
 };

@@ -261,8 +261,9 @@ line_read read_curve_line(const wxString &text, curve *out) {
       break;
     }
     surf_intersection_t p;
-    p.x = v[0], p.y = v[1], p.z = v[2], p.nx = v[3], p.ny = v[4], p.nz = v[5];
-    p.triangle = 0;
+    p.pos = vertex3d(v[0], v[1], v[2]);
+    p.normal = vertex3d(v[3], v[4], v[5]);
+    p.vertex = 0;
     c.points.push_back(p);
   }
   c.name = t.rest_joined();
@@ -279,8 +280,8 @@ void append_curve_line(std::string &out, const curve &c) {
   append_long(out, c.object);
   out += c.closed ? " 1" : " 0";
   for (const surf_intersection_t &p : c.points) {
-    append_xyz(out, p.x, p.y, p.z, 8);
-    append_xyz(out, p.nx, p.ny, p.nz, 8);
+    append_xyz(out, p.pos.x, p.pos.y, p.pos.z, 8);
+    append_xyz(out, p.normal.x, p.normal.y, p.normal.z, 8);
   }
   out += ' ';
   append_text(out, c.name);

@@ -155,21 +155,33 @@ public:
   // --- Colouring (surf_colour_thickness.cpp) ---
   // The value of the shown thickness measure at each vertex; present exactly
   // while a measure is shown, when the vertex greys are its colour indices.
-  std::unique_ptr<double[]> shown_dat;
-  bool measure_shown() const { return shown_dat != nullptr; }
+  std::unique_ptr<double[]> vertex_shown_value;
+  bool measure_shown() const { return vertex_shown_value != nullptr; }
   // Sets every vertex grey for display: a shown measure keeps its colour
   // indices, else a surface with a compounding depth compounds the image data,
   // else every grey becomes 0. Each output array given is set to null.
   void colour_thickness(long kind, double **vals, double **offs, double **errs);
   // --- end of colouring ---
 
-  // --- Compounding (surf_compound.cpp) ---
-  // Shades every vertex grey with the image data along its normal.
-  void colour_points();
-  // --- end of compounding ---
-
   // Slowest progress reporting: microseconds between updates (tests lower it).
   static long progress_interval_us;
+
+  // ---- Picking and compounding image data (surf_pick.cpp, surf_compound.cpp) ----
+  // The hit of the line through a and b on the mesh nearest to a (the line
+  // runs both ways from a; on equal distances the earlier triangle), with its
+  // distance from a in millimetres. False, outputs untouched, on a miss.
+  bool surface_intersection(vertex3d a, vertex3d b, surf_intersection_t *hit, double *distance) const;
+  // Every vertex grey from the frames sampled along its normal over
+  // compound_depth: the maximum, minimum or mean by compound_type (0, 1, 2).
+  // Progress and cancel through the ui port; a cancel keeps what was written.
+  void colour_points();
+  // compound_depth and compound_type from the Draw page's compounding
+  // settings, read afresh (the creator calls it on each new surface).
+  void set_compounding();
+  // Thickness errors per vertex (1e10: no value). Present once thickness
+  // results exist; compounding then leaves the grey values alone.
+  std::unique_ptr<double[]> vertex_thickness_error;
+  // ---- end of picking and compounding ----
 
 private:
   void build_from_contours(bool cover, ui_port *progress);

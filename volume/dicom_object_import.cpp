@@ -2,12 +2,12 @@
 // data: a check pass that reads and asks, an import pass that fills objects.
 
 #include "core/dynabuf.h"
+#include "core/long_progress.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_object_file.h"
 #include "volume/dicom_utility.h"
-#include "volume/long_progress.h"
 #include "volume/mapped_file.h"
 #include "volume/object_hooks.h"
 #include "volume/object_import_common.h"

@@ -1,9 +1,9 @@
 #include "volume/filter_3d.h"
 
 #include "core/dynabuf.h"
+#include "core/long_progress.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/long_progress.h"
 #include "volume/windowing.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // changes, so every refusal leaves the objects as they were.
 
 #include "core/dynabuf.h"
+#include "core/long_progress.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
-#include "volume/long_progress.h"
 #include "volume/nifti_reader.h"
 #include "volume/object_hooks.h"
 #include "volume/object_import_common.h"

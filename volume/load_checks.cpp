@@ -68,9 +68,7 @@ void correct_half_pixel_offset(bool marks_too) {
   if (curves)
     for (curve &c : *curves)
       for (surf_intersection_t &p : c.points) {
-        p.x -= d.x;
-        p.y -= d.y;
-        p.z -= d.z;
+        p.pos -= d;
         moved = true;
       }
   if (moved) raise(res->CURVE);

@@ -5,11 +5,11 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/long_progress.h"
 #include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
 #include "volume/chunked_gzip.h"
 #include "volume/dicom_utility.h"
-#include "volume/long_progress.h"
 #include "volume/object_hooks.h"
 #include "volume/voxel_export_header.h"
 

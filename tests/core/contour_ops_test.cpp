@@ -225,7 +225,7 @@ TEST(contour_ops, update_concave) {
 curve make_curve(std::vector<vertex3d> pts, bool closed) {
   curve c;
   for (const vertex3d &p : pts)
-    c.points.push_back({p.x, p.y, p.z});
+    c.points.push_back({p, vertex3d(), 0});
   c.closed = closed;
   return c;
 }
@@ -233,7 +233,7 @@ curve make_curve(std::vector<vertex3d> pts, bool closed) {
 std::vector<vertex3d> positions(const curve &c) {
   std::vector<vertex3d> v;
   for (const surf_intersection_t &p : c.points)
-    v.push_back({p.x, p.y, p.z});
+    v.push_back(p.pos);
   return v;
 }
 
@@ -269,7 +269,7 @@ TEST(curve_ops, same_operations_in_3d) {
   EXPECT_EQ(a - c.points.begin(), 0);
   EXPECT_EQ(b - c.points.begin(), 1);
   EXPECT_EQ(c.close_to_segment(vertex3d(10, 0, 0.5), c.points.begin(), c.points.begin() + 1, 1.0), 2);
-  c.points.push_back({5, 0, 0.3});
+  c.points.push_back({vertex3d(5, 0, 0.3), vertex3d(), 0});
   EXPECT_TRUE(c.close(c.points.begin() + 3, &a, &b, 1.0));
   EXPECT_EQ(a - c.points.begin(), 0);
   EXPECT_EQ(b - c.points.begin(), 1);

@@ -107,7 +107,9 @@ const section_case cases[] = {
        ASSERT_EQ(c.size(), 1u);
        ASSERT_EQ(c[0].points.size(), 1u);
        const surf_intersection_t &p = c[0].points[0];
-       EXPECT_EQ((std::vector<double>{p.x, p.y, p.z, p.nx, p.ny, p.nz}), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+       EXPECT_EQ(p.pos, vertex3d(1, 2, 3));
+       EXPECT_EQ(p.normal, vertex3d(4, 5, 6));
+       EXPECT_EQ(p.vertex, 0);
        EXPECT_EQ(c[0].name, "7 8 end");
        EXPECT_TRUE(c[0].closed);
        EXPECT_EQ(c[0].object, 2);

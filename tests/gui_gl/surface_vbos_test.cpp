@@ -153,7 +153,7 @@ TEST_F(surface_vbos, a_colour_refresh_rewrites_the_colour_block_alone) {
   for (int64_t i = 0; i < s.np; ++i)
     s.points[i].pos = vertex3d(50, 50, 50), s.points[i].grey = greys[i];
   s.triangles[0].type = 0;
-  surface->shown_dat.reset(new double[4]());
+  surface->vertex_shown_value.reset(new double[4]());
   res->RES_THICKNESS_DISP_COL->write(9); // beyond the maps: the last one
   n_vertices = n_side = n_caps = -7;
   upload(false);

@@ -223,7 +223,7 @@ TEST_F(surface_colouring_fixture, the_rule_reads_the_object_and_the_colour_map_s
                {true, 0.2, 9, surface_colouring::thickness, 6},
                {true, 0, -2, surface_colouring::thickness, 0}};
   for (const auto &c : cases) {
-    s->shown_dat.reset(c.shown ? new double[3]() : nullptr);
+    s->vertex_shown_value.reset(c.shown ? new double[3]() : nullptr);
     s->compound_depth = c.depth;
     res->RES_THICKNESS_DISP_COL->write(c.map_setting);
     const vertex_colour_rule r = surface_colour_rule(*s, 3);
@@ -255,7 +255,7 @@ TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_co
                {false, 0.0, {0, 0, 0}}};
   for (const auto &c : cases) {
     auto s = surface_of_greys({7, 200, 0});
-    if (c.shown) s->shown_dat.reset(new double[3]());
+    if (c.shown) s->vertex_shown_value.reset(new double[3]());
     s->compound_depth = c.depth;
     double x = 1, *vals = &x, *offs = &x, *errs = &x;
     s->colour_thickness(0, &vals, &offs, &errs);

@@ -112,7 +112,7 @@ TEST_F(load_checks, half_pixel_correction_of_frames_marks_and_curves) {
   res->RES_YSCALE->write(0.05);
   res->RES_LANDMARKS->value->push_back(mark(1, "a"));
   curve c;
-  c.points.push_back({2, 2, 2});
+  c.points.push_back({vertex3d(2, 2, 2), vertex3d(), 0});
   res->RES_CURVE->value->push_back(c);
   const long lm = res->LANDMARK->write_count, cv = res->CURVE->write_count;
 
@@ -126,7 +126,7 @@ TEST_F(load_checks, half_pixel_correction_of_frames_marks_and_curves) {
   EXPECT_FLOAT_EQ(pose(1, 0), 0.45f);
   EXPECT_NEAR((*res->RES_LANDMARKS->value)[0].position.x, 0.975, 1e-12);
   EXPECT_NEAR((*res->RES_LANDMARKS->value)[0].position.y, 0.975, 1e-12);
-  EXPECT_NEAR((*res->RES_CURVE->value)[0].points[0].x, 1.975, 1e-12);
+  EXPECT_NEAR((*res->RES_CURVE->value)[0].points[0].pos.x, 1.975, 1e-12);
   EXPECT_EQ(res->LANDMARK->write_count, lm + 1);
   EXPECT_EQ(res->CURVE->write_count, cv + 1);
 

@@ -5,18 +5,15 @@
 // spacing; each side is timed in-process, the peer without reading its input.
 
 #include "bench_common.h"
+#include "bench_document.h"
 #include "run_python.h"
 
-#include "core/dynabuf.h"
-#include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
-#include <wx/init.h>
-#include <wx/log.h>
 
 namespace {
 
@@ -99,10 +96,7 @@ print(best, mp.GetVolume(), mp.GetSurfaceArea(), fe.GetOutput().GetNumberOfPolys
 } // namespace
 
 int main() {
-  wxInitializer init;
-  wxLog::SetLogLevel(wxLOG_Error);
-  res = new resource_t;
-  bufp = new dynabuf(frames + 2);
+  bench_document document(frames + 2);
   bench_dir dir("kel_bench_surface");
 
   // The sphere on parallel frames.
@@ -172,9 +166,5 @@ int main() {
     std::printf("freehand sweep, 60 frames, step %d: %.3f s, %lld triangles, volume error %+.3f %%\n", step, t,
                 (long long)s->get_surf()->nt, 100 * (s->volume - sweep_truth) / sweep_truth);
   }
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
   return 0;
 }

@@ -8,7 +8,9 @@
 // searches run longest.
 
 #include "bench_common.h"
+#include "bench_document.h"
 #include "run_python.h"
+#include "vtk_legacy.h"
 
 #include "core/dynabuf.h"
 #include "resources/frame_pose.h"
@@ -61,31 +63,6 @@ void make_mesh(std::vector<point_t> &pts, std::vector<triangle_t> &tris) {
   }
 }
 
-template <class T> void put_be(std::ofstream &f, T v) {
-  unsigned char b[sizeof(T)];
-  std::memcpy(b, &v, sizeof(T));
-  std::reverse(b, b + sizeof(T));
-  f.write(reinterpret_cast<const char *>(b), sizeof(T));
-}
-
-// Legacy VTK polydata, binary (big-endian), points as doubles.
-void write_vtk(const std::string &path, const std::vector<point_t> &pts, const std::vector<triangle_t> &tris) {
-  std::ofstream f(path, std::ios::binary);
-  f << "# vtk DataFile Version 3.0\nbench surface\nBINARY\nDATASET POLYDATA\nPOINTS " << pts.size() << " double\n";
-  for (const point_t &p : pts) {
-    put_be(f, p.pos.x);
-    put_be(f, p.pos.y);
-    put_be(f, p.pos.z);
-  }
-  f << "\nPOLYGONS " << tris.size() << " " << 4 * tris.size() << "\n";
-  for (const triangle_t &t : tris) {
-    put_be<int32_t>(f, 3);
-    for (int64_t v : t.v)
-      put_be<int32_t>(f, (int32_t)v);
-  }
-  f << "\n";
-}
-
 const char *vtk_script = R"(
 import time
 from vtkmodules.vtkIOLegacy import vtkPolyDataReader
@@ -136,16 +113,12 @@ cut_result time_cut(const surface_interp &s, int frame) {
 } // namespace
 
 int main() {
-  wxInitializer init;
-  wxLog::SetLogLevel(wxLOG_Error);
-  res = new resource_t;
-  bufp = new dynabuf(2);
+  bench_document document(2);
   bench_dir dir("kel_bench_surface_cut");
 
   std::vector<point_t> pts;
   std::vector<triangle_t> tris;
   make_mesh(pts, tris);
-  write_vtk(dir / "mesh.vtk", pts, tris);
 
   // One frame, turned 25 degrees about z and 40 about y, its plane through
   // the middle of the shape.
@@ -159,6 +132,7 @@ int main() {
 
   surface_interp ordered(1, 0, 0, false, 0, nullptr, from_mesh, -1);
   ordered.fill_direct(pts, tris);
+  vtk_legacy::write_polydata(dir / "mesh.vtk", *ordered.get_surf());
   std::shuffle(tris.begin(), tris.end(), std::mt19937(7));
   surface_interp shuffled(1, 0, 0, false, 0, nullptr, from_mesh, -1);
   shuffled.fill_direct(pts, tris);
@@ -180,10 +154,5 @@ int main() {
   if (vt >= 0) std::printf("VTK: %.0f polylines, %.0f points, read %.0f triangles\n", lines, points, polys);
   print_row("plane cut, 500k triangles, mesh order", a.seconds, "VTK", vt);
   print_row("plane cut, 500k triangles, shuffled", b.seconds, "VTK", vt);
-
-  delete bufp;
-  bufp = nullptr;
-  delete res;
-  res = nullptr;
   return 0;
 }

@@ -1,0 +1,231 @@
+// Picking a surface along a line: the shared-edge and vertex ties, hits on
+// both sides of the start point, the millimetre distance, and 1000 random
+// lines through a sphere against a Moller-Trumbore search written here.
+
+#include "cut_meshes.h"
+#include "surface_fixture.h"
+
+#include "core/ordered_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <random>
+
+namespace {
+
+using mesh = test_mesh;
+
+point_t at(vertex3d p, vertex3d n = vertex3d()) {
+  point_t q;
+  q.pos = p;
+  q.normal = n;
+  return q;
+}
+
+class picking : public surface_fixture {
+protected:
+  std::unique_ptr<surface_interp> surface(const mesh &m) {
+    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_mesh, -1);
+    s->fill_direct(m.points, m.triangles);
+    return s;
+  }
+};
+
+// The unit square in z = 0 split along its diagonal from (1, 0) to (0, 1):
+// triangle A = (0, 1, 2), triangle B = (3, 2, 1).
+mesh square() {
+  mesh m;
+  m.points = {at({0, 0, 0}, {0, 0, 1}), at({1, 0, 0}, {0.6, 0, 0.8}), at({0, 1, 0}, {0, 0.6, 0.8}),
+              at({1, 1, 0}, {0, 0, 1})};
+  m.triangles = {{{0, 1, 2}, 0}, {{3, 2, 1}, 0}};
+  return m;
+}
+
+TEST_F(picking, a_line_of_no_length_or_an_empty_mesh_gives_nothing) {
+  auto s = surface(square());
+  surf_intersection_t hit;
+  hit.vertex = 99;
+  double d = -5;
+  EXPECT_FALSE(s->surface_intersection({0.2, 0.2, 1}, {0.2, 0.2, 1}, &hit, &d));
+  EXPECT_EQ(hit.vertex, 99);
+  EXPECT_EQ(d, -5);
+  auto empty = surface(mesh());
+  EXPECT_FALSE(empty->surface_intersection({0.2, 0.2, 1}, {0.2, 0.2, -1}, &hit, &d));
+  // A line in the plane of the square is parallel to both triangles.
+  EXPECT_FALSE(s->surface_intersection({-1, 0.5, 0}, {2, 0.5, 0}, &hit, &d));
+  EXPECT_EQ(d, -5);
+}
+
+TEST_F(picking, a_line_through_a_shared_edge_reports_the_earlier_triangle) {
+  // At the middle of the shared edge both triangles weigh its ends 0.5 each;
+  // the tie goes to each triangle's third vertex: point 2 in A, point 1 in B.
+  for (bool a_first : {true, false}) {
+    SCOPED_TRACE(a_first ? "A first" : "B first");
+    mesh m = square();
+    if (!a_first) std::swap(m.triangles[0], m.triangles[1]);
+    auto s = surface(m);
+    surf_intersection_t hit;
+    double d = 0;
+    ASSERT_TRUE(s->surface_intersection({0.5, 0.5, 1}, {0.5, 0.5, -1}, &hit, &d));
+    EXPECT_EQ(hit.vertex, a_first ? 2 : 1);
+    EXPECT_EQ(hit.pos, vertex3d(0.5, 0.5, 0));
+    EXPECT_DOUBLE_EQ(d, 10.0);
+    const vertex3d n = (vertex3d(0.6, 0, 0.8) + vertex3d(0, 0.6, 0.8)).norm();
+    EXPECT_NEAR((hit.normal - n).length(), 0, 1e-15);
+  }
+}
+
+TEST_F(picking, a_hit_on_a_vertex_reports_that_vertex_and_its_normal) {
+  const mesh m = square();
+  auto s = surface(m);
+  for (int v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    const vertex3d p = m.points[v].pos;
+    surf_intersection_t hit;
+    double d = 0;
+    ASSERT_TRUE(s->surface_intersection(p + vertex3d(0, 0, 3), p + vertex3d(0, 0, 2), &hit, &d));
+    EXPECT_EQ(hit.vertex, v);
+    EXPECT_EQ(hit.pos, p);
+    EXPECT_NEAR((hit.normal - m.points[v].normal).length(), 0, 1e-15);
+    EXPECT_DOUBLE_EQ(d, 30.0);
+  }
+}
+
+// Two unit squares at heights z0 and z1; a line along z from a at height 0.
+TEST_F(picking, the_nearer_hit_wins_on_either_side_of_a) {
+  struct row {
+    double z0, z1;   // the squares' heights
+    double b;        // b's height (the direction of the line)
+    double hit_z, d; // the hit kept and its distance (mm)
+  };
+  const row rows[] = {
+      {3, -1, 1, -1, 10},    // the hit behind a is nearer
+      {-3, 1, 1, 1, 10},     // the hit ahead of a is nearer
+      {-3, 1, -1, 1, 10},    // b behind: the line is the same
+      {2, 5, -0.5, 2, 20},   // 2 cm from a gives 20, whatever |b - a|
+      {-2, 5, 0.25, -2, 20}, // the same behind a
+      {-2, 2, 1, -2, 20},    // equal distances: the earlier triangle
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message() << r.z0 << " " << r.z1 << " " << r.b);
+    mesh m;
+    for (double z : {r.z0, r.z1}) {
+      const int64_t o = (int64_t)m.points.size();
+      for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+        m.points.push_back(at({double(x), double(y), z}, {0, 0, 1}));
+      m.triangles.push_back({{o, o + 1, o + 2}, 0});
+      m.triangles.push_back({{o + 3, o + 2, o + 1}, 0});
+    }
+    auto s = surface(m);
+    surf_intersection_t hit;
+    double d = 0;
+    ASSERT_TRUE(s->surface_intersection({0.25, 0.25, 0}, {0.25, 0.25, r.b}, &hit, &d));
+    EXPECT_EQ(hit.pos, vertex3d(0.25, 0.25, r.hit_z));
+    EXPECT_DOUBLE_EQ(d, r.d);
+    EXPECT_EQ(hit.vertex, r.hit_z == r.z0 ? 0 : 4);
+  }
+}
+
+// A unit sphere of 20 x 4^levels triangles, vertex normals pointing outwards.
+mesh sphere(int levels = 4) { return icosphere(levels, 1.0); }
+
+// Moller-Trumbore over every triangle for the line (both ways) through a and
+// b; the nearest hit with its barycentric weights.
+struct brute_hit {
+  bool found = false;
+  double distance = 1e300;
+  vertex3d pos, normal;
+  int64_t vertex = -1;
+};
+
+brute_hit brute_force(const mesh &m, vertex3d a, vertex3d b) {
+  brute_hit best;
+  const vertex3d dir = b - a;
+  for (const triangle_t &t : m.triangles) {
+    const vertex3d v0 = m.points[t.v[0]].pos, v1 = m.points[t.v[1]].pos, v2 = m.points[t.v[2]].pos;
+    const vertex3d edge1 = v1 - v0, edge2 = v2 - v0;
+    const vertex3d pvec = dir.cross(edge2);
+    const double det = edge1.dot(pvec);
+    if (std::fabs(det) < 1e-300) continue;
+    const vertex3d tvec = a - v0;
+    const double u = tvec.dot(pvec) / det;
+    if (u < 0 || u > 1) continue;
+    const vertex3d qvec = tvec.cross(edge1);
+    const double v = dir.dot(qvec) / det;
+    if (v < 0 || u + v > 1) continue;
+    const double s = edge2.dot(qvec) / det;
+    const double distance = 10 * std::fabs(s) * dir.length();
+    if (distance >= best.distance) continue;
+    best.found = true;
+    best.distance = distance;
+    best.pos = a + dir * s;
+    const double w = 1 - u - v;
+    best.normal = (m.points[t.v[0]].normal * w + m.points[t.v[1]].normal * u + m.points[t.v[2]].normal * v).norm();
+    best.vertex = u > v && u > w ? t.v[1] : (v >= u && v > w ? t.v[2] : t.v[0]);
+  }
+  return best;
+}
+
+TEST_F(picking, random_lines_through_a_sphere_match_a_brute_force_search) {
+  const mesh m = sphere();
+  ASSERT_EQ(m.triangles.size(), 5120u);
+  auto s = surface(m);
+  std::mt19937 rng(24);
+  std::uniform_real_distribution<double> wide(-3, 3), near(-0.5, 0.5);
+  for (int i = 0; i < 1000; ++i) {
+    // From anywhere in a box around the sphere, through a point near its centre.
+    const vertex3d a(wide(rng), wide(rng), wide(rng)), b(near(rng), near(rng), near(rng));
+    const brute_hit want = brute_force(m, a, b);
+    ASSERT_TRUE(want.found) << i;
+    surf_intersection_t hit;
+    double d = 0;
+    ASSERT_TRUE(s->surface_intersection(a, b, &hit, &d)) << i;
+    EXPECT_NEAR(d, want.distance, 1e-9) << i;
+    EXPECT_NEAR((hit.pos - want.pos).length(), 0, 1e-9) << i;
+    EXPECT_NEAR((hit.normal - want.normal).length(), 0, 1e-9) << i;
+    EXPECT_EQ(hit.vertex, want.vertex) << i;
+  }
+}
+
+TEST_F(picking, a_large_mesh_scanned_in_parts_answers_as_one_scan) {
+  // Four coincident copies of a sphere of 81920 triangles, each copy with its
+  // own points and normals: every line ties four ways, across the parts.
+  const mesh one = sphere(6);
+  mesh m;
+  for (int copy = 0; copy < 4; ++copy) {
+    const int64_t o = (int64_t)m.points.size();
+    for (point_t p : one.points) {
+      p.normal = p.pos + vertex3d(0.25 * copy, 0, 0);
+      m.points.push_back(p);
+    }
+    for (triangle_t t : one.triangles)
+      m.triangles.push_back({{t.v[0] + o, t.v[1] + o, t.v[2] + o}, 0});
+  }
+  ASSERT_EQ(m.triangles.size(), 327680u);
+  auto s = surface(m);
+  const unsigned saved = load_threads;
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<double> wide(-3, 3), near(-0.5, 0.5);
+  for (int i = 0; i < 60; ++i) {
+    const vertex3d a(wide(rng), wide(rng), wide(rng)), b(near(rng), near(rng), near(rng));
+    surf_intersection_t hits[3];
+    double d[3];
+    const unsigned threads[3] = {1, 3, 8};
+    for (int k = 0; k < 3; ++k) {
+      load_threads = threads[k];
+      ASSERT_TRUE(s->surface_intersection(a, b, &hits[k], &d[k])) << i;
+    }
+    EXPECT_LT(hits[0].vertex, (int64_t)one.points.size()) << i; // the first copy
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_EQ(d[k], d[0]) << i;
+      EXPECT_EQ(hits[k].pos, hits[0].pos) << i;
+      EXPECT_EQ(hits[k].normal, hits[0].normal) << i;
+      EXPECT_EQ(hits[k].vertex, hits[0].vertex) << i;
+    }
+  }
+  load_threads = saved;
+}
+
+} // namespace
