@@ -262,6 +262,39 @@ INSTANTIATE_TEST_SUITE_P(cases, seed_outside_the_frame,
                                            outside_case{"label_below", true, {10, 300}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(draw_test, the_select_tool_draws_and_grows_mask_regions_never_contours) {
+  fake_segmentation fake;
+  segmentation().segment3 = [](short frame, short, short, long, double) {
+    fake_segmentation::frames3d.push_back(frame);
+  };
+  tool(1);
+  drag({{100, 100}, {140, 100}, {140, 140}, {100, 140}, {100, 102}});
+  EXPECT_FALSE(editor->selecting);
+  EXPECT_EQ(editor->stroke(), nullptr);
+  res->RES_CMAP_BINARY->write(true); // a region grown in this frame, even with a frame step
+  click({30, 40});
+  EXPECT_EQ(fake_segmentation::seeds.size(), 1u);
+  EXPECT_TRUE(fake_segmentation::frames3d.empty());
+  res->RES_CMAP_BINARY->write(false);
+  res->RES_CMAP_LABELS->write(true);
+  bufp->images[0].ptr->pixels[40 * 400 + 30] = 7;
+  click({30, 40});
+  EXPECT_TRUE(fake_segmentation::labels.empty());
+  EXPECT_EQ(contours(0), 0u);
+  EXPECT_FALSE(editor->selecting);
+  EXPECT_TRUE(editor->selection.contours.empty());
+}
+
+TEST_F(draw_test, the_select_tool_does_nothing_on_16_bit_dicom_data) {
+  res->RES_BUF_DICOM->write(true);
+  tool(1);
+  press({100, 100});
+  EXPECT_FALSE(editor->drawing_stroke);
+  EXPECT_FALSE(editor->selecting);
+  release({100, 100});
+  EXPECT_FALSE(editor->drawing_polyline);
+}
+
 TEST_F(draw_test, a_real_region_grows_from_a_click_on_the_threshold_display) {
   // A bright 40 × 30 block on a dark frame, thresholded from 128 up.
   for (int y = 0; y < 300; ++y)

@@ -16,6 +16,7 @@
 #include <wx/defs.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -157,7 +158,8 @@ void frame_editor::click() {
   if (fx >= 0 && fy >= 0 && fx < w && fy < h && fx <= SHRT_MAX && fy <= SHRT_MAX) {
     const short x = (short)fx, y = (short)fy;
     if (binary && !labels) {
-      // A mask region is grown in this frame only.
+      // The Select tool grows a mask region in this frame only and never adds to
+      // the objects: growing through the frames, and from labels, is for drawing.
       if (step > 0 && !selecting && grow.segment3) {
         grow.segment3((short)frame, x, y, jump, simplify_tolerance());
       } else if (grow.segment) {
@@ -171,7 +173,7 @@ void frame_editor::click() {
           updated_object(false, true, false, object, frame, -1, true);
         }
       }
-    } else if (labels && bufp && frame >= 0 && frame < (long)bufp->images.size()) {
+    } else if (labels && !selecting && bufp && frame >= 0 && frame < (long)bufp->images.size()) {
       const cip_t source = bufp->imagecp(frame);
       const size_t at = (size_t)y * w + x;
       long value = 0;
