@@ -134,6 +134,7 @@ void frame_editor::insert_drawn() {
 void frame_editor::mask() {
   review_mask_all_frames(selection, drawn.get(), view.port);
   selection = contour_set();
+  invalid = true;
 }
 
 // A stroke that turned out to be a click grows a region when the threshold or
@@ -292,6 +293,7 @@ void frame_editor::end_edit() {
     updated_object(false, true, false, ref.object, ref.frame, ref.index, true);
   }
   base_res_t::make_pending_writes_happen();
+  invalid = true; // again: a question's event loop may have repainted meanwhile
 }
 
 // The dragged vertex of a closed contour dropped onto a vertex more than two

@@ -94,6 +94,7 @@ void frame_editor::end_erase() {
   }
   erase_list.clear();
   erasing = false;
+  invalid = true; // again: the dialog's event loop may have repainted meanwhile
 }
 
 void frame_editor::note_change(const contour_ref &ref) {
