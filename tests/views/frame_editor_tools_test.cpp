@@ -92,6 +92,18 @@ TEST_F(tools_test, an_eight_bit_press_reads_out_the_pixel_inside_the_frame_only)
   EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Pixel (63,47) value 100");
 }
 
+TEST_F(tools_test, the_half_pixel_before_the_frames_first_row_and_column_is_outside_it) {
+  res->RES_REVIEW_ZOOM->write(2.0);
+  load(64, 48);
+  bufp->images[0].ptr->pixels[0] = 55;
+  bufp->images[0].ptr->pixels[2 * 64 + 2] = 66;
+  tool(0);
+  press({4, 4});
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Pixel (2,2) value 66");
+  release({-1, -1}); // image position (-0.5, -0.5): no read-out
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Pixel (2,2) value 66");
+}
+
 class windowing_test : public tools_test {
 protected:
   void SetUp() override {
@@ -206,6 +218,26 @@ TEST_F(tools_test, without_a_pose_mark_adds_2d_landmarks) {
   EXPECT_NEAR(list[0].position.x, 0.3, 1e-9);
   EXPECT_NEAR(list[0].position.y, 0.4, 1e-9);
   EXPECT_EQ(list[0].position.z, 2);
+}
+
+TEST_F(tools_test, a_2d_landmark_dragged_on_a_frame_with_a_pose_stays_in_frame_centimetres) {
+  load(400, 300);
+  bufp->positions[0] = counted_array_ptr<float>(new float[6]{1, 2, 3, 0, 0, 0});
+  res->RES_BUF_CURRENT_FRAME->write_no_changeprocs(0);
+  res->IM->write(-1, -2, -2, -2);
+  landmarks &list = *res->RES_LANDMARKS->read(nullptr);
+  list.add(vertex3d(0.3, 0.4, 0), LMARK_2D);
+  tool(2);
+  res->RES_SEE_MARK->write(true);
+  press({31, 40});
+  ASSERT_TRUE(editor->landmark_dragging);
+  move({50, 60});
+  release({50, 60});
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].kind, LMARK_2D);
+  EXPECT_NEAR(list[0].position.x, 0.5, 1e-9);
+  EXPECT_NEAR(list[0].position.y, 0.6, 1e-9);
+  EXPECT_EQ(list[0].position.z, 0);
 }
 
 TEST_F(tools_test, on_the_shape_model_page_mark_names_the_landmark_or_adds_a_target_once_all_are_placed) {
