@@ -2,6 +2,8 @@
 // The main window: menus, toolbar, the splitter tree with the notebooks and the four
 // views, the frame slider, the status bar, the configuration dialogs and the help books.
 
+#include "views/logic/editor_host.h"
+
 #include <wx/bitmap.h>
 #include <wx/cursor.h>
 #include <wx/frame.h>
@@ -110,7 +112,7 @@ enum shell_ids {
   ID_SEE_SSM = 7525,
 };
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, public page_controls {
 public:
   MainFrame(const wchar_t *title, int x, int y, int width, int height);
   ~MainFrame() override;
@@ -200,6 +202,19 @@ public:
   long long save_name_number = 1;
   wxCursor draw_cursor, mark_cursor, rotate_cursor, zoom_cursor, erase_cursor, select_cursor, measure_cursor;
   wxStopWatch play_watch;
+
+  // The analysis pages' controls the frame view reads (page_controls). The pages
+  // fill in the controls; until they exist the getters answer as the pages start.
+  wxStaticText *ssm_landmark_label = nullptr; // the model's next undefined landmark
+  wxSlider *ssm_compounding_slider = nullptr; // "Display compounding:"
+  wxSlider *ssm_search_slider = nullptr;      // the search range
+  int spine_armed_side_index = -1;            // the armed spine landmark, negative when none
+  int spine_armed_vertebra_row = 0;
+  wxString ssm_next_landmark() const override;
+  int ssm_display_compounding() const override;
+  int ssm_search_range() const override;
+  int spine_armed_side() const override { return spine_armed_side_index; }
+  int spine_armed_vertebra() const override { return spine_armed_vertebra_row; }
 
 private:
   void build_menus();

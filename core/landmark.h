@@ -23,4 +23,25 @@ struct landmark_t {
 };
 
 // The landmark list, in store order.
-class landmarks : public std::vector<landmark_t> {};
+class landmarks : public std::vector<landmark_t> {
+public:
+  // The landmark of that name (a surface landmark is also found as its object
+  // number, a colon and its name); false, *found untouched, when there is none.
+  bool find(const wxString &name, iterator *found);
+  bool find(const wxString &name, const_iterator *found) const;
+
+  // Appends a landmark of that kind under the first free automatic name,
+  // "Fiducial %i" for a fiducial and "Landmark %i" for any other kind, counting
+  // from 1. Returns its index.
+  long add(vertex3d position, lmark_t kind);
+  // Appends a landmark of that kind and name. Returns its index.
+  long add(vertex3d position, const wxString &name, lmark_t kind);
+  // Places the spine landmark of that side and vertebra: the spine rules move it
+  // when it exists and append it otherwise. Returns its index, or -1 when nothing
+  // was placed (no spine rules installed, or no such landmark).
+  long add(vertex3d position, int side, int vertebra);
+
+  // The spine rules, installed by the landmark code that names spine landmarks.
+  using spine_placer = long (*)(landmarks &list, vertex3d position, int side, int vertebra);
+  static spine_placer spine_proc;
+};

@@ -1,6 +1,7 @@
 #include "views/review_canvas.h"
 
 #include "app/kelmorant.h"
+#include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "views/gl_clear.h"
@@ -21,17 +22,95 @@ bool light_background() {
 
 } // namespace
 
-double review_canvas::concave_thresh = 10.0;
-
 review_canvas::review_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
                              const wxString &name)
-    : canvas_frame(parent, id, pos, size, style, name), view(*this) {
+    : canvas_frame(parent, id, pos, size, style, name), view(*this), editor(view, *this) {
   model = &view;
   Bind(wxEVT_PAINT, &review_canvas::OnPaint, this);
+  for (const wxEventTypeTag<wxMouseEvent> &t :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_MIDDLE_DCLICK,
+        wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_AUX1_DOWN, wxEVT_AUX1_UP, wxEVT_AUX1_DCLICK,
+        wxEVT_AUX2_DOWN, wxEVT_AUX2_UP, wxEVT_AUX2_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL, wxEVT_ENTER_WINDOW,
+        wxEVT_LEAVE_WINDOW})
+    Bind(t, &review_canvas::OnMouse, this);
+  Bind(wxEVT_KEY_DOWN, &review_canvas::OnKey, this);
 }
 
 review_canvas::~review_canvas() {
   if (texture && IsShownOnScreen() && SetCurrent(*gl_context)) glDeleteTextures(1, &texture);
+}
+
+// The editor works from the event's own fields: scripts send it made-up events.
+void review_canvas::OnMouse(wxMouseEvent &event) {
+  mouse_input in;
+  if (event.ButtonDown())
+    in.kind = mouse_kind::press;
+  else if (event.ButtonDClick())
+    in.kind = mouse_kind::double_click;
+  else if (event.ButtonUp())
+    in.kind = mouse_kind::release;
+  else if (event.GetEventType() == wxEVT_MOTION)
+    in.kind = mouse_kind::motion;
+  else if (event.GetEventType() == wxEVT_MOUSEWHEEL)
+    in.kind = mouse_kind::wheel;
+  else if (event.Entering())
+    in.kind = mouse_kind::enter;
+  else if (event.Leaving())
+    in.kind = mouse_kind::leave;
+  switch (event.GetButton()) {
+  case wxMOUSE_BTN_LEFT:
+    in.button = left_button;
+    break;
+  case wxMOUSE_BTN_MIDDLE:
+    in.button = middle_button;
+    break;
+  case wxMOUSE_BTN_RIGHT:
+    in.button = right_button;
+    break;
+  case wxMOUSE_BTN_AUX1:
+    in.button = aux1_button;
+    break;
+  case wxMOUSE_BTN_AUX2:
+    in.button = aux2_button;
+    break;
+  default:
+    break;
+  }
+  in.left = event.LeftIsDown();
+  in.middle = event.MiddleIsDown();
+  in.right = event.RightIsDown();
+  in.aux1 = event.Aux1IsDown();
+  in.aux2 = event.Aux2IsDown();
+  in.x = event.GetX();
+  in.y = event.GetY();
+  if (in.kind == mouse_kind::wheel && event.GetWheelAxis() == wxMOUSE_WHEEL_VERTICAL) {
+    in.wheel_rotation = event.GetWheelRotation();
+    in.wheel_delta = event.GetWheelDelta();
+  }
+  editor.on_mouse(in);
+  event.Skip();
+}
+
+void review_canvas::OnKey(wxKeyEvent &event) {
+  if (!editor.on_key(event.GetKeyCode())) event.Skip();
+}
+
+long review_canvas::set_tool(long n) { return main_win ? main_win->SetTool(n) : -1; }
+
+void review_canvas::take_focus() { SetFocus(); }
+
+void review_canvas::status_text(const wxString &text) {
+  if (main_win) main_win->SetStatusText(text, 1);
+}
+
+bar_values review_canvas::scroll_bar(bool horizontal) {
+  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
+  if (!HasScrollbar(o)) return {};
+  return {GetScrollPos(o), GetScrollThumb(o), GetScrollRange(o)};
+}
+
+const page_controls &review_canvas::pages() const {
+  return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
 }
 
 void review_canvas::init_gl_extra() {
@@ -130,9 +209,10 @@ void review_canvas::draw_border() {
 void review_canvas::draw_contours() {
   const contour_object *objects = res->RES_OBJECT->read(nullptr);
   const long current = res->CURRENT_OBJECT->read(nullptr);
-  if (view.stroke && current >= 0 && current < user_objects) {
+  const contour *stroke = editor.stroke();
+  if (stroke && current >= 0 && current < user_objects) {
     const colour_t &c = objects[current].colour;
-    overlay_contour(view.stroke, wxColour(c.r, c.g, c.b), (int)current);
+    overlay_contour(stroke, wxColour(c.r, c.g, c.b), (int)current);
   }
   const long frame = res->RES_BUF_CURRENT_FRAME->read(nullptr);
   for (int i = 0; i < user_objects; ++i) {
@@ -140,7 +220,7 @@ void review_canvas::draw_contours() {
     for (const contour_set &set : objects[i].sets) {
       if (set.frame != frame) continue;
       for (const contour &k : set.contours)
-        if (!k.vertices.empty() && &k != view.stroke) overlay_contour(&k, wxColour(c.r, c.g, c.b), i);
+        if (!k.vertices.empty() && &k != stroke) overlay_contour(&k, wxColour(c.r, c.g, c.b), i);
     }
   }
 }
@@ -157,8 +237,9 @@ bool review_canvas::render() {
     view.texture_dirty = false;
   }
   if (draw_frame()) draw_border();
+  if (editor.selecting) overlay_selection(editor.selection, editor.selection_map.get());
   resource_t &r = *res;
-  if (view.drawing_polyline || view.drawing_stroke || r.RES_SEE_DRAW->read(nullptr)) draw_contours();
+  if (editor.drawing_polyline || editor.drawing_stroke || r.RES_SEE_DRAW->read(nullptr)) draw_contours();
   const long tool = r.RES_TOOL->read(nullptr);
   if (r.RES_SEE_MARK->read(nullptr) || tool == 2 || tool == 4) overlay_scale();
   if (tool == 4) overlay_caliper();

@@ -1,21 +1,24 @@
 #pragma once
 // The frame view: the current frame of the frame buffer in the colours of the
 // shared colour tables, the contours of every object on it, the zoom box, the
-// scale bar and the calipers. Its state and the decisions about it live in
-// review_model; this class draws them.
+// scale bar and the calipers, and the contour editor. Its state and the
+// decisions about it live in review_model and frame_editor; this class hands
+// them its mouse and key events and draws what they keep.
 
 #include "views/canvas_frame.h"
+#include "views/logic/frame_editor.h"
 #include "views/logic/review_model.h"
 
 #include <vector>
 #include <wx/colour.h>
 
-class review_canvas : public canvas_frame {
+class review_canvas : public canvas_frame, public editor_host {
 public:
   review_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
   ~review_canvas() override;
 
   review_model view;
+  frame_editor editor;
   // The colour image of the visible part, bottom row first (4 bytes a pixel).
   std::vector<unsigned char> rgba;
   GLuint texture = 0;
@@ -29,8 +32,12 @@ public:
   void overlay_selection(const contour_set &selection, const int16_t *selection_map);
   image_to_window window_mapping() const;
 
-  // Vertices with a concavity at or above this are bridged over in the outline.
-  static double concave_thresh;
+  // editor_host
+  long set_tool(long n) override;
+  void take_focus() override;
+  void status_text(const wxString &text) override;
+  bar_values scroll_bar(bool horizontal) override;
+  const page_controls &pages() const override;
 
 protected:
   bool render() override;
@@ -39,6 +46,8 @@ protected:
 
 private:
   void OnPaint(wxPaintEvent &event);
+  void OnMouse(wxMouseEvent &event);
+  void OnKey(wxKeyEvent &event);
   bool draw_frame();
   void draw_border();
   void draw_contours();

@@ -13,9 +13,8 @@ void review_canvas::overlay_contour(const contour *c, wxColour colour, int objec
   glLineWidth(float(s * 0.625 / 10));
   int alpha = 255;
   bool vertices = true;
-  const bool erased = std::any_of(view.erase_list.begin(), view.erase_list.end(),
-                                  [&](const contour *e) { return e == c && !e->vertices.empty(); });
-  if (erased || (view.stroke && view.stroke != c)) alpha = 80;
+  const contour *stroke = editor.stroke();
+  if (editor.in_erase_list(c) || (stroke && stroke != c)) alpha = 80;
   if (r.RES_TOOL_JUST_CURRENT->read(nullptr) && object != r.CURRENT_OBJECT->read(nullptr)) {
     alpha = 80;
     vertices = false;
@@ -28,13 +27,13 @@ void review_canvas::overlay_contour(const contour *c, wxColour colour, int objec
   const std::vector<vertex2d> &p = c->vertices;
   const size_t n = p.size();
   if (n >= 2) {
-    if (view.selecting && c == view.stroke)
+    if (editor.selecting && c == stroke)
       glColor4ub(255, 255, 255, 200);
     else
       glColor4ub(colour.Red(), colour.Green(), colour.Blue(), (GLubyte)alpha);
     // Deep concavities are bridged over when every vertex has its value.
     const bool bridging = c->concavity.size() == n;
-    auto kept = [&](size_t i) { return !bridging || c->concavity[i] < concave_thresh; };
+    auto kept = [&](size_t i) { return !bridging || c->concavity[i] < frame_editor::concave_thresh; };
     glBegin(GL_LINE_STRIP);
     for (size_t i = 0; i < n; ++i)
       if (kept(i)) glVertex2d(map.x(p[i].x), map.y(p[i].y));
@@ -42,7 +41,7 @@ void review_canvas::overlay_contour(const contour *c, wxColour colour, int objec
     glEnd();
   }
   const long tool = r.RES_TOOL->read(nullptr);
-  if (vertices && !view.drawing_stroke && (tool == 1 || tool == 3 || tool == 5)) {
+  if (vertices && !editor.drawing_stroke && (tool == 1 || tool == 3 || tool == 5)) {
     const int least = std::min({colour.Red(), colour.Green(), colour.Blue()});
     if (least <= 192)
       glColor4ub(255, 255, 255, (GLubyte)alpha);
@@ -53,11 +52,11 @@ void review_canvas::overlay_contour(const contour *c, wxColour colour, int objec
       glVertex2d(map.x(v.x), map.y(v.y));
     glEnd();
   }
-  if (view.drawing_polyline && view.attach_object >= 0 && c == view.edit_contour && view.edit_vertex >= 0 &&
-      view.edit_vertex < (long)n) {
+  if (editor.drawing_polyline && editor.attach_object >= 0 && c == editor.attached_contour() &&
+      editor.edit_vertex >= 0 && editor.edit_vertex < (long)n) {
     // The direction of travel along the attached contour, halfway along its edge.
-    const size_t e = (size_t)view.edit_vertex;
-    const size_t next = view.attach_direction == 1 ? (e + 1) % n : (e + n - 1) % n;
+    const size_t e = (size_t)editor.edit_vertex;
+    const size_t next = editor.attach_direction == 1 ? (e + 1) % n : (e + n - 1) % n;
     const vertex2d p0 = p[e], p1 = p[next];
     const vertex2d h = (p1 - p0) / 2, m = p0 + h;
     const vertex2d u = h.length() == 0 ? h : h / h.length();

@@ -133,12 +133,12 @@ TEST_F(frame_view_fixture, the_contour_being_drawn_takes_the_current_objects_col
   load(400, 300, {std::vector<unsigned char>(400 * 300, 30)});
   res->RES_OBJECT->read(nullptr)[2].colour = colour_t{0, 200, 0};
   res->CURRENT_OBJECT->write(2);
-  contour stroke;
-  stroke.vertices = {{50, 100}, {350, 100}};
-  canvas->view.stroke = &stroke;
-  canvas->view.drawing_stroke = true;
+  res->RES_TOOL->write(tool_selection_t(3));
+  mouse(wxEVT_LEFT_DOWN, 50, 100, true);
+  mouse(wxEVT_MOTION, 350, 100, true);
+  ASSERT_TRUE(canvas->editor.drawing_stroke);
   const std::vector<unsigned char> px = canvas->window_pixels();
-  canvas->view.stroke = nullptr;
+  mouse(wxEVT_LEFT_UP, 350, 100, false); // two points: dropped
   int green = 0, white = 0;
   for (int y = 299 - 102; y <= 299 - 98; ++y)
     for (int x = 60; x < 340; ++x) {

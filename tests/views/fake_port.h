@@ -1,7 +1,9 @@
 #pragma once
 // The window side of a 2D view for headless tests: a settable full size, the
-// scroll bars as last set, and counts of repaints and relayouts.
+// scroll bars as last set, and counts of repaints and relayouts; and a change
+// procedure that counts the batches it is called in.
 
+#include "resources/dq_resource.h"
 #include "views/logic/canvas_model.h"
 
 struct fake_port : canvas_port {
@@ -18,4 +20,9 @@ struct fake_port : canvas_port {
   void relayout() override { ++relayouts; }
   void repaint() override { ++repaints; }
   void set_background(const wxString &colour) override { background = colour; }
+};
+
+struct batch_counter : base_functor {
+  int calls = 0;
+  void call() override { ++calls; }
 };

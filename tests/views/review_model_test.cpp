@@ -15,11 +15,6 @@
 
 namespace {
 
-struct counter : base_functor {
-  int calls = 0;
-  void call() override { ++calls; }
-};
-
 class review_model_test : public store_fixture {
 protected:
   fake_port port;
@@ -52,7 +47,7 @@ TEST_F(review_model_test, subscribes_to_44_resources_and_withdraws_from_all) {
   EXPECT_EQ(subscriptions(m->changed_functor), 44);
   EXPECT_EQ(m->watched.size(), 44u);
   const base_functor *f = m->changed_functor;
-  counter after;
+  batch_counter after;
   res->RES_TOOL->add_proc(&after);
   m.reset();
   int left = 0;
@@ -118,7 +113,7 @@ TEST_F(review_model_test, the_first_size_fits_unless_the_zoom_is_locked) {
 TEST_F(review_model_test, a_fit_equal_to_the_stored_zoom_runs_no_change_procedure) {
   res->RES_REVIEW_ZOOM->write(0.5);
   auto m = make();
-  counter zoom_watch;
+  batch_counter zoom_watch;
   res->RES_REVIEW_ZOOM->add_proc(&zoom_watch);
   size(*m, 256, 512); // fits 0.5 again
   EXPECT_EQ(zoom_watch.calls, 0);

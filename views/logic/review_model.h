@@ -1,7 +1,7 @@
 #pragma once
 // The frame view below its window: the frame it shows (image and pose), whether
-// its colour image must be rebuilt, the editor's state that the display reads,
-// and the change procedure that follows the 44 resources the view shows.
+// its colour image must be rebuilt, and the change procedure that follows the 44
+// resources the view shows. The editor (frame_editor) keeps its own state.
 
 #include "core/contour.h"
 #include "core/dynabuf.h"
@@ -31,16 +31,8 @@ public:
   counted_array_ptr<float> pose;
   bool texture_dirty = false;
 
-  // The editor's state, as the display reads it.
-  contour *stroke = nullptr;
-  bool drawing_polyline = false;
-  bool drawing_stroke = false;
-  bool selecting = false;
-  std::vector<contour *> erase_list;
-  long edit_vertex = -1;
-  contour *edit_contour = nullptr;
-  long attach_object = -1;
-  int attach_direction = 1;
+  // Set by the editor when it has chosen the offsets for the zoom it writes: the
+  // change procedure keeps them instead of re-centring.
   bool offsets_from_mouse = false;
 
 protected:

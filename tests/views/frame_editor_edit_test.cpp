@@ -1,0 +1,282 @@
+// Editing existing contours by their vertices in the frame view: moving, adding,
+// closing an open contour, splitting and merging, making the pressed contour's
+// object current, and the button overrides.
+
+#include "editor_fixture.h"
+
+#include "support/contour_shapes.h"
+
+#include <wx/defs.h>
+
+namespace {
+
+// A square of eight vertices from (100, 100): corners and side midpoints.
+contour octagon_square(double x0 = 100, double y0 = 100) {
+  return make_contour({{x0, y0},
+                       {x0 + 50, y0},
+                       {x0 + 100, y0},
+                       {x0 + 100, y0 + 50},
+                       {x0 + 100, y0 + 100},
+                       {x0 + 50, y0 + 100},
+                       {x0, y0 + 100},
+                       {x0, y0 + 50}});
+}
+
+class edit_test : public editor_fixture {
+protected:
+  void SetUp() override {
+    editor_fixture::SetUp();
+    load(400, 300);
+    tool(3);
+  }
+};
+
+std::vector<surface_interp *> freed;
+
+TEST_F(edit_test, dragging_a_vertex_moves_it_in_one_batch) {
+  put(0, octagon_square());
+  batch_counter batches;
+  res->CONT->add_proc(&batches);
+  drag({{150, 100}, {150, 90}, {152, 80}});
+  ASSERT_EQ(contours(0), 1u);
+  contour expected = octagon_square();
+  expected.vertices[1] = {152, 80};
+  EXPECT_EQ(set(0)->contours[0].vertices, expected.vertices);
+  EXPECT_EQ(batches.calls, 1);
+  EXPECT_FALSE(editor->editing_vertex);
+  res->CONT->remove_worry(&batches);
+}
+
+TEST_F(edit_test, a_press_inside_a_segment_adds_the_vertex_it_drags) {
+  put(0, octagon_square());
+  drag({{125, 101}, {125, 90}});
+  contour expected = octagon_square();
+  expected.vertices.insert(expected.vertices.begin() + 1, {125, 90});
+  EXPECT_EQ(set(0)->contours[0].vertices, expected.vertices);
+}
+
+TEST_F(edit_test, a_press_on_the_closing_segment_adds_the_vertex_at_the_end) {
+  put(0, square(100, 100, 100));
+  drag({{99, 150}, {90, 150}});
+  const std::vector<vertex2d> expected{{100, 100}, {200, 100}, {200, 200}, {100, 200}, {90, 150}};
+  EXPECT_EQ(set(0)->contours[0].vertices, expected);
+}
+
+TEST_F(edit_test, another_button_adds_a_vertex_beside_the_dragged_one) {
+  put(0, octagon_square());
+  press({150, 100});
+  move({150, 80});
+  editor->on_mouse(event(mouse_kind::press, 160, 80, right_button, true)); // the left one still held
+  move({150, 70});
+  release({150, 70});
+  const std::vector<vertex2d> &v = set(0)->contours[0].vertices;
+  ASSERT_EQ(v.size(), 9u);
+  EXPECT_EQ(std::count(v.begin(), v.end(), vertex2d(160, 80)), 1);
+  EXPECT_EQ(std::count(v.begin(), v.end(), vertex2d(150, 70)), 1);
+}
+
+struct split_case {
+  const char *name;
+  vertex2d onto; // the vertex of the same contour the first vertex is dropped on
+  bool expert, script;
+  int answer;
+  bool asked;
+  size_t contours_after;
+};
+
+class vertex_onto_its_own_contour : public edit_test, public ::testing::WithParamInterface<split_case> {};
+
+TEST_P(vertex_onto_its_own_contour, splits_only_more_than_two_places_away) {
+  const split_case &t = GetParam();
+  put(0, octagon_square());
+  res->RES_EXPERT_MODE->write(t.expert);
+  res->RES_IN_SCRIPT->write(t.script);
+  questions.answer = t.answer;
+  drag({{100, 100}, (vertex2d(100, 100) + t.onto) / 2, t.onto});
+  res->RES_IN_SCRIPT->write(false);
+  EXPECT_EQ(!questions.questions.empty(), t.asked);
+  if (t.asked) {
+    EXPECT_EQ(questions.questions[0], "Split the contour at this point ?");
+    EXPECT_EQ(questions.captions[0], "Contour split");
+  }
+  ASSERT_EQ(contours(0), t.contours_after);
+  if (t.contours_after == 2) {
+    // The first three vertices became a contour of their own, closed at the drop.
+    const std::vector<vertex2d> part{{200, 150}, {150, 100}, {200, 100}};
+    const std::vector<vertex2d> rest{{200, 150}, {200, 200}, {150, 200}, {100, 200}, {100, 150}};
+    EXPECT_EQ(set(0)->contours[0].vertices, rest);
+    EXPECT_EQ(set(0)->contours[1].vertices, part);
+    EXPECT_TRUE(set(0)->contours[1].closed);
+  } else {
+    EXPECT_EQ(set(0)->contours[0].vertices.size(), 8u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, vertex_onto_its_own_contour,
+    ::testing::Values(split_case{"two_places_asks_nothing", {200, 100}, false, false, wxYES, false, 1},
+                      split_case{"three_places_asks_and_yes_splits", {200, 150}, false, false, wxYES, true, 2},
+                      split_case{"three_places_no_keeps_it_whole", {200, 150}, false, false, wxNO, true, 1},
+                      split_case{"expert_mode_splits_unasked", {200, 150}, true, false, wxNO, false, 2},
+                      split_case{"a_script_splits_unasked", {200, 150}, false, true, wxNO, false, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct merge_case {
+  const char *name;
+  int answer;
+  bool expert;
+  size_t contours_after;
+};
+
+class vertex_onto_another_contour : public edit_test, public ::testing::WithParamInterface<merge_case> {};
+
+TEST_P(vertex_onto_another_contour, merges_when_confirmed) {
+  const merge_case &t = GetParam();
+  put(0, square(100, 100, 40));
+  put(0, square(200, 100, 40));
+  res->RES_EXPERT_MODE->write(t.expert);
+  questions.answer = t.answer;
+  drag({{140, 100}, {170, 100}, {200, 100}});
+  EXPECT_EQ(questions.questions.size(), t.expert ? 0u : 1u);
+  if (!t.expert) {
+    EXPECT_EQ(questions.questions[0], "Merge contours at this point ?");
+    EXPECT_EQ(questions.captions[0], "Contour merge");
+  }
+  ASSERT_EQ(contours(0), t.contours_after);
+  if (t.contours_after == 1) {
+    const contour &m = set(0)->contours[0];
+    EXPECT_TRUE(m.closed);
+    // Both squares' corners, the joint doubled.
+    EXPECT_EQ(m.vertices.size(), 8u);
+    EXPECT_EQ(std::count(m.vertices.begin(), m.vertices.end(), vertex2d(200, 100)), 2);
+    EXPECT_EQ(std::count(m.vertices.begin(), m.vertices.end(), vertex2d(100, 100)), 1);
+    EXPECT_EQ(std::count(m.vertices.begin(), m.vertices.end(), vertex2d(240, 140)), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, vertex_onto_another_contour,
+                         ::testing::Values(merge_case{"yes_merges", wxYES, false, 1},
+                                           merge_case{"no_keeps_both", wxNO, false, 2},
+                                           merge_case{"expert_merges_unasked", wxNO, true, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct closing_case {
+  const char *name;
+  vertex2d from, to;
+  std::vector<vertex2d> after;
+};
+
+class open_contour_end : public edit_test, public ::testing::WithParamInterface<closing_case> {};
+
+TEST_P(open_contour_end, dropped_on_the_other_end_closes_it_without_the_dragged_vertex) {
+  put(0, make_contour({{100, 100}, {150, 100}, {150, 150}, {100, 150}}, false));
+  drag({GetParam().from, (GetParam().from + GetParam().to) / 2, GetParam().to});
+  ASSERT_EQ(contours(0), 1u);
+  EXPECT_TRUE(set(0)->contours[0].closed);
+  EXPECT_EQ(set(0)->contours[0].vertices, GetParam().after);
+  EXPECT_TRUE(questions.questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, open_contour_end,
+    ::testing::Values(closing_case{"last_onto_first", {100, 150}, {102, 101}, {{100, 100}, {150, 100}, {150, 150}}},
+                      closing_case{"first_onto_last", {100, 100}, {101, 148}, {{150, 100}, {150, 150}, {100, 150}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(edit_test, an_open_contour_is_never_split) {
+  contour open = octagon_square();
+  open.closed = false;
+  put(0, open);
+  drag({{100, 100}, {150, 120}, {200, 150}});
+  EXPECT_TRUE(questions.questions.empty());
+  EXPECT_EQ(contours(0), 1u);
+  EXPECT_FALSE(set(0)->contours[0].closed);
+}
+
+TEST_F(edit_test, a_press_on_another_objects_contour_makes_it_current_and_drops_its_surface_first) {
+  put(3, octagon_square());
+  auto *surface = reinterpret_cast<surface_interp *>(&freed);
+  document_objects.free_surface = [](surface_interp *s) { freed.push_back(s); };
+  freed.clear();
+  res->RES_SURFACE->read(nullptr)[3] = surface;
+  press({150, 100});
+  EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 3);
+  EXPECT_EQ(freed, std::vector<surface_interp *>{surface});
+  EXPECT_TRUE(editor->editing_vertex);
+  EXPECT_EQ(editor->stroke(), &set(3)->contours[0]);
+  release({150, 100});
+  EXPECT_EQ(contours(0), 0u);
+  EXPECT_EQ(contours(3), 1u);
+}
+
+TEST_F(edit_test, with_just_the_current_object_another_objects_contour_is_drawn_over) {
+  put(3, octagon_square());
+  res->RES_TOOL_JUST_CURRENT->write(true);
+  drag({{150, 100}, {170, 80}, {190, 100}, {170, 120}, {152, 101}});
+  EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 0);
+  EXPECT_EQ(set(3)->contours[0].vertices, octagon_square().vertices);
+  EXPECT_EQ(contours(0), 1u); // a new contour instead
+}
+
+TEST_F(edit_test, a_middle_button_override_to_draw_draws_and_then_restores_the_tool) {
+  tool(0);
+  res->RES_MOUSE_MIDDLE_OVERRIDE->write(4); // tool 3, Draw
+  press({100, 100}, middle_button);
+  EXPECT_EQ((long)res->RES_TOOL->read(nullptr), 3);
+  move({140, 100}, middle_button);
+  move({140, 140}, middle_button);
+  move({100, 140}, middle_button);
+  release({100, 102}, middle_button);
+  EXPECT_EQ((long)res->RES_TOOL->read(nullptr), 0);
+  ASSERT_EQ(contours(0), 1u);
+  EXPECT_EQ(set(0)->contours[0].vertices.size(), 4u);
+}
+
+TEST_F(edit_test, without_an_override_the_middle_button_pans_under_the_drag_tool) {
+  editor.reset();
+  view.reset();
+  bufp->clear(0, 0);
+  load(400, 300, 1, true, 200, 150);
+  tool(0);
+  view->offset_x = 50;
+  press({100, 100}, middle_button);
+  EXPECT_EQ((long)res->RES_TOOL->read(nullptr), 0);
+  EXPECT_TRUE(editor->pan_dragging);
+  move({90, 100}, middle_button);
+  EXPECT_EQ(view->offset_x, 60);
+  release({90, 100}, middle_button);
+  EXPECT_FALSE(editor->pan_dragging);
+}
+
+// Split, merge and re-assign move contours between sets whose storage is full,
+// so each insertion moves the sets in memory: nothing may be reached through an
+// old address (the address sanitizer build checks it).
+TEST_F(edit_test, split_merge_and_reassign_survive_sets_that_grow) {
+  res->RES_EXPERT_MODE->write(true);
+  put(0, octagon_square());
+  set(0)->contours.shrink_to_fit();
+  drag({{100, 100}, {150, 130}, {200, 150}}); // split: a second contour in the same set
+  ASSERT_EQ(contours(0), 2u);
+
+  put(0, square(300, 100, 40));
+  set(0)->contours.shrink_to_fit();
+  drag({{300, 100}, {250, 130}, {200, 150}}); // onto the split point: merge
+  EXPECT_EQ(contours(0), 2u);
+
+  // Re-assign both to object 1, whose contour list and set list are full.
+  put(1, square(20, 20, 10), 5);
+  put(1, square(20, 20, 10), 0);
+  object(1).sets.shrink_to_fit();
+  set(1)->contours.shrink_to_fit();
+  tool(5);
+  res->RES_SEE_DRAW->write(true);
+  questions.choices = {3}; // two gathered: two operations, then object 0, object 1
+  std::vector<vertex2d> path{{200, 200}};
+  line_to(path, {200, 200}, {200, 150});
+  line_to(path, {200, 150}, {300, 100});
+  drag(path);
+  EXPECT_EQ(contours(0), 0u);
+  EXPECT_EQ(contours(1), 3u);
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "views/logic/segmentation_hooks.h"
+
+#include "analysis/grassfire.h"
+
+segmentation_procs &segmentation() {
+  static segmentation_procs procs{grassfire::segment, nullptr, grassfire::segment_label};
+  return procs;
+}
