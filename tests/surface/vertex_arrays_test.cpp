@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -241,17 +242,23 @@ TEST_F(surface_colouring_fixture, the_rule_reads_the_object_and_the_colour_map_s
 }
 
 TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_compounds_else_clears) {
-  // Without recorded positions compounding has nothing to sample and leaves
-  // every grey as it was, so a kept grey shows the compounding was chosen.
-  res->RES_POS_REC->write(false);
+  // One frame in the plane z = 0 through every vertex, all its pixels 90: a
+  // compounded vertex turns 90, so a kept grey cannot pass for a compounded one.
+  constexpr long side = 4;
+  res->RES_BUF_WIDTH->write(side);
+  res->RES_BUF_HEIGHT->write(side);
+  unsigned char *pixels = new unsigned char[side * side];
+  std::fill(pixels, pixels + side * side, 90);
+  bufp->images[add_frame({0, 0, 0, 0, 0, 0})] = cip_t(pixels, nullptr, side * side);
+  res->RES_POS_REC->write(true);
   const struct {
     bool shown;
     double depth;
     std::vector<uint8_t> expected;
   } cases[] = {{true, 0.0, {7, 200, 0}},
                {true, 0.4, {7, 200, 0}},
-               {false, 0.4, {7, 200, 0}},
-               {false, -0.4, {7, 200, 0}},
+               {false, 0.4, {90, 90, 90}},
+               {false, -0.4, {90, 90, 90}},
                {false, 0.0, {0, 0, 0}}};
   for (const auto &c : cases) {
     auto s = surface_of_greys({7, 200, 0});
