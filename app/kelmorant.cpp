@@ -1,4 +1,5 @@
 #include "app/kelmorant.h"
+#include "analysis/fit_model.h"
 #include "analysis/grassfire.h"
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
@@ -73,6 +74,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   progress.Raise();
 
   install_thickness_record();
+  install_fit_model_record();
   install_surface_record();
   res = new resource_t;
   ini->hold_flushes(false);

@@ -131,6 +131,12 @@ public:
   void CreateVisualPages(wxNotebook *book);
   void CreateConfigDialogs(wxWindow *parent);
 
+  // The shape-model page's sliders as the frame view reads them: "Display
+  // compounding:" (0 to 50, at first 0) and the search range (0 to 100, at first
+  // 100); their first values while the page has not made them.
+  int GetSSMReviewCompounding() const;
+  int GetSSMSearchRange() const;
+
   // Command line readers and the batch script run.
   bool try_read_dorvanix_file(const wxString &name);
   bool try_read_other_file(const wxString &name);
@@ -193,6 +199,7 @@ public:
   wxNotebook *task_notebook = nullptr;
   wxNotebook *visual_notebook = nullptr;
   wxSlider *frame_slider = nullptr;
+  wxSlider *ssm_compounding_slider = nullptr, *ssm_search_slider = nullptr;
   base_functor *changed_proc = nullptr;
   base_functor *comment_proc = nullptr, *position_proc = nullptr;
   bool help_loaded = false;

@@ -6,6 +6,7 @@
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/slider.h>
 
 namespace {
 void add_task_page(wxNotebook *book, const wxString &title) {
@@ -27,6 +28,11 @@ void MainFrame::CreateTaskPages(wxNotebook *book) {
 
 void MainFrame::CreateDrawTaskPage(wxNotebook *book) { add_task_page(book, "Draw"); }
 void MainFrame::CreateSSMTaskPage(wxNotebook *book) { add_task_page(book, "Fit shape model"); }
+int MainFrame::GetSSMReviewCompounding() const {
+  return ssm_compounding_slider ? ssm_compounding_slider->GetValue() : 0;
+}
+int MainFrame::GetSSMSearchRange() const { return ssm_search_slider ? ssm_search_slider->GetValue() : 100; }
+
 void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) { add_task_page(book, "Landmarks"); }
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) { add_task_page(book, "Thickness"); }
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }

@@ -5,6 +5,7 @@
 
 #include "core/contour.h"
 #include "core/dynabuf.h"
+#include "core/landmark.h"
 #include "resources/dq_resource.h"
 #include "views/logic/canvas_model.h"
 
@@ -42,6 +43,10 @@ public:
   long attach_object = -1;
   int attach_direction = 1;
   bool offsets_from_mouse = false;
+  std::vector<unsigned> chosen_targets; // ascending target indices gathered for deletion
+  bool landmark_dragging = false;
+  landmark_t *dragged_landmark = nullptr; // inside RES_LANDMARKS
+  vertex2d landmark_drag_pos;
 
 protected:
   void sized() override { texture_dirty = true; }
