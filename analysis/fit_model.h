@@ -1,37 +1,41 @@
 #pragma once
-// The shape-model fitting state held by RES_FIT_MODEL, as far as the views use
-// it: the target points the model is fitted to and the correspondences of the
-// fitted model. The fitting itself belongs to the shape models; this record is
-// what the frame view reads and edits.
+// The shape-model fitting state held by RES_FIT_MODEL, as far as the views use it:
+// the target points the model is fitted to and, for every model vertex, its
+// closest target point. The fitting itself belongs to the shape models; this
+// record is what the views read and what the frame view edits.
 
 #include "core/geometry.h"
 
 #include <vector>
 
+// One point set of the fit: the model's vertices or the target points.
+struct ssm_object_t {
+  std::vector<vertex3d> rigid_points;   // target: the target points (world, mm)
+  std::vector<vertex3d> warped_normals; // target: their normals
+  long n_points = 0;
+
+  // Model: per vertex, its closest target point and the squared distance to it
+  // (mm², 1e10 when none lies within the search range).
+  std::vector<long> closest_index;
+  std::vector<double> closest_dist_sq;
+  // Model: the squared range of the last closest-point search; -1 while none has run.
+  double closest_range_sq = -1;
+};
+
 class fit_model {
 public:
-  // Target points in world millimetres, with one normal each ((0, 0, 0) for a
-  // point placed by hand) and their count.
-  std::vector<vertex3d> target_points;
-  std::vector<vertex3d> target_normals;
-  long target_count = 0;
+  ssm_object_t model_object;
+  ssm_object_t target_object;
+  // Search-range slider units per millimetre of the closest-point search.
+  double search_range_scale = 10.0;
 
-  // For each model vertex the index of its closest target point and the squared
-  // distance to it in mm²; the largest squared distance searched so far, 0
-  // before any search.
-  std::vector<long> closest_target;
-  std::vector<double> closest_distance2;
-  long correspondence_count = 0;
-  double searched_distance2 = 0;
-  // Search-range slider units per millimetre.
-  double search_range_scale = 1.0;
+  // Restarts the correspondences after the target points changed. The shape
+  // models install the search; without it the old correspondences, whose
+  // indices may no longer name the same points, are forgotten.
+  void new_icp_points(bool range_to_max);
 
-  // Rebuilds the correspondences after the target points changed. The shape
-  // models install the search; without it the correspondences are forgotten.
-  void new_icp_points(bool full);
-
-  using icp_search = void (*)(fit_model &model, bool full);
-  static icp_search icp_proc;
+  using restart = void (*)(fit_model &model, bool range_to_max);
+  static restart restart_proc;
 };
 
 // Lets the catalogue make and free the record (before the catalogue is made).

@@ -133,6 +133,10 @@ public:
   void CreateVisualPages(wxNotebook *book);
   void CreateConfigDialogs(wxWindow *parent);
 
+  // The shape-model page's sliders as the frame view reads them: "Display
+  // compounding:" (0 to 50, at first 0) and the search range (0 to 100, at first
+  // 100); their first values while the page has not made them.
+
   // Command line readers and the batch script run.
   bool try_read_dorvanix_file(const wxString &name);
   bool try_read_other_file(const wxString &name);

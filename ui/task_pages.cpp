@@ -6,6 +6,7 @@
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/slider.h>
 
 namespace {
 void add_task_page(wxNotebook *book, const wxString &title) {
@@ -27,6 +28,7 @@ void MainFrame::CreateTaskPages(wxNotebook *book) {
 
 void MainFrame::CreateDrawTaskPage(wxNotebook *book) { add_task_page(book, "Draw"); }
 void MainFrame::CreateSSMTaskPage(wxNotebook *book) { add_task_page(book, "Fit shape model"); }
+
 void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) { add_task_page(book, "Landmarks"); }
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) { add_task_page(book, "Thickness"); }
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }

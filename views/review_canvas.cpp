@@ -20,6 +20,9 @@ bool light_background() {
   return c[0] > 220 && c[1] > 220 && c[2] > 220;
 }
 
+// The Thickness page's place in the visual notebook.
+constexpr long thickness_visual_page = 4;
+
 } // namespace
 
 review_canvas::review_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
@@ -217,11 +220,15 @@ void review_canvas::draw_contours() {
   const long frame = res->RES_BUF_CURRENT_FRAME->read(nullptr);
   for (int i = 0; i < user_objects; ++i) {
     const colour_t &c = objects[i].colour;
-    for (const contour_set &set : objects[i].sets) {
-      if (set.frame != frame) continue;
-      for (const contour &k : set.contours)
-        if (!k.vertices.empty() && &k != stroke) overlay_contour(&k, wxColour(c.r, c.g, c.b), i);
+    const std::vector<contour_set> &sets = objects[i].sets;
+    const auto set = std::find_if(sets.begin(), sets.end(), [&](const contour_set &k) { return k.frame == frame; });
+    // Without contours here the object shows where its surface crosses the frame.
+    if (set == sets.end()) {
+      overlay_intersection(i);
+      continue;
     }
+    for (const contour &k : set->contours)
+      if (!k.vertices.empty() && &k != stroke) overlay_contour(&k, wxColour(c.r, c.g, c.b), i);
   }
 }
 
@@ -240,8 +247,16 @@ bool review_canvas::render() {
   if (editor.selecting) overlay_selection(editor.selection, editor.selection_map.get());
   resource_t &r = *res;
   if (editor.drawing_polyline || editor.drawing_stroke || r.RES_SEE_DRAW->read(nullptr)) draw_contours();
+  if (r.RES_SEE_SSM->read(nullptr)) {
+    overlay_intersection(object_records - 1); // the fitted shape model
+    overlay_ssm_target_points();
+  }
+  const bool marks = r.RES_SEE_MARK->read(nullptr);
+  if (marks) overlay_landmarks();
   const long tool = r.RES_TOOL->read(nullptr);
-  if (r.RES_SEE_MARK->read(nullptr) || tool == 2 || tool == 4) overlay_scale();
+  if (marks || tool == 2 || tool == 4) overlay_scale();
+  if (marks) overlay_curves();
+  if (r.RES_CURRENT_VISUAL_PAGE->read(nullptr) == thickness_visual_page) overlay_thickness();
   if (tool == 4) overlay_caliper();
   if (!r.RES_USE_SCROLLBARS->read(nullptr)) overlay_zoom();
   return true;

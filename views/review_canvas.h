@@ -27,6 +27,14 @@ public:
   void generate_review_texture();
   void overlay_contour(const contour *c, wxColour colour, int object);
   void overlay_caliper();
+  // Where the rest of the document meets the frame's plane: an object's surface
+  // cut (200 the fitted shape model), target points, landmarks, curves and the
+  // thickness fitter's sampling lines.
+  void overlay_intersection(int object);
+  void overlay_ssm_target_points();
+  void overlay_landmarks();
+  void overlay_curves();
+  void overlay_thickness();
   // The mask region over the frame while the masking question is open; nothing
   // without its map.
   void overlay_selection(const contour_set &selection, const int16_t *selection_map);

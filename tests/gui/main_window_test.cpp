@@ -448,3 +448,14 @@ TEST_F(optional_pages, spine_items_reach_the_spine_pages) {
 }
 
 } // namespace
+
+TEST_F(main_window, the_frame_view_reads_the_shape_model_sliders) {
+  EXPECT_NE(res->RES_FIT_MODEL->read(nullptr), nullptr);
+  // Their first values until the shape-model page makes them.
+  EXPECT_EQ(main_win->ssm_display_compounding(), 0);
+  EXPECT_EQ(main_win->ssm_search_range(), 100);
+  main_win->ssm_compounding_slider = new wxSlider(main_win, wxID_ANY, 3, 0, 50);
+  main_win->ssm_search_slider = new wxSlider(main_win, wxID_ANY, 40, 0, 100);
+  EXPECT_EQ(main_win->ssm_display_compounding(), 3);
+  EXPECT_EQ(main_win->ssm_search_range(), 40);
+}

@@ -5,12 +5,14 @@
 // The same program runs a second time with MESA_GL_VERSION_OVERRIDE=2.1, where
 // the view draws its pixels instead of blitting a texture.
 
+#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
 #include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
+#include "surface/surface_interp.h"
 #include "views/review_canvas.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
@@ -62,6 +64,8 @@ protected:
     ini = new ini_config(ini_path, wxCONFIG_USE_LOCAL_FILE);
     config = ini;
     install_thickness_record();
+    install_fit_model_record();
+    install_surface_record();
     res = new resource_t;
     res->RES_EXEC_DIR->write(executable_dir());
     bufp = new dynabuf(50);

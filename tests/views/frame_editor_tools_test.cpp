@@ -254,25 +254,25 @@ TEST_F(tools_test, on_the_shape_model_page_mark_names_the_landmark_or_adds_a_tar
   click({100, 120});
   EXPECT_EQ(list.size(), 1u);
   const fit_model &model = *res->RES_FIT_MODEL->read(nullptr);
-  ASSERT_EQ(model.target_count, 1);
-  ASSERT_EQ(model.target_points.size(), 1u);
-  EXPECT_NEAR(model.target_points[0].x, 10, 1e-9); // millimetres
-  EXPECT_NEAR(model.target_points[0].y, 12, 1e-9);
-  EXPECT_EQ(model.target_normals[0], vertex3d(0, 0, 0));
+  ASSERT_EQ(model.target_object.n_points, 1);
+  ASSERT_EQ(model.target_object.rigid_points.size(), 1u);
+  EXPECT_NEAR(model.target_object.rigid_points[0].x, 10, 1e-9); // millimetres
+  EXPECT_NEAR(model.target_object.rigid_points[0].y, 12, 1e-9);
+  EXPECT_EQ(model.target_object.warped_normals[0], vertex3d(0, 0, 0));
 }
 
 TEST_F(tools_test, a_sweep_of_the_erase_tool_deletes_the_target_points_it_passes) {
   load(400, 300);
   fit_model &model = *res->RES_FIT_MODEL->read(nullptr);
   for (vertex2d at : {vertex2d(100, 100), vertex2d(120, 102), vertex2d(140, 98), vertex2d(200, 200)}) {
-    model.target_points.push_back(vertex3d(at.x, at.y, 0) * 0.1); // pixels of 0.1 mm
-    model.target_normals.push_back(vertex3d(0, 0, 1));
+    model.target_object.rigid_points.push_back(vertex3d(at.x, at.y, 0) * 0.1); // pixels of 0.1 mm
+    model.target_object.warped_normals.push_back(vertex3d(0, 0, 1));
   }
-  model.target_count = 4;
+  model.target_object.n_points = 4;
   // One more, off the frame's plane: out of reach.
-  model.target_points.push_back(vertex3d(13, 10, 1.0));
-  model.target_normals.push_back(vertex3d(0, 0, 1));
-  model.target_count = 5;
+  model.target_object.rigid_points.push_back(vertex3d(13, 10, 1.0));
+  model.target_object.warped_normals.push_back(vertex3d(0, 0, 1));
+  model.target_object.n_points = 5;
   tool(5);
   res->RES_SEE_SSM->write(true);
   std::vector<vertex2d> path{{100, 100}};
@@ -283,10 +283,10 @@ TEST_F(tools_test, a_sweep_of_the_erase_tool_deletes_the_target_points_it_passes
     move(path[i]);
   EXPECT_EQ(editor->chosen_targets, (std::vector<unsigned>{0, 1, 2}));
   release(path.back());
-  EXPECT_EQ(model.target_count, 2);
-  ASSERT_EQ(model.target_points.size(), 2u);
-  EXPECT_NEAR((model.target_points[0] - vertex3d(20, 20, 0)).length(), 0, 1e-9);
-  EXPECT_EQ(model.target_normals.size(), 2u);
+  EXPECT_EQ(model.target_object.n_points, 2);
+  ASSERT_EQ(model.target_object.rigid_points.size(), 2u);
+  EXPECT_NEAR((model.target_object.rigid_points[0] - vertex3d(20, 20, 0)).length(), 0, 1e-9);
+  EXPECT_EQ(model.target_object.warped_normals.size(), 2u);
   EXPECT_TRUE(editor->chosen_targets.empty());
 }
 

@@ -60,9 +60,9 @@ void frame_editor::mark_press() {
     // Every model landmark is placed: the press adds a target point.
     fit_model *model = r.RES_FIT_MODEL->read(nullptr);
     if (!model || !bscan_to_world(p, &w)) return;
-    model->target_points.push_back(w * 10.0);
-    model->target_normals.push_back(vertex3d(0, 0, 0));
-    ++model->target_count;
+    model->target_object.rigid_points.push_back(w * 10.0);
+    model->target_object.warped_normals.push_back(vertex3d(0, 0, 0));
+    ++model->target_object.n_points;
     model->new_icp_points(false);
     invalid = true;
     return;
@@ -144,10 +144,13 @@ bool frame_editor::target_in_slab(const vertex3d &mm, vertex2d *uv) const {
 void frame_editor::erase_targets_press() {
   chosen_targets.clear();
   const fit_model *model = res->RES_FIT_MODEL->read(nullptr);
-  const size_t n = model ? std::min(model->target_points.size(), (size_t)std::max(model->target_count, 0L)) : 0;
+  const size_t n =
+      model ? std::min(model->target_object.rigid_points.size(), (size_t)std::max(model->target_object.n_points, 0L))
+            : 0;
   for (size_t i = 0; i < n; ++i) {
     vertex2d uv;
-    if (target_in_slab(model->target_points[i], &uv) && (uv - p).length() < tol) chosen_targets.push_back((unsigned)i);
+    if (target_in_slab(model->target_object.rigid_points[i], &uv) && (uv - p).length() < tol)
+      chosen_targets.push_back((unsigned)i);
   }
   erasing_targets = !chosen_targets.empty() || !res->RES_SEE_DRAW->read(nullptr);
   if (!chosen_targets.empty()) invalid = true;
@@ -161,11 +164,12 @@ void frame_editor::target_event(const mouse_input &e) {
     // A sweep: the circle between the last sweep point and the pointer.
     const double r2 = std::max((p - ssm_v).length2() / 4, tol * tol);
     const vertex2d mid = (p + ssm_v) / 2;
-    const size_t n = std::min(model->target_points.size(), (size_t)std::max(model->target_count, 0L));
+    const size_t n =
+        std::min(model->target_object.rigid_points.size(), (size_t)std::max(model->target_object.n_points, 0L));
     for (size_t i = 0; i < n; ++i) {
       vertex2d uv;
       if (std::binary_search(chosen_targets.begin(), chosen_targets.end(), (unsigned)i) ||
-          !target_in_slab(model->target_points[i], &uv) || (uv - mid).length2() >= r2)
+          !target_in_slab(model->target_object.rigid_points[i], &uv) || (uv - mid).length2() >= r2)
         continue;
       chosen_targets.insert(std::lower_bound(chosen_targets.begin(), chosen_targets.end(), (unsigned)i), (unsigned)i);
       ssm_v = mid;
@@ -178,10 +182,12 @@ void frame_editor::target_event(const mouse_input &e) {
   invalid = true;
   if (model) {
     for (auto i = chosen_targets.rbegin(); i != chosen_targets.rend(); ++i) {
-      if (*i < model->target_points.size()) model->target_points.erase(model->target_points.begin() + *i);
-      if (*i < model->target_normals.size()) model->target_normals.erase(model->target_normals.begin() + *i);
+      if (*i < model->target_object.rigid_points.size())
+        model->target_object.rigid_points.erase(model->target_object.rigid_points.begin() + *i);
+      if (*i < model->target_object.warped_normals.size())
+        model->target_object.warped_normals.erase(model->target_object.warped_normals.begin() + *i);
     }
-    model->target_count = std::max(0L, model->target_count - (long)chosen_targets.size());
+    model->target_object.n_points = std::max(0L, model->target_object.n_points - (long)chosen_targets.size());
     model->new_icp_points(false);
   }
   chosen_targets.clear();

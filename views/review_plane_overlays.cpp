@@ -1,0 +1,195 @@
+// The frame view's overlays of what meets the frame's plane: surface cuts,
+// target points, landmarks, curves and the thickness line. What they show is
+// decided in views/logic/frame_overlays; here it is drawn.
+
+#include "views/review_canvas.h"
+
+#include "analysis/fit_model.h"
+#include "analysis/thickness.h"
+#include "app/kelmorant.h"
+#include "app/main_frame.h"
+#include "core/objects.h"
+#include "resources/res_catalogue.h"
+#include "surface/surface_interp.h"
+#include "view3d/qz_fonts.h"
+#include "views/logic/frame_overlays.h"
+
+namespace {
+
+void start_blending() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void colour(const rgba_f &c) { glColor4f(c.r, c.g, c.b, c.a); }
+
+// Round, blended points of this size, until end_points.
+void start_points(double size) {
+  glPointSize(float(size));
+  glEnable(GL_POINT_SMOOTH);
+  start_blending();
+}
+
+void end_points() {
+  glDisable(GL_BLEND);
+  glFlush();
+  glDisable(GL_POINT_SMOOTH);
+  glPointSize(1);
+}
+
+} // namespace
+
+void review_canvas::overlay_intersection(int object) {
+  resource_t &r = *res;
+  surface_interp **surfaces = r.RES_SURFACE->read(nullptr);
+  const contour_object *objects = r.RES_OBJECT->read(nullptr);
+  if (object < 0 || object >= object_records || !surfaces || !objects || !surfaces[object]) return;
+  const contour_object &o = objects[object];
+  if (o.opacity == 0) return;
+  const surface_interp &surface = *surfaces[object];
+  const std::unique_ptr<contour_set> cut = surface.intersection_contour(-1, nullptr, 1, 0.0, 0.1);
+  if (!cut || cut->contours.empty()) return;
+  std::optional<vertex3d> centroid;
+  if (r.RES_DISPLAY_COG->read(nullptr))
+    if (const std::optional<frame_transform> to_frame = current_frame_transform())
+      centroid = (*to_frame)(surface.centroid);
+  const surface_cut_marks m =
+      surface_cut_geometry(*cut, window_mapping(), centroid, r.RES_XSCALE->read(nullptr), o.name);
+  const double s = fonts ? fonts->size() : 0;
+  glColor3ub(o.colour.r, o.colour.g, o.colour.b);
+  if (m.centre) {
+    draw_lines(m.cross);
+    glColor4ub(o.colour.r, o.colour.g, o.colour.b, 255);
+    draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
+  }
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(1, 0x3333);
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(float(s * 0.625 / 10));
+  start_blending();
+  for (const std::vector<vertex2d> &strip : m.strips) {
+    glBegin(GL_LINE_STRIP);
+    for (const vertex2d &p : strip)
+      glVertex2d(p.x, p.y);
+    glEnd();
+    glFlush();
+  }
+  glDisable(GL_LINE_STIPPLE);
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1);
+  glDisable(GL_BLEND);
+}
+
+void review_canvas::overlay_ssm_target_points() {
+  const fit_model *model = res->RES_FIT_MODEL->read(nullptr);
+  if (!model) return;
+  const int compounding = main_win ? main_win->ssm_display_compounding() : 0;
+  const int range = main_win ? main_win->ssm_search_range() : 100;
+  const std::vector<target_mark> marks = target_point_marks(*model, editor.chosen_targets, current_frame_transform(),
+                                                            compounding, range, window_mapping());
+  start_points((fonts ? fonts->size() : 0) * 3 / 10.0);
+  glBegin(GL_POINTS);
+  for (const target_mark &t : marks) {
+    glColor3f(t.matched ? 1.0f : 0.5f, 0, 0);
+    glVertex2d(t.at.x, t.at.y);
+  }
+  glEnd();
+  end_points();
+}
+
+void review_canvas::overlay_landmarks() {
+  resource_t &r = *res;
+  const landmarks *list = r.RES_LANDMARKS->read(nullptr);
+  if (!list) return;
+  landmark_drag drag;
+  const long dragged = editor.dragged_landmark;
+  drag.dragging = editor.landmark_dragging && dragged >= 0 && dragged < (long)list->size();
+  drag.landmark = drag.dragging ? &(*list)[dragged] : nullptr;
+  drag.pos = editor.landmark_drag_pos;
+  const std::vector<landmark_mark> marks =
+      landmark_marks(*list, current_frame_transform(), r.RES_XSCALE->read(nullptr), r.RES_YSCALE->read(nullptr),
+                     r.RES_ZSCALE->read(nullptr), r.RES_BUF_CURRENT_FRAME->read(nullptr), drag,
+                     r.RES_OBJECT->read(nullptr), window_mapping());
+  start_points((fonts ? fonts->size() : 0) * 3 / 10.0);
+  for (const landmark_mark &m : marks) {
+    colour(m.colour);
+    if (!m.circle.empty()) {
+      glEnable(GL_LINE_STIPPLE);
+      glLineStipple(1, 0xf0f0);
+      glBegin(GL_LINE_LOOP);
+      for (const vertex2d &p : m.circle)
+        glVertex2d(p.x, p.y);
+      glEnd();
+      glDisable(GL_LINE_STIPPLE);
+      glFlush();
+    }
+    glBegin(GL_POINTS);
+    glVertex2d(m.at.x, m.at.y);
+    glEnd();
+    draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
+  }
+  end_points();
+}
+
+void review_canvas::overlay_curves() {
+  resource_t &r = *res;
+  const curve_set *curves = r.RES_CURVE->read(nullptr);
+  const std::optional<frame_transform> to_frame = current_frame_transform();
+  if (!curves || !to_frame) return;
+  const contour_object *objects = r.RES_OBJECT->read(nullptr);
+  const image_to_window map = window_mapping();
+  const double p = (fonts ? fonts->size() : 0) * 3.5 / 10;
+  start_points(p);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_LINE_SMOOTH);
+  glLineWidth(float(p * 0.5));
+  for (const curve &c : *curves) {
+    const curve_marks m = curve_geometry(c, to_frame, objects, map);
+    for (size_t i = 0; i < m.pieces.size(); ++i) {
+      const curve_piece &piece = m.pieces[i];
+      glBegin(GL_LINE_STRIP);
+      for (const curve_vertex &v : piece.line) {
+        glColor4f(m.colour.r, m.colour.g, m.colour.b, v.alpha);
+        glVertex2d(v.at.x, v.at.y);
+      }
+      glEnd();
+      if (piece.dot) {
+        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
+        glBegin(GL_POINTS);
+        glVertex2d(piece.line[1].at.x, piece.line[1].at.y);
+        glEnd();
+      }
+      if (i == 0 && m.labelled) {
+        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
+        draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      }
+    }
+  }
+  end_points();
+  glLineWidth(1);
+  glDisable(GL_LINE_SMOOTH);
+  glShadeModel(GL_FLAT);
+}
+
+void review_canvas::overlay_thickness() {
+  const thickness *fitter = res->RES_THICKNESS->read(nullptr);
+  if (!fitter) return;
+  const thickness_marks m = thickness_geometry(*fitter, res->RES_BUF_CURRENT_FRAME->read(nullptr), window_mapping());
+  if (!m.shown) return;
+  glColor3f(0, 1, 1);
+  glEnable(GL_LINE_STIPPLE);
+  glLineStipple(1, 0x1111);
+  draw_lines(m.dotted);
+  glDisable(GL_LINE_STIPPLE);
+  draw_lines({m.main});
+  if (m.edges.empty()) return;
+  start_points((fonts ? fonts->size() : 0) * 3 / 10.0);
+  glBegin(GL_POINTS);
+  for (const thickness_marks::point &e : m.edges) {
+    colour(e.colour);
+    glVertex2d(e.at.x, e.at.y);
+  }
+  glEnd();
+  end_points();
+}
