@@ -9,6 +9,7 @@
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
 #include "resources/res_objects.h"
+#include "support/posed_frames.h"
 #include "support/store_fixture.h"
 #include "view3d/logic/outline_model.h"
 
@@ -40,17 +41,6 @@ protected:
     std::fill(std::begin(m.surface_buffers_stale), std::end(m.surface_buffers_stale), false);
     std::fill(std::begin(m.surface_colours_stale), std::end(m.surface_colours_stale), false);
     port.repaints = port.refreshes = port.relayouts = 0;
-  }
-  // Frames of w x h pixels with the given poses, in one batch.
-  static void load_frames(int w, int h, const std::vector<std::vector<float>> &poses) {
-    for (const auto &p : poses) {
-      bufp->images.push_back(cip_t(new unsigned char[size_t(w) * h](), (unsigned short *)nullptr, int64_t(w) * h));
-      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{p[0], p[1], p[2], p[3], p[4], p[5]}));
-    }
-    res->RES_BUF_WIDTH->write_no_changeprocs(w);
-    res->RES_BUF_HEIGHT->write_no_changeprocs(h);
-    res->RES_BUF_FRAMES->write_no_changeprocs((long)bufp->images.size());
-    base_res_t::make_pending_writes_happen();
   }
   static void add_landmark(lmark_t kind, vertex3d at) {
     landmark_t l;
@@ -270,7 +260,7 @@ TEST_F(outline_model_test, zoom_and_perspective_changes_are_announced) {
 
 TEST_F(outline_model_test, the_scene_follows_posed_frames_and_landmarks) {
   auto m = make();
-  load_frames(4, 4, {{0, 0, 0, 0, 0, 0}});
+  load_posed_frames(4, 4, {{0, 0, 0, 0, 0, 0}});
   EXPECT_TRUE(m->have_scene);
   EXPECT_TRUE(m->frame_texture_changed);
   // No frames left and no landmarks: nothing to show.
@@ -357,7 +347,7 @@ TEST_F(outline_model_test, background_that_does_not_parse_is_grey) {
 
 TEST_F(outline_model_test, finding_a_location_centres_on_the_frame_pixel) {
   auto m = make();
-  load_frames(100, 50, {{1, 2, 3, 0, 0, 0}});
+  load_posed_frames(100, 50, {{1, 2, 3, 0, 0, 0}});
   res->RES_XSCALE->write(0.1);
   res->RES_YSCALE->write(0.1);
   res->FIND_LOCATION_X->write_no_changeprocs(20);
@@ -373,7 +363,7 @@ TEST_F(outline_model_test, centre_and_extent_of_frames_and_landmarks) {
   EXPECT_EQ(m->extent, 10);
   res->RES_XSCALE->write(0.1);
   res->RES_YSCALE->write(0.1);
-  load_frames(100, 50, {{0, 0, 0, 0, 0, 0}});
+  load_posed_frames(100, 50, {{0, 0, 0, 0, 0, 0}});
   EXPECT_EQ(m->cg, vertex3d(5, 2.5, 0));
   EXPECT_NEAR(m->extent, 16.77, 0.005);
   add_landmark(LMARK_2D, vertex3d(100, 100, 0));
@@ -433,6 +423,10 @@ TEST_F(outline_model_test, resizing_refits_the_zoom_unless_locked) {
   port.W = 300;
   m->do_size(300, 400);
   EXPECT_DOUBLE_EQ(m->zoom, 1.5 * 300 * 0.01 / 10);
+  // A window of no size has nothing to fit to.
+  port.W = 0;
+  m->do_size(0, 400);
+  EXPECT_DOUBLE_EQ(m->zoom, 1.5 * 300 * 0.01 / 10);
   res->RES_LOCK_ZOOM->write(true);
   port.W = 1000;
   m->do_size(1000, 400);
@@ -491,7 +485,7 @@ TEST_F(outline_model_test, clicks_map_to_world_points_and_back) {
   auto m = make();
   res->RES_XSCALE->write(0.1);
   res->RES_YSCALE->write(0.1);
-  load_frames(100, 50, {{0, 0, 0, 10, 20, 30}});
+  load_posed_frames(100, 50, {{0, 0, 0, 10, 20, 30}});
   port.W = 640, port.H = 480;
   m->do_size(640, 480);
   for (long angle : {0L, 40L}) {

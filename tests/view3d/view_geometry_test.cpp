@@ -178,4 +178,10 @@ TEST(view_geometry, reslice_plane_vectors) {
   expect_near(v.half_height, vertex3d(0, 2.5, 0));
   expect_near(v.half_width, vertex3d(5, 0, 0)); // up x normal
   expect_near(v.half_depth, vertex3d(0, 0, 0.2));
+  // A plane without directions has no extent rather than one of NaNs.
+  p.up = p.normal = vertex3d();
+  const plane_vectors none = locate_plane(p, 0.05);
+  EXPECT_EQ(none.half_width, vertex3d());
+  EXPECT_EQ(none.half_height, vertex3d());
+  EXPECT_EQ(none.half_depth, vertex3d());
 }
