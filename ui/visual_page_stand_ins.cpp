@@ -7,7 +7,6 @@
 
 #include <wx/grid.h>
 
-void MainFrame::OnOutlineSave(wxCommandEvent &) { stand_in("OnOutlineSave"); }
 void MainFrame::OnLeftSave(wxCommandEvent &) { stand_in("OnLeftSave"); }
 void MainFrame::OnRightSave(wxCommandEvent &) { stand_in("OnRightSave"); }
 void MainFrame::OnOrthoSliceThick(wxScrollEvent &) { stand_in("OnOrthoSliceThick"); }

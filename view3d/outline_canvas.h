@@ -1,15 +1,132 @@
 #pragma once
-// the 3D view. For now it only clears to the views' background.
+// The 3D view: one OpenGL canvas showing the posed frames, their outlines and
+// contours, the reslice planes, surfaces, curves, landmarks and the volume. Where
+// it looks from, what it must rebuild and how it follows the settings live in
+// outline_model (view); this class owns the GL objects, sets the GL state, runs
+// the drawing passes of a paint in their fixed order and saves screenshots.
+
+#include "view3d/logic/outline_model.h"
+#include "view3d/logic/paint_plan.h"
+#include "view3d/surface_vbos.h"
+#include "views/window_port.h"
 
 #include <wx/glcanvas.h>
+#include <wx/stopwatch.h>
 
-class outline_canvas : public wxGLCanvas {
+#include <vector>
+
+class shader;
+class qz_fonts;
+struct screenshot_pixels;
+
+class outline_canvas : public wxGLCanvas, public window_port {
 public:
+  // Makes no GL call: the GL state is set at the first paint.
   outline_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
   ~outline_canvas() override;
 
-private:
-  void OnPaint(wxPaintEvent &event);
+  // ---- event handlers, bound from outline_canvas_bindings() -----------------------
   void OnSize(wxSizeEvent &event);
+  void OnPaint(wxPaintEvent &event);
+  void OnEraseBackground(wxEraseEvent &) {} // never erased between paints
+  void OnMouse(wxMouseEvent &event);
+  void OnScroll(wxScrollWinEvent &event);
+  void OnKey(wxKeyEvent &event);
+
+  // ---- placement (the model's, with the window's part) -----------------------------
+  void DoSize(int width, int height) { view.do_size(width, height); }
+  void setup_centre_of_gravity() { view.setup_centre_of_gravity(); }
+  void set_cg(const vertex3d &c) { view.set_cg(c); }
+  void set_focus(double fx, double fy) { view.set_focus(fx, fy); }
+  void set_viewpoint(const vertex3d &vz, const vertex3d &vx) { view.set_viewpoint(vz, vx); }
+  void get_viewpoint(vertex3d *vz, vertex3d *vx) const { view.get_viewpoint(vz, vx); }
+  void locate_reslice_plane(int k) { view.locate_reslice_plane(k); }
+  // The world point under window pixel (x, y) at window depth `depth`, or with
+  // depth −1 at the depth drawn there; false (world untouched) over the background.
+  bool click_to_world(vertex3d *world, int x, int y, double depth);
+  bool world_to_click(const vertex3d &p, vertex2d *pixel) const { return view.world_to_click(p, pixel); }
+  double get_sphere_factor(const vertex3d &p) const;
+  // A filled sphere of radius r at the origin of the current model-view matrix.
+  void draw_sphere(double r);
+
+  // Saves what the view shows as PNG, JPEG (quality 95), BMP or TIFF, with the
+  // framebuffer's alpha in PNG and TIFF under RES_BACKGROUND_CONST. False when
+  // nothing could be saved (an error names the file when writing failed).
+  bool dump_window(const wxString &file_name, wxBitmapType type);
+
+  outline_model view;
+
   wxGLContext *context = nullptr;
+  float key_light = 0, head_light = 0, specular_light = 0, ambient_light = 0;
+  float key_light_position[4] = {};
+  float light1_radial[4] = {};
+  qz_fonts *fonts = nullptr;
+  shader *shaders = nullptr;
+  bool need_init_gl = true;
+  double last_paint_ms = 0;
+  wxStopWatch paint_timer;
+
+  bool frame_texture_valid = false;
+  GLuint frame_texture = 0;
+  int64_t frame_texture_width = 0, frame_texture_height = 0;
+  bool plane_texture_valid[outline_reslice_planes] = {};
+  GLuint plane_texture[outline_reslice_planes] = {};
+  int64_t plane_texture_width[outline_reslice_planes] = {}, plane_texture_height[outline_reslice_planes] = {};
+
+  // What this paint has drawn so far; the volume pass reads them.
+  bool peeling_done = false;
+  bool lines_drawn = false, all_outlines_drawn = false, landmarks_drawn = false, planes_drawn = false;
+  bool surfaces_drawn = false;
+
+  GLuint surface_vbos[outline_surface_slots] = {}, surface_ibos[outline_surface_slots] = {};
+  GLuint curve_vbo = 0;
+  GLuint contour_vbo = 0;
+  long contour_vbo_points = 0;
+  GLuint outline_vbo = 0;
+  int64_t surface_vertex_count[outline_surface_slots] = {}, surface_triangle_count[outline_surface_slots] = {},
+          surface_cap_count[outline_surface_slots] = {};
+
+  // The buffer uploads go through this table, so tests can make the graphics
+  // memory run out.
+  const gl_buffer_calls *gl = &context_buffer_calls();
+  // The driver's version string as the GL set-up reads it (tests replace it).
+  static const char *(*gl_version)();
+  // Tests draw through this after the passes of every paint; null in the program.
+  static void (*test_pass)(outline_canvas &canvas);
+
+protected:
+  // One paint: the set-up its marks ask for, the passes, then the read-back of the
+  // whole window into *capture (RGBA with `alpha`) before the swap. False when it
+  // could not paint (another paint holds the GL, or the context cannot be used).
+  bool paint(bool swap, screenshot_pixels *capture = nullptr, bool alpha = false);
+
+private:
+  void InitGL();
+  void InitViewport();
+  void make_fonts();
+  void fill_outline_buffer();
+  void run_pass(outline_pass pass);
+
+  // The passes of the scene; each stays empty until its drawing lands.
+  void setup_lighting();
+  void draw_background(bool depth_peeling);
+  void draw_orientation();
+  void generate_bscan_texture(long frame);
+  void generate_reslice_texture(int plane);
+  bool display_current_frame(long frame, bool depth_peeling);
+  void display_reslice_plane(int plane, bool depth_peeling);
+  void display_outlines_and_contours();
+  void display_curves();
+  void display_landmarks();
+  void display_thickness();
+  void display_surfaces();
+  void depth_of_field();
+  void volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
 };
+
+// The canvas's static event table, in binding order.
+struct canvas_binding {
+  wxEventType type;
+  void (*call)(outline_canvas &canvas, wxEvent &event);
+};
+std::vector<canvas_binding> outline_canvas_bindings();

@@ -5,28 +5,15 @@
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
 #include "views/gl_clear.h"
+#include "views/gl_paint_guard.h"
+#include "views/gl_read_back.h"
+#include "views/scroll_events.h"
 
 #include <wx/dcclient.h>
 
-namespace {
-
-scroll_kind kind_of(wxEventType t) {
-  if (t == wxEVT_SCROLLWIN_THUMBTRACK) return scroll_kind::thumb_track;
-  if (t == wxEVT_SCROLLWIN_THUMBRELEASE) return scroll_kind::thumb_release;
-  if (t == wxEVT_SCROLLWIN_BOTTOM) return scroll_kind::bottom;
-  if (t == wxEVT_SCROLLWIN_TOP) return scroll_kind::top;
-  if (t == wxEVT_SCROLLWIN_PAGEDOWN) return scroll_kind::page_down;
-  if (t == wxEVT_SCROLLWIN_PAGEUP) return scroll_kind::page_up;
-  if (t == wxEVT_SCROLLWIN_LINEDOWN) return scroll_kind::line_down;
-  if (t == wxEVT_SCROLLWIN_LINEUP) return scroll_kind::line_up;
-  return scroll_kind::other;
-}
-
-} // namespace
-
 canvas_frame::canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,
                            const wxString &name)
-    : wxGLCanvas(parent, id, wxglcanvas_attrib_list, pos, size, style, name) {
+    : wxGLCanvas(parent, id, wxglcanvas_attrib_list, pos, size, style, name), window_port(this) {
   gl_context = new wxGLContext(this);
   viewport = wxRect(wxPoint(0, 0), GetClientSize());
   shaders = new shader;
@@ -48,34 +35,6 @@ canvas_frame::~canvas_frame() {
   delete gl_context;
 }
 
-void canvas_frame::full_size(int *W, int *H) { GetSize(W, H); }
-
-// A canvas made without scroll-bar styles has no bars to set or read.
-void canvas_frame::set_scroll_bar(bool horizontal, int position, int thumb, int range) {
-  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
-  if (HasScrollbar(o)) SetScrollbar(o, position, thumb, range, true);
-}
-
-int canvas_frame::scroll_range(bool horizontal) {
-  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
-  return HasScrollbar(o) ? GetScrollRange(o) : 0;
-}
-
-void canvas_frame::relayout() {
-  const wxSize s = GetSize();
-  SetSize(s.x + 1, s.y);
-  Refresh(true);
-  Update();
-  SetSize(s.x, s.y);
-}
-
-void canvas_frame::repaint() {
-  Refresh(true);
-  Update();
-}
-
-void canvas_frame::set_background(const wxString &colour) { SetBackgroundColour(wxColour(colour)); }
-
 void canvas_frame::OnSize(wxSizeEvent &event) {
   event.Skip();
   const wxSize c = GetClientSize();
@@ -86,7 +45,7 @@ void canvas_frame::OnSize(wxSizeEvent &event) {
 
 void canvas_frame::OnScroll(wxScrollWinEvent &event) {
   const int o = event.GetOrientation();
-  model->on_scroll(o == wxHORIZONTAL, kind_of(event.GetEventType()), GetScrollPos(o), GetScrollRange(o),
+  model->on_scroll(o == wxHORIZONTAL, scroll_kind_of(event.GetEventType()), GetScrollPos(o), GetScrollRange(o),
                    GetScrollThumb(o), event.GetPosition());
 }
 
@@ -94,20 +53,7 @@ void canvas_frame::InitGL() {
   for (GLenum cap : {GL_ALPHA_TEST, GL_BLEND, GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP,
                      GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D})
     glDisable(cap);
-  glPixelTransferi(GL_MAP_COLOR, 0);
-  for (GLenum scale : {GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE, GL_ALPHA_SCALE})
-    glPixelTransferf(scale, 1.0f);
-  for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS, GL_ALPHA_BIAS})
-    glPixelTransferf(bias, 0.0f);
-  glPixelTransferi(GL_INDEX_SHIFT, 0);
-  glPixelTransferi(GL_INDEX_OFFSET, 0);
-  glPixelZoom(1.0f, 1.0f);
-  glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
-  glPixelStorei(GL_UNPACK_LSB_FIRST, 0);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  plain_pixel_transfer();
   clear_to_background();
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -134,9 +80,8 @@ void canvas_frame::InitViewport() {
   glMatrixMode(GL_MODELVIEW);
 }
 
-bool canvas_frame::draw_now(bool swap, std::vector<unsigned char> *capture) {
-  if (in_opengl_draw) return false;
-  in_opengl_draw = true;
+bool canvas_frame::draw_now(bool swap, screenshot_pixels *capture) {
+  if (!begin_gl_paint(this)) return false;
   bool drawn = false;
   if (IsShownOnScreen() && gl_context->IsOK() && SetCurrent(*gl_context)) {
     glDrawBuffer(GL_BACK);
@@ -157,7 +102,7 @@ bool canvas_frame::draw_now(bool swap, std::vector<unsigned char> *capture) {
     glFlush();
     if (swap) SwapBuffers();
   }
-  in_opengl_draw = false;
+  end_gl_paint();
   return drawn;
 }
 
@@ -222,18 +167,6 @@ void canvas_frame::overlay_scale() {
   glFlush();
 }
 
-void canvas_frame::read_shown_part(std::vector<unsigned char> *rgb) {
-  const canvas_model &m = *model;
-  const int w = m.visible_width, h = m.visible_height;
-  const int y0 = m.shown_part_bottom();
-  const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
-  std::vector<unsigned char> padded(stride * h);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadBuffer(GL_BACK);
-  if (w > 0 && h > 0) glReadPixels(0, y0, w, h, GL_RGB, GL_UNSIGNED_BYTE, padded.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  rgb->assign(size_t(w) * h * 3, 0);
-  for (int y = 0; y < h; ++y) // GL rows run bottom up, the file's top down
-    std::copy_n(&padded[stride * (h - 1 - y)], size_t(w) * 3, &(*rgb)[size_t(y) * w * 3]);
+void canvas_frame::read_shown_part(screenshot_pixels *picture) {
+  *picture = read_back_buffer(model->shown_part_bottom(), model->visible_width, model->visible_height, false);
 }

@@ -7,22 +7,24 @@
 #include "core/geometry.h"
 #include "views/logic/canvas_model.h"
 #include "views/logic/overlay_geometry.h"
+#include "views/window_port.h"
 
 #include <wx/glcanvas.h>
 
 #include <vector>
 
 class shader;
+struct screenshot_pixels;
 class qz_fonts;
 
-class canvas_frame : public wxGLCanvas, public canvas_port {
+class canvas_frame : public wxGLCanvas, public window_port {
 public:
   canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
   ~canvas_frame() override;
 
   // Saves what the view shows of its image, overlays included, as PNG, BMP, TIFF or
-  // JPEG (quality 95).
-  void dump_window(const wxString &file_name, wxBitmapType type);
+  // JPEG (quality 95); false when nothing could be saved.
+  bool dump_window(const wxString &file_name, wxBitmapType type);
 
   wxGLContext *gl_context = nullptr;
   wxRect viewport;
@@ -33,14 +35,6 @@ public:
   matrix16d projection;
   canvas_model *model = nullptr; // the view's, set by its constructor
 
-  // canvas_port
-  void full_size(int *W, int *H) override;
-  void set_scroll_bar(bool horizontal, int position, int thumb, int range) override;
-  int scroll_range(bool horizontal) override;
-  void relayout() override;
-  void repaint() override;
-  void set_background(const wxString &colour) override;
-
 protected:
   // Draws the whole view into the back buffer of the current context; false when
   // nothing could be drawn. The paint handler swaps afterwards, the screenshot
@@ -50,7 +44,7 @@ protected:
   virtual const char *view_name() const = 0;
   // Runs a render with the context current and in_opengl_draw held, then swap
   // (or read first).
-  bool draw_now(bool swap, std::vector<unsigned char> *capture = nullptr);
+  bool draw_now(bool swap, screenshot_pixels *capture = nullptr);
 
   void InitGL();
   void InitViewport();
@@ -69,5 +63,5 @@ private:
   void OnSize(wxSizeEvent &event);
   void OnScroll(wxScrollWinEvent &event);
   void OnEraseBackground(wxEraseEvent &) {}
-  void read_shown_part(std::vector<unsigned char> *rgb);
+  void read_shown_part(screenshot_pixels *picture);
 };

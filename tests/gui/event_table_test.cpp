@@ -67,7 +67,7 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_MENU, 6009, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportFrames), "OnFileExportFrames", true},
       {wxEVT_MENU, 6014, -1, EXPECT_HANDLER(wxCommandEvent, OnFileExportVoxels), "OnFileExportVoxels", true},
       {wxEVT_MENU, 6010, -1, EXPECT_HANDLER(wxCommandEvent, OnReviewSave), "OnReviewSave", false},
-      {wxEVT_MENU, 6011, -1, EXPECT_HANDLER(wxCommandEvent, OnOutlineSave), "OnOutlineSave", true},
+      {wxEVT_MENU, 6011, -1, EXPECT_HANDLER(wxCommandEvent, OnOutlineSave), "OnOutlineSave", false},
       {wxEVT_MENU, 6012, -1, EXPECT_HANDLER(wxCommandEvent, OnLeftSave), "OnLeftSave", true},
       {wxEVT_MENU, 6013, -1, EXPECT_HANDLER(wxCommandEvent, OnRightSave), "OnRightSave", true},
       {wxEVT_MENU, 6016, -1, EXPECT_HANDLER(wxCommandEvent, OnFileQuit), "OnFileQuit", false},

@@ -6,10 +6,12 @@
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
+#include "view3d/outline_canvas.h"
 #include "volume/dicom_utility.h"
 
 #include <filesystem>
 #include <fstream>
+#include <wx/image.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -341,6 +343,26 @@ TEST_F(file_menu_gui, grab_review_window_writes_the_chosen_format) {
   ASSERT_TRUE(fs::exists(dir / "grab.old"));
   EXPECT_EQ(slurp(dir / "grab.old").substr(0, 4), "\x89PNG");
   EXPECT_FALSE(fs::exists(dir / "grab.old.png"));
+}
+
+// Grab 3D window saves the 3D view as the window shows it, in the chosen filter's
+// format, adding that filter's suffix only to a file name without a '.'.
+TEST_F(file_menu_gui, grab_3d_window_writes_the_chosen_format) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  choose_file(dir / "view", 3);
+  command(ID_OUTLINE_SAVE);
+  EXPECT_EQ(port.chooser_messages.back(), "Save 3D window as");
+  ASSERT_TRUE(fs::exists(dir / "view.tiff"));
+  const wxSize size = main_win->outline_win->GetClientSize();
+  wxImage shot(wxString::FromUTF8((dir / "view.tiff").string()), wxBITMAP_TYPE_TIFF);
+  ASSERT_TRUE(shot.IsOk());
+  EXPECT_EQ(shot.GetSize(), size);
+  choose_file(dir / "view.3d", 1);
+  command(ID_OUTLINE_SAVE);
+  EXPECT_EQ(slurp(dir / "view.3d").substr(0, 2), "\xff\xd8");
+  EXPECT_FALSE(fs::exists(dir / "view.3d.jpeg"));
 }
 
 } // namespace

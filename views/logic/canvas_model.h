@@ -22,6 +22,9 @@ public:
   virtual void relayout() = 0;
   // Paints the window before returning.
   virtual void repaint() = 0;
+  // Asks for a paint once the pending events are handled (the 3D view's
+  // recentring; the 2D views always paint at once).
+  virtual void refresh() {}
   // The window's background colour, a toolkit colour string.
   virtual void set_background(const wxString &colour) {}
 };

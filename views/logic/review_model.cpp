@@ -2,6 +2,7 @@
 
 #include "analysis/thickness.h"
 #include "resources/res_catalogue.h"
+#include "resources/res_watch.h"
 
 #include <cmath>
 
@@ -60,17 +61,11 @@ review_model::review_model(canvas_port &port_) : canvas_model(port_, res->RES_RE
 }
 
 review_model::~review_model() {
-  // A resource written after the view is gone must not reach it.
-  if (res)
-    for (base_res_t *w : watched)
-      w->remove_worry(changed_functor);
+  unwatch_resources(changed_functor, watched);
   delete changed_functor;
 }
 
-void review_model::watch(base_res_t *r) {
-  r->add_proc(changed_functor);
-  watched.push_back(r);
-}
+void review_model::watch(base_res_t *r) { watch_resource(r, changed_functor, &watched); }
 
 void review_model::fetch_frame() {
   resource_t &r = *res;

@@ -1,0 +1,58 @@
+#include "views/logic/screenshot_file.h"
+
+#include "core/atomic_file.h"
+#include "volume/image_toolkit.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+
+size_t read_back_stride(int width, bool with_alpha) {
+  const size_t bytes = size_t(std::max(width, 0)) * (with_alpha ? 4 : 3);
+  return (bytes + 3) / 4 * 4;
+}
+
+screenshot_pixels from_read_back(const std::vector<unsigned char> &rows, int width, int height, bool with_alpha) {
+  screenshot_pixels p;
+  const size_t stride = read_back_stride(width, with_alpha);
+  if (width <= 0 || height <= 0 || rows.size() < stride * height) return p;
+  p.width = width;
+  p.height = height;
+  p.rgb.resize(size_t(width) * height * 3);
+  if (with_alpha) p.alpha.resize(size_t(width) * height);
+  const int channels = with_alpha ? 4 : 3;
+  for (int y = 0; y < height; ++y) { // GL rows run bottom up, the file's top down
+    const unsigned char *row = &rows[stride * (height - 1 - y)];
+    for (int x = 0; x < width; ++x) {
+      const size_t i = size_t(y) * width + x;
+      std::copy_n(row + size_t(x) * channels, 3, &p.rgb[3 * i]);
+      if (with_alpha) p.alpha[i] = row[size_t(x) * channels + 3];
+    }
+  }
+  return p;
+}
+
+bool save_screenshot(const screenshot_pixels &picture, const wxString &path, wxBitmapType type) {
+  const bool ok = [&] {
+    if (picture.width <= 0 || picture.height <= 0) return false;
+    wxImage image(picture.width, picture.height, false);
+    std::copy(picture.rgb.begin(), picture.rgb.end(), image.GetData());
+    if (!picture.alpha.empty() && (type == wxBITMAP_TYPE_PNG || type == wxBITMAP_TYPE_TIFF)) {
+      image.SetAlpha();
+      std::copy(picture.alpha.begin(), picture.alpha.end(), image.GetAlpha());
+    }
+    if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
+    install_image_handlers();
+    // Encoded in memory first: the TIFF writer seeks back in what it wrote.
+    wxMemoryOutputStream encoded;
+    if (!image.SaveFile(encoded, type)) return false;
+    const wxStreamBuffer *buffer = encoded.GetOutputStreamBuffer();
+    atomic_file file(path);
+    file.stream().Write(buffer->GetBufferStart(), encoded.GetSize());
+    return file.ok() && file.finish() && file.commit();
+  }();
+  if (!ok) wxLogError("Unable to save the image file %s", path);
+  return ok;
+}
