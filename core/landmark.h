@@ -23,4 +23,12 @@ struct landmark_t {
 };
 
 // The landmark list, in store order.
-class landmarks : public std::vector<landmark_t> {};
+class landmarks : public std::vector<landmark_t> {
+public:
+  // Whether a landmark of that name exists (a surface landmark also answers
+  // to its object number, a colon and its name); *where at the first one.
+  bool find(const wxString &name, iterator *where);
+  bool find(const wxString &name, const_iterator *where) const;
+  // Appends a landmark of that kind and name; a 2D landmark holds its frame in z.
+  void add(vertex3d position, const wxString &name, lmark_t kind);
+};

@@ -193,12 +193,8 @@ void append_landmark_lines(std::string &out, const landmarks &list) {
 }
 
 long landmark_find(const landmarks &list, const wxString &name) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    const landmark_t &l = list[i];
-    if (l.name == name) return static_cast<long>(i);
-    if (l.kind == LMARK_SURFACE && wxString::Format("%d:", (int)l.object) + l.name == name) return static_cast<long>(i);
-  }
-  return -1;
+  landmarks::const_iterator at;
+  return list.find(name, &at) ? static_cast<long>(at - list.begin()) : -1;
 }
 
 long landmark_find(const landmarks &list, const wxString &name, int object) {

@@ -41,7 +41,8 @@ TEST_F(early_end, cancelling_at_the_second_update_releases_everything) {
   EXPECT_TRUE(s->slices.empty());
   EXPECT_FALSE(s->grid);
   ASSERT_FALSE(port.progress_messages.empty());
-  EXPECT_EQ(port.progress_messages[0], "Currently calculating surface of Tibia");
+  EXPECT_EQ(port.progress_messages[0],
+            "Currently calculating surface of Tibia\nOn contour 0 of 6 (0 points, 0 triangles so far)");
   document_objects.free_surface(s); // freed once; the sanitizer build checks it
 }
 
