@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <wx/log.h>
 
 long surface_interp::progress_interval_us = 100999;
 contour_repair surface_interp::repair_contours = [](contour_set &set, double tol, vertex2d near) {
@@ -97,6 +99,15 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
   quiet = res->RES_EXPERT_MODE->read(nullptr) || res->RES_IN_SCRIPT->read(nullptr);
   const wxString name =
       object_no >= 0 && object_no < object_records ? res->RES_OBJECT->read(nullptr)[object_no].name : wxString();
+  // Ends like a cancel: nothing half built is kept.
+  auto abandon = [&] {
+    tidy_surface_interp();
+    point_blocks.clear();
+    triangle_blocks.clear();
+    point_count = triangle_count = 0;
+    surf = surf_t();
+    volume = -1.0;
+  };
   try {
     if (!(xscale > 0.0 && yscale > 0.0 && std::isfinite(xscale) && std::isfinite(yscale)))
       construction_error("The pixel size must be a positive number to build a surface.");
@@ -151,23 +162,21 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
     }
     if (landmark_made) warn_landmarked_contours();
     process_last_plane();
-  } catch (const construction_failed &) {
-    // Ends like a cancel: nothing half built is kept.
-    tidy_surface_interp();
-    point_blocks.clear();
-    triangle_blocks.clear();
-    point_count = triangle_count = 0;
-    surf = surf_t();
-    volume = -1.0;
-    return;
-  }
-  recalc_normals();
-  if (smoothing > 0) {
-    laplacian_smooth_normals(smoothing * smoothing - 1);
-    standard_smooth(smoothing * smoothing + 5);
     recalc_normals();
+    if (smoothing > 0) {
+      laplacian_smooth_normals(smoothing * smoothing - 1);
+      standard_smooth(smoothing * smoothing + 5);
+      recalc_normals();
+    }
+    triangle_volume();
+    update_intersections(true);
+  } catch (const construction_failed &) {
+    return abandon();
+  } catch (const std::bad_alloc &) {
+    // Working memory of the finishing steps that was not asked for through
+    // surf_alloc, so not told yet.
+    wxLogError("Not enough memory to finish the surface.");
+    return abandon();
   }
-  triangle_volume();
-  update_intersections(true);
   tidy_surface_interp();
 }

@@ -189,11 +189,8 @@ public:
   static contour_repair repair_contours;
 
   // --- Measures mapped over the surface: one value per point, null until a
-  // mapping or a thickness file fills them (mm, or the data's units for
-  // densities; errors of 1e10 mark a missing value). ---
-  std::unique_ptr<double[]> vertex_thickness, vertex_density, vertex_offset, vertex_extra, vertex_blur,
-      vertex_blur_error, vertex_endocortical, vertex_endocortical_error, vertex_outer_gap, vertex_outer_gap_error,
-      vertex_inner_gap, vertex_inner_gap_error, vertex_inner_density, vertex_outer_density, vertex_inner_density_error;
+  // mapping or a thickness file fills them. ---
+  std::unique_ptr<double[]> vertex_density; // in the data's units
   // The thickness values still await their blur correction.
   bool fwhm_pending = false;
   bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }
