@@ -14,8 +14,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
+#include <wx/log.h>
 
 long surface_interp::progress_interval_us = 100999;
+contour_repair surface_interp::repair_contours = [](contour_set &set, double tol, vertex2d near) {
+  return set.make_simple(tol, near);
+};
 
 namespace {
 
@@ -79,17 +84,12 @@ void surface_interp::prepare_slice_map(image_slice_t &s) {
   if (!s.map_pending) return;
   s.map_pending = false;
   contour_set &set = *s.contours;
-  s.map = set.region(3 * step, false);
+  contour_check check;
+  s.map = checked_region(set, 3 * step, repair_contours, &check);
   // The map has told why it could not be made (too far apart, out of memory);
   // a surface without this frame would be reported as built.
   if (!s.map) throw construction_failed("no region map");
-  // Crossing or overlapping contours: repair near the fault, then everywhere.
-  for (double tol : {12.0, 0.0}) {
-    if (set.fault_x < 0 || !s.map) break;
-    const int flags = set.make_simple(tol, vertex2d(set.fault_x, set.fault_y));
-    if (flags & (2 | 16)) break;
-    s.map = set.region(3 * step, false);
-  }
+  landmark_made |= report_contour_check(check, object_no, set.frame);
 }
 
 void surface_interp::build_from_contours(bool cover, ui_port *progress) {
@@ -99,6 +99,15 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
   quiet = res->RES_EXPERT_MODE->read(nullptr) || res->RES_IN_SCRIPT->read(nullptr);
   const wxString name =
       object_no >= 0 && object_no < object_records ? res->RES_OBJECT->read(nullptr)[object_no].name : wxString();
+  // Ends like a cancel: nothing half built is kept.
+  auto abandon = [&] {
+    tidy_surface_interp();
+    point_blocks.clear();
+    triangle_blocks.clear();
+    point_count = triangle_count = 0;
+    surf = surf_t();
+    volume = -1.0;
+  };
   try {
     if (!(xscale > 0.0 && yscale > 0.0 && std::isfinite(xscale) && std::isfinite(yscale)))
       construction_error("The pixel size must be a positive number to build a surface.");
@@ -110,31 +119,40 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
     using clock = std::chrono::steady_clock;
     auto last_update = clock::now();
     const int count = static_cast<int>(slices.size());
+    // False when the user cancels at slice i; asked before the slice's
+    // contours are checked.
+    auto carry_on = [&](int i) {
+      if (!progress) return true;
+      const auto now = clock::now();
+      const long us = std::chrono::duration_cast<std::chrono::microseconds>(now - last_update).count();
+      if (us <= progress_interval_us && i != count - 1) return true;
+      const wxString text = wxString::Format(
+          "Currently calculating surface of %s\nOn contour %i of %li (%li points, %li triangles so far)", name, i,
+          long(count), long(point_count), long(triangle_count));
+      if (!progress->progress_update(static_cast<int>(1000LL * i / count), text)) return false;
+      last_update = clock::now();
+      return true;
+    };
+    auto cancel = [&] {
+      tidy_surface_interp();
+      volume = -1.0;
+    };
     // With cores to spare, each slice's map is transformed while the slice
     // before it is triangulated.
     const bool ahead = load_thread_count() > 1;
     for (int i = 0; i < count; ++i) {
-      if (progress) {
-        const auto now = clock::now();
-        const long us = std::chrono::duration_cast<std::chrono::microseconds>(now - last_update).count();
-        if (us > progress_interval_us || i == count - 1) {
-          if (!progress->progress_update(static_cast<int>(1000LL * i / count),
-                                         "Currently calculating surface of " + name)) {
-            tidy_surface_interp();
-            volume = -1.0;
-            return;
-          }
-          last_update = clock::now();
-        }
-      }
       image_slice_t &s = slices[i];
       if (ahead && i > 0) {
         take_next_map(s);
       } else {
+        if (!carry_on(i)) return cancel();
         if (s.contours) prepare_slice_map(s);
         chamfer_code(&s);
       }
-      if (ahead && i + 1 < count) prepare_next_map(slices[i + 1]);
+      if (ahead && i + 1 < count) {
+        if (!carry_on(i + 1)) return cancel();
+        prepare_next_map(slices[i + 1]);
+      }
       if (prioritise > 0) extract_peaks(&s);
       slice_z = s.aligned.get_z();
       slice_normal = s.frame_matrix.get_z();
@@ -142,24 +160,23 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
       triangulate_peak_distance_field(i);
       if (i > 0) slices[i - 1].release_working_arrays();
     }
+    if (landmark_made) warn_landmarked_contours();
     process_last_plane();
-  } catch (const construction_failed &) {
-    // Ends like a cancel: nothing half built is kept.
-    tidy_surface_interp();
-    point_blocks.clear();
-    triangle_blocks.clear();
-    point_count = triangle_count = 0;
-    surf = surf_t();
-    volume = -1.0;
-    return;
-  }
-  recalc_normals();
-  if (smoothing != 0) {
-    laplacian_smooth_normals(smoothing * smoothing - 1);
-    standard_smooth(smoothing * smoothing + 5);
     recalc_normals();
+    if (smoothing > 0) {
+      laplacian_smooth_normals(smoothing * smoothing - 1);
+      standard_smooth(smoothing * smoothing + 5);
+      recalc_normals();
+    }
+    triangle_volume();
+    update_intersections(true);
+  } catch (const construction_failed &) {
+    return abandon();
+  } catch (const std::bad_alloc &) {
+    // Working memory of the finishing steps that was not asked for through
+    // surf_alloc, so not told yet.
+    wxLogError("Not enough memory to finish the surface.");
+    return abandon();
   }
-  triangle_volume();
-  update_intersections(true);
   tidy_surface_interp();
 }

@@ -6,6 +6,8 @@
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 
+#include <algorithm>
+
 surface_interp::surface_interp(int step_, int smooth, int prioritise_, bool cover, int object, ui_port *progress,
                                surface_type_t type, int assoc)
     : object_no(object), assoc_object_no(assoc) {
@@ -19,7 +21,9 @@ surface_interp::surface_interp(int step_, int smooth, int prioritise_, bool cove
   if (type != from_contours) return;
   step = std::max(step_, 1);
   prioritise = prioritise_;
-  smoothing = smooth;
+  // A settings file may hold any number; a level past 5 would ask for
+  // level squared iterations.
+  smoothing = std::clamp(smooth, 0, 5);
   build_from_contours(cover, progress);
 }
 

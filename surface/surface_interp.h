@@ -7,6 +7,7 @@
 
 #include "core/contour.h"
 #include "core/geometry.h"
+#include "surface/contour_check.h"
 #include "surface/lattice_grid.h"
 #include "surface/plane_workers.h"
 #include "surface/slice_records.h"
@@ -55,10 +56,29 @@ public:
   void old_smooth();
   void old_smooth_const_normals();
   void triangle_volume();
-  // Position smoothing and curve paths arrive with their own work; until then
-  // they leave the surface as it is.
-  void standard_smooth(int passes) {}
-  void update_intersections(bool) {}
+  // Smoothing along the normals (surf_smooth.cpp): each vertex moves along its
+  // own normal by the mean offset of its neighbours along their edges' mean
+  // normals. Cap points stay, and so do the contour points of a surface from
+  // contours (a derived layer's move only within their frame). With thickness
+  // errors the vertices are weighted by them, missing values are filled in
+  // from their neighbours first, and the errors are rewritten from the weights.
+  void standard_smooth(int iterations);
+
+  // Curve paths (surf_curves.cpp). Rebuilds curve_paths, one per curve of this
+  // object in RES_CURVE: each point is bound again to the mesh along its
+  // normal (the curve in RES_CURVE takes the new vertex) and the points are
+  // joined over the mesh. reset clears the curves' split marks first (a new
+  // surface); a curve the surface was split along keeps an empty path.
+  // True when the object has a curve.
+  bool update_intersections(bool reset);
+  // The surface now belongs to `object`; its paths follow.
+  void update_object(int object);
+  // Replaces c's points by a path over the mesh from each point to the next
+  // (and back to the first when closed), every vertex at most once. False
+  // when c has fewer than three points, all on one vertex, a vertex out of
+  // range, or a segment with no way over the mesh: c then keeps its points,
+  // with the ends of the failing segment marked (vertex negated).
+  bool cut_curve(curve *c) const;
 
   // Plane cuts of the finished mesh (surf_cut_rows.cpp, surf_cut_contours.cpp),
   // on the reslice plane when one is given, else on frame `frame` (-1 the
@@ -165,6 +185,17 @@ public:
 
   // Slowest progress reporting: microseconds between updates (tests lower it).
   static long progress_interval_us;
+  // The repair of faulty contours (tests put stand-ins in its place).
+  static contour_repair repair_contours;
+
+  // --- Measures mapped over the surface: one value per point, null until a
+  // mapping or a thickness file fills them. ---
+  std::unique_ptr<double[]> vertex_density; // in the data's units
+  // The thickness values still await their blur correction.
+  bool fwhm_pending = false;
+  bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }
+  bool have_density() const { return vertex_density && !fwhm_pending; }
+  // --- end of measures ---
 
   // ---- Picking and compounding image data (surf_pick.cpp, surf_compound.cpp) ----
   // The hit of the line through a and b on the mesh nearest to a (the line
@@ -183,9 +214,15 @@ public:
   std::unique_ptr<double[]> vertex_thickness_error;
   // ---- end of picking and compounding ----
 
+  // The slices of the object's usable contour sets (a set on a frame outside
+  // the frame buffer, or without a closed contour, has none), with a cover
+  // slice on each side that has a frame beyond; false with fewer than two.
+  bool make_slices(bool cover);
+  // A landmark was made for faulty contours during this build.
+  bool landmark_made = false;
+
 private:
   void build_from_contours(bool cover, ui_port *progress);
-  bool make_slices(bool cover);
   void prepare_slice_map(image_slice_t &s);
   const point_t &stored_point(int64_t i) const;
   // The values of node i on layer `layer` of v between slices a - 1 and a

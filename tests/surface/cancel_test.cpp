@@ -41,7 +41,8 @@ TEST_F(early_end, cancelling_at_the_second_update_releases_everything) {
   EXPECT_TRUE(s->slices.empty());
   EXPECT_FALSE(s->grid);
   ASSERT_FALSE(port.progress_messages.empty());
-  EXPECT_EQ(port.progress_messages[0], "Currently calculating surface of Tibia");
+  EXPECT_EQ(port.progress_messages[0],
+            "Currently calculating surface of Tibia\nOn contour 0 of 6 (0 points, 0 triangles so far)");
   document_objects.free_surface(s); // freed once; the sanitizer build checks it
 }
 
@@ -79,6 +80,26 @@ TEST_F(early_end, every_failed_allocation_ends_like_a_cancel) {
   }
   EXPECT_GT(good, 0.0);
   EXPECT_EQ(seen, texts);
+}
+
+TEST_F(early_end, smoothing_without_memory_ends_like_a_cancel) {
+  bool smoothing_failed = false;
+  double good = 0;
+  for (long n = 0; n < 400 && good == 0; ++n) {
+    log_capture log;
+    surf_fail_allocation_after(n);
+    auto s = build(1, 2);
+    if (s->volume > 0) {
+      good = s->volume;
+      break;
+    }
+    EXPECT_EQ(s->volume, -1.0);
+    EXPECT_EQ(s->get_surf()->np, 0);
+    ASSERT_EQ(log.entries().size(), 1u) << log.dump();
+    smoothing_failed |= log.entries()[0].text == "Surface interp: Not enough room for smoothing.";
+  }
+  EXPECT_GT(good, 0.0);
+  EXPECT_TRUE(smoothing_failed);
 }
 
 TEST_F(early_end, fewer_than_two_contoured_frames_give_an_empty_surface) {

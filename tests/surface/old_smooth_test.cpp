@@ -10,17 +10,12 @@
 
 namespace {
 
-// Centre (1, 1, lift) and its ring (0,0) (1,0) (2,0) (2,1) (2,2) (1,2) (0,2)
-// (0,1) at z = 0, wound anticlockwise seen from +z.
+// The fixture's fan, every normal along x, one ring point a rim point and
+// one a cap point.
 void fan(surface_interp &s, double lift) {
-  std::vector<point_t> pts(9);
-  pts[0].pos = vertex3d(1, 1, lift);
-  const int ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
-  for (int k = 0; k < 8; ++k)
-    pts[1 + k].pos = vertex3d(ring[k][0], ring[k][1], 0);
+  std::vector<point_t> pts;
   std::vector<triangle_t> tris;
-  for (int64_t k = 0; k < 8; ++k)
-    tris.push_back({{0, 1 + k, 1 + (k + 1) % 8}, 0});
+  fan_mesh(lift, &pts, &tris);
   s.fill_direct(pts, tris);
   point_t *p = s.get_surf()->points.get();
   for (int i = 0; i < 9; ++i)

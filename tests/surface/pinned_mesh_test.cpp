@@ -116,7 +116,7 @@ TEST_P(pinned_mesh, is_unchanged) {
 
 const pin_case cases[] = {
     {"sphere_step1", &pinned::sphere, 1, 0, 0, false, 6862, 13720, 0x77ddd4d3094acb1eull},
-    {"sphere_step2_smoothed", &pinned::sphere, 2, 2, 0, false, 1461, 2918, 0xa7dde6a8bbe87af2ull},
+    {"sphere_step2_smoothed", &pinned::sphere, 2, 2, 0, false, 1461, 2918, 0xee2afda46f0dd775ull},
     {"sphere_covered", &pinned::framed_sphere, 1, 0, 0, true, 6862, 13720, 0xb568ba94181f9925ull},
     {"sphere_body_priority", &pinned::sphere, 1, 0, 1, false, 6859, 13714, 0x4c69b860e928d3cbull},
     {"fusing_discs_step1", &pinned::fusing_discs, 1, 0, 0, false, 6344, 12478, 0x8a15d92f4d9036b7ull},

@@ -11,6 +11,20 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <vector>
+
+// Centre (1, 1, lift) and its ring (0,0) (1,0) (2,0) (2,1) (2,2) (1,2) (0,2)
+// (0,1) at z = 0, eight triangles wound anticlockwise seen from +z.
+inline void fan_mesh(double lift, std::vector<point_t> *pts, std::vector<triangle_t> *tris) {
+  pts->assign(9, point_t());
+  (*pts)[0].pos = vertex3d(1, 1, lift);
+  const int ring[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+  for (int k = 0; k < 8; ++k)
+    (*pts)[1 + k].pos = vertex3d(ring[k][0], ring[k][1], 0);
+  tris->clear();
+  for (int64_t k = 0; k < 8; ++k)
+    tris->push_back({{0, 1 + k, 1 + (k + 1) % 8}, 0});
+}
 
 class surface_fixture : public catalogue_fixture {
 protected:

@@ -20,3 +20,17 @@ inline bool run_python(const std::string &script, const std::filesystem::path &d
     *out += buf;
   return pclose(p) == 0;
 }
+
+// Python for VTK's side of a benchmark: volume_image(values, spacing, origin)
+// wraps a numpy array of shape (nz, ny, nx) as vtkImageData without copying.
+inline const char *const vtk_volume_py = R"(
+from vtkmodules.util import numpy_support
+from vtkmodules.vtkCommonDataModel import vtkImageData
+def volume_image(values, spacing, origin=(0.0, 0.0, 0.0)):
+    img = vtkImageData()
+    img.SetDimensions(values.shape[2], values.shape[1], values.shape[0])
+    img.SetSpacing(*spacing)
+    img.SetOrigin(*origin)
+    img.GetPointData().SetScalars(numpy_support.numpy_to_vtk(values.ravel(), deep=False))
+    return img
+)";

@@ -31,19 +31,6 @@ contour circle(double cx, double cy, double r) {
   return c;
 }
 
-void reset_document() {
-  bufp->images.clear();
-  bufp->positions.clear();
-  res->RES_OBJECT->value[0] = contour_object();
-}
-
-void add_frame(std::initializer_list<float> pose, const contour &c) {
-  bufp->images.emplace_back();
-  bufp->positions.emplace_back(new float[6]);
-  std::copy(pose.begin(), pose.end(), bufp->positions.back().get());
-  res->RES_OBJECT->value[0].insert_at_frame(static_cast<int>(bufp->images.size()) - 1, c);
-}
-
 double mesh_area(surface_interp &s) {
   const surf_t &m = *s.get_surf();
   double a = 0;
@@ -70,18 +57,13 @@ double timed_build(int step, std::unique_ptr<surface_interp> *out) {
 const char *vtk_script = R"(
 import sys, time
 import numpy as np
-from vtkmodules.util import numpy_support
-from vtkmodules.vtkCommonDataModel import vtkImageData
 from vtkmodules.vtkFiltersCore import vtkFlyingEdges3D, vtkMassProperties
 nx, ny, nz = 512, 512, %d
 mask = np.fromfile(sys.argv[1] if len(sys.argv) > 1 else "%s", dtype=np.uint8).reshape(nz, ny, nx)
 best = 1e30
 for run in range(3):
     t0 = time.perf_counter()
-    img = vtkImageData()
-    img.SetDimensions(nx, ny, nz)
-    img.SetSpacing(%g, %g, %g)
-    img.GetPointData().SetScalars(numpy_support.numpy_to_vtk(mask.ravel(), deep=False))
+    img = volume_image(mask, (%g, %g, %g))
     fe = vtkFlyingEdges3D()
     fe.SetInputData(img)
     fe.SetValue(0, 0.5)
@@ -105,7 +87,7 @@ int main() {
   res->RES_ZSCALE->write(spacing);
   for (int f = 0; f < frames; ++f) {
     const double z = height(f);
-    add_frame({0, 0, float(z), 0, 0, 0}, circle(centre, centre, std::sqrt(radius * radius - z * z) / pixel));
+    bench_add_frame({0, 0, float(z), 0, 0, 0}, circle(centre, centre, std::sqrt(radius * radius - z * z) / pixel));
   }
   const double z0 = height(0), z1 = height(frames - 1);
   const double truth = M_PI * (radius * radius * (z1 - z0) - (z1 * z1 * z1 - z0 * z0 * z0) / 3);
@@ -134,9 +116,10 @@ int main() {
     std::ofstream(dir / "mask.raw", std::ios::binary).write(reinterpret_cast<const char *>(mask.data()), mask.size());
     char script[4096];
     std::snprintf(script, sizeof script, vtk_script, frames, (dir / "mask.raw").c_str(), pixel, pixel, spacing);
+    const std::string program = vtk_volume_py + std::string(script);
     std::string out;
     double vt = -1, vv = 0, va = 0, vp = 0;
-    if (run_python(script, dir.path, &out) && std::sscanf(out.c_str(), "%lf %lf %lf %lf", &vt, &vv, &va, &vp) == 4) {
+    if (run_python(program, dir.path, &out) && std::sscanf(out.c_str(), "%lf %lf %lf %lf", &vt, &vv, &va, &vp) == 4) {
       // Flying edges closes the mask half a frame beyond its last slices: its truth is the whole sphere.
       const double full = 4.0 / 3 * M_PI * radius * radius * radius, full_area = 4 * M_PI * radius * radius;
       std::printf("VTK flying edges + mass properties on the mask: %.3f s, %.0f triangles, volume error %+.3f %%, "
@@ -150,13 +133,13 @@ int main() {
   }
 
   // A freehand sweep: 60 frames turning about an axis 2 cm from the centre of a 1.5 cm sphere.
-  reset_document();
+  bench_reset_document();
   res->RES_ZSCALE->write(0.0);
   const double r = 1.5, offset = 2.0, last = 48.0;
   for (int k = 0; k < 60; ++k) {
     const double el = -last + 2 * last * k / 59, t = el * M_PI / 180;
     const double w = std::sqrt(r * r - std::pow(offset * std::sin(t), 2));
-    add_frame({0, -3, 0, 0, float(el), 0}, circle(offset * std::cos(t) / pixel, 3.0 / pixel, w / pixel));
+    bench_add_frame({0, -3, 0, 0, float(el), 0}, circle(offset * std::cos(t) / pixel, 3.0 / pixel, w / pixel));
   }
   const double m = std::sin(last * M_PI / 180);
   const double sweep_truth = 2 * M_PI * offset * (r * r * m - offset * offset * m * m * m / 3);

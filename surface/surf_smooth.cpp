@@ -1,0 +1,193 @@
+// Smoothing a finished mesh along its normals. Each vertex gathers, over the
+// edges of its triangles, how far its neighbours lie above or below it along
+// the edge's mean normal, and moves along its own normal by the mean. Which
+// edge ends pull, how often (an inner edge belongs to two triangles) and the
+// length of each edge's normal sum are settled once, since neither the
+// normals nor the kinds of the vertices change while the mesh is smoothed;
+// every vertex then gathers its own sums, so the vertices are shared out over
+// the cores with the one-thread result.
+
+#include "surface/surf_alloc.h"
+#include "surface/surface_interp.h"
+#include "surface/vertex_triangles.h"
+
+#include "core/ordered_workers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double missing_value = 1e10;
+const char *const no_room = "Surface interp: Not enough room for smoothing.";
+// Vertices per piece of work shared out over the cores.
+constexpr int64_t chunk = 4096;
+
+struct gathered {
+  double displacement = 0.0;
+  double weight_sum = 0.0;
+  int count = 0;
+};
+
+// A neighbour whose edge pulls the vertex, and how many of the vertex's
+// triangles have that edge.
+struct pull {
+  int64_t from;
+  int32_t times;
+  double across; // 1 / the length of the sum of the two normals; 0 for a zero sum
+};
+
+// Calls work(i) for every vertex, shared out over the cores.
+template <class Work> void each_vertex(int64_t np, Work work) {
+  const long pieces = static_cast<long>((np + chunk - 1) / chunk);
+  run_parallel(pieces, load_thread_count(), [&](long k) {
+    for (int64_t i = k * chunk; i < std::min<int64_t>(np, (k + 1) * chunk); ++i)
+      work(i);
+  });
+}
+
+class smoother {
+public:
+  smoother(surf_t &s, const double *errors, bool keep_rims)
+      : s_(s), weight_(surf_alloc<double>(static_cast<size_t>(s.np), no_room)),
+        sums_(surf_alloc<gathered>(static_cast<size_t>(s.np), no_room)),
+        start_(surf_alloc<int64_t>(static_cast<size_t>(s.np) + 1, no_room)), weighted_(errors != nullptr),
+        keep_rims_(keep_rims) {
+    for (int64_t i = 0; i < s.np; ++i) {
+      const double e = errors ? errors[i] : 1.0;
+      weight_[i] = e == 0.0 || e == missing_value ? 0.0 : 1.0 / (e * e);
+    }
+    const vertex_triangles around(s);
+    start_[0] = 0;
+    each_vertex(s.np, [&](int64_t a) { start_[a + 1] = pulls_of(around, a, nullptr); });
+    for (int64_t a = 0; a < s.np; ++a)
+      start_[a + 1] += start_[a];
+    pulls_ = surf_alloc<pull>(static_cast<size_t>(start_[s.np]), no_room);
+    each_vertex(s.np, [&](int64_t a) { pulls_of(around, a, &pulls_[start_[a]]); });
+  }
+
+  // One iteration over every vertex.
+  void full_pass() {
+    each_vertex(s_.np, [&](int64_t i) { sums_[i] = gather(i); });
+    each_vertex(s_.np, [&](int64_t i) { update(i); });
+  }
+
+  // The first iteration with thickness errors: sweeps that reach only the
+  // vertices without a weight, ring by ring outwards from those that have one,
+  // until none is left or a sweep reaches no further.
+  void fill_in() {
+    std::vector<int64_t> empty;
+    for (int64_t i = 0; i < s_.np; ++i)
+      if (weight_[i] == 0.0) empty.push_back(i);
+    size_t previous = 0;
+    while (!empty.empty()) {
+      for (int64_t i : empty)
+        sums_[i] = gather(i);
+      std::vector<int64_t> still;
+      for (int64_t i : empty) {
+        update(i);
+        if (weight_[i] == 0.0) still.push_back(i);
+      }
+      if (still.size() == previous) break;
+      previous = still.size();
+      empty.swap(still);
+    }
+  }
+
+  void write_errors(double *errors) const {
+    for (int64_t i = 0; i < s_.np; ++i)
+      errors[i] = weight_[i] > 0.0 ? 1.0 / std::sqrt(weight_[i]) : missing_value;
+  }
+
+private:
+  // The edge ends that pull vertex a, in the order of its triangles and in
+  // each of the edges (first, second), (first, third), (second, third); each
+  // neighbour once, with the number of times it comes. Written to out when
+  // given; returns how many.
+  int64_t pulls_of(const vertex_triangles &around, int64_t a, pull *out) const {
+    static constexpr int edges[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    thread_local std::vector<pull> found;
+    found.clear();
+    auto add = [&](int64_t b) {
+      if (!pulls(a, b)) return;
+      for (pull &p : found)
+        if (p.from == b) return void(++p.times);
+      const double l = (s_.points[a].normal + s_.points[b].normal).length();
+      found.push_back({b, 1, l == 0.0 ? 0.0 : 1.0 / l});
+    };
+    int64_t previous = -1;
+    for (int64_t t : around.of(a)) {
+      if (t == previous) continue; // a triangle naming a twice is one triangle
+      previous = t;
+      const int64_t *v = s_.triangles[t].v;
+      for (const auto &e : edges) {
+        if (v[e[0]] == a) add(v[e[1]]);
+        if (v[e[1]] == a) add(v[e[0]]);
+      }
+    }
+    if (out) std::copy(found.begin(), found.end(), out);
+    return static_cast<int64_t>(found.size());
+  }
+
+  // Whether the edge (a, b) can pull a: vertices of different kinds pull only
+  // ordinary and boundary ones, and nearly opposite normals not at all.
+  bool pulls(int64_t a, int64_t b) const {
+    const point_t &pa = s_.points[a], &pb = s_.points[b];
+    if (pa.state != pb.state && pa.state != state_ordinary && pa.state != state_boundary) return false;
+    return pa.normal.dot(pb.normal) > -0.99;
+  }
+
+  // What vertex a takes from its edges.
+  gathered gather(int64_t a) const {
+    gathered g;
+    const point_t &pa = s_.points[a];
+    const pull *p = &pulls_[start_[a]], *end = &pulls_[start_[a + 1]];
+    for (; p != end; ++p) {
+      const double t = weight_[a] + weight_[p->from];
+      if (!(t > 0.0)) continue;
+      const point_t &pb = s_.points[p->from];
+      const double d = (pa.normal + pb.normal).dot(pb.pos - pa.pos) * p->across;
+      g.displacement += p->times * (weight_[p->from] / t * d);
+      g.weight_sum += p->times * t;
+      g.count += p->times;
+    }
+    return g;
+  }
+
+  void update(int64_t i) {
+    const gathered &g = sums_[i];
+    if (weighted_) weight_[i] = g.count > 0 ? g.weight_sum / g.count : 0.0;
+    point_t &p = s_.points[i];
+    if (!(g.weight_sum > 0.0) || p.state == state_cap) return;
+    const vertex3d move = p.normal * (g.displacement / g.count);
+    if (p.state != state_rim) {
+      p.pos += move;
+    } else if (!keep_rims_) { // a derived layer's rim keeps its frame
+      p.pos.x += move.x;
+      p.pos.y += move.y;
+    }
+  }
+
+  surf_t &s_;
+  std::unique_ptr<double[]> weight_;
+  std::unique_ptr<gathered[]> sums_;
+  std::unique_ptr<int64_t[]> start_; // np + 1 offsets into pulls_
+  std::unique_ptr<pull[]> pulls_;
+  const bool weighted_;
+  const bool keep_rims_;
+};
+
+} // namespace
+
+void surface_interp::standard_smooth(int iterations) {
+  if (!surf.points || !surf.triangles || iterations <= 0) return;
+  double *errors = vertex_thickness_error.get();
+  smoother s(surf, errors, assoc_object_no == -1);
+  for (int k = 0; k < iterations; ++k)
+    if (k == 0 && errors)
+      s.fill_in();
+    else
+      s.full_pass();
+  if (errors) s.write_errors(errors);
+}
