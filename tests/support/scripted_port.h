@@ -52,10 +52,12 @@ struct scripted_port final : ui_port {
   std::deque<int> filters; // the filter index each file answer reports
   std::vector<wxArrayString> choice_items;
   std::vector<wxString> chooser_messages;
+  std::vector<wxString> choice_captions;
 
-  int choice(const wxString &message, const wxString &, const wxArrayString &items, int initial) override {
+  int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override {
     choice_items.push_back(items);
     chooser_messages.push_back(message);
+    choice_captions.push_back(caption);
     return next(choices, initial);
   }
   wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,
