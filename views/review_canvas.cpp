@@ -91,7 +91,9 @@ void review_canvas::OnMouse(wxMouseEvent &event) {
     in.wheel_delta = event.GetWheelDelta();
   }
   editor.on_mouse(in);
-  event.Skip();
+  // The wheel zooms the view. Passed on, it would also move the view's scroll
+  // bars, and the point under the pointer would not stay there.
+  if (in.wheel_rotation == 0) event.Skip();
 }
 
 void review_canvas::OnKey(wxKeyEvent &event) {

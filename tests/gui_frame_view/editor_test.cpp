@@ -76,6 +76,28 @@ TEST_F(frame_view_fixture, a_contour_drawn_with_mouse_events_shows_in_its_object
   save_png(shot, wxGetCwd() + (pixels_path() ? "/frame_editor_drawn_gl2.png" : "/frame_editor_drawn.png"));
 }
 
+// The toolkit scrolls the view's scroll bars with a wheel event the view passes on.
+TEST_F(frame_view_fixture, a_wheel_notch_zooms_the_view_and_goes_no_further) {
+  res->RES_LOCK_ZOOM->write(true);
+  show(400, 300);
+  load(400, 300, {std::vector<unsigned char>(400 * 300, 30)});
+  const double before = res->RES_REVIEW_ZOOM->read(nullptr);
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.SetEventObject(canvas);
+  wheel.SetId(canvas->GetId());
+  wheel.m_x = 200;
+  wheel.m_y = 150;
+  wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+  wheel.m_wheelRotation = 120;
+  wheel.m_wheelDelta = 120;
+  EXPECT_TRUE(canvas->GetEventHandler()->ProcessEvent(wheel));
+  EXPECT_DOUBLE_EQ(res->RES_REVIEW_ZOOM->read(nullptr), before * 1.05);
+  // Other events are passed on: the toolkit still does what it does with them.
+  wxMouseEvent motion(wxEVT_MOTION);
+  motion.SetEventObject(canvas);
+  EXPECT_FALSE(canvas->GetEventHandler()->ProcessEvent(motion));
+}
+
 TEST_F(shell_fixture, the_draw_tool_of_the_toolbar_draws_with_the_system_pointer) {
   ASSERT_TRUE(start({"dir=" + home}));
   const int w = 200, h = 150;

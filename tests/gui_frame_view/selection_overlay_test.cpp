@@ -42,8 +42,6 @@ TEST_F(frame_view_fixture, the_mask_region_whitens_the_whole_pixels_it_covers) {
   ASSERT_TRUE(canvas->view.have_image);
 
   const std::vector<unsigned char> before = canvas->window_pixels();
-  // Without a map (no question open) nothing is drawn.
-  EXPECT_EQ(canvas->window_pixels(), before);
 
   // Frame pixels 10 <= x < 30, 8 <= y < 20.
   view->selection.contours = {make_contour({{10, 8}, {30, 8}, {30, 20}, {10, 20}})};
@@ -72,4 +70,9 @@ TEST_F(frame_view_fixture, the_mask_region_whitens_the_whole_pixels_it_covers) {
         ASSERT_NEAR(ca, std::lround(0.8 * 255 + 0.2 * cb), 1) << wx << " " << wy;
     }
   EXPECT_EQ(covered, 20 * 12);
+
+  // The question closed: without its map the region is not drawn, though its
+  // contour is still there.
+  view->selection_map.reset();
+  EXPECT_EQ(canvas->window_pixels(), before);
 }

@@ -7,6 +7,7 @@
 #include <wx/defs.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 struct scripted_port final : ui_port {
@@ -28,10 +29,13 @@ struct scripted_port final : ui_port {
   std::vector<wxString> progress_titles;
   std::vector<wxString> progress_messages; // every non-empty message of progress_update
   int progress_ended = 0;
+  // Runs while a question is open, as the events its dialog's loop passes on would.
+  std::function<void()> while_asked;
 
   int question(const wxString &message, const wxString &caption, bool) override {
     questions.push_back(message);
     captions.push_back(caption);
+    if (while_asked) while_asked();
     return next(answers, answer);
   }
   void message(const wxString &message, const wxString &caption) override {
@@ -52,10 +56,12 @@ struct scripted_port final : ui_port {
   std::deque<int> filters; // the filter index each file answer reports
   std::vector<wxArrayString> choice_items;
   std::vector<wxString> chooser_messages;
+  std::vector<wxString> choice_captions;
 
-  int choice(const wxString &message, const wxString &, const wxArrayString &items, int initial) override {
+  int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override {
     choice_items.push_back(items);
     chooser_messages.push_back(message);
+    choice_captions.push_back(caption);
     return next(choices, initial);
   }
   wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,

@@ -160,6 +160,19 @@ INSTANTIATE_TEST_SUITE_P(cases, vertex_onto_another_contour,
                                            merge_case{"expert_merges_unasked", wxNO, true, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(edit_test, the_merge_after_a_declined_split_looks_where_the_vertex_was_dropped) {
+  put(0, octagon_square());
+  put(0, square(200, 150, 40)); // a vertex where the octagon's fourth one is
+  questions.answers = {wxNO, wxYES};
+  // The pointer leaves the view far away while the split is asked about.
+  questions.while_asked = [&] { editor->on_mouse(event(mouse_kind::leave, 10, 10, no_button, false)); };
+  drag({{100, 100}, {150, 130}, {200, 150}});
+  EXPECT_EQ(questions.questions,
+            (std::vector<wxString>{"Split the contour at this point ?", "Merge contours at this point ?"}));
+  ASSERT_EQ(contours(0), 1u);
+  EXPECT_EQ(set(0)->contours[0].vertices.size(), 8u + 4u); // both, the joint doubled
+}
+
 struct closing_case {
   const char *name;
   vertex2d from, to;

@@ -31,6 +31,7 @@ TEST_F(erase_test, over_one_contour_the_dialog_offers_three_operations_before_th
   ASSERT_EQ(questions.choice_items.size(), 1u);
   const wxArrayString &items = questions.choice_items[0];
   EXPECT_EQ(questions.chooser_messages[0], "What do you want to do with these contours?");
+  EXPECT_EQ(questions.choice_captions[0], "Contour group operation");
   const long objects = base_res_t::get_max_objects();
   ASSERT_EQ(items.size(), size_t(3 + objects));
   EXPECT_EQ(items[0], "Permanently delete them");
@@ -101,6 +102,20 @@ TEST_F(erase_test, remove_concavities_takes_out_the_highlighted_vertices_of_the_
     EXPECT_EQ(std::count(v.begin(), v.end(), corner), 1);
   EXPECT_EQ(set(1)->contours[0].vertices.size(), 7u);
   EXPECT_TRUE(set(0)->contours[0].concavity.empty());
+}
+
+TEST_F(erase_test, remove_concavities_empties_a_gathered_two_point_contour_in_one_batch) {
+  put(0, make_contour({{100, 100}, {140, 100}}, false));
+  put(0, square(200, 100, 40));
+  batch_counter batches;
+  res->CONT->add_proc(&batches);
+  questions.choices = {2};
+  sweep({120, 100}, {120, 110});
+  // The line is taken out of its set, not left behind empty.
+  ASSERT_EQ(contours(0), 1u);
+  EXPECT_EQ(set(0)->contours[0].vertices, square(200, 100, 40).vertices);
+  EXPECT_EQ(batches.calls, 1);
+  res->CONT->remove_worry(&batches);
 }
 
 TEST_F(erase_test, reassign_moves_the_gathered_contours_to_the_chosen_object) {

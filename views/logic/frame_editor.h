@@ -168,7 +168,7 @@ private:
   void edit_event(const mouse_input &e);
   void end_edit();
   bool split_edited(contour &c);
-  bool merge_edited();
+  bool merge_edited(vertex2d at);
   void mask();
   void erase_press();
   void gather_erase(bool clear_concavity);

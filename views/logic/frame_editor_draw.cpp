@@ -264,21 +264,24 @@ void frame_editor::edit_event(const mouse_input &e) {
 
 void frame_editor::end_edit() {
   invalid = true;
+  // Where the vertex was dropped: a question's event loop may pass the view
+  // further events, each with a position of its own.
+  const vertex2d at = p;
   const contour_ref ref = edited;
   contour *c = contour_at(ref);
   if (!c) return;
   const size_t n = c->vertices.size(), i = (size_t)edit_vertex;
   const bool end_vertex = i == 0 || i + 1 == n;
   bool changed_sets = false;
-  if (!c->closed && n >= 2 && end_vertex && (p - c->vertices[i == 0 ? n - 1 : 0]).length() < 2 * tol) {
+  if (!c->closed && n >= 2 && end_vertex && (at - c->vertices[i == 0 ? n - 1 : 0]).length() < 2 * tol) {
     // An end dropped onto the other end closes the contour there: the dragged
     // vertex goes and nothing takes its place.
     c->vertices.erase(c->vertices.begin() + (long)i);
     c->concavity.clear();
     c->closed = true;
   } else {
-    c->vertices[i] = p;
-    changed_sets = (c->closed && split_edited(*c)) || merge_edited();
+    c->vertices[i] = at;
+    changed_sets = (c->closed && split_edited(*c)) || merge_edited(at);
   }
   if (contour_set *set = set_at(ref.object, ref.frame)) {
     set->area = -1;
@@ -311,9 +314,9 @@ bool frame_editor::split_edited(contour &c) {
   return true;
 }
 
-// The dragged vertex dropped onto a vertex of another contour of the current
-// object joins the two contours there.
-bool frame_editor::merge_edited() {
+// The dragged vertex dropped at `at` onto a vertex of another contour of the
+// current object joins the two contours there.
+bool frame_editor::merge_edited(vertex2d at) {
   const long object = current_object();
   const long frame = edited.frame;
   contour_set *set = set_at(object, frame);
@@ -322,7 +325,7 @@ bool frame_editor::merge_edited() {
     if (other_ref == edited || set->contours[k].vertices.empty()) continue;
     contour::iterator a, b;
     contour &probe = set->contours[k];
-    if (!probe.close(p, &a, &b, tol) || a != b) continue;
+    if (!probe.close(at, &a, &b, tol) || a != b) continue;
     const size_t h = (size_t)(a - probe.vertices.begin());
     if (!confirmed("Merge contours at this point ?", "Contour merge")) {
       set = set_at(object, frame);

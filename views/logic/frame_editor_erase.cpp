@@ -169,7 +169,9 @@ void frame_editor::group_operation() {
             c.concavity.erase(c.concavity.begin() + (long)i);
             removed = true;
           }
-        if (c.vertices.size() == 1 || c.vertices.size() == 2) empty_contour(c);
+        // What is left of a contour of one or two vertices goes too, and that is a
+        // change like any other.
+        if (c.vertices.size() == 1 || c.vertices.size() == 2) removed |= empty_contour(c);
         if (removed) note_change({o, frame, (long)k});
       }
     }
