@@ -20,14 +20,14 @@ std::vector<selection_run> selection_runs(const contour_set &selection, const in
   const long x0 = std::max(left, 0L), x1 = std::min(left + selection.width, width);
   const long y0 = std::max(top, 0L), y1 = std::min(top + selection.height, height);
   for (long y = y0; y < y1; ++y) {
-    const int16_t *row = selection_map + (y - top) * static_cast<long>(selection.width) - left;
+    const int16_t *row = selection_map + (y - top) * static_cast<long>(selection.width);
     long x = x0;
     while (x < x1) {
-      while (x < x1 && row[x] < 1)
+      while (x < x1 && row[x - left] < 1)
         ++x;
       if (x == x1) break;
       const long xs = x;
-      while (x < x1 && row[x] >= 1)
+      while (x < x1 && row[x - left] >= 1)
         ++x;
       runs.push_back({y, xs, x});
     }
