@@ -244,8 +244,13 @@ TEST_F(view3d_fixture, the_frame_rectangle_lands_where_the_view_maps_its_corners
     canvas->world_to_click(canvas->view.cg, &centre);
     EXPECT_NEAR(centre.x, 200, 1) << angle;
     EXPECT_NEAR(centre.y, 149, 1) << angle;
+    // A pixel at a given depth always has a world point, and it maps back there.
     vertex3d back;
     ASSERT_TRUE(canvas->click_to_world(&back, 200, 149, 0.5));
+    vertex2d again;
+    canvas->world_to_click(back, &again);
+    EXPECT_NEAR(again.x, 200, 1e-6) << angle;
+    EXPECT_NEAR(again.y, 149, 1e-6) << angle;
     if (angle == 40) {
       ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d.png", wxBITMAP_TYPE_PNG));
     }
