@@ -110,7 +110,7 @@ void review_canvas::status_text(const wxString &text) {
 
 bar_values review_canvas::scroll_bar(bool horizontal) {
   const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
-  if (!HasScrollbar(o)) return {};
+  if (!CanScroll(o)) return {};
   return {GetScrollPos(o), GetScrollThumb(o), GetScrollRange(o)};
 }
 

@@ -11,7 +11,9 @@ public:
   explicit window_port(wxWindow *window) : window_(window) {}
 
   void full_size(int *W, int *H) override;
-  // A window made without scroll-bar styles has no bars to set or read.
+  // A window made without scroll-bar styles has no bars to set or read. The styles
+  // are asked, not the toolkit's HasScrollbar: that one only tells whether a virtual
+  // size exceeds the window, which a canvas's never does.
   void set_scroll_bar(bool horizontal, int position, int thumb, int range) override;
   int scroll_range(bool horizontal) override;
   // The toolkit lays the client area out again around bars that came or went

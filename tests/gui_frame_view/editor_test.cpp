@@ -98,6 +98,33 @@ TEST_F(frame_view_fixture, a_wheel_notch_zooms_the_view_and_goes_no_further) {
   EXPECT_FALSE(canvas->GetEventHandler()->ProcessEvent(motion));
 }
 
+// With scroll bars the Drag tool pans through them: the bars show, and a drag of
+// the right button moves the picture with the pointer.
+TEST_F(frame_view_fixture, a_drag_pans_through_the_scroll_bars) {
+  res->RES_LOCK_ZOOM->write(true);
+  res->RES_USE_SCROLLBARS->write(true);
+  show(400, 300);
+  load(400, 300, {pattern(400, 300)});
+  res->RES_TOOL->write(tool_selection_t(0));
+  res->RES_REVIEW_ZOOM->write(2.0);
+  settle();
+  ASSERT_GT(canvas->GetScrollRange(wxHORIZONTAL), 1);
+  const int before = canvas->view.offset_x;
+  auto right = [&](wxEventType type, int x, bool held) {
+    wxMouseEvent e(type);
+    e.SetEventObject(canvas);
+    e.m_x = x;
+    e.m_y = 150;
+    e.m_rightDown = held;
+    canvas->GetEventHandler()->ProcessEvent(e);
+  };
+  right(wxEVT_RIGHT_DOWN, 200, true);
+  right(wxEVT_MOTION, 150, true);
+  right(wxEVT_RIGHT_UP, 150, false);
+  settle();
+  EXPECT_EQ(canvas->view.offset_x, before + 50);
+}
+
 TEST_F(shell_fixture, the_draw_tool_of_the_toolbar_draws_with_the_system_pointer) {
   ASSERT_TRUE(start({"dir=" + home}));
   const int w = 200, h = 150;

@@ -137,6 +137,43 @@ TEST_F(view3d_fixture, resizing_fits_the_zoom_unless_it_is_locked) {
   EXPECT_EQ(canvas->view.client_width, 250);
 }
 
+// A scene larger than the window shows its bars when they are asked for, the
+// client area giving them room; page down moves by a thumb; without the setting
+// they go again.
+TEST_F(view3d_fixture, scroll_bars_show_for_a_scene_larger_than_the_window_when_asked_for) {
+  res->RES_LOCK_ZOOM->write(true);
+  show(300, 200);
+  res->RES_OUTLINE_ZOOM->write(5.0);
+  pump();
+  const int p = scene_pixels(canvas->view.extent, canvas->view.zoom, res->RES_XSCALE->value);
+  ASSERT_EQ(p, 5000);
+  EXPECT_LE(canvas->GetScrollRange(wxHORIZONTAL), 1); // the toolkit's hidden bar
+  EXPECT_EQ(canvas->GetClientSize(), wxSize(300, 200));
+  res->RES_USE_SCROLLBARS->write(true);
+  pump();
+  const wxSize client = canvas->GetClientSize();
+  EXPECT_LT(client.x, 300);
+  EXPECT_LT(client.y, 200);
+  EXPECT_EQ(wxSize(canvas->view.client_width, canvas->view.client_height), client);
+  for (int o : {wxHORIZONTAL, wxVERTICAL}) {
+    EXPECT_EQ(canvas->GetScrollRange(o), p) << o;
+    EXPECT_EQ(canvas->GetScrollThumb(o), o == wxHORIZONTAL ? client.x : client.y) << o;
+  }
+  const int from = canvas->GetScrollPos(wxHORIZONTAL);
+  EXPECT_EQ(from, canvas->view.scroll_x);
+  wxScrollWinEvent down(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxHORIZONTAL);
+  canvas->GetEventHandler()->ProcessEvent(down);
+  pump();
+  EXPECT_EQ(canvas->view.scroll_x, from + client.x);
+  EXPECT_EQ(canvas->GetScrollPos(wxHORIZONTAL), from + client.x);
+  res->RES_USE_SCROLLBARS->write(false);
+  pump();
+  EXPECT_LE(canvas->GetScrollRange(wxHORIZONTAL), 1);
+  EXPECT_LE(canvas->GetScrollRange(wxVERTICAL), 1);
+  EXPECT_EQ(canvas->GetClientSize(), wxSize(300, 200));
+  EXPECT_EQ(canvas->view.client_width, 300);
+}
+
 TEST_F(view3d_fixture, a_paint_refused_during_another_is_made_after_it) {
   show(120, 90);
   pump();
@@ -207,8 +244,13 @@ TEST_F(view3d_fixture, the_frame_rectangle_lands_where_the_view_maps_its_corners
     canvas->world_to_click(canvas->view.cg, &centre);
     EXPECT_NEAR(centre.x, 200, 1) << angle;
     EXPECT_NEAR(centre.y, 149, 1) << angle;
+    // A pixel at a given depth always has a world point, and it maps back there.
     vertex3d back;
     ASSERT_TRUE(canvas->click_to_world(&back, 200, 149, 0.5));
+    vertex2d again;
+    canvas->world_to_click(back, &again);
+    EXPECT_NEAR(again.x, 200, 1e-6) << angle;
+    EXPECT_NEAR(again.y, 149, 1e-6) << angle;
     if (angle == 40) {
       ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d.png", wxBITMAP_TYPE_PNG));
     }

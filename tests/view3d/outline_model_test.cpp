@@ -13,6 +13,7 @@
 #include "support/store_fixture.h"
 #include "view3d/logic/outline_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -502,4 +503,33 @@ TEST_F(outline_model_test, clicks_map_to_world_points_and_back) {
     EXPECT_NEAR((exact - p).length(), 0, 1e-9) << angle;
   }
   EXPECT_EQ(m->cg_applied, m->cg);
+}
+
+// Whatever the zoom, pixel size or window size, the matrices handed to GL stay finite.
+TEST_F(outline_model_test, no_zoom_pixel_size_or_window_makes_the_projection_infinite) {
+  res->RES_LOCK_ZOOM->write(true);
+  auto m = make();
+  port.W = 400, port.H = 300;
+  m->do_size(400, 300);
+  const struct {
+    double zoom, xscale;
+    int w, h;
+  } cases[] = {{1e20, 0.01, 400, 300}, {1e300, 0.01, 400, 300}, {1e-310, 0.01, 400, 300},
+               {1, 0, 400, 300},       {1, -0.01, 400, 300},    {1, 0.01, 0, 0}};
+  auto finite = [](const matrix16d &a) {
+    return std::all_of(a.m, a.m + 16, [](double v) { return std::isfinite(v); });
+  };
+  for (const auto &c : cases)
+    for (long angle : {0L, 40L}) {
+      res->RES_OUTLINE_ZOOM->write(c.zoom);
+      res->RES_XSCALE->write(c.xscale);
+      res->RES_OUTLINE_VIEW_ANGLE->write(angle);
+      m->do_size(c.w, c.h);
+      m->init_viewport();
+      EXPECT_TRUE(finite(m->projection) && finite(m->world_to_ndc))
+          << c.zoom << " " << c.xscale << " " << c.w << " " << angle;
+      vertex2d pixel;
+      m->world_to_click(m->cg, &pixel);
+      EXPECT_TRUE(std::isfinite(pixel.x) && std::isfinite(pixel.y)) << c.zoom << " " << c.xscale << " " << angle;
+    }
 }

@@ -105,6 +105,29 @@ TEST(view_geometry, window_on_the_scene) {
   EXPECT_DOUBLE_EQ(w.bottom, 5 - 1 - 3);
 }
 
+TEST(view_geometry, the_window_on_the_scene_never_vanishes) {
+  // Ordinary zooms give zoom / xscale pixels per centimetre.
+  EXPECT_DOUBLE_EQ(pixels_per_cm(2, 0.01, 10), 200);
+  // Beyond the scene size that scene_pixels saturates at, or below its reciprocal,
+  // the scale holds there: a pixel size of 0 or a zoom of 1e300 included.
+  const double most = zoomed_extent_limit / 10.0, least = 1 / (zoomed_extent_limit * 10.0);
+  EXPECT_DOUBLE_EQ(pixels_per_cm(1e300, 0.01, 10), most);
+  EXPECT_DOUBLE_EQ(pixels_per_cm(1, 0, 10), most);
+  EXPECT_DOUBLE_EQ(pixels_per_cm(1e-310, 0.01, 10), least);
+  EXPECT_DOUBLE_EQ(pixels_per_cm(1, -0.01, 10), least);
+  EXPECT_DOUBLE_EQ(pixels_per_cm(1, std::nan(""), 10), least);
+  for (double s : {most, least}) {
+    const view_window w = window_on_scene(400, 300, s, 10, 1000, 1000);
+    EXPECT_GT(w.right - w.left, 0) << s;
+    EXPECT_GT(w.top - w.bottom, 0) << s;
+    EXPECT_TRUE(std::isfinite(w.left) && std::isfinite(w.right) && std::isfinite(w.top) && std::isfinite(w.bottom));
+  }
+  // A window of no size shows one pixel's worth.
+  const view_window none = window_on_scene(0, 0, 20, 10, 0, 0);
+  EXPECT_NEAR(none.right - none.left, 1.0 / 20, 1e-12);
+  EXPECT_NEAR(none.top - none.bottom, 1.0 / 20, 1e-12);
+}
+
 TEST(view_geometry, near_and_far_planes) {
   const view_window w{-5, 5, -4, 4};
   double n = 0, f = 0;

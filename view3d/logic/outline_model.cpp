@@ -456,7 +456,8 @@ bool outline_model::init_viewport() {
     gl_viewport_width = client_width;
     gl_viewport_height = client_height;
   }
-  const view_window w = window_on_scene(client_width, client_height, zoom / xscale(), extent, scroll_x, scroll_y);
+  const view_window w =
+      window_on_scene(client_width, client_height, pixels_per_cm(zoom, xscale(), extent), extent, scroll_x, scroll_y);
   const view_projection p = make_projection(w, extent, view_angle);
   projection = p.projection;
   view_axes a;

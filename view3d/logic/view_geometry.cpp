@@ -54,6 +54,12 @@ int scene_pixels(double extent, double zoom, double xscale) {
   return p >= zoomed_extent_limit ? zoomed_extent_limit : (int)p;
 }
 
+double pixels_per_cm(double zoom, double xscale, double extent) {
+  const double s = zoom / xscale, most = zoomed_extent_limit / extent, least = 1 / (zoomed_extent_limit * extent);
+  if (s > most) return most;
+  return s >= least ? s : least;
+}
+
 double fitted_zoom(int W, int H, double xscale, double extent) {
   const double z = 1.5 * std::min(W * xscale / extent, H * xscale / extent);
   return std::isfinite(z) && z > 0 ? z : 0;
@@ -73,7 +79,7 @@ double focus_of_position(int q, int range, int client, double old) {
 
 view_window window_on_scene(int w_px, int h_px, double s, double extent, int scroll_x, int scroll_y) {
   view_window v;
-  const double w = w_px / s, h = h_px / s, half = extent / 2;
+  const double w = std::max(w_px, 1) / s, h = std::max(h_px, 1) / s, half = extent / 2;
   if (extent > w) {
     v.left = scroll_x / s - half;
     v.right = v.left + w;

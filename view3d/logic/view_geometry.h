@@ -52,6 +52,11 @@ long usable_view_angle(long angle);
 // The scene's size in window pixels: the integer part of extent × zoom / xscale,
 // 0 when not a number and saturated far below the int range.
 int scene_pixels(double extent, double zoom, double xscale);
+// Window pixels per centimetre, zoom / xscale, held where the scene spans from
+// 1 / zoomed_extent_limit to zoomed_extent_limit pixels (the most scene_pixels
+// counts), so that the window on the scene neither shrinks to nothing nor grows
+// without bound, whatever the zoom and the pixel size (0 or not a number included).
+double pixels_per_cm(double zoom, double xscale, double extent);
 // The zoom that shows 1.5 scenes across the smaller side of a window W × H; 0 when
 // there is nothing to fit to (the caller keeps its zoom).
 double fitted_zoom(int W, int H, double xscale, double extent);
@@ -69,7 +74,8 @@ struct view_window {
   double left = 0, right = 0, bottom = 0, top = 0;
 };
 // The part of the scene plane a window w × h shows at `pixels_per_cm`: centred
-// where the scene fits in a direction, else placed by the scroll offsets.
+// where the scene fits in a direction, else placed by the scroll offsets. A
+// window of no size counts as one pixel, so the part is never empty.
 view_window window_on_scene(int w, int h, double pixels_per_cm, double extent, int scroll_x, int scroll_y);
 
 struct view_projection {
