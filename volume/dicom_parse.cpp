@@ -151,7 +151,9 @@ struct parser : dicom_elements {
       read_us(e, h.columns);
       break;
     case tag(0x0028, 0x0030):
-      if (first_in_groups(fg_spacing) && scan_doubles(text(e), v, 2) == 2) {
+      // A spacing of 0 or less sizes nothing; it counts as absent like any
+      // other unusable value.
+      if (first_in_groups(fg_spacing) && scan_doubles(text(e), v, 2) == 2 && v[0] > 0 && v[1] > 0) {
         h.spacing[0] = v[0];
         h.spacing[1] = v[1];
         h.spacing_known = true;

@@ -162,9 +162,10 @@ TEST(dicom_parse, hostile_files_end_cleanly) {
   frame16(p, 0, &st);
   EXPECT_EQ(st, dicom_pixel_status::bad_uncompressed);
   EXPECT_EQ(parse("truncated_header.dcm").result, dicom_parse_result::no_pixel_data);
-  // Values that are not finite numbers count as absent: a spacing of "nan"
-  // would fail every comparison with the series' reference.
-  for (const char *bad : {"nan\\0.7 ", "0.8\\inf ", "-INF\\1 "}) {
+  // Values that are not finite positive numbers count as absent: a spacing of
+  // "nan" would fail every comparison with the series' reference, and one of 0
+  // would make every size zero.
+  for (const char *bad : {"nan\\0.7 ", "0.8\\inf ", "-INF\\1 ", "0\\0     ", "-0.8\\0.7", "0.8\\0   "}) {
     parsed q = parse("ct/IM0001.dcm");
     auto at = std::search(q.data.begin(), q.data.end(), std::begin("0.8\\0.7 "), std::end("0.8\\0.7 ") - 1);
     ASSERT_NE(at, q.data.end());
