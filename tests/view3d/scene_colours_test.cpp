@@ -1,0 +1,49 @@
+// Colours and widths of the 3D view's lines and marks.
+
+#include "view3d/logic/scene_colours.h"
+
+#include <gtest/gtest.h>
+
+TEST(scene_colours, frame_outlines_by_frame_and_background) {
+  const unsigned char grey[3] = {128, 128, 128}, light[3] = {221, 221, 221}, edge[3] = {221, 220, 255};
+  EXPECT_FALSE(background_is_light(grey));
+  EXPECT_TRUE(background_is_light(light));
+  EXPECT_FALSE(background_is_light(edge));
+  EXPECT_EQ(frame_colour(true, true), (rgba{1, 0, 0, 1}));
+  EXPECT_EQ(frame_colour(false, false), (rgba{1, 1, 1, 1}));
+  EXPECT_EQ(frame_colour(false, true), (rgba{0.35f, 0.35f, 0.35f, 1}));
+}
+
+TEST(scene_colours, contours_fade_and_widen_with_the_font) {
+  EXPECT_FLOAT_EQ(contour_alpha(true, false), 0.31f);
+  EXPECT_FLOAT_EQ(contour_alpha(true, true), 1);
+  EXPECT_FLOAT_EQ(contour_alpha(false, false), 1);
+  EXPECT_FLOAT_EQ(contour_line_width(16), 1);
+  EXPECT_FLOAT_EQ(contour_line_width(96), 6);
+}
+
+TEST(scene_colours, object_colours_shift_away_from_their_surface) {
+  const unsigned char white[3] = {255, 255, 255}, black[3] = {0, 0, 0}, red[3] = {255, 0, 0};
+  for (const unsigned char *c : {white, black}) {
+    const rgba s = landmark_colour(3, c);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(s[i], 0.6667, 1e-3);
+  }
+  const rgba r = shifted_colour(red, 0.5f);
+  EXPECT_FLOAT_EQ(r[0], 1);
+  EXPECT_FLOAT_EQ(r[1], 2.f / 3);
+  EXPECT_FLOAT_EQ(r[3], 0.5f);
+  EXPECT_EQ(landmark_colour(0, white), (rgba{0, 1, 1, 1}));
+  EXPECT_EQ(landmark_colour(1, white), (rgba{0, 1, 1, 1}));
+  EXPECT_EQ(landmark_colour(4, white), (rgba{1, 1, 0.8f, 1}));
+}
+
+TEST(scene_colours, curves_fade_while_one_is_drawn) {
+  const curve_alphas idle = curve_fading(false), drawing = curve_fading(true);
+  EXPECT_FLOAT_EQ(idle.stored, 1);
+  EXPECT_FLOAT_EQ(idle.path, 0.5f);
+  EXPECT_DOUBLE_EQ(idle.stored_radius, 2.0);
+  EXPECT_FLOAT_EQ(drawing.stored, 0.25f);
+  EXPECT_FLOAT_EQ(drawing.path, 0.125f);
+  EXPECT_DOUBLE_EQ(drawing.stored_radius, 0.7);
+}
