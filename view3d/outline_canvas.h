@@ -94,6 +94,9 @@ public:
   const gl_buffer_calls *gl = &context_buffer_calls();
   // The driver's version string as the GL set-up reads it (tests replace it).
   static const char *(*gl_version)();
+  // Uploads level 0 of the bound 2D texture from w × h RGBA texels; false when the
+  // driver refuses it (tests make it refuse).
+  static bool (*upload_texture)(int64_t w, int64_t h, const unsigned char *rgba);
   // Tests draw through this after the passes of every paint; null in the program.
   static void (*test_pass)(outline_canvas &canvas);
 

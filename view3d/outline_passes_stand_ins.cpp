@@ -4,9 +4,7 @@
 
 #include "view3d/outline_canvas.h"
 
-void outline_canvas::generate_bscan_texture(long) {}
 void outline_canvas::generate_reslice_texture(int) {}
-bool outline_canvas::display_current_frame(long, bool) { return false; }
 void outline_canvas::display_reslice_plane(int, bool) {}
 void outline_canvas::display_curves() {}
 void outline_canvas::display_landmarks() {}

@@ -6,10 +6,11 @@ TEST_F(scene_fixture, outlines_show_the_current_frame_or_all_and_contours_in_the
   res->RES_XSCALE->write(0.1);
   res->RES_YSCALE->write(0.1);
   show(300, 300);
-  load_posed_frames(100, 50, {{0, 0, 0, 0, 0, 0}, {0, 0, -2, 0, 0, 0}});
+  load_posed_frames(100, 50, {{0, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0}});
   ASSERT_TRUE(canvas->view.have_scene);
   const wxColour red(255, 0, 0), white(255, 255, 255), grey(89, 89, 89);
   res->RES_SEE_OUTLINES->write(1L);
+  res->RES_RESLICE_OPACITY->write(0.0); // the frame's image lies over its outline
   screenshot_pixels p = canvas->window_pixels();
   EXPECT_GT(count(p, red), 100);
   EXPECT_EQ(count(p, white), 0);

@@ -47,3 +47,27 @@ TEST(scene_colours, curves_fade_while_one_is_drawn) {
   EXPECT_FLOAT_EQ(drawing.path, 0.125f);
   EXPECT_DOUBLE_EQ(drawing.stored_radius, 0.7);
 }
+
+#include "view3d/logic/plane_drawing.h"
+
+TEST(plane_drawing, textures_are_powers_of_two_and_shrink_once) {
+  EXPECT_EQ(texture_size(500), 512);
+  EXPECT_EQ(texture_size(300), 512);
+  EXPECT_EQ(texture_size(512), 512);
+  EXPECT_EQ(texture_size(0), 1);
+  const texture_shrink square = shrink_texture(4096, 4096), wide = shrink_texture(4096, 2048),
+                       tall = shrink_texture(2048, 4096);
+  EXPECT_EQ(square.width, 2048);
+  EXPECT_EQ(square.height, 2048);
+  EXPECT_TRUE(square.fill_last_row && square.fill_last_column);
+  EXPECT_EQ(wide.width, 2048);
+  EXPECT_EQ(wide.height, 2048);
+  EXPECT_TRUE(wide.fill_last_column && !wide.fill_last_row);
+  EXPECT_EQ(tall.width, 2048);
+  EXPECT_EQ(tall.height, 2048);
+  EXPECT_TRUE(tall.fill_last_row && !tall.fill_last_column);
+  reslice_info p;
+  EXPECT_EQ(plane_faces(p), std::vector<double>{0});
+  p.slice_half_thickness = 0.2;
+  EXPECT_EQ(plane_faces(p), (std::vector<double>{-1, 1}));
+}
