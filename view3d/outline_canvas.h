@@ -142,6 +142,10 @@ private:
                     bool ambient_occlusion, bool depth_only, bool radial_depth);
   bool update_surface_buffers(int slot);
   void draw_centre_marks(const std::vector<surface_entry> &list);
+  // A curve's line; one curve with its point spheres (radius in sphere factors)
+  // and, when asked, its name.
+  void draw_curve(const curve *c, const float *colour);
+  void draw_one_curve(const curve &c, float alpha, double radius, bool label);
   // RES_BACKGROUND counts as light.
   bool light_background() const;
   // Text at a world point, moved by `offset` font sizes.

@@ -71,3 +71,10 @@ TEST(plane_drawing, textures_are_powers_of_two_and_shrink_once) {
   p.slice_half_thickness = 0.2;
   EXPECT_EQ(plane_faces(p), (std::vector<double>{-1, 1}));
 }
+
+TEST(scene_colours, vertebral_landmarks_are_labelled_by_their_side) {
+  EXPECT_EQ(spine_side_word("T4 Left lamina"), "Left");
+  EXPECT_EQ(spine_side_word("L1 Spinous process"), "Spinous");
+  EXPECT_EQ(spine_side_word("C3 Right"), "Right");
+  EXPECT_EQ(spine_side_word("C3"), "");
+}

@@ -31,3 +31,11 @@ curve_alphas curve_fading(bool drawing_a_curve) {
   if (drawing_a_curve) return {0.25f, 0.125f, 0.7};
   return {1, 0.5f, 2.0};
 }
+
+wxString spine_side_word(const wxString &name) {
+  const int first = name.Find(' ');
+  if (first == wxNOT_FOUND) return "";
+  const wxString rest = name.Mid(first + 1);
+  const int second = rest.Find(' ');
+  return second == wxNOT_FOUND ? rest : rest.Left(second);
+}

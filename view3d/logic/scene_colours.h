@@ -33,3 +33,9 @@ struct curve_alphas {
   double stored_radius; // sphere factors of a stored curve's points
 };
 curve_alphas curve_fading(bool drawing_a_curve);
+
+#include <wx/string.h>
+
+// The label of a vertebral spine landmark: the word after its vertebra's name
+// ("Left", "Spinous" or "Right").
+wxString spine_side_word(const wxString &name);
