@@ -7,6 +7,7 @@
 
 #include "view3d/logic/outline_model.h"
 #include "view3d/logic/paint_plan.h"
+#include "view3d/logic/surface_list.h"
 #include "view3d/surface_vbos.h"
 #include "views/window_port.h"
 
@@ -77,6 +78,8 @@ public:
   bool peeling_done = false;
   bool lines_drawn = false, all_outlines_drawn = false, landmarks_drawn = false, planes_drawn = false;
   bool surfaces_drawn = false;
+  // The objects gathered by the erase sweep, shown faded.
+  std::vector<int> objects_to_delete;
 
   GLuint surface_vbos[outline_surface_slots] = {}, surface_ibos[outline_surface_slots] = {};
   GLuint curve_vbo = 0;
@@ -91,6 +94,9 @@ public:
   const gl_buffer_calls *gl = &context_buffer_calls();
   // The driver's version string as the GL set-up reads it (tests replace it).
   static const char *(*gl_version)();
+  // Uploads level 0 of the bound 2D texture from w × h RGBA texels; false when the
+  // driver refuses it (tests make it refuse).
+  static bool (*upload_texture)(int64_t w, int64_t h, const unsigned char *rgba);
   // Tests draw through this after the passes of every paint; null in the program.
   static void (*test_pass)(outline_canvas &canvas);
 
@@ -120,6 +126,31 @@ private:
   void display_landmarks();
   void display_thickness();
   void display_surfaces();
+  // The outline pass's parts: the contour point buffer, entering and leaving one
+  // frame's plane, a frame's outline, one contour from its first point in the
+  // buffer, and the reslice planes' outlines.
+  void generate_contour_vao();
+  void draw_start_frame(const float *M, const float *P, const float *colour);
+  void draw_stop_frame();
+  void plane_vertex_source(long count);
+  void draw_outline();
+  void draw_contour(const contour *c, long first);
+  void draw_plane_outlines();
+  // One surface slot from its buffers; the surface pass's buffer upkeep and
+  // centre-of-gravity marks.
+  void draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows,
+                    bool ambient_occlusion, bool depth_only, bool radial_depth);
+  bool update_surface_buffers(int slot);
+  void draw_centre_marks(const std::vector<surface_entry> &list);
+  // A curve's line; one curve with its point spheres (radius in sphere factors)
+  // and, when asked, its name.
+  void draw_curve(const curve *c, const float *colour);
+  void draw_one_curve(const curve &c, float alpha, double radius, bool label);
+  // RES_BACKGROUND counts as light.
+  bool light_background() const;
+  // Text at a world point, moved by `offset` font sizes.
+  void draw_label(const wxString &text, const vertex3d &at, const vertex3d &offset, const float *colour,
+                  bool peeling = false);
   void depth_of_field();
   void volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
 };

@@ -4,17 +4,8 @@
 
 #include "view3d/outline_canvas.h"
 
-void outline_canvas::setup_lighting() {}
-void outline_canvas::draw_background(bool) {}
-void outline_canvas::draw_orientation() {}
-void outline_canvas::generate_bscan_texture(long) {}
 void outline_canvas::generate_reslice_texture(int) {}
-bool outline_canvas::display_current_frame(long, bool) { return false; }
 void outline_canvas::display_reslice_plane(int, bool) {}
-void outline_canvas::display_outlines_and_contours() {}
-void outline_canvas::display_curves() {}
-void outline_canvas::display_landmarks() {}
 void outline_canvas::display_thickness() {}
-void outline_canvas::display_surfaces() {}
 void outline_canvas::depth_of_field() {}
 void outline_canvas::volume_render(bool, bool, bool) {}

@@ -8,7 +8,7 @@ in vec4 colour;
 uniform mat4 modelview_matrix;
 uniform mat4 modelviewproj_matrix;
 uniform vec4 lighting;
-uniform vec4 light1_position; // eye space; w 0 for a direction
+uniform vec4 light1_position; // w 0: a direction in eye space; else a world point
 uniform vec4 surface_diffuse;
 out vec4 base_colour;
 out float key_term;
@@ -17,9 +17,11 @@ out float other_term;
 void main() {
   vec4 eye = modelview_matrix * vec4(position, 1.0);
   vec3 n = normalize(mat3(modelview_matrix) * normal);
-  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(light1_position.xyz - eye.xyz);
+  vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye.xyz;
+  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
+  float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
   // Two-sided: the back of a surface is lit as its front.
-  key_term = lighting.x * abs(dot(n, l));
+  key_term = lighting.x * abs(dot(n, l)) * attenuation;
   other_term = lighting.y * abs(n.z) + lighting.w;
 #ifdef VARYING_COL
   base_colour = colour;

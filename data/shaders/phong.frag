@@ -3,7 +3,8 @@ in vec3 eye_position;
 in vec3 eye_normal;
 in vec4 base_colour;
 uniform vec4 lighting;        // key, head, specular, ambient
-uniform vec4 light1_position; // eye space; w 0 for a direction
+uniform vec4 light1_position; // w 0: a direction in eye space; else a world point
+uniform mat4 modelview_matrix;
 uniform vec3 surface_material; // roughness, metallic, anisotropy
 uniform int depth_peeling;
 uniform int radiant_shadows;
@@ -33,10 +34,14 @@ void main() {
   vec3 n = normalize(eye_normal);
   vec3 v = normalize(-eye_position);
   if (dot(n, v) < 0.0) n = -n; // two-sided
-  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(light1_position.xyz - eye_position);
+  // A point light is placed in the world; its fourth value, when above 1e-10, is
+  // its quadratic attenuation.
+  vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
+  vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
+  float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
   float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
   float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
-  vec3 key = reflection(n, l, v) * lighting.x * shadow;
+  vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));
 }

@@ -109,6 +109,7 @@ protected:
     }
     outline_canvas::test_pass = nullptr;
     outline_canvas::gl_version = real_version;
+    outline_canvas::upload_texture = real_upload;
     wxglcanvas_attrib_list = nullptr;
     delete_document_globals();
     base_res_t::reset_store();
@@ -119,6 +120,7 @@ protected:
   }
 
   static inline const char *(*const real_version)() = outline_canvas::gl_version;
+  static inline bool (*const real_upload)(int64_t, int64_t, const unsigned char *) = outline_canvas::upload_texture;
 
   // Lets the toolkit show, lay out, paint and delete what is pending.
   static void pump(int rounds = 10) {

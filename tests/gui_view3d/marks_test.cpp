@@ -1,0 +1,62 @@
+// Landmarks and curves in the 3D view, and the whole scene together.
+
+#include "scene_fixture.h"
+
+namespace {
+
+long count_if(const screenshot_pixels &p, bool (*test)(const wxColour &)) {
+  long n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      n += test(wxColour(p.rgb[3 * (size_t(y) * p.width + x)], p.rgb[3 * (size_t(y) * p.width + x) + 1],
+                         p.rgb[3 * (size_t(y) * p.width + x) + 2]));
+  return n;
+}
+
+bool cyan(const wxColour &c) { return c.Red() < 60 && c.Green() > 200 && c.Blue() > 200; }
+bool greenish(const wxColour &c) { return c.Green() > c.Red() + 30 && c.Green() > c.Blue() + 30; }
+
+} // namespace
+
+TEST_F(scene_fixture, landmarks_and_curves_show_with_the_frame_and_a_surface) {
+  res->RES_XSCALE->write(0.02);
+  res->RES_YSCALE->write(0.02);
+  show(480, 360);
+  load_posed_frames(500, 300, {{0, 0, 0, 0, 0, 0}, {0, 0, -3, 0, 0, 0}});
+  // The frame's image: a bright band through dark rows.
+  for (long f = 0; f < 2; ++f) {
+    unsigned char *px = bufp->images[f].ptr->pixels;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 500; ++x)
+        px[y * 500 + x] = (unsigned char)((x / 25 + y / 25) % 2 ? 200 : 60);
+  }
+  canvas->view.frame_texture_changed = true;
+  res->RES_SEE_OUTLINES->write(2L);
+  res->RES_SEE_DRAW->write(true);
+  res->RES_SEE_MARK->write(true);
+  add_surface(0, moved(icosphere(4, 1.5), vertex3d(5, 3, 2)), colour_t(255, 0, 0), 1);
+  res->RES_OBJECT->value[0].name = "Ball";
+  landmarks &l = *res->RES_LANDMARKS->value;
+  l.add(vertex3d(2, 4.5, 1), "Tip", LMARK_DATA);
+  l.add(vertex3d(1, 1, 0), "Frame only", LMARK_2D);
+  curve c;
+  c.name = "Ridge";
+  c.object = 1;
+  res->RES_OBJECT->value[1].colour = colour_t(0, 160, 0);
+  for (int i = 0; i <= 8; ++i)
+    c.points.push_back({vertex3d(7.5 + 0.25 * i, 0.5 + 0.3 * i, 1), vertex3d(0, 0, 1), i});
+  res->RES_CURVE->value->push_back(c);
+  const screenshot_pixels p = canvas->window_pixels();
+  EXPECT_TRUE(canvas->landmarks_drawn);
+  EXPECT_TRUE(canvas->lines_drawn);
+  EXPECT_TRUE(canvas->surfaces_drawn);
+  EXPECT_GT(count_if(p, cyan), 20);
+  EXPECT_GT(count_if(p, greenish), 20);
+  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_scene.png", wxBITMAP_TYPE_PNG));
+  // The fixed-function pipeline shows the same marks.
+  res->RES_SHADER->write(-1L);
+  const screenshot_pixels q = canvas->window_pixels();
+  EXPECT_GT(count_if(q, cyan), 20);
+  EXPECT_GT(count_if(q, greenish), 20);
+  res->RES_CURVE->value->clear();
+}

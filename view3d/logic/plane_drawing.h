@@ -1,0 +1,23 @@
+#pragma once
+// How the 3D view lays the current frame and the reslice planes out as textured
+// quads: the faces of a slab and the texture sizes and coordinates.
+
+#include "core/reslice_info.h"
+
+#include <cstdint>
+#include <vector>
+
+// The offsets, in half depths, of the faces a plane is drawn at: both faces of a
+// thick slice, else the plane itself.
+std::vector<double> plane_faces(const reslice_info &plane);
+
+// The smallest power of two not below n (at least 1).
+int64_t texture_size(int64_t n);
+
+// A texture of w × h texels the driver refused, shrunk once: the taller side is
+// halved, or the width (and the height too when square).
+struct texture_shrink {
+  int64_t width, height;
+  bool fill_last_row, fill_last_column;
+};
+texture_shrink shrink_texture(int64_t w, int64_t h);

@@ -1,0 +1,232 @@
+// The surfaces of the objects and of the shape model: buffers brought up to date,
+// the draw list sorted by opacity, centre-of-gravity marks, the opaque pass and
+// the sorted two-sided translucent pass.
+
+#include "app/kelmorant.h"
+#include "resources/res_catalogue.h"
+#include "surface/surface_interp.h"
+#include "view3d/logic/surface_list.h"
+#include "view3d/outline_canvas.h"
+#include "view3d/qz_fonts.h"
+#include "view3d/shader.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool coloured_per_vertex(const surface_interp &s) { return s.have_thickness() || std::fabs(s.compound_depth) > 0; }
+
+// Some Mesa 5 drivers keep the last colour of a batch for the next: an empty
+// batch makes them take it.
+void settle_colour(const char *version) {
+  glColor4f(0, 0, 0, 0);
+  glFlush();
+  if (version && std::strstr(version, "Mesa 5")) {
+    glBegin(GL_POINTS);
+    glEnd();
+    glFlush();
+  }
+}
+
+} // namespace
+
+void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows,
+                                  bool ambient_occlusion, bool depth_only, bool radial_depth) {
+  const resource_t &r = *res;
+  const contour_object &object = r.RES_OBJECT->value[slot];
+  const surface_interp *surface = r.RES_SURFACE->value[slot];
+  if (view.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  const bool per_vertex = surface && coloured_per_vertex(*surface);
+  const long n = long(surface_vertex_count[slot]);
+  glBindBuffer(GL_ARRAY_BUFFER, surface_vbos[slot]);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, surface_ibos[slot]);
+  if (view.use_shaders) {
+    const float one = 1, zero = 0;
+    if (depth_only) {
+      shaders->start(8, n,
+                     {view.world_to_ndc_f, radial_depth ? light1_radial : key_light_position,
+                      radial_depth ? &one : &zero, colour});
+    } else {
+      const float levels[4] = {key_light, head_light, specular_light, ambient_light};
+      const float material[3] = {float(object.roughness), float(object.metallic), float(object.anisotropy)};
+      std::vector<const float *> list = {view.modelview_f,
+                                         view.world_to_ndc_f,
+                                         levels,
+                                         key_light_position,
+                                         radial_depth ? &one : &zero,
+                                         depth_peeling ? &one : &zero,
+                                         radiant_shadows ? &one : &zero,
+                                         ambient_occlusion ? &one : &zero};
+      const long model = std::clamp(r.RES_SHADER->value, 0L, 3L);
+      if (per_vertex) {
+        list.push_back(material);
+        shaders->start(shaders->shading_program_coloured[model], n, list);
+      } else {
+        list.push_back(colour);
+        list.push_back(material);
+        shaders->start(shaders->shading_program[model], n, list);
+      }
+    }
+  } else {
+    glColor4fv(colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glNormalPointer(GL_FLOAT, 0, (const void *)(12 * n));
+    if (per_vertex) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_UNSIGNED_BYTE, 0, (const void *)(24 * n));
+    }
+  }
+  const int64_t triangles = surface_triangle_count[slot] + (object.solid ? surface_cap_count[slot] : 0);
+  glDrawElements(GL_TRIANGLES, GLsizei(3 * triangles), GL_UNSIGNED_INT, nullptr);
+  if (view.use_shaders)
+    shaders->stop();
+  else {
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    if (per_vertex) glDisableClientState(GL_COLOR_ARRAY);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  if (view.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// Brings a slot's buffers up to date; true when its surface can be drawn.
+bool outline_canvas::update_surface_buffers(int slot) {
+  surface_interp *surface = res->RES_SURFACE->value[slot];
+  bool &stale = view.surface_buffers_stale[slot], &colours_stale = view.surface_colours_stale[slot];
+  if (!surface) {
+    if (stale) {
+      for (GLuint b : {surface_vbos[slot], surface_ibos[slot]}) {
+        gl->bind_buffer(GL_ARRAY_BUFFER, b);
+        gl->buffer_data(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+      }
+      gl->bind_buffer(GL_ARRAY_BUFFER, 0);
+      surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
+      stale = false;
+    }
+    return false;
+  }
+  if (stale || (colours_stale && coloured_per_vertex(*surface))) {
+    long nv = 0, ns = long(surface_triangle_count[slot]), nc = long(surface_cap_count[slot]);
+    generate_surface_vbos(*surface, surface_vbos[slot], surface_ibos[slot], slot, stale, &nv, &ns, &nc, *gl);
+    surface_vertex_count[slot] = nv;
+    surface_triangle_count[slot] = ns;
+    surface_cap_count[slot] = nc;
+    // Emptied buffers draw nothing until an upload succeeds.
+    if (!surface->vbo_valid) surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
+  }
+  stale = colours_stale = false;
+  return surface->vbo_valid && surface->volume > 0;
+}
+
+void outline_canvas::draw_centre_marks(const std::vector<surface_entry> &list) {
+  const resource_t &r = *res;
+  for (const surface_entry &e : list) {
+    const surface_interp *surface = r.RES_SURFACE->value[e.slot];
+    const float colour[4] = {e.colour[0], e.colour[1], e.colour[2], 1};
+    glColor4fv(colour);
+    glFlush();
+    const vertex3d c = surface->centroid;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glTranslated(c.x, c.y, c.z);
+    const double rad = get_sphere_factor(c);
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    draw_sphere(rad);
+    glBegin(GL_LINES);
+    glVertex3d(3 * rad * m[0], 3 * rad * m[4], 3 * rad * m[8]);
+    glVertex3d(-3 * rad * m[0], -3 * rad * m[4], -3 * rad * m[8]);
+    glVertex3d(3 * rad * m[1], 3 * rad * m[5], 3 * rad * m[9]);
+    glVertex3d(-3 * rad * m[1], -3 * rad * m[5], -3 * rad * m[9]);
+    glEnd();
+    glPopMatrix();
+    draw_label(r.RES_OBJECT->value[e.slot].name, c, vertex3d(0.32, 0.6, 0), colour);
+  }
+}
+
+void outline_canvas::display_surfaces() {
+  const resource_t &r = *res;
+  std::vector<surface_entry> list;
+  for (int slot : surface_slots(r.RES_SEE_DRAW->value, r.RES_SEE_SSM->value, base_res_t::get_max_objects())) {
+    if (!update_surface_buffers(slot)) continue;
+    const contour_object &o = r.RES_OBJECT->value[slot];
+    surface_entry e;
+    e.slot = slot;
+    e.opacity = float(o.opacity);
+    e.rgb[0] = o.colour.r;
+    e.rgb[1] = o.colour.g;
+    e.rgb[2] = o.colour.b;
+    list.push_back(e);
+  }
+  sort_surface_list(list, objects_to_delete);
+  surface_style style;
+  style.programs_installed = shaders->installed != 0;
+  style.shader = r.RES_SHADER->value;
+  style.wireframe = view.wireframe;
+  style.volume_active = view.volume_active;
+  classify_surfaces(list, style);
+  if (list.empty()) return;
+  surfaces_drawn = true;
+
+  const char *version = gl_version();
+  settle_colour(version);
+  const GLfloat specular[4] = {specular_light, specular_light, specular_light, 1}, none[4] = {0, 0, 0, 0};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 50);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+  glDisable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHT0);
+  glEnable(GL_LIGHT1);
+  glEnable(GL_LIGHT2);
+
+  if (r.RES_DISPLAY_COG->value && objects_to_delete.empty()) draw_centre_marks(list);
+
+  bool any_opaque = false, any_translucent = false;
+  for (const surface_entry &e : list) {
+    any_opaque |= e.opaque && e.colour[3] == 1;
+    any_translucent |= e.colour[3] > 0 && e.colour[3] < 1;
+  }
+  if (any_opaque) {
+    // Wireframes always go through the fixed-function pipeline.
+    const bool programs = view.use_shaders;
+    if (view.wireframe) view.use_shaders = false;
+    for (const surface_entry &e : list)
+      if (e.colour[3] == 1) draw_surface(e.slot, e.colour.data(), false, false, false, false, false);
+    view.use_shaders = programs;
+  }
+  if (any_translucent && !(view.volume_active && style.programs_installed)) {
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Back faces first, least opaque first; then front faces, most opaque first.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    for (auto e = list.rbegin(); e != list.rend(); ++e)
+      if (e->colour[3] > 0 && e->colour[3] < 1)
+        draw_surface(e->slot, e->colour.data(), false, false, false, false, false);
+    glCullFace(GL_BACK);
+    for (const surface_entry &e : list)
+      if (e.colour[3] > 0 && e.colour[3] < 1) draw_surface(e.slot, e.colour.data(), false, false, false, false, false);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+  }
+
+  settle_colour(version);
+  const GLfloat black[4] = {0, 0, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, black);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+  glDisable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_EMISSION);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_LIGHT0);
+  glDisable(GL_LIGHT1);
+  glDisable(GL_LIGHT2);
+  glFrontFace(GL_CCW);
+}
