@@ -159,10 +159,14 @@ void surface_hash::indices_near_point(vertex3d q, double r_in, double r_out, std
   if (!(lower < upper)) return;
   double inner = lower, outer = r_in >= 0.0 ? std::min(lower + 0.5, upper) : upper;
   double nearest = 1e10;
+  // The nearest listed cell holds a triangle within half a cell diagonal of
+  // its centre's distance, and a cell can hold one up to m nearer than its
+  // centre: cells farther than both together cannot hold a nearer triangle.
+  const double slack = m + std::sqrt(3.0) / 2.0;
   auto append = [&](int64_t x, int64_t y, int64_t z) {
     const int64_t cell = x + nx * (y + ny * z);
     const double d = (gp - vertex3d(double(x), double(y), double(z))).length();
-    if (d <= nearest + m) {
+    if (d <= nearest + slack) {
       out.push_back(static_cast<long>(cell));
       nearest = std::min(nearest, d);
     }
@@ -207,7 +211,7 @@ void surface_hash::indices_near_point(vertex3d q, double r_in, double r_out, std
         }
       }
     }
-    if (first_ring ? !out.empty() : outer - nearest >= m) return;
+    if (first_ring ? !out.empty() : outer - nearest >= slack) return;
     if (!(outer < upper)) return;
     inner = outer;
     outer = std::min(upper, outer + 0.5);

@@ -89,7 +89,9 @@ TEST_F(cortical, layers_of_a_sphere_lie_at_their_edges) {
     const triangle_t &t0 = m.triangles[0], &src0 = sphere.triangles[0];
     EXPECT_EQ(t0.v[0], c.reversed ? src0.v[1] : src0.v[0]);
     EXPECT_EQ(t0.v[1], c.reversed ? src0.v[0] : src0.v[1]);
-    if (both) EXPECT_EQ(m.triangles[nt].v[0], src0.v[1] + np);
+    if (both) {
+      EXPECT_EQ(m.triangles[nt].v[0], src0.v[1] + np);
+    }
     EXPECT_TRUE(s->have_thickness());
     EXPECT_FALSE(s->vertex_offset);
   }

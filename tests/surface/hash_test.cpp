@@ -158,14 +158,7 @@ TEST_F(hash, nearest_points_match_brute_force_and_vtk) {
     vertex3d at, n;
     h.surface_nearest(p, {}, 0, 5, d, at, n, false);
     ours.push_back(d);
-    double brute = 1e10;
-    for (int64_t t = 0; t < m.s.nt; ++t) {
-      const int64_t *v = m.s.triangles[t].v;
-      brute = std::min(
-          brute,
-          (closest_on_triangle(p, m.s.points[v[0]].pos, m.s.points[v[1]].pos, m.s.points[v[2]].pos) - p).length());
-    }
-    ASSERT_NEAR(d, brute, 1e-9) << i;
+    ASSERT_NEAR(d, brute_nearest(m.s, p), 1e-9) << i;
     ASSERT_NEAR((at - p).length(), d, 1e-9);
   }
   std::string out;
@@ -185,6 +178,28 @@ TEST_F(hash, nearest_points_match_brute_force_and_vtk) {
   ASSERT_EQ(theirs.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i)
     ASSERT_NEAR(ours[i], theirs[i], 1e-9) << i;
+}
+
+TEST_F(hash, the_ring_search_reaches_every_cell_that_can_hold_a_nearer_triangle) {
+  // 200 000 triangles of uneven size on a grid of 22 cells a side.
+  std::vector<point_t> pts;
+  std::vector<triangle_t> tris;
+  vtk_legacy::bumpy_sphere({0, 0, 0}, 2.0, 316, 316, &pts, &tris);
+  test_mesh bumpy;
+  bumpy.points = pts;
+  bumpy.triangles = tris;
+  owned_mesh m(bumpy);
+  surface_hash h(&m.s, false);
+  ASSERT_GT(h.nx, 20);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> unit(-1, 1), depth(1.7, 2.3);
+  for (int i = 0; i < 1000; ++i) {
+    const vertex3d p = vertex3d(unit(rng), unit(rng), unit(rng)).norm() * depth(rng);
+    double d = 0;
+    vertex3d at, n;
+    h.surface_nearest(p, {}, 0, 1.0, d, at, n, false);
+    ASSERT_NEAR(d, brute_nearest(m.s, p), 1e-9) << i;
+  }
 }
 
 TEST_F(hash, a_nearest_point_on_an_open_edge_is_not_reported) {
@@ -256,7 +271,9 @@ TEST_F(hash, line_crossings_match_vtk_in_millimetres) {
     ASSERT_EQ(d.size(), p.size());
     for (size_t k = 0; k < d.size(); ++k) {
       EXPECT_NEAR((p[k] - a).dot(u) * 10.0, d[k], 1e-9);
-      if (k > 0) EXPECT_LT(d[k - 1], d[k]);
+      if (k > 0) {
+        EXPECT_LT(d[k - 1], d[k]);
+      }
     }
     ours.push_back(d);
   }

@@ -142,7 +142,9 @@ TEST_F(mesh_kinds, an_imported_mesh_becomes_centimetres_and_empties_the_import) 
     ASSERT_EQ(out.np, int64_t(m.points.size()));
     EXPECT_EQ(out.points[7].pos, m.points[7].pos / 10.0);
     EXPECT_EQ(out.points[7].normal == vertex3d(0, 0, 1), c.given);
-    if (!c.given) EXPECT_TRUE(outward(out, {}));
+    if (!c.given) {
+      EXPECT_TRUE(outward(out, {}));
+    }
     EXPECT_TRUE(import().points.empty());
     EXPECT_EQ(import().n_points, 0);
     EXPECT_EQ(import().n_triangles, 0);

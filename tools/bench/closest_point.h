@@ -3,6 +3,9 @@
 // triangle nearest to p, worked out independently of the program's hash.
 
 #include "core/geometry.h"
+#include "surface/surf_mesh.h"
+
+#include <algorithm>
 
 // The point of triangle abc nearest to p, by the regions of the triangle's
 // corners and edges (Ericson, Real-Time Collision Detection, 5.1.5).
@@ -24,4 +27,15 @@ inline vertex3d closest_on_triangle(vertex3d p, vertex3d a, vertex3d b, vertex3d
   if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
   const double denom = 1 / (va + vb + vc);
   return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// The distance from p to the nearest point of the mesh, by trying every triangle.
+inline double brute_nearest(const surf_t &s, vertex3d p) {
+  double best = 1e30;
+  for (int64_t t = 0; t < s.nt; ++t) {
+    const int64_t *v = s.triangles[t].v;
+    best = std::min(best,
+                    (closest_on_triangle(p, s.points[v[0]].pos, s.points[v[1]].pos, s.points[v[2]].pos) - p).length());
+  }
+  return best;
 }
