@@ -1,42 +1,4 @@
 #pragma once
-// The shape-model fitting state held by RES_FIT_MODEL, as far as the views use it:
-// the target points the model is fitted to and, for every model vertex, its
-// closest target point. The fitting itself belongs to the shape models; this
-// record is what the views read and what the frame view edits.
-
-#include "core/geometry.h"
-
-#include <vector>
-
-// One point set of the fit: the model's vertices or the target points.
-struct ssm_object_t {
-  std::vector<vertex3d> rigid_points;   // target: the target points (world, mm)
-  std::vector<vertex3d> warped_normals; // target: their normals
-  long n_points = 0;
-
-  // Model: per vertex, its closest target point and the squared distance to it
-  // (mm², 1e10 when none lies within the search range).
-  std::vector<long> closest_index;
-  std::vector<double> closest_dist_sq;
-  // Model: the squared range of the last closest-point search; -1 while none has run.
-  double closest_range_sq = -1;
-};
-
-class fit_model {
-public:
-  ssm_object_t model_object;
-  ssm_object_t target_object;
-  // Search-range slider units per millimetre of the closest-point search.
-  double search_range_scale = 10.0;
-
-  // Restarts the correspondences after the target points changed. The shape
-  // models install the search; without it the old correspondences, whose
-  // indices may no longer name the same points, are forgotten.
-  void new_icp_points(bool range_to_max);
-
-  using restart = void (*)(fit_model &model, bool range_to_max);
-  static restart restart_proc;
-};
-
-// Lets the catalogue make and free the record (before the catalogue is made).
-void install_fit_model_record();
+// The record lives with the core records so that surface construction, below
+// this library, can read the fitted model; its operations are defined here.
+#include "core/fit_model.h"

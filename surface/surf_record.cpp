@@ -2,11 +2,14 @@
 
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
+#include "surface/wrl_object.h"
 
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 
 #include <algorithm>
+#include <new>
+#include <wx/log.h>
 
 surface_interp::surface_interp(int step_, int smooth, int prioritise_, bool cover, int object, ui_port *progress,
                                surface_type_t type, int assoc)
@@ -18,13 +21,55 @@ surface_interp::surface_interp(int step_, int smooth, int prioritise_, bool cove
     calibration = probe_calibration();
   }
   if (type != from_contours && type != cortical_layer) assoc_object_no = -1;
-  if (type != from_contours) return;
-  step = std::max(step_, 1);
-  prioritise = prioritise_;
   // A settings file may hold any number; a level past 5 would ask for
   // level squared iterations.
   smoothing = std::clamp(smooth, 0, 5);
+  if (type != from_contours) {
+    build_from_other(type, progress);
+    return;
+  }
+  step = std::max(step_, 1);
+  prioritise = prioritise_;
   build_from_contours(cover, progress);
+}
+
+void surface_interp::build_from_other(surface_type_t type, ui_port *progress) {
+  if (!res) return;
+  try {
+    switch (type) {
+    case from_model:
+      build_from_model();
+      break;
+    case from_mesh:
+      build_from_mesh();
+      break;
+    case cortical_layer:
+      build_cortical_layer(progress);
+      break;
+    case substructure:
+      build_substructure();
+      break;
+    default:
+      return;
+    }
+    if (!surf.points || !surf.triangles || surf.np == 0) {
+      // Nothing to copy from: an empty surface.
+      surf = surf_t();
+      release_measures();
+      return;
+    }
+    triangle_volume();
+    update_intersections(true);
+  } catch (const construction_failed &) {
+    surf = surf_t();
+    release_measures();
+    volume = -1.0;
+  } catch (const std::bad_alloc &) {
+    wxLogError("Not enough memory to finish the surface.");
+    surf = surf_t();
+    release_measures();
+    volume = -1.0;
+  }
 }
 
 surface_interp::~surface_interp() {
@@ -56,4 +101,5 @@ void surface_interp::fill_direct(std::vector<point_t> points, std::vector<triang
 
 void install_surface_record() {
   document_objects.free_surface = [](surface_interp *s) { delete s; };
+  install_wrl_object_record();
 }

@@ -7,6 +7,7 @@
 
 #include "core/contour.h"
 #include "core/geometry.h"
+#include "core/surf_intersection.h"
 #include "surface/contour_check.h"
 #include "surface/lattice_grid.h"
 #include "surface/plane_workers.h"
@@ -27,8 +28,9 @@ public:
   // `step` pixels (at least 1), smoothing level `smooth` (0-5), peak priority
   // `prioritise` (bit 0 the body, bit 1 the holes), `cover` closes the object
   // at the frames beyond its first and last contoured ones. `progress` reports
-  // progress and may cancel (null: neither). Other types start empty and are
-  // filled with fill_direct.
+  // progress and may cancel (null: neither). The other types copy the fitted
+  // model, the import object, a cortical layer of object assoc's surface or
+  // a model sub-structure; tests fill a surface with fill_direct.
   surface_interp(int step, int smooth, int prioritise, bool cover, int object, ui_port *progress, surface_type_t type,
                  int assoc);
   ~surface_interp();
@@ -127,6 +129,31 @@ public:
   void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
                            int o);
 
+  // Built from other meshes (surf_from_mesh.cpp, surf_cortical.cpp).
+  void build_from_model();
+  void build_from_mesh();
+  void build_substructure();
+  void build_cortical_layer(ui_port *progress);
+  void build_from_other(surface_type_t type, ui_port *progress);
+
+  // Open edges and pieces (surf_edges.cpp, surf_patch.cpp). Vertices of an
+  // imported mesh on an edge of an odd number of triangles get state 4.
+  void label_edges();
+  // The closed loops of boundary edges between vertices of state 1 and 4, each
+  // from its smallest index along the triangles' own order; with half only
+  // the first half of the points and triangles (one layer of a shell).
+  // The old lists in loops are released; the caller owns the new ones.
+  void find_edges(std::vector<std::vector<int64_t> *> &loops, bool half) const;
+  // Moves the connected piece round hit.vertex into RES_WRL_OBJECT (mm); the
+  // surface keeps the rest and loses its measures. False, nothing changed,
+  // for no valid vertex or a piece whose contour vertices lack cap twins.
+  bool patch_to_wrl_object(surf_intersection_t hit);
+  // Splits the mesh along a closed curve path (surf_cut_surface.cpp): c is one
+  // of curve_paths or a curve of this object in RES_CURVE.
+  bool cut_surface(curve *c);
+  // Releases every per-vertex measure and the mapping directions.
+  void release_measures();
+
   // The finished surface.
   double volume = 0.0; // cm^3; -1 after a cancelled or failed construction
   bool volume_valid = true;
@@ -179,7 +206,9 @@ public:
   bool measure_shown() const { return vertex_shown_value != nullptr; }
   // Sets every vertex grey for display: a shown measure keeps its colour
   // indices, else a surface with a compounding depth compounds the image data,
-  // else every grey becomes 0. Each output array given is set to null.
+  // else every grey becomes 0. vals and offs are set to null (no smoothed
+  // copies); errs, when given, receives a new array of the measure's errors
+  // (1e10 where it has none), which the caller frees with delete[].
   void colour_thickness(long kind, double **vals, double **offs, double **errs);
   // --- end of colouring ---
 
@@ -190,7 +219,20 @@ public:
 
   // --- Measures mapped over the surface: one value per point, null until a
   // mapping or a thickness file fills them. ---
-  std::unique_ptr<double[]> vertex_density; // in the data's units
+  std::unique_ptr<double[]> vertex_density;   // in the data's units
+  std::unique_ptr<double[]> vertex_thickness; // mm
+  std::unique_ptr<double[]> vertex_offset;    // surface to outer cortical edge along the mapping direction, mm
+  std::unique_ptr<double[]> vertex_extra;
+  std::unique_ptr<double[]> vertex_blur, vertex_blur_error;
+  std::unique_ptr<double[]> vertex_endocortical, vertex_endocortical_error;
+  std::unique_ptr<double[]> vertex_outer_gap, vertex_outer_gap_error; // mm
+  std::unique_ptr<double[]> vertex_inner_gap, vertex_inner_gap_error; // mm
+  std::unique_ptr<double[]> vertex_inner_density, vertex_outer_density;
+  std::unique_ptr<double[]> vertex_inner_density_error; // of both the inner and the outer density
+  // Per vertex, the direction thickness was mapped along; null: the normals.
+  std::unique_ptr<vertex3d[]> mapping_direction;
+  bool reversed = false; // thickness was mapped along reversed normals
+  long shown_kind = 0;   // the measure last coloured
   // The thickness values still await their blur correction.
   bool fwhm_pending = false;
   bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }

@@ -29,8 +29,10 @@ inline void fan_mesh(double lift, std::vector<point_t> *pts, std::vector<triangl
 class surface_fixture : public catalogue_fixture {
 protected:
   void SetUp() override {
-    catalogue_fixture::SetUp();
+    // Before the catalogue, which makes the import object through it.
+    store_fixture::SetUp();
     install_surface_record();
+    make_catalogue();
   }
 
   // Pixel size (cm) and frame spacing (0: freehand).

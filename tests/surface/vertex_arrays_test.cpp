@@ -269,8 +269,28 @@ TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_co
     EXPECT_EQ(greys(*s), c.expected) << c.shown << " " << c.depth;
     EXPECT_EQ(vals, nullptr);
     EXPECT_EQ(offs, nullptr);
-    EXPECT_EQ(errs, nullptr);
+    // No thickness measured: every error says missing.
+    ASSERT_NE(errs, nullptr);
+    EXPECT_EQ(std::vector<double>(errs, errs + 3), std::vector<double>(3, 1e10));
+    delete[] errs;
     s->colour_thickness(0, nullptr, nullptr, nullptr); // callers that only colour
     EXPECT_EQ(greys(*s), c.expected);
+  }
+}
+
+TEST_F(surface_colouring_fixture, colour_thickness_hands_over_the_measures_own_errors) {
+  auto s = surface_of_greys({7, 200, 0});
+  s->vertex_thickness.reset(new double[3]{1, 2, 3});
+  s->vertex_thickness_error.reset(new double[3]{0.5, 1e10, 0.25});
+  struct kind_case {
+    long kind;
+    std::vector<double> errors;
+  } cases[] = {{0, {0.5, 1e10, 0.25}}, {9, {1e10, 1e10, 1e10}}, {6, {1e10, 1e10, 1e10}}};
+  for (const kind_case &c : cases) {
+    double *errs = nullptr;
+    s->colour_thickness(c.kind, nullptr, nullptr, &errs);
+    ASSERT_NE(errs, nullptr);
+    EXPECT_EQ(std::vector<double>(errs, errs + 3), c.errors) << c.kind;
+    delete[] errs;
   }
 }
