@@ -3,9 +3,11 @@
 // the edge's mean normal, and moves along its own normal by the mean. Which
 // edge ends pull, how often (an inner edge belongs to two triangles) and the
 // length of each edge's normal sum are settled once, since neither the
-// normals nor the kinds of the vertices change while the mesh is smoothed;
-// every vertex then gathers its own sums, so the vertices are shared out over
-// the cores with the one-thread result.
+// normals nor the kinds of the vertices change while the mesh is smoothed.
+// The places, normals and kinds are copied into packed arrays for the passes,
+// and each iteration reads the places it started with and writes the new ones
+// beside them; every vertex gathers only its own sums, so the vertices are
+// shared out over the cores with the one-thread result.
 
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
@@ -50,14 +52,21 @@ template <class Work> void each_vertex(int64_t np, Work work) {
 class smoother {
 public:
   smoother(surf_t &s, const double *errors, bool keep_rims)
-      : s_(s), weight_(surf_alloc<double>(static_cast<size_t>(s.np), no_room)),
-        sums_(surf_alloc<gathered>(static_cast<size_t>(s.np), no_room)),
+      : s_(s), pos_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
+        next_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
+        normal_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
+        state_(surf_alloc<int32_t>(static_cast<size_t>(s.np), no_room)),
+        weight_(surf_alloc<double>(static_cast<size_t>(s.np), no_room)),
+        next_weight_(errors ? surf_alloc<double>(static_cast<size_t>(s.np), no_room) : nullptr),
         start_(surf_alloc<int64_t>(static_cast<size_t>(s.np) + 1, no_room)), weighted_(errors != nullptr),
         keep_rims_(keep_rims) {
-    for (int64_t i = 0; i < s.np; ++i) {
+    each_vertex(s.np, [&](int64_t i) {
       const double e = errors ? errors[i] : 1.0;
       weight_[i] = e == 0.0 || e == missing_value ? 0.0 : 1.0 / (e * e);
-    }
+      pos_[i] = s.points[i].pos;
+      normal_[i] = s.points[i].normal;
+      state_[i] = s.points[i].state;
+    });
     const vertex_triangles around(s);
     start_[0] = 0;
     each_vertex(s.np, [&](int64_t a) { start_[a + 1] = pulls_of(around, a, nullptr); });
@@ -67,10 +76,16 @@ public:
     each_vertex(s.np, [&](int64_t a) { pulls_of(around, a, &pulls_[start_[a]]); });
   }
 
-  // One iteration over every vertex.
+  // One iteration over every vertex: each gathers from the places and weights
+  // the iteration started with and writes its own new ones beside them.
   void full_pass() {
-    each_vertex(s_.np, [&](int64_t i) { sums_[i] = gather(i); });
-    each_vertex(s_.np, [&](int64_t i) { update(i); });
+    each_vertex(s_.np, [&](int64_t i) {
+      const gathered g = gather(i);
+      next_[i] = moved(i, g);
+      if (weighted_) next_weight_[i] = weight_after(g);
+    });
+    std::swap(pos_, next_);
+    if (weighted_) std::swap(weight_, next_weight_);
   }
 
   // The first iteration with thickness errors: sweeps that reach only the
@@ -80,13 +95,17 @@ public:
     std::vector<int64_t> empty;
     for (int64_t i = 0; i < s_.np; ++i)
       if (weight_[i] == 0.0) empty.push_back(i);
+    std::vector<gathered> sums;
     size_t previous = 0;
     while (!empty.empty()) {
+      sums.clear();
       for (int64_t i : empty)
-        sums_[i] = gather(i);
+        sums.push_back(gather(i));
       std::vector<int64_t> still;
-      for (int64_t i : empty) {
-        update(i);
+      for (size_t k = 0; k < empty.size(); ++k) {
+        const int64_t i = empty[k];
+        weight_[i] = weight_after(sums[k]);
+        pos_[i] = moved(i, sums[k]);
         if (weight_[i] == 0.0) still.push_back(i);
       }
       if (still.size() == previous) break;
@@ -95,9 +114,13 @@ public:
     }
   }
 
-  void write_errors(double *errors) const {
-    for (int64_t i = 0; i < s_.np; ++i)
-      errors[i] = weight_[i] > 0.0 ? 1.0 / std::sqrt(weight_[i]) : missing_value;
+  // The new places into the mesh and, with thickness errors, the errors
+  // from the weights.
+  void write_back(double *errors) const {
+    each_vertex(s_.np, [&](int64_t i) {
+      s_.points[i].pos = pos_[i];
+      if (errors) errors[i] = weight_[i] > 0.0 ? 1.0 / std::sqrt(weight_[i]) : missing_value;
+    });
   }
 
 private:
@@ -110,10 +133,10 @@ private:
     thread_local std::vector<pull> found;
     found.clear();
     auto add = [&](int64_t b) {
-      if (!pulls(a, b)) return;
       for (pull &p : found)
         if (p.from == b) return void(++p.times);
-      const double l = (s_.points[a].normal + s_.points[b].normal).length();
+      if (!pulls(a, b)) return;
+      const double l = (normal_[a] + normal_[b]).length();
       found.push_back({b, 1, l == 0.0 ? 0.0 : 1.0 / l});
     };
     int64_t previous = -1;
@@ -133,45 +156,50 @@ private:
   // Whether the edge (a, b) can pull a: vertices of different kinds pull only
   // ordinary and boundary ones, and nearly opposite normals not at all.
   bool pulls(int64_t a, int64_t b) const {
-    const point_t &pa = s_.points[a], &pb = s_.points[b];
-    if (pa.state != pb.state && pa.state != state_ordinary && pa.state != state_boundary) return false;
-    return pa.normal.dot(pb.normal) > -0.99;
+    if (state_[a] != state_[b] && state_[a] != state_ordinary && state_[a] != state_boundary) return false;
+    return normal_[a].dot(normal_[b]) > -0.99;
   }
 
   // What vertex a takes from its edges.
   gathered gather(int64_t a) const {
     gathered g;
-    const point_t &pa = s_.points[a];
+    const vertex3d pa = pos_[a], na = normal_[a];
+    const double wa = weight_[a];
     const pull *p = &pulls_[start_[a]], *end = &pulls_[start_[a + 1]];
     for (; p != end; ++p) {
-      const double t = weight_[a] + weight_[p->from];
+      const double wb = weight_[p->from];
+      const double t = wa + wb;
       if (!(t > 0.0)) continue;
-      const point_t &pb = s_.points[p->from];
-      const double d = (pa.normal + pb.normal).dot(pb.pos - pa.pos) * p->across;
-      g.displacement += p->times * (weight_[p->from] / t * d);
+      const double d = (na + normal_[p->from]).dot(pos_[p->from] - pa) * p->across;
+      g.displacement += p->times * (wb / t * d);
       g.weight_sum += p->times * t;
       g.count += p->times;
     }
     return g;
   }
 
-  void update(int64_t i) {
-    const gathered &g = sums_[i];
-    if (weighted_) weight_[i] = g.count > 0 ? g.weight_sum / g.count : 0.0;
-    point_t &p = s_.points[i];
-    if (!(g.weight_sum > 0.0) || p.state == state_cap) return;
-    const vertex3d move = p.normal * (g.displacement / g.count);
-    if (p.state != state_rim) {
-      p.pos += move;
+  double weight_after(const gathered &g) const { return g.count > 0 ? g.weight_sum / g.count : 0.0; }
+
+  // Where vertex i goes with what it gathered.
+  vertex3d moved(int64_t i, const gathered &g) const {
+    vertex3d p = pos_[i];
+    if (!(g.weight_sum > 0.0) || state_[i] == state_cap) return p;
+    const vertex3d move = normal_[i] * (g.displacement / g.count);
+    if (state_[i] != state_rim) {
+      p += move;
     } else if (!keep_rims_) { // a derived layer's rim keeps its frame
-      p.pos.x += move.x;
-      p.pos.y += move.y;
+      p.x += move.x;
+      p.y += move.y;
     }
+    return p;
   }
 
   surf_t &s_;
-  std::unique_ptr<double[]> weight_;
-  std::unique_ptr<gathered[]> sums_;
+  // Copies of the points' places, normals and kinds, packed for the passes;
+  // the places in two arrays, the iteration's start and its result.
+  std::unique_ptr<vertex3d[]> pos_, next_, normal_;
+  std::unique_ptr<int32_t[]> state_;
+  std::unique_ptr<double[]> weight_, next_weight_;
   std::unique_ptr<int64_t[]> start_; // np + 1 offsets into pulls_
   std::unique_ptr<pull[]> pulls_;
   const bool weighted_;
@@ -189,5 +217,5 @@ void surface_interp::standard_smooth(int iterations) {
       s.fill_in();
     else
       s.full_pass();
-  if (errors) s.write_errors(errors);
+  s.write_back(errors);
 }

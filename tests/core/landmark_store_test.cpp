@@ -1,11 +1,64 @@
-// The landmark list: finding a landmark by name and the automatic names of new
-// landmarks.
+// The landmark list: finding a landmark by name (a surface landmark also by
+// its object number and name), named landmarks and the automatic names of new
+// ones, and spine landmarks placed only through the spine rules.
 
 #include "core/landmark.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+landmarks sample() {
+  landmarks l;
+  l.add(vertex3d(1, 2, 3), "Apex", LMARK_DATA);
+  l.add(vertex3d(0.5, 0.25, 12), "Obj 3 frm 12 intercept", LMARK_2D);
+  landmark_t on_surface;
+  on_surface.name = "Ridge";
+  on_surface.kind = LMARK_SURFACE;
+  on_surface.object = 7;
+  l.push_back(on_surface);
+  l.add(vertex3d(), "Apex", LMARK_FIDUCIAL); // a second of the same name
+  return l;
+}
+
+struct find_case {
+  const char *name;
+  long index; // -1: not found
+};
+
+class landmark_find : public ::testing::TestWithParam<find_case> {};
+
+TEST_P(landmark_find, by_name_or_object_and_name) {
+  landmarks l = sample();
+  landmarks::iterator at = l.end();
+  EXPECT_EQ(l.find(GetParam().name, &at), GetParam().index >= 0);
+  const landmarks &c = l;
+  landmarks::const_iterator cat = c.end();
+  EXPECT_EQ(c.find(GetParam().name, &cat), GetParam().index >= 0);
+  if (GetParam().index >= 0) {
+    EXPECT_EQ(at - l.begin(), GetParam().index);
+    EXPECT_EQ(cat - c.begin(), GetParam().index);
+  } else {
+    EXPECT_EQ(at, l.end()); // left as it was
+    EXPECT_EQ(cat, c.end());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(names, landmark_find,
+                         ::testing::Values(find_case{"Apex", 0}, find_case{"Obj 3 frm 12 intercept", 1},
+                                           find_case{"Ridge", 2}, find_case{"7:Ridge", 2}, find_case{"6:Ridge", -1},
+                                           find_case{"3:Apex", -1}, find_case{"apex", -1}, find_case{"", -1}));
+
+TEST(landmark_store, a_named_landmark_is_appended_with_its_kind) {
+  landmarks l = sample();
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1].kind, LMARK_2D);
+  EXPECT_EQ(l[1].position, vertex3d(0.5, 0.25, 12)); // the frame in z
+  EXPECT_EQ(l[3].kind, LMARK_FIDUCIAL);
+  EXPECT_EQ(l[3].name, "Apex");
+  EXPECT_EQ(l[3].object, 0);
+  EXPECT_EQ(l.add(vertex3d(), "Tip", LMARK_DATA), 4);
+}
 
 TEST(landmark_store, a_new_landmark_takes_the_first_free_number_of_its_kind) {
   landmarks list;
@@ -23,25 +76,6 @@ TEST(landmark_store, a_new_landmark_takes_the_first_free_number_of_its_kind) {
   list.add(vertex3d(), LMARK_2D);
   EXPECT_EQ(list.back().name, "Landmark 5");
   EXPECT_EQ(list.back().kind, LMARK_2D);
-}
-
-TEST(landmark_store, a_surface_landmark_is_found_by_its_name_or_object_and_name) {
-  landmarks list;
-  list.add(vertex3d(), "Tip", LMARK_DATA);
-  landmark_t s;
-  s.name = "Apex";
-  s.kind = LMARK_SURFACE;
-  s.object = 4;
-  list.push_back(s);
-  landmarks::iterator found;
-  ASSERT_TRUE(list.find("Apex", &found));
-  EXPECT_EQ(found - list.begin(), 1);
-  ASSERT_TRUE(list.find("4:Apex", &found));
-  EXPECT_EQ(found - list.begin(), 1);
-  EXPECT_FALSE(list.find("3:Apex", &found));
-  EXPECT_FALSE(list.find("0:Tip", &found));
-  EXPECT_TRUE(list.find("Tip", &found));
-  EXPECT_EQ(found, list.begin());
 }
 
 TEST(landmark_store, a_spine_landmark_is_placed_only_by_the_spine_rules) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double px = 0.02;
+constexpr double px = 0.02, py = 0.03; // pixel width and height (cm)
 constexpr int faulty_frame = 12;
 
 const char *summary =
@@ -59,6 +59,7 @@ protected:
   void SetUp() override {
     surface_fixture::SetUp();
     scales(px, 0.05);
+    res->RES_YSCALE->write(py);
     for (int f = 0; f < 15; ++f)
       add_frame({0, 0, float(0.05 * f), 0, 0, 0});
     const int o = GetParam().object;
@@ -122,7 +123,7 @@ TEST_P(contour_faults, are_repaired_or_marked_once) {
   if (k.landmark) {
     EXPECT_EQ(marks[0].name, wxString::Format("Obj %i frm %i intercept", k.object, faulty_frame));
     EXPECT_EQ(marks[0].kind, LMARK_2D);
-    EXPECT_EQ(marks[0].position, vertex3d(x * px, y * px, faulty_frame));
+    EXPECT_EQ(marks[0].position, vertex3d(x * px, y * py, faulty_frame));
     EXPECT_EQ(res->LANDMARK->extents[0], 0);
     EXPECT_EQ(res->LANDMARK->extents[1], 1);
   }
