@@ -25,9 +25,7 @@ protected:
   }
 
   std::unique_ptr<surface_interp> surface(int object = 0) {
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, object, nullptr, from_mesh, -1);
-    s->fill_direct(mesh.points, mesh.triangles);
-    return s;
+    return surface_of(mesh.points, mesh.triangles, from_mesh, object);
   }
 
   // Curve points on mesh vertices (negative: marked).

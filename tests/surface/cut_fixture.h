@@ -17,9 +17,7 @@ protected:
   }
 
   static std::unique_ptr<surface_interp> surface_of(const test_mesh &m) {
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-    s->fill_direct(m.points, m.triangles);
-    return s;
+    return surface_fixture::surface_of(m.points, m.triangles);
   }
 
   // A located plane with an image builder (a stand-in: the cuts only ask

@@ -23,11 +23,7 @@ test_mesh punched(test_mesh m, std::set<int64_t> holes) {
 
 class edges : public surface_fixture {
 protected:
-  std::unique_ptr<surface_interp> make(const test_mesh &m) {
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_contours, -1);
-    s->fill_direct(m.points, m.triangles);
-    return s;
-  }
+  std::unique_ptr<surface_interp> make(const test_mesh &m) { return surface_of(m.points, m.triangles, from_contours); }
   static std::vector<std::vector<int64_t>> loops_of(const surface_interp &s, bool half) {
     std::vector<std::vector<int64_t> *> loops{new std::vector<int64_t>{7}}; // released by find_edges
     s.find_edges(loops, half);

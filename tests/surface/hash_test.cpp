@@ -203,9 +203,8 @@ TEST_F(hash, the_ring_search_reaches_every_cell_that_can_hold_a_nearer_triangle)
 }
 
 TEST_F(hash, a_nearest_point_on_an_open_edge_is_not_reported) {
-  auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_contours, -1);
   const test_mesh dome = uv_mesh(24, 6, false, false, 1.0);
-  s->fill_direct(dome.points, dome.triangles);
+  auto s = surface_of(dome.points, dome.triangles, from_contours);
   s->label_edges();
   surface_hash h(s->get_surf(), false);
   struct probe {

@@ -26,11 +26,7 @@ point_t at(vertex3d p, vertex3d n = vertex3d()) {
 
 class picking : public surface_fixture {
 protected:
-  std::unique_ptr<surface_interp> surface(const mesh &m) {
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-    s->fill_direct(m.points, m.triangles);
-    return s;
-  }
+  std::unique_ptr<surface_interp> surface(const mesh &m) { return surface_of(m.points, m.triangles); }
 };
 
 // The unit square in z = 0 split along its diagonal from (1, 0) to (0, 1):

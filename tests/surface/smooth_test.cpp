@@ -20,8 +20,7 @@ class smoothing : public surface_fixture {
 protected:
   static std::unique_ptr<surface_interp> surface_of(const std::vector<point_t> &points,
                                                     const std::vector<triangle_t> &triangles, int assoc = -1) {
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-    s->fill_direct(points, triangles);
+    auto s = surface_fixture::surface_of(points, triangles);
     s->assoc_object_no = assoc;
     return s;
   }

@@ -26,8 +26,7 @@ protected:
     }
     res->RES_CURVE->read(nullptr)->push_back(c);
     const test_mesh m = icosphere(3, 1.0);
-    auto s = std::make_unique<surface_interp>(1, 0, 0, false, 0, nullptr, from_contours, -1);
-    s->fill_direct(m.points, m.triangles);
+    auto s = surface_of(m.points, m.triangles, from_contours);
     const int64_t n = s->get_surf()->np;
     for (auto *a : {&s->vertex_thickness, &s->vertex_thickness_error, &s->vertex_blur, &s->vertex_endocortical,
                     &s->vertex_shown_value}) {

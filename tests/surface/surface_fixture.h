@@ -64,6 +64,15 @@ protected:
     return c;
   }
 
+  // A surface of these points and triangles, filled directly, as object `object`.
+  static std::unique_ptr<surface_interp> surface_of(const std::vector<point_t> &points,
+                                                    const std::vector<triangle_t> &triangles,
+                                                    surface_type_t type = from_mesh, int object = 0) {
+    auto s = std::make_unique<surface_interp>(1, 0, 0, false, object, nullptr, type, -1);
+    s->fill_direct(points, triangles);
+    return s;
+  }
+
   std::unique_ptr<surface_interp> build(int step, int smooth = 0, int prioritise = 0, bool cover = false,
                                         ui_port *progress = nullptr) {
     return std::make_unique<surface_interp>(step, smooth, prioritise, cover, 0, progress, from_contours, -1);
