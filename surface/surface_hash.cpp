@@ -76,11 +76,22 @@ void surface_hash::setup_hash(bool skip_caps) {
   else
     size = std::cbrt(extent.x * extent.y * extent.z / std::pow(double(std::min(n, 150L)), 3.0));
   cell_size = size > 0.0 && std::isfinite(size) ? size : 1.0;
-  // Every lookup clamps into 0 .. n - 1, so a flat axis still needs one cell.
-  auto cells_along = [&](double e) { return std::max<int64_t>(1, int64_t(std::floor(e / cell_size + 0.5))); };
-  nx = cells_along(extent.x);
-  ny = cells_along(extent.y);
-  nz = cells_along(extent.z);
+  // Every lookup clamps into 0 .. n - 1, so a flat axis still needs one cell;
+  // an axis without a finite extent gets one too.
+  auto cells_along = [&](double e) {
+    const double c = std::floor(e / cell_size + 0.5);
+    return std::isfinite(c) && c >= 1.0 ? static_cast<int64_t>(std::min(c, 1e9)) : int64_t(1);
+  };
+  // A flat or thin mesh gives a cell size from its volume that is far too small
+  // for its long axes; cells beyond a few per triangle would only hold memory.
+  const double most_cells = std::max(1.0, 8.0 * double(total));
+  for (;;) {
+    nx = cells_along(extent.x);
+    ny = cells_along(extent.y);
+    nz = cells_along(extent.z);
+    if (double(nx) * double(ny) * double(nz) <= most_cells) break;
+    cell_size *= 2.0;
+  }
   cell_count = nx * ny * nz;
   cells.resize(static_cast<size_t>(cell_count));
 

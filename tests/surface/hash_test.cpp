@@ -73,6 +73,31 @@ TEST_F(hash, a_flat_mesh_has_a_cell_across_its_thickness) {
   EXPECT_NEAR(dist[0], 5.0, 1e-9); // mm
 }
 
+// Stretched to four kilometres, the same flat mesh would ask for 10^11 cells of
+// the size its volume gives; the grid stays within a few cells a triangle.
+TEST_F(hash, a_wide_flat_mesh_keeps_its_grid_small) {
+  test_mesh flat;
+  for (int j = 0; j <= 40; ++j)
+    for (int i = 0; i <= 40; ++i)
+      flat.add({i * 1e4, j * 1e4, 0});
+  for (int j = 0; j < 40; ++j)
+    for (int i = 0; i < 40; ++i) {
+      const int64_t k = j * 41 + i;
+      flat.tri(k, k + 1, k + 42);
+      flat.tri(k, k + 42, k + 41);
+    }
+  for (point_t &p : flat.points)
+    p.normal = {0, 0, 1};
+  owned_mesh m(flat);
+  surface_hash h(&m.s, false);
+  EXPECT_LE(h.cell_count, 8 * 3200);
+  EXPECT_GT(h.cell_count, 1);
+  double d = 0;
+  vertex3d at, n;
+  h.surface_nearest({12345, 23456, 0.5}, {}, 0, 2, d, at, n, false);
+  EXPECT_NEAR(d, 0.5, 1e-9);
+}
+
 TEST_F(hash, caps_are_left_out_with_skip_caps) {
   test_mesh m = icosphere(1, 1.0);
   m.triangles[3].type = 2;
