@@ -28,6 +28,7 @@ struct scripted_port final : ui_port {
   std::vector<wxString> messages, message_captions;
   std::vector<wxString> progress_titles;
   std::vector<wxString> progress_messages; // every non-empty message of progress_update
+  std::vector<int> progress_values;        // the value of every progress_update
   int progress_ended = 0;
   // Runs while a question is open, as the events its dialog's loop passes on would.
   std::function<void()> while_asked;
@@ -43,8 +44,9 @@ struct scripted_port final : ui_port {
     message_captions.push_back(caption);
   }
   void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
-  bool progress_update(int, const wxString &message) override {
+  bool progress_update(int value, const wxString &message) override {
     if (!message.empty()) progress_messages.push_back(message);
+    progress_values.push_back(value);
     ++updates;
     return cancel_after >= 0 ? updates <= cancel_after : keep_going;
   }

@@ -246,4 +246,36 @@ TEST_F(edges, a_contour_vertex_with_its_cap_twin_belongs_to_the_piece) {
   EXPECT_EQ(res->RES_WRL_OBJECT->read(nullptr)->n_triangles, 12);
 }
 
+// A closed surface from contours: each contour vertex is followed by its cap
+// copy, so the piece crosses into the caps and moves whole; with one copy
+// moved off its contour vertex the piece is refused and nothing changes.
+TEST_F(edges, a_surface_from_contours_moves_only_with_its_cap_twins) {
+  scales(0.02, 0.05);
+  for (double z : {0.0, 0.05, 0.1, 0.15})
+    object().insert_at_frame(add_frame({0, 0, float(z), 0, 0, 0}), circle(64, 64, 20, 64));
+  auto s = build(2);
+  surf_t &m = *s->get_surf();
+  ASSERT_GT(m.nt, 0);
+  int64_t rim = -1;
+  for (int64_t i = 0; i < m.np && rim < 0; ++i)
+    if (m.points[i].state == state_rim) rim = i;
+  ASSERT_GE(rim, 0);
+  ASSERT_EQ(m.points[rim + 1].state, state_cap);
+  ASSERT_EQ(m.points[rim + 1].pos, m.points[rim].pos);
+  const int64_t np = m.np, nt = m.nt;
+  m.points[rim + 1].pos.z += 1e-9;
+  const std::string before(reinterpret_cast<const char *>(m.points.get()), sizeof(point_t) * m.np);
+  surf_intersection_t hit;
+  hit.vertex = m.np / 2;
+  EXPECT_FALSE(s->patch_to_wrl_object(hit));
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(m.points.get()), sizeof(point_t) * m.np), before);
+  EXPECT_EQ(res->RES_WRL_OBJECT->read(nullptr)->n_points, 0);
+
+  m.points[rim + 1].pos = m.points[rim].pos;
+  EXPECT_TRUE(s->patch_to_wrl_object(hit));
+  EXPECT_EQ(res->RES_WRL_OBJECT->read(nullptr)->n_points, np);
+  EXPECT_EQ(res->RES_WRL_OBJECT->read(nullptr)->n_triangles, nt);
+  EXPECT_EQ(m.np, 0);
+}
+
 } // namespace

@@ -43,12 +43,12 @@ TEST_F(hash, few_triangles_make_one_cell_that_both_searches_return) {
   EXPECT_EQ(h.cells[0].size(), 80u);
 }
 
-TEST_F(hash, a_flat_mesh_has_a_cell_across_its_thickness) {
-  // 3200 triangles in the plane z = 0.
+// 3200 triangles in the plane z = 0, 0.1 cm apart, normals up.
+test_mesh flat_grid(double spacing = 0.1) {
   test_mesh flat;
   for (int j = 0; j <= 40; ++j)
     for (int i = 0; i <= 40; ++i)
-      flat.add({i * 0.1, j * 0.1, 0});
+      flat.add({i * spacing, j * spacing, 0});
   for (int j = 0; j < 40; ++j)
     for (int i = 0; i < 40; ++i) {
       const int64_t k = j * 41 + i;
@@ -57,7 +57,11 @@ TEST_F(hash, a_flat_mesh_has_a_cell_across_its_thickness) {
     }
   for (point_t &p : flat.points)
     p.normal = {0, 0, 1};
-  owned_mesh m(flat);
+  return flat;
+}
+
+TEST_F(hash, a_flat_mesh_has_a_cell_across_its_thickness) {
+  owned_mesh m(flat_grid());
   surface_hash h(&m.s, false);
   EXPECT_EQ(h.nz, 1);
   EXPECT_GT(h.cell_count, 1);
@@ -76,19 +80,7 @@ TEST_F(hash, a_flat_mesh_has_a_cell_across_its_thickness) {
 // Stretched to four kilometres, the same flat mesh would ask for 10^11 cells of
 // the size its volume gives; the grid stays within a few cells a triangle.
 TEST_F(hash, a_wide_flat_mesh_keeps_its_grid_small) {
-  test_mesh flat;
-  for (int j = 0; j <= 40; ++j)
-    for (int i = 0; i <= 40; ++i)
-      flat.add({i * 1e4, j * 1e4, 0});
-  for (int j = 0; j < 40; ++j)
-    for (int i = 0; i < 40; ++i) {
-      const int64_t k = j * 41 + i;
-      flat.tri(k, k + 1, k + 42);
-      flat.tri(k, k + 42, k + 41);
-    }
-  for (point_t &p : flat.points)
-    p.normal = {0, 0, 1};
-  owned_mesh m(flat);
+  owned_mesh m(flat_grid(1e4));
   surface_hash h(&m.s, false);
   EXPECT_LE(h.cell_count, 8 * 3200);
   EXPECT_GT(h.cell_count, 1);
@@ -96,6 +88,23 @@ TEST_F(hash, a_wide_flat_mesh_keeps_its_grid_small) {
   vertex3d at, n;
   h.surface_nearest({12345, 23456, 0.5}, {}, 0, 2, d, at, n, false);
   EXPECT_NEAR(d, 0.5, 1e-9);
+}
+
+// Lines through the inside of a triangle, a diagonal shared by two, a grid
+// edge shared by two and a vertex shared by six: one crossing each.
+TEST_F(hash, a_crossing_on_a_shared_edge_or_vertex_counts_once) {
+  owned_mesh m(flat_grid());
+  surface_hash h(&m.s, false);
+  const vertex3d through[] = {{1.23, 2.34, 0}, {1.25, 2.35, 0}, {12 * 0.1, 2.35, 0}, {12 * 0.1, 23 * 0.1, 0}};
+  for (const vertex3d &x : through) {
+    SCOPED_TRACE(x.x);
+    std::vector<double> d;
+    std::vector<vertex3d> p;
+    h.surface_intersection(x + vertex3d(0, 0, 0.5), x + vertex3d(0, 0, -0.5), d, p);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NEAR(d[0], 5.0, 1e-9);
+    EXPECT_NEAR((p[0] - x).length(), 0.0, 1e-12);
+  }
 }
 
 TEST_F(hash, caps_are_left_out_with_skip_caps) {

@@ -7,6 +7,7 @@
 
 #include "surface/wrl_object.h"
 
+#include <array>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -126,6 +127,89 @@ TEST_F(split, open_or_marked_paths_are_refused) {
     EXPECT_EQ(bytes(*s->get_surf()), before);
     EXPECT_TRUE(s->vertex_blur);
   }
+}
+
+// A flat 5 x 5 grid of points 1 cm apart, two triangles a square, and a
+// surface of it with one closed path through these vertices.
+class split_grid : public surface_fixture {
+protected:
+  static constexpr int side = 5;
+  test_mesh grid;
+  std::unique_ptr<surface_interp> s;
+  std::vector<int64_t> path;
+
+  void make(std::vector<int64_t> vertices) {
+    grid = test_mesh();
+    for (int j = 0; j < side; ++j)
+      for (int i = 0; i < side; ++i)
+        grid.add({double(i), double(j), 0});
+    for (point_t &p : grid.points)
+      p.normal = {0, 0, 1};
+    for (int j = 0; j + 1 < side; ++j)
+      for (int i = 0; i + 1 < side; ++i) {
+        const int64_t k = j * side + i;
+        grid.tri(k, k + 1, k + side + 1);
+        grid.tri(k, k + side + 1, k + side);
+      }
+    s = surface_of(grid.points, grid.triangles, from_contours);
+    path = vertices;
+    curve c;
+    c.closed = true;
+    for (int64_t v : vertices)
+      c.points.push_back({grid.points[v].pos, {0, 0, 1}, v});
+    s->curve_paths = {c};
+  }
+  // The triangles with every duplicate read as the vertex it duplicates.
+  std::vector<std::array<int64_t, 3>> undone() const {
+    const surf_t &m = *s->get_surf();
+    const int64_t np = int64_t(grid.points.size());
+    std::vector<std::array<int64_t, 3>> out;
+    for (int64_t t = 0; t < m.nt; ++t) {
+      std::array<int64_t, 3> v;
+      for (int k = 0; k < 3; ++k)
+        v[k] = m.triangles[t].v[k] >= np ? path[m.triangles[t].v[k] - np] : m.triangles[t].v[k];
+      out.push_back(v);
+    }
+    return out;
+  }
+};
+
+// Vertex 7 moves to 0.7 cm from vertex 6 at a small angle to the diagonal
+// 6 -> 12, so triangle 10 (6, 7, 12) is all but flat at its first vertex.
+TEST_F(split_grid, triangles_the_moved_vertices_flatten_are_removed_in_order) {
+  struct flat_case {
+    double degrees;
+    bool removed;
+  };
+  for (const flat_case c : {flat_case{0.0, true}, flat_case{0.4, true}, flat_case{0.8, false}}) {
+    SCOPED_TRACE(c.degrees);
+    make({6, 7, 8, 13, 18, 17, 16, 11});
+    const double a = (45.0 + c.degrees) * M_PI / 180;
+    s->curve_paths[0].points[1].pos = vertex3d(1, 1, 0) + vertex3d(std::cos(a), std::sin(a), 0) * 0.7;
+    ASSERT_TRUE(s->cut_surface(&s->curve_paths[0]));
+    std::vector<std::array<int64_t, 3>> expected;
+    for (size_t t = 0; t < grid.triangles.size(); ++t)
+      if (!(c.removed && t == 10))
+        expected.push_back({grid.triangles[t].v[0], grid.triangles[t].v[1], grid.triangles[t].v[2]});
+    EXPECT_EQ(undone(), expected);
+    EXPECT_EQ(s->get_surf()->np, int64_t(grid.points.size() + path.size()));
+  }
+}
+
+// The path steps from 18 back to 6, which is not one of 18's neighbours: the
+// walk round 18 finds no end in its closed fan and stops after one turn.
+TEST_F(split_grid, the_walk_round_a_vertex_ends_after_one_turn) {
+  make({6, 12, 18});
+  ASSERT_TRUE(s->cut_surface(&s->curve_paths[0]));
+  const surf_t &m = *s->get_surf();
+  ASSERT_EQ(m.np, int64_t(grid.points.size()) + 3);
+  EXPECT_EQ(m.nt, int64_t(grid.triangles.size()));
+  for (int64_t t = 0; t < m.nt; ++t)
+    for (int64_t v : m.triangles[t].v) {
+      EXPECT_LT(v, m.np);
+      EXPECT_NE(v, 18); // the whole fan took the duplicate
+    }
+  EXPECT_EQ(undone().size(), grid.triangles.size());
 }
 
 } // namespace
