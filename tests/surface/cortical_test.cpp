@@ -286,11 +286,12 @@ TEST_F(cortical, caps_are_made_while_they_fit_their_room) {
 }
 
 TEST_F(cortical, running_out_of_memory_abandons_the_layer) {
-  source(icosphere(1, 2.0), false);
-  const char *messages[] = {"Not able to malloc point list", "Not able to malloc triangle list",
+  surface_interp &src = source(icosphere(1, 2.0), false);
+  src.vertex_density.reset(new double[src.get_surf()->np]());
+  const char *messages[] = {"Not able to malloc point list",           "Not able to malloc triangle list",
                             "Not able to malloc thickness error list", "Not able to malloc thickness list",
-                            "Not able to malloc thickness list"};
-  for (int after = 0; after < 5; ++after) {
+                            "Not able to malloc thickness list",       "Not able to malloc density list"};
+  for (int after = 0; after < 6; ++after) {
     log_capture log;
     surf_fail_allocation_after(after);
     auto s = layer(2, 3, false);
@@ -298,6 +299,7 @@ TEST_F(cortical, running_out_of_memory_abandons_the_layer) {
     EXPECT_EQ(s->volume, -1.0) << after;
     EXPECT_EQ(s->get_surf()->np, 0);
     EXPECT_FALSE(s->vertex_thickness);
+    EXPECT_FALSE(s->vertex_density);
     EXPECT_TRUE(log.has(wxLOG_Error, messages[after])) << log.dump();
   }
 }
