@@ -41,6 +41,14 @@ public:
   bool outer_layer = false;
   bool inner_layer = false;
 
+  // Where the fit was made: the frame, the bundle's half width in lines, the surface
+  // point (x, y in frame pixels, z in x-pixel units out of the frame) and the unit
+  // sampling direction in frame axes (negated when the line was reversed).
+  long frame = 0;
+  long line_width = 0;
+  vertex3d point;
+  vertex3d normal;
+
   static constexpr double no_estimate = 1e10;
   static constexpr double held_fixed = 1e-4;
   double blur_error = no_estimate;

@@ -2,6 +2,7 @@
 // The main window: menus, toolbar, the splitter tree with the notebooks and the four
 // views, the frame slider, the status bar, the configuration dialogs and the help books.
 
+#include "view3d/logic/spine_display.h"
 #include "views/logic/editor_host.h"
 
 #include <wx/bitmap.h>
@@ -112,7 +113,9 @@ enum shell_ids {
   ID_SEE_SSM = 7525,
 };
 
-class MainFrame : public wxFrame, public page_controls {
+// The spine alignment members (spine_frame_valid, spine_centre, the three axes, the
+// Cobb vertebrae and vertex) are the Spine page's results, which the 3D view draws.
+class MainFrame : public wxFrame, public page_controls, public spine_alignment {
 public:
   MainFrame(const wchar_t *title, int x, int y, int width, int height);
   ~MainFrame() override;

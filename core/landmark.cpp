@@ -2,6 +2,10 @@
 
 landmarks::spine_placer landmarks::spine_proc = nullptr;
 
+const char *const spine_vertebrae[spine_vertebra_count] = {"C3",  "C4", "C5", "C6", "C7", "T1", "T2",  "T3",
+                                                           "T4",  "T5", "T6", "T7", "T8", "T9", "T10", "T11",
+                                                           "T12", "L1", "L2", "L3", "L4", "L5"};
+
 namespace {
 
 template <class List, class It> bool find_in(List &list, const wxString &name, It *found) {
@@ -13,11 +17,27 @@ template <class List, class It> bool find_in(List &list, const wxString &name, I
   return false;
 }
 
+template <class List, class It> bool find_spine(List &list, int side, int vertebra, It *found) {
+  for (It i = list.begin(); i != list.end(); ++i)
+    if (i->kind == LMARK_SPINE && i->side == side && i->vertebra == vertebra) {
+      *found = i;
+      return true;
+    }
+  *found = list.end();
+  return false;
+}
+
 } // namespace
 
 bool landmarks::find(const wxString &name, iterator *found) { return find_in(*this, name, found); }
 
 bool landmarks::find(const wxString &name, const_iterator *found) const { return find_in(*this, name, found); }
+
+bool landmarks::find(int side, int vertebra, iterator *found) { return find_spine(*this, side, vertebra, found); }
+
+bool landmarks::find(int side, int vertebra, const_iterator *found) const {
+  return find_spine(*this, side, vertebra, found);
+}
 
 long landmarks::add(vertex3d position, lmark_t kind) {
   const wxString stem = kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i";

@@ -22,6 +22,11 @@ struct landmark_t {
   int32_t vertebra = 0; // 0 to 21, -1 for a reference landmark
 };
 
+// The vertebrae a spine landmark can mark, top down: "C3" to "C7", "T1" to
+// "T12", "L1" to "L5".
+constexpr int spine_vertebra_count = 22;
+extern const char *const spine_vertebrae[spine_vertebra_count];
+
 // The landmark list, in store order.
 class landmarks : public std::vector<landmark_t> {
 public:
@@ -29,6 +34,10 @@ public:
   // number, a colon and its name); false, *found untouched, when there is none.
   bool find(const wxString &name, iterator *found);
   bool find(const wxString &name, const_iterator *found) const;
+  // The first spine landmark of that side and vertebra; false, with *found at the
+  // end, when there is none.
+  bool find(int side, int vertebra, iterator *found);
+  bool find(int side, int vertebra, const_iterator *found) const;
 
   // Appends a landmark of that kind under the first free automatic name,
   // "Fiducial %i" for a fiducial and "Landmark %i" for any other kind, counting

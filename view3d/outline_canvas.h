@@ -7,6 +7,7 @@
 
 #include "view3d/logic/outline_model.h"
 #include "view3d/logic/paint_plan.h"
+#include "view3d/logic/spine_display.h"
 #include "view3d/logic/surface_list.h"
 #include "view3d/surface_vbos.h"
 #include "views/window_port.h"
@@ -146,6 +147,9 @@ private:
   // and, when asked, its name.
   void draw_curve(const curve *c, const float *colour);
   void draw_one_curve(const curve &c, float alpha, double radius, bool label);
+  // The spine display of the landmark pass; lines in the current colour.
+  void display_spine();
+  static void draw_lines(const std::vector<world_line> &lines);
   // RES_BACKGROUND counts as light.
   bool light_background() const;
   // Text at a world point, moved by `offset` font sizes.

@@ -136,19 +136,17 @@ void outline_canvas::draw_orientation() {
   glGetDoublev(GL_MODELVIEW_MATRIX, m);
   draw_sphere(2 * r);
   const matrix16d to_ndc = view.projection * matrix16d(m);
-  static const char *letters[6] = {"L", "R", "P", "A", "H", "F"};
-  static const vertex3d directions[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   const float cyan[4] = {0, 1, 1, 1};
   const wxRect port(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
-  for (int i = 0; i < 6; ++i) {
-    const vertex3d &d = directions[i];
-    if (m[2] * d.x + m[6] * d.y + m[10] * d.z < -0.6) continue; // points well into the screen
+  for (const orientation_letter &letter : orientation_letters) {
+    const vertex3d &d = letter.direction;
+    if (!orientation_letter_shown(matrix16d(m), d)) continue;
     glColor4f(1, 0, 0, 1);
     glBegin(GL_LINES);
     glVertex3d(0, 0, 0);
     glVertex3d(6 * r * d.x, 6 * r * d.y, 6 * r * d.z);
     glEnd();
-    if (fonts) fonts->draw(letters[i], port, to_ndc * (d * (8 * r)), vertex3d(-0.25, 0.6, 0), cyan, false);
+    if (fonts) fonts->draw(letter.text, port, to_ndc * (d * (8 * r)), vertex3d(-0.25, 0.6, 0), cyan, false);
   }
   glPopMatrix();
 }

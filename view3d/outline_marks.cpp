@@ -2,6 +2,7 @@
 // screen, their names, and the curves' lines.
 
 #include "app/kelmorant.h"
+#include "app/main_frame.h"
 #include "core/landmark.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -38,7 +39,7 @@ void outline_canvas::draw_curve(const curve *c, const float *colour) {
     data[3 * i + 1] = float(p.pos.y);
     data[3 * i + 2] = float(p.pos.z);
     float *out = &data[3 * n + 4 * i];
-    const bool is_marked = p.vertex < 0;
+    const bool is_marked = c->on_surface || p.vertex < 0; // split along it, or a point of a failed path
     for (int k = 0; k < 3; ++k)
       out[k] = is_marked ? marked[k] : colour[k];
     out[3] = colour[3];
@@ -71,9 +72,13 @@ void outline_canvas::draw_one_curve(const curve &c, float alpha, double radius, 
   lines_drawn = true;
   const rgba colour = object_shifted(c.object, alpha);
   if (label) draw_label(c.name, c.points.front().pos, vertex3d(0.32, 0.6, 0), colour.data());
+  // A lit vertex takes its alpha from the diffuse material, not the colour: faded
+  // spheres and lines on the fixed-function path need it there too.
+  const float diffuse[4] = {0, 0, 0, alpha}, opaque[4] = {0, 0, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
   glMatrixMode(GL_MODELVIEW);
   for (const surf_intersection_t &p : c.points) {
-    if (p.vertex < 0)
+    if (c.on_surface || p.vertex < 0)
       glColor4f(marked[0], marked[1], marked[2], alpha);
     else
       glColor4fv(colour.data());
@@ -84,6 +89,7 @@ void outline_canvas::draw_one_curve(const curve &c, float alpha, double radius, 
     glPopMatrix();
   }
   draw_curve(&c, colour.data());
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, opaque);
 }
 
 void outline_canvas::display_curves() {
@@ -129,4 +135,30 @@ void outline_canvas::display_landmarks() {
     }
     draw_label(label, l.position, vertex3d(0.32, 0.6, 0), colour.data());
   }
+  if (spine_task) display_spine();
+}
+
+void outline_canvas::display_spine() {
+  const resource_t &r = *res;
+  const spine_alignment none;
+  const spine_alignment &page = main_win ? static_cast<const spine_alignment &>(*main_win) : none;
+  const bool names = r.RES_SPINE_DISP_LANDMARK_NAMES->value;
+  const double axis_length = 60 * get_sphere_factor(page.spine_centre);
+  const spine_drawing d = plan_spine(*r.RES_LANDMARKS->value, page, names, axis_length);
+  const float spine_colour[4] = {1, 1, 0.8f, 1};
+  glColor4fv(spine_colour);
+  glFlush();
+  draw_lines(d.vertebra_lines);
+  if (!d.centre_line.empty()) {
+    glLineStipple(1, 0xF0F0);
+    glEnable(GL_LINE_STIPPLE);
+    glBegin(GL_LINE_STRIP);
+    for (const vertex3d &p : d.centre_line)
+      glVertex3d(p.x, p.y, p.z);
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+  }
+  draw_lines(d.axis_lines);
+  for (const world_label &l : d.labels)
+    draw_label(l.text, l.at, vertex3d(0.32, 0.6, 0), spine_colour);
 }

@@ -13,18 +13,15 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
 bool coloured_per_vertex(const surface_interp &s) { return s.have_thickness() || std::fabs(s.compound_depth) > 0; }
 
-// Some Mesa 5 drivers keep the last colour of a batch for the next: an empty
-// batch makes them take it.
 void settle_colour(const char *version) {
   glColor4f(0, 0, 0, 0);
   glFlush();
-  if (version && std::strstr(version, "Mesa 5")) {
+  if (needs_empty_batch(version)) {
     glBegin(GL_POINTS);
     glEnd();
     glFlush();

@@ -17,11 +17,13 @@ out float other_term;
 void main() {
   vec4 eye = modelview_matrix * vec4(position, 1.0);
   vec3 n = normalize(mat3(modelview_matrix) * normal);
+  // Two-sided: a normal facing away from the viewer is turned towards it, so the
+  // side of a surface turned away from the light stays unlit.
+  if (dot(n, -eye.xyz) < 0.0) n = -n;
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye.xyz;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  // Two-sided: the back of a surface is lit as its front.
-  key_term = lighting.x * abs(dot(n, l)) * attenuation;
+  key_term = lighting.x * max(dot(n, l), 0.0) * attenuation;
   other_term = lighting.y * abs(n.z) + lighting.w;
 #ifdef VARYING_COL
   base_colour = colour;

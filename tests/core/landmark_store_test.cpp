@@ -97,4 +97,37 @@ TEST(landmark_store, a_spine_landmark_is_placed_only_by_the_spine_rules) {
   EXPECT_EQ(list[0].vertebra, 3);
 }
 
+TEST(landmark_store, a_spine_landmark_is_found_by_side_and_vertebra) {
+  landmarks l;
+  auto spine = [&l](const char *name, lmark_t kind, int side, int vertebra) {
+    landmark_t m;
+    m.name = name;
+    m.kind = kind;
+    m.side = side;
+    m.vertebra = vertebra;
+    l.push_back(m);
+  };
+  spine("T1 Spinous Process", LMARK_DATA, 1, 5); // not a spine landmark: never found
+  spine("T1 Spinous Process", LMARK_SPINE, 1, 5);
+  spine("Spine Left Lower", LMARK_SPINE, 0, -1);
+  spine("T1 Spinous Process", LMARK_SPINE, 1, 5); // a second: the first is found
+  struct {
+    int side, vertebra;
+    long index; // -1: none
+  } cases[] = {{1, 5, 1}, {0, -1, 2}, {0, 5, -1}, {1, 6, -1}, {2, -1, -1}};
+  for (const auto &c : cases) {
+    landmarks::iterator at = l.begin();
+    EXPECT_EQ(l.find(c.side, c.vertebra, &at), c.index >= 0);
+    const landmarks &cl = l;
+    landmarks::const_iterator cat = cl.begin();
+    EXPECT_EQ(cl.find(c.side, c.vertebra, &cat), c.index >= 0);
+    // A miss leaves the iterator at the end.
+    EXPECT_EQ(at - l.begin(), c.index >= 0 ? c.index : long(l.size()));
+    EXPECT_EQ(cat - cl.begin(), c.index >= 0 ? c.index : long(l.size()));
+  }
+  EXPECT_STREQ(spine_vertebrae[0], "C3");
+  EXPECT_STREQ(spine_vertebrae[16], "T12");
+  EXPECT_STREQ(spine_vertebrae[spine_vertebra_count - 1], "L5");
+}
+
 } // namespace

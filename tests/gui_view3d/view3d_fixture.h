@@ -6,6 +6,7 @@
 // uploads that report GL_OUT_OF_MEMORY on demand, a driver version string of the
 // test's choosing, and a pass of the test's own drawn after the view's passes.
 
+#include "analysis/thickness.h"
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
@@ -85,6 +86,7 @@ protected:
     ini_path = wxFileName::CreateTempFileName("kel_3d");
     ini = new ini_config(ini_path, wxCONFIG_USE_LOCAL_FILE);
     config = ini;
+    install_thickness_record();
     res = new resource_t;
     res->RES_EXEC_DIR->write(executable_dir());
     bufp = new dynabuf(50);

@@ -68,3 +68,20 @@ TEST(lighting, a_landmark_holds_the_light_with_its_attenuation) {
     EXPECT_NEAR(L.position[3], c.q, c.q * 1e-5) << c.near_far;
   }
 }
+
+TEST(lighting, the_orientation_letter_pointing_into_the_screen_is_left_out) {
+  auto shown = [](const matrix16d &m) {
+    std::string s;
+    for (const orientation_letter &l : orientation_letters)
+      if (orientation_letter_shown(m, l.direction)) s += l.text;
+    return s;
+  };
+  // Looking down the world z axis: the foot points straight into the screen.
+  EXPECT_EQ(shown(matrix16d()), "LRPAH");
+  // Turned about x by 45 degrees the foot and the front both point well into the
+  // screen; by 60 the foot no longer does, the front more so.
+  EXPECT_EQ(shown(matrix16d().around_axis(vertex3d(), vertex3d(1, 0, 0), 45)), "LRPH");
+  EXPECT_EQ(shown(matrix16d().around_axis(vertex3d(), vertex3d(1, 0, 0), 60)), "LRPHF");
+  // From the patient's right (the view's z along world -x) the left is left out.
+  EXPECT_EQ(shown(matrix16d().around_axis(vertex3d(), vertex3d(0, 1, 0), 90)), "RPAHF");
+}

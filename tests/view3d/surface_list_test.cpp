@@ -76,3 +76,18 @@ TEST(surface_list, classes_by_opacity_shader_wireframe_and_volume) {
     EXPECT_FLOAT_EQ(list[0].colour[0], 1);
   }
 }
+
+TEST(surface_list, only_a_mesa_5_driver_gets_the_empty_batch) {
+  struct {
+    const char *version;
+    bool empty_batch;
+  } cases[] = {{"1.3 Mesa 5.0.2", true},
+               {"2.1 Mesa 5.1", true},
+               {"4.5 (Compatibility Profile) Mesa 24.2.8-1~bpo12+1", false},
+               {"2.1 Mesa 25.0.7", false},
+               {"4.6.0 NVIDIA 535.54", false},
+               {"", false},
+               {nullptr, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(needs_empty_batch(c.version), c.empty_batch) << (c.version ? c.version : "null");
+}

@@ -40,3 +40,10 @@ light_state compute_lighting(const light_settings &s) {
   L.position[3] = 1e-11f;
   return L;
 }
+
+const orientation_letter orientation_letters[6] = {{"L", {1, 0, 0}},  {"R", {-1, 0, 0}}, {"P", {0, 1, 0}},
+                                                   {"A", {0, -1, 0}}, {"H", {0, 0, 1}},  {"F", {0, 0, -1}}};
+
+bool orientation_letter_shown(const matrix16d &m, const vertex3d &d) {
+  return m[2] * d.x + m[6] * d.y + m[10] * d.z >= -0.6;
+}

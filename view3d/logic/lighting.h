@@ -32,3 +32,15 @@ struct light_state {
 };
 
 light_state compute_lighting(const light_settings &s);
+
+// The orientation mark's letters in drawing order, each with the world direction
+// it names: x points to the patient's left, y to the back, z to the head.
+struct orientation_letter {
+  const char *text;
+  vertex3d direction;
+};
+extern const orientation_letter orientation_letters[6];
+
+// A letter is left out when its axis points well into the screen under the
+// model-view matrix m.
+bool orientation_letter_shown(const matrix16d &m, const vertex3d &direction);

@@ -1,6 +1,7 @@
 #include "view3d/logic/surface_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::vector<int> surface_slots(bool see_draw, bool see_ssm, long max_objects) {
   std::vector<int> slots;
@@ -47,3 +48,5 @@ void classify_surfaces(std::vector<surface_entry> &list, const surface_style &s)
       e.translucent = true;
   }
 }
+
+bool needs_empty_batch(const char *gl_version) { return gl_version && std::strstr(gl_version, "Mesa 5"); }

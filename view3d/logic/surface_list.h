@@ -32,3 +32,8 @@ struct surface_style {
 void sort_surface_list(std::vector<surface_entry> &list, const std::vector<int> &to_delete);
 // Each entry's colour (alpha 0: not drawn) and class.
 void classify_surfaces(std::vector<surface_entry> &list, const surface_style &s);
+
+// Some Mesa 5 drivers keep the last colour of one batch for the next: around the
+// surface pass an empty batch makes them take the colour just set. True for a
+// driver version string that names such a driver.
+bool needs_empty_batch(const char *gl_version);
