@@ -295,6 +295,23 @@ long thickness::fit_layers() {
   }
 
   double endo_var = 0;
+  // Fixes the fitted ramp length: e leaves the parameters, its variance (with
+  // x1's) is kept, and the covariance loses e's row and column.
+  auto fix_ramp = [&] {
+    c.static_endo_thick = p.e;
+    endo_var = f.var(s_x1) + f.var(s_e);
+    const long ke = f.index[s_e], np = f.np;
+    std::vector<double> reduced;
+    for (long col = 0; col < np; ++col)
+      for (long row = 0; row < np; ++row)
+        if (row != ke && col != ke) reduced.push_back(f.covar[(size_t)(row + np * col)]);
+    std::copy(reduced.begin(), reduced.end(), f.covar.begin());
+    for (int sl = s_e + 1; sl < slot_count; ++sl)
+      if (f.index[sl] > ke) --f.index[sl];
+    f.index[s_e] = -1;
+    f.np = np - 1;
+    c.static_do_endo = false;
+  };
   if (s.endo_model && status <= 3) {
     const layer_params before = p;
     c.static_do_endo = true;
@@ -304,19 +321,7 @@ long thickness::fit_layers() {
     status = f.pass();
     const bool ok = status <= 3 && (p.x1 + p.e) / sf <= line_length;
     if (ok) {
-      c.static_endo_thick = p.e;
-      endo_var = f.var(s_x1) + f.var(s_e);
-      // The covariance without e's row and column.
-      const long ke = f.index[s_e], np = f.np;
-      std::vector<double> reduced;
-      for (long col = 0; col < np; ++col)
-        for (long row = 0; row < np; ++row)
-          if (row != ke && col != ke) reduced.push_back(f.covar[(size_t)(row + np * col)]);
-      std::copy(reduced.begin(), reduced.end(), f.covar.begin());
-      for (int sl = s_e + 1; sl < slot_count; ++sl)
-        if (f.index[sl] > ke) --f.index[sl];
-      f.index[s_e] = -1;
-      f.np = np - 1;
+      fix_ramp();
     } else {
       status = 10;
       p.e = 0;
@@ -327,7 +332,7 @@ long thickness::fit_layers() {
     if (!ok) status = f.pass();
   }
 
-  const double e_now = c.static_endo_thick;
+  double e_now = c.static_endo_thick;
   if (s.gauss != none && c.static_do_gauss && c.static_post_blur && b_given && status <= 3) {
     const double sigma_k = in_frame ? std::sqrt(std::pow(s.gauss / dn, 2) + std::pow(slice_blur / 2.3548, 2))
                                     : blur_along(normal.z, s.gauss, s.rect) / dn;
@@ -367,7 +372,17 @@ long thickness::fit_layers() {
     p.b = c.static_thickness_b;
     for (double &w : weight)
       w *= 10;
+    // A ramp fitted against the peak density is fitted again with it.
+    c.static_do_endo = e_now > 0;
     status = f.pass();
+    if (c.static_do_endo) {
+      if (status <= 3 && p.e > 0 && (p.x1 + p.e) / sf <= line_length)
+        fix_ramp();
+      else
+        status = 10;
+      e_now = c.static_endo_thick;
+      c.static_do_endo = false;
+    }
   }
   auto failed = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
