@@ -1,71 +1,213 @@
 #pragma once
-// The layer-model fitter held by RES_THICKNESS: the profile it last sampled along
-// a line through a surface point and the layer model fitted to it. The fitting
-// itself belongs to the thickness mapping; this record is what the views read.
+// The one cortical thickness measurement held by RES_THICKNESS: the bundle of
+// lines laid through a surface point, the profile sampled along them, and the
+// blurred layer model (or threshold estimate) fitted to it, with densities, blur,
+// gaps and their uncertainties. The frame view, the 3D view, the Thickness page
+// and the surface mapping all measure into it and read it.
+//
+// Inside a fit positions are sample indices along the line (0 at the start,
+// outside the surface) and densities calibrated image values; results are
+// stored in centimetres from the line start. Values of 1e10 stand for "none"
+// (or "fitted" in a setting), 1e-4 for an uncertainty of a value that was given.
 
 #include "core/geometry.h"
 
 #include <vector>
 
+// The settings a measurement reads, taken from the catalogue once per
+// measurement so that fits on several threads never touch the catalogue.
+struct thickness_settings {
+  double line = 1.8;                   // line length, cm
+  long width = 0;                      // W, half width of the bundle of lines
+  long type = 0;                       // 8: the Offset technique, which samples nothing
+  long output_data = -1;               // samples per line when positive
+  bool in_frame = false;               // lines within the frame
+  bool inner_layer = true;             // look for a layer inside the cortex
+  bool outer_layer = true;             // and outside it
+  bool reverse = false;                // the normal points inwards
+  bool threshold = false;              // threshold estimate instead of the layer model
+  bool endo_model = false;             // endocortical ramp
+  bool fwhm = false;                   // cortical density is the profile's peak
+  bool post_blur = true;               // density correction for a given blur
+  bool de_from_ac = true;              // a lies beyond the outer layer, c beyond the inner
+  bool metal = false;                  // metal detection
+  double a = 1e10, b = 1e10, c = 1e10; // given densities, 1e10 fitted
+  double a_average = 1e10, c_average = 1e10;
+  double gauss = 1e10, rect = 0; // in-plane and out-of-plane Gaussian widths, cm
+  // The image geometry and calibration.
+  double xscale = 0.01, yscale = 0.01, zscale = 0; // cm
+  long buf_width = 512, buf_height = 512, buf_frames = 0;
+  bool buf_dicom = false;
+  bool loaded = false;        // image data are loaded
+  bool eight_bit = false;     // the loaded data hold 8-bit values only
+  double slice_thickness = 0; // cm
+  double hum = 1, hub = 0;
+  double invalid = 0; // padding value × hum + hub: samples at or below it do not count
+};
+// The settings in the catalogue `res` now, with the padding of the loaded image data.
+thickness_settings read_thickness_settings();
+
 class thickness {
 public:
-  // The first member: the last fit succeeded.
-  bool fitted = false;
-  // Set once a profile has been sampled.
-  bool holds_profile = false;
+  bool sampled = false; // a profile has been sampled since the last reset
+  bool fitted = false;  // the last estimate succeeded
+  long num_lines = 0;
+  long num_samples = 0; // n
 
-  // The sampling lines in frame pixels (line 0 runs through the surface point) and
-  // the frame each sampled in.
+  // The sampling lines in frame pixels (line 0 runs through the surface point).
   std::vector<vertex2d> line_start;
   std::vector<vertex2d> line_end;
-  std::vector<long> line_frame;
+  double point_fraction = 1.0 / 3.0; // of the line lying outside the surface point
+  double offset = 0;                 // the caller's offset, passed again by recalc
+  // Grid sampling: heights of the line ends over the frame's plane, cm; -1 in
+  // both marks a line outside the disc.
+  std::vector<double> line_start_z;
+  std::vector<double> line_end_z;
+  std::vector<double> residual; // sampled minus model, per sample
+  std::vector<double> profile;  // the sampled (averaged) profile
+  std::vector<double> weight;   // per-sample residual weights
+  std::vector<double> model;    // the fitted model profile
 
-  static constexpr int min_samples = 50;
-  int n = min_samples;
-  std::vector<double> samples; // n image values along line 0 from its outer end
-  std::vector<double> blurred; // n values of the blurred model
-
-  double line_length = 0; // cm
-  double surface_fraction = 1.0 / 3.0;
-  double extra_offset = 0; // cm along the line, 0 for none
-
-  // Edge positions, cm from the outer end of line 0.
-  double cortex_outer = 0, cortex_inner = 0;
-  double endocortical = 0; // 0 for none
-  double outer_layer_start = 0, outer_layer_end = 0;
+  // Positions, cm from the line start.
+  double outer_edge = 0, inner_edge = 0;
   double inner_layer_start = 0, inner_layer_end = 0;
+  double outer_layer_start = 0, outer_layer_end = 0;
+  double blur = 0;       // Gaussian width along `direction`
+  double endo_edge = 0;  // end of the endocortical ramp, 0 for none
+  double slice_blur = 0; // extent along the line of the slice-thickness blur
 
-  // Densities of the deconvolved model, in image units, from outside in.
-  double density_beyond_outer = 0, density_outer_layer = 0, density_outer_gap = 0, density_cortex = 0,
-         density_inside = 0, density_inner_layer = 0, density_beyond_inner = 0;
-  bool outer_layer = false;
-  bool inner_layer = false;
-
-  // Where the fit was made: the frame, the bundle's half width in lines, the surface
-  // point (x, y in frame pixels, z in x-pixel units out of the frame) and the unit
-  // sampling direction in frame axes (negated when the line was reversed).
-  long frame = 0;
-  long line_width = 0;
-  vertex3d point;
-  vertex3d normal;
+  double density_a = 0, density_b = 0, mean_density = 0, density_c = 0;
+  double density_outer_far = 0, density_inner_far = 0, density_inner_layer = 0, density_outer_layer = 0;
+  double rms = 0;
 
   static constexpr double no_estimate = 1e10;
   static constexpr double held_fixed = 1e-4;
+  double thickness_error = no_estimate;
+  double outer_gap_error = no_estimate;
+  double inner_gap_error = no_estimate;
   double blur_error = no_estimate;
-  double inner_density_error = no_estimate;
+  double endo_error = no_estimate;
+  double density_b_error = no_estimate;
+  double density_c_error = no_estimate;
 
-  // Forgets the fit and the sampled profile (the frames changed).
+  long frame = 0;
+  double line_length = 0; // cm
+  long line_width = 0;    // W
+  vertex3d point;         // x, y pixels of the frame; z in x-pixel units
+  vertex3d normal;        // unit sampling direction, outwards (negated when reversed)
+  bool reversed = false;
+  bool in_frame = false;
+  bool inner_layer = false;
+  bool outer_layer = false;
+  vertex3d direction; // reference direction of the blur (negated when reversed)
+  bool metal_found = false;
+  bool fixed = false;
+
+  // The settings of the measurement in progress.
+  thickness_settings settings;
+
+  thickness() = default;
+  // Forgets the profile and the fit; the result fields keep their values.
   void reset();
 
-  // Fits the layer model along `direction` through `point` of `frame` and keeps the
-  // profile and the result. The thickness mapping installs the fitter; without one
-  // the record only forgets its previous fit.
-  void fit_at_point(long frame, vertex3d point, vertex3d direction, bool fixed, double width, vertex3d, double);
+  // Measures at `point` of `frame` along `normal` (see the .cpp). `value` is the
+  // line length in cm in fixed mode and otherwise an offset kept for recalc;
+  // `density` 1e10 asks for RES_THICKNESS_B.
+  void fit_at_point(long frame, vertex3d point, vertex3d normal, bool fixed, double value, vertex3d direction,
+                    double density);
+  // The same with the settings given rather than read from the catalogue.
+  void fit_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal, bool fixed, double value,
+                    vertex3d direction, double density);
+  // Measures again with the stored inputs after a setting changed.
+  void recalc();
+  // Samples the lines laid by fit_at_point and estimates; 1 from a threshold
+  // estimate, 0-3 from a layer-model fit, 10 for failure.
+  long solve(long frame);
+  // Runs the estimator that solve runs after sampling on a given profile of n
+  // samples along a line of `length` cm whose point lies at `fraction` of it,
+  // in-frame along x; `density` as for fit_at_point. Same result codes.
+  long estimate(const thickness_settings &s, const double *samples, long n, double length, double fraction,
+                double density = 1e10, bool fixed_mode = false);
 
-  using fitter = bool (*)(thickness &record, long frame, vertex3d point, vertex3d direction, bool fixed, double width,
-                          vertex3d normal, double limit);
-  static fitter fit_proc;
+  // Calibrated bicubic value at column + dx, row + dy; the invalid value outside.
+  double interp(const unsigned short *pixels, long column, long row, double dx, double dy) const;
+  double interp(const unsigned char *pixels, long column, long row, double dx, double dy) const;
+
+  // Width of a blur along a direction with cosine `cosine` to the frame normal
+  // (named apart from the result field `blur`).
+  static double blur_along(double cosine, double in_plane, double out_of_plane);
+  // In-plane and out-of-plane widths from weighted sums of blur measurements.
+  static void calc_blur(double sum_wc2, double sum_ws2, double sum_w, double sum_ws2c2, double sum_wc4,
+                        double *in_plane, double *out_of_plane);
+  // Rewrites (or multiplies) the weights with a window centred on `centre` samples.
+  void update_weighting_location(double centre, bool multiply);
+
+  // Threshold estimates; 1 or 10.
+  long threshold_estimate();
+  long binarised_estimate(std::vector<double> &per_line);
+  static double get_average_data(const double *d, long n, double invalid, double start, double end,
+                                 bool denser_than_before, bool next_denser);
+  // The layer-model fit; 0-3 or 10.
+  long fit_layers();
+
+private:
+  // Sizes the arrays for n samples and points the fit context at them.
+  void prepare_arrays(long n);
+  // The end of a measurement once the profile exists: the sample scale, the
+  // uncertainties cleared, and the estimator; per_line is null or the aligned
+  // values of every line for the binarised estimate.
+  long finish_profile(std::vector<double> *per_line);
 };
+
+// The fit context shared by the fitting procedure and its residual function,
+// which has the driver's fixed signature and no user pointer. One per thread,
+// so fits run on several threads at once; no evaluation allocates.
+struct thickness_context {
+  double *static_data = nullptr;    // the profile being fitted
+  double *static_err = nullptr;     // residual work array
+  double *static_weight = nullptr;  // weights
+  long static_values = 0;           // n
+  std::vector<double> static_gauss; // 2n kernel table
+  std::vector<double> static_stepf; // 2n edge response table
+  std::vector<double> ramp;         // n: the blurred endocortical ramp
+  double static_invalid = 0;
+  double static_weighting_location = 0;
+  bool static_do_gauss = false, static_do_a = false, static_do_b = false, static_do_c = false;
+  double static_thickness_gauss = 0; // cm
+  double static_thickness_a = 0, static_thickness_b = 0, static_thickness_c = 0;
+  bool static_do_endo = false;
+  double static_endo_thick = 0; // samples
+  bool static_edge_outer = false, static_edge_inner = false;
+  bool static_metal_outer = false, static_metal_inner = false;
+  bool static_metal = false;
+  long static_nonmetal_first = 0, static_nonmetal_last = 0;
+  double static_edge_rect = 0; // samples
+  long static_thickness_width = 0;
+  bool static_fwhm = false;
+  bool static_post_blur = false;
+  bool static_de_from_ac = true;
+};
+extern thread_local thickness_context fit_context;
+// Samples per centimetre of the current measurement's line; 0 until the first.
+extern thread_local double step_factor;
+
+// The model's parameters by name, in samples and calibrated densities; which
+// of them are in the driver's vector depends on the context.
+struct layer_params {
+  double sigma = 1, a = 0, b = 0, c = 0, x0 = 0, x1 = 0, e = 0;
+  double o0 = 0, o1 = 0, rho_o = 8000, i0 = 0, i1 = 0, rho_i = 8000;
+};
+// Packs the fitted ones into x in the driver's order; returns their number.
+// index (optional, 13 entries in layer_params order) receives each one's place
+// in x, -1 for a fixed one.
+long pack_params(const thickness_context &c, const layer_params &p, double *x, long *index = nullptr);
+// The inverse, fixed quantities taken from the context.
+layer_params unpack_params(const thickness_context &c, const double *x);
+// The number of residuals solve_error writes for the context.
+long residual_count(const thickness_context &c);
+
+// The residual function handed to dq_lmdif.
+int solve_error(long *m, long *n, double *x, double *fvec, long *iflag);
 
 // Lets the catalogue make and free the record (before the catalogue is made).
 void install_thickness_record();

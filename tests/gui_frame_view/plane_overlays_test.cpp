@@ -70,13 +70,13 @@ protected:
     model.target_object.n_points = 3;
 
     thickness &t = *res->RES_THICKNESS->read(nullptr);
-    t.holds_profile = t.fitted = true;
+    t.sampled = t.fitted = true;
     t.line_start = {{200, 250}, {200, 244}, {200, 256}};
     t.line_end = {{350, 250}, {350, 244}, {350, 256}};
-    t.line_frame = {0, 0, 0};
+    t.frame = 0;
     t.line_length = 1.5;
-    t.cortex_outer = 0.5;
-    t.cortex_inner = 1.0;
+    t.outer_edge = 0.5;
+    t.inner_edge = 1.0;
 
     res->RES_SEE_DRAW->write_no_changeprocs(true);
     res->RES_SEE_MARK->write_no_changeprocs(true);

@@ -60,16 +60,16 @@ protected:
   // A measurement at pixel (100, 200) of frame 0 along the frame's y axis.
   thickness &fit(long width, bool converged) {
     thickness &t = *res->RES_THICKNESS->value;
-    t.holds_profile = true;
+    t.sampled = true;
     t.fitted = converged;
     t.frame = 0;
     t.point = vertex3d(100, 200, 0);
     t.normal = vertex3d(0, 1, 0);
     t.line_length = 3;
-    t.surface_fraction = 1.0 / 3;
+    t.point_fraction = 1.0 / 3;
     t.line_width = width;
-    t.cortex_outer = 0.6;
-    t.cortex_inner = 1.4;
+    t.outer_edge = 0.6;
+    t.inner_edge = 1.4;
     return t;
   }
 

@@ -28,15 +28,15 @@ struct stack {
 // A fit at pixel (10, 20) of frame 0, along +x, over a 2 cm line, a third of it outside.
 thickness fit(long width, bool converged = true) {
   thickness t;
-  t.holds_profile = true;
+  t.sampled = true;
   t.fitted = converged;
   t.point = vertex3d(10, 20, 0);
   t.normal = vertex3d(1, 0, 0);
   t.line_length = 2;
-  t.surface_fraction = 1.0 / 3;
+  t.point_fraction = 1.0 / 3;
   t.line_width = width;
-  t.cortex_outer = 0.5;
-  t.cortex_inner = 0.8;
+  t.outer_edge = 0.5;
+  t.inner_edge = 0.8;
   return t;
 }
 
@@ -92,7 +92,7 @@ TEST(thickness_display, edges_only_for_a_converged_fit_in_layer_order) {
   EXPECT_EQ(m.edges[1].colour, (rgba{1, 0, 0, 1}));
 
   // An endocortical layer beyond the inner edge: both in pink; layers outside and inside.
-  t.endocortical = 1.0;
+  t.endo_edge = 1.0;
   t.outer_layer = t.inner_layer = true;
   t.outer_layer_start = 0.1, t.outer_layer_end = 0.3, t.inner_layer_start = 1.1, t.inner_layer_end = 1.2;
   ASSERT_TRUE(thickness_geometry(t, s.frames(), &m));
@@ -138,7 +138,7 @@ TEST(thickness_display, nothing_without_a_fit_a_pose_or_a_second_frame) {
   const stack s;
   thickness_display m;
   thickness t = fit(2);
-  t.holds_profile = false;
+  t.sampled = false;
   EXPECT_FALSE(thickness_geometry(t, s.frames(), &m));
   thickness_frames f = s.frames();
   f.pose = nullptr;

@@ -357,16 +357,16 @@ namespace {
 
 thickness fitted_line(double outer_start) {
   thickness t;
-  t.holds_profile = t.fitted = true;
+  t.sampled = t.fitted = true;
   t.line_start = {{0, 0}, {0, 10}, {0, -10}};
   t.line_end = {{100, 0}, {100, 10}, {100, -10}};
-  t.line_frame = {3, 3, 3};
+  t.frame = 3;
   t.line_length = 1; // cm, 100 pixels
   t.outer_layer = true;
   t.outer_layer_start = outer_start;
   t.outer_layer_end = 0.1;
-  t.cortex_outer = 0.2;
-  t.cortex_inner = 0.4;
+  t.outer_edge = 0.2;
+  t.inner_edge = 0.4;
   return t;
 }
 
@@ -388,7 +388,7 @@ TEST(frame_overlays, the_thickness_line_shows_only_on_the_frame_of_its_fit) {
   EXPECT_EQ(m.dotted[0].a, vertex2d(0, 10));
   EXPECT_EQ(m.dotted[1].b, vertex2d(100, -10));
   EXPECT_EQ(m.main.b, vertex2d(100, 0));
-  t.holds_profile = false;
+  t.sampled = false;
   EXPECT_FALSE(thickness_geometry(t, 3, same_place()).shown);
   t = fitted_line(0);
   t.fitted = false; // the line, but no edges
@@ -408,7 +408,7 @@ TEST(frame_overlays, fitted_edges_along_the_main_line) {
 
   thickness t = fitted_line(0);
   t.outer_layer = false;
-  t.endocortical = 0.5; // beyond the inner edge: both pink
+  t.endo_edge = 0.5; // beyond the inner edge: both pink
   t.inner_layer = true;
   t.inner_layer_start = 0.7;
   t.inner_layer_end = 1.6; // beyond 1.5 L: not marked

@@ -233,15 +233,15 @@ TEST_F(review_model_test, a_new_frame_count_resets_the_thickness_record) {
   auto m = make();
   thickness *t = res->RES_THICKNESS->read(nullptr);
   ASSERT_NE(t, nullptr);
-  t->fitted = t->holds_profile = true;
-  t->samples.assign(60, 1.0);
+  t->fitted = t->sampled = true;
+  t->profile.assign(60, 1.0);
   res->RES_BUF_CURRENT_FRAME->write(3); // fetches, but keeps the fit
   EXPECT_TRUE(t->fitted);
   res->RES_BUF_FRAMES->write(0);
   res->RES_BUF_FRAMES->write(2);
   EXPECT_FALSE(t->fitted);
-  EXPECT_FALSE(t->holds_profile);
-  EXPECT_TRUE(t->samples.empty());
+  EXPECT_FALSE(t->sampled);
+  EXPECT_TRUE(t->profile.empty());
 }
 
 TEST_F(review_model_test, fetches_the_current_frame_and_its_pose) {

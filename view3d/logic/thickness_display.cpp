@@ -22,7 +22,7 @@ bool stack_flipped(const thickness_frames &f) {
 
 bool thickness_geometry(const thickness &t, const thickness_frames &f, thickness_display *out) {
   *out = thickness_display();
-  if (!t.holds_profile || !f.pose || f.frames < 2) return false;
+  if (!t.sampled || !f.pose || f.frames < 2) return false;
   const matrix16d Fm = matrix16d().forward(f.pose) * f.calibration;
   vertex3d point = t.point, n = t.normal;
   if (stack_flipped(f)) {
@@ -31,7 +31,7 @@ bool thickness_geometry(const thickness &t, const thickness_frames &f, thickness
   }
   const vertex3d P = Fm * vertex3d(point.x * f.xscale, point.y * f.yscale, point.z * f.xscale);
   const vertex3d N = Fm * n - Fm.get_t();
-  const double L = t.line_length, fo = t.surface_fraction;
+  const double L = t.line_length, fo = t.point_fraction;
   const vertex3d out_end = N * (L * fo), in_end = N * (L * (1 - fo));
 
   const long W = std::clamp(t.line_width, 0L, thickness_max_width);
@@ -55,10 +55,10 @@ bool thickness_geometry(const thickness &t, const thickness_frames &f, thickness
       edge(t.outer_layer_start, red);
       edge(t.outer_layer_end, red);
     }
-    edge(t.cortex_outer, red);
-    const bool endocortical = t.endocortical > t.cortex_inner;
-    edge(t.cortex_inner, endocortical ? pink : red);
-    if (endocortical) edge(t.endocortical, pink);
+    edge(t.outer_edge, red);
+    const bool endocortical = t.endo_edge > t.inner_edge;
+    edge(t.inner_edge, endocortical ? pink : red);
+    if (endocortical) edge(t.endo_edge, pink);
     if (t.inner_layer) {
       edge(t.inner_layer_start, red);
       edge(t.inner_layer_end, red);

@@ -207,7 +207,7 @@ curve_marks curve_geometry(const curve &c, const std::optional<frame_transform> 
 thickness_marks thickness_geometry(const thickness &t, long frame, const image_to_window &map) {
   thickness_marks m;
   const size_t lines = std::min(t.line_start.size(), t.line_end.size());
-  if (!t.holds_profile || lines == 0 || t.line_frame.empty() || t.line_frame[0] != frame) return m;
+  if (!t.sampled || lines == 0 || t.frame != frame) return m;
   m.shown = true;
   for (size_t i = 1; i < lines; ++i)
     m.dotted.push_back({map(t.line_start[i]), map(t.line_end[i])});
@@ -222,12 +222,12 @@ thickness_marks thickness_geometry(const thickness &t, long frame, const image_t
     if (t.outer_layer_start > -L / 2) edge(t.outer_layer_start, red);
     edge(t.outer_layer_end, red);
   }
-  edge(t.cortex_outer, red);
-  if (t.endocortical > t.cortex_inner) {
-    edge(t.cortex_inner, pink);
-    edge(t.endocortical, pink);
+  edge(t.outer_edge, red);
+  if (t.endo_edge > t.inner_edge) {
+    edge(t.inner_edge, pink);
+    edge(t.endo_edge, pink);
   } else {
-    edge(t.cortex_inner, red);
+    edge(t.inner_edge, red);
   }
   if (t.inner_layer) {
     edge(t.inner_layer_start, red);

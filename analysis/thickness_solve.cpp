@@ -1,0 +1,222 @@
+// Sampling the laid lines: bicubic values in the frame or between the frames of
+// the stack, the lines aligned on the central one and averaged, then the
+// estimator.
+
+#include "analysis/thickness.h"
+
+#include "core/dynabuf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double none = 1e10;
+constexpr long max_samples = 100000;
+
+// The frames' pixels (read once per measurement) and, for sampling between
+// frames, their signed distances from the measured frame; NaN for a frame
+// without a pose, so that a sample needing it is invalid.
+struct frame_reader {
+  const thickness &t;
+  long frames;
+  std::vector<const unsigned short *> p16;
+  std::vector<const unsigned char *> p8;
+  std::vector<double> distance;
+
+  frame_reader(const thickness &rec, long measured, bool grid) : t(rec) {
+    frames = std::min<long>(rec.settings.buf_frames, (long)bufp->images.size());
+    p16.assign((size_t)frames, nullptr);
+    p8.assign((size_t)frames, nullptr);
+    for (long f = 0; f < frames; ++f) {
+      const cip_t &im = bufp->images[(size_t)f];
+      if (!im.ptr) continue;
+      if (im.ptr->pixels16 && !rec.settings.eight_bit) {
+        p16[(size_t)f] = im.ptr->pixels16;
+      } else {
+        im.update();
+        p8[(size_t)f] = im.ptr->pixels;
+      }
+    }
+    if (!grid) return;
+    distance.assign((size_t)frames, NAN);
+    const counted_array_ptr<float> here = bufp->positioncp(measured);
+    if (!here) return;
+    for (long f = 0; f < frames; ++f) {
+      const counted_array_ptr<float> pose = bufp->positioncp(f);
+      if (!pose) continue;
+      const double dx = pose[0] - here[0], dy = pose[1] - here[1], dz = pose[2] - here[2];
+      const double dd = std::sqrt(dx * dx + dy * dy + dz * dz);
+      distance[(size_t)f] = f < measured ? -dd : dd;
+    }
+  }
+  double in_frame(long f, double x, double y) const {
+    if (f < 0 || f >= frames) return t.settings.invalid;
+    const double fx = std::floor(x), fy = std::floor(y);
+    if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9)) return t.settings.invalid;
+    const long c = (long)fx, r = (long)fy;
+    if (p16[(size_t)f]) return t.interp(p16[(size_t)f], c, r, x - fx, y - fy);
+    if (p8[(size_t)f]) return t.interp(p8[(size_t)f], c, r, x - fx, y - fy);
+    return t.settings.invalid;
+  }
+  // The value at height h (cm) over the measured frame, between two frames.
+  double between(long measured, double x, double y, double h) const {
+    const double inv = t.settings.invalid;
+    if (frames < 2) return inv;
+    long f = measured < frames - 1 ? measured : measured - 1;
+    auto d = [&](long k) { return distance[(size_t)k]; };
+    if (std::isnan(d(f)) || std::isnan(d(f + 1))) return inv;
+    while (h < d(f) && f > 0) {
+      --f;
+      if (std::isnan(d(f))) return inv;
+    }
+    while (h > d(f + 1) && f + 1 < frames - 1) {
+      ++f;
+      if (std::isnan(d(f + 1))) return inv;
+    }
+    if (d(f + 1) == d(f)) return inv;
+    double w = (h - d(f)) / (d(f + 1) - d(f));
+    if (h < d(f) || h > d(f + 1)) {
+      if (std::fabs(w) <= 0.05)
+        w = 0;
+      else if (std::fabs(w - 1) <= 0.05)
+        w = 1;
+      else
+        return inv;
+    }
+    if (w == 0) return in_frame(f, x, y);
+    if (w == 1) return in_frame(f + 1, x, y);
+    const double v0 = in_frame(f, x, y), v1 = in_frame(f + 1, x, y);
+    if (!(v0 > inv && v1 > inv)) return inv;
+    return w * v1 + (1 - w) * v0;
+  }
+};
+
+} // namespace
+
+long thickness::solve(long frame_index) {
+  const thickness_settings &s = settings;
+  double spacing = (s.xscale + s.yscale) / 2;
+  if (s.zscale != 0 && std::fabs(s.zscale) < spacing) spacing = std::fabs(s.zscale);
+  long n;
+  if (s.output_data > 0) {
+    n = std::min(s.output_data, max_samples);
+  } else {
+    const double want = std::ceil(line_length / (0.5 * spacing));
+    n = want < (double)max_samples ? (long)want : max_samples;
+  }
+  n = std::max(n, 50L);
+  const long lines = num_lines, f = lines > 1 ? 2 : 1, fn = f * n;
+  prepare_arrays(n);
+  std::vector<double> R((size_t)fn), B((size_t)fn), sums((size_t)n, 0.0), per_line;
+  std::vector<long> counts((size_t)n, 0);
+  const bool keep_lines = lines > 1 && !fixed && s.threshold && s.endo_model;
+  const double inv = s.invalid;
+  try {
+    if (keep_lines) per_line.assign((size_t)lines * (size_t)n, inv);
+  } catch (const std::bad_alloc &) {
+    return 10;
+  }
+  update_weighting_location((n - 1) * point_fraction, false);
+
+  const frame_reader reader(*this, frame_index, !in_frame);
+  const long p = 2 * line_width;
+  for (long k = 0; k < lines; ++k) {
+    if (!in_frame && line_start_z[(size_t)k] == -1 && line_end_z[(size_t)k] == -1) continue;
+    std::vector<double> &buf = k == 0 ? R : B;
+    const vertex2d S = line_start[(size_t)k], E = line_end[(size_t)k];
+    for (long q = 0; q < fn; ++q) {
+      const double tau = fn > 1 ? (double)q / (double)(fn - 1) : 0;
+      const double x = S.x + (E.x - S.x) * tau - 0.5, y = S.y + (E.y - S.y) * tau - 0.5;
+      double v;
+      if (in_frame) {
+        v = reader.in_frame(frame_index, x, y);
+      } else {
+        const double zs = line_start_z[(size_t)k], ze = line_end_z[(size_t)k];
+        v = reader.between(frame_index, x, y, zs + (ze - zs) * tau);
+      }
+      buf[(size_t)q] = std::isnan(v) || v < inv ? inv : v;
+    }
+    if (lines == 1) {
+      std::copy(R.begin(), R.begin() + n, profile.begin());
+      break;
+    }
+    auto add = [&](long i, double v) {
+      if (!(v > inv)) return;
+      sums[(size_t)i] += v;
+      ++counts[(size_t)i];
+      if (keep_lines) per_line[(size_t)(k * n + i)] = v;
+    };
+    if (k == 0) {
+      for (long q = 0; q < fn; q += 2)
+        add(q / 2, R[(size_t)q]);
+      continue;
+    }
+    auto cost = [&](long v) {
+      double sum = 0;
+      long count = 0;
+      for (long j = p; j <= fn - p - 1; ++j) {
+        const double r = R[(size_t)j], b = B[(size_t)(j + v)];
+        if (r > inv && b > inv) sum += std::fabs(b - r) * weight[(size_t)(j / 2)], ++count;
+      }
+      return count ? sum / count : 0.0;
+    };
+    long shift = 0;
+    if (p >= 2) {
+      double best = cost(0);
+      for (long v = 1; v <= p - 1; ++v) {
+        const double cv = cost(v);
+        if (!(cv < best)) break;
+        best = cv, shift = v;
+      }
+      for (long v = -1; v >= -(p - 1); --v) {
+        const double cv = cost(v);
+        if (!(cv < best)) break;
+        best = cv, shift = v;
+      }
+    }
+    for (long i = 0; i < n; ++i) {
+      const long q = shift + 2 * i;
+      if (q >= 0 && q < fn) add(i, B[(size_t)q]);
+    }
+  }
+  if (lines > 1)
+    for (long i = 0; i < n; ++i)
+      profile[(size_t)i] = counts[(size_t)i] > lines / 2 ? sums[(size_t)i] / counts[(size_t)i] : inv;
+  return finish_profile(keep_lines ? &per_line : nullptr);
+}
+
+long thickness::finish_profile(std::vector<double> *per_line) {
+  sampled = true;
+  step_factor = (num_samples - 1) / line_length;
+  rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
+      density_c_error = none;
+  if (per_line) return binarised_estimate(*per_line);
+  if (!fixed && !settings.threshold) return fit_layers();
+  return threshold_estimate();
+}
+
+long thickness::estimate(const thickness_settings &s, const double *samples, long n, double length, double fraction,
+                         double density, bool fixed_mode) {
+  reset();
+  settings = s;
+  if (n < 4 || !(length > 0)) return 10;
+  fixed = fixed_mode;
+  line_length = length;
+  point_fraction = fraction;
+  line_width = settings.width = std::clamp(s.width, 0L, 50L);
+  inner_layer = fixed || s.inner_layer;
+  outer_layer = fixed || s.outer_layer;
+  in_frame = true;
+  normal = direction = vertex3d(1, 0, 0);
+  slice_blur = 0;
+  num_lines = 1;
+  prepare_arrays(n);
+  std::copy(samples, samples + n, profile.begin());
+  fit_context.static_thickness_b = density != none ? density : s.b;
+  update_weighting_location((n - 1) * fraction, false);
+  const long status = finish_profile(nullptr);
+  fitted = status <= 3;
+  return status;
+}

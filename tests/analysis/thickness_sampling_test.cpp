@@ -1,0 +1,195 @@
+// Measuring at a point of loaded frames: the bicubic samples, parallel lines in
+// the frame and discs of lines through the frames on a slab of known thickness,
+// the cases that measure nothing, and repeating a measurement.
+
+#include "analysis/thickness.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "support/store_fixture.h"
+#include "volume/dicom_utility.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr long W = 64, H = 64, frames = 9;
+constexpr double pixel = 0.025; // cm
+
+// A 3 mm slab of 1200 from column 20 to 32 between 50 outside and 250 inside,
+// blurred to FWHM 1 mm, as 16-bit values stored with 1024 added.
+unsigned short slab(long col) {
+  const double s = 0.1 / 2.3548 / pixel, x = col + 0.5;
+  auto phi = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
+  return (unsigned short)std::lround(1024 + 50 + 1150 * phi(x - 20) - 950 * phi(x - 32));
+}
+
+class sampling_test : public catalogue_fixture {
+protected:
+  void SetUp() override {
+    catalogue_fixture::SetUp();
+    for (long f = 0; f < frames; ++f) {
+      auto *p16 = new unsigned short[W * H];
+      for (long i = 0; i < W * H; ++i)
+        p16[i] = slab(i % W);
+      bufp->images.push_back(cip_t(nullptr, p16, W * H));
+      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, (float)(f * pixel), 0, 0, 0}));
+    }
+    resource_t &r = *res;
+    r.RES_BUF_WIDTH->write(W);
+    r.RES_BUF_HEIGHT->write(H);
+    r.RES_BUF_FRAMES->write(frames);
+    r.RES_XSCALE->write(pixel);
+    r.RES_YSCALE->write(pixel);
+    r.RES_DICOM_HUB->write(-1024.0);
+    r.RES_BUF_DICOM->write(true);
+    r.RES_THICKNESS_LINE->write(1.2);
+    dicom_utility::dicom = dicom_t();
+    dicom_utility::dicom.loaded = true;
+  }
+  void TearDown() override {
+    dicom_utility::dicom = dicom_t();
+    catalogue_fixture::TearDown();
+  }
+  // Measures at the slab's outer face, the normal pointing out of it.
+  void measure(double y = 32, vertex3d normal = {-1, 0, 0}, long frame = 4) {
+    t.fit_at_point(frame, {20, y, 0}, normal, false, 0.3, {}, 1e10);
+  }
+  thickness t;
+};
+
+TEST_F(sampling_test, bicubic_values_of_constant_and_linear_frames_both_depths) {
+  thickness_settings s;
+  s.buf_width = 8, s.buf_height = 6, s.hum = 2, s.hub = -10, s.invalid = -1e6;
+  t.settings = s;
+  std::vector<unsigned short> c16(48, 300), l16(48);
+  std::vector<unsigned char> c8(48, 30), l8(48);
+  for (long i = 0; i < 48; ++i)
+    l16[(size_t)i] = (unsigned short)(100 + 7 * (i % 8) + 3 * (i / 8)), l8[(size_t)i] = (unsigned char)(l16[i] - 90);
+  for (double dx : {0.0, 0.3, 0.75})
+    for (long col : {0L, 3L, 6L}) {
+      EXPECT_NEAR(t.interp(c16.data(), col, 2, dx, 0.4), 590, 1e-9);
+      EXPECT_NEAR(t.interp(c8.data(), col, 4, dx, 0.4), 50, 1e-9);
+      if (col >= 1 && col <= 4) { // all four neighbours inside: linear is exact
+        const double want = 100 + 7 * (col + dx) + 3 * (2 + 0.4);
+        EXPECT_NEAR(t.interp(l16.data(), col, 2, dx, 0.4), 2 * want - 10, 1e-9);
+        EXPECT_NEAR(t.interp(l8.data(), col, 2, dx, 0.4), 2 * (want - 90) - 10, 1e-9);
+      }
+    }
+  // Column and row width-2 are read (the edge repeats), width-1 and beyond are not.
+  EXPECT_NEAR(t.interp(c16.data(), 6, 4, 0.5, 0.5), 590, 1e-9);
+  for (auto [col, row] : {std::pair{7L, 2L}, {2L, 5L}, {-1L, 2L}, {2L, -1L}}) {
+    EXPECT_EQ(t.interp(c16.data(), col, row, 0, 0), -1e6);
+    EXPECT_EQ(t.interp(c8.data(), col, row, 0, 0), -1e6);
+  }
+}
+
+TEST_F(sampling_test, a_3_mm_slab_measures_3_mm_in_the_frame_and_through_the_frames) {
+  struct row {
+    bool in_frame;
+    long width;
+  };
+  for (row k : {row{true, 0}, row{true, 1}, row{true, 2}, row{false, 1}, row{false, 2}}) {
+    res->RES_THICKNESS_IN_FRAME->write(k.in_frame);
+    res->RES_THICKNESS_WIDTH->write(k.width);
+    measure();
+    ASSERT_TRUE(t.fitted) << k.in_frame << " " << k.width;
+    EXPECT_EQ(t.num_lines, k.in_frame ? 2 * k.width + 1 : (2 * k.width + 1) * (2 * k.width + 1));
+    EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.05) << k.in_frame << " " << k.width;
+    EXPECT_GE(t.num_samples, 50);
+  }
+}
+
+TEST_F(sampling_test, nothing_is_measured_without_data_or_technique_or_frame_or_in_frame_direction) {
+  struct row {
+    const char *what;
+    void (*set)();
+    long frame;
+    vertex3d normal;
+  };
+  const row rows[] = {
+      {"offset technique", [] { res->RES_THICKNESS_TYPE->write(8); }, 4, {-1, 0, 0}},
+      {"no volume data", [] { res->RES_BUF_DICOM->write(false); }, 4, {-1, 0, 0}},
+      {"frame below", [] {}, -1, {-1, 0, 0}},
+      {"frame beyond", [] {}, frames, {-1, 0, 0}},
+      {"steep in frame", [] { res->RES_THICKNESS_IN_FRAME->write(true); }, 4, vertex3d(-0.07, 0.07, 1).norm()},
+  };
+  for (const row &k : rows) {
+    res->RES_THICKNESS_TYPE->write(0);
+    res->RES_BUF_DICOM->write(true);
+    res->RES_THICKNESS_IN_FRAME->write(false);
+    measure(32, {-1, 0, 0});
+    ASSERT_TRUE(t.sampled) << k.what;
+    k.set();
+    measure(32, k.normal, k.frame);
+    EXPECT_FALSE(t.sampled) << k.what;
+    EXPECT_FALSE(t.fitted) << k.what;
+  }
+}
+
+TEST_F(sampling_test, at_least_50_samples_and_capped_settings) {
+  res->RES_THICKNESS_IN_FRAME->write(true);
+  res->RES_THICKNESS_OUTPUT_DATA->write(10);
+  measure();
+  EXPECT_EQ(t.num_samples, 50);
+  res->RES_THICKNESS_OUTPUT_DATA->write(1000000000);
+  res->RES_THICKNESS_WIDTH->write(100000);
+  res->RES_THICKNESS_LINE->write(0.3);
+  measure();
+  EXPECT_EQ(t.num_samples, 100000);
+  EXPECT_EQ(t.line_width, 50);
+  EXPECT_EQ(t.num_lines, 101);
+}
+
+TEST_F(sampling_test, a_disc_of_w_1_needs_all_five_lines) {
+  res->RES_THICKNESS_WIDTH->write(1);
+  measure();
+  ASSERT_EQ(t.num_lines, 9);
+  long outside = 0;
+  for (long k = 0; k < 9; ++k)
+    outside += t.line_start_z[(size_t)k] == -1 && t.line_end_z[(size_t)k] == -1;
+  EXPECT_EQ(outside, 4);
+  // One line of the disc on the last row reads nothing: no sample has all five.
+  measure(H - 1.5);
+  ASSERT_TRUE(t.sampled);
+  const double invalid = -1024;
+  for (double v : t.profile)
+    EXPECT_EQ(v, invalid);
+  EXPECT_FALSE(t.fitted);
+}
+
+TEST_F(sampling_test, recalc_does_nothing_unsampled_and_passes_offset_0_after_a_reversal) {
+  t.recalc();
+  EXPECT_FALSE(t.sampled);
+  res->RES_THICKNESS_IN_FRAME->write(true);
+  measure();
+  ASSERT_TRUE(t.fitted);
+  const double thick = t.inner_edge - t.outer_edge;
+  EXPECT_EQ(t.offset, 0.3);
+  t.recalc();
+  EXPECT_EQ(t.offset, 0.3);
+  EXPECT_DOUBLE_EQ(t.inner_edge - t.outer_edge, thick);
+  res->RES_THICKNESS_REVERSE->write(true);
+  t.recalc();
+  EXPECT_TRUE(t.sampled);
+  EXPECT_EQ(t.offset, 0);
+  EXPECT_TRUE(t.reversed);
+  EXPECT_EQ(t.normal, vertex3d(1, 0, 0)); // the caller's normal, negated
+}
+
+TEST_F(sampling_test, recalc_in_fixed_mode_keeps_the_line_length) {
+  res->RES_THICKNESS_IN_FRAME->write(true);
+  t.fit_at_point(4, {26, 32, 0}, {-1, 0, 0}, true, 1.0, {}, 1e10);
+  ASSERT_TRUE(t.fitted);
+  EXPECT_EQ(t.point_fraction, 0.5);
+  const double thick = t.inner_edge - t.outer_edge;
+  t.recalc();
+  ASSERT_TRUE(t.fitted);
+  EXPECT_EQ(t.line_length, 1.0);
+  EXPECT_DOUBLE_EQ(t.inner_edge - t.outer_edge, thick);
+  EXPECT_NEAR(thick * 10, 3, 0.1);
+}
+
+} // namespace
