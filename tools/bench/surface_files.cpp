@@ -2,6 +2,8 @@
 // PLY beside VTK's vtkPLYWriter and vtkPLYReader on the same mesh in the same
 // run (VTK reads the file we wrote and writes the mesh it read, timed inside
 // its own process), and writing and reading the VRML 2.0 text (ours only).
+// Our writes go through the safe save (temporary file, fsync, rename); one
+// row writes a plain file as VTK does.
 
 #include "bench_common.h"
 #include "bench_document.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <wx/wfstream.h>
 
 namespace {
 
@@ -52,6 +55,15 @@ double save(surface_interp &s, const std::string &file, bool ply) {
   return ok ? seconds_since(t0) : -1;
 }
 
+// The same into a plain file, without the safe save's fsync and rename, as
+// VTK's writer does it.
+double save_plain(surface_interp &s, const std::string &file) {
+  const auto t0 = bench_clock::now();
+  wxFileOutputStream f(file);
+  const bool ok = s.save_surface(&f, true, true, false, 0) && f.Close();
+  return ok ? seconds_since(t0) : -1;
+}
+
 double load(const std::string &file, bool ply, int64_t *triangles) {
   wrl_object w;
   const auto t0 = bench_clock::now();
@@ -85,10 +97,11 @@ int main() {
   auto s = sphere();
   std::printf("sphere: %ld vertices, %ld triangles\n", long(s->surf.np), long(s->surf.nt));
 
-  double ply_w = 1e30, ply_r = 1e30, wrl_w = 1e30, wrl_r = 1e30;
+  double ply_w = 1e30, ply_plain = 1e30, ply_r = 1e30, wrl_w = 1e30, wrl_r = 1e30;
   int64_t ply_nt = 0, wrl_nt = 0;
   for (int k = 0; k < 3; ++k) {
     ply_w = std::min(ply_w, save(*s, dir / "mesh.ply", true));
+    ply_plain = std::min(ply_plain, save_plain(*s, dir / "plain.ply"));
     ply_r = std::min(ply_r, load(dir / "mesh.ply", true, &ply_nt));
     wrl_w = std::min(wrl_w, save(*s, dir / "mesh.wrl", false));
     wrl_r = std::min(wrl_r, load(dir / "mesh.wrl", false, &wrl_nt));
@@ -103,6 +116,7 @@ int main() {
   if (run_python(script, dir.path, &out)) std::sscanf(out.c_str(), "%ld %lf %lf", &vtk_nt, &vtk_w, &vtk_r);
   std::printf("VTK read %ld triangles\n", vtk_nt);
   print_row("binary PLY write, 1 M triangles", ply_w, "VTK", vtk_w);
+  print_row("binary PLY write, no fsync, 1 M triangles", ply_plain, "VTK", vtk_w);
   print_row("binary PLY read, 1 M triangles", ply_r, "VTK", vtk_r);
   std::printf("%-44s kelmorant %8.1f ms\n", "VRML 2.0 write", wrl_w * 1e3);
   std::printf("%-44s kelmorant %8.1f ms\n", "VRML 2.0 read", wrl_r * 1e3);
