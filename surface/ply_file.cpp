@@ -26,6 +26,7 @@ struct t_ply_element_ {
   std::string name;
   int64_t ninstances = 0;
   std::vector<std::unique_ptr<t_ply_property_>> properties;
+  size_t property_hint = 0;
 };
 
 struct t_ply_argument_ {
@@ -48,6 +49,7 @@ struct t_ply_ {
   void *pdata = nullptr;
   std::vector<std::unique_ptr<t_ply_element_>> elements;
   std::vector<std::string> comments, obj_infos;
+  size_t comment_hint = 0, obj_info_hint = 0, element_hint = 0;
 
   // Reading: a buffer over fp; file_left is what the file held after the
   // reader's start when it is a regular file, else -1.
@@ -621,26 +623,46 @@ int ply_read(p_ply ply) {
 }
 
 namespace {
-const char *next_text(const std::vector<std::string> &list, const char *last) {
-  if (!last) return list.empty() ? nullptr : list.front().c_str();
-  for (size_t i = 0; i + 1 < list.size(); ++i)
-    if (list[i].c_str() == last) return list[i + 1].c_str();
-  return nullptr;
+// The index after `last` in the list (the first for null, the size when none
+// follows). Callers walk lists in order, so the hint (the index returned the
+// time before) usually finds `last` at once and a walk stays linear.
+template <class List, class Key> size_t next_index(const List &list, const void *last, Key key, size_t &hint) {
+  size_t next = list.size();
+  if (!last)
+    next = 0;
+  else if (hint < list.size() && key(list[hint]) == last)
+    next = hint + 1;
+  else
+    for (size_t i = 0; i < list.size(); ++i)
+      if (key(list[i]) == last) {
+        next = i + 1;
+        break;
+      }
+  hint = next;
+  return next;
+}
+
+const void *text_key(const std::string &s) { return s.c_str(); }
+template <class T> const void *owned_key(const std::unique_ptr<T> &p) { return p.get(); }
+
+const char *next_text(const std::vector<std::string> &list, const char *last, size_t &hint) {
+  const size_t i = next_index(list, last, text_key, hint);
+  return i < list.size() ? list[i].c_str() : nullptr;
 }
 } // namespace
 
-const char *ply_get_next_comment(p_ply ply, const char *last) { return ply ? next_text(ply->comments, last) : nullptr; }
+const char *ply_get_next_comment(p_ply ply, const char *last) {
+  return ply ? next_text(ply->comments, last, ply->comment_hint) : nullptr;
+}
 
 const char *ply_get_next_obj_info(p_ply ply, const char *last) {
-  return ply ? next_text(ply->obj_infos, last) : nullptr;
+  return ply ? next_text(ply->obj_infos, last, ply->obj_info_hint) : nullptr;
 }
 
 p_ply_element ply_get_next_element(p_ply ply, p_ply_element last) {
-  if (!ply || ply->elements.empty()) return nullptr;
-  if (!last) return ply->elements.front().get();
-  for (size_t i = 0; i + 1 < ply->elements.size(); ++i)
-    if (ply->elements[i].get() == last) return ply->elements[i + 1].get();
-  return nullptr;
+  if (!ply) return nullptr;
+  const size_t i = next_index(ply->elements, last, owned_key<t_ply_element_>, ply->element_hint);
+  return i < ply->elements.size() ? ply->elements[i].get() : nullptr;
 }
 
 int ply_get_element_info(p_ply_element element, const char **name, long *ninstances) {
@@ -651,11 +673,9 @@ int ply_get_element_info(p_ply_element element, const char **name, long *ninstan
 }
 
 p_ply_property ply_get_next_property(p_ply_element element, p_ply_property last) {
-  if (!element || element->properties.empty()) return nullptr;
-  if (!last) return element->properties.front().get();
-  for (size_t i = 0; i + 1 < element->properties.size(); ++i)
-    if (element->properties[i].get() == last) return element->properties[i + 1].get();
-  return nullptr;
+  if (!element) return nullptr;
+  const size_t i = next_index(element->properties, last, owned_key<t_ply_property_>, element->property_hint);
+  return i < element->properties.size() ? element->properties[i].get() : nullptr;
 }
 
 int ply_get_property_info(p_ply_property property, const char **name, e_ply_type *type, e_ply_type *length_type,

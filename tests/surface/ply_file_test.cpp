@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -158,6 +159,30 @@ TEST(ply_file, headers_and_data_that_do_not_read) {
     ply_close(ply);
     fclose(f);
   }
+}
+
+// A file of many comments is walked in linear time (a search from the start
+// for each would take minutes here).
+TEST(ply_file, many_comments_walk_quickly) {
+  std::string bytes = "ply\nformat ascii 1.0\n";
+  for (int i = 0; i < 300000; ++i)
+    bytes += "comment " + std::to_string(i) + "\n";
+  bytes += "end_header\n";
+  FILE *f;
+  p_ply ply = open_bytes(bytes, &f);
+  ASSERT_TRUE(ply_read_header(ply));
+  const auto t0 = std::chrono::steady_clock::now();
+  long n = 0;
+  const char *last = nullptr;
+  for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c))
+    ++n, last = c;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+  EXPECT_EQ(n, 300000);
+  EXPECT_STREQ(last, "299999");
+  // Out of order still works.
+  EXPECT_STREQ(ply_get_next_comment(ply, ply_get_next_comment(ply, nullptr)), "1");
+  ply_close(ply);
+  fclose(f);
 }
 
 TEST(ply_file, a_callback_stops_the_read) {
