@@ -108,7 +108,7 @@ private:
   std::filesystem::path dir_;
 };
 
-// Per actor of a VRML file: points, polygons, point 1, diffuse colour,
+// Per actor of a VRML file: points, polygons, point 0, diffuse colour,
 // opacity, the number of per-point colours and the first (0 0 0 0: none).
 inline const char *const vrml_actors_py = R"(
 import vtk
@@ -122,7 +122,7 @@ for i in range(actors.GetNumberOfItems()):
     colours = (0, 0, 0, 0)
     if m.GetScalarVisibility() and sc is not None:
         colours = (d.GetNumberOfPoints(), *m.GetLookupTable().GetTableValue(int(sc.GetTuple1(0)))[:3])
-    print(d.GetNumberOfPoints(), d.GetNumberOfPolys(), *d.GetPoint(1), *p.GetDiffuseColor(), p.GetOpacity(), *colours)
+    print(d.GetNumberOfPoints(), d.GetNumberOfPolys(), *d.GetPoint(0), *p.GetDiffuseColor(), p.GetOpacity(), *colours)
 )";
 
 // A PLY file through vtkPLYReader (comments, then DATA: points, polygons,

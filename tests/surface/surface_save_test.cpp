@@ -68,7 +68,7 @@ TEST_F(surface_save_test, three_surfaces_in_one_vrml_file_read_in_vtk) {
   std::string out;
   ASSERT_TRUE(python(vrml_actors_py, file, &out)) << out;
   const auto v = numbers(out);
-  // Per actor: points, polygons, point 1 (x y z), diffuse rgb, opacity,
+  // Per actor: points, polygons, point 0 (x y z), diffuse rgb, opacity,
   // colour count and first colour.
   ASSERT_EQ(v.size(), 3u * 13) << out;
   for (int k = 0; k < 3; ++k) {
@@ -76,8 +76,9 @@ TEST_F(surface_save_test, three_surfaces_in_one_vrml_file_read_in_vtk) {
     const double *a = &v[13 * k];
     EXPECT_EQ(a[0], 9);
     EXPECT_EQ(a[1], 8);
-    EXPECT_NEAR(a[2], 0.0, 1e-6); // point 1 is (0, 0, 0) cm
-    EXPECT_NEAR(a[4], 0.0, 1e-6);
+    // Point 0 is (1, 1, k + 1) cm.
+    EXPECT_NEAR(a[2], 10.0, 1e-6);
+    EXPECT_NEAR(a[4], 10.0 * (k + 1), 1e-6);
     if (k < 2) {
       EXPECT_NEAR(a[5], 50 * (k + 1) / 255.0, 1e-3);
     }
@@ -121,6 +122,25 @@ TEST_F(surface_save_test, ply_header_size_and_caps) {
     EXPECT_EQ(v0[24], 200);
     EXPECT_EQ(v0[26], 50);
   }
+}
+
+// A cap vertex in the middle: the kept vertices after it move down by one.
+TEST_F(surface_save_test, dropped_caps_renumber_the_vertices_after_them) {
+  object().solid = false;
+  std::vector<point_t> p(5);
+  for (int i = 0; i < 5; ++i)
+    p[i].pos = vertex3d(i, i * i, 1), p[i].normal = vertex3d(0, 0, 1);
+  auto s = surface_of(p, {{{0, 2, 4}, 0}, {{0, 1, 2}, 0}});
+  s->surf.points[1].state = state_cap;
+  s->surf.triangles[1].type = 2;
+  const auto file = dir() / "renumbered.ply";
+  ASSERT_TRUE(save_file(*s, file, true, false, 0));
+  wrl_object w;
+  ASSERT_TRUE(w.parse_ply_file(file.string()));
+  ASSERT_EQ(w.n_points, 4);
+  ASSERT_EQ(w.n_triangles, 1);
+  EXPECT_EQ(std::vector<int64_t>(w.triangles[0].v, w.triangles[0].v + 3), (std::vector<int64_t>{0, 1, 3}));
+  EXPECT_EQ(w.points[3], vertex3d(40, 160, 10));
 }
 
 // VTK and meshio read what the PLY writer wrote, with the comments; a name
