@@ -57,6 +57,22 @@ long landmarks::add(vertex3d position, const wxString &name, lmark_t kind) {
   return (long)size() - 1;
 }
 
+long landmarks::add(vertex3d position, vertex3d normal, int object, const wxString &name) {
+  const long i = add(position, name, LMARK_SURFACE);
+  (*this)[i].normal = normal;
+  (*this)[i].object = object;
+  return i;
+}
+
+bool landmarks::find_surf(int n, int object, const_iterator *found) const {
+  for (const_iterator i = begin(); i != end(); ++i)
+    if (i->kind == LMARK_SURFACE && i->object == object && n-- == 0) {
+      *found = i;
+      return true;
+    }
+  return false;
+}
+
 long landmarks::add(vertex3d position, int side, int vertebra) {
   return spine_proc ? spine_proc(*this, position, side, vertebra) : -1;
 }

@@ -45,6 +45,11 @@ public:
   long add(vertex3d position, lmark_t kind);
   // Appends a landmark of that kind and name. Returns its index.
   long add(vertex3d position, const wxString &name, lmark_t kind);
+  // Appends a surface landmark of that object, name and normal. Returns its index.
+  long add(vertex3d position, vertex3d normal, int object, const wxString &name);
+  // The n-th surface landmark (from 0) of that object in store order; false,
+  // *found untouched, when it has fewer.
+  bool find_surf(int n, int object, const_iterator *found) const;
   // Places the spine landmark of that side and vertebra: the spine rules move it
   // when it exists and append it otherwise. Returns its index, or -1 when nothing
   // was placed (no spine rules installed, or no such landmark).

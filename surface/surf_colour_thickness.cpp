@@ -4,6 +4,7 @@
 void surface_interp::colour_thickness(long kind, double **vals, double **offs, double **errs) {
   for (double **out : {vals, offs, errs})
     if (out) *out = nullptr;
+  shown_kind = kind;
   if (errs && surf.np > 0) {
     // Until smoothing weights exist the errors are the measure's own; a
     // missing measure or error has none (1e10).

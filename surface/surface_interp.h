@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class wxOutputStream;
 struct reslice_info;
 struct ui_port;
 
@@ -151,6 +152,14 @@ public:
   // Splits the mesh along a closed curve path (surf_cut_surface.cpp): c is one
   // of curve_paths or a curve of this object in RES_CURVE.
   bool cut_surface(curve *c);
+  // Writes the surface (layer 0) or one of its cortical layers (1 outer gap
+  // edge, 2 outer edge, 3 inner edge, 4 inner gap edge) to out as VRML (2.0
+  // or 1.0 by RES_VRML2_SURFACES; header: begin with the VRML header line) or
+  // binary PLY, with the object's surface landmarks and curves, in
+  // millimetres. Cap elements are left out with skip_caps or for an object
+  // that is not solid. False when not everything reached the stream, or when
+  // nothing was written because the layer's measures are missing.
+  bool save_surface(wxOutputStream *out, bool header, bool ply, bool skip_caps, int layer);
   // Releases every per-vertex measure and the mapping directions.
   void release_measures();
 

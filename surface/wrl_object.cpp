@@ -10,6 +10,7 @@ void wrl_object::clear_wrl_object() {
   std::vector<wrl_curve_t>().swap(curves);
   std::vector<wrl_landmark_t>().swap(landmarks);
   n_points = n_normals = n_triangles = 0;
+  pending = ply_pending();
 }
 
 void install_wrl_object_record() {

@@ -16,10 +16,13 @@ clang++ "${flags[@]}" tools/fuzz/dicom_parse_fuzz.cpp volume/dicom_parse.cpp vol
   volume/dicom_codecs.cpp volume/dicom_pose.cpp volume/jpeglossless.cpp core/geometry.cpp "${libs[@]}" \
   -o "$out/dicom_parse_fuzz"
 clang++ "${flags[@]}" tools/fuzz/jpeglossless_fuzz.cpp volume/jpeglossless.cpp -o "$out/jpeglossless_fuzz"
+clang++ "${flags[@]}" $(wx-config --cxxflags base) tools/fuzz/surface_files_fuzz.cpp surface/ply_file.cpp \
+  surface/ply_read.cpp surface/wrl_read.cpp surface/mesh_companions.cpp surface/text_lines.cpp surface/wrl_object.cpp \
+  $(wx-config --libs base) -o "$out/surface_files_fuzz"
 
 # Seeds: every fixture file; for the JPEG decoder the streams of the lossless
 # fixtures behind a 3-byte prefix (32 x 32, format 16).
-mkdir -p "$out/corpus_dicom" "$out/corpus_jpeg"
+mkdir -p "$out/corpus_dicom" "$out/corpus_jpeg" "$out/corpus_surface"
 for f in $(find tests/data/dicom -name '*.dcm'); do
   n=${f#tests/data/dicom/}
   cp "$f" "$out/corpus_dicom/${n//\//_}"
@@ -37,6 +40,18 @@ PY
   i=$((i + 1))
 done
 
+# Surface seeds: the first byte picks the reader (0 PLY, 1 VRML, 2 matrix, 3 Euler).
+i=0
+for f in tests/data/surface/files/*; do
+  case "$f" in *.ply) k=0 ;; *.wrl) k=1 ;; *) continue ;; esac
+  { printf "\\$(printf '%03o' $k)"; cat "$f"; } > "$out/corpus_surface/seed$i"
+  i=$((i + 1))
+done
+printf '\002# m\n1 0 0 1\n0 2 0 0\n0 1 1 0\n0 0 0 1\n' > "$out/corpus_surface/mtx"
+printf '\003(TransformParameters 0 0 1.5 1 2 3)\n(CenterOfRotationPoint 1 0 0)\n' > "$out/corpus_surface/euler"
+
 "$out/dicom_parse_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -artifact_prefix="$out/" \
   "$out/corpus_dicom"
 "$out/jpeglossless_fuzz" -max_total_time="$secs" -max_len=16384 -artifact_prefix="$out/" "$out/corpus_jpeg"
+"$out/surface_files_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -artifact_prefix="$out/" \
+  "$out/corpus_surface"
