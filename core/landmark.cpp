@@ -19,13 +19,23 @@ bool landmarks::find(const wxString &name, iterator *found) { return find_in(*th
 
 bool landmarks::find(const wxString &name, const_iterator *found) const { return find_in(*this, name, found); }
 
-long landmarks::add(vertex3d position, lmark_t kind) {
-  const wxString stem = kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i";
+wxString landmarks::free_name(const wxString &stem) const {
   const_iterator taken;
   int n = 1;
   while (find(wxString::Format(stem, n), &taken))
     ++n;
-  return add(position, wxString::Format(stem, n), kind);
+  return wxString::Format(stem, n);
+}
+
+long landmarks::add(vertex3d position, lmark_t kind) {
+  return add(position, free_name(kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i"), kind);
+}
+
+long landmarks::add(vertex3d position, vertex3d normal, int object) {
+  const long i = add(position, free_name("Surface %i"), LMARK_SURFACE);
+  (*this)[i].normal = normal;
+  (*this)[i].object = object;
+  return i;
 }
 
 long landmarks::add(vertex3d position, const wxString &name, lmark_t kind) {
