@@ -104,6 +104,7 @@ protected:
     store_fixture::SetUp();
     install_thickness_record();
     install_fit_model_record();
+    install_surface_record();
     make_catalogue();
     log = std::make_unique<log_capture>();
     dialogs_in = std::make_unique<port_guard>(&dialogs);
@@ -153,6 +154,12 @@ protected:
     res->RES_SURFACE->value[k] = s;
     slots.insert(k);
     if (base_res_t::get_max_objects() <= k) base_res_t::set_max_objects(k + 1);
+  }
+
+  static test_mesh moved(test_mesh m, const vertex3d &by) {
+    for (point_t &p : m.points)
+      p.pos += by;
+    return m;
   }
 
   // The window pixel of a world point, rounded.

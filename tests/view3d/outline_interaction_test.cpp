@@ -12,12 +12,6 @@ namespace {
 
 class outline_interaction_test : public interaction_fixture {};
 
-// Counts the batches that change one setting.
-struct change_count : base_functor {
-  int calls = 0;
-  void call() override { ++calls; }
-};
-
 } // namespace
 
 TEST_F(outline_interaction_test, a_right_override_holds_its_tool_until_the_release) {
@@ -106,7 +100,7 @@ TEST_F(outline_interaction_test, control_wheel_scales_the_model_on_the_shape_mod
 TEST_F(outline_interaction_test, a_left_drag_turns_the_view_once_at_the_release) {
   look();
   select(0);
-  change_count batches;
+  batch_counter batches;
   res->RES_OUTLINE_VIEWX_X->read(&batches);
   const px at(200, 200);
   press(at);

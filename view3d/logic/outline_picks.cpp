@@ -334,6 +334,9 @@ void outline_interaction::curve_operation(long index, curve::iterator a, curve::
     all.erase(all.begin() + index);
     raise(r.CURVE, index, long(all.size()));
   } else if (choice == 2) {
+    // The paths follow the curves when the Landmarks page sees them change;
+    // the split must not wait for that.
+    if (visible_surface(c.object)) surface_of(c.object)->update_intersections(false);
     if (visible_surface(c.object) && !surface_of(c.object)->cut_surface(&c))
       wxLogWarning("Surface splitting was not successful.\n\nThe curve must be closed in order to split the "
                    "surface.\nAlternatively, try defining more points between any two marked red,\nor reducing the "
