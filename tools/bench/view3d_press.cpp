@@ -8,6 +8,7 @@
 
 #include "bench_common.h"
 #include "bench_document.h"
+#include "pick_lines.h"
 #include "run_python.h"
 #include "vtk_legacy.h"
 
@@ -17,24 +18,15 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int presses = 20;
 
-const char *vtk_script = R"(
-import time
-import numpy as np
-from vtkmodules.vtkIOLegacy import vtkPolyDataReader
+const char *vtk_script = PICK_LINES_PY R"(
 from vtkmodules.vtkRenderingCore import vtkActor, vtkPolyDataMapper, vtkRenderer, vtkRenderWindow, vtkCellPicker
 import vtkmodules.vtkRenderingOpenGL2
-reader = vtkPolyDataReader()
-reader.SetFileName("%s")
-reader.Update()
-mesh = reader.GetOutput()
-ends = np.fromfile("%s", dtype=np.float64).reshape(-1, 6)
 mapper = vtkPolyDataMapper()
 mapper.SetInputData(mesh)
 actor = vtkActor()
@@ -85,19 +77,8 @@ int main() {
   base_res_t::set_max_objects(1);
   std::printf("mesh: %lld points, %lld triangles\n", (long long)s->get_surf()->np, (long long)s->get_surf()->nt);
 
-  // Each press: the near point 6 cm out, the far point through the middle.
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<double> unit(-1, 1);
-  std::vector<double> ends;
-  for (int i = 0; i < presses; ++i) {
-    vertex3d a;
-    do
-      a = vertex3d(unit(rng), unit(rng), unit(rng) * 0.5);
-    while (a.length2() < 0.01 || a.length2() > 1);
-    a = a.norm() * 6.0;
-    const vertex3d b(unit(rng) * 0.3, unit(rng) * 0.3, unit(rng) * 0.3);
-    ends.insert(ends.end(), {a.x, a.y, a.z, b.x, b.y, b.z});
-  }
+  // Each press: the near point 6 cm out, the far point near the middle.
+  const std::vector<double> ends = pick_lines(presses, 11, 0.5, 0.3);
 
   std::vector<vertex3d> nearest(presses);
   std::vector<size_t> counts(presses);
@@ -119,28 +100,20 @@ int main() {
               1000 * best / presses, all);
 
   vtk_legacy::write_polydata(dir / "mesh.vtk", *s->get_surf());
-  std::ofstream(dir / "ends.raw", std::ios::binary)
-      .write(reinterpret_cast<const char *>(ends.data()), ends.size() * sizeof(double));
+  write_doubles(dir / "ends.raw", ends);
   char script[4096];
   std::snprintf(script, sizeof script, vtk_script, (dir / "mesh.vtk").c_str(), (dir / "ends.raw").c_str(),
                 (dir / "hits.raw").c_str());
   std::string out;
   double peer = -1;
   if (run_python(script, dir.path, &out) && std::sscanf(out.c_str(), "%lf", &peer) == 1) {
-    std::vector<double> hits(4 * presses);
-    std::ifstream(dir / "hits.raw", std::ios::binary)
-        .read(reinterpret_cast<char *>(hits.data()), hits.size() * sizeof(double));
-    int agree = 0;
-    double worst = 0;
-    for (int i = 0; i < presses; ++i) {
-      if ((hits[4 * i] != 0) != (counts[i] > 0)) continue;
-      ++agree;
-      if (counts[i] > 0)
-        worst = std::max(worst, (nearest[i] - vertex3d(hits[4 * i + 1], hits[4 * i + 2], hits[4 * i + 3])).length());
-    }
+    std::vector<char> found(presses);
+    for (int i = 0; i < presses; ++i)
+      found[i] = counts[i] > 0;
+    const hit_agreement h = compare_hits(dir / "hits.raw", found, nearest);
     std::printf("VTK cell picker: %d picks %.3f s (%.2f ms each); hit or miss agrees on %d of %d, largest "
                 "difference of the nearest crossing %.2g cm\n",
-                presses, peer, 1000 * peer / presses, agree, presses, worst);
+                presses, peer, 1000 * peer / presses, h.agree, presses, h.worst);
   } else {
     std::fputs(out.c_str(), stdout);
   }
