@@ -23,7 +23,7 @@ TEST_F(outline_interaction_test, a_right_override_holds_its_tool_until_the_relea
   EXPECT_TRUE(view->zooming); // the press went to Drag zoom
   release(px(10, 10), right_button);
   EXPECT_EQ(long(res->RES_TOOL->value), 3);
-  EXPECT_EQ(mouse->original_tool, -1);
+  EXPECT_EQ(mouse->overrides.original_tool, -1);
 
   res->RES_MOUSE_RIGHT_OVERRIDE->write(0);
   press(px(10, 10), right_button);

@@ -70,16 +70,7 @@ void outline_interaction::on_mouse(const mouse_input &e) {
   resource_t &r = *res;
   const bool pressed = e.kind == mouse_kind::press;
   const bool ends = e.ends_gesture();
-  if (ends && original_tool != -1) {
-    host.set_tool(original_tool);
-    original_tool = -1;
-  }
-  if (pressed && original_tool == -1) {
-    if (e.button == right_button)
-      original_tool = host.set_tool(r.RES_MOUSE_RIGHT_OVERRIDE->value);
-    else if (e.button == middle_button)
-      original_tool = host.set_tool(r.RES_MOUSE_MIDDLE_OVERRIDE->value);
-  }
+  overrides.follow(e, pressed, [this](long n) { return host.set_tool(n); });
   host.take_focus();
   if (pressed) {
     if (view.volume_active) {

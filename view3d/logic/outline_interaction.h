@@ -15,6 +15,7 @@
 #include "view3d/logic/outline_picking.h"
 #include "views/logic/editor_host.h"
 #include "views/logic/mouse_input.h"
+#include "views/logic/tool_override.h"
 
 #include <cstdint>
 #include <vector>
@@ -58,7 +59,7 @@ public:
   int64_t mouse_x = 0, mouse_y = 0; // the press point, moved along by some drags
   double zoom_at_press = 1;
   long angle_at_press = 0;
-  long original_tool = -1;
+  tool_override overrides;
   bool updown = false; // the model twist's last dominant direction was vertical
 
   // ---- picking -----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/geometry.h"
 #include "views/logic/editor_host.h"
 #include "views/logic/mouse_input.h"
+#include "views/logic/tool_override.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,7 +101,7 @@ private:
   bool has_pose = false;
   matrix16d to_frame; // world to frame centimetres, with a pose
   vertex2d click_v;   // image position of the last press
-  long original_tool = -1;
+  tool_override overrides;
   vertex2d ssm_v;
   bool invalid = false;
 
