@@ -3,6 +3,16 @@
 #include "resources/res_objects.h"
 
 fit_model::restart fit_model::restart_proc = nullptr;
+fit_model::scaler fit_model::scale_proc = nullptr;
+fit_model::reflector fit_model::reflect_proc = nullptr;
+
+void fit_model::set_scaled_registration_matrix(matrix16d m, double scale) {
+  if (scale_proc) scale_proc(*this, m, scale);
+}
+
+void fit_model::reflect_registration_matrix() {
+  if (reflect_proc) reflect_proc(*this);
+}
 
 void fit_model::new_icp_points(bool range_to_max) {
   model_object.closest_index.clear();

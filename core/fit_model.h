@@ -49,6 +49,16 @@ public:
 
   using restart = void (*)(fit_model &model, bool range_to_max);
   static restart restart_proc;
+
+  // Sets the registration from m and the scale and rebuilds the model's
+  // surface; and mirrors the registration. The shape models install both;
+  // without them no model has a surface to move and nothing changes.
+  void set_scaled_registration_matrix(matrix16d m, double scale);
+  void reflect_registration_matrix();
+  using scaler = void (*)(fit_model &model, const matrix16d &m, double scale);
+  using reflector = void (*)(fit_model &model);
+  static scaler scale_proc;
+  static reflector reflect_proc;
 };
 
 // Lets the catalogue make and free the record (before the catalogue is made).

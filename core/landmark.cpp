@@ -39,13 +39,20 @@ bool landmarks::find(int side, int vertebra, const_iterator *found) const {
   return find_spine(*this, side, vertebra, found);
 }
 
-long landmarks::add(vertex3d position, lmark_t kind) {
-  const wxString stem = kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i";
+wxString landmarks::free_name(const wxString &stem) const {
   const_iterator taken;
   int n = 1;
   while (find(wxString::Format(stem, n), &taken))
     ++n;
-  return add(position, wxString::Format(stem, n), kind);
+  return wxString::Format(stem, n);
+}
+
+long landmarks::add(vertex3d position, lmark_t kind) {
+  return add(position, free_name(kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i"), kind);
+}
+
+long landmarks::add(vertex3d position, vertex3d normal, int object) {
+  return add(position, normal, object, free_name("Surface %i"));
 }
 
 long landmarks::add(vertex3d position, const wxString &name, lmark_t kind) {

@@ -50,6 +50,9 @@ public:
   // The n-th surface landmark (from 0) of that object in store order; false,
   // *found untouched, when it has fewer.
   bool find_surf(int n, int object, const_iterator *found) const;
+  // Appends a surface landmark on that object under the first free name
+  // "Surface %i", counting from 1. Returns its index.
+  long add(vertex3d position, vertex3d normal, int object);
   // Places the spine landmark of that side and vertebra: the spine rules move it
   // when it exists and append it otherwise. Returns its index, or -1 when nothing
   // was placed (no spine rules installed, or no such landmark).
@@ -58,4 +61,8 @@ public:
   // The spine rules, installed by the landmark code that names spine landmarks.
   using spine_placer = long (*)(landmarks &list, vertex3d position, int side, int vertebra);
   static spine_placer spine_proc;
+
+private:
+  // The stem (with one %i) with the smallest number from 1 no landmark has.
+  wxString free_name(const wxString &stem) const;
 };

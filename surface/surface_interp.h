@@ -253,6 +253,16 @@ public:
   // runs both ways from a; on equal distances the earlier triangle), with its
   // distance from a in millimetres. False, outputs untouched, on a miss.
   bool surface_intersection(vertex3d a, vertex3d b, surf_intersection_t *hit, double *distance) const;
+  // Appends every crossing of the line through a and b with the mesh (every
+  // triangle is tried): its signed distance from a in millimetres (positive
+  // towards b), position, interpolated normal, measuring direction, this
+  // surface's object and a text starting with the object's name and the depth;
+  // then sorts all entries, earlier calls' too, by distance, dropping an entry
+  // within 1e-10 of the one before. radius is not used.
+  void report_intersecting_measurement(vertex3d a, vertex3d b, std::vector<double> &distances,
+                                       std::vector<vertex3d> &positions, std::vector<vertex3d> &normals,
+                                       std::vector<vertex3d> &directions, std::vector<int> &objects,
+                                       std::vector<wxString> &texts, double radius) const;
   // Every vertex grey from the frames sampled along its normal over
   // compound_depth: the maximum, minimum or mean by compound_type (0, 1, 2).
   // Progress and cancel through the ui port; a cancel keeps what was written.

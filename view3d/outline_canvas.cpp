@@ -69,10 +69,6 @@ void outline_canvas::OnScroll(wxScrollWinEvent &event) {
                  GetScrollThumb(o), event.GetPosition());
 }
 
-// Turning, zooming, picking and the keys come with the view's interaction.
-void outline_canvas::OnMouse(wxMouseEvent &event) { event.Skip(); }
-void outline_canvas::OnKey(wxKeyEvent &event) { event.Skip(); }
-
 void outline_canvas::OnPaint(wxPaintEvent &) {
   wxPaintDC dc(this);
   if (!dc.IsOk()) {

@@ -5,6 +5,7 @@
 // outline_model (view); this class owns the GL objects, sets the GL state, runs
 // the drawing passes of a paint in their fixed order and saves screenshots.
 
+#include "view3d/logic/outline_interaction.h"
 #include "view3d/logic/outline_model.h"
 #include "view3d/logic/paint_plan.h"
 #include "view3d/logic/spine_display.h"
@@ -21,7 +22,7 @@ class shader;
 class qz_fonts;
 struct screenshot_pixels;
 
-class outline_canvas : public wxGLCanvas, public window_port {
+class outline_canvas : public wxGLCanvas, public window_port, public outline_host {
 public:
   // Makes no GL call: the GL state is set at the first paint.
   outline_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
@@ -57,6 +58,20 @@ public:
   bool dump_window(const wxString &file_name, wxBitmapType type);
 
   outline_model view;
+  outline_interaction mouse{view, *this};
+
+  // ---- what the mouse and keys ask of the window (outline_events.cpp) -------------
+  long set_tool(long n) override;
+  void take_focus() override;
+  bool depth_point(int x, int y, vertex3d *p) override;
+  void redraw() override;
+  void update() override;
+  bar_values scroll_bar(bool horizontal) override;
+  void scroll_to(bool horizontal, int position) override;
+  bool ask_text(const wxString &message, const wxString &caption, wxString *text) override;
+  // Hands the list to the Draw page's object operations as the command's client data.
+  void object_operations(std::vector<int> *objects) override;
+  const page_controls &pages() const override;
 
   wxGLContext *context = nullptr;
   float key_light = 0, head_light = 0, specular_light = 0, ambient_light = 0;
@@ -79,8 +94,6 @@ public:
   bool peeling_done = false;
   bool lines_drawn = false, all_outlines_drawn = false, landmarks_drawn = false, planes_drawn = false;
   bool surfaces_drawn = false;
-  // The objects gathered by the erase sweep, shown faded.
-  std::vector<int> objects_to_delete;
 
   GLuint surface_vbos[outline_surface_slots] = {}, surface_ibos[outline_surface_slots] = {};
   GLuint curve_vbo = 0;

@@ -1,6 +1,13 @@
-// The 3D view's static event table: every entry for any window id.
+// The 3D view's static event table (every entry for any window id), and what its
+// mouse and keys ask of the window.
 
 #include "view3d/outline_canvas.h"
+
+#include "app/control_ids.h"
+#include "app/kelmorant.h"
+#include "app/main_frame.h"
+#include "app/message_box.h"
+#include "views/mouse_event_input.h"
 
 namespace {
 
@@ -46,4 +53,54 @@ std::vector<canvas_binding> outline_canvas_bindings() {
       {wxEVT_SCROLLWIN_THUMBRELEASE, scroll},
       {wxEVT_KEY_DOWN, &call<wxKeyEvent, &outline_canvas::OnKey>},
   };
+}
+
+// ---- the mouse and keys ------------------------------------------------------------------
+
+// The interaction works from the event's own fields: scripts send made-up events.
+void outline_canvas::OnMouse(wxMouseEvent &event) {
+  const mouse_input in = mouse_input_of(event);
+  mouse.on_mouse(in);
+  // The wheel zooms; passed on it would also move the scroll bars.
+  if (in.wheel_rotation == 0) event.Skip();
+}
+
+void outline_canvas::OnKey(wxKeyEvent &event) {
+  if (!mouse.on_key(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
+}
+
+long outline_canvas::set_tool(long n) { return main_win ? main_win->SetTool(n) : -1; }
+
+void outline_canvas::take_focus() { SetFocus(); }
+
+bool outline_canvas::depth_point(int x, int y, vertex3d *p) { return click_to_world(p, x, y, -1); }
+
+void outline_canvas::redraw() { Refresh(true); }
+
+void outline_canvas::update() { Update(); }
+
+bar_values outline_canvas::scroll_bar(bool horizontal) {
+  const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;
+  return {GetScrollPos(o), GetScrollThumb(o), GetScrollRange(o)};
+}
+
+void outline_canvas::scroll_to(bool horizontal, int position) {
+  wxScrollWinEvent e(wxEVT_SCROLLWIN_THUMBTRACK, position, horizontal ? wxHORIZONTAL : wxVERTICAL);
+  e.SetEventObject(this);
+  OnScroll(e);
+}
+
+bool outline_canvas::ask_text(const wxString &message, const wxString &caption, wxString *text) {
+  return ::ask_text(this, message, caption, text);
+}
+
+void outline_canvas::object_operations(std::vector<int> *objects) {
+  if (!main_win) return;
+  wxCommandEvent e(wxEVT_BUTTON, ID_DELETE_CURRENT_SURFACE);
+  e.SetClientData(objects);
+  main_win->OnDeleteCurrentSurface(e);
+}
+
+const page_controls &outline_canvas::pages() const {
+  return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
 }

@@ -161,7 +161,7 @@ void outline_canvas::display_surfaces() {
     e.rgb[2] = o.colour.b;
     list.push_back(e);
   }
-  sort_surface_list(list, objects_to_delete);
+  sort_surface_list(list, view.objects_to_delete);
   surface_style style;
   style.programs_installed = shaders->installed != 0;
   style.shader = r.RES_SHADER->value;
@@ -184,7 +184,7 @@ void outline_canvas::display_surfaces() {
   glEnable(GL_LIGHT1);
   glEnable(GL_LIGHT2);
 
-  if (r.RES_DISPLAY_COG->value && objects_to_delete.empty()) draw_centre_marks(list);
+  if (r.RES_DISPLAY_COG->value && view.objects_to_delete.empty()) draw_centre_marks(list);
 
   bool any_opaque = false, any_translucent = false;
   for (const surface_entry &e : list) {

@@ -6,6 +6,7 @@
 
 #include "bench_common.h"
 #include "bench_document.h"
+#include "pick_lines.h"
 #include "run_python.h"
 #include "vtk_legacy.h"
 
@@ -13,24 +14,15 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int lines = 1000;
 
-const char *vtk_script = R"(
-import sys, time
-import numpy as np
-from vtkmodules.vtkIOLegacy import vtkPolyDataReader
+const char *vtk_script = PICK_LINES_PY R"(
 from vtkmodules.vtkFiltersFlowPaths import vtkModifiedBSPTree
 from vtkmodules.vtkCommonCore import reference
-reader = vtkPolyDataReader()
-reader.SetFileName("%s")
-reader.Update()
-mesh = reader.GetOutput()
-ends = np.fromfile("%s", dtype=np.float64).reshape(-1, 6)
 t0 = time.perf_counter()
 tree = vtkModifiedBSPTree()
 tree.SetDataSet(mesh)
@@ -67,18 +59,7 @@ int main() {
   s->fill_direct(points, triangles);
   std::printf("mesh: %lld points, %lld triangles\n", (long long)s->get_surf()->np, (long long)s->get_surf()->nt);
 
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> unit(-1, 1);
-  std::vector<double> ends;
-  for (int i = 0; i < lines; ++i) {
-    vertex3d a;
-    do
-      a = vertex3d(unit(rng), unit(rng), unit(rng));
-    while (a.length2() < 0.01 || a.length2() > 1);
-    a = a.norm() * 6.0; // 6 cm out
-    const vertex3d b(unit(rng) * 0.5, unit(rng) * 0.5, unit(rng) * 0.5);
-    ends.insert(ends.end(), {a.x, a.y, a.z, b.x, b.y, b.z});
-  }
+  const std::vector<double> ends = pick_lines(lines, 7, 1, 0.5);
 
   std::vector<surf_intersection_t> ours(lines);
   std::vector<char> found(lines);
@@ -95,28 +76,20 @@ int main() {
   std::printf("kelmorant: %d picks in %.3f s (%.3f ms each)\n", lines, best, 1000 * best / lines);
 
   vtk_legacy::write_polydata(dir / "mesh.vtk", *s->get_surf());
-  std::ofstream(dir / "ends.raw", std::ios::binary)
-      .write(reinterpret_cast<const char *>(ends.data()), ends.size() * sizeof(double));
+  write_doubles(dir / "ends.raw", ends);
   char script[4096];
   std::snprintf(script, sizeof script, vtk_script, (dir / "mesh.vtk").c_str(), (dir / "ends.raw").c_str(),
                 (dir / "hits.raw").c_str());
   std::string out;
   double build = -1, query = -1;
   if (run_python(script, dir.path, &out) && std::sscanf(out.c_str(), "%lf %lf", &build, &query) == 2) {
-    std::vector<double> hits(4 * lines);
-    std::ifstream(dir / "hits.raw", std::ios::binary)
-        .read(reinterpret_cast<char *>(hits.data()), hits.size() * sizeof(double));
-    int agree = 0;
-    double worst = 0;
-    for (int i = 0; i < lines; ++i) {
-      if ((hits[4 * i] != 0) != (found[i] != 0)) continue;
-      ++agree;
-      if (found[i])
-        worst = std::max(worst, (ours[i].pos - vertex3d(hits[4 * i + 1], hits[4 * i + 2], hits[4 * i + 3])).length());
-    }
+    std::vector<vertex3d> positions(lines);
+    for (int i = 0; i < lines; ++i)
+      positions[i] = ours[i].pos;
+    const hit_agreement h = compare_hits(dir / "hits.raw", found, positions);
     std::printf("VTK modified BSP tree: build %.3f s, %d queries %.3f s; hit or miss agrees on %d of %d lines, "
                 "largest position difference %.2g cm\n",
-                build, lines, query, agree, lines, worst);
+                build, lines, query, h.agree, lines, h.worst);
     print_row("1000 picks vs BSP tree queries", best, "VTK", query);
     print_row("1000 picks vs BSP tree build + queries", best, "VTK", build + query);
   } else {

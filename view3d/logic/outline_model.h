@@ -70,6 +70,8 @@ public:
   void locate_reslice_plane(int k);
   // The probe calibration transform of the current settings.
   void compute_calibration();
+  // Drops the curve being drawn, giving its object back its opacity.
+  void abandon_drawn_curve();
 
   canvas_port &port;
   pmf_functor<outline_model> *change_proc = nullptr;
@@ -118,9 +120,13 @@ public:
   // ---- the drags the view itself must know of ----------------------------------
   bool zooming = false;         // a zoom drag keeps the scroll fractions
   bool moving_landmark = false; // no zoom fit while a landmark is dragged
+  long selected_landmark = -1;  // the landmark moved, in RES_LANDMARKS
+  vertex3d landmark_position;   // where it will be put, drawn in place of its own
   curve drawn_curve;            // the curve being drawn on a surface
   double saved_opacity = 1;     // its object's opacity before drawing
   bool moving_curve_point = false;
+  // The objects gathered by the erase sweep, shown faded.
+  std::vector<int> objects_to_delete;
 
   // ---- sizing memory -----------------------------------------------------------
   bool changing_scrollbars = false;
@@ -132,8 +138,6 @@ public:
 private:
   void watch(base_res_t *r);
   void set_scroll_bars(int W, int H, int w, int h);
-  // Drops the curve being drawn, giving its object back its opacity.
-  void abandon_drawn_curve();
   bool landmarks_exist() const;
   double xscale() const;
 };

@@ -90,17 +90,7 @@ std::vector<long> frame_editor::tool_objects() const {
 
 void frame_editor::prepare(const mouse_input &e) {
   resource_t &r = *res;
-  // A tool taken by a button override goes back when the button comes up.
-  if (e.ends_gesture() && original_tool != -1) {
-    host.set_tool(original_tool);
-    original_tool = -1;
-  }
-  if (e.is_press() && original_tool == -1) {
-    if (e.button == middle_button)
-      original_tool = host.set_tool(r.RES_MOUSE_MIDDLE_OVERRIDE->read(nullptr));
-    else if (e.button == right_button)
-      original_tool = host.set_tool(r.RES_MOUSE_RIGHT_OVERRIDE->read(nullptr));
-  }
+  overrides.follow(e, e.is_press(), [this](long n) { return host.set_tool(n); });
   host.take_focus();
 
   view.set_origin();

@@ -13,6 +13,8 @@
 #include "core/contour.h"
 #include "core/geometry.h"
 #include "views/logic/editor_host.h"
+#include "views/logic/mouse_input.h"
+#include "views/logic/tool_override.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,31 +24,6 @@ class review_model;
 
 // The frames hold 16-bit DICOM values (not loaded as 8-bit data).
 bool sixteen_bit_data();
-
-enum class mouse_kind { press, release, double_click, motion, wheel, enter, leave, other };
-enum mouse_button : int { no_button = 0, left_button, middle_button, right_button, aux1_button, aux2_button };
-
-struct mouse_input {
-  mouse_kind kind = mouse_kind::other;
-  int button = no_button; // the button pressed, released or double-clicked
-  // Buttons held once the event has happened.
-  bool left = false, middle = false, right = false, aux1 = false, aux2 = false;
-  int x = 0, y = 0; // window pixels, y down from the top edge
-  int wheel_rotation = 0, wheel_delta = 120;
-
-  // A double click counts as a press: it is the second press of the click.
-  bool is_press() const { return kind == mouse_kind::press || kind == mouse_kind::double_click; }
-  bool is_release() const { return kind == mouse_kind::release; }
-  bool any_held() const { return left || middle || right || aux1 || aux2; }
-  // A gesture ends when none of the three main buttons is held any more.
-  bool main_held() const { return left || middle || right; }
-  // Motion with a button held: a gesture goes on.
-  bool dragging() const { return kind == mouse_kind::motion && any_held(); }
-  // A release or leaving the view: the end of a tool's gesture.
-  bool ends_gesture() const { return is_release() || kind == mouse_kind::leave; }
-  // The end of a stroke or a vertex drag: no main button held any more, or leaving.
-  bool ends_stroke() const { return (is_release() && !main_held()) || kind == mouse_kind::leave; }
-};
 
 // A contour of the object table by place.
 struct contour_ref {
@@ -124,7 +101,7 @@ private:
   bool has_pose = false;
   matrix16d to_frame; // world to frame centimetres, with a pose
   vertex2d click_v;   // image position of the last press
-  long original_tool = -1;
+  tool_override overrides;
   vertex2d ssm_v;
   bool invalid = false;
 

@@ -1,0 +1,363 @@
+// The Mark, Draw, Measure and Erase tools on surfaces in the 3D view: landmarks
+// on a sphere, crossings stepped through with Shift, measuring on the
+// Thickness page, curves drawn, edited, renamed, erased and split along, and a
+// split-off piece given to an empty object.
+
+#include "interaction_fixture.h"
+
+#include "support/posed_frames.h"
+#include "volume/dicom_utility.h"
+
+#include <cmath>
+
+namespace {
+
+class outline_picks_test : public interaction_fixture {
+protected:
+  void SetUp() override {
+    interaction_fixture::SetUp();
+    look(1.5);
+  }
+  void TearDown() override {
+    landmarks::spine_proc = nullptr;
+    interaction_fixture::TearDown();
+  }
+  // One pixel at the depth of the scene, in cm.
+  double pixel_cm() const { return res->RES_XSCALE->value / view->zoom; }
+  // The front of the unit sphere at angle t on a ring of radius r about the line of sight.
+  static vertex3d on_sphere(double r, double t) {
+    return vertex3d(r * std::cos(t), r * std::sin(t), std::sqrt(1 - r * r));
+  }
+  // Presses and releases round the ring, then near the first point again.
+  void draw_ring(int points, double r) {
+    select(3);
+    for (int i = 0; i < points; ++i)
+      click(pixel(on_sphere(r, 2 * geometry::pi * i / points)));
+    click(pixel(on_sphere(r, 0.05)));
+  }
+};
+
+} // namespace
+
+TEST_F(outline_picks_test, a_mark_press_at_the_centre_puts_surface_1_on_top_of_the_sphere) {
+  add_surface(0, icosphere(4, 1));
+  select(2);
+  batch_counter raised;
+  res->LANDMARK->add_proc(&raised);
+  press(pixel(vertex3d(0, 0, 0)));
+  EXPECT_TRUE(view->moving_landmark);
+  release(pixel(vertex3d(0, 0, 0)));
+  ASSERT_EQ(marks().size(), 1u);
+  const landmark_t &l = marks()[0];
+  EXPECT_EQ(l.name, "Surface 1");
+  EXPECT_EQ(l.kind, LMARK_SURFACE);
+  EXPECT_EQ(l.object, 0);
+  EXPECT_LT((l.position - vertex3d(0, 0, 1)).length(), pixel_cm());
+  EXPECT_LT((l.normal - vertex3d(0, 0, 1)).length(), 0.02);
+  EXPECT_EQ(raised.calls, 2); // placed, then stored at the release
+  res->LANDMARK->remove_worry(&raised);
+
+  // Over the background nothing is placed.
+  click(px(3, 3));
+  EXPECT_EQ(marks().size(), 1u);
+}
+
+TEST_F(outline_picks_test, a_2d_landmark_is_never_taken_but_a_data_landmark_is) {
+  add_surface(0, icosphere(4, 1));
+  select(2);
+  marks().add(vertex3d(0, 0, 1), "flat", LMARK_2D);
+  click(pixel(vertex3d(0, 0, 0)));
+  ASSERT_EQ(marks().size(), 2u);
+  EXPECT_EQ(marks()[1].name, "Surface 1");
+
+  marks().clear();
+  marks().add(vertex3d(0.01, 0, 1), LMARK_DATA);
+  press(pixel(vertex3d(0, 0, 0)));
+  EXPECT_EQ(marks().size(), 1u);
+  EXPECT_EQ(view->selected_landmark, 0);
+  drag(pixel(on_sphere(0.3, 0)));
+  release(pixel(on_sphere(0.3, 0)));
+  EXPECT_NEAR(marks()[0].position.x, 0.3, 2 * pixel_cm());
+  EXPECT_NEAR(marks()[0].position.z, std::sqrt(1 - 0.09), 0.01);
+}
+
+TEST_F(outline_picks_test, shift_presses_step_through_the_crossings_and_the_status_names_them) {
+  add_surface(0, icosphere(4, 1));
+  add_surface(1, icosphere(4, 0.5));
+  select(4);
+  const px centre = pixel(vertex3d(0, 0, 0));
+  // The status: the object's name, then the depth of the crossing in mm.
+  const auto shown = [] {
+    const wxString t = res->RES_ALERT_STRING->value;
+    double depth = -1;
+    const wxString name = t.BeforeFirst('(');
+    t.AfterFirst('(').BeforeFirst(' ').ToCDouble(&depth);
+    EXPECT_TRUE(t.EndsWith(" mm down): ")) << t;
+    return std::make_pair(name, depth);
+  };
+  click(centre);
+  EXPECT_EQ(shown().first, "Object 0");
+  EXPECT_NEAR(shown().second, 0, 0.01);
+  const std::pair<const char *, double> expected[] = {
+      {"Object 1", 5}, {"Object 1", 15}, {"Object 0", 20}, {"Object 0", 0}};
+  for (const auto &e : expected) {
+    click(centre, true);
+    EXPECT_EQ(shown().first, e.first);
+    EXPECT_NEAR(shown().second, e.second, 0.1) << e.first;
+  }
+  click(centre, true);
+  click(centre);
+  EXPECT_NEAR(shown().second, 0, 0.01);
+  EXPECT_EQ(mouse->hit_cycle, 0);
+}
+
+TEST_F(outline_picks_test, measuring_on_the_thickness_page_hands_the_fitter_the_nearest_posed_frame) {
+  add_surface(0, icosphere(4, 1));
+  add_surface(1, icosphere(4, 0.5));
+  load_posed_frames(20, 20, {{0, 0, 0, 0, 0, 0}, {0, 0, 0.5f, 0, 0, 0}});
+  res->RES_CURRENT_VISUAL_PAGE->write(4);
+  // The fitter measures only DICOM data that are loaded; it keeps where it was asked to fit.
+  res->RES_BUF_DICOM->write(true);
+  const bool was_loaded = dicom_utility::dicom.loaded;
+  dicom_utility::dicom.loaded = true;
+  thickness &t = *res->RES_THICKNESS->value;
+  t.frame = -7;
+  batch_counter redisplay;
+  res->RES_REDISPLAY_THICKNESS->add_proc(&redisplay);
+  select(4);
+  click(pixel(vertex3d(0, 0, 0)));
+  EXPECT_EQ(t.frame, 1); // the plane at z = 0.5 lies nearer the top of the sphere
+  // Half a cm (50 pixels) above frame 1; the frames go up, so z keeps its sign.
+  EXPECT_NEAR(t.point.z, 50, 1);
+  EXPECT_NEAR(t.normal.z, 1, 0.02);
+  // Along -normal the line meets the same surface again 2 cm on (the inner
+  // sphere is another object); the fitter keeps it as the offset of its line.
+  EXPECT_NEAR(t.offset, 2, 0.01);
+  // No second direction was given, so the blur is taken along the normal.
+  EXPECT_EQ(t.direction, t.normal);
+  // Blank frames give nothing to fit, and a failed fit redisplays nothing.
+  EXPECT_FALSE(t.fitted);
+  EXPECT_EQ(redisplay.calls, 0);
+  res->RES_REDISPLAY_THICKNESS->remove_worry(&redisplay);
+
+  // With no frame posed there is no fit, but the status is written.
+  bufp->positions[0] = counted_array_ptr<float>();
+  bufp->positions[1] = counted_array_ptr<float>();
+  res->RES_ALERT_STRING->write(" ");
+  t.frame = -7;
+  click(pixel(vertex3d(0, 0, 0)));
+  EXPECT_EQ(t.frame, -7);
+  dicom_utility::dicom.loaded = was_loaded;
+  EXPECT_NE(res->RES_ALERT_STRING->value, " ");
+}
+
+TEST_F(outline_picks_test, an_armed_spine_button_places_its_landmark_at_the_depth_point) {
+  add_surface(0, icosphere(4, 1));
+  static vertex3d placed_at;
+  static int placed_side, placed_vertebra;
+  landmarks::spine_proc = [](landmarks &l, vertex3d p, int side, int vertebra) {
+    placed_at = p;
+    placed_side = side;
+    placed_vertebra = vertebra;
+    return l.add(p, "Spine", LMARK_SPINE);
+  };
+  res->RES_CURRENT_TASK_PAGE->write(6);
+  host.buttons.side = 2;
+  host.buttons.vertebra = 7;
+  select(2);
+  click(pixel(vertex3d(0, 0, 0)));
+  EXPECT_EQ(placed_side, 2);
+  EXPECT_EQ(placed_vertebra, 7);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(marks()[0].kind, LMARK_SPINE);
+  EXPECT_LT((placed_at - vertex3d(0, 0, 1)).length(), pixel_cm());
+}
+
+TEST_F(outline_picks_test, presses_round_the_sphere_store_a_closed_curve_0) {
+  add_surface(0, icosphere(4, 1));
+  select(3);
+  click(pixel(on_sphere(0.6, 0)));
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 0.8);
+  EXPECT_TRUE(view->surface_colours_stale[0]);
+  for (int i = 1; i < 6; ++i)
+    click(pixel(on_sphere(0.6, 2 * geometry::pi * i / 6)));
+  EXPECT_EQ(view->drawn_curve.points.size(), 6u);
+  EXPECT_TRUE(curves().empty());
+  click(pixel(on_sphere(0.6, 0.03)));
+  ASSERT_EQ(curves().size(), 1u);
+  EXPECT_EQ(curves()[0].name, "Curve 0");
+  EXPECT_TRUE(curves()[0].closed);
+  EXPECT_EQ(curves()[0].object, 0);
+  EXPECT_EQ(curves()[0].points.size(), 6u);
+  EXPECT_TRUE(view->drawn_curve.points.empty());
+  EXPECT_EQ(view->drawn_curve.object, -1);
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+}
+
+TEST_F(outline_picks_test, the_next_curve_takes_the_first_free_number) {
+  add_surface(0, icosphere(4, 1));
+  for (const char *name : {"Curve 0", "Curve 2"}) {
+    curve c;
+    c.name = name;
+    c.object = 0;
+    curves().push_back(c);
+  }
+  draw_ring(5, 0.6);
+  ASSERT_EQ(curves().size(), 3u);
+  EXPECT_EQ(curves()[2].name, "Curve 1");
+}
+
+TEST_F(outline_picks_test, a_press_near_a_stored_curve_inserts_a_point_and_drags_it) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(6, 0.6);
+  ASSERT_EQ(curves().size(), 1u);
+  // Between the first two points, on the segment.
+  const vertex3d mid = (on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2;
+  press(pixel(mid));
+  EXPECT_TRUE(view->moving_curve_point);
+  EXPECT_EQ(curves()[0].points.size(), 7u);
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 0.8);
+  drag(pixel(on_sphere(0.75, geometry::pi / 6)));
+  release(pixel(on_sphere(0.75, geometry::pi / 6)));
+  EXPECT_FALSE(view->moving_curve_point);
+  EXPECT_NEAR(curves()[0].points[1].pos.x, 0.75 * std::cos(geometry::pi / 6), 3 * pixel_cm());
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+  EXPECT_TRUE(view->drawn_curve.points.empty());
+}
+
+TEST_F(outline_picks_test, a_surface_change_drops_the_drawn_curve_and_restores_the_opacity) {
+  add_surface(0, icosphere(4, 1));
+  select(3);
+  click(pixel(on_sphere(0.6, 0)));
+  click(pixel(on_sphere(0.6, 1)));
+  ASSERT_EQ(view->drawn_curve.points.size(), 2u);
+  res->SURFACE->write(0, -2, -2, -2);
+  EXPECT_TRUE(view->drawn_curve.points.empty());
+  EXPECT_EQ(view->drawn_curve.object, -1);
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+}
+
+TEST_F(outline_picks_test, erasing_points_and_the_last_point_removes_the_curve) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(4, 0.6);
+  ASSERT_EQ(curves().size(), 1u);
+  select(5);
+  for (int i = 3; i >= 0; --i) {
+    const vertex3d at = curves()[0].points[0].pos;
+    click(pixel(at));
+    if (i > 0) ASSERT_EQ(curves()[0].points.size(), size_t(i));
+  }
+  EXPECT_TRUE(curves().empty());
+}
+
+TEST_F(outline_picks_test, renaming_refuses_a_name_another_curve_of_the_object_has) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(6, 0.6);
+  curve other;
+  other.name = "Rim";
+  other.object = 0;
+  curves().push_back(other);
+  select(5);
+  const vertex3d mid = (on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2;
+  dialogs.choices = {0};
+  host.texts = {"Rim"};
+  click(pixel(mid));
+  ASSERT_EQ(dialogs.choice_captions.size(), 1u);
+  EXPECT_EQ(dialogs.choice_captions[0], "Surface curve operation");
+  EXPECT_EQ(dialogs.chooser_messages[0], "What do you want to do with this curve?");
+  EXPECT_EQ(dialogs.choice_items[0][2], "Split the surface using this curve");
+  EXPECT_EQ(host.text_defaults.back(), "Curve 0");
+  EXPECT_TRUE(log->has(wxLOG_Warning, "Surface curve must have a different name to all other curves for this object."));
+  EXPECT_EQ(curves()[0].name, "Curve 0");
+  dialogs.choices = {0};
+  host.texts = {"Lid"};
+  click(pixel(mid));
+  EXPECT_EQ(curves()[0].name, "Lid");
+  dialogs.choices = {1};
+  click(pixel(mid));
+  ASSERT_EQ(curves().size(), 1u);
+  EXPECT_EQ(curves()[0].name, "Rim");
+}
+
+TEST_F(outline_picks_test, splitting_along_an_open_curve_warns_and_keeps_the_surface) {
+  add_surface(0, icosphere(4, 1));
+  select(3);
+  for (int i = 0; i < 4; ++i)
+    click(pixel(on_sphere(0.6, i * 0.6)));
+  click(pixel(on_sphere(0.6, 3 * 0.6 - 0.02))); // near the end: left open
+  ASSERT_EQ(curves().size(), 1u);
+  ASSERT_FALSE(curves()[0].closed);
+  const int64_t triangles = res->RES_SURFACE->value[0]->surf.nt;
+  select(5);
+  dialogs.choices = {2};
+  click(pixel((on_sphere(0.6, 0) + on_sphere(0.6, 0.6)) / 2));
+  EXPECT_TRUE(log->contains("Surface splitting was not successful.\n\nThe curve must be closed"));
+  EXPECT_EQ(res->RES_SURFACE->value[0]->surf.nt, triangles);
+  EXPECT_FALSE(curves()[0].on_surface);
+}
+
+TEST_F(outline_picks_test, a_closed_split_then_replace_moves_the_piece_to_an_empty_object) {
+  add_surface(0, icosphere(4, 1));
+  base_res_t::set_max_objects(3);
+  res->RES_OBJECT->value[1].name = "Lid";
+  res->RES_OBJECT->value[2].name = "Spare";
+  contour c;
+  c.vertices = {{1, 1}, {2, 1}, {2, 2}};
+  res->RES_OBJECT->value[1].insert_at_frame(0, c); // Lid has contours: not offered
+  draw_ring(8, 0.6);
+  ASSERT_EQ(curves().size(), 1u);
+  batch_counter surface_changes;
+  res->SURFACE->add_proc(&surface_changes);
+  select(5);
+  dialogs.choices = {2};
+  click(pixel((on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 4)) / 2));
+  ASSERT_TRUE(curves()[0].on_surface) << log->dump();
+  EXPECT_EQ(surface_changes.calls, 1); // other views follow the new mesh
+  res->SURFACE->remove_worry(&surface_changes);
+
+  const int64_t before = res->RES_SURFACE->value[0]->surf.np;
+  dialogs.choices = {0};
+  click(pixel(vertex3d(0, 0, 0))); // on the cap the curve cut out
+  ASSERT_EQ(dialogs.choice_captions.back(), "Replace object with selection");
+  EXPECT_EQ(dialogs.chooser_messages.back(), "Which object do you want to replace with Object 0 selection?");
+  // Every empty object in use in index order: Lid has contours.
+  const wxArrayString &offered = dialogs.choice_items.back();
+  ASSERT_EQ(offered.size(), size_t(base_res_t::get_max_objects() - 2));
+  EXPECT_EQ(offered[0], "Replace Spare with selection");
+  surface_interp *piece = res->RES_SURFACE->value[2];
+  ASSERT_NE(piece, nullptr);
+  slots.insert(2);
+  EXPECT_EQ(piece->object_no, 2);
+  EXPECT_GT(piece->surf.nt, 0);
+  EXPECT_LT(res->RES_SURFACE->value[0]->surf.np, before); // the piece left it
+  EXPECT_TRUE(view->surface_buffers_stale[2]);
+}
+
+TEST_F(outline_picks_test, an_outside_landmark_change_drops_the_landmark_drag) {
+  add_surface(0, icosphere(4, 1));
+  select(2);
+  press(pixel(vertex3d(0, 0, 0)));
+  ASSERT_TRUE(view->moving_landmark);
+  marks().clear(); // an undo
+  res->LANDMARK->write(-1, -2, -2, -2);
+  EXPECT_FALSE(view->moving_landmark);
+  EXPECT_EQ(view->selected_landmark, -1);
+  drag(pixel(vertex3d(0.2, 0, 0)));
+  release(pixel(vertex3d(0.2, 0, 0)));
+  EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(outline_picks_test, an_outside_curve_change_drops_the_point_drag) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(6, 0.6);
+  const vertex3d mid = (on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2;
+  press(pixel(mid));
+  ASSERT_TRUE(view->moving_curve_point);
+  curves().clear(); // an undo
+  res->CURVE->write(-1, -2, -2, -2);
+  EXPECT_FALSE(view->moving_curve_point);
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+  drag(pixel(on_sphere(0.7, 0.5)));
+  release(pixel(on_sphere(0.7, 0.5)));
+  EXPECT_TRUE(curves().empty());
+}
