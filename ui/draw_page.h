@@ -11,6 +11,7 @@
 class wxBitmapButton;
 class wxBoxSizer;
 class wxCheckBox;
+class wxColour;
 class wxChoice;
 class wxDialog;
 class wxFlexGridSizer;
@@ -49,6 +50,10 @@ struct draw_page {
     return it == controls.end() ? nullptr : static_cast<T *>(it->second);
   }
 };
+
+// The background of the current object's buttons: half-way between the button face and
+// the object's colour, fully opaque.
+wxColour half_way_tint(colour_t colour);
 
 // The material dialog as the material buttons show it. Until the dialog has its
 // controls, a test answers for it: the answer may write the material resources as the

@@ -27,13 +27,6 @@ namespace {
 
 std::function<int()> material_answer;
 
-// The background of the current object's buttons: half-way between the button face and
-// the object's colour.
-wxColour half_way_tint(colour_t c) {
-  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-  return wxColour((face.Red() + c.r) / 2, (face.Green() + c.g) / 2, (face.Blue() + c.b) / 2, 255);
-}
-
 // Builds the controls of one page box into its sizer, remembering each by id.
 class box_builder {
 public:
@@ -91,6 +84,11 @@ private:
 };
 
 } // namespace
+
+wxColour half_way_tint(colour_t c) {
+  const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  return wxColour((face.Red() + c.r) / 2, (face.Green() + c.g) / 2, (face.Blue() + c.b) / 2, 255);
+}
 
 void set_material_dialog_answer(std::function<int()> answer) { material_answer = std::move(answer); }
 

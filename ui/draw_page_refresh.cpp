@@ -19,7 +19,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/scrolwin.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -117,9 +116,7 @@ void MainFrame::DrawChanged() {
     }
 
   if (any_changed(res->OBJECT, res->RES_BUF_FRAMES, res->CURRENT_OBJECT) && current) {
-    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    const wxColour tint((face.Red() + current->colour.r) / 2, (face.Green() + current->colour.g) / 2,
-                        (face.Blue() + current->colour.b) / 2, 255);
+    const wxColour tint = half_way_tint(current->colour);
     for (int id : {ID_IMPORT_SURFACE, ID_SURFACE_CURRENT, ID_REVERT_CURRENT_SURFACE, ID_RESET_CURRENT_SURFACE,
                    ID_DELETE_CURRENT_SURFACE, ID_SAVE_CURRENT_SURFACE, ID_SURFACE_FIND})
       draw->controls[id]->SetBackgroundColour(tint);

@@ -363,6 +363,14 @@ TEST_F(draw_page_window, sixteen_bit_thresholds_show_in_data_units) {
   EXPECT_EQ(page().threshold_values->GetLabel(), " 154 / none / none)");
   EXPECT_TRUE(page().threshold_grid->IsShown(6));
   EXPECT_EQ(control<wxSlider>(ID_GREY_LO)->GetValue(), 200);
+  // Enclosed values in data units, with the density after a calibration.
+  res->RES_DICOM_HUB->write(-1);
+  contour_on(0, 0, 1, 1, 5);
+  const wxString name = res->RES_OBJECT->read(nullptr)[0].name;
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Average 4 HU, range 4 to 4, in " + name);
+  res->RES_DICOM_BMD_SCALE->write(0.5);
+  contour_on(0, 0, 2, 2, 3);
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "Average 4 HU (8 mg/cm^3), range 4 to 4, in " + name);
   res->RES_BUF_DOPPLER->write(true); // colour thresholds instead
   for (size_t i = 0; i < 16; ++i)
     EXPECT_EQ(page().threshold_grid->IsShown(i), i >= 8) << i;
@@ -379,6 +387,7 @@ TEST_F(draw_page_window, labels_switch_the_window_for_label_data_and_refuse_othe
     labels[i] = (unsigned short)i;
   add_frames(13, 4, 1, 0, labels);
   const long unsaved = res->RES_DICOM_WIN_CENTRE->needs_save;
+  ASSERT_GT(unsaved, 0); // an ordinary write of the window counts
   ASSERT_TRUE(control<wxCheckBox>(ID_CMAP_LABELS)->IsThisEnabled());
   tick(ID_CMAP_LABELS, true);
   EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->read(nullptr), 127);
