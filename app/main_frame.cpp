@@ -92,6 +92,7 @@ MainFrame::~MainFrame() {
   }
   delete changed_proc;
   changed_proc = nullptr;
+  release_draw_page();
   delete comment_proc;
   delete position_proc;
   delete help_controller;

@@ -146,7 +146,9 @@ void MainFrame::select_task_page(int kind) {
 void MainFrame::select_visual_page(int kind) {
   const int index = visual_page_index((visual_page_kind)kind, res->RES_PRESSURE_TASK->read(nullptr),
                                       res->RES_SPINE_TASK->read(nullptr));
-  if (visual_notebook && index >= 0 && (size_t)index < visual_notebook->GetPageCount())
+  // A page its task has disabled is not offered.
+  if (visual_notebook && index >= 0 && (size_t)index < visual_notebook->GetPageCount() &&
+      visual_notebook->GetPage(index)->IsEnabled())
     visual_notebook->SetSelection(index);
 }
 

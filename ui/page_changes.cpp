@@ -5,6 +5,7 @@
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
+#include "ui/pending_correction.h"
 
 #include <wx/notebook.h>
 
@@ -16,6 +17,14 @@ bool page_disabled(wxNotebook *book, int index) {
   return page && !page->IsEnabled();
 }
 
+// A disabled page was selected all the same (the toolkit does not always honour the
+// veto, and may still be switching pages while this runs): go back once it is done.
+void return_later(wxNotebook *book, long previous) {
+  book->CallAfter([book, previous] {
+    if (previous >= 0 && (size_t)previous < book->GetPageCount()) book->ChangeSelection((size_t)previous);
+  });
+}
+
 } // namespace
 
 void MainFrame::OnTaskChanging(wxBookCtrlEvent &event) {
@@ -25,25 +34,41 @@ void MainFrame::OnTaskChanging(wxBookCtrlEvent &event) {
 void MainFrame::OnTaskChanged(wxBookCtrlEvent &event) {
   const int index = event.GetSelection();
   if (page_disabled(task_notebook, index)) {
-    // The toolkit may still be switching pages while this runs: go back once it is done.
-    const long previous = res->RES_CURRENT_TASK_PAGE->read(nullptr);
-    CallAfter([this, previous] {
-      if (previous >= 0 && (size_t)previous < task_notebook->GetPageCount())
-        task_notebook->ChangeSelection((size_t)previous);
-    });
+    return_later(task_notebook, res->RES_CURRENT_TASK_PAGE->read(nullptr));
     return;
   }
   const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
   const bool spine = res->RES_SPINE_TASK->read(nullptr);
   static const char *const help[] = {"draw.htm",   "fit_model.htm", "landmarks.htm",  "thickness.htm",
                                      "script.htm", "pressure.htm",  "spine_intro.htm"};
+  const long previous = res->RES_CURRENT_TASK_PAGE->read(nullptr);
   const int kind = task_page_at(index, pressure, spine);
-  // The Thickness, Pressure and Spine tasks bring their visual page with them.
-  if (kind == TASK_THICKNESS) select_visual_page(VISUAL_THICKNESS);
-  if (kind == TASK_PRESSURE) select_visual_page(VISUAL_PRESSURE);
-  if (kind == TASK_SPINE) select_visual_page(VISUAL_SPINE);
+  if (previous != index) {
+    // Leaving a task that brought its own display offers every display again; an
+    // unaccepted correction does not outlive its page.
+    const int old_kind = task_page_at(previous, pressure, spine);
+    if (old_kind == TASK_PRESSURE) drop_pending_correction();
+    if (old_kind == TASK_PRESSURE || old_kind == TASK_SPINE || old_kind == TASK_THICKNESS) enable_visual_pages(-1);
+    // The Thickness, Pressure and Spine tasks bring their display and allow no other.
+    const int own = kind == TASK_THICKNESS  ? VISUAL_THICKNESS
+                    : kind == TASK_PRESSURE ? VISUAL_PRESSURE
+                    : kind == TASK_SPINE    ? VISUAL_SPINE
+                                            : -1;
+    if (own >= 0) {
+      enable_visual_pages(visual_page_index((visual_page_kind)own, pressure, spine));
+      select_visual_page(own);
+    }
+  }
   if (kind >= 0) help_page = help[kind];
   res->RES_CURRENT_TASK_PAGE->write(index);
+  Freeze();
+  Thaw();
+}
+
+// Enables only visual page `only`, or every page when it is negative.
+void MainFrame::enable_visual_pages(int only) {
+  for (size_t i = 0; visual_notebook && i < visual_notebook->GetPageCount(); ++i)
+    visual_notebook->GetPage(i)->Enable(only < 0 || (int)i == only);
 }
 
 void MainFrame::OnVisualChanging(wxBookCtrlEvent &event) {
@@ -52,6 +77,10 @@ void MainFrame::OnVisualChanging(wxBookCtrlEvent &event) {
 
 void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
   const int index = event.GetSelection();
+  if (page_disabled(visual_notebook, index)) {
+    return_later(visual_notebook, res->RES_CURRENT_VISUAL_PAGE->read(nullptr));
+    return;
+  }
   const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
   const bool spine = res->RES_SPINE_TASK->read(nullptr);
   static const char *const help[] = {nullptr,        "ortho.htm",         "reslice.htm",

@@ -1,18 +1,22 @@
-// The task notebook's pages. Each page is an empty panel until its task lands; the
-// order and titles are those the Task menu and RES_CURRENT_TASK_PAGE count on.
+// The task notebook's pages: the Draw page has its own files, the others are empty
+// panels until their tasks land. The order and titles are those the Task menu and
+// RES_CURRENT_TASK_PAGE count on.
 
+#include "app/control_ids.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
 
+#include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/slider.h>
 
 namespace {
-void add_task_page(wxNotebook *book, const wxString &title) {
+wxWindow *add_task_page(wxNotebook *book, const wxString &title) {
   auto *page = new wxScrolledWindow(book, wxID_ANY);
   page->SetScrollRate(5, 5);
   book->AddPage(page, title, false);
+  return page;
 }
 } // namespace
 
@@ -26,10 +30,14 @@ void MainFrame::CreateTaskPages(wxNotebook *book) {
   CreateSpineTaskPage(book);
 }
 
-void MainFrame::CreateDrawTaskPage(wxNotebook *book) { add_task_page(book, "Draw"); }
 void MainFrame::CreateSSMTaskPage(wxNotebook *book) { add_task_page(book, "Fit shape model"); }
 
-void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) { add_task_page(book, "Landmarks"); }
+void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) {
+  wxWindow *page = add_task_page(book, "Landmarks");
+  // The curve-object choice stands alone here until the page has its other controls;
+  // the Draw page fills it with the objects' names.
+  curve_object_choice = new wxChoice(page, ID_CURVE_OBJECT, wxPoint(5, 5));
+}
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) { add_task_page(book, "Thickness"); }
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }
 

@@ -8,12 +8,14 @@
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
+#include "support/scripted_port.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 class shell_fixture : public ::testing::Test {
@@ -68,4 +70,18 @@ protected:
   }
 
   wxString path(const wxString &name) const { return home + "/" + name; }
+
+  // Copies the DICOM folder tests/data/dicom/<name> into the home folder and opens the
+  // copy with File > Open directory.
+  void open_test_directory(const char *name, int rounds = 50) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(home.utf8_string()) / name;
+    fs::copy(fs::path(KEL_TEST_DATA) / "dicom" / name, folder);
+    scripted_port port;
+    port_guard guard(&port);
+    port.dirs.push_back(wxString::FromUTF8(folder.string()));
+    wxCommandEvent open(wxEVT_MENU, ID_DIR_OPEN);
+    main_win->GetEventHandler()->ProcessEvent(open);
+    settle(rounds);
+  }
 };

@@ -3,7 +3,6 @@
 // and checks what the window shows of the document.
 
 #include "shell_fixture.h"
-#include "support/scripted_port.h"
 
 #include <wx/image.h>
 #include <wx/slider.h>
@@ -11,20 +10,9 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
-#include <filesystem>
-
 TEST_F(shell_fixture, screenshot_after_opening_a_directory) {
   ASSERT_TRUE(start({"dir=" + home}));
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(home.utf8_string()) / "ct20";
-  fs::copy(fs::path(KEL_TEST_DATA) / "dicom" / "ct20", folder);
-  scripted_port port;
-  port_guard guard(&port);
-  port.dirs.push_back(wxString::FromUTF8(folder.string()));
-
-  wxCommandEvent open(wxEVT_MENU, ID_DIR_OPEN);
-  main_win->GetEventHandler()->ProcessEvent(open);
-  settle(50);
+  open_test_directory("ct20");
   EXPECT_EQ(main_win->info_label->GetLabel(), "20 frames loaded.");
   EXPECT_EQ(main_win->frame_slider->GetMax(), 19);
   EXPECT_EQ(main_win->GetStatusBar()->GetStatusText(2), "CT data: " + path("ct20_0.dq"));
