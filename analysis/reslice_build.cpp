@@ -221,6 +221,7 @@ void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_r
   const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
   std::fill(g.dist.get() + a, g.dist.get() + b, far_front);
   if (m.linear) std::fill(g.back_dist.get() + a, g.back_dist.get() + b, far_back);
+  if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
   if (m.thick || first) {
     std::fill(val + a, val + b, 0.0f);
     if (m.linear) std::fill(g.back_val.get() + a, g.back_val.get() + b, 0.0f);
