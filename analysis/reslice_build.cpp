@@ -53,10 +53,21 @@ struct modes {
   float weight; // of a slice in the weighted sum
 };
 
-// The working arrays of a build, one float per sample (Ws x Hs).
+// What one sample keeps while a slice is built: the nearest frame in front
+// (or, in nearest mode, at any side) and behind, their distances and values.
+// Kept together, as each frame's samples touch all four.
+struct cell {
+  float dist, value, back_dist, back_value;
+};
+
+// The working arrays of a build, one entry per sample (Ws x Hs): the slice's
+// cells and, for a thick plane, the compounded values.
 struct grids {
   long ws = 0, hs = 0;
-  std::unique_ptr<float[]> acc, dist, back_dist, back_val, slice;
+  std::unique_ptr<cell[]> cells;
+  std::unique_ptr<float[]> acc;
+  // The values converted into the image.
+  const float *result(size_t i) const { return acc ? &acc[i] : &cells[i].value; }
 };
 
 std::unique_ptr<float[]> floats(size_t n) { return std::unique_ptr<float[]>(new (std::nothrow) float[n]); }
@@ -65,15 +76,13 @@ int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 
 
 // Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
 template <class T, bool Linear>
-void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g,
-                    float *val) {
+void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
   const reslice_frame_t &f = *cut.frame;
   const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
                oz = f.origin.z + (double)r * f.row_step.z;
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
-  float *dist = g.dist.get(), *back_dist = g.back_dist.get(), *back_val = g.back_val.get();
-  const long row = r * g.ws;
+  cell *row = g.cells.get() + r * g.ws;
   for (long c = c0; c <= c1; ++c) {
     double x = ox + (double)c * cx, y = oy + (double)c * cy;
     const double z = oz + (double)c * cz;
@@ -100,37 +109,36 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
       if (m.skip_zero) continue;
       v = 1e-4;
     }
-    const long at = row + c;
+    cell &at = row[c];
     if (!Linear) {
       const double a = std::fabs(z);
-      if (a < dist[at]) {
-        dist[at] = (float)a;
-        val[at] = (float)v;
+      if (a < at.dist) {
+        at.dist = (float)a;
+        at.value = (float)v;
       }
     } else if (z > 0) {
-      if (z < dist[at]) {
-        dist[at] = (float)z;
-        val[at] = (float)v;
+      if (z < at.dist) {
+        at.dist = (float)z;
+        at.value = (float)v;
       }
-    } else if (z > back_dist[at]) {
-      back_dist[at] = (float)z;
-      back_val[at] = (float)v;
+    } else if (z > at.back_dist) {
+      at.back_dist = (float)z;
+      at.back_value = (float)v;
     }
   }
 }
 
 template <class T>
-void sample(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g, float *val) {
+void sample(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
   if (m.linear)
-    sample_columns<T, true>(m, cut, src, r, c0, c1, g, val);
+    sample_columns<T, true>(m, cut, src, r, c0, c1, g);
   else
-    sample_columns<T, false>(m, cut, src, r, c0, c1, g, val);
+    sample_columns<T, false>(m, cut, src, r, c0, c1, g);
 }
 
 // The polygon's rows from lo to hi - 1 (sample rows), scan-converted along
 // its two chains from the top vertex.
-void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const span_rows *spans, const grids &g,
-                float *val) {
+void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const span_rows *spans, const grids &g) {
   const vertex2d *p = cut.points;
   const int n = cut.count;
   const double ytop = p[cut.top].y, ybot = p[cut.bottom].y;
@@ -157,9 +165,9 @@ void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const sp
     auto run = [&](long a, long b) {
       if (a > b) return;
       if (cut.pixels16)
-        sample(m, cut, cut.pixels16, r, a, b, g, val);
+        sample(m, cut, cut.pixels16, r, a, b, g);
       else
-        sample(m, cut, cut.pixels8, r, a, b, g, val);
+        sample(m, cut, cut.pixels8, r, a, b, g);
     };
     if (!spans) {
       run(c0, c1);
@@ -217,49 +225,52 @@ void compound(const modes &m, float &a, float v, int slice) {
 // index order, the blend of the two sides, the compounding.
 void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_rows *spans, const grids &g, long lo,
                 long hi, bool first, int counter) {
-  float *val = m.thick ? g.slice.get() : g.acc.get();
+  cell *cells = g.cells.get();
   const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
-  std::fill(g.dist.get() + a, g.dist.get() + b, far_front);
-  if (m.linear) std::fill(g.back_dist.get() + a, g.back_dist.get() + b, far_back);
-  if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
-  if (m.thick || first) {
-    std::fill(val + a, val + b, 0.0f);
-    if (m.linear) std::fill(g.back_val.get() + a, g.back_val.get() + b, 0.0f);
+  // A thin plane's values are its result: they start at 0 once, as a thick
+  // plane's slices do every time.
+  const bool fresh = m.thick || first;
+  for (size_t i = a; i < b; ++i) {
+    cell &c = cells[i];
+    c.dist = far_front;
+    c.back_dist = far_back;
+    if (fresh) c.value = c.back_value = 0;
   }
+  if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
   for (const frame_cut &cut : cuts)
-    scan_frame(m, cut, lo, hi, spans, g, val);
+    scan_frame(m, cut, lo, hi, spans, g);
   if (m.linear) {
-    const float *df = g.dist.get(), *db = g.back_dist.get(), *bv = g.back_val.get();
     for (size_t i = a; i < b; ++i) {
-      if (df[i] == db[i]) continue;
-      if (db[i] == far_back || df[i] == far_front) {
-        val[i] = 0;
+      cell &c = cells[i];
+      if (c.dist == c.back_dist) continue;
+      if (c.back_dist == far_back || c.dist == far_front) {
+        c.value = 0;
         continue;
       }
-      const double u = (double)df[i] / ((double)df[i] - (double)db[i]);
+      const double u = (double)c.dist / ((double)c.dist - (double)c.back_dist);
       if (m.doppler) {
         const long w = (long)(u * 256);
-        val[i] = (float)(globcmap_t::InterpDoppler((long)bv[i], (long)val[i], w * 256, (256 - w) * 256) & 0xff);
+        c.value =
+            (float)(globcmap_t::InterpDoppler((long)c.back_value, (long)c.value, w * 256, (256 - w) * 256) & 0xff);
       } else {
-        val[i] = (float)((1 - u) * val[i] + u * bv[i]);
+        c.value = (float)((1 - u) * c.value + u * c.back_value);
       }
     }
   }
   if (m.thick) {
     float *acc = g.acc.get();
     for (size_t i = a; i < b; ++i)
-      compound(m, acc[i], val[i], counter);
+      compound(m, acc[i], cells[i].value, counter);
   }
 }
 
 // Sample rows lo to hi - 1 into the image, the pixels between samples of
 // those rows filled from the nearest sample column.
 void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, long w, unsigned char *image) {
-  const float *acc = g.acc.get();
   for (long r = lo; r < hi; ++r) {
     unsigned char *out = image + r * step * w;
     for (long c = 0; c < g.ws; ++c) {
-      double a = acc[r * g.ws + c];
+      double a = *g.result((size_t)(r * g.ws + c));
       unsigned char q;
       if (a <= 0) {
         q = 0;
@@ -344,13 +355,8 @@ bool reslice_internals::build_once() {
   g.ws = (w - 1) / step + 1;
   g.hs = (hgt - 1) / step + 1;
   const size_t cells = (size_t)(g.ws * g.hs);
-  g.acc = floats(cells);
-  g.dist = floats(cells);
-  if (m.linear) {
-    g.back_dist = floats(cells);
-    g.back_val = floats(cells);
-  }
-  if (!out || !g.acc || !g.dist || (m.linear && (!g.back_dist || !g.back_val))) return false;
+  g.cells.reset(new (std::nothrow) cell[cells]);
+  if (!out || !g.cells) return false;
 
   // Slices.
   long k_half = 0;
@@ -364,8 +370,8 @@ bool reslice_internals::build_once() {
   }
   m.thick = k_half > 0;
   if (m.thick) {
-    g.slice = floats(cells);
-    if (!g.slice) return false;
+    g.acc = floats(cells);
+    if (!g.acc) return false;
     const bool ave = info->compound == RESLICE_AVERAGE;
     const int c = info->compound == RESLICE_MINIMUM ? 1 : 0;
     m.compounding = doppler ? (ave ? 5 : 3 + c) : (ave && !labels ? 2 : c);
@@ -532,7 +538,7 @@ bool reslice_internals::build_once() {
   }
   if (dialog) ui().progress_end();
   // A cancelled thick build shows the slices compounded so far.
-  if (done == 0) std::fill(g.acc.get(), g.acc.get() + cells, 0.0f);
+  if (done == 0 && g.acc) std::fill(g.acc.get(), g.acc.get() + cells, 0.0f);
   if (done < slices) in_bands(g.hs, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
   // Rows between sample rows copy the nearest sample row.
   for (long y = 0; y < hgt; ++y) {
