@@ -201,3 +201,48 @@ TEST_F(reslice_lifecycle, builders_go_in_any_order) {
 }
 
 } // namespace
+
+namespace {
+
+// The resliced export's walk: a plane placed for the fewest voxels is moved
+// slice by slice between its extent offsets at the stack's spacing, without
+// announcing, and each slice's image read. Nearest sampling gives the
+// frames back inside the one-pixel margin.
+TEST_F(reslice_lifecycle, a_plane_walked_through_a_regular_stack_gives_its_frames_back) {
+  const int w = 32, h = 24, n = 12;
+  std::vector<float> z;
+  for (int k = 0; k < n; ++k)
+    z.push_back(0.1f * (float)k);
+  auto value = [](int f, int x, int y) { return 1 + (x * 5 + y * 11 + f * 37) % 250; };
+  add_stack(w, h, 0.1, z, value);
+  plane(0).set_reslice_linear(false);
+  reslice_internals engine(0);
+  reslice_info &p = plane(0);
+  p.set_reslice_for_min_voxels(true);
+  ASSERT_EQ(p.width, w + 2);
+  ASSERT_EQ(p.height, h + 2);
+  const double spacing = 0.1;
+  const long slices = (long)(std::fabs(p.upper_offset - p.lower_offset) / spacing) + 1;
+  ASSERT_EQ(slices, n);
+  const long raised = res->RESLICE->write_count;
+  const vertex3d start = p.centre;
+  for (long s = 0; s < slices; ++s) {
+    SCOPED_TRACE(s);
+    const double target = p.lower_offset + (double)s * spacing;
+    p.set_reslice_plane_cent(p.centre + p.normal * (p.offset - target), false);
+    const unsigned char *im = engine.reslice();
+    ASSERT_NE(im, nullptr);
+    // The frame nearest to this slice.
+    const int f = (int)std::lround(-target / 0.1);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(im[(y + 1) * p.width + x + 1], value(f, x, y)) << x << ", " << y;
+  }
+  EXPECT_EQ(res->RESLICE->write_count, raised); // nothing announced on the way
+  p.set_reslice_plane_cent(start, true);
+  EXPECT_EQ(res->RESLICE->write_count, raised + 1);
+}
+
+} // namespace
