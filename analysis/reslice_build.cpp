@@ -84,8 +84,13 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   const long bw = m.bw, bh = m.bh;
   cell *row = g.cells.get() + r * g.ws;
   for (long c = c0; c <= c1; ++c) {
-    double x = ox + (double)c * cx, y = oy + (double)c * cy;
+    // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
+    cell &at = row[c];
+    const double d = Linear ? z : std::fabs(z);
+    const bool front = !Linear || z > 0;
+    if (front ? !(d < at.dist) : !(d > at.back_dist)) continue;
+    double x = ox + (double)c * cx, y = oy + (double)c * cy;
     if (Linear) {
       // A sample in a frame's first half pixel takes the edge pixel.
       x = std::max(x - 0.5, 0.0);
@@ -109,20 +114,11 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
       if (m.skip_zero) continue;
       v = 1e-4;
     }
-    cell &at = row[c];
-    if (!Linear) {
-      const double a = std::fabs(z);
-      if (a < at.dist) {
-        at.dist = (float)a;
-        at.value = (float)v;
-      }
-    } else if (z > 0) {
-      if (z < at.dist) {
-        at.dist = (float)z;
-        at.value = (float)v;
-      }
-    } else if (z > at.back_dist) {
-      at.back_dist = (float)z;
+    if (front) {
+      at.dist = (float)d;
+      at.value = (float)v;
+    } else {
+      at.back_dist = (float)d;
       at.back_value = (float)v;
     }
   }
