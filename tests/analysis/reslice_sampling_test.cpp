@@ -294,3 +294,37 @@ TEST_F(reslice_sampling, the_first_half_pixel_takes_the_edge_pixel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values) {
+  // Uniform 16-bit frames of 1300 under a window of centre 1200, width 400:
+  // each sample is 1300 - (1200 - 200) = 300, seven slices weighted 4 / 128,
+  // then 256 / 400 of that.
+  std::vector<float> z;
+  for (int k = -10; k <= 10; ++k)
+    z.push_back(0.1f * (float)k);
+  for (float d : z) {
+    auto *p16 = new unsigned short[64 * 64];
+    std::fill(p16, p16 + 64 * 64, (unsigned short)1300);
+    bufp->images.push_back(cip_t(nullptr, p16, 0));
+    bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, d, 0, 0, 0}));
+  }
+  res->RES_BUF_DICOM->write_no_changeprocs(true);
+  res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(1200);
+  res->RES_DICOM_WIN_WIDTH->write_no_changeprocs(400);
+  res->RES_XSCALE->write_no_changeprocs(0.1);
+  res->RES_YSCALE->write_no_changeprocs(0.1);
+  res->RES_BUF_WIDTH->write_no_changeprocs(64);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(64);
+  res->RES_BUF_FRAMES->write_no_changeprocs((long)z.size());
+  base_res_t::make_pending_writes_happen();
+  level_plane(0.05, true);
+  plane(0).set_reslice_compound(RESLICE_AVERAGE);
+  plane(0).set_reslice_slice_half_thickness(0.25);
+  reslice_internals engine(0);
+  EXPECT_EQ(uniform_value(image_of(engine)), (int)(7 * 300 / 32.0 * 256 / 400 + 0.5));
+  EXPECT_EQ(bufp->images[0].ptr->pixels, nullptr); // never windowed
+}
+
+} // namespace
