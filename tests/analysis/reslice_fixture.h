@@ -37,10 +37,28 @@ protected:
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
           pixels[y * w + x] = (unsigned char)value((int)f, x, y);
-      bufp->images.push_back(cip_t(pixels, (unsigned short *)nullptr, int64_t(w) * h));
-      const std::vector<float> &p = poses[f];
-      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{p[0], p[1], p[2], p[3], p[4], p[5]}));
+      post_frame(cip_t(pixels, (unsigned short *)nullptr, int64_t(w) * h), poses[f]);
     }
+    announce_frames(w, h, px, py);
+  }
+
+  // 16-bit frames of w x h pixels of px cm at heights z, frame f uniform
+  // value(f), not yet windowed.
+  static void add_stack16(int w, int h, double px, const std::vector<float> &z, const std::function<int(int)> &value) {
+    for (size_t f = 0; f < z.size(); ++f) {
+      auto *p16 = new unsigned short[size_t(w) * h];
+      std::fill(p16, p16 + size_t(w) * h, (unsigned short)value((int)f));
+      post_frame(cip_t(nullptr, p16, 0), {0, 0, z[f], 0, 0, 0});
+    }
+    res->RES_BUF_DICOM->write_no_changeprocs(true);
+    announce_frames(w, h, px, px);
+  }
+
+  static void post_frame(const cip_t &image, const std::vector<float> &p) {
+    bufp->images.push_back(image);
+    bufp->positions.push_back(counted_array_ptr<float>(new float[6]{p[0], p[1], p[2], p[3], p[4], p[5]}));
+  }
+  static void announce_frames(int w, int h, double px, double py) {
     res->RES_XSCALE->write_no_changeprocs(px);
     res->RES_YSCALE->write_no_changeprocs(py);
     res->RES_BUF_WIDTH->write_no_changeprocs(w);

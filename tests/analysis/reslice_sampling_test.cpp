@@ -238,20 +238,7 @@ int64_t fake_clock() { return fake_now += 300000; }
 
 TEST_F(reslice_sampling, cancelling_the_windowing_keeps_the_frames_windowed_so_far) {
   // Eight 16-bit frames 0.1 cm apart, seen edge-on by a plane across them.
-  const int w = 64, h = 64;
-  for (int f = 0; f < 8; ++f) {
-    auto *p16 = new unsigned short[w * h];
-    std::fill(p16, p16 + w * h, (unsigned short)(1000 + 100 * f));
-    bufp->images.push_back(cip_t(nullptr, p16, 0));
-    bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, 0.1f * (float)f, 0, 0, 0}));
-  }
-  res->RES_BUF_DICOM->write_no_changeprocs(true);
-  res->RES_XSCALE->write_no_changeprocs(0.1);
-  res->RES_YSCALE->write_no_changeprocs(0.1);
-  res->RES_BUF_WIDTH->write_no_changeprocs(w);
-  res->RES_BUF_HEIGHT->write_no_changeprocs(h);
-  res->RES_BUF_FRAMES->write_no_changeprocs(8);
-  base_res_t::make_pending_writes_happen();
+  add_stack16(64, 64, 0.1, {0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f}, [](int f) { return 1000 + 100 * f; });
   scripted_port port;
   port.cancel_after = 1; // frame 0's update goes through, frame 1's cancels
   ui_port *old = set_ui_port(&port);
@@ -304,21 +291,9 @@ TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values)
   std::vector<float> z;
   for (int k = -10; k <= 10; ++k)
     z.push_back(0.1f * (float)k);
-  for (float d : z) {
-    auto *p16 = new unsigned short[64 * 64];
-    std::fill(p16, p16 + 64 * 64, (unsigned short)1300);
-    bufp->images.push_back(cip_t(nullptr, p16, 0));
-    bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, d, 0, 0, 0}));
-  }
-  res->RES_BUF_DICOM->write_no_changeprocs(true);
-  res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(1200);
-  res->RES_DICOM_WIN_WIDTH->write_no_changeprocs(400);
-  res->RES_XSCALE->write_no_changeprocs(0.1);
-  res->RES_YSCALE->write_no_changeprocs(0.1);
-  res->RES_BUF_WIDTH->write_no_changeprocs(64);
-  res->RES_BUF_HEIGHT->write_no_changeprocs(64);
-  res->RES_BUF_FRAMES->write_no_changeprocs((long)z.size());
-  base_res_t::make_pending_writes_happen();
+  res->RES_DICOM_WIN_CENTRE->write(1200);
+  res->RES_DICOM_WIN_WIDTH->write(400);
+  add_stack16(64, 64, 0.1, z, [](int) { return 1300; });
   level_plane(0.05, true);
   plane(0).set_reslice_compound(RESLICE_AVERAGE);
   plane(0).set_reslice_slice_half_thickness(0.25);
