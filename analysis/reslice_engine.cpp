@@ -8,6 +8,7 @@
 #include "volume/colour_tables.h"
 
 #include <algorithm>
+#include <new>
 
 reslice_internals::reslice_internals(int index, int width, int height) {
   const bool public_plane = index >= 0 && index < res_reslice_planes;
@@ -62,7 +63,7 @@ reslice_internals::~reslice_internals() {
     delete info;
   } else {
     if (change_functor) unwatch_resources(change_functor.get(), watched);
-    if (info) info->engine = nullptr;
+    if (info && info->engine == this) info->engine = nullptr;
   }
   delete[] image;
 }
@@ -91,7 +92,14 @@ void reslice_internals::build_reslice() {
   // that image stale: one fresh build follows.
   for (int round = 0; round < 2; ++round) {
     stale_during_build = false;
-    const bool done = build_once();
+    bool done = false;
+    try {
+      done = build_once();
+    } catch (const std::bad_alloc &) {
+      // A working list could not grow: no image, as for any failed allocation.
+      delete[] image;
+      image = nullptr;
+    }
     valid = done && !stale_during_build;
     if (!stale_during_build) return;
   }
