@@ -1,6 +1,7 @@
 #include "app/kelmorant.h"
 #include "analysis/fit_model.h"
 #include "analysis/grassfire.h"
+#include "analysis/reslice_internals.h"
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
@@ -76,6 +77,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   install_thickness_record();
   install_fit_model_record();
   install_surface_record();
+  install_reslice_engine();
   res = new resource_t;
   ini->hold_flushes(false);
   // The start-up writes keep no values, write no preferences and count no unsaved changes.

@@ -3,7 +3,6 @@
 
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
-#include "app/reslice_turn.h"
 #include "app/toolbar_slots.h"
 #include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
@@ -68,9 +67,9 @@ void MainFrame::OnBscanInvert(wxCommandEvent &) {
   reslice_info *planes = res->RES_RESLICE->read(nullptr);
   if (!planes) return;
   reslice_info &p1 = planes[1];
-  set_reslice_plane_position(p1, p1.normal, p1.centre, -p1.up, true);
+  p1.set_reslice_plane_position(p1.normal, p1.centre, -p1.up, true);
   reslice_info &p2 = planes[2];
-  set_reslice_plane_position(p2, -p2.normal, p2.centre, -p2.up, true);
+  p2.set_reslice_plane_position(-p2.normal, p2.centre, -p2.up, true);
 }
 
 void MainFrame::OnToggleSeeOutlines(wxCommandEvent &) {

@@ -149,20 +149,16 @@ bool parse_reslice(const wxString &text) {
   reslice_fields f;
   const line_read r = read_reslice_line(text, &f);
   if (r != line_read::taken) return r == line_read::dropped;
+  // The setters announce a changed plane even without an image builder, so
+  // that the views rebuild from the flag and the undo snapshot follows.
   reslice_info &p = res->RES_RESLICE->value[f.plane];
-  const reslice_info before = p;
   if (f.plane == 0) {
-    p.width = f.width;
-    p.height = f.height;
-    place_reslice_plane(p, f.normal, f.centre, f.up);
+    p.set_reslice_width(f.width);
+    p.set_reslice_height(f.height);
+    p.set_reslice_plane_position(f.normal, f.centre, f.up, true);
   } else {
-    centre_reslice_plane(p, f.centre);
+    p.set_reslice_plane_cent(f.centre, true);
   }
-  // A changed plane is announced even without an image builder, so that the
-  // views rebuild from the flag and the undo snapshot follows the plane.
-  const bool changed = before.width != p.width || before.height != p.height || !(before.normal == p.normal) ||
-                       !(before.centre == p.centre) || !(before.up == p.up);
-  if (changed) res->RESLICE->write_no_changeprocs(f.plane, -2, -2, -2);
   return true;
 }
 

@@ -49,5 +49,9 @@ struct document_object_procs {
   void (*free_wrl_object)(wrl_object *) = nullptr;
   void (*free_surface)(surface_interp *) = nullptr;
   void (*free_reslice_internals)(reslice_internals *) = nullptr;
+  // A plane changed: the builder marks its image stale and, for one of the
+  // four planes, rebuilds and (with announce) raises RESLICE. Null: planes
+  // store their values and nothing is built.
+  void (*reslice_from_current_info)(reslice_internals *, bool announce) = nullptr;
 };
 extern document_object_procs document_objects;

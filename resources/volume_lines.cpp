@@ -155,21 +155,6 @@ void append_reslice_lines(std::string &out, const reslice_info *planes) {
     append_reslice_line(out, k, planes[k]);
 }
 
-void place_reslice_plane(reslice_info &p, vertex3d normal, vertex3d centre, vertex3d up) {
-  p.normal = normal.norm();
-  const vertex3d across = up - p.normal * up.dot(p.normal);
-  p.up = across.norm();
-  p.centre = centre;
-  p.offset = -p.normal.dot(centre);
-  p.located = true;
-}
-
-void centre_reslice_plane(reslice_info &p, vertex3d centre) {
-  p.centre = centre;
-  p.offset = -p.normal.dot(centre);
-  p.located = true;
-}
-
 void append_volume_undo(std::string &out, const volume_object *current, volume_object *saved, long r, bool record) {
   if (record) {
     out += "VOLUME DAT ";

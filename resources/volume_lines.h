@@ -32,11 +32,6 @@ line_read read_reslice_line(const wxString &text, reslice_fields *out);
 void append_reslice_line(std::string &out, long plane, const reslice_info &p);
 void append_reslice_lines(std::string &out, const reslice_info *planes);
 
-// Places a plane as its setters do when it has no image builder: normal made
-// unit, up made orthogonal to it and unit, offset from the centre, placed.
-void place_reslice_plane(reslice_info &p, vertex3d normal, vertex3d centre, vertex3d up);
-void centre_reslice_plane(reslice_info &p, vertex3d centre);
-
 // Undo records (kind always 0) with the refresh of the snapshot.
 void append_volume_undo(std::string &out, const volume_object *current, volume_object *saved, long r, bool record);
 void append_reslice_undo(std::string &out, const reslice_info *current, reslice_info *saved, long p, bool record);

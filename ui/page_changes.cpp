@@ -2,6 +2,7 @@
 // follows the page, and the page shown is written for everything that depends on it.
 // The pages' own engines and views join as their subsystems land.
 
+#include "analysis/reslice_internals.h"
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
@@ -86,7 +87,15 @@ void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
   static const char *const help[] = {nullptr,        "ortho.htm",         "reslice.htm",
                                      "volume.htm",   "vis_thickness.htm", "vis_pressure.htm",
                                      "panorama.htm", "spine_intro.htm"};
+  int shown = VISUAL_BLANK;
   for (int kind = VISUAL_ORTHO; kind <= VISUAL_SPINE; ++kind)
-    if (visual_page_index((visual_page_kind)kind, pressure, spine) == index) help_page = help[kind];
+    if (visual_page_index((visual_page_kind)kind, pressure, spine) == index) {
+      help_page = help[kind];
+      shown = kind;
+    }
+  // The shown page's planes keep their images up to date; the others drop theirs.
+  bool planes[4];
+  reslice_planes_of_page(shown, planes);
+  keep_reslice_engines(planes);
   res->RES_CURRENT_VISUAL_PAGE->write(index);
 }

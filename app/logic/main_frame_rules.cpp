@@ -49,6 +49,12 @@ int task_page_at(long index, bool pressure_task, bool spine_task) {
   return -1;
 }
 
+void reslice_planes_of_page(int visual_kind, bool needed[4]) {
+  needed[0] = visual_kind == VISUAL_RESLICE;
+  needed[1] = needed[2] = visual_kind == VISUAL_ORTHO;
+  needed[3] = visual_kind == VISUAL_PRESSURE || visual_kind == VISUAL_SPINE;
+}
+
 see_outcome see_switch_rule(see_switch which, long lock, long tool, int task_page) {
   see_outcome o;
   if (lock == 1 || lock == 2) {

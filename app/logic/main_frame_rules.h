@@ -55,6 +55,10 @@ int task_page_index(task_page_kind kind, bool pressure_task, bool spine_task);
 int visual_page_index(visual_page_kind kind, bool pressure_task, bool spine_task);
 // The page at an index, or -1 when there is none.
 int task_page_at(long index, bool pressure_task, bool spine_task);
+// Which reslice planes a visual page shows (and so needs image builders for):
+// the Reslice page plane 0, the Ortho page planes 1 and 2, the Pressure and
+// Spine pages plane 3.
+void reslice_planes_of_page(int visual_kind, bool needed[4]);
 
 // ---- display switches ----------------------------------------------------------------
 

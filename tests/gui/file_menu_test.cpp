@@ -2,16 +2,19 @@
 // choosers and questions answered by a scripted port: what the main window shows
 // after each, and the files written.
 
+#include "analysis/reslice_internals.h"
 #include "shell_fixture.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "view3d/outline_canvas.h"
+#include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
 
 #include <filesystem>
 #include <fstream>
 #include <wx/image.h>
+#include <wx/notebook.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -363,6 +366,64 @@ TEST_F(file_menu_gui, grab_3d_window_writes_the_chosen_format) {
   command(ID_OUTLINE_SAVE);
   EXPECT_EQ(slurp(dir / "view.3d").substr(0, 2), "\xff\xd8");
   EXPECT_FALSE(fs::exists(dir / "view.3d.jpeg"));
+}
+
+// A data file's RESLICE line on the Reslice page: choosing the page gives plane
+// 0 its image builder, the line moves the plane and the image follows, and
+// undoing a plane move puts the plane and its image back. The page's own view
+// lands later, so the image is saved through the colour tables and looked at.
+TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  auto image = [&] {
+    reslice_internals *e = plane.engine;
+    const unsigned char *p = e ? e->reslice() : nullptr;
+    return p ? std::vector<unsigned char>(p, p + e->built_width * e->built_height) : std::vector<unsigned char>();
+  };
+  EXPECT_EQ(plane.engine, nullptr);
+  res->RES_BUF_CURRENT_FRAME->write(10); // the plane takes its place from the middle frame
+  command(ID_VISUAL_RESLICE);
+  ASSERT_EQ(main_win->visual_notebook->GetSelection(), 2);
+  ASSERT_NE(plane.engine, nullptr);
+  EXPECT_FALSE(image().empty());
+
+  // A data file's line: an oblique plane of 200 x 150 pixels through the series.
+  const vertex3d middle = plane.centre;
+  const wxString line = wxString::Format("RESLICE 0 200 150 0.300000 0.200000 0.932738 %.6f %.6f %.6f 0 1 0", middle.x,
+                                         middle.y, middle.z);
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY));
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(plane.width, 200);
+  EXPECT_EQ(plane.height, 150);
+  const std::vector<unsigned char> placed = image();
+  ASSERT_EQ(placed.size(), 200u * 150u);
+  EXPECT_GT(std::count_if(placed.begin(), placed.end(), [](unsigned char p) { return p > 0; }), 4000);
+
+  // What the view would show, through the colour tables.
+  wxImage shot(200, 150);
+  std::vector<unsigned char> rgba(200 * 150 * 4);
+  colourmap->image_to_rgba(placed.data(), 200, 150, rgba.data(), 200, 150, 1, 1, 1, 1, true, false);
+  for (long i = 0; i < 200 * 150; ++i)
+    shot.SetRGB((int)(i % 200), (int)(i / 200), rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);
+  ASSERT_TRUE(shot.SaveFile("reslice_page.png", wxBITMAP_TYPE_PNG));
+
+  // A move, then Undo: the plane and its image come back.
+  const vertex3d before = plane.centre;
+  plane.set_reslice_plane_cent(before + plane.normal * 0.4, true);
+  ASSERT_NE(image(), placed);
+  ASSERT_TRUE(base_res_t::undo());
+  settle(2);
+  EXPECT_NEAR((plane.centre - before).length(), 0, 1e-5);
+  EXPECT_EQ(image(), placed);
+
+  // Leaving the page frees the builder; the plane keeps its place.
+  command(ID_VISUAL_ORTHO);
+  EXPECT_EQ(plane.engine, nullptr);
+  EXPECT_NE(res->RES_RESLICE->read(nullptr)[1].engine, nullptr);
+  EXPECT_EQ(plane.width, 200);
 }
 
 } // namespace

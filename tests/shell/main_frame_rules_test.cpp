@@ -117,6 +117,24 @@ TEST(main_frame_rules, pages_are_found_by_what_they_are) {
   EXPECT_EQ(task_page_at(5, false, false), -1);
 }
 
+TEST(main_frame_rules, each_visual_page_needs_the_builders_of_its_own_planes) {
+  struct row {
+    visual_page_kind kind;
+    bool planes[4];
+  } rows[] = {
+      {VISUAL_BLANK, {false, false, false, false}},     {VISUAL_ORTHO, {false, true, true, false}},
+      {VISUAL_RESLICE, {true, false, false, false}},    {VISUAL_VOLUME, {false, false, false, false}},
+      {VISUAL_THICKNESS, {false, false, false, false}}, {VISUAL_PRESSURE, {false, false, false, true}},
+      {VISUAL_PANORAMA, {false, false, false, false}},  {VISUAL_SPINE, {false, false, false, true}},
+  };
+  for (const row &r : rows) {
+    bool needed[4];
+    reslice_planes_of_page(r.kind, needed);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(needed[k], r.planes[k]) << r.kind << " plane " << k;
+  }
+}
+
 TEST(main_frame_rules, display_switches_follow_lock_tool_and_page) {
   struct row {
     see_switch which;

@@ -1,0 +1,551 @@
+// Building a reslice plane's image: every placed frame's slab is crossed with
+// each slice of the plane, the samples inside its polygon are taken from the
+// frame (bilinear or nearest pixel), the nearest frame wins (or the nearest
+// on each side are blended), and the slices of a thick plane are compounded.
+
+#include "analysis/reslice_internals.h"
+
+#include "core/dynabuf.h"
+#include "core/long_progress.h"
+#include "core/ordered_workers.h"
+#include "core/ui_port.h"
+#include "resources/res_catalogue.h"
+#include "resources/volume_lines.h"
+#include "surface/surface_interp.h"
+#include "volume/colour_tables.h"
+#include "volume/dicom_utility.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <thread>
+#include <wx/log.h>
+
+unsigned reslice_internals::threads = 0;
+bool reslice_internals::fail_frame_records = false;
+
+namespace {
+
+struct reslice_frame_t {
+  double slab = 1e-5;
+  vertex3d column_step, row_step, slice_step, origin;
+  bool placed = false;
+};
+
+// One frame's part in one slice: its clipped polygon and its pixels.
+struct frame_cut {
+  vertex2d points[100];
+  int count = 0;
+  int top = 0, bottom = 0;
+  const unsigned char *pixels8 = nullptr;
+  const unsigned short *pixels16 = nullptr;
+  const reslice_frame_t *frame = nullptr;
+};
+
+constexpr float far_front = 1e10f, far_back = -1e10f;
+
+// How the samples are taken and combined, fixed for one build.
+struct modes {
+  bool bilinear, linear, skip_zero, direct16, doppler, thick;
+  int compounding; // 0 grey max, 1 grey min, 2 weighted sum, 3 Doppler max, 4 Doppler min, 5 Doppler mean
+  long bw, bh;     // frame size in pixels
+  double hum, add16, window_width;
+  float weight; // of a slice in the weighted sum
+};
+
+// What one sample keeps while a slice is built: the nearest frame in front
+// (or, in nearest mode, at any side) and behind, their distances and values.
+// Kept together, as each frame's samples touch all four.
+struct cell {
+  float dist, value, back_dist, back_value;
+};
+
+// The working arrays of a build, one entry per sample (Ws x Hs): the slice's
+// cells and, for a thick plane, the compounded values.
+struct grids {
+  long ws = 0, hs = 0;
+  std::unique_ptr<cell[]> cells;
+  std::unique_ptr<float[]> acc;
+  // The values converted into the image.
+  const float *result(size_t i) const { return acc ? &acc[i] : &cells[i].value; }
+};
+
+std::unique_ptr<float[]> floats(size_t n) { return std::unique_ptr<float[]>(new (std::nothrow) float[n]); }
+
+int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
+
+// Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
+template <class T, bool Linear>
+void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
+  const reslice_frame_t &f = *cut.frame;
+  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
+               oz = f.origin.z + (double)r * f.row_step.z;
+  const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
+  const long bw = m.bw, bh = m.bh;
+  cell *row = g.cells.get() + r * g.ws;
+  for (long c = c0; c <= c1; ++c) {
+    // The distance first: a frame no nearer than the one kept is not sampled.
+    const double z = oz + (double)c * cz;
+    cell &at = row[c];
+    const double d = Linear ? z : std::fabs(z);
+    const bool front = !Linear || z > 0;
+    if (front ? !(d < at.dist) : !(d > at.back_dist)) continue;
+    double x = ox + (double)c * cx, y = oy + (double)c * cy;
+    if (Linear) {
+      // A sample in a frame's first half pixel takes the edge pixel.
+      x = std::max(x - 0.5, 0.0);
+      y = std::max(y - 0.5, 0.0);
+    }
+    long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, bh - 1);
+    double v;
+    if (Linear && m.bilinear && j < bh - 1 && i < bw - 1) {
+      const double fx = x - (double)i, fy = y - (double)j;
+      const T *p = src + j * bw + i;
+      const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
+      if (sizeof(T) == 1 && m.skip_zero && (p00 == 0 || p10 == 0 || p01 == 0 || p11 == 0))
+        v = fy < 0.5 ? (fx < 0.5 ? p00 : p10) : (fx < 0.5 ? p01 : p11);
+      else
+        v = (p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy;
+    } else {
+      v = src[j * bw + i];
+    }
+    if (sizeof(T) == 2) v = v * m.hum + m.add16;
+    if (v <= 0) {
+      if (m.skip_zero) continue;
+      v = 1e-4;
+    }
+    if (front) {
+      at.dist = (float)d;
+      at.value = (float)v;
+    } else {
+      at.back_dist = (float)d;
+      at.back_value = (float)v;
+    }
+  }
+}
+
+template <class T>
+void sample(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
+  if (m.linear)
+    sample_columns<T, true>(m, cut, src, r, c0, c1, g);
+  else
+    sample_columns<T, false>(m, cut, src, r, c0, c1, g);
+}
+
+// The polygon's rows from lo to hi - 1 (sample rows), scan-converted along
+// its two chains from the top vertex.
+void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const span_rows *spans, const grids &g) {
+  const vertex2d *p = cut.points;
+  const int n = cut.count;
+  const double ytop = p[cut.top].y, ybot = p[cut.bottom].y;
+  long r = std::max(lo, std::max(0L, (long)std::floor(ytop) + 1));
+  int left = cut.top, right = cut.top;
+  auto next_left = [&](int i) { return (i + 1) % n; };
+  auto next_right = [&](int i) { return (i + n - 1) % n; };
+  auto x_at = [&](int a, int b, double y) {
+    const vertex2d &pa = p[a], &pb = p[b];
+    if (a == cut.bottom || pb.y == pa.y) return pa.x;
+    return pa.x + (y - pa.y) * (pb.x - pa.x) / (pb.y - pa.y);
+  };
+  for (; r < hi && (double)r < ybot && r < g.hs; ++r) {
+    const double y = (double)r;
+    while (left != cut.bottom && y >= p[next_left(left)].y)
+      left = next_left(left);
+    while (right != cut.bottom && y >= p[next_right(right)].y)
+      right = next_right(right);
+    const double xa = x_at(left, next_left(left), y), xb = x_at(right, next_right(right), y);
+    long c0 = (long)std::floor(std::min(xa, xb)) + 1, c1 = (long)std::floor(std::max(xa, xb));
+    if (c1 < 0 || c0 >= g.ws) continue;
+    c0 = std::max(c0, 0L);
+    c1 = std::min(c1, g.ws - 1);
+    auto run = [&](long a, long b) {
+      if (a > b) return;
+      if (cut.pixels16)
+        sample(m, cut, cut.pixels16, r, a, b, g);
+      else
+        sample(m, cut, cut.pixels8, r, a, b, g);
+    };
+    if (!spans) {
+      run(c0, c1);
+      continue;
+    }
+    if ((size_t)r >= spans->size()) continue;
+    const std::vector<int32_t> &row = (*spans)[(size_t)r];
+    for (size_t k = 0; k + 1 < row.size(); k += 2)
+      run(std::max<long>(c0, row[k]), std::min<long>(c1, row[k + 1]));
+  }
+}
+
+void compound(const modes &m, float &a, float v, int slice) {
+  switch (m.compounding) {
+  case 0:
+    if (v > a) a = v;
+    break;
+  case 1:
+    if (a <= 0 || (v > 0 && v < a)) a = v;
+    break;
+  case 2:
+    a += v * m.weight;
+    break;
+  case 3:
+    if (a >= 192) {
+      if ((v >= 192 && v > a) || (v < 192 && v - 128 > a - 192)) a = v;
+    } else if ((v < 192 && v > a) || (v >= 192 && v - 192 > a - 128)) {
+      a = v;
+    }
+    break;
+  case 4:
+    if (a <= 0) {
+      a = v;
+    } else if (v > 0) {
+      if (a >= 192) {
+        if ((v >= 192 && v < a) || (v < 192 && a - 192 > v - 128)) a = v;
+      } else if ((v < 192 && v < a) || (v >= 192 && a - 128 > v - 192)) {
+        a = v;
+      }
+    }
+    break;
+  default: {
+    const double c = slice;
+    if (a <= 127 && v <= 127) {
+      a = (float)(a * (1 - 1 / (c + 1)) + v / (c + 1));
+    } else {
+      const double mean = (c * flow(a) + flow(v)) / (c + 1);
+      a = (float)(mean < 0 ? 127 - mean : mean + 192);
+    }
+  }
+  }
+}
+
+// Rows lo to hi - 1 of the sample grid for one slice: reset, every frame in
+// index order, the blend of the two sides, the compounding.
+void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_rows *spans, const grids &g, long lo,
+                long hi, bool first, int counter) {
+  cell *cells = g.cells.get();
+  const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
+  // A thin plane's values are its result: they start at 0 once, as a thick
+  // plane's slices do every time.
+  const bool fresh = m.thick || first;
+  for (size_t i = a; i < b; ++i) {
+    cell &c = cells[i];
+    c.dist = far_front;
+    c.back_dist = far_back;
+    if (fresh) c.value = c.back_value = 0;
+  }
+  if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
+  for (const frame_cut &cut : cuts)
+    scan_frame(m, cut, lo, hi, spans, g);
+  if (m.linear) {
+    for (size_t i = a; i < b; ++i) {
+      cell &c = cells[i];
+      if (c.dist == c.back_dist) continue;
+      if (c.back_dist == far_back || c.dist == far_front) {
+        c.value = 0;
+        continue;
+      }
+      const double u = (double)c.dist / ((double)c.dist - (double)c.back_dist);
+      if (m.doppler) {
+        const long w = (long)(u * 256);
+        c.value =
+            (float)(globcmap_t::InterpDoppler((long)c.back_value, (long)c.value, w * 256, (256 - w) * 256) & 0xff);
+      } else {
+        c.value = (float)((1 - u) * c.value + u * c.back_value);
+      }
+    }
+  }
+  if (m.thick) {
+    float *acc = g.acc.get();
+    for (size_t i = a; i < b; ++i)
+      compound(m, acc[i], cells[i].value, counter);
+  }
+}
+
+// Sample rows lo to hi - 1 into the image, the pixels between samples of
+// those rows filled from the nearest sample column.
+void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, long w, unsigned char *image) {
+  for (long r = lo; r < hi; ++r) {
+    unsigned char *out = image + r * step * w;
+    for (long c = 0; c < g.ws; ++c) {
+      double a = *g.result((size_t)(r * g.ws + c));
+      unsigned char q;
+      if (a <= 0) {
+        q = 0;
+      } else {
+        if (m.direct16) a = a * 256 / m.window_width;
+        q = a < 0.5 ? 1 : a >= 255.5 ? 255 : (unsigned char)(long)(a + 0.5);
+      }
+      out[c * step] = q;
+    }
+    if (step == 1) continue;
+    for (long x = 0; x < w; ++x) {
+      const long t = x % step;
+      if (t == 0) continue;
+      long from = x - t;
+      if (t > step / 2 && from + step < w) from += step;
+      out[x] = out[from];
+    }
+  }
+}
+
+unsigned thread_count() {
+  if (reslice_internals::threads > 0) return reslice_internals::threads;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Shares rows 0 to rows - 1 out in bands.
+template <class Work> void in_bands(long rows, Work work) {
+  const unsigned t = thread_count();
+  const long bands = std::min<long>(rows, t == 1 ? 1 : (long)t * 4);
+  run_parallel(bands, t, [&](long k) { work(k * rows / bands, (k + 1) * rows / bands); });
+}
+
+std::unique_ptr<span_rows> crop_spans(const surface_interp *s, reslice_info *plane, int step, double offset) {
+  return s->intersection(-2, plane, step, offset);
+}
+
+void log_no_frame_records() {
+  wxLogger(wxLOG_Error, __FILE__, __LINE__, "build_reslice", wxLOG_COMPONENT)
+      .Log("Failed to allocate buffer for image rasterisation information.");
+}
+
+} // namespace
+
+bool reslice_internals::build_once() {
+  const bool labels = res->RES_CMAP_LABELS->value, doppler = res->RES_BUF_DOPPLER->value;
+  const double h = info->slice_half_thickness;
+  modes m{};
+  m.bilinear = !doppler && !labels;
+  m.linear = info->linear && !labels;
+  m.skip_zero = labels || res->RES_MASKED_DATA->value > 0;
+  m.direct16 = !labels && res->RES_BUF_DICOM->value && !dicom_utility::dicom.eight_bit && h > 0 &&
+               info->compound == RESLICE_AVERAGE;
+  m.doppler = doppler;
+  if (!info->located) return false;
+
+  busy = true;
+  delete[] image;
+  image = nullptr;
+  built_width = built_height = 0;
+  struct unbusy {
+    bool &b;
+    ~unbusy() { b = false; }
+  } clear_busy{busy};
+  const long n_frames = res->RES_BUF_FRAMES->value;
+  if (n_frames <= 0 || !bufp) return false;
+  const long w = info->width, hgt = info->height;
+  // The sampling steps divide by width - 1 and height - 1.
+  if (w < 2 || hgt < 2 || w > max_reslice_side || hgt > max_reslice_side) return false;
+  const int step = std::max(xy_res, 1);
+  m.bw = res->RES_BUF_WIDTH->value;
+  m.bh = res->RES_BUF_HEIGHT->value;
+  if (m.bw < 1 || m.bh < 1) return false;
+
+  std::unique_ptr<reslice_frame_t[]> frames(fail_frame_records ? nullptr
+                                                               : new (std::nothrow) reslice_frame_t[(size_t)n_frames]);
+  if (!frames) {
+    log_no_frame_records();
+    return false;
+  }
+  std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[(size_t)(w * hgt)]);
+  grids g;
+  g.ws = (w - 1) / step + 1;
+  g.hs = (hgt - 1) / step + 1;
+  const size_t cells = (size_t)(g.ws * g.hs);
+  g.cells.reset(new (std::nothrow) cell[cells]);
+  if (!out || !g.cells) return false;
+
+  // Slices.
+  long k_half = 0;
+  double spacing = 0;
+  if (h > 0) {
+    const long n = (long)(h / (std::max(z_res, 1) * xscale));
+    if (n + 1 > 0) {
+      k_half = n + 1;
+      spacing = h / (double)k_half;
+    }
+  }
+  m.thick = k_half > 0;
+  if (m.thick) {
+    g.acc = floats(cells);
+    if (!g.acc) return false;
+    const bool ave = info->compound == RESLICE_AVERAGE;
+    const int c = info->compound == RESLICE_MINIMUM ? 1 : 0;
+    m.compounding = doppler ? (ave ? 5 : 3 + c) : (ave && !labels ? 2 : c);
+    m.weight = (float)(4.0 * std::max(z_res, 1) / (double)(m.bw + m.bh));
+  }
+  m.hum = res->RES_DICOM_HUM->value;
+  m.window_width = res->RES_DICOM_WIN_WIDTH->value;
+  m.add16 = res->RES_DICOM_HUB->value - (res->RES_DICOM_WIN_CENTRE->value - 0.5 * m.window_width);
+
+  // Plane corners and the frame records.
+  const double x0 = step % 2 ? 0.5 : 1.0;
+  vertex3d p0, px, py, pz;
+  info->reslice_to_world(x0, 0.5, 0, &p0);
+  info->reslice_to_world((double)(w - 1) + x0, 0.5, 0, &px);
+  info->reslice_to_world(x0, (double)hgt - 0.5, 0, &py);
+  info->reslice_to_world(x0, 0.5, spacing, &pz);
+  const long poses = (long)bufp->positions.size();
+  const vertex3d corners[4] = {vertex3d(0, 0, 0), vertex3d(0, (double)m.bh * yscale, 0),
+                               vertex3d((double)m.bw * xscale, (double)m.bh * yscale, 0),
+                               vertex3d((double)m.bw * xscale, 0, 0)};
+  vertex3d previous[4];
+  reslice_frame_t *last_placed = nullptr;
+  for (long f = 0; f < n_frames; ++f) {
+    reslice_frame_t &r = frames[(size_t)f];
+    const float *pose = f < poses ? bufp->positions[(size_t)f].get() : nullptr;
+    if (!pose) continue;
+    r.placed = true;
+    matrix16d to_frame;
+    to_frame.inverse(pose);
+    to_frame = inverse_calibration * to_frame;
+    auto in_frame = [&](const vertex3d &p) {
+      const vertex3d q = to_frame * p;
+      return vertex3d(q.x / xscale, q.y / yscale, q.z);
+    };
+    const vertex3d a = in_frame(p0);
+    r.column_step = (in_frame(px) - a) * ((double)step / (double)(w - 1));
+    r.row_step = (in_frame(py) - a) * ((double)step / (double)(hgt - 1));
+    r.slice_step = in_frame(pz) - a;
+    r.origin = a - r.slice_step * (double)k_half;
+    // The slab reaches the larger gap to a neighbour (half of it for the
+    // nearest frame), but never across a jump of more than an eighth of the
+    // frame's width.
+    matrix16d to_world;
+    to_world.forward(pose);
+    to_world = to_world * calibration;
+    vertex3d here[4];
+    for (int i = 0; i < 4; ++i)
+      here[i] = to_world * corners[i];
+    if (last_placed) {
+      const vertex3d z = to_world.get_z();
+      double gap = 0;
+      for (int i = 0; i < 4; ++i)
+        gap = std::max(gap, std::fabs((here[i] - previous[i]).dot(z)));
+      double slab = 1e-5;
+      if (gap >= 1e-5) slab = (m.linear ? gap : gap / 2) + 1e-5;
+      if (slab > 0.125 * (here[3] - here[0]).length()) slab = 1e-5;
+      r.slab = slab;
+      last_placed->slab = std::max(last_placed->slab, slab);
+    }
+    std::copy(here, here + 4, previous);
+    last_placed = &r;
+  }
+
+  // 16-bit frames windowed once, before the slices; a cancel keeps the frames so far.
+  const long images = (long)bufp->images.size();
+  long last_frame = n_frames - 1;
+  if (!m.direct16 && res->RES_DICOM_FILTER_Z->value == 0) {
+    long_progress progress(
+        "Windowing 16-bit data",
+        [](long i, long n) { return wxString::Format("Currently windowing/filtering frame %i of %li.\n", (int)i, n); },
+        n_frames, true, false);
+    for (long f = 0; f < n_frames; ++f) {
+      if (!frames[(size_t)f].placed) continue;
+      if (f < images) bufp->images[(size_t)f].update();
+      if (!progress.step(f)) {
+        last_frame = f;
+        break;
+      }
+    }
+  }
+
+  const vertex2d clip[4] = {vertex2d(-1e-5, -1e-5), vertex2d((double)(w - 1) / step + 1e-5, -1e-5),
+                            vertex2d((double)(w - 1) / step + 1e-5, (double)(hgt - 1) / step + 1e-5),
+                            vertex2d(-1e-5, (double)(hgt - 1) / step + 1e-5)};
+  const long slices = 2 * k_half + 1;
+  int64_t clock = long_progress::clock_us();
+  bool dialog = false;
+  std::vector<frame_cut> cuts;
+  long done = 0;
+  for (long c = 0; c < slices; ++c) {
+    const long k = c - k_half;
+    if (m.thick) {
+      const int64_t now = long_progress::clock_us();
+      bool update = false;
+      if (dialog) {
+        update = now - clock > 100999;
+      } else if (now - clock > 250999 && k < -(k_half / 2)) {
+        ui().progress_begin("Calculating thick reslice",
+                            wxString::Format("Currently processing slice %i of %i.\n", 0, (int)(2 * k_half)),
+                            (int)slices, true);
+        dialog = update = true;
+      }
+      if (update) {
+        if (!ui().progress_update((int)c,
+                                  wxString::Format("Currently processing slice %i of %i.", (int)c, (int)(2 * k_half))))
+          break;
+        clock = long_progress::clock_us();
+      }
+    }
+    // Crop spans of this slice.
+    std::unique_ptr<span_rows> spans;
+    const int crop = info->surface;
+    surface_interp **surfaces = res->RES_SURFACE->value;
+    if (surfaces && crop >= 0 && crop < res_object_count && surfaces[crop]) {
+      spans = crop_spans(surfaces[crop], info, step, (double)k * spacing);
+    } else if (surfaces && crop == -2) {
+      for (long o = 0; o < base_res_t::max_objects && o < res_object_count; ++o) {
+        if (!surfaces[o]) continue;
+        std::unique_ptr<span_rows> more = crop_spans(surfaces[o], info, step, (double)k * spacing);
+        if (!spans)
+          spans = std::move(more);
+        else
+          add_intersections(spans, more);
+      }
+    }
+    if (spans && info->invert_crop) invert_intersections(spans);
+    if (spans) spans->resize((size_t)g.hs);
+
+    // Each frame's polygon and pixels, here on the calling thread.
+    cuts.clear();
+    for (long f = 0; f <= last_frame && f < n_frames; ++f) {
+      reslice_frame_t &r = frames[(size_t)f];
+      if (!r.placed || f >= images) continue;
+      frame_cut cut;
+      int crossing[12];
+      std::fill(crossing, crossing + 12, -1);
+      int n = find_intersections(&r.origin, &r.column_step, &r.row_step, cut.points, crossing, r.slab);
+      order_intersections(cut.points, crossing, n);
+      n = clip_intersection_to_poly(cut.points, n, clip, 4);
+      if (n < 3) continue;
+      cut.count = n;
+      find_end_intersections(cut.points, n, &cut.top, &cut.bottom);
+      cut.frame = &r;
+      const cip_t &im = bufp->images[(size_t)f];
+      if (!im.ptr) continue;
+      if (m.direct16 && im.ptr->pixels16) {
+        cut.pixels16 = im.ptr->pixels16;
+      } else {
+        if (im.ptr->pixels16) im.update();
+        cut.pixels8 = im.ptr->pixels;
+      }
+      if (!cut.pixels8 && !cut.pixels16) continue;
+      cuts.push_back(cut);
+    }
+    const bool last = c == slices - 1;
+    in_bands(g.hs, [&](long lo, long hi) {
+      slice_rows(m, cuts, spans.get(), g, lo, hi, c == 0, (int)c);
+      if (last) convert_rows(m, g, lo, hi, step, w, out.get());
+    });
+    done = c + 1;
+    if (!last)
+      for (long f = 0; f < n_frames; ++f)
+        frames[(size_t)f].origin += frames[(size_t)f].slice_step;
+  }
+  if (dialog) ui().progress_end();
+  // A cancelled thick build shows the slices compounded so far.
+  if (done == 0 && g.acc) std::fill(g.acc.get(), g.acc.get() + cells, 0.0f);
+  if (done < slices) in_bands(g.hs, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
+  // Rows between sample rows copy the nearest sample row.
+  for (long y = 0; y < hgt; ++y) {
+    const long t = y % step;
+    if (t == 0) continue;
+    long from = y - t;
+    if (t > step / 2 && from + step < hgt) from += step;
+    std::copy(out.get() + from * w, out.get() + (from + 1) * w, out.get() + y * w);
+  }
+  image = out.release();
+  built_width = w;
+  built_height = hgt;
+  return true;
+}
