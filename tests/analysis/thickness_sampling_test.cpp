@@ -5,8 +5,8 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
+#include "support/slab_frames.h"
 #include "support/store_fixture.h"
-#include "volume/dicom_utility.h"
 
 #include <gtest/gtest.h>
 
@@ -15,42 +15,16 @@
 
 namespace {
 
-constexpr long W = 64, H = 64, frames = 9;
-constexpr double pixel = 0.025; // cm
-
-// A 3 mm slab of 1200 from column 20 to 32 between 50 outside and 250 inside,
-// blurred to FWHM 1 mm, as 16-bit values stored with 1024 added.
-unsigned short slab(long col) {
-  const double s = 0.1 / 2.3548 / pixel, x = col + 0.5;
-  auto phi = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
-  return (unsigned short)std::lround(1024 + 50 + 1150 * phi(x - 20) - 950 * phi(x - 32));
-}
+constexpr long H = slab_height, frames = slab_frames;
 
 class sampling_test : public catalogue_fixture {
 protected:
   void SetUp() override {
     catalogue_fixture::SetUp();
-    for (long f = 0; f < frames; ++f) {
-      auto *p16 = new unsigned short[W * H];
-      for (long i = 0; i < W * H; ++i)
-        p16[i] = slab(i % W);
-      bufp->images.push_back(cip_t(nullptr, p16, W * H));
-      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, (float)(f * pixel), 0, 0, 0}));
-    }
-    resource_t &r = *res;
-    r.RES_BUF_WIDTH->write(W);
-    r.RES_BUF_HEIGHT->write(H);
-    r.RES_BUF_FRAMES->write(frames);
-    r.RES_XSCALE->write(pixel);
-    r.RES_YSCALE->write(pixel);
-    r.RES_DICOM_HUB->write(-1024.0);
-    r.RES_BUF_DICOM->write(true);
-    r.RES_THICKNESS_LINE->write(1.2);
-    dicom_utility::dicom = dicom_t();
-    dicom_utility::dicom.loaded = true;
+    load_slab_frames();
   }
   void TearDown() override {
-    dicom_utility::dicom = dicom_t();
+    unload_slab_dicom();
     catalogue_fixture::TearDown();
   }
   // Measures at the slab's outer face, the normal pointing out of it.

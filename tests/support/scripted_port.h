@@ -30,7 +30,8 @@ struct scripted_port final : ui_port {
   std::vector<wxString> progress_messages; // every non-empty message of progress_update
   std::vector<int> progress_values;        // the value of every progress_update
   int progress_ended = 0;
-  // Runs while a question is open, as the events its dialog's loop passes on would.
+  // Runs while a question or a choice is open, as the events its dialog's loop
+  // passes on would.
   std::function<void()> while_asked;
 
   int question(const wxString &message, const wxString &caption, bool) override {
@@ -64,6 +65,7 @@ struct scripted_port final : ui_port {
     choice_items.push_back(items);
     chooser_messages.push_back(message);
     choice_captions.push_back(caption);
+    if (while_asked) while_asked();
     return next(choices, initial);
   }
   wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,

@@ -6,6 +6,7 @@
 #include "interaction_fixture.h"
 
 #include "support/posed_frames.h"
+#include "support/slab_frames.h"
 #include "volume/dicom_utility.h"
 
 #include <cmath>
@@ -151,6 +152,33 @@ TEST_F(outline_picks_test, measuring_on_the_thickness_page_hands_the_fitter_the_
   EXPECT_NE(res->RES_ALERT_STRING->value, " ");
 }
 
+TEST_F(outline_picks_test, measuring_a_posed_cortex_fits_it_and_redisplays_the_thickness) {
+  load_slab_frames();
+  // A ball whose side touches the slab's outer face (column 20, row 32) in the
+  // middle frame, seen from the side the face looks to.
+  add_surface(0, moved(icosphere(4, 0.5), vertex3d(1.0, 0.8, 0.1)));
+  res->RES_THICKNESS_IN_FRAME->write(false);
+  res->RES_THICKNESS_WIDTH->write(1);
+  res->RES_CURRENT_VISUAL_PAGE->write(4);
+  view->setup_centre_of_gravity();
+  view->set_viewpoint(vertex3d(-1, 0, 0), vertex3d(0, 1, 0));
+  view->do_size(W, H);
+  view->init_viewport();
+  batch_counter redisplay;
+  res->RES_REDISPLAY_THICKNESS->add_proc(&redisplay);
+  select(4);
+  click(pixel(vertex3d(0.5, 0.8, 0.1)));
+  res->RES_REDISPLAY_THICKNESS->remove_worry(&redisplay);
+  unload_slab_dicom();
+  const thickness &t = *res->RES_THICKNESS->value;
+  ASSERT_TRUE(t.fitted);
+  EXPECT_EQ(t.frame, 4);
+  EXPECT_NEAR(t.point.x, 20, 0.2);
+  EXPECT_NEAR(t.point.y, 32, 0.2);
+  EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.1);
+  EXPECT_EQ(redisplay.calls, 1);
+}
+
 TEST_F(outline_picks_test, an_armed_spine_button_places_its_landmark_at_the_depth_point) {
   add_surface(0, icosphere(4, 1));
   static vertex3d placed_at;
@@ -235,6 +263,36 @@ TEST_F(outline_picks_test, a_surface_change_drops_the_drawn_curve_and_restores_t
   EXPECT_TRUE(view->drawn_curve.points.empty());
   EXPECT_EQ(view->drawn_curve.object, -1);
   EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+}
+
+// Once a point drag has ended the object is no longer dimmed: a later surface
+// change keeps the opacity the user set since.
+TEST_F(outline_picks_test, a_surface_change_after_a_point_drag_keeps_the_opacity_set_since) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(6, 0.6);
+  click(pixel((on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2));
+  ASSERT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1);
+  res->RES_OBJECT->value[0].opacity = 0.3; // from the Draw page
+  res->SURFACE->write(0, -2, -2, -2);
+  EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 0.3);
+}
+
+// A second button pressed during a point drag ends that drag first, so the
+// object gets its whole opacity back.
+TEST_F(outline_picks_test, a_second_press_during_a_point_drag_leaves_the_opacity_whole) {
+  add_surface(0, icosphere(4, 1));
+  draw_ring(6, 0.6);
+  res->RES_MOUSE_RIGHT_OVERRIDE->write(0);
+  const px mid = pixel((on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2);
+  for (const px second : {px(3, 3), mid}) {
+    press(mid);
+    ASSERT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 0.8);
+    press(second, right_button);
+    release(second, right_button);
+    release(mid);
+    EXPECT_DOUBLE_EQ(res->RES_OBJECT->value[0].opacity, 1) << second.x;
+    EXPECT_FALSE(view->moving_curve_point);
+  }
 }
 
 TEST_F(outline_picks_test, erasing_points_and_the_last_point_removes_the_curve) {

@@ -53,6 +53,10 @@ protected:
 
 TEST_F(outline_sweep_test, a_press_near_a_contour_then_release_asks_what_to_do) {
   square(0, 0, 5, 5, 15, 15);
+  // An object with a surface is never tried by the sweep; Cancel clears its concavities too.
+  add_surface(2, moved(icosphere(2, 0.2), vertex3d(3.5, 3.5, 0)));
+  res->RES_OBJECT->value[2].name = "Organ 2";
+  square(2, 1, 30, 30, 35, 35);
   dialogs.choices = {-1};
   press(at(0, 5, 10));
   EXPECT_TRUE(mouse->selecting_contours);
@@ -71,6 +75,7 @@ TEST_F(outline_sweep_test, a_press_near_a_contour_then_release_asks_what_to_do) 
   // Cancel keeps the contour but clears every concavity.
   EXPECT_EQ(contours(0, 0), 1u);
   EXPECT_TRUE(res->RES_OBJECT->value[0].sets[0].contours[0].concavity.empty());
+  EXPECT_TRUE(res->RES_OBJECT->value[2].sets[0].contours[0].concavity.empty());
 }
 
 TEST_F(outline_sweep_test, a_press_far_from_every_contour_asks_nothing) {
@@ -152,6 +157,15 @@ TEST_F(outline_sweep_test, leaving_cancels_the_sweep) {
   release(at(0, 5, 10));
   EXPECT_TRUE(dialogs.choice_captions.empty());
   EXPECT_EQ(contours(0, 0), 1u);
+}
+
+TEST_F(outline_sweep_test, leaving_while_the_dialog_shows_keeps_the_sweep) {
+  square(0, 0, 5, 5, 15, 15);
+  dialogs.choices = {0};
+  dialogs.while_asked = [&] { leave(px(-1, 10)); };
+  click(at(0, 5, 10));
+  ASSERT_EQ(dialogs.choice_captions.size(), 1u);
+  EXPECT_EQ(contours(0, 0), 0u); // deleted all the same
 }
 
 TEST_F(outline_sweep_test, a_sweep_reaching_a_surface_first_becomes_an_object_sweep) {

@@ -141,7 +141,10 @@ void outline_model::compute_calibration() { calibration = probe_calibration(); }
 
 void outline_model::abandon_drawn_curve() {
   const int object = drawn_curve.object;
-  if (object >= 0 && object < res_object_count && res->RES_OBJECT->value)
+  // The object is dimmed only while a curve is drawn or a point dragged; after
+  // that saved_opacity is stale and the opacity may have been set since.
+  const bool dimmed = moving_curve_point || !drawn_curve.points.empty();
+  if (dimmed && object >= 0 && object < res_object_count && res->RES_OBJECT->value)
     res->RES_OBJECT->value[object].opacity = saved_opacity;
   moving_curve_point = false;
   drawn_curve.points.clear();

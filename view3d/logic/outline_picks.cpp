@@ -136,7 +136,9 @@ void outline_interaction::mark_release() {
 // ---- Draw -------------------------------------------------------------------------------
 
 void outline_interaction::draw_press(const mouse_input &e) {
-  view.moving_curve_point = false;
+  // A second button during a drag: the drag ends first, as its release would,
+  // so the dimmed opacity is not taken for the object's own.
+  if (view.moving_curve_point) draw_release();
   vertex3d p, q;
   if (!host.depth_point(e.x, e.y, &p)) return;
   far_point(e.x, e.y, &q);
