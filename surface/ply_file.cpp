@@ -1,5 +1,6 @@
 #include "surface/ply_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -58,8 +59,10 @@ struct t_ply_ {
   int64_t file_left = -1, taken = 0;
   bool header_read = false;
 
-  // Writing: the place of the next value.
-  std::string wbuf;
+  // Writing: bytes not yet handed on (a plain array, so that a value is one
+  // small copy), and the place of the next value.
+  std::unique_ptr<char[]> wbuf;
+  size_t wlen = 0;
   bool failed = false, header_written = false;
   size_t welement = 0, wproperty = 0;
   int64_t winstance = 0, wlist_left = -1;
@@ -372,18 +375,16 @@ bool read_element(p_ply ply, p_ply_element e) {
 // ---- writing ----
 
 bool flush_out(p_ply ply) {
-  if (ply->wbuf.empty() || ply->failed) {
-    ply->wbuf.clear();
-    return !ply->failed;
-  }
+  const size_t n = ply->wlen;
+  ply->wlen = 0;
+  if (n == 0 || ply->failed) return !ply->failed;
   bool ok;
   if (ply->out) {
-    ply->out->Write(ply->wbuf.data(), ply->wbuf.size());
-    ok = ply->out->LastWrite() == ply->wbuf.size() && ply->out->IsOk();
+    ply->out->Write(ply->wbuf.get(), n);
+    ok = ply->out->LastWrite() == n && ply->out->IsOk();
   } else {
-    ok = fwrite(ply->wbuf.data(), 1, ply->wbuf.size(), ply->fp) == ply->wbuf.size();
+    ok = fwrite(ply->wbuf.get(), 1, n, ply->fp) == n;
   }
-  ply->wbuf.clear();
   if (!ok) {
     ply->failed = true;
     ply_error(ply, "Error writing to file");
@@ -392,8 +393,15 @@ bool flush_out(p_ply ply) {
 }
 
 bool put(p_ply ply, const char *data, size_t n) {
-  ply->wbuf.append(data, n);
-  return ply->wbuf.size() < buffer_size || flush_out(ply);
+  while (n > 0) {
+    if (ply->wlen == buffer_size && !flush_out(ply)) return false;
+    const size_t k = std::min(n, buffer_size - ply->wlen);
+    memcpy(ply->wbuf.get() + ply->wlen, data, k);
+    ply->wlen += k;
+    data += k;
+    n -= k;
+  }
+  return true;
 }
 
 bool put_text(p_ply ply, const std::string &s) { return put(ply, s.data(), s.size()); }
@@ -408,7 +416,7 @@ p_ply create(FILE *fp, wxOutputStream *out, e_ply_storage_mode mode, p_ply_error
   ply->error_cb = error_cb;
   ply->idata = idata;
   ply->pdata = pdata;
-  ply->wbuf.reserve(buffer_size);
+  ply->wbuf.reset(new char[buffer_size]);
   return ply;
 }
 
@@ -440,6 +448,8 @@ void settle(p_ply ply) {
     ++ply->welement;
 }
 
+template <class T> void store(char *to, T value) { memcpy(to, &value, sizeof value); }
+
 bool encode(p_ply ply, double v, e_ply_type t) {
   if (is_integer(t)) {
     double lo, hi;
@@ -463,52 +473,39 @@ bool encode(p_ply ply, double v, e_ply_type t) {
       n = snprintf(text, sizeof text, "%.17g", v);
     return put(ply, text, size_t(n));
   }
-  unsigned char b[8];
+  // Straight into the buffer: a copy of constant size per type.
+  if (buffer_size - ply->wlen < 8 && !flush_out(ply)) return false;
+  char *b = ply->wbuf.get() + ply->wlen;
   switch (t) {
-  case PLY_INT8: {
-    const int8_t a = int8_t(v);
-    memcpy(b, &a, 1);
+  case PLY_INT8:
+    store(b, int8_t(v));
     break;
-  }
-  case PLY_UINT8: {
-    const uint8_t a = uint8_t(v);
-    memcpy(b, &a, 1);
+  case PLY_UINT8:
+    store(b, uint8_t(v));
     break;
-  }
-  case PLY_INT16: {
-    const int16_t a = int16_t(v);
-    memcpy(b, &a, 2);
+  case PLY_INT16:
+    store(b, int16_t(v));
     break;
-  }
-  case PLY_UINT16: {
-    const uint16_t a = uint16_t(v);
-    memcpy(b, &a, 2);
+  case PLY_UINT16:
+    store(b, uint16_t(v));
     break;
-  }
-  case PLY_INT32: {
-    const int32_t a = int32_t(v);
-    memcpy(b, &a, 4);
+  case PLY_INT32:
+    store(b, int32_t(v));
     break;
-  }
-  case PLY_UINT32: {
-    const uint32_t a = uint32_t(v);
-    memcpy(b, &a, 4);
+  case PLY_UINT32:
+    store(b, uint32_t(v));
     break;
-  }
-  case PLY_FLOAT32: {
-    const float a = float(v);
-    memcpy(b, &a, 4);
+  case PLY_FLOAT32:
+    store(b, float(v));
     break;
-  }
   default:
-    memcpy(b, &v, 8);
+    store(b, v);
     break;
   }
   const size_t n = size_of(t);
-  if ((ply->mode == PLY_LITTLE_ENDIAN) != host_little)
-    for (size_t i = 0; i < n / 2; ++i)
-      std::swap(b[i], b[n - 1 - i]);
-  return put(ply, reinterpret_cast<const char *>(b), n);
+  if ((ply->mode == PLY_LITTLE_ENDIAN) != host_little) std::reverse(b, b + n);
+  ply->wlen += n;
+  return true;
 }
 
 } // namespace

@@ -107,6 +107,10 @@ bool surface_interp::save_surface(wxOutputStream *out, bool header, bool ply, bo
   const bool per_vertex =
       compound_depth != 0.0 || (layer == surface_itself && (ply ? bool(vertex_thickness) : measure_shown()));
   const auto &cmap = thick_cmap[thick_map_index(res->RES_THICKNESS_DISP_COL->read(nullptr))];
+  e.positions.reserve(new_index.size());
+  e.normals.reserve(new_index.size());
+  if (per_vertex) e.colours.reserve(new_index.size());
+  e.triangles.reserve(size_t(std::max<int64_t>(surf.nt, 0)));
   for (int64_t i = 0; i < surf.np; ++i) {
     const point_t &p = surf.points[i];
     if (drop_caps && p.state == state_cap) continue;

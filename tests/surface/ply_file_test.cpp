@@ -95,6 +95,55 @@ TEST(ply_file, every_type_and_list_round_trips_in_each_storage_form) {
   }
 }
 
+// Far more values than the write buffer holds, so values and a long header
+// line are split across its ends; every one reads back in each storage form.
+TEST(ply_file, large_files_cross_the_write_buffer_intact) {
+  const long n = 40000;
+  const std::string long_comment(ply_max_line - 8, 'c');
+  for (e_ply_storage_mode mode : {PLY_ASCII, PLY_LITTLE_ENDIAN, PLY_BIG_ENDIAN}) {
+    SCOPED_TRACE(mode);
+    FILE *f = tmpfile();
+    p_ply ply = ply_create_to_file(f, mode, nullptr, 0, nullptr);
+    for (int k = 0; k < 6; ++k)
+      ASSERT_TRUE(ply_add_comment(ply, long_comment.c_str()));
+    ASSERT_TRUE(ply_add_element(ply, "v", n));
+    ASSERT_TRUE(ply_add_scalar_property(ply, "x", PLY_FLOAT64));
+    ASSERT_TRUE(ply_add_list_property(ply, "l", PLY_UINT8, PLY_INT32));
+    ASSERT_TRUE(ply_add_scalar_property(ply, "c", PLY_UINT8));
+    ASSERT_TRUE(ply_write_header(ply));
+    for (long i = 0; i < n; ++i) {
+      ASSERT_TRUE(ply_write(ply, i + 0.25) && ply_write(ply, 3));
+      ASSERT_TRUE(ply_write(ply, -i) && ply_write(ply, i) && ply_write(ply, 7 * i));
+      ASSERT_TRUE(ply_write(ply, i % 256));
+    }
+    ASSERT_TRUE(ply_close(ply));
+    rewind(f);
+    ply = ply_open_from_file(f, nullptr, 0, nullptr);
+    ASSERT_TRUE(ply_read_header(ply));
+    long comments = 0;
+    for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c))
+      comments += c == long_comment;
+    EXPECT_EQ(comments, 6);
+    collected x, l, c;
+    ply_set_read_cb(ply, "v", "x", collect, &x, 0);
+    ply_set_read_cb(ply, "v", "l", collect, &l, 0);
+    ply_set_read_cb(ply, "v", "c", collect, &c, 0);
+    ASSERT_TRUE(ply_read(ply));
+    ply_close(ply);
+    fclose(f);
+    ASSERT_EQ(x.values.size(), size_t(n));
+    ASSERT_EQ(l.values.size(), size_t(4 * n));
+    ASSERT_EQ(c.values.size(), size_t(n));
+    long wrong = 0;
+    for (long i = 0; i < n; ++i) {
+      const double *li = &l.values[4 * i];
+      wrong += x.values[i] != i + 0.25 || li[0] != 3 || li[1] != -i || li[2] != i || li[3] != 7 * i ||
+               c.values[i] != i % 256;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(ply_file, writes_refuse_what_the_types_cannot_hold) {
   FILE *f = tmpfile();
   p_ply ply = ply_create_to_file(f, PLY_LITTLE_ENDIAN, nullptr, 0, nullptr);

@@ -134,6 +134,10 @@ TEST_F(surface_read_test, bad_ply_files_fail_with_a_warning_and_an_empty_record)
       {write("no_y.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float z\n"
                          "element face 0\nproperty list uchar int vertex_indices\nend_header\n1 2\n"),
        "Could not parse ply file"},
+      {write("no_nz.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                          "property float z\nproperty float nx\nproperty float ny\nelement face 0\n"
+                          "property list uchar int vertex_indices\nend_header\n1 2 3 0 1\n"),
+       "Could not parse ply file"},
       {write("garbage.ply", "ply\nformat ascii 1.0\nelement vertex -3\nend_header\n"), "Could not parse ply header"},
       {write("long_line.ply", "ply\nformat ascii 1.0\ncomment " + std::string(20000, 'x') + "\nend_header\n"),
        "Could not parse ply header"},

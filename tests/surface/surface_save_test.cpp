@@ -4,7 +4,9 @@
 
 #include "surface_files.h"
 
+#include "core/thick_cmap.h"
 #include "support/log_capture.h"
+#include "surface/surf_vertex_arrays.h"
 
 #include <cstring>
 
@@ -172,6 +174,33 @@ TEST_F(surface_save_test, ply_reads_in_vtk_and_meshio) {
   EXPECT_EQ(v[11], 4);
   EXPECT_EQ(v[12], 2);
   EXPECT_NEAR(v[13], 2.5, 1e-6);
+}
+
+// With displayed values the vertex colour is the colour map's entry at the
+// vertex's colour byte, unchanged, in PLY and VRML alike.
+TEST_F(surface_save_test, shown_values_colour_vertices_from_the_colour_map) {
+  res->RES_THICKNESS_DISP_COL->write(2L);
+  auto s = four_vertex_surface();
+  s->vertex_thickness.reset(new double[4]{1, 2, 3, 4});
+  s->vertex_shown_value.reset(new double[4]{1, 2, 3, 4});
+  for (int i = 0; i < 4; ++i)
+    s->surf.points[i].grey = uint8_t(40 + 50 * i);
+  const auto &map = thick_cmap[thick_map_index(2)];
+  std::string ply, wrl;
+  ASSERT_TRUE(save(*s, true, false, 0, &ply));
+  ASSERT_TRUE(save(*s, false, false, 0, &wrl));
+  const size_t data = ply.find("end_header\n") + 11;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto &rgb = map[40 + 50 * i];
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(uint8_t(ply[data + 27 * i + 24 + k]), rgb[k]);
+  }
+  char line[64];
+  snprintf(line, sizeof line, "   %.3f %.3f %.3f", map[90][0] / 255.0, map[90][1] / 255.0, map[90][2] / 255.0);
+  EXPECT_NE(wrl.find(std::string("  color Color { color [\n") + "   "), std::string::npos) << wrl;
+  EXPECT_NE(wrl.find(line), std::string::npos) << wrl;
+  EXPECT_EQ(wrl.find("diffuseColor"), std::string::npos) << wrl;
 }
 
 // Layers: the reversed outer edge lies on the other side with the surface's

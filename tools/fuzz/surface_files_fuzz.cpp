@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wx/log.h>
 
 // The catalogue's record makers are not part of this program.
@@ -23,9 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   wrl_object w;
   switch (data[0] % 4) {
   case 0: {
-    FILE *f = fmemopen(const_cast<char *>(text), n ? n : 1, "rb");
-    if (!f) return 0;
-    parse_ply_stream(w, f);
+    // A real file (in memory), so the reader knows how many bytes are left
+    // and its count checks run as they do on disk.
+    const int fd = memfd_create("ply", 0);
+    if (fd < 0) return 0;
+    FILE *f = fdopen(fd, "w+b");
+    if (!f) {
+      close(fd);
+      return 0;
+    }
+    if (fwrite(text, 1, n, f) == n && fseek(f, 0, SEEK_SET) == 0) parse_ply_stream(w, f);
     fclose(f);
     break;
   }
