@@ -1,15 +1,14 @@
 #pragma once
-// the lower centre (or left) view. For now it only clears to the views' background.
+// The reslice view: the first reslice plane in use (0, 3, 2) or the panorama,
+// with its overlays; without either, the Volume page's histogram editor and the
+// Thickness page's surface key and profile.
 
-#include <wx/glcanvas.h>
+#include "views/reslice_canvas.h"
 
-class centre_canvas : public wxGLCanvas {
+class centre_canvas : public reslice_canvas {
 public:
   centre_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
-  ~centre_canvas() override;
 
-private:
-  void OnPaint(wxPaintEvent &event);
-  void OnSize(wxSizeEvent &event);
-  wxGLContext *context = nullptr;
+protected:
+  const char *view_name() const override { return "centre_canvas"; }
 };

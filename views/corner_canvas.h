@@ -1,15 +1,14 @@
 #pragma once
-// the lower right view. For now it only clears to the views' background.
+// The corner view: reslice plane 1 (the Ortho page's right-hand plane) with the
+// reslice view's overlays and tools, but no plane choice, panorama, histogram
+// or thickness key, and no turning of its plane by the mouse.
 
-#include <wx/glcanvas.h>
+#include "views/reslice_canvas.h"
 
-class corner_canvas : public wxGLCanvas {
+class corner_canvas : public reslice_canvas {
 public:
   corner_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
-  ~corner_canvas() override;
 
-private:
-  void OnPaint(wxPaintEvent &event);
-  void OnSize(wxSizeEvent &event);
-  wxGLContext *context = nullptr;
+protected:
+  const char *view_name() const override { return "corner_canvas"; }
 };

@@ -5,6 +5,8 @@
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "views/gl_clear.h"
+#include "views/gl_image_blit.h"
+#include "views/logic/contrast.h"
 #include "views/mouse_event_input.h"
 #include "volume/colour_tables.h"
 
@@ -14,12 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-bool light_background() {
-  unsigned char c[3];
-  background_rgb(c);
-  return c[0] > 220 && c[1] > 220 && c[2] > 220;
-}
 
 // The Thickness page's place in the visual notebook.
 constexpr long thickness_visual_page = 4;
@@ -115,36 +111,13 @@ void review_canvas::generate_review_texture() {
   const float zy = float(res->RES_INVERT_BSCAN->read(nullptr) ? view.zoom_y : -view.zoom_y);
   colourmap->interp_to_rgba(im.pixels, view.image_width, view.image_height, rgba.data(), w, h, view.origin_x,
                             view.origin_y, float(view.zoom_x), zy, masked, 1.0);
-  if (!use_gl3 || !texture) return;
-  while (glGetError() != GL_NO_ERROR) {
-  }
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  if (glGetError() != GL_NO_ERROR) {
-    // From now on the view draws its pixels directly.
-    glDeleteTextures(1, &texture);
-    texture = 0;
-  }
+  if (use_gl3) upload_image_texture(texture, rgba.data(), w, h);
 }
 
 bool review_canvas::draw_frame() {
   if (rgba.empty()) return false;
-  const int w = view.visible_width, h = view.visible_height, y0 = view.shown_part_bottom();
-  if (use_gl3 && texture) {
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, y0, w, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-  } else {
-    glRasterPos2d(0.1, y0 + 0.1);
-    glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  }
+  draw_image_part(use_gl3 ? texture : 0, rgba.data(), view.visible_width, view.visible_height,
+                  view.shown_part_bottom());
   return true;
 }
 

@@ -101,8 +101,13 @@ scale_bar scale_bar_geometry(double s, double zoom, double xscale, bool display,
 }
 
 caliper_marks frame_caliper_marks(const calipers_t &c, const image_to_window &map, double xscale, double yscale) {
+  return caliper_marks_of(c, 0, map, xscale, yscale, "Distance measurement is %.1lf mm");
+}
+
+caliper_marks caliper_marks_of(const calipers_t &c, int view, const image_to_window &map, double xscale, double yscale,
+                               const char *format) {
   caliper_marks m;
-  if (c.view != 0 || !c.first_set) return m;
+  if (c.view != view || !c.first_set) return m;
   m.shown = true;
   auto cross = [&](vertex2d p) {
     const double X = map.x(p.x);
@@ -115,6 +120,6 @@ caliper_marks frame_caliper_marks(const calipers_t &c, const image_to_window &ma
   m.dotted = true;
   m.line = {map(c.first), map(c.second)};
   const double dx = (c.second.x - c.first.x) * xscale, dy = (c.second.y - c.first.y) * yscale;
-  m.status = wxString::Format("Distance measurement is %.1lf mm", std::sqrt(dx * dx + dy * dy) * 10);
+  m.status = wxString::Format(format, std::sqrt(dx * dx + dy * dy) * 10);
   return m;
 }

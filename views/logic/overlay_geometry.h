@@ -85,3 +85,7 @@ struct caliper_marks {
 // The frame view's calipers (view 0): crosses 3 pixels each way, the dotted line
 // and "Distance measurement is %.1lf mm" with y weighted by yscale.
 caliper_marks frame_caliper_marks(const calipers_t &c, const image_to_window &map, double xscale, double yscale);
+// The calipers of view `view` (1 the reslice view, 2 the corner view: both axes
+// in xscale), the read-out formatted with `format` from the distance in mm.
+caliper_marks caliper_marks_of(const calipers_t &c, int view, const image_to_window &map, double xscale, double yscale,
+                               const char *format);

@@ -1,0 +1,70 @@
+#include "views/logic/reslice_source.h"
+
+#include "analysis/reslice_internals.h"
+#include "resources/res_catalogue.h"
+#include "views/logic/reslice_frame_lines.h"
+
+namespace {
+
+reslice_view_services real_services() {
+  reslice_view_services s;
+  s.plane_image = [](const reslice_info &plane, long *w, long *h) -> const unsigned char * {
+    reslice_internals *e = plane.engine;
+    if (!e) return nullptr;
+    const unsigned char *im = e->reslice();
+    *w = e->built_width;
+    *h = e->built_height;
+    return im;
+  };
+  s.frame_line = [](const reslice_info &plane, long frame, vertex2d ends[2]) {
+    const std::optional<plane_segment> c = frame_cut(plane, frame);
+    if (!c) return false;
+    ends[0] = c->a;
+    ends[1] = c->b;
+    return true;
+  };
+  s.snap_landmark = [](const reslice_info &plane, vertex2d &p) { return snap_to_frames(plane, p); };
+  // The panorama builder offers no image yet: a held panorama shows nothing.
+  s.panorama_held = [] { return res->RES_PANORAMA->value != nullptr; };
+  s.panorama_image = [](int *, int *) -> const unsigned char * { return nullptr; };
+  s.panorama_panoramic = [] { return false; };
+  s.panorama_frame = [](long, vertex3d *) { return false; };
+  return s;
+}
+
+reslice_view_services &services_store() {
+  static reslice_view_services s = real_services();
+  return s;
+}
+
+} // namespace
+
+reslice_view_services &reslice_services() { return services_store(); }
+
+void reset_reslice_services() { services_store() = real_services(); }
+
+shown_source choose_source(const bool has_engine[4], bool panorama_held, bool panoramic) {
+  shown_source s;
+  for (int i : {0, 3, 2})
+    if (has_engine[i]) {
+      s.plane = i;
+      break;
+    }
+  if (panorama_held && (s.plane < 0 || panoramic)) s.panorama = true;
+  return s;
+}
+
+reslice_info *reslice_plane(int index) {
+  reslice_info *planes = res->RES_RESLICE->value;
+  if (!planes || index < 0 || index >= res_reslice_planes) return nullptr;
+  return &planes[index];
+}
+
+shown_source current_source() {
+  bool engines[4] = {};
+  for (int i = 0; i < 4; ++i)
+    if (const reslice_info *p = reslice_plane(i)) engines[i] = p->engine != nullptr;
+  reslice_view_services &s = reslice_services();
+  const bool held = s.panorama_held && s.panorama_held();
+  return choose_source(engines, held, held && s.panorama_panoramic && s.panorama_panoramic());
+}
