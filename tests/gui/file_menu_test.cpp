@@ -63,6 +63,14 @@ protected:
     fs::copy(fs::path(KEL_TEST_DATA) / from, dir / to, fs::copy_options::recursive);
   }
 
+  // Opens the 120-frame fixture document through the menu.
+  void open_posed() {
+    copy_data("dq/posed.dq", "posed.dq");
+    copy_data("dq/posed.dxi", "posed.dxi");
+    choose_file(dir / "posed.dq", 0);
+    command(ID_FILE_OPEN);
+  }
+
   scripted_port port;
   std::unique_ptr<port_guard> guard;
   fs::path dir;
@@ -193,10 +201,7 @@ TEST_F(file_menu_gui, refused_questions_and_cancelled_choosers_change_nothing) {
 }
 
 TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_names) {
-  copy_data("dq/posed.dq", "posed.dq");
-  copy_data("dq/posed.dxi", "posed.dxi");
-  choose_file(dir / "posed.dq", 0);
-  command(ID_FILE_OPEN);
+  open_posed();
   expect_document(120, path("posed.dq"));
 
   res->CONT->write(0, 0, 0, -2);
@@ -424,6 +429,86 @@ TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
   EXPECT_EQ(plane.engine, nullptr);
   EXPECT_NE(res->RES_RESLICE->read(nullptr)[1].engine, nullptr);
   EXPECT_EQ(plane.width, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Export specific frames from the menu: the frame list asked with the current
+// frame, an empty selection refused, images written through the colour tables,
+// and a data set refused at the unsaved-changes question with nothing changed.
+TEST_F(file_menu_gui, export_frames_asks_for_a_list_then_writes_images_or_a_data_set) {
+  open_posed();
+  expect_document(120, path("posed.dq"));
+  res->RES_BUF_CURRENT_FRAME->write(4);
+  port.chooser_messages.clear();
+
+  std::vector<wxString> asked;
+  wxString typed = "200:300";
+  set_text_entry_hook([&](const wxString &message, const wxString &caption, wxString *text) {
+    asked.push_back(caption + "|" + *text);
+    *text = typed;
+    return true;
+  });
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Export frame range|4");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message, "No valid frames in specified range - nothing to save!");
+  EXPECT_EQ(boxes[0].caption, "Export specific frames");
+  EXPECT_EQ(boxes[0].style, wxOK | wxICON_WARNING);
+  EXPECT_TRUE(port.chooser_messages.empty());
+
+  typed = "3,7";
+  choose_file(dir / "out", 2);
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(port.chooser_messages.back(), "Export specific frames as");
+  EXPECT_EQ(port.progress_titles.back(), "Export frame");
+  for (const char *name : {"out0003.png", "out0007.png"}) {
+    wxImage image(wxString::FromUTF8((dir / name).string()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(image.IsOk()) << name;
+    EXPECT_EQ(image.GetWidth(), 16);
+    EXPECT_EQ(image.GetHeight(), 12);
+  }
+  // The grey tables map each level to itself.
+  wxImage three(wxString::FromUTF8((dir / "out0003.png").string()), wxBITMAP_TYPE_PNG);
+  EXPECT_EQ(three.GetRed(5, 4), bufp->images[3].ptr->pixels[4 * 16 + 5]);
+  expect_document(120, path("posed.dq"));
+
+  // Unsaved changes: Cancel keeps the document and writes nothing.
+  const std::string old_text = slurp(dir / "posed.dq");
+  res->CONT->write(0, 0, 0, -2);
+  typed = "10:19";
+  choose_file(dir / "posed.dq", 0);
+  box_answer = wxID_CANCEL;
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].caption, "Ignore changes");
+  expect_document(120, path("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dq"), old_text);
+
+  // OK goes on: the document is the ten frames under the new name.
+  box_answer = wxID_OK;
+  choose_file(dir / "ten", 0);
+  command(ID_FILE_EXPORT_FRAMES);
+  expect_document(10, path("ten.dq"));
+  EXPECT_TRUE(fs::exists(dir / "ten.dxi"));
+  EXPECT_EQ(slurp(dir / "posed.dq"), old_text);
+  EXPECT_FALSE(base_res_t::undoing_or_redoing());
+}
+
+// With no reslice plane that has an image builder the resliced export asks nothing.
+TEST_F(file_menu_gui, export_resliced_data_needs_a_plane_with_a_builder) {
+  open_posed();
+  port.chooser_messages.clear();
+  const auto entries = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  const long raised = res->RESLICE->write_count;
+  command(ID_FILE_EXPORT_VOXELS);
+  EXPECT_TRUE(port.chooser_messages.empty());
+  EXPECT_TRUE(port.choice_items.empty());
+  EXPECT_EQ(res->RESLICE->write_count, raised);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), entries);
 }
 
 } // namespace
