@@ -93,7 +93,7 @@ bool grassfire::grow3(unsigned char *state, unsigned char **table, vertex3s seed
     if (passes(x, y, f)) {
       s = (unsigned char)((s & ~7) | 1);
       next.push_back({(int16_t)x, (int16_t)y, (int16_t)f});
-    } else if (!excluded[table[f][(std::size_t)y * w + x]]) {
+    } else if (jump_thresh > 0 && !excluded[table[f][(std::size_t)y * w + x]]) {
       ignited3(state, table, (int)x, (int)y, (int)f, next);
     }
   };

@@ -409,9 +409,9 @@ double grassfire::sheet_limit(long jump) { return jump == 50 ? 2e9 : 8.0 * (doub
 
 void grassfire::ignited3(unsigned char *state, unsigned char **table, int x, int y, int f,
                          std::vector<vertex3s> &next) {
+  if (jump_thresh <= 0) return;
   const voxel_ref v{state, table, w, h, frames};
   const bool ridges = res->RES_SEGMENT_RIDGES->read(nullptr), valleys = res->RES_SEGMENT_VALLEYS->read(nullptr);
-  if (jump_thresh <= 0) return;
   if (!(ridges || valleys)) {
     if (bridged3(v, x, y, f, jump_thresh)) {
       unsigned char &b = v.at({(int16_t)x, (int16_t)y, (int16_t)f});
