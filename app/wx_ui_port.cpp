@@ -88,6 +88,16 @@ bool wx_ui_port::progress_update(int value, const wxString &message) {
   return b.dialog->Update(progress_value(value, b.maximum), message);
 }
 
+bool wx_ui_port::progress_pulse(const wxString &message) {
+  if (bars_.empty()) return true;
+  bar &b = bars_.back();
+  if (!b.dialog) {
+    if (!message.empty()) wxLogDebug("%s", message);
+    return true;
+  }
+  return b.dialog->Pulse(message);
+}
+
 void wx_ui_port::progress_end() {
   // An end without a begin (a failed read ends a bar it may not have opened) changes nothing.
   if (!bars_.empty()) bars_.pop_back();

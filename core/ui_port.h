@@ -15,6 +15,9 @@ struct ui_port {
   // Progress: begin, then update with a value in [0, maximum] (false = the user cancelled).
   virtual void progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) = 0;
   virtual bool progress_update(int value, const wxString &message) = 0;
+  // Shows that work goes on when its share done is unknown; false once the user
+  // has cancelled, like progress_update.
+  virtual bool progress_pulse(const wxString &message) = 0;
   virtual void progress_end() = 0;
   // One choice from a list: its index, or -1 when cancelled.
   virtual int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) = 0;

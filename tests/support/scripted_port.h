@@ -51,6 +51,8 @@ struct scripted_port final : ui_port {
     ++updates;
     return cancel_after >= 0 ? updates <= cancel_after : keep_going;
   }
+  // A pulse counts as an update with value -1.
+  bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
   void progress_end() override { ++progress_ended; }
   // Answers to the choosers, taken in order; when a list runs out the chooser
   // is cancelled (choice: the initial item).
