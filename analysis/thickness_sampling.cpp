@@ -61,7 +61,7 @@ void thickness::fit_at_point(const thickness_settings &s, long frame_index, vert
     outer_layer = s.outer_layer;
     offset = value;
   }
-  in_frame = s.in_frame || !bufp->positioncp(frame_index);
+  in_frame = s.in_frame || !bufp->pose_of(frame_index);
   if (reversed) n = -n, dir = -dir;
   const long W = line_width, K = 2 * W + 1;
   const double L = line_length, pf = point_fraction;

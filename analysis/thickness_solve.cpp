@@ -41,10 +41,10 @@ struct frame_reader {
     }
     if (!grid) return;
     distance.assign((size_t)frames, NAN);
-    const counted_array_ptr<float> here = bufp->positioncp(measured);
+    const float *here = bufp->pose_of(measured);
     if (!here) return;
     for (long f = 0; f < frames; ++f) {
-      const counted_array_ptr<float> pose = bufp->positioncp(f);
+      const float *pose = bufp->pose_of(f);
       if (!pose) continue;
       const double dx = pose[0] - here[0], dy = pose[1] - here[1], dz = pose[2] - here[2];
       const double dd = std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -10,6 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/utils.h>
 
 // The generic box's header needs the common one first.
 #include <wx/msgdlg.h>
@@ -104,6 +105,14 @@ void wx_ui_port::progress_end() {
 }
 
 void wx_ui_port::close_progress() { bars_.clear(); }
+
+void wx_ui_port::let_events_through() {
+  // Every window but the progress dialog takes no input meanwhile, so no menu,
+  // tool or key starts another command (in a script, where there is no
+  // dialog, none at all).
+  wxWindow *keep = bars_.empty() ? nullptr : bars_.back().dialog.get();
+  wxSafeYield(keep, true);
+}
 
 int wx_ui_port::choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) {
   if (base_res_t::in_script() || items.empty()) return default_ui_port().choice(message, caption, items, initial);
