@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr long H = slab_height, frames = slab_frames;
+constexpr long W = slab_width, H = slab_height, frames = slab_frames;
+constexpr double pixel = slab_pixel;
 
 class sampling_test : public catalogue_fixture {
 protected:
