@@ -585,6 +585,37 @@ TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back
   ASSERT_NE(plane.engine, nullptr);
   EXPECT_EQ(plane.engine->xy_res, 1);
   EXPECT_NE(plane.engine->reslice(), nullptr);
+
+  // Step 2: every other slice, at twice the pixel size; inside the margin each
+  // pixel is one of its frame's (an even step samples the middle of a pixel
+  // pair across), and the builder is back at full sampling afterwards.
+  port.choices.push_back(1);
+  choose_file(dir / "half.dq", 0);
+  command(ID_FILE_EXPORT_VOXELS);
+  const long W2 = (W - 1) / 2 + 1, H2 = (H - 1) / 2 + 1, S2 = (n - 1) / 2 + 1;
+  const std::string half_text = slurp(dir / "half.dq");
+  EXPECT_NE(half_text.find("RES_XSCALE 0.200000\nRES_YSCALE 0.200000\n"), std::string::npos);
+  const std::string half = slurp(dir / "half.dxi");
+  ASSERT_EQ(half.size(), (size_t)(S2 * W2 * H2));
+  long s2 = 0;
+  for (size_t at = half_text.find("\nIM 0 "); at != std::string::npos; at = half_text.find("\nIM 0 ", at + 1), ++s2) {
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(half_text.c_str() + at, "\nIM 0 %lf %lf %lf", &x, &y, &z), 3);
+    const int f = (int)std::lround(z / 0.1);
+    ASSERT_LT(s2, S2);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    for (long r = 1; 2 * r <= h; ++r)
+      for (long c = 1; 2 * c < w; ++c) {
+        const int got = (unsigned char)half[(size_t)((s2 * H2 + r) * W2 + c)];
+        EXPECT_TRUE(got == value(f, 2 * c - 1, 2 * r - 1) || got == value(f, 2 * c, 2 * r - 1))
+            << s2 << ": " << c << ", " << r << " = " << got;
+      }
+  }
+  EXPECT_EQ(s2, S2);
+  EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
+  EXPECT_EQ(plane.engine->xy_res, 1);
+  EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
 }
 
 } // namespace
