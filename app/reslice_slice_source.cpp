@@ -1,15 +1,15 @@
 // The export's view of a reslice plane with its image builder. The plane is
-// moved along its normal as the reslicing code's centre setter moves it, its
-// extent comes from the corners of the loaded frames, its image from its
-// builder, and the surfaces' contours from the view's outlines.
+// moved along its normal with its centre setter, which has the builder
+// rebuild; the extent is the plane's own, the image the builder's, and the
+// surfaces' contours their cut with the plane.
 
 #include "app/reslice_slice_source.h"
 
-#include "core/dynabuf.h"
+#include "analysis/reslice_internals.h"
+#include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "surface/surface_interp.h"
 #include "volume/colour_tables.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -20,28 +20,10 @@ public:
   reslice_info plane() const override { return plane_; }
 
   void extent(double *near_offset, double *far_offset) override {
-    const vertex3d n = plane_.normal.norm();
-    matrix16d calibration;
-    calibration.forward(res->RES_XTRANS->read(nullptr), res->RES_YTRANS->read(nullptr), res->RES_ZTRANS->read(nullptr),
-                        res->RES_AZIMUTH->read(nullptr), res->RES_ELEVATION->read(nullptr),
-                        res->RES_ROLL->read(nullptr));
-    const double w = res->RES_BUF_WIDTH->read(nullptr) * res->RES_XSCALE->read(nullptr);
-    const double h = res->RES_BUF_HEIGHT->read(nullptr) * res->RES_YSCALE->read(nullptr);
-    double lo = 1e30, hi = -1e30;
-    const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), (long)bufp->images.size());
-    for (long f = 0; f < frames; ++f) {
-      const counted_array_ptr<float> pose = bufp->positioncp(f);
-      if (!pose) continue;
-      const matrix16d m = matrix16d().forward(pose.get()) * calibration;
-      for (const vertex3d corner : {vertex3d(0, 0, 0), vertex3d(w, 0, 0), vertex3d(0, h, 0), vertex3d(w, h, 0)}) {
-        const double offset = -n.dot(m * corner);
-        lo = std::min(lo, offset);
-        hi = std::max(hi, offset);
-      }
-    }
-    if (lo > hi) lo = hi = plane_.offset;
-    *near_offset = lo - 0.0001;
-    *far_offset = hi + 0.0001;
+    vertex3d hi, lo;
+    plane_.find_reslice_extent(0, res->RES_BUF_FRAMES->read(nullptr) - 1, &hi, &lo);
+    *near_offset = plane_.lower_offset;
+    *far_offset = plane_.upper_offset;
   }
 
   bool set_step(int step) override {
@@ -49,30 +31,39 @@ public:
   }
 
   const unsigned char *image(double offset) override {
-    move_to(offset, false);
-    // The builder's image once the reslicing code provides it.
-    return nullptr;
+    plane_.set_reslice_plane_cent(centre_at(offset), false);
+    reslice_internals *engine = plane_.engine;
+    if (!engine) return nullptr;
+    const unsigned char *pixels = engine->reslice();
+    // An image of another size than the plane's cannot be read as the plane's.
+    if (!pixels || engine->built_width != plane_.width || engine->built_height != plane_.height) return nullptr;
+    return pixels;
   }
 
-  std::vector<contour> contours(long, double) override {
-    // The surfaces' cut with the plane once the surface code provides it.
-    return {};
+  std::vector<contour> contours(long object, double offset) override {
+    if (object < 0 || object >= object_records) return {};
+    const surface_interp *surface = res->RES_SURFACE->read(nullptr)[object];
+    if (!surface) return {};
+    const std::unique_ptr<contour_set> cut = surface->intersection_contour(-1, &plane_, 1, offset, 0.1);
+    return cut ? cut->contours : std::vector<contour>();
   }
 
-  void restore(double offset) override { move_to(offset, true); }
+  void restore(double offset) override {
+    const vertex3d centre = centre_at(offset);
+    // The setter does nothing for an unchanged centre, but the views still
+    // have to hear of the plane's image built without announcing.
+    if (centre == plane_.centre)
+      plane_.rebuild(true);
+    else
+      plane_.set_reslice_plane_cent(centre, true);
+    base_res_t::make_pending_writes_happen();
+  }
 
 private:
-  void move_to(double offset, bool raise) {
+  // The centre moved along the normal onto the plane of the given offset.
+  vertex3d centre_at(double offset) const {
     const vertex3d n = plane_.normal.norm();
-    const vertex3d centre = plane_.centre + n * (-n.dot(plane_.centre) - offset);
-    if (centre == plane_.centre) return;
-    plane_.centre = centre;
-    plane_.offset = -n.dot(centre);
-    plane_.located = true;
-    if (raise) {
-      res->RESLICE->write(plane_.id, -2, -2, -2);
-      base_res_t::make_pending_writes_happen();
-    }
+    return plane_.centre + n * (-n.dot(plane_.centre) - offset);
   }
 
   reslice_info &plane_;

@@ -511,4 +511,111 @@ TEST_F(file_menu_gui, export_resliced_data_needs_a_plane_with_a_builder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), entries);
 }
 
+// The resliced export through the menu, on the Reslice page's plane placed for
+// the fewest voxels, with nearest sampling at the stack's own pixel size and
+// spacing: each slice gives a frame of the regular stack back inside the
+// one-pixel margin, and the plane, the sampling step and the views are put
+// back afterwards.
+TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back) {
+  const int w = 20, h = 14, n = 9;
+  auto value = [](int f, int x, int y) { return 1 + (x * 5 + y * 11 + f * 37) % 250; };
+  {
+    std::ofstream dq(dir / "stack.dq", std::ios::binary);
+    dq << "RES_BUF_FRAMES " << n << "\nRES_BUF_WIDTH " << w << "\nRES_BUF_HEIGHT " << h
+       << "\nRES_POS_REC true\nRES_BUF_RF false\nRES_BUF_DICOM false\nRES_END_HEADER\n"
+       << "RES_XSCALE 0.100000\nRES_YSCALE 0.100000\nRES_BIN_IM_FILENAME stack.dxi\n";
+    std::ofstream dxi(dir / "stack.dxi", std::ios::binary);
+    for (int f = 0; f < n; ++f) {
+      dq << "IM 0 0.000000 0.000000 " << wxString::Format("%.6f", 0.1 * f) << " 0.000000 0.000000 0.000000\n";
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          dxi.put((char)value(f, x, y));
+    }
+  }
+  choose_file(dir / "stack.dq", 0);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), n);
+  command(ID_VISUAL_RESLICE);
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  ASSERT_NE(plane.engine, nullptr);
+  plane.set_reslice_linear(false);
+  plane.set_reslice_for_min_voxels(true);
+  ASSERT_EQ(plane.width, w + 2);
+  ASSERT_EQ(plane.height, h + 2);
+  const vertex3d centre = plane.centre;
+  const long raised = res->RESLICE->write_count;
+
+  port.choices.push_back(0); // one pixel, spacing one pixel width: 1 mm
+  choose_file(dir / "out.dq", 0);
+  command(ID_FILE_EXPORT_VOXELS);
+  ASSERT_EQ(port.choice_captions.back(), "Export voxel resolution");
+
+  const std::string text = slurp(dir / "out.dq");
+  EXPECT_NE(
+      text.find(
+          wxString::Format("RES_BUF_FRAMES %d\nRES_BUF_WIDTH %d\nRES_BUF_HEIGHT %d\n", n, w + 2, h + 2).utf8_string()),
+      std::string::npos);
+  std::vector<double> heights; // the z of each slice's corner
+  for (size_t at = text.find("\nIM 0 "); at != std::string::npos; at = text.find("\nIM 0 ", at + 1)) {
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "\nIM 0 %lf %lf %lf", &x, &y, &z), 3);
+    heights.push_back(z);
+  }
+  ASSERT_EQ(heights.size(), (size_t)n);
+  const std::string frames = slurp(dir / "out.dxi");
+  const long W = w + 2, H = h + 2;
+  ASSERT_EQ(frames.size(), (size_t)(n * W * H));
+  std::vector<bool> seen(n, false);
+  for (int s = 0; s < n; ++s) {
+    SCOPED_TRACE(s);
+    const int f = (int)std::lround(heights[(size_t)s] / 0.1);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    seen[(size_t)f] = true;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ((unsigned char)frames[(size_t)(s * W * H + (y + 1) * W + x + 1)], value(f, x, y)) << x << ", " << y;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n);
+
+  // Put back: the plane where it was, announced, full sampling again.
+  EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
+  EXPECT_GT(res->RESLICE->write_count, raised);
+  EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
+  ASSERT_NE(plane.engine, nullptr);
+  EXPECT_EQ(plane.engine->xy_res, 1);
+  EXPECT_NE(plane.engine->reslice(), nullptr);
+
+  // Step 2: every other slice, at twice the pixel size; inside the margin each
+  // pixel is one of its frame's (an even step samples the middle of a pixel
+  // pair across), and the builder is back at full sampling afterwards.
+  port.choices.push_back(1);
+  choose_file(dir / "half.dq", 0);
+  command(ID_FILE_EXPORT_VOXELS);
+  const long W2 = (W - 1) / 2 + 1, H2 = (H - 1) / 2 + 1, S2 = (n - 1) / 2 + 1;
+  const std::string half_text = slurp(dir / "half.dq");
+  EXPECT_NE(half_text.find("RES_XSCALE 0.200000\nRES_YSCALE 0.200000\n"), std::string::npos);
+  const std::string half = slurp(dir / "half.dxi");
+  ASSERT_EQ(half.size(), (size_t)(S2 * W2 * H2));
+  long s2 = 0;
+  for (size_t at = half_text.find("\nIM 0 "); at != std::string::npos; at = half_text.find("\nIM 0 ", at + 1), ++s2) {
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(half_text.c_str() + at, "\nIM 0 %lf %lf %lf", &x, &y, &z), 3);
+    const int f = (int)std::lround(z / 0.1);
+    ASSERT_LT(s2, S2);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    for (long r = 1; 2 * r <= h; ++r)
+      for (long c = 1; 2 * c < w; ++c) {
+        const int got = (unsigned char)half[(size_t)((s2 * H2 + r) * W2 + c)];
+        EXPECT_TRUE(got == value(f, 2 * c - 1, 2 * r - 1) || got == value(f, 2 * c, 2 * r - 1))
+            << s2 << ": " << c << ", " << r << " = " << got;
+      }
+  }
+  EXPECT_EQ(s2, S2);
+  EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
+  EXPECT_EQ(plane.engine->xy_res, 1);
+  EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
+}
+
 } // namespace

@@ -148,6 +148,24 @@ TEST_F(line_sampling, radius_0_is_linear_in_depth_and_the_background_beyond_the_
   }
 }
 
+// Frames stacked towards -z: depth still grows with the frame number, from
+// whichever end the segment starts.
+TEST_F(line_sampling, a_stack_laid_the_other_way_reads_the_same_values) {
+  for (long k = 0; k < frames; ++k)
+    bufp->positions[(size_t)k].get()[2] = -0.1f * (float)k;
+  const struct { double from, to; } segments[] = {{0.25, -2.25}, {-2.25, 0.25}};
+  for (const auto &seg : segments) {
+    SCOPED_TRACE(seg.from);
+    double values[26];
+    ASSERT_TRUE(dicom_utility::sample_on_line({0.4, 0.4, seg.from}, {0.4, 0.4, seg.to}, 26, values, 0, true));
+    for (int s = 0; s < 26; ++s) {
+      const double z = seg.from + (seg.to - seg.from) * s / 25.0;
+      const double expected = (z > 0 || z < -1.9) ? 0 : -100 * z;
+      EXPECT_NEAR(values[s], expected, 1e-3) << "z " << z;
+    }
+  }
+}
+
 TEST_F(line_sampling, a_segment_in_a_frame_plane_reads_that_frame_alone) {
   double values[10];
   ASSERT_TRUE(dicom_utility::sample_on_line({0.3, 0.5, 0.5}, {0.6, 0.5, 0.5}, 10, values, 0, false));
