@@ -20,6 +20,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -34,6 +35,8 @@ constexpr double none = 1e10;
 // The fewest samples a measured line has: a profile that was never sampled is
 // written as that many padding values.
 constexpr long min_samples = 50;
+// Vertices a worker fits before handing them over.
+constexpr long vertices_per_run = 64;
 
 // What one vertex's fit leaves for storing.
 struct vertex_fit {
@@ -396,7 +399,26 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     return true;
   };
   const unsigned threads = mapping_threads ? mapping_threads : std::max(1u, std::thread::hardware_concurrency());
-  run_ordered<vertex_fit>((long)np, threads, prepare, take);
+  // The workers fit runs of neighbouring vertices: handing over one vertex at
+  // a time cost a wake-up per vertex and, on a busy machine, stalled every
+  // worker behind the one the scheduler had set aside, so that all cores
+  // mapped no faster than one.
+  const long runs = (long)((np + vertices_per_run - 1) / vertices_per_run);
+  run_ordered<std::vector<vertex_fit>>(
+      runs, threads,
+      [&](long run) {
+        const long first = run * vertices_per_run, last = std::min<long>((long)np, first + vertices_per_run);
+        std::vector<vertex_fit> fits;
+        fits.reserve((size_t)(last - first));
+        for (long i = first; i < last; ++i)
+          fits.push_back(prepare(i));
+        return fits;
+      },
+      [&](long run, std::vector<vertex_fit> fits) {
+        for (size_t k = 0; k < fits.size(); ++k)
+          if (!take(run * vertices_per_run + (long)k, std::move(fits[k]))) return false;
+        return true;
+      });
 
   // Ending steps, after a cancel too.
   if (estimation) {

@@ -8,6 +8,7 @@
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
 #include "resources/res_catalogue.h"
+#include "support/log_capture.h"
 #include "support/scripted_port.h"
 #include "support/shell_phantom.h"
 #include "support/store_fixture.h"
@@ -138,6 +139,36 @@ TEST_F(surface_mapping_test, the_offset_technique_gives_a_sixth_of_the_line) {
   }
 }
 
+TEST_F(surface_mapping_test, a_known_density_array_made_here_holds_none_and_the_fit_takes_the_setting) {
+  shell_phantom p;
+  p.load();
+  res->RES_THICKNESS_B->write(1200.0);
+  res->RES_THICKNESS_LOCAL_DENSITY->write(true);
+  auto s = p.surface(2);
+  s->surf.points[0].state = state_cap; // keeps what the new array holds
+  map(*s);
+  ASSERT_TRUE(s->vertex_density);
+  EXPECT_EQ(s->vertex_density[0], none);
+  const summary r = summarise(*s, 2.0);
+  EXPECT_GT(r.valid, 9 * s->surf.np / 10);
+  EXPECT_LT(r.thickness, 0.05);
+}
+
+TEST_F(surface_mapping_test, with_no_valid_vertex_the_averages_stay_unset) {
+  shell_phantom p;
+  p.load();
+  auto s = p.surface(1);
+  for (int64_t i = 0; i < s->surf.np; ++i)
+    s->surf.points[i].state = state_cap;
+  res->RES_THICKNESS_C_AVERAGE->write(none);
+  res->RES_THICKNESS_A_AVERAGE->write(none);
+  map(*s);
+  ASSERT_TRUE(s->vertex_thickness_error);
+  EXPECT_EQ(s->vertex_thickness_error[0], none);
+  EXPECT_EQ(res->RES_THICKNESS_C_AVERAGE->read(nullptr), none);
+  EXPECT_EQ(res->RES_THICKNESS_A_AVERAGE->read(nullptr), none);
+}
+
 TEST_F(surface_mapping_test, one_frame_or_no_positions_change_nothing) {
   shell_phantom p;
   p.load();
@@ -200,13 +231,20 @@ TEST_F(surface_mapping_test, the_line_data_file_is_opened_once_and_needs_a_data_
   p.load();
   res->RES_THICKNESS_OUTPUT_DATA->write(60L);
   auto s = p.surface(1);
+  log_capture log;
   map(*s); // no data file: nothing written
+  EXPECT_FALSE(log.contains("Writing data to")) << log.dump();
   const wxString dir = wxFileName::CreateTempFileName("kel_line_data");
   wxRemoveFile(dir);
   wxMkdir(dir);
   res->RES_ASCII_FILENAME->write(wxFileName(dir, "scan.dat"));
   map(*s);
   const wxString file = dir + "/scan_line_data.bin";
+  const std::string said = "Writing data to '" + (dir + "/scan").ToStdString() + "_line_data.bin'.";
+  EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
+                          [&](const captured_log &e) { return e.level == wxLOG_Message && e.text == said; }),
+            1)
+      << log.dump();
   ASSERT_TRUE(wxFileExists(file));
   EXPECT_EQ(wxFileName::GetSize(file), (wxULongLong)(sizeof(double) * 60 * s->surf.np));
   map(*s); // appended

@@ -96,6 +96,29 @@ TEST_F(map_directions_test, directions_stay_within_60_degrees_and_caps_never_cha
   }
 }
 
+TEST_F(map_directions_test, a_direction_across_its_normal_places_no_layer_at_infinity) {
+  res->RES_THICKNESS_MAP_DIRECTION->write(2L);
+  auto s = noisy_sphere(2);
+  surf_t &m = *s->get_surf();
+  s->mapping_direction.reset(new vertex3d[m.np]);
+  for (int64_t i = 0; i < m.np; ++i)
+    s->mapping_direction[i] = m.points[i].normal;
+  const vertex3d n0 = m.points[0].normal;
+  s->mapping_direction[0] = n0.cross(std::fabs(n0.x) < 0.9 ? vertex3d(1, 0, 0) : vertex3d(0, 1, 0)).norm();
+  s->standard_smooth_normals(1, 0.6);
+  long neighbours_moved = 0;
+  for (int64_t t = 0; t < m.nt; ++t) {
+    const int64_t *v = m.triangles[t].v;
+    if (v[0] != 0 && v[1] != 0 && v[2] != 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const vertex3d d = s->mapping_direction[v[k]];
+      ASSERT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z)) << v[k];
+      if (v[k] != 0) neighbours_moved += (d - m.points[v[k]].normal).length() > 1e-9;
+    }
+  }
+  EXPECT_GT(neighbours_moved, 0);
+}
+
 TEST(direction_stop_rule, a_run_ends_at_most_eight_iterations_after_it_stops_improving) {
   struct stop_case {
     int stop_at;  // the first iteration whose change is worse

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -69,7 +70,9 @@ print(time.perf_counter() - t0, len(rows), ok)
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  // A smaller icosphere (fewer splits) for a quick look: thickness_map 5
+  const int levels = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 7) : 7;
   // Before the catalogue, which makes the surfaces' and the fit's records through them.
   install_surface_record();
   install_thickness_record();
@@ -80,7 +83,7 @@ int main() {
   res->RES_THICKNESS_B->write(1200.0);
   res->RES_THICKNESS_OUTPUT_DATA->write(samples);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  auto s = p.surface(7);
+  auto s = p.surface(levels);
   std::printf("Thickness mapping, %ld vertices, %u cores\n", (long)s->surf.np, cores);
   for (bool in_frame : {true, false})
     for (long W : {0L, 2L}) {
