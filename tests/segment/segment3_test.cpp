@@ -178,6 +178,31 @@ TEST_F(segment3_test, the_frame_step_picks_the_frames_in_line_with_the_click) {
   EXPECT_EQ(grassfire::frames, 3);
 }
 
+TEST_F(segment3_test, the_distance_limit_stops_growing_and_a_frame_without_a_pose_lies_beyond_it) {
+  volume_image v(16, 16, 10);
+  v.box(2, 2, 0, 13, 13, 9, 200);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  load_volume(v, 0.1, 0.12); // pixels of 1 mm, slices 1.2 mm apart
+  bufp->positions[6] = counted_array_ptr<float>();
+  struct limit_case {
+    long range; // mm
+    std::vector<int> frames;
+  };
+  // Clicked in frame 4. Without a limit no pose is read; with one, frame 6
+  // lies beyond it and so does all past it; 3 mm reaches two slices down.
+  const limit_case cases[] = {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {300, {0, 1, 2, 3, 4, 5}}, {3, {2, 3, 4, 5}}};
+  scripted_port port;
+  port_guard guard(&port);
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(c.range);
+    object(0).sets.clear();
+    settings({.range = c.range});
+    grassfire::segment3(4, 8, 8, 0, 0.0);
+    base_res_t::make_pending_writes_happen();
+    EXPECT_EQ(frames_of(0), c.frames);
+  }
+}
+
 // Three blobs over several slices and one larger blob in a single slice.
 volume_image blobs() {
   volume_image v(64, 64, 20);
