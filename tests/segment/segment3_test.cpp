@@ -203,6 +203,44 @@ TEST_F(segment3_test, the_distance_limit_stops_growing_and_a_frame_without_a_pos
   }
 }
 
+TEST_F(segment3_test, too_many_columns_or_slices_are_refused_with_an_error) {
+  volume_image v(16, 16, 2);
+  v.box(2, 2, 0, 13, 13, 1, 200);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  load_volume(v);
+  constexpr long count = 32768;
+  bufp->images.resize(count); // frames past the first two have no pixels
+  res->RES_BUF_FRAMES->write_no_changeprocs(count);
+  base_res_t::make_pending_writes_happen();
+  struct refuse_case {
+    long width, step;
+    const char *error; // nullptr: the run goes ahead
+  };
+  const refuse_case cases[] = {
+      {40000, 1, "Frames of 40000 x 16 pixels are too large to segment"},
+      {16, 1, "32768 slices are too many to segment through the frames; use a larger frame gap"},
+      {16, 2, nullptr},
+  };
+  for (const refuse_case &c : cases) {
+    SCOPED_TRACE(c.width * 10 + c.step);
+    object(0).sets.clear();
+    settings({}, 1, c.step);
+    res->RES_BUF_WIDTH->write_no_changeprocs(c.width);
+    base_res_t::make_pending_writes_happen();
+    scripted_port port;
+    port_guard guard(&port);
+    log_capture log;
+    grassfire::segment3(0, 8, 8, 0, 0.0);
+    base_res_t::make_pending_writes_happen();
+    std::vector<std::string> errors;
+    for (const captured_log &e : log.entries())
+      if (e.level == wxLOG_Error) errors.push_back(e.text);
+    EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(frames_of(0), c.error ? std::vector<int>{} : std::vector<int>{0});
+    EXPECT_EQ(port.progress_titles.empty(), c.error != nullptr);
+  }
+}
+
 // Three blobs over several slices and one larger blob in a single slice.
 volume_image blobs() {
   volume_image v(64, 64, 20);
