@@ -87,35 +87,40 @@ bool grassfire::grow3(unsigned char *state, unsigned char **table, vertex3s seed
 
   int64_t watch = clock_us();
   double processed = 0;
-  auto visit = [&](long x, long y, long f) {
-    unsigned char &s = state[(f * (std::size_t)h + y) * w + x];
+  // The front voxel's own index and pixel give its neighbours' by fixed
+  // offsets: no index arithmetic per neighbour, and the call inlines.
+  auto visit = [&](std::size_t i, const unsigned char *px, long x, long y, long f) __attribute__((always_inline)) {
+    unsigned char &s = state[i];
     if ((s & 7) != 0) return;
-    if (passes(x, y, f)) {
+    if (by_value ? pass[*px] != 0 : thresholded(table[f], (int)x, (int)y)) {
       s = (unsigned char)((s & ~7) | 1);
       next.push_back({(int16_t)x, (int16_t)y, (int16_t)f});
-    } else if (jump_thresh > 0 && !excluded[table[f][(std::size_t)y * w + x]]) {
+    } else if (jump_thresh > 0 && !excluded[*px]) {
       ignited3(state, table, (int)x, (int)y, (int)f, next);
     }
   };
+  const std::size_t row = (std::size_t)w;
   while (!wave.empty()) {
     for (const vertex3s q : wave) {
       const long x = q.x, y = q.y, f = q.z;
-      unsigned char &s = state[(f * (std::size_t)h + y) * w + x];
+      const std::size_t at = (std::size_t)y * row + x, i = f * plane + at;
+      unsigned char &s = state[i];
       if (limit && limit->beyond(x, y, f)) {
         s = 0;
         continue;
       }
-      if (x > 0) visit(x - 1, y, f);
-      if (x < w - 1) visit(x + 1, y, f);
-      if (y > 0) visit(x, y - 1, f);
-      if (y < h - 1) visit(x, y + 1, f);
-      if (f > 0) visit(x, y, f - 1);
-      if (f < frames - 1) visit(x, y, f + 1);
+      const unsigned char *px = table[f] + at;
+      if (x > 0) visit(i - 1, px - 1, x - 1, y, f);
+      if (x < w - 1) visit(i + 1, px + 1, x + 1, y, f);
+      if (y > 0) visit(i - row, px - row, x, y - 1, f);
+      if (y < h - 1) visit(i + row, px + row, x, y + 1, f);
+      if (f > 0) visit(i - plane, table[f - 1] + at, x, y, f - 1);
+      if (f < frames - 1) visit(i + plane, table[f + 1] + at, x, y, f + 1);
       if (diagonals) {
-        if (x > 0 && y > 0) visit(x - 1, y - 1, f);
-        if (x > 0 && y < h - 1) visit(x - 1, y + 1, f);
-        if (x < w - 1 && y > 0) visit(x + 1, y - 1, f);
-        if (x < w - 1 && y < h - 1) visit(x + 1, y + 1, f);
+        if (x > 0 && y > 0) visit(i - row - 1, px - row - 1, x - 1, y - 1, f);
+        if (x > 0 && y < h - 1) visit(i + row - 1, px + row - 1, x - 1, y + 1, f);
+        if (x < w - 1 && y > 0) visit(i - row + 1, px - row + 1, x + 1, y - 1, f);
+        if (x < w - 1 && y < h - 1) visit(i + row + 1, px + row + 1, x + 1, y + 1, f);
       }
       if ((s & 7) == 1) s = (unsigned char)((s & ~7) | 2);
     }

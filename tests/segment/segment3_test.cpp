@@ -178,6 +178,69 @@ TEST_F(segment3_test, the_frame_step_picks_the_frames_in_line_with_the_click) {
   EXPECT_EQ(grassfire::frames, 3);
 }
 
+TEST_F(segment3_test, the_distance_limit_stops_growing_and_a_frame_without_a_pose_lies_beyond_it) {
+  volume_image v(16, 16, 10);
+  v.box(2, 2, 0, 13, 13, 9, 200);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  load_volume(v, 0.1, 0.12); // pixels of 1 mm, slices 1.2 mm apart
+  bufp->positions[6] = counted_array_ptr<float>();
+  struct limit_case {
+    long range; // mm
+    std::vector<int> frames;
+  };
+  // Clicked in frame 4. Without a limit no pose is read; with one, frame 6
+  // lies beyond it and so does all past it; 3 mm reaches two slices down.
+  const limit_case cases[] = {{0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, {300, {0, 1, 2, 3, 4, 5}}, {3, {2, 3, 4, 5}}};
+  scripted_port port;
+  port_guard guard(&port);
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(c.range);
+    object(0).sets.clear();
+    settings({.range = c.range});
+    grassfire::segment3(4, 8, 8, 0, 0.0);
+    base_res_t::make_pending_writes_happen();
+    EXPECT_EQ(frames_of(0), c.frames);
+  }
+}
+
+TEST_F(segment3_test, too_many_columns_or_slices_are_refused_with_an_error) {
+  volume_image v(16, 16, 2);
+  v.box(2, 2, 0, 13, 13, 1, 200);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  load_volume(v);
+  constexpr long count = 32768;
+  bufp->images.resize(count); // frames past the first two have no pixels
+  res->RES_BUF_FRAMES->write_no_changeprocs(count);
+  base_res_t::make_pending_writes_happen();
+  struct refuse_case {
+    long width, step;
+    const char *error; // nullptr: the run goes ahead
+  };
+  const refuse_case cases[] = {
+      {40000, 1, "Frames of 40000 x 16 pixels are too large to segment"},
+      {16, 1, "32768 slices are too many to segment through the frames; use a larger frame gap"},
+      {16, 2, nullptr},
+  };
+  for (const refuse_case &c : cases) {
+    SCOPED_TRACE(c.width * 10 + c.step);
+    object(0).sets.clear();
+    settings({}, 1, c.step);
+    res->RES_BUF_WIDTH->write_no_changeprocs(c.width);
+    base_res_t::make_pending_writes_happen();
+    scripted_port port;
+    port_guard guard(&port);
+    log_capture log;
+    grassfire::segment3(0, 8, 8, 0, 0.0);
+    base_res_t::make_pending_writes_happen();
+    std::vector<std::string> errors;
+    for (const captured_log &e : log.entries())
+      if (e.level == wxLOG_Error) errors.push_back(e.text);
+    EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(frames_of(0), c.error ? std::vector<int>{} : std::vector<int>{0});
+    EXPECT_EQ(port.progress_titles.empty(), c.error != nullptr);
+  }
+}
+
 // Three blobs over several slices and one larger blob in a single slice.
 volume_image blobs() {
   volume_image v(64, 64, 20);
@@ -381,6 +444,70 @@ TEST_F(segment3_test, a_failed_ridge_pass_leaves_its_marks_and_gives_back_its_vo
   EXPECT_GT(hits_rejected, 0) << "its hits carry the ridge rejection mark";
   EXPECT_EQ(hits_left, 0);
   EXPECT_EQ(grown[v.index(15, 10, 7)] & 7, 0) << "the plate is not taken";
+}
+
+// Two thresholded plates in one slice joined by a faint one: the ridge sheet
+// over the faint plate lands on the far plate and carries the region there.
+TEST_F(segment3_test, a_ridge_sheet_over_a_faint_plate_lands_on_the_far_one) {
+  volume_image v(24, 24, 12);
+  v.box(2, 1, 6, 8, 22, 6, 250);
+  v.box(9, 1, 6, 14, 22, 6, 110); // below the threshold of 127
+  v.box(15, 1, 6, 21, 22, 6, 250);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  struct ridge_case {
+    bool ridges;
+    long jump;
+    int faint, far;
+  };
+  // Ridges on with no jump threshold trace nothing.
+  const ridge_case cases[] = {{false, 0, 0, 0}, {true, 0, 0, 0}, {true, 25, 2, 2}};
+  for (const ridge_case &c : cases) {
+    SCOPED_TRACE("ridges " + std::to_string(c.ridges) + " jump " + std::to_string(c.jump));
+    settings({.ridges = c.ridges});
+    set_run(v, c.jump);
+    std::vector<unsigned char> state(v.px.size(), 0);
+    std::vector<unsigned char *> t = v.table();
+    grassfire::cancelled = false;
+    ASSERT_TRUE(grassfire::grow3(state.data(), t.data(), {4, 10, 6}, true, nullptr));
+    long faint = 0, far = 0, outside = 0;
+    for (int f = 0; f < v.frames; ++f)
+      for (int y = 0; y < v.h; ++y)
+        for (int x = 0; x < v.w; ++x) {
+          const int code = state[v.index(x, y, f)] & 7;
+          const unsigned char value = v.at(x, y, f);
+          faint += value == 110 && code == c.faint;
+          far += x >= 15 && value == 250 && code == c.far;
+          outside += value == 0 && code != 0;
+        }
+    EXPECT_EQ(faint, 6 * 22) << "every voxel of the faint plate";
+    EXPECT_EQ(far, 7 * 22) << "every voxel of the far plate";
+    EXPECT_EQ(outside, 0);
+  }
+}
+
+// Two blocks against a failing gap plane that a patch of dark but
+// thresholded voxels bridges: the valley sheet over the patch becomes a
+// barrier, and the blocks fall apart into two objects.
+TEST_F(segment3_test, a_valley_sheet_over_a_bridge_splits_the_blocks_into_objects) {
+  volume_image v(24, 24, 12);
+  v.box(1, 1, 0, 10, 22, 11, 250);
+  v.box(11, 1, 0, 11, 22, 11, 100);  // the gap, failing
+  v.box(11, 12, 1, 11, 14, 10, 140); // the bridge, passing, off the outer slices
+  v.box(12, 1, 0, 22, 22, 11, 250);
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  struct valley_case {
+    bool valleys;
+    long jump;
+    std::vector<int> codes; // near block, bridge, far block
+  };
+  const valley_case cases[] = {{false, 25, {2, 2, 2}}, {true, 0, {2, 2, 2}}, {true, 25, {2, 0, 3}}};
+  for (const valley_case &c : cases) {
+    SCOPED_TRACE("valleys " + std::to_string(c.valleys) + " jump " + std::to_string(c.jump));
+    settings({.valleys = c.valleys});
+    long n = 2;
+    const std::vector<unsigned char> state = run_volume(v, {10, 3, 5}, c.jump, n);
+    EXPECT_EQ(codes_at(state, v, {{5, 10, 5}, {11, 13, 5}, {18, 10, 5}}), c.codes);
+  }
 }
 
 TEST_F(segment3_test, cancelling_at_any_pulse_adds_nothing_from_an_unfinished_volume) {
