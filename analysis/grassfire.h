@@ -16,8 +16,13 @@
 #include "core/contour.h"
 #include "core/geometry.h"
 
+#include <wx/string.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <vector>
+
+struct ui_port;
 
 class grassfire {
 public:
@@ -101,6 +106,71 @@ public:
   // The state buffer's allocation: memory from new[], or null when there is
   // none to be had. Tests replace it to see the failure path.
   static unsigned char *(*allocate_state)(std::size_t bytes);
+
+  // --- growing through the frames ---
+  // The state volume holds frames x h x w bytes, voxel (x, y, f) at
+  // (f * h + y) * w + x; slice f is data frame foff + f * finc. Its low three
+  // bits are the codes above; the high bits are the sheet tracing's marks:
+  static constexpr unsigned char ridge_rejected = 8, valley_rejected = 16, hit_mark = 32, ridge_sheet = 64,
+                                 valley_sheet = 128;
+  // The frame table gives each slice's 8-bit pixels (w x h, row by row).
+
+  // The progress of the run in progress (null outside a run) and whether its
+  // user cancelled: once cancelled every later pulse answers false.
+  static ui_port *progress;
+  static bool cancelled;
+  static bool pulse(const wxString &message);
+  // Microseconds on a steady clock for the run's stopwatch; tests replace it.
+  static int64_t (*clock_us)();
+
+  // Grows from the clicked pixel through every RES_SEGMENT_FRAME-th frame of
+  // the frame buffer, fills and splits the region and adds each slice's
+  // contours to the current object and those after it.
+  static void segment3(short frame, short x, short y, long jump, double simplify);
+
+  // The distance limit of a run: each slice's pixel plane in the world, and
+  // the seed's world position. A slice without a pose lies beyond it.
+  struct slice_limit {
+    std::vector<matrix16d> pose;
+    std::vector<char> has_pose;
+    vertex3d seed;
+    double xscale = 0, yscale = 0, limit2 = 0;
+    bool beyond(long x, long y, long f) const;
+  };
+
+  // The volume stages on a table of 8-bit slices (statics w, h, frames and
+  // jump_thresh set): clears the state, grows from the seed (or from every
+  // thresholded voxel when not connected), trims to the box, fills and, for
+  // n >= 2, labels; n receives the number of objects. False when the user
+  // cancelled before every stage had finished.
+  static bool segment_volume(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
+                             const slice_limit *limit, long &n);
+  // The growing alone, on a cleared state volume; false when cancelled.
+  static bool grow3(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
+                    const slice_limit *limit);
+  // The 3D box of the grown voxels widened by two and clipped; drops every
+  // mark and clears barriers.
+  static void get_extents3(unsigned char *state);
+  // Drops the marks and barriers of the box when tracing was on.
+  static void remove_ridge_labels3(unsigned char *state);
+  // Examines neighbour (x, y, f) of the wave, of code 0, failing the threshold
+  // and not excluded: bridges a gap or traces a sheet; may add to next.
+  static void ignited3(unsigned char *state, unsigned char **frame_table, int x, int y, int f,
+                       std::vector<vertex3s> &next);
+  // The sheet score of voxel p given the previous normal d (zero: none); *out
+  // receives the sheet normal. May mark p rejected.
+  static int direction3(unsigned char *state, unsigned char **frame_table, vertex3s p, vertex3d d, int mode,
+                        bool polarity, vertex3d *out);
+  // The bound on a sheet's size at that jump threshold.
+  static double sheet_limit(long jump);
+  // Fills holes and concavities of the grown region inside the box.
+  static void fill_in_holes3(unsigned char *state, unsigned char **frame_table);
+  // Splits the region into parts that span more than one slice: the seed's
+  // part gets code 2, the largest others 3, 4, ...; n in: objects wanted,
+  // out: labels used.
+  static void label_object3(vertex3s seed, long &n, unsigned char *state, unsigned char **frame_table);
+  // Checks the neighbour tables against the offsets they name.
+  static bool test_vinc3_connections();
 
 private:
   // One ridge or valley pass from pixel p; true when the line held.

@@ -198,10 +198,12 @@ long thickness::fit_layers() {
           if (k + 1 < n && sh.rising(k)) {
             if (i0 == no_edge || D1[(size_t)k] > D1[(size_t)i0]) i0 = k;
           } else if (k + 1 < n && sh.falling(k)) {
-            // Without a candidate only the edge-moving rule applies.
+            // Without a candidate only the edge-moving rule applies. An edge
+            // moves only to a fall that reaches the threshold: the turning
+            // points of noise in a flat background would walk it to the line end.
             if (i0 != no_edge && D1[(size_t)i0] - D1[(size_t)k] >= T) {
               i1 = k;
-            } else if (i0 == no_edge || D1[(size_t)i0] - D1[(size_t)x1] < T) {
+            } else if (-D1[(size_t)k] >= T && (i0 == no_edge || D1[(size_t)i0] - D1[(size_t)x1] < T)) {
               i0 = no_edge;
               x1 = k;
             }
@@ -213,9 +215,10 @@ long thickness::fit_layers() {
           if (sh.falling(k - 1)) {
             if (o1 == no_edge || D1[(size_t)k] < D1[(size_t)o1]) o1 = k;
           } else if (sh.rising(k - 1)) {
+            // As inwards: the edge moves only to a rise that reaches the threshold.
             if (o1 != no_edge && D1[(size_t)k] - D1[(size_t)o1] >= T) {
               o0 = k;
-            } else if (o1 == no_edge || D1[(size_t)x0] - D1[(size_t)o1] < T) {
+            } else if (D1[(size_t)k] >= T && (o1 == no_edge || D1[(size_t)x0] - D1[(size_t)o1] < T)) {
               o1 = no_edge;
               x0 = k;
             }

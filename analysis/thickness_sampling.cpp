@@ -7,6 +7,7 @@
 
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
+#include "volume/bicubic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,39 +18,20 @@ constexpr double none = 1e10;
 // W as a settings file may hold it is capped before (2W+1)^2 lines are laid.
 constexpr long max_width = 50;
 
-// Mitchell-Netravali kernel with B = C = 1/3.
-inline double mitchell(double t) {
-  t = std::fabs(t);
-  if (t < 1) return (7.0 / 6.0) * t * t * t - 2 * t * t + 8.0 / 9.0;
-  if (t < 2) return -(7.0 / 18.0) * t * t * t + 2 * t * t - (10.0 / 3.0) * t + 16.0 / 9.0;
-  return 0;
-}
-
-template <class P> double bicubic(const P *px, const thickness_settings &s, long col, long row, double dx, double dy) {
-  const long w = s.buf_width, h = s.buf_height;
-  if (!px || col < 0 || col >= w - 1 || row < 0 || row >= h - 1) return s.invalid;
-  const double wx[4] = {mitchell(1 + dx), mitchell(dx), mitchell(1 - dx), mitchell(2 - dx)};
-  const double wy[4] = {mitchell(1 + dy), mitchell(dy), mitchell(1 - dy), mitchell(2 - dy)};
-  double v = 0;
-  for (int j = 0; j < 4; ++j) {
-    const long r = std::clamp(row - 1 + j, 0L, h - 1);
-    const P *line = px + r * w;
-    double sum = 0;
-    for (int i = 0; i < 4; ++i)
-      sum += wx[i] * line[std::clamp(col - 1 + i, 0L, w - 1)];
-    v += wy[j] * sum;
-  }
-  return v * s.hum + s.hub;
+template <class P>
+double thickness_bicubic(const P *px, const thickness_settings &s, long col, long row, double dx, double dy) {
+  if (!px) return s.invalid;
+  return bicubic_value(px, s.buf_width, s.buf_height, col, row, dx, dy, s.hum, s.hub, s.invalid);
 }
 
 } // namespace
 
 double thickness::interp(const unsigned short *pixels, long column, long row, double dx, double dy) const {
-  return bicubic(pixels, settings, column, row, dx, dy);
+  return thickness_bicubic(pixels, settings, column, row, dx, dy);
 }
 
 double thickness::interp(const unsigned char *pixels, long column, long row, double dx, double dy) const {
-  return bicubic(pixels, settings, column, row, dx, dy);
+  return thickness_bicubic(pixels, settings, column, row, dx, dy);
 }
 
 void thickness::fit_at_point(long frame_index, vertex3d p, vertex3d n, bool fixed_mode, double value, vertex3d dir,
@@ -79,7 +61,7 @@ void thickness::fit_at_point(const thickness_settings &s, long frame_index, vert
     outer_layer = s.outer_layer;
     offset = value;
   }
-  in_frame = s.in_frame || !bufp->positioncp(frame_index);
+  in_frame = s.in_frame || !bufp->pose_of(frame_index);
   if (reversed) n = -n, dir = -dir;
   const long W = line_width, K = 2 * W + 1;
   const double L = line_length, pf = point_fraction;

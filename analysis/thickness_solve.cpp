@@ -41,10 +41,10 @@ struct frame_reader {
     }
     if (!grid) return;
     distance.assign((size_t)frames, NAN);
-    const counted_array_ptr<float> here = bufp->positioncp(measured);
+    const float *here = bufp->pose_of(measured);
     if (!here) return;
     for (long f = 0; f < frames; ++f) {
-      const counted_array_ptr<float> pose = bufp->positioncp(f);
+      const float *pose = bufp->pose_of(f);
       if (!pose) continue;
       const double dx = pose[0] - here[0], dy = pose[1] - here[1], dz = pose[2] - here[2];
       const double dd = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -67,14 +67,14 @@ struct frame_reader {
     long f = measured < frames - 1 ? measured : measured - 1;
     auto d = [&](long k) { return distance[(size_t)k]; };
     if (std::isnan(d(f)) || std::isnan(d(f + 1))) return inv;
-    while (h < d(f) && f > 0) {
+    // The walk stops before a frame without a pose; a height past it is then
+    // outside the pair and invalid, unless it lies on the last posed frame
+    // within the tolerance below (as a line one frame spacing away does when
+    // rounding puts it a hair beyond).
+    while (h < d(f) && f > 0 && !std::isnan(d(f - 1)))
       --f;
-      if (std::isnan(d(f))) return inv;
-    }
-    while (h > d(f + 1) && f + 1 < frames - 1) {
+    while (h > d(f + 1) && f + 1 < frames - 1 && !std::isnan(d(f + 2)))
       ++f;
-      if (std::isnan(d(f + 1))) return inv;
-    }
     if (d(f + 1) == d(f)) return inv;
     double w = (h - d(f)) / (d(f + 1) - d(f));
     if (h < d(f) || h > d(f + 1)) {

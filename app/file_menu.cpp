@@ -1,19 +1,25 @@
-// The File menu's document and settings commands: they ask the user and hand the
+// The File menu's document, export and settings commands: they ask the user and hand the
 // work to the headless document and settings functions.
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
+#include "app/reslice_slice_source.h"
+#include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "volume/colour_tables.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
+#include "volume/frame_export.h"
 #include "volume/settings_file.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
+
+#include <cmath>
 
 namespace {
 
@@ -102,6 +108,59 @@ void MainFrame::OnFileExportData(wxCommandEvent &) {
   if (path.empty()) return;
   // The path's own extension decides compression and the NRRD layout.
   dicom_utility::create_voxel_data(wxFileName(path), filter <= 1 ? 0 : 1, -2);
+}
+
+void MainFrame::OnFileExportFrames(wxCommandEvent &) {
+  const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), (long)bufp->images.size());
+  wxString text = wxString::Format("%li", res->RES_BUF_CURRENT_FRAME->read(nullptr));
+  if (!ask_text(this,
+                "Frames to include in the export, for instance:\n\n   1,4,5        - frames 1, 4 and 5 only\n   "
+                "2,10:40    - frame 2 and 10 to 40 inclusive\n   0:2:500    - every other frame from 0 to 500",
+                "Export frame range", &text))
+    return;
+  const frame_selection selection = parse_frame_list(text, frames);
+  if (selection.count == 0) {
+    message_box_request request;
+    request.message = "No valid frames in specified range - nothing to save!";
+    request.caption = "Export specific frames";
+    request.style = wxOK | wxICON_WARNING;
+    show_message_box(this, request);
+    return;
+  }
+  int filter = 0;
+  const wxString path = ui().file_chooser(
+      "Export specific frames as", document_folder(), wxString(),
+      "Dorvanix file|*.dq|Windows bitmap|*.bmp|PNG file|*.png|JPEG file|*.jpeg|TIFF file|*.tiff", true, &filter);
+  if (path.empty()) return;
+  if (filter >= 1 && filter <= 4) {
+    export_frame_images(selection, path, filter, [](const unsigned char *grey, int w, int h, unsigned char *rgb) {
+      if (colourmap)
+        colourmap->map_to_rgb(grey, w, h, rgb, w, h, 1);
+      else
+        grey_to_rgb(grey, w, h, rgb);
+    });
+    return;
+  }
+  const wxString question = unsaved_changes_question();
+  if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
+  if (export_frames_as_data_set(selection, path)) show_frame_count(*this);
+}
+
+void MainFrame::OnFileExportVoxels(wxCommandEvent &) {
+  const std::unique_ptr<reslice_slice_source> source = program_slice_source();
+  if (!source) return;
+  double near_offset = 0, far_offset = 0;
+  source->extent(&near_offset, &far_offset);
+  const reslice_info plane = source->plane();
+  const int choice = ui().choice("Resolution and slice spacing of output data\n(and approximate size in Mb)",
+                                 "Export voxel resolution",
+                                 resolution_choice_texts(std::fabs(far_offset - near_offset), plane.width, plane.height,
+                                                         res->RES_XSCALE->read(nullptr)),
+                                 0);
+  if (choice < 0 || choice >= resolution_choice_count) return;
+  const wxString path =
+      ui().file_chooser("Export resliced data as", document_folder(), wxString(), "Dorvanix file|*.dq", true);
+  if (!path.empty()) export_resliced_data(*source, choice, path);
 }
 
 void MainFrame::OnFileClose(wxCommandEvent &) {

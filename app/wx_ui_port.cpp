@@ -10,6 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/utils.h>
 
 // The generic box's header needs the common one first.
 #include <wx/msgdlg.h>
@@ -88,12 +89,30 @@ bool wx_ui_port::progress_update(int value, const wxString &message) {
   return b.dialog->Update(progress_value(value, b.maximum), message);
 }
 
+bool wx_ui_port::progress_pulse(const wxString &message) {
+  if (bars_.empty()) return true;
+  bar &b = bars_.back();
+  if (!b.dialog) {
+    if (!message.empty()) wxLogDebug("%s", message);
+    return true;
+  }
+  return b.dialog->Pulse(message);
+}
+
 void wx_ui_port::progress_end() {
   // An end without a begin (a failed read ends a bar it may not have opened) changes nothing.
   if (!bars_.empty()) bars_.pop_back();
 }
 
 void wx_ui_port::close_progress() { bars_.clear(); }
+
+void wx_ui_port::let_events_through() {
+  // Every window but the progress dialog takes no input meanwhile, so no menu,
+  // tool or key starts another command (in a script, where there is no
+  // dialog, none at all).
+  wxWindow *keep = bars_.empty() ? nullptr : bars_.back().dialog.get();
+  wxSafeYield(keep, true);
+}
 
 int wx_ui_port::choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) {
   if (base_res_t::in_script() || items.empty()) return default_ui_port().choice(message, caption, items, initial);

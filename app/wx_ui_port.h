@@ -20,7 +20,9 @@ public:
   void message(const wxString &message, const wxString &caption) override;
   void progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) override;
   bool progress_update(int value, const wxString &message) override;
+  bool progress_pulse(const wxString &message) override;
   void progress_end() override;
+  void let_events_through() override;
   int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override;
   wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                         const wxString &wildcard, bool save, int *filter_index = nullptr) override;

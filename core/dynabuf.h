@@ -104,6 +104,11 @@ public:
   // Counted copies; null (or 0) with a debug message for an index out of range.
   cip_t imagecp(long index);
   counted_array_ptr<float> positioncp(long index);
+  // The pose of a frame without taking a share (null for none or out of
+  // range), for readers on worker threads while the frames stay loaded.
+  const float *pose_of(long index) const {
+    return index >= 0 && index < (long)positions.size() ? positions[(size_t)index].get() : nullptr;
+  }
   uint64_t timestamp(long index);
 
   // (0, 0) drops every frame; (a > 0, 0) drops frames a to the end; 0 <= a < b

@@ -83,3 +83,8 @@ bool landmarks::find_surf(int n, int object, const_iterator *found) const {
 long landmarks::add(vertex3d position, int side, int vertebra) {
   return spine_proc ? spine_proc(*this, position, side, vertebra) : -1;
 }
+
+void landmarks::change_object(int from, int to) {
+  for (landmark_t &l : *this)
+    if (l.kind == LMARK_SURFACE && l.object == from) l.object = to;
+}

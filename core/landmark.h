@@ -53,6 +53,9 @@ public:
   // Appends a surface landmark on that object under the first free name
   // "Surface %i", counting from 1. Returns its index.
   long add(vertex3d position, vertex3d normal, int object);
+  // Every surface landmark of object `from` moves to object `to`; other
+  // landmarks stay as they are.
+  void change_object(int from, int to);
   // Places the spine landmark of that side and vertebra: the spine rules move it
   // when it exists and append it otherwise. Returns its index, or -1 when nothing
   // was placed (no spine rules installed, or no such landmark).

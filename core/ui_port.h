@@ -15,7 +15,14 @@ struct ui_port {
   // Progress: begin, then update with a value in [0, maximum] (false = the user cancelled).
   virtual void progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) = 0;
   virtual bool progress_update(int value, const wxString &message) = 0;
+  // Shows that work goes on when its share done is unknown; false once the user
+  // has cancelled, like progress_update.
+  virtual bool progress_pulse(const wxString &message) = 0;
   virtual void progress_end() = 0;
+  // Lets pending events through once during a long operation on the event
+  // thread (views repaint, the progress dialog's Cancel answers); no other
+  // command can start meanwhile. Nothing happens without a display.
+  virtual void let_events_through() {}
   // One choice from a list: its index, or -1 when cancelled.
   virtual int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) = 0;
   // A file name to open or save; empty when cancelled. When filter_index is

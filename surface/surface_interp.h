@@ -208,17 +208,32 @@ public:
 
   surf_t surf;
 
-  // --- Colouring (surf_colour_thickness.cpp) ---
-  // The value of the shown thickness measure at each vertex; present exactly
-  // while a measure is shown, when the vertex greys are its colour indices.
+  // --- Colouring (surf_colour_thickness.cpp, surf_outliers.cpp) ---
+  // The value of the shown thickness measure at each vertex, 0 where none;
+  // present while a measure is shown, when the vertex greys are its colour
+  // indices (1-255, 0 no value).
   std::unique_ptr<double[]> vertex_shown_value;
   bool measure_shown() const { return vertex_shown_value != nullptr; }
-  // Sets every vertex grey for display: a shown measure keeps its colour
-  // indices, else a surface with a compounding depth compounds the image data,
-  // else every grey becomes 0. vals and offs are set to null (no smoothed
-  // copies); errs, when given, receives a new array of the measure's errors
-  // (1e10 where it has none), which the caller frees with delete[].
+  // Colours the surface by measure `kind` (0 thickness, 1 mass, 2 density,
+  // 3 blur, 4 endocortical, 5 inner density, 6 outer gap, 7 outer density,
+  // 8 inner gap, 9 offset), rejecting outliers and, by RES_THICKNESS_SMOOTH,
+  // filling holes and smoothing over the mesh. A kind whose arrays are
+  // missing (or estimation results) is not coloured: the greys are compounded
+  // from the image data, or 0. Each output given is set to null, then: vals
+  // and offs receive the smoothed values (less the kind's zero) and offsets
+  // when smoothing ran on a surface with offsets and both were asked for;
+  // errs receives the errors (smoothed, or the kind's own with outliers at
+  // 1e10). The caller frees them with delete[].
   void colour_thickness(long kind, double **vals, double **offs, double **errs);
+  // out (np entries): true for every vertex to be treated as an outlier of
+  // `kind` (folded displaced layers, too far from the surface or from a
+  // second surface).
+  void find_outliers(bool *out, long kind) const;
+  // Smoothed (RES_THICKNESS_MAP_DIRECTION 1) or optimal (2) mapping
+  // directions in mapping_direction, refined over at most `iterations`
+  // iterations; `distance` (cm) is the inner depth while no mapping exists.
+  // Other directions drop mapping_direction. Drops vertex_extra either way.
+  void standard_smooth_normals(int iterations, double distance);
   // --- end of colouring ---
 
   // Slowest progress reporting: microseconds between updates (tests lower it).
@@ -246,6 +261,21 @@ public:
   bool fwhm_pending = false;
   bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }
   bool have_density() const { return vertex_density && !fwhm_pending; }
+  // The inverse-variance sums over the vertices whose error is valid (not
+  // 1e10, above 0): sum of value/e^2 and of 1/e^2. False when either array is
+  // null.
+  bool calc_average_thickness(const double *values, const double *errs, double &sum, double &weight) const;
+  // Turns the masses of an estimation run into thicknesses at cortical
+  // density `density`; does nothing unless fwhm_pending is set.
+  void correct_fwhm_thickness(double density);
+  // Fits the layer model at every vertex and stores the measures (the
+  // mapping, analysis/surface_mapping.cpp). With the fifteen estimation cells
+  // given (density histogram, results, blur sums) it estimates the global
+  // density instead; all null maps.
+  void calc_thickness(double *weighted_density, double *bin_weight, double *weighted_square, double *density,
+                      double *density_var, double *background, double *background_var, double *blur, double *blur_var,
+                      double *sum_wz2, double *sum_ws2, double *sum_w, double *sum_ws2z2, double *sum_wz4,
+                      double *quality);
   // --- end of measures ---
 
   // ---- Picking and compounding image data (surf_pick.cpp, surf_compound.cpp) ----

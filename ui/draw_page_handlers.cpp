@@ -101,9 +101,12 @@ void MainFrame::OnObjectSlider(wxScrollEvent &event) {
   if (n < 0 || n >= (long)o.sets.size()) return;
   const long frame = o.sets[n].frame;
   if (frame < 0 || frame >= res->RES_BUF_FRAMES->read(nullptr)) return;
-  // Set before the write: the refresh the write causes is the one that reports.
+  // Set before the write: the refresh the write causes is the one that reports. A write
+  // that moves no frame (the drag's closing events) runs no refresh, and the flag must
+  // not wait for a later, mere frame change.
   object_slider_moved = true;
   res->RES_BUF_CURRENT_FRAME->write(frame);
+  object_slider_moved = false;
 }
 
 void MainFrame::OnObjectName(wxCommandEvent &event) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 class shader;
+struct texture_kind;
 class qz_fonts;
 struct screenshot_pixels;
 
@@ -89,6 +90,8 @@ public:
   bool plane_texture_valid[outline_reslice_planes] = {};
   GLuint plane_texture[outline_reslice_planes] = {};
   int64_t plane_texture_width[outline_reslice_planes] = {}, plane_texture_height[outline_reslice_planes] = {};
+  // The size of the image each plane texture holds.
+  long plane_image_width[outline_reslice_planes] = {}, plane_image_height[outline_reslice_planes] = {};
 
   // What this paint has drawn so far; the volume pass reads them.
   bool peeling_done = false;
@@ -135,6 +138,13 @@ private:
   void generate_reslice_texture(int plane);
   bool display_current_frame(long frame, bool depth_peeling);
   void display_reslice_plane(int plane, bool depth_peeling);
+  // The part the current frame and the planes share: an image of width × height
+  // 8-bit pixels as `texture` (false, texture invalid, when it could not be made),
+  // and a 20-float quad (four positions, then four texture coordinates) drawn
+  // textured at the plane opacity, with `to_ndc` as the program's matrix.
+  bool load_texture(GLuint texture, const unsigned char *image, long width, long height, const texture_kind &kind,
+                    int64_t *texture_width, int64_t *texture_height);
+  void draw_textured_quad(GLuint texture, const float *quad, const matrix16d &to_ndc, bool depth_peeling);
   void display_outlines_and_contours();
   void display_curves();
   void display_landmarks();

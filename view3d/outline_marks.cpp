@@ -117,23 +117,29 @@ void outline_canvas::display_landmarks() {
   if (!marks) return;
   const bool spine_task = r.RES_SPINE_TASK->value;
   glMatrixMode(GL_MODELVIEW);
-  for (const landmark_t &l : *marks) {
+  for (size_t i = 0; i < marks->size(); ++i) {
+    const landmark_t &l = (*marks)[i];
     if (l.kind == LMARK_2D) continue;
     const colour_t &oc = r.RES_OBJECT->value[l.object >= 0 && l.object < res_object_count ? l.object : 0].colour;
     const unsigned char rgb[3] = {oc.r, oc.g, oc.b};
     const rgba colour = landmark_colour(l.kind, rgb);
     glColor4fv(colour.data());
     landmarks_drawn = true;
-    glPushMatrix();
-    glTranslated(l.position.x, l.position.y, l.position.z);
-    draw_sphere(1.5 * get_sphere_factor(l.position));
-    glPopMatrix();
+    // The landmark being dragged shows only its name, where it is now.
+    const bool dragged = view.moving_landmark && long(i) == view.selected_landmark;
+    const vertex3d at = dragged ? view.landmark_position : l.position;
+    if (!dragged) {
+      glPushMatrix();
+      glTranslated(at.x, at.y, at.z);
+      draw_sphere(1.5 * get_sphere_factor(at));
+      glPopMatrix();
+    }
     wxString label = l.name;
     if (l.kind == LMARK_SPINE && spine_task) {
       if (!r.RES_SPINE_DISP_LANDMARK_NAMES->value) continue;
       if (l.vertebra >= 0) label = spine_side_word(l.name);
     }
-    draw_label(label, l.position, vertex3d(0.32, 0.6, 0), colour.data());
+    draw_label(label, at, vertex3d(0.32, 0.6, 0), colour.data());
   }
   if (spine_task) display_spine();
 }

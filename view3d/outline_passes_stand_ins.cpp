@@ -4,7 +4,5 @@
 
 #include "view3d/outline_canvas.h"
 
-void outline_canvas::generate_reslice_texture(int) {}
-void outline_canvas::display_reslice_plane(int, bool) {}
 void outline_canvas::depth_of_field() {}
 void outline_canvas::volume_render(bool, bool, bool) {}

@@ -4,6 +4,8 @@
 // reader entry with the protocol all readers share, and the windowing of 16-bit
 // frames into the 8-bit images every view uses.
 
+#include "core/geometry.h"
+
 #include <wx/filename.h>
 #include <wx/string.h>
 
@@ -165,6 +167,19 @@ public:
   // -2 the image data, -1 the label volume of every object's surface, 0 or
   // more that object's mask.
   static void create_voxel_data(wxFileName file, int format, int what);
+
+  // The bicubic value of a frame (RES_BUF_WIDTH x RES_BUF_HEIGHT stored
+  // pixels) at column x + fx, row y + fy, in data units; the padding in data
+  // units from the last column or row on and outside.
+  static double interp(unsigned short *pixels, long x, long y, double fx, double fy);
+  static double interp(unsigned char *pixels, long x, long y, double fx, double fy);
+  // Samples the loaded stack at `count` evenly spaced points from start to end
+  // (world, cm) into values (data units), averaged over a disc of parallel
+  // segments `radius` pixels wide; keep_low keeps points between a frame above
+  // the background and one at or below it. False (values untouched) when no
+  // imported volume is loaded, count < 2, radius < 0 or a frame has no pose;
+  // false also when a frame's image is missing.
+  static bool sample_on_line(vertex3d start, vertex3d end, int count, double *values, int radius, bool keep_low);
 
   // Frame order and the positions stored in the tables.
   static bool check_dicom_frames();

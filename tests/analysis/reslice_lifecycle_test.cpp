@@ -120,6 +120,7 @@ struct meddling_port final : ui_port {
     }
     return true;
   }
+  bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
   void progress_end() override {}
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-constexpr long H = slab_height, frames = slab_frames;
+constexpr long W = slab_width, H = slab_height, frames = slab_frames;
+constexpr double pixel = slab_pixel;
 
 class sampling_test : public catalogue_fixture {
 protected:
@@ -132,6 +134,69 @@ TEST_F(sampling_test, a_disc_of_w_1_needs_all_five_lines) {
   for (double v : t.profile)
     EXPECT_EQ(v, invalid);
   EXPECT_FALSE(t.fitted);
+}
+
+TEST_F(sampling_test, grid_lines_read_only_frames_with_a_pose) {
+  res->RES_THICKNESS_WIDTH->write(1); // the disc reaches one frame either side of frame 4
+  struct row {
+    long without_pose;
+    bool fitted;
+  };
+  for (row k : {row{-1, true}, row{2, true}, row{8, true}, row{3, false}, row{5, false}}) {
+    counted_array_ptr<float> kept;
+    if (k.without_pose >= 0) std::swap(kept, bufp->positions[(size_t)k.without_pose]);
+    measure();
+    if (k.without_pose >= 0) std::swap(kept, bufp->positions[(size_t)k.without_pose]);
+    ASSERT_TRUE(t.sampled) << k.without_pose;
+    EXPECT_FALSE(t.in_frame) << k.without_pose;
+    EXPECT_EQ(t.fitted, k.fitted) << k.without_pose;
+    if (k.fitted) {
+      EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.05) << k.without_pose;
+    } else {
+      // Lines through the frame without a pose read nothing, and no sample has all five.
+      for (double v : t.profile)
+        EXPECT_EQ(v, -1024) << k.without_pose;
+    }
+  }
+}
+
+TEST_F(sampling_test, the_binarised_estimate_over_five_lines_finds_cortex_and_endocortical_edge) {
+  // Five rows whose cortex ends 0.4 pixels further in each: one by one the
+  // lines fall to the inner density, a ramp in their average.
+  const double s = 0.1 / 2.3548 / pixel;
+  auto phi = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
+  const double first_end = 30, last_end = first_end + 4 * 0.4;
+  unsigned short *p16 = bufp->images[4].ptr->pixels16;
+  for (long y = 0; y < H; ++y)
+    for (long x = 0; x < W; ++x) {
+      const double end = first_end + 0.4 * std::clamp(y - 30L, 0L, 4L);
+      p16[y * W + x] = (unsigned short)std::lround(1024 + 50 + 1150 * phi(x + 0.5 - 20) - 950 * phi(x + 0.5 - end));
+    }
+  resource_t &r = *res;
+  r.RES_THICKNESS_IN_FRAME->write(true);
+  r.RES_THICKNESS_WIDTH->write(2);
+  r.RES_THICKNESS_THRESHOLD->write(true);
+  r.RES_THICKNESS_ENDO_MODEL->write(true);
+  measure(32.5); // the lines run along rows 30 to 34
+  ASSERT_TRUE(t.fitted);
+  ASSERT_EQ(t.num_lines, 5);
+  // Positions from the line start, 16 pixels outside the point.
+  auto cm = [](double col) { return (col - 4) * pixel; };
+  // The outer edge lies between samples, the inner edge where the first line
+  // has fallen, the endocortical edge half a sample past the last line's fall
+  // (samples are half a pixel apart).
+  EXPECT_NEAR(t.outer_edge, cm(20), 0.3 * pixel);
+  EXPECT_NEAR(t.inner_edge, cm(first_end), 0.6 * pixel);
+  EXPECT_GT(t.endo_edge, cm(last_end));
+  EXPECT_LT(t.endo_edge, cm(last_end + 1));
+  EXPECT_EQ(t.endo_error, 1e-4);
+  EXPECT_NEAR(t.density_a, 50, 5);
+  EXPECT_NEAR(t.density_b, 1200, 5);
+  // A single line has no fraction of lines to read: the plain threshold estimate runs.
+  r.RES_THICKNESS_WIDTH->write(0);
+  measure(32.5);
+  ASSERT_TRUE(t.fitted);
+  EXPECT_EQ(t.endo_edge, 0);
 }
 
 TEST_F(sampling_test, recalc_does_nothing_unsampled_and_passes_offset_0_after_a_reversal) {

@@ -23,6 +23,7 @@ struct truth_case {
   const char *what;
   bool density_known; // RES_THICKNESS_B at the truth, blur fitted
   bool check;         // assert the limits (the other case only prints)
+  double worst_mm;    // when above 0: every fit succeeds and none errs by more
 };
 
 class truth_test : public ::testing::TestWithParam<truth_case> {};
@@ -33,6 +34,7 @@ TEST_P(truth_test, thickness_error_per_band) {
   ASSERT_GT(set.profiles.size(), 100u);
   std::vector<thickness_band> bands = thickness_bands();
   thickness t;
+  long wrong = 0;
   for (const truth_profile &p : set.profiles) {
     thickness_settings s; // catalogue defaults
     if (!k.density_known) {
@@ -43,10 +45,17 @@ TEST_P(truth_test, thickness_error_per_band) {
                                    k.density_known ? p.b : 1e10);
     thickness_band *b = band_of(bands, p.thickness_mm);
     ASSERT_NE(b, nullptr);
+    const double error = (t.inner_edge - t.outer_edge) * 10 - p.thickness_mm;
     if (status > 3)
       ++b->failed;
     else
-      b->errors.push_back((t.inner_edge - t.outer_edge) * 10 - p.thickness_mm);
+      b->errors.push_back(error);
+    wrong += status > 3 || std::fabs(error) > k.worst_mm;
+  }
+  // Noise in the flat background must not walk the edge search away from the
+  // cortex, which leaves the fit in a wrong minimum or failing.
+  if (k.worst_mm > 0) {
+    EXPECT_EQ(wrong, 0) << "fits failed or off by more than " << k.worst_mm << " mm";
   }
   for (const thickness_band &b : bands) {
     std::vector<double> abs_err;
@@ -64,7 +73,7 @@ TEST_P(truth_test, thickness_error_per_band) {
 }
 
 INSTANTIATE_TEST_SUITE_P(thickness, truth_test,
-                         ::testing::Values(truth_case{"density known", true, true},
-                                           truth_case{"point spread known", false, false}));
+                         ::testing::Values(truth_case{"density known", true, true, 0.15},
+                                           truth_case{"point spread known", false, false, 0}));
 
 } // namespace

@@ -197,6 +197,14 @@ TEST_F(draw_page_window, every_control_is_there_with_its_kind_label_range_and_st
     }
   }
   EXPECT_EQ(page().position->GetLabel(), "At: ---.-, ---.-, ---.- mm");
+  // A row per slot in use; nothing to set an opacity or cap for before there are contours.
+  ASSERT_EQ((long)page().rows.size(), base_res_t::get_max_objects());
+  for (const draw_object_row &row : page().rows) {
+    EXPECT_FALSE(row.opacity->IsThisEnabled());
+    EXPECT_FALSE(row.cap->IsThisEnabled());
+    EXPECT_TRUE(row.material->IsThisEnabled());
+    EXPECT_EQ(row.opacity->GetMax(), 255);
+  }
   // Grey data: the grey rows show, the read-out of data units and the colour rows do not.
   for (size_t i = 0; i < 16; ++i)
     EXPECT_EQ(page().threshold_grid->IsShown(i), i < 6) << i;
@@ -350,6 +358,25 @@ TEST_F(draw_page_window, read_outs_follow_the_current_object_and_frame) {
             wxColour((face.Red() + c.r) / 2, (face.Green() + c.g) / 2, (face.Blue() + c.b) / 2));
   choose(ID_CURRENT_OBJECT, 0);
   EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 0);
+}
+
+// A drag of the contour slider ends with more events at the position already shown; they
+// move no frame, and must leave nothing behind that makes a later frame change report.
+TEST_F(draw_page_window, contour_slider_events_that_move_no_frame_leave_no_report_behind) {
+  add_frames(32, 32, 3, 100);
+  contour_on(0, 0, 4, 4, 10);
+  contour_on(0, 2, 4, 4, 6);
+  res->RES_BUF_CURRENT_FRAME->write(0);
+  for (wxEventType type : {wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED}) {
+    wxScrollEvent slide(type, ID_OBJECT_SLIDER, 1);
+    send(control<wxSlider>(ID_OBJECT_SLIDER), slide);
+  }
+  ASSERT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 2);
+  EXPECT_FALSE(main_win->object_slider_moved);
+  res->RES_ALERT_STRING->write("quiet");
+  res->RES_BUF_CURRENT_FRAME->write(0); // a mere frame change
+  EXPECT_EQ(res->RES_ALERT_STRING->read(nullptr), "quiet");
+  EXPECT_NE(label(ID_OBJECT_AREA), "Area: ---.--- mm^2");
 }
 
 TEST_F(draw_page_window, sixteen_bit_thresholds_show_in_data_units) {

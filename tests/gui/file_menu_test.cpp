@@ -63,6 +63,14 @@ protected:
     fs::copy(fs::path(KEL_TEST_DATA) / from, dir / to, fs::copy_options::recursive);
   }
 
+  // Opens the 120-frame fixture document through the menu.
+  void open_posed() {
+    copy_data("dq/posed.dq", "posed.dq");
+    copy_data("dq/posed.dxi", "posed.dxi");
+    choose_file(dir / "posed.dq", 0);
+    command(ID_FILE_OPEN);
+  }
+
   scripted_port port;
   std::unique_ptr<port_guard> guard;
   fs::path dir;
@@ -193,10 +201,7 @@ TEST_F(file_menu_gui, refused_questions_and_cancelled_choosers_change_nothing) {
 }
 
 TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_names) {
-  copy_data("dq/posed.dq", "posed.dq");
-  copy_data("dq/posed.dxi", "posed.dxi");
-  choose_file(dir / "posed.dq", 0);
-  command(ID_FILE_OPEN);
+  open_posed();
   expect_document(120, path("posed.dq"));
 
   res->CONT->write(0, 0, 0, -2);
@@ -424,6 +429,193 @@ TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
   EXPECT_EQ(plane.engine, nullptr);
   EXPECT_NE(res->RES_RESLICE->read(nullptr)[1].engine, nullptr);
   EXPECT_EQ(plane.width, 200);
+}
+
+} // namespace
+
+namespace {
+
+// Export specific frames from the menu: the frame list asked with the current
+// frame, an empty selection refused, images written through the colour tables,
+// and a data set refused at the unsaved-changes question with nothing changed.
+TEST_F(file_menu_gui, export_frames_asks_for_a_list_then_writes_images_or_a_data_set) {
+  open_posed();
+  expect_document(120, path("posed.dq"));
+  res->RES_BUF_CURRENT_FRAME->write(4);
+  port.chooser_messages.clear();
+
+  std::vector<wxString> asked;
+  wxString typed = "200:300";
+  set_text_entry_hook([&](const wxString &message, const wxString &caption, wxString *text) {
+    asked.push_back(caption + "|" + *text);
+    *text = typed;
+    return true;
+  });
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Export frame range|4");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message, "No valid frames in specified range - nothing to save!");
+  EXPECT_EQ(boxes[0].caption, "Export specific frames");
+  EXPECT_EQ(boxes[0].style, wxOK | wxICON_WARNING);
+  EXPECT_TRUE(port.chooser_messages.empty());
+
+  typed = "3,7";
+  choose_file(dir / "out", 2);
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(port.chooser_messages.back(), "Export specific frames as");
+  EXPECT_EQ(port.progress_titles.back(), "Export frame");
+  for (const char *name : {"out0003.png", "out0007.png"}) {
+    wxImage image(wxString::FromUTF8((dir / name).string()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(image.IsOk()) << name;
+    EXPECT_EQ(image.GetWidth(), 16);
+    EXPECT_EQ(image.GetHeight(), 12);
+  }
+  // The grey tables map each level to itself.
+  wxImage three(wxString::FromUTF8((dir / "out0003.png").string()), wxBITMAP_TYPE_PNG);
+  EXPECT_EQ(three.GetRed(5, 4), bufp->images[3].ptr->pixels[4 * 16 + 5]);
+  expect_document(120, path("posed.dq"));
+
+  // Unsaved changes: Cancel keeps the document and writes nothing.
+  const std::string old_text = slurp(dir / "posed.dq");
+  res->CONT->write(0, 0, 0, -2);
+  typed = "10:19";
+  choose_file(dir / "posed.dq", 0);
+  box_answer = wxID_CANCEL;
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].caption, "Ignore changes");
+  expect_document(120, path("posed.dq"));
+  EXPECT_EQ(slurp(dir / "posed.dq"), old_text);
+
+  // OK goes on: the document is the ten frames under the new name.
+  box_answer = wxID_OK;
+  choose_file(dir / "ten", 0);
+  command(ID_FILE_EXPORT_FRAMES);
+  expect_document(10, path("ten.dq"));
+  EXPECT_TRUE(fs::exists(dir / "ten.dxi"));
+  EXPECT_EQ(slurp(dir / "posed.dq"), old_text);
+  EXPECT_FALSE(base_res_t::undoing_or_redoing());
+}
+
+// With no reslice plane that has an image builder the resliced export asks nothing.
+TEST_F(file_menu_gui, export_resliced_data_needs_a_plane_with_a_builder) {
+  open_posed();
+  port.chooser_messages.clear();
+  const auto entries = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  const long raised = res->RESLICE->write_count;
+  command(ID_FILE_EXPORT_VOXELS);
+  EXPECT_TRUE(port.chooser_messages.empty());
+  EXPECT_TRUE(port.choice_items.empty());
+  EXPECT_EQ(res->RESLICE->write_count, raised);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), entries);
+}
+
+// The resliced export through the menu, on the Reslice page's plane placed for
+// the fewest voxels, with nearest sampling at the stack's own pixel size and
+// spacing: each slice gives a frame of the regular stack back inside the
+// one-pixel margin, and the plane, the sampling step and the views are put
+// back afterwards.
+TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back) {
+  const int w = 20, h = 14, n = 9;
+  auto value = [](int f, int x, int y) { return 1 + (x * 5 + y * 11 + f * 37) % 250; };
+  {
+    std::ofstream dq(dir / "stack.dq", std::ios::binary);
+    dq << "RES_BUF_FRAMES " << n << "\nRES_BUF_WIDTH " << w << "\nRES_BUF_HEIGHT " << h
+       << "\nRES_POS_REC true\nRES_BUF_RF false\nRES_BUF_DICOM false\nRES_END_HEADER\n"
+       << "RES_XSCALE 0.100000\nRES_YSCALE 0.100000\nRES_BIN_IM_FILENAME stack.dxi\n";
+    std::ofstream dxi(dir / "stack.dxi", std::ios::binary);
+    for (int f = 0; f < n; ++f) {
+      dq << "IM 0 0.000000 0.000000 " << wxString::Format("%.6f", 0.1 * f) << " 0.000000 0.000000 0.000000\n";
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          dxi.put((char)value(f, x, y));
+    }
+  }
+  choose_file(dir / "stack.dq", 0);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), n);
+  command(ID_VISUAL_RESLICE);
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  ASSERT_NE(plane.engine, nullptr);
+  plane.set_reslice_linear(false);
+  plane.set_reslice_for_min_voxels(true);
+  ASSERT_EQ(plane.width, w + 2);
+  ASSERT_EQ(plane.height, h + 2);
+  const vertex3d centre = plane.centre;
+  const long raised = res->RESLICE->write_count;
+
+  port.choices.push_back(0); // one pixel, spacing one pixel width: 1 mm
+  choose_file(dir / "out.dq", 0);
+  command(ID_FILE_EXPORT_VOXELS);
+  ASSERT_EQ(port.choice_captions.back(), "Export voxel resolution");
+
+  const std::string text = slurp(dir / "out.dq");
+  EXPECT_NE(
+      text.find(
+          wxString::Format("RES_BUF_FRAMES %d\nRES_BUF_WIDTH %d\nRES_BUF_HEIGHT %d\n", n, w + 2, h + 2).utf8_string()),
+      std::string::npos);
+  std::vector<double> heights; // the z of each slice's corner
+  for (size_t at = text.find("\nIM 0 "); at != std::string::npos; at = text.find("\nIM 0 ", at + 1)) {
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "\nIM 0 %lf %lf %lf", &x, &y, &z), 3);
+    heights.push_back(z);
+  }
+  ASSERT_EQ(heights.size(), (size_t)n);
+  const std::string frames = slurp(dir / "out.dxi");
+  const long W = w + 2, H = h + 2;
+  ASSERT_EQ(frames.size(), (size_t)(n * W * H));
+  std::vector<bool> seen(n, false);
+  for (int s = 0; s < n; ++s) {
+    SCOPED_TRACE(s);
+    const int f = (int)std::lround(heights[(size_t)s] / 0.1);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    seen[(size_t)f] = true;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ((unsigned char)frames[(size_t)(s * W * H + (y + 1) * W + x + 1)], value(f, x, y)) << x << ", " << y;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), n);
+
+  // Put back: the plane where it was, announced, full sampling again.
+  EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
+  EXPECT_GT(res->RESLICE->write_count, raised);
+  EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
+  ASSERT_NE(plane.engine, nullptr);
+  EXPECT_EQ(plane.engine->xy_res, 1);
+  EXPECT_NE(plane.engine->reslice(), nullptr);
+
+  // Step 2: every other slice, at twice the pixel size; inside the margin each
+  // pixel is one of its frame's (an even step samples the middle of a pixel
+  // pair across), and the builder is back at full sampling afterwards.
+  port.choices.push_back(1);
+  choose_file(dir / "half.dq", 0);
+  command(ID_FILE_EXPORT_VOXELS);
+  const long W2 = (W - 1) / 2 + 1, H2 = (H - 1) / 2 + 1, S2 = (n - 1) / 2 + 1;
+  const std::string half_text = slurp(dir / "half.dq");
+  EXPECT_NE(half_text.find("RES_XSCALE 0.200000\nRES_YSCALE 0.200000\n"), std::string::npos);
+  const std::string half = slurp(dir / "half.dxi");
+  ASSERT_EQ(half.size(), (size_t)(S2 * W2 * H2));
+  long s2 = 0;
+  for (size_t at = half_text.find("\nIM 0 "); at != std::string::npos; at = half_text.find("\nIM 0 ", at + 1), ++s2) {
+    double x, y, z;
+    ASSERT_EQ(std::sscanf(half_text.c_str() + at, "\nIM 0 %lf %lf %lf", &x, &y, &z), 3);
+    const int f = (int)std::lround(z / 0.1);
+    ASSERT_LT(s2, S2);
+    ASSERT_GE(f, 0);
+    ASSERT_LT(f, n);
+    for (long r = 1; 2 * r <= h; ++r)
+      for (long c = 1; 2 * c < w; ++c) {
+        const int got = (unsigned char)half[(size_t)((s2 * H2 + r) * W2 + c)];
+        EXPECT_TRUE(got == value(f, 2 * c - 1, 2 * r - 1) || got == value(f, 2 * c, 2 * r - 1))
+            << s2 << ": " << c << ", " << r << " = " << got;
+      }
+  }
+  EXPECT_EQ(s2, S2);
+  EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
+  EXPECT_EQ(plane.engine->xy_res, 1);
+  EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
 }
 
 } // namespace

@@ -27,6 +27,7 @@ struct cancelling_user final : ui_port {
     if (!clicked && (clicked = click_button(open_progress_dialog(), wxID_CANCEL))) cancelled_at = value;
     return real.progress_update(value, m);
   }
+  bool progress_pulse(const wxString &m) override { return real.progress_pulse(m); }
   void progress_end() override { real.progress_end(); }
   int choice(const wxString &m, const wxString &c, const wxArrayString &i, int n) override {
     return real.choice(m, c, i, n);

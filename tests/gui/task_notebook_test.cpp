@@ -125,6 +125,10 @@ TEST_F(task_notebook, rewind_and_play_presses_do_nothing_while_disabled) {
   EXPECT_FALSE(bar->GetToolState(ID_PLAY_PAUSE));
   res->RES_BUF_FRAMES->write(3);
   res->RES_BUF_CURRENT_FRAME->write(2);
+  bar->EnableTool(ID_CLEAR_RECORD, false);
+  main_win->ClickClearRecord();
+  EXPECT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 2);
+  bar->EnableTool(ID_CLEAR_RECORD, true);
   main_win->ClickClearRecord();
   EXPECT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 0);
   main_win->ClickPlayPause();

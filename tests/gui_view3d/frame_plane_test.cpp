@@ -44,3 +44,22 @@ TEST_F(scene_fixture, a_refused_texture_is_mapped_in_part_once_per_run) {
                       "Unable to create a suitably large image texture map.\nOnly part of the image will be mapped."));
   outline_canvas::upload_texture = real_upload;
 }
+
+TEST_F(scene_fixture, masked_data_clears_only_the_pixels_of_value_0) {
+  res->RES_XSCALE->write(0.02);
+  res->RES_YSCALE->write(0.02);
+  res->RES_RESLICE_OPACITY->write(1.0);
+  show(300, 300);
+  // The left half of the frame holds data, the right half none.
+  load_posed_frames(500, 300, {{0, 0, 0, 0, 0, 0}}, [](int, int x, int) { return x < 250 ? 200 : 0; });
+  vertex2d data, empty;
+  canvas->world_to_click(vertex3d(2.5, 3, 0), &data);
+  canvas->world_to_click(vertex3d(7.5, 3, 0), &empty);
+  res->RES_SEE_OUTLINES->write(0L);
+  const screenshot_pixels bare = canvas->window_pixels();
+  res->RES_SEE_OUTLINES->write(1L);
+  res->RES_MASKED_DATA->write(1L);
+  const screenshot_pixels masked = canvas->window_pixels();
+  EXPECT_NE(at(masked, int(data.x), int(data.y)), at(bare, int(data.x), int(data.y)));
+  EXPECT_EQ(at(masked, int(empty.x), int(empty.y)), at(bare, int(empty.x), int(empty.y)));
+}

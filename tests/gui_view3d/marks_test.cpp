@@ -60,3 +60,37 @@ TEST_F(scene_fixture, landmarks_and_curves_show_with_the_frame_and_a_surface) {
   EXPECT_GT(count_if(q, greenish), 20);
   res->RES_CURVE->value->clear();
 }
+
+TEST_F(scene_fixture, a_dragged_landmark_shows_its_name_where_it_is_now_without_its_sphere) {
+  show(300, 300);
+  place_scene(3);
+  res->RES_SEE_MARK->write(true);
+  res->RES_DISPLAY_COG->write(false);
+  res->RES_SEE_OUTLINES->write(0L);
+  landmarks &l = *res->RES_LANDMARKS->value;
+  const long dragged = l.add(vertex3d(0, 1.5, 0), "Dragged", LMARK_DATA);
+  vertex2d from, to;
+  ASSERT_TRUE(canvas->world_to_click(vertex3d(0, 1.5, 0), &from));
+  ASSERT_TRUE(canvas->world_to_click(vertex3d(0, -1.5, 0), &to));
+  // Cyan pixels within the box [x0, x1) × [y0, y1) of the window.
+  auto cyan_in = [](const screenshot_pixels &p, double x0, double x1, double y0, double y1) {
+    long n = 0;
+    for (int y = std::max(0, int(y0)); y < std::min(p.height, int(y1)); ++y)
+      for (int x = std::max(0, int(x0)); x < std::min(p.width, int(x1)); ++x)
+        n += cyan(at(p, x, y));
+    return n;
+  };
+  const screenshot_pixels before = canvas->window_pixels();
+  EXPECT_GT(cyan_in(before, from.x - 3, from.x + 4, from.y - 3, from.y + 4), 0);
+  EXPECT_EQ(cyan_in(before, to.x - 3, to.x + 120, to.y - 60, to.y + 4), 0);
+
+  canvas->view.moving_landmark = true;
+  canvas->view.selected_landmark = dragged;
+  canvas->view.landmark_position = vertex3d(0, -1.5, 0);
+  const screenshot_pixels during = canvas->window_pixels();
+  EXPECT_EQ(cyan_in(during, from.x - 3, from.x + 4, from.y - 3, from.y + 4), 0);
+  EXPECT_EQ(cyan_in(during, to.x - 3, to.x + 4, to.y - 3, to.y + 4), 0); // no sphere where it is now
+  EXPECT_GT(cyan_in(during, to.x - 3, to.x + 120, to.y - 60, to.y + 4), 5); // but its name
+  canvas->view.moving_landmark = false;
+  canvas->view.selected_landmark = -1;
+}

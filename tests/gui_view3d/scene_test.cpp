@@ -4,6 +4,7 @@
 
 #include "scene_fixture.h"
 
+#include "analysis/reslice_internals.h"
 #include "analysis/thickness.h"
 #include "view3d/qz_fonts.h"
 #include "volume/dicom_utility.h"
@@ -23,11 +24,18 @@ long count_in(const screenshot_pixels &p, pixel_test test, wxRect box = wxRect()
   return n;
 }
 
-long differing(const screenshot_pixels &a, const screenshot_pixels &b) {
+long differing_in(const screenshot_pixels &a, const screenshot_pixels &b, const wxRect &box) {
   long n = 0;
-  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
-    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+  for (int y = box.y; y <= box.GetBottom(); ++y)
+    for (int x = box.x; x <= box.GetRight(); ++x) {
+      const size_t i = 3 * (size_t(y) * a.width + x);
+      n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
   return n;
+}
+
+long differing(const screenshot_pixels &a, const screenshot_pixels &b) {
+  return differing_in(a, b, wxRect(0, 0, a.width, a.height));
 }
 
 bool cyan(const wxColour &c) { return c.Red() < 60 && c.Green() > 200 && c.Blue() > 200; }
@@ -42,17 +50,22 @@ bool pale_yellow(const wxColour &c) { return c.Red() > 235 && c.Green() > 235 &&
 
 class scene_test : public scene_fixture {
 protected:
+  void SetUp() override {
+    scene_fixture::SetUp();
+    install_reslice_engine();
+  }
   void TearDown() override {
     dicom_utility::dicom.oriented = false;
     scene_fixture::TearDown();
   }
 
-  // Two posed 500 x 300 frames of 0.02 cm pixels, 3 cm apart, in a 480 x 360 view.
-  void frames() {
+  // Two posed 500 x 300 frames of 0.02 cm pixels, 3 cm apart (or `apart`), in a
+  // 480 x 360 view; blank unless given their pixels.
+  void frames(const std::function<int(int, int, int)> &value = nullptr, float apart = 3) {
     res->RES_XSCALE->write(0.02);
     res->RES_YSCALE->write(0.02);
     show(480, 360);
-    load_posed_frames(500, 300, {{0, 0, 0, 0, 0, 0}, {0, 0, -3, 0, 0, 0}});
+    load_posed_frames(500, 300, {{0, 0, 0, 0, 0, 0}, {0, 0, -apart, 0, 0, 0}}, value);
     res->RES_SEE_OUTLINES->write(0L);
     res->RES_DISPLAY_COG->write(false);
   }
@@ -103,11 +116,21 @@ protected:
       }
   }
 
-  // Every item of the scene: the frame plane and outlines, a surface, a data
-  // landmark, a curve and a curve split along, the thickness measurement, the
-  // spine display and the orientation mark.
-  void full_scene() {
-    frames();
+  // Every item of the scene: the frame plane and outlines, a reslice plane, a
+  // surface, a data landmark, a curve and a curve split along, the thickness
+  // measurement, the spine display and the orientation mark. The frames lie 1 cm
+  // apart, near enough for the reslice builder to fill the space between them;
+  // the reslice plane is a 0.8 cm thick slab centred on frame 0, across its
+  // lower middle, so it shows frame 0's squares there at both its faces.
+  reslice_info &full_scene() {
+    frames([](int, int x, int y) { return (x / 25 + y / 25) % 2 ? 220 : 40; }, 1);
+    const bool needed[4] = {false, true, false, false};
+    keep_reslice_engines(needed);
+    reslice_info &plane = res->RES_RESLICE->value[1];
+    plane.set_reslice_width(140);
+    plane.set_reslice_height(100);
+    plane.set_reslice_slice_half_thickness(0.4);
+    plane.set_reslice_plane_position(vertex3d(0, 0, 1), vertex3d(5, 1, 0), vertex3d(0, 1, 0), true);
     res->RES_SEE_OUTLINES->write(2L);
     res->RES_SEE_DRAW->write(true);
     res->RES_SEE_MARK->write(true);
@@ -129,6 +152,7 @@ protected:
     res->RES_SPINE_TASK->write(true);
     res->RES_SPINE_DISP_LANDMARK_NAMES->write(true);
     spine();
+    return plane;
   }
 
   // The window pixel nearest a world point.
@@ -141,10 +165,17 @@ protected:
 };
 
 TEST_F(scene_test, every_item_of_the_full_scene_shows_on_each_pipeline) {
-  full_scene();
+  reslice_info &plane = full_scene();
+  // The plane's rectangle on the screen, its near face.
+  const wxRect slab(pixel_of(vertex3d(3.7, 1.9, 0.4)), pixel_of(vertex3d(6.3, 0.1, 0.4)));
   for (long model : {2L, -1L}) {
     res->RES_SHADER->write(model);
+    plane.located = false;
+    const screenshot_pixels no_plane = canvas->window_pixels();
+    plane.located = true;
     const screenshot_pixels p = canvas->window_pixels();
+    EXPECT_TRUE(canvas->plane_texture_valid[1]);
+    EXPECT_GT(differing_in(no_plane, p, slab), slab.width * slab.height / 2) << model; // the reslice plane
     EXPECT_TRUE(canvas->surfaces_drawn && canvas->landmarks_drawn && canvas->lines_drawn && canvas->planes_drawn);
     EXPECT_GT(count_in(p, [](const wxColour &c) { return c.Red() > c.Green() + 60 && c.Red() > c.Blue() + 60; }),
               500)

@@ -4,6 +4,7 @@
 #include "scene_fixture.h"
 
 #include "view3d/shader.h"
+#include "view3d/surface_vbos.h"
 
 namespace {
 
@@ -145,4 +146,52 @@ TEST_F(surfaces_test, an_open_surface_shows_its_inside_when_its_caps_are_hidden)
   // The cap facing the viewer, then nothing: the view runs down the open tube.
   EXPECT_TRUE(reddish(capped));
   EXPECT_FALSE(reddish(open));
+}
+
+namespace {
+
+// The context's buffer calls, except that while `card_full` is set every
+// allocation holding data reports that the graphics memory ran out.
+bool card_full = false, out_of_memory = false;
+const gl_buffer_calls filling_card = {
+    context_buffer_calls().bind_buffer,
+    [](GLenum target, GLsizeiptr size, const void *data, GLenum usage) {
+      context_buffer_calls().buffer_data(target, size, data, usage);
+      if (card_full && size > 0) out_of_memory = true;
+    },
+    context_buffer_calls().buffer_sub_data,
+    [] {
+      if (!out_of_memory) return glGetError();
+      out_of_memory = false;
+      return GLenum(GL_OUT_OF_MEMORY);
+    },
+};
+
+} // namespace
+
+TEST_F(surfaces_test, a_failed_re_upload_draws_nothing_until_an_upload_succeeds) {
+  show(200, 200);
+  place_scene(1.5);
+  res->RES_SEE_DRAW->write(true);
+  res->RES_DISPLAY_COG->write(false);
+  res->RES_SEE_OUTLINES->write(0L);
+  add_surface(0, icosphere(3, 1.0), colour_t(255, 0, 0), 1);
+  vertex2d c;
+  ASSERT_TRUE(canvas->world_to_click(vertex3d(0, 0, 0), &c));
+  EXPECT_TRUE(reddish(at(canvas->window_pixels(), int(c.x), int(c.y))));
+  ASSERT_GT(canvas->surface_triangle_count[0], 0);
+
+  canvas->gl = &filling_card;
+  card_full = true;
+  canvas->view.surface_buffers_stale[0] = true;
+  EXPECT_FALSE(reddish(at(canvas->window_pixels(), int(c.x), int(c.y))));
+  EXPECT_EQ(canvas->surface_vertex_count[0], 0);
+  EXPECT_EQ(canvas->surface_triangle_count[0], 0);
+  EXPECT_EQ(canvas->surface_cap_count[0], 0);
+
+  card_full = false;
+  canvas->view.surface_buffers_stale[0] = true;
+  EXPECT_TRUE(reddish(at(canvas->window_pixels(), int(c.x), int(c.y))));
+  EXPECT_GT(canvas->surface_triangle_count[0], 0);
+  canvas->gl = &context_buffer_calls();
 }

@@ -7,6 +7,8 @@
 #include "support/contour_shapes.h"
 #include "support/document_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 class enclosed_values : public document_fixture {
@@ -62,7 +64,10 @@ TEST_F(enclosed_values, sixteen_bit_data_give_stored_values_and_eight_bit_data_l
 
   res->RES_BUF_DICOM->write(false); // the same frame read as display levels
   ASSERT_TRUE(value_inside_region(&s, &mean, &hi, &lo));
-  EXPECT_LE(hi, 255);
+  const unsigned char *levels = bufp->images[0].ptr->pixels;
+  const double left = levels[5 * 16 + 3], right = levels[5 * 16 + 12];
+  EXPECT_EQ(lo, std::min(left, right));
+  EXPECT_EQ(hi, std::max(left, right));
 }
 
 TEST_F(enclosed_values, open_contours_and_frames_outside_the_buffer_give_nothing) {

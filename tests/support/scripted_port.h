@@ -51,7 +51,15 @@ struct scripted_port final : ui_port {
     ++updates;
     return cancel_after >= 0 ? updates <= cancel_after : keep_going;
   }
+  // A pulse counts as an update with value -1.
+  bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
   void progress_end() override { ++progress_ended; }
+  int events_let_through = 0;
+  std::function<void()> while_events; // runs as the events let through would
+  void let_events_through() override {
+    ++events_let_through;
+    if (while_events) while_events();
+  }
   // Answers to the choosers, taken in order; when a list runs out the chooser
   // is cancelled (choice: the initial item).
   std::deque<int> choices;

@@ -44,6 +44,7 @@ struct progress_port final : ui_port {
     calls.push_back({'u', value, message});
     return ++updates != cancel_at_update;
   }
+  bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
   void progress_end() override { calls.push_back({'e', 0, ""}); }
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {

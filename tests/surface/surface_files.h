@@ -71,6 +71,8 @@ protected:
     s.vertex_thickness_error = filled(0.1);
     s.vertex_outer_gap = filled(0.5);
     s.vertex_inner_gap = filled(0.25);
+    s.vertex_outer_gap_error = filled(0.1);
+    s.vertex_inner_gap_error = filled(0.1);
   }
 
   bool save_file(surface_interp &s, const std::filesystem::path &file, bool ply, bool skip_caps, int layer) {

@@ -241,7 +241,7 @@ TEST_F(surface_colouring_fixture, the_rule_reads_the_object_and_the_colour_map_s
   }
 }
 
-TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_compounds_else_clears) {
+TEST_F(surface_colouring_fixture, without_measures_colour_thickness_compounds_else_clears) {
   // One frame in the plane z = 0 through every vertex, all its pixels 90: a
   // compounded vertex turns 90, so a kept grey cannot pass for a compounded one.
   constexpr long side = 4;
@@ -255,8 +255,8 @@ TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_co
     bool shown;
     double depth;
     std::vector<uint8_t> expected;
-  } cases[] = {{true, 0.0, {7, 200, 0}},
-               {true, 0.4, {7, 200, 0}},
+  } cases[] = {{true, 0.0, {0, 0, 0}},
+               {true, 0.4, {90, 90, 90}},
                {false, 0.4, {90, 90, 90}},
                {false, -0.4, {90, 90, 90}},
                {false, 0.0, {0, 0, 0}}};
@@ -269,28 +269,10 @@ TEST_F(surface_colouring_fixture, colour_thickness_keeps_a_shown_measure_else_co
     EXPECT_EQ(greys(*s), c.expected) << c.shown << " " << c.depth;
     EXPECT_EQ(vals, nullptr);
     EXPECT_EQ(offs, nullptr);
-    // No thickness measured: every error says missing.
-    ASSERT_NE(errs, nullptr);
-    EXPECT_EQ(std::vector<double>(errs, errs + 3), std::vector<double>(3, 1e10));
-    delete[] errs;
+    // No thickness measured: no errors, and the greys are no colour indices.
+    EXPECT_EQ(errs, nullptr);
+    EXPECT_FALSE(s->measure_shown());
     s->colour_thickness(0, nullptr, nullptr, nullptr); // callers that only colour
     EXPECT_EQ(greys(*s), c.expected);
-  }
-}
-
-TEST_F(surface_colouring_fixture, colour_thickness_hands_over_the_measures_own_errors) {
-  auto s = surface_of_greys({7, 200, 0});
-  s->vertex_thickness.reset(new double[3]{1, 2, 3});
-  s->vertex_thickness_error.reset(new double[3]{0.5, 1e10, 0.25});
-  struct kind_case {
-    long kind;
-    std::vector<double> errors;
-  } cases[] = {{0, {0.5, 1e10, 0.25}}, {9, {1e10, 1e10, 1e10}}, {6, {1e10, 1e10, 1e10}}};
-  for (const kind_case &c : cases) {
-    double *errs = nullptr;
-    s->colour_thickness(c.kind, nullptr, nullptr, &errs);
-    ASSERT_NE(errs, nullptr);
-    EXPECT_EQ(std::vector<double>(errs, errs + 3), c.errors) << c.kind;
-    delete[] errs;
   }
 }

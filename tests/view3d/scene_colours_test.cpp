@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(scene_colours, frame_outlines_by_frame_and_background) {
   const unsigned char grey[3] = {128, 128, 128}, light[3] = {221, 221, 221}, edge[3] = {221, 220, 255};
   EXPECT_FALSE(background_is_light(grey));
@@ -66,6 +68,15 @@ TEST(plane_drawing, textures_are_powers_of_two_and_shrink_once) {
   EXPECT_EQ(tall.width, 2048);
   EXPECT_EQ(tall.height, 2048);
   EXPECT_TRUE(tall.fill_last_row && !tall.fill_last_column);
+  // A wide 4 x 2 texture of texels numbered by place, shrunk to 2 x 2: each row
+  // keeps its first column, the last column takes the fill.
+  unsigned char texels[4 * 8];
+  for (int i = 0; i < 8; ++i)
+    std::fill(texels + 4 * i, texels + 4 * i + 4, (unsigned char)i);
+  const unsigned char fill[4] = {25, 51, 25, 255};
+  shrink_texels(texels, 4, shrink_texture(4, 2), fill);
+  const std::vector<unsigned char> shrunk(texels, texels + 16);
+  EXPECT_EQ(shrunk, (std::vector<unsigned char>{0, 0, 0, 0, 25, 51, 25, 255, 4, 4, 4, 4, 25, 51, 25, 255}));
   reslice_info p;
   EXPECT_EQ(plane_faces(p), std::vector<double>{0});
   p.slice_half_thickness = 0.2;

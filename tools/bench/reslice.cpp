@@ -20,6 +20,7 @@
 #include <wx/init.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -56,6 +57,10 @@ double median(std::vector<double> v) {
   return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// FNV-1a over every image built, printed so that a faster build can be shown
+// to give the same bytes.
+uint64_t image_hash = 1469598103934665603ull;
+
 // Our median build time over the planes.
 double ours(const std::vector<plane_pose> &poses, const vertex3d &centre, bool linear, double half) {
   reslice_info &p = res->RES_RESLICE->value[0];
@@ -66,7 +71,10 @@ double ours(const std::vector<plane_pose> &poses, const vertex3d &centre, bool l
     const auto t0 = bench_clock::now();
     p.set_reslice_plane_position(q.normal, centre, q.up, false);
     times.push_back(seconds_since(t0));
-    if (!p.engine->reslice()) return -1;
+    const unsigned char *im = p.engine->reslice();
+    if (!im) return -1;
+    for (long i = 0; i < p.engine->built_width * p.engine->built_height; ++i)
+      image_hash = (image_hash ^ im[i]) * 1099511628211ull;
   }
   return median(times);
 }
@@ -212,7 +220,10 @@ int main() {
   std::ofstream(dir / "volume.raw", std::ios::binary)
       .write((const char *)signed_volume.data(), (std::streamsize)(signed_volume.size() * 2));
   double vtk[6];
-  if (!vtk_medians(dir, poses, centre, (int)(2 * k_half + 1), half_thick / (double)k_half, vtk))
+  // KEL_RESLICE_NO_VTK=1 leaves VTK out (quicker runs while tuning ours).
+  const char *no_vtk = std::getenv("KEL_RESLICE_NO_VTK");
+  if ((no_vtk && *no_vtk == '1') ||
+      !vtk_medians(dir, poses, centre, (int)(2 * k_half + 1), half_thick / (double)k_half, vtk))
     std::fill(vtk, vtk + 6, -1.0);
 
   std::printf("median of %d planes (%ld slices for the thick maximum):\n", planes, 2 * k_half + 1);
@@ -225,6 +236,7 @@ int main() {
     print_row(a.c_str(), ours_t[m], "VTK", vtk[m]);
     print_row(b.c_str(), ours_t[m], "VTK", vtk[3 + m]);
   }
+  std::printf("hash of our images: %016llx\n", (unsigned long long)image_hash);
   std::printf("goal: thin linear at least 440 planes/s: %s (%.0f)\n", 1 / ours_linear >= 440 ? "met" : "not met",
               1 / ours_linear);
 

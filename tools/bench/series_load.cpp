@@ -39,6 +39,7 @@ struct timing_port final : ui_port {
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &, const wxString &, int, bool) override {}
   bool progress_update(int, const wxString &) override { return true; }
+  bool progress_pulse(const wxString &) override { return true; }
   void progress_end() override {
     if (search_done == bench_clock::time_point()) search_done = bench_clock::now();
   }

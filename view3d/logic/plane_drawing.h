@@ -21,3 +21,21 @@ struct texture_shrink {
   bool fill_last_row, fill_last_column;
 };
 texture_shrink shrink_texture(int64_t w, int64_t h);
+
+// Repacks w-wide RGBA texels in place to the shrunk size, keeping the first
+// columns of each row, and paints the edges the shrink asks for in `fill`.
+void shrink_texels(unsigned char *texels, int64_t w, const texture_shrink &s, const unsigned char fill[4]);
+
+// What tells a frame texture from a plane texture: the colour (as fractions)
+// of the texels the image leaves, whether value 0 and that fill are
+// transparent, and the two failure reports with their once-per-run flag.
+struct texture_kind {
+  float fill_red, fill_green, fill_blue;
+  bool zero_clear;
+  const char *disabled, *partial;
+  bool *warned;
+};
+
+// Whether the loaded panorama judged the sweep panoramic, so that it stands in
+// for every reslice plane. No panorama is ever built yet, so never.
+bool panoramic_data();

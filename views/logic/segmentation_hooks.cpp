@@ -3,6 +3,6 @@
 #include "analysis/grassfire.h"
 
 segmentation_procs &segmentation() {
-  static segmentation_procs procs{grassfire::segment, nullptr, grassfire::segment_label};
+  static segmentation_procs procs{grassfire::segment, grassfire::segment3, grassfire::segment_label};
   return procs;
 }

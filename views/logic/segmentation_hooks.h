@@ -1,8 +1,7 @@
 #pragma once
 // The region growing a click of the frame view's Draw or Select tool starts.
 // The editor calls the segmentation engine through these, so tests can put a
-// double in their place; growing through the frames comes with the 3D
-// segmentation and is null until then.
+// double in their place.
 
 #include "core/contour.h"
 
@@ -19,5 +18,5 @@ struct segmentation_procs {
   bool (*segment_label)(long value, long object, long frame, long step, bool rename) = nullptr;
 };
 
-// The engine's procedures (segment3 null until it exists).
+// The engine's procedures.
 segmentation_procs &segmentation();

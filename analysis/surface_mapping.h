@@ -1,0 +1,13 @@
+#pragma once
+// Thickness mapping over a surface (surface_interp::calc_thickness): the
+// vertices are fitted on several threads, one fit record each, and stored,
+// summed and written in vertex order on the calling thread, so the results
+// are those of one thread bit for bit.
+
+// Threads the mapping fits on: 0 means one per core (tests set 1 or more).
+extern unsigned mapping_threads;
+
+// Microseconds between progress renewals and between running density
+// estimates.
+constexpr long mapping_progress_us = 200999;
+constexpr long mapping_estimate_us = 2000999;

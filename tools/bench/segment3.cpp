@@ -1,0 +1,159 @@
+// Growing through the frames on a 512 x 512 x 300 volume of smoothed noise,
+// thresholded (values above L, no edge rule) to about 30 %, seed in the
+// largest six-connected component. Beside skimage's flood of the same mask
+// (connectivity 1) and flood plus scipy's binary_fill_holes, timed in their
+// own process on the same data, as ours is timed in this one: the voxel
+// counts, both times and our time over theirs. Then the default settings
+// (ridges and valleys traced, jump 25, "Body" at strength 50) in voxels per
+// second on a 40-slice slab, and the peak memory.
+
+#include "bench_common.h"
+#include "bench_document.h"
+#include "run_python.h"
+
+#include "analysis/grassfire.h"
+#include "volume/colour_tables.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr int W = 512, H = 512, F = 300;
+
+const char *const peer = R"(
+import os, time
+import numpy as np
+from scipy import ndimage
+from skimage.segmentation import flood
+out = os.path.dirname(os.path.abspath(__file__))
+rng = np.random.default_rng(7)
+noise = ndimage.gaussian_filter(rng.standard_normal((300, 512, 512), dtype=np.float32), sigma=3.0)
+image = np.clip(128 + noise / noise.std() * 50, 0, 255).astype(np.uint8)
+del noise
+L = int(np.percentile(image, 70))
+mask = image > L
+labels, count = ndimage.label(mask)
+sizes = np.bincount(labels.ravel())
+sizes[0] = 0
+cand = np.flatnonzero(labels.ravel() == int(np.argmax(sizes)))
+del labels
+f, y, x = np.unravel_index(cand[len(cand) // 2], mask.shape)
+image.tofile(out + "/volume.raw")
+t = time.perf_counter()
+region = flood(mask, (int(f), int(y), int(x)), connectivity=1)
+t_flood = time.perf_counter() - t
+t = time.perf_counter()
+region = flood(mask, (int(f), int(y), int(x)), connectivity=1)
+body = ndimage.binary_fill_holes(region)
+t_body = time.perf_counter() - t
+print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), t_flood, int(body.sum()), t_body)
+)";
+
+void settings(bool connected, bool tracing, long type, long strength) {
+  res->RES_SEGMENT_CONNECTED->write_no_changeprocs(connected);
+  res->RES_SEGMENT_RIDGES->write_no_changeprocs(tracing);
+  res->RES_SEGMENT_VALLEYS->write_no_changeprocs(tracing);
+  res->RES_SEGMENT_TYPE->write_no_changeprocs(type);
+  res->RES_CONCAVITY_STRENGTH->write_no_changeprocs(strength);
+  base_res_t::make_pending_writes_happen();
+}
+
+// Runs the volume stages on the first `frames` slices; the seconds taken and
+// the voxels in the region.
+double run(std::vector<unsigned char> &image, long frames, vertex3s seed, long jump, long *voxels) {
+  grassfire::w = W, grassfire::h = H, grassfire::frames = frames;
+  grassfire::foff = 0, grassfire::finc = 1, grassfire::jump_thresh = jump;
+  grassfire::xmin = 0, grassfire::xmax = W - 1, grassfire::ymin = 0, grassfire::ymax = H - 1;
+  grassfire::fmin = 0, grassfire::fmax = frames - 1;
+  grassfire::cancelled = false;
+  std::vector<unsigned char *> table;
+  for (long f = 0; f < frames; ++f)
+    table.push_back(image.data() + (size_t)f * W * H);
+  const auto t0 = bench_clock::now();
+  const size_t size = (size_t)W * H * frames;
+  std::unique_ptr<unsigned char[]> state(grassfire::allocate_state(size));
+  long n = 1;
+  grassfire::segment_volume(state.get(), table.data(), seed, res->RES_SEGMENT_CONNECTED->read(nullptr), nullptr, n);
+  const double s = seconds_since(t0);
+  long count = 0;
+  for (size_t i = 0; i < size; ++i)
+    count += state[i] == 2;
+  *voxels = count;
+  return s;
+}
+
+} // namespace
+
+int main() {
+  bench_document doc(1);
+  colourmap = new globcmap_t;
+  bench_dir dir("bench_segment3");
+  std::string line;
+  if (!run_python(std::string(peer) + "\n", dir.path, &line)) {
+    std::printf("the peer (python3 with numpy, scipy, skimage) failed\n");
+    return 1;
+  }
+  std::istringstream in(line);
+  long L = 0, mask_count = 0, flood_count = 0, body_count = 0;
+  int sx = 0, sy = 0, sf = 0;
+  double t_flood = 0, t_body = 0;
+  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> t_flood >> body_count >> t_body;
+  std::ifstream raw(dir / "volume.raw", std::ios::binary);
+  std::vector<unsigned char> image((std::istreambuf_iterator<char>(raw)), {});
+  if (image.size() != (size_t)W * H * F) {
+    std::printf("volume not read\n");
+    return 1;
+  }
+  res->RES_CMAP_GREY_LO->write_no_changeprocs(L);
+  res->RES_CMAP_GREY_HI->write_no_changeprocs(0);
+  base_res_t::make_pending_writes_happen();
+  for (int v = 0; v < 256; ++v)
+    colourmap->threshold_flags[v] = v > L, colourmap->anti_flags[v] = 0;
+  colourmap->edge_threshold = 0;
+  const vertex3s seed{(int16_t)sx, (int16_t)sy, (int16_t)sf};
+  std::printf("%d x %d x %d, values above %ld: %.1f %% pass\n", W, H, F, L, 100.0 * mask_count / image.size());
+
+  struct peer_case {
+    const char *ours, *theirs;
+    long type, count;
+    double seconds;
+  };
+  const peer_case cases[] = {{"growing (jump 0, connected, \"All\")", "skimage flood", 0, flood_count, t_flood},
+                             {"\"Body\" at strength 0", "flood + binary_fill_holes", 2, body_count, t_body}};
+  for (const peer_case &c : cases) {
+    long count = 0;
+    settings(true, false, c.type, 0);
+    const double t = run(image, F, seed, 0, &count);
+    std::printf("%s: ours %ld voxels %.3f s, %s %ld voxels %.3f s, ours / theirs %.2f%s\n", c.ours, count, t, c.theirs,
+                c.count, c.seconds, t / c.seconds, count == c.count ? "" : "  COUNTS DIFFER");
+  }
+
+  constexpr long slab = 40;
+  settings(true, true, 2, 50);
+  // The slab's seed: the first passing voxel of its middle slice.
+  vertex3s slab_seed{0, 0, (int16_t)(slab / 2)};
+  for (size_t i = (size_t)(slab / 2) * W * H; i < (size_t)(slab / 2 + 1) * W * H; ++i)
+    if (image[i] > L) {
+      slab_seed.x = (int16_t)(i % W), slab_seed.y = (int16_t)((i / W) % H);
+      break;
+    }
+  long slab_count = 0;
+  const double t_defaults = run(image, slab, slab_seed, 25, &slab_count);
+  std::printf("defaults (ridges and valleys, jump 25, \"Body\" at 50) on %d x %d x %ld: %ld voxels in %.3f s, "
+              "%.3g voxels per second\n",
+              W, H, slab, slab_count, t_defaults, (double)W * H * slab / t_defaults);
+
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  std::printf("peak memory: %.0f MB\n", use.ru_maxrss / 1024.0);
+  delete colourmap;
+  colourmap = nullptr;
+  return 0;
+}
