@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "views/logic/canvas_model.h"
+#include "views/logic/frame_overlays.h"
 #include "views/logic/overlay_geometry.h"
 #include "views/window_port.h"
 
@@ -56,6 +57,14 @@ protected:
   // Text at window point (x, y) moved by `offset` font sizes, in the current colour.
   void draw_text(const wxString &text, double x, double y, vertex2d offset);
   void draw_lines(const std::vector<line_segment> &lines);
+  // The marks every 2D view draws alike (views/canvas_marks.cpp), from their
+  // window positions: a surface's cut in the object's colour, landmarks,
+  // curves brought into the view by `to_view`, and the calipers (whose status
+  // goes to the alert line).
+  void draw_surface_cut(const surface_cut_marks &m, const colour_t &colour);
+  void draw_landmarks(const std::vector<landmark_mark> &marks);
+  void draw_curves(const curve_set &curves, const std::optional<frame_transform> &to_view, const image_to_window &map);
+  void draw_caliper(const caliper_marks &m);
   // What a view adds to InitGL, before the programs are installed.
   virtual void init_gl_extra() {}
 

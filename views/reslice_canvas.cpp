@@ -198,11 +198,6 @@ void reslice_canvas::overlay_intersection(int plane_index) {
   surface_interp **surfaces = r.RES_SURFACE->read(nullptr);
   const contour_object *objects = r.RES_OBJECT->read(nullptr);
   if (!plane || !objects) return;
-  const double s = fonts ? fonts->size() : 0;
-  glEnable(GL_LINE_SMOOTH);
-  glLineWidth(float(s * 0.625 / 10));
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   std::vector<int> slots;
   if (r.RES_SEE_DRAW->read(nullptr))
     for (int i = 0; i < std::min<long>(base_res_t::get_max_objects(), object_records - 1); ++i)
@@ -221,32 +216,10 @@ void reslice_canvas::overlay_intersection(int plane_index) {
     if (!cut || cut->contours.empty()) continue;
     const contour_object &o = objects[i];
     std::optional<vertex3d> centroid;
-    if (r.RES_DISPLAY_COG->read(nullptr))
-      centroid = to_plane(surfaces && surfaces[i] ? surfaces[i]->centroid : vertex3d());
-    if (!surfaces || !surfaces[i]) centroid.reset();
-    const surface_cut_marks m = surface_cut_geometry(*cut, map, centroid, xscale, o.name);
-    glColor3ub(o.colour.r, o.colour.g, o.colour.b);
-    if (m.centre) {
-      draw_lines(m.cross);
-      glColor4ub(o.colour.r, o.colour.g, o.colour.b, 255);
-      draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-      glColor3ub(o.colour.r, o.colour.g, o.colour.b);
-    }
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x3333);
-    for (const std::vector<vertex2d> &strip : m.strips) {
-      glBegin(GL_LINE_STRIP);
-      for (const vertex2d &p : strip)
-        glVertex2d(p.x, p.y);
-      glEnd();
-      glFlush();
-    }
-    glDisable(GL_LINE_STIPPLE);
+    if (r.RES_DISPLAY_COG->read(nullptr) && surfaces && surfaces[i]) centroid = to_plane(surfaces[i]->centroid);
+    draw_surface_cut(surface_cut_geometry(*cut, map, centroid, xscale, o.name), o.colour);
   }
   view.need_intersections = false;
-  glDisable(GL_LINE_SMOOTH);
-  glLineWidth(1);
-  glDisable(GL_BLEND);
 }
 
 void reslice_canvas::overlay_landmarks(reslice_info *plane) {
@@ -263,28 +236,7 @@ void reslice_canvas::overlay_landmarks(reslice_info *plane) {
   const std::vector<landmark_mark> marks =
       plane_landmark_marks(*list, plane_transform(*plane, xscale), plane_slab(*plane, xscale), drag,
                            r.RES_OBJECT->read(nullptr), window_mapping());
-  glPointSize(float((fonts ? fonts->size() : 0) * 3 / 10.0));
-  glEnable(GL_POINT_SMOOTH);
-  for (const landmark_mark &m : marks) {
-    glColor4f(m.colour.r, m.colour.g, m.colour.b, m.colour.a);
-    if (!m.circle.empty()) {
-      glEnable(GL_LINE_STIPPLE);
-      glLineStipple(1, 0xf0f0);
-      glBegin(GL_LINE_LOOP);
-      for (const vertex2d &p : m.circle)
-        glVertex2d(p.x, p.y);
-      glEnd();
-      glDisable(GL_LINE_STIPPLE);
-      glFlush();
-    }
-    glBegin(GL_POINTS);
-    glVertex2d(m.at.x, m.at.y);
-    glEnd();
-    draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-  }
-  glFlush();
-  glDisable(GL_POINT_SMOOTH);
-  glPointSize(1);
+  draw_landmarks(marks);
 }
 
 void reslice_canvas::overlay_curves(reslice_info *plane) {
@@ -292,45 +244,7 @@ void reslice_canvas::overlay_curves(reslice_info *plane) {
   const curve_set *curves = r.RES_CURVE->read(nullptr);
   if (!curves || !plane) return;
   const std::optional<frame_transform> to_plane = plane_transform(*plane, r.RES_XSCALE->read(nullptr));
-  const contour_object *objects = r.RES_OBJECT->read(nullptr);
-  const image_to_window map = window_mapping();
-  const double p = (fonts ? fonts->size() : 0) * 3.5 / 10;
-  glPointSize(float(p));
-  glLineWidth(float(p / 2));
-  glEnable(GL_POINT_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_LINE_SMOOTH);
-  for (const curve &c : *curves) {
-    const curve_marks m = curve_geometry(c, to_plane, objects, map);
-    for (size_t i = 0; i < m.pieces.size(); ++i) {
-      const curve_piece &piece = m.pieces[i];
-      glBegin(GL_LINE_STRIP);
-      for (const curve_vertex &v : piece.line) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, v.alpha);
-        glVertex2d(v.at.x, v.at.y);
-      }
-      glEnd();
-      if (piece.dot) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
-        glBegin(GL_POINTS);
-        glVertex2d(piece.line[1].at.x, piece.line[1].at.y);
-        glEnd();
-      }
-      if (i == 0 && m.labelled) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
-        draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      }
-    }
-  }
-  glDisable(GL_BLEND);
-  glLineWidth(1);
-  glDisable(GL_LINE_SMOOTH);
-  glDisable(GL_POINT_SMOOTH);
-  glPointSize(1);
-  glShadeModel(GL_FLAT);
+  draw_curves(*curves, to_plane, window_mapping());
 }
 
 void reslice_canvas::overlay_caliper() {
@@ -339,14 +253,5 @@ void reslice_canvas::overlay_caliper() {
   const double xscale = r.RES_XSCALE->read(nullptr);
   const caliper_marks m = caliper_marks_of(r.RES_CALIPERS->read(nullptr), own, window_mapping(), xscale, xscale,
                                            "Reslice distance measurement %.1lf mm");
-  if (!m.shown) return;
-  glColor3f(0, 1, 1);
-  draw_lines(m.crosses);
-  if (m.dotted) {
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x3333);
-    draw_lines({m.line});
-    glDisable(GL_LINE_STIPPLE);
-  }
-  r.RES_ALERT_STRING->write(m.status);
+  draw_caliper(m);
 }

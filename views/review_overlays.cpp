@@ -80,14 +80,5 @@ void review_canvas::overlay_caliper() {
   resource_t &r = *res;
   const caliper_marks m = frame_caliper_marks(r.RES_CALIPERS->read(nullptr), window_mapping(),
                                               r.RES_XSCALE->read(nullptr), r.RES_YSCALE->read(nullptr));
-  if (!m.shown) return;
-  glColor3f(0, 1, 1);
-  draw_lines(m.crosses);
-  if (m.dotted) {
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x3333);
-    draw_lines({m.line});
-    glDisable(GL_LINE_STIPPLE);
-  }
-  r.RES_ALERT_STRING->write(m.status);
+  draw_caliper(m);
 }

@@ -12,32 +12,8 @@
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "view3d/qz_fonts.h"
+#include "views/canvas_marks.h"
 #include "views/logic/frame_overlays.h"
-
-namespace {
-
-void start_blending() {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-void colour(const rgba_f &c) { glColor4f(c.r, c.g, c.b, c.a); }
-
-// Round, blended points of this size, until end_points.
-void start_points(double size) {
-  glPointSize(float(size));
-  glEnable(GL_POINT_SMOOTH);
-  start_blending();
-}
-
-void end_points() {
-  glDisable(GL_BLEND);
-  glFlush();
-  glDisable(GL_POINT_SMOOTH);
-  glPointSize(1);
-}
-
-} // namespace
 
 void review_canvas::overlay_intersection(int object) {
   resource_t &r = *res;
@@ -55,29 +31,7 @@ void review_canvas::overlay_intersection(int object) {
       centroid = (*to_frame)(surface.centroid);
   const surface_cut_marks m =
       surface_cut_geometry(*cut, window_mapping(), centroid, r.RES_XSCALE->read(nullptr), o.name);
-  const double s = fonts ? fonts->size() : 0;
-  glColor3ub(o.colour.r, o.colour.g, o.colour.b);
-  if (m.centre) {
-    draw_lines(m.cross);
-    glColor4ub(o.colour.r, o.colour.g, o.colour.b, 255);
-    draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-  }
-  glEnable(GL_LINE_STIPPLE);
-  glLineStipple(1, 0x3333);
-  glEnable(GL_LINE_SMOOTH);
-  glLineWidth(float(s * 0.625 / 10));
-  start_blending();
-  for (const std::vector<vertex2d> &strip : m.strips) {
-    glBegin(GL_LINE_STRIP);
-    for (const vertex2d &p : strip)
-      glVertex2d(p.x, p.y);
-    glEnd();
-    glFlush();
-  }
-  glDisable(GL_LINE_STIPPLE);
-  glDisable(GL_LINE_SMOOTH);
-  glLineWidth(1);
-  glDisable(GL_BLEND);
+  draw_surface_cut(m, o.colour);
 }
 
 void review_canvas::overlay_ssm_target_points() {
@@ -110,25 +64,7 @@ void review_canvas::overlay_landmarks() {
       landmark_marks(*list, current_frame_transform(), r.RES_XSCALE->read(nullptr), r.RES_YSCALE->read(nullptr),
                      r.RES_ZSCALE->read(nullptr), r.RES_BUF_CURRENT_FRAME->read(nullptr), drag,
                      r.RES_OBJECT->read(nullptr), window_mapping());
-  start_points((fonts ? fonts->size() : 0) * 3 / 10.0);
-  for (const landmark_mark &m : marks) {
-    colour(m.colour);
-    if (!m.circle.empty()) {
-      glEnable(GL_LINE_STIPPLE);
-      glLineStipple(1, 0xf0f0);
-      glBegin(GL_LINE_LOOP);
-      for (const vertex2d &p : m.circle)
-        glVertex2d(p.x, p.y);
-      glEnd();
-      glDisable(GL_LINE_STIPPLE);
-      glFlush();
-    }
-    glBegin(GL_POINTS);
-    glVertex2d(m.at.x, m.at.y);
-    glEnd();
-    draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-  }
-  end_points();
+  draw_landmarks(marks);
 }
 
 void review_canvas::overlay_curves() {
@@ -136,40 +72,7 @@ void review_canvas::overlay_curves() {
   const curve_set *curves = r.RES_CURVE->read(nullptr);
   const std::optional<frame_transform> to_frame = current_frame_transform();
   if (!curves || !to_frame) return;
-  const contour_object *objects = r.RES_OBJECT->read(nullptr);
-  const image_to_window map = window_mapping();
-  const double p = (fonts ? fonts->size() : 0) * 3.5 / 10;
-  start_points(p);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_LINE_SMOOTH);
-  glLineWidth(float(p * 0.5));
-  for (const curve &c : *curves) {
-    const curve_marks m = curve_geometry(c, to_frame, objects, map);
-    for (size_t i = 0; i < m.pieces.size(); ++i) {
-      const curve_piece &piece = m.pieces[i];
-      glBegin(GL_LINE_STRIP);
-      for (const curve_vertex &v : piece.line) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, v.alpha);
-        glVertex2d(v.at.x, v.at.y);
-      }
-      glEnd();
-      if (piece.dot) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
-        glBegin(GL_POINTS);
-        glVertex2d(piece.line[1].at.x, piece.line[1].at.y);
-        glEnd();
-      }
-      if (i == 0 && m.labelled) {
-        glColor4f(m.colour.r, m.colour.g, m.colour.b, 1);
-        draw_text(m.label.text, m.label.at.x, m.label.at.y, m.label.offset);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      }
-    }
-  }
-  end_points();
-  glLineWidth(1);
-  glDisable(GL_LINE_SMOOTH);
-  glShadeModel(GL_FLAT);
+  draw_curves(*curves, to_frame, window_mapping());
 }
 
 void review_canvas::overlay_thickness() {
@@ -187,7 +90,7 @@ void review_canvas::overlay_thickness() {
   start_points((fonts ? fonts->size() : 0) * 3 / 10.0);
   glBegin(GL_POINTS);
   for (const thickness_marks::point &e : m.edges) {
-    colour(e.colour);
+    gl_colour(e.colour);
     glVertex2d(e.at.x, e.at.y);
   }
   glEnd();
