@@ -147,3 +147,22 @@ TEST(calipers, the_frame_views_pair) {
   c.view = 1; // set in the reslice view
   EXPECT_FALSE(frame_caliper_marks(c, map, 0.01, 0.02).shown);
 }
+
+TEST(calipers, clicks_go_first_second_then_a_new_first) {
+  calipers_t c = caliper_click({}, 1, {1, 2});
+  EXPECT_TRUE(c.first_set);
+  EXPECT_FALSE(c.second_set);
+  EXPECT_EQ(c.view, 1);
+  EXPECT_EQ(c.first, vertex2d(1, 2));
+  c = caliper_click(c, 1, {3, 4});
+  EXPECT_TRUE(c.second_set);
+  EXPECT_EQ(c.second, vertex2d(3, 4));
+  c = caliper_click(c, 1, {5, 6}); // a third click starts anew
+  EXPECT_EQ(c.first, vertex2d(5, 6));
+  EXPECT_FALSE(c.second_set);
+  // Another view's click never completes this view's pair: it starts its own.
+  c = caliper_click(c, 2, {7, 8});
+  EXPECT_EQ(c.view, 2);
+  EXPECT_EQ(c.first, vertex2d(7, 8));
+  EXPECT_FALSE(c.second_set);
+}

@@ -8,6 +8,7 @@
 #include "analysis/thickness.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
+#include "views/logic/overlay_geometry.h"
 #include "views/logic/review_model.h"
 
 #include <algorithm>
@@ -200,17 +201,7 @@ void frame_editor::measure_press() {
     thickness_start = vertex3d(p.x, p.y, 0);
     return;
   }
-  calipers_t c = r.RES_CALIPERS->read(nullptr);
-  if (c.view == 0 && c.first_set && !c.second_set) {
-    c.second = p;
-    c.second_set = true;
-  } else {
-    c.first = p;
-    c.first_set = true;
-    c.second_set = false;
-  }
-  c.view = 0;
-  r.RES_CALIPERS->write(c);
+  r.RES_CALIPERS->write(caliper_click(r.RES_CALIPERS->read(nullptr), 0, p));
 }
 
 void frame_editor::thickness_event(const mouse_input &e) {

@@ -100,6 +100,19 @@ scale_bar scale_bar_geometry(double s, double zoom, double xscale, bool display,
   return b;
 }
 
+calipers_t caliper_click(calipers_t c, int view, vertex2d p) {
+  if (c.view == view && c.first_set && !c.second_set) {
+    c.second = p;
+    c.second_set = true;
+  } else {
+    c.first = p;
+    c.first_set = true;
+    c.second_set = false;
+  }
+  c.view = view;
+  return c;
+}
+
 caliper_marks frame_caliper_marks(const calipers_t &c, const image_to_window &map, double xscale, double yscale) {
   return caliper_marks_of(c, 0, map, xscale, yscale, "Distance measurement is %.1lf mm");
 }

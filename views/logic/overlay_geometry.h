@@ -75,6 +75,11 @@ wxString scale_unit_name(double unit_mm);
 scale_bar scale_bar_geometry(double s, double zoom, double xscale, bool display,
                              const std::function<int(const wxString &)> &text_width);
 
+// A measuring click at image point `p` in view `view`: the second point when
+// that view's first one waits for it, otherwise a new first point (and the
+// calipers now belong to that view).
+calipers_t caliper_click(calipers_t c, int view, vertex2d p);
+
 struct caliper_marks {
   bool shown = false;                // the caliper belongs to this view and has a point
   std::vector<line_segment> crosses; // two segments per placed point

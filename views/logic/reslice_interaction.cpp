@@ -207,19 +207,7 @@ void reslice_interaction::mark_press(const mouse_input &e, reslice_info *plane) 
 }
 
 void reslice_interaction::measure_press(const mouse_input &e) {
-  const int own = corner() ? 2 : 1;
-  calipers_t c = res->RES_CALIPERS->read(nullptr);
-  const vertex2d p = image_point(e);
-  if (c.view == own && c.first_set && !c.second_set) {
-    c.second = p;
-    c.second_set = true;
-  } else {
-    c.first = p;
-    c.first_set = true;
-    c.second_set = false;
-  }
-  c.view = own;
-  res->RES_CALIPERS->write(c);
+  res->RES_CALIPERS->write(caliper_click(res->RES_CALIPERS->read(nullptr), corner() ? 2 : 1, image_point(e)));
 }
 
 void reslice_interaction::erase_press(const mouse_input &e, reslice_info *plane) {
