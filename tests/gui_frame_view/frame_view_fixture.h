@@ -18,6 +18,8 @@
 #include "volume/dicom_utility.h"
 #include "volume/volume_startup.h"
 
+#include "window_read_back.h"
+
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -33,14 +35,8 @@ public:
   using review_canvas::review_canvas;
   // RGB of the whole client area as just drawn, bottom row first.
   std::vector<unsigned char> window_pixels() {
-    std::vector<unsigned char> rgb(3 * size_t(view.window_width) * view.window_height);
     draw_now(false);
-    SetCurrent(*gl_context);
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, view.window_width, view.window_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
+    return back_buffer_rgb(*this, *gl_context, view.window_width, view.window_height);
   }
 };
 
@@ -91,14 +87,7 @@ protected:
     wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
   }
 
-  static void settle(int rounds = 10) {
-    for (int i = 0; i < rounds; ++i) {
-      wxTheApp->Yield(true);
-      wxTheApp->ProcessPendingEvents();
-      wxTheApp->ProcessIdle(); // deletes destroyed windows
-      wxMilliSleep(5);
-    }
-  }
+  static void settle(int rounds = 10) { settle_toolkit(rounds); }
 
   // The view in a window of client size w × h, shown and sized.
   void show(int w, int h) {

@@ -6,6 +6,7 @@
 #include "fake_port.h"
 
 #include "resources/res_catalogue.h"
+#include "support/analytic_plane.h"
 #include "support/store_fixture.h"
 #include "views/logic/editor_host.h"
 #include "views/logic/reslice_source.h"
@@ -23,15 +24,7 @@ protected:
   void SetUp() override {
     catalogue_fixture::SetUp();
     reslice_view_services &s = reslice_services();
-    s.plane_image = [this](const reslice_info &p, long *w, long *h) -> const unsigned char * {
-      image.assign(size_t(p.width) * p.height, 0);
-      for (long y = 0; y < p.height; ++y)
-        for (long x = 0; x < p.width; ++x)
-          image[y * p.width + x] = (unsigned char)(1 + (x * 7 + y * 3) % 255);
-      *w = p.width;
-      *h = p.height;
-      return image.data();
-    };
+    s.plane_image = [this](const reslice_info &p, long *w, long *h) { return analytic_plane_image(image, p, w, h); };
     s.snap_landmark = [this](const reslice_info &, vertex2d &p) {
       if (snap_frame >= 0) p = snap_to;
       return snap_frame;

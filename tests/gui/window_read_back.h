@@ -1,0 +1,30 @@
+#pragma once
+// What GUI tests of the views share: letting the toolkit catch up, and reading
+// a canvas's just-drawn back buffer.
+
+#include <wx/app.h>
+#include <wx/glcanvas.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+// Lets the toolkit show, lay out, paint and delete what is pending.
+inline void settle_toolkit(int rounds) {
+  for (int i = 0; i < rounds; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle(); // deletes destroyed windows
+    wxMilliSleep(5);
+  }
+}
+
+// RGB of the canvas's w × h back buffer, bottom row first.
+inline std::vector<unsigned char> back_buffer_rgb(wxGLCanvas &canvas, wxGLContext &context, int w, int h) {
+  std::vector<unsigned char> rgb(3 * size_t(w) * h);
+  canvas.SetCurrent(context);
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  return rgb;
+}

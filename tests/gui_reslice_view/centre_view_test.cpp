@@ -1,0 +1,138 @@
+// The reslice view drawn in a window: a plane whose engine is stood in for by
+// an analytic image, read back from the window.
+
+#include "app/logic/shell_logic.h"
+#include "core/dynabuf.h"
+#include "resources/ini_config.h"
+#include "resources/res_catalogue.h"
+#include "support/analytic_plane.h"
+#include "views/centre_canvas.h"
+#include "views/logic/reslice_source.h"
+#include "volume/colour_tables.h"
+#include "volume/volume_startup.h"
+
+#include "window_read_back.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/utils.h>
+
+#include <vector>
+
+namespace {
+
+class probe_centre : public centre_canvas {
+public:
+  using centre_canvas::centre_canvas;
+  // RGB of the whole client area as just drawn, bottom row first.
+  std::vector<unsigned char> window_pixels() {
+    draw_now(false);
+    return back_buffer_rgb(*this, *gl_context, view.window_width, view.window_height);
+  }
+};
+
+void settle() { settle_toolkit(10); }
+
+class centre_view_test : public ::testing::Test {
+protected:
+  wxString ini_path;
+  ini_config *ini = nullptr;
+  wxFrame *frame = nullptr;
+  probe_centre *canvas = nullptr;
+  std::vector<unsigned char> image;
+  int anchor = 0;
+
+  void SetUp() override {
+    base_res_t::reset_store();
+    ini_path = wxFileName::CreateTempFileName("kel_rv");
+    ini = new ini_config(ini_path, wxCONFIG_USE_LOCAL_FILE);
+    config = ini;
+    res = new resource_t;
+    res->RES_EXEC_DIR->write(executable_dir());
+    bufp = new dynabuf(50);
+    colourmap = new globcmap_t;
+    install_volume_code();
+    reslice_view_services &s = reslice_services();
+    s.plane_image = [this](const reslice_info &p, long *w, long *h) { return analytic_plane_image(image, p, w, h); };
+    // Frame lines run across the plane at row 10.
+    s.frame_line = [](const reslice_info &p, long, vertex2d ends[2]) {
+      ends[0] = vertex2d(0, 10);
+      ends[1] = vertex2d(double(p.width), 10);
+      return true;
+    };
+  }
+
+  void TearDown() override {
+    if (frame) {
+      frame->Destroy();
+      settle();
+    }
+    for (int i = 0; i < 4; ++i)
+      res->RES_RESLICE->value[i].engine = nullptr;
+    reset_reslice_services();
+    delete_document_globals();
+    base_res_t::reset_store();
+    config = nullptr;
+    delete ini;
+    wxRemoveFile(ini_path);
+  }
+
+  void show(int w, int h) {
+    frame = new wxFrame(nullptr, wxID_ANY, "reslice view");
+    canvas = new probe_centre(frame, wxID_ANY, wxDefaultPosition, wxSize(w, h), wxWANTS_CHARS, "centre_canvas");
+    frame->SetClientSize(w, h);
+    frame->Show();
+    for (int i = 0; i < 200 && !canvas->IsShownOnScreen(); ++i)
+      settle_toolkit(1);
+    settle();
+    ASSERT_TRUE(canvas->IsShownOnScreen());
+  }
+
+  void give_plane(int k, long w, long h) {
+    reslice_info &p = res->RES_RESLICE->value[k];
+    p.width = w;
+    p.height = h;
+    p.located = true;
+    p.engine = reinterpret_cast<reslice_internals *>(&anchor);
+    res->RESLICE->write(k, -2, -2, -2);
+    base_res_t::make_pending_writes_happen();
+    settle();
+  }
+};
+
+TEST_F(centre_view_test, shows_the_planes_image_through_the_colour_tables_with_its_frame_line) {
+  res->RES_SEE_OUTLINES->write(1);
+  show(200, 160);
+  give_plane(2, 64, 48);
+  ASSERT_TRUE(canvas->view.have_image);
+  const std::vector<unsigned char> rgb = canvas->window_pixels();
+  const int ww = canvas->view.window_width;
+  const image_to_window map = canvas->window_mapping();
+  const int vw = canvas->view.visible_width, vh = canvas->view.visible_height;
+  ASSERT_EQ(canvas->rgba.size(), size_t(vw) * vh * 4);
+  // Image pixels away from the frame line and the outline: the converter's colours.
+  long compared = 0;
+  for (int y = 20; y < 40; ++y)
+    for (int x = 2; x < 60; x += 3) {
+      const vertex2d q = map(vertex2d(x + 0.5, y + 0.5));
+      const int wx = int(q.x), wy = int(q.y);
+      const unsigned char *got = &rgb[3 * (size_t(wy) * ww + wx)];
+      const unsigned char *want = &canvas->rgba[4 * (size_t(wy - canvas->view.shown_part_bottom()) * vw + wx)];
+      ASSERT_EQ(got[0], want[0]) << x << "," << y;
+      ASSERT_EQ(got[1], want[1]) << x << "," << y;
+      ASSERT_EQ(got[2], want[2]) << x << "," << y;
+      ++compared;
+    }
+  EXPECT_GT(compared, 0);
+  // The frame line in red across the image.
+  const vertex2d l = map(vertex2d(30, 10));
+  const unsigned char *red = &rgb[3 * (size_t(l.y) * ww + size_t(l.x))];
+  EXPECT_EQ(red[0], 255);
+  EXPECT_EQ(red[1], 0);
+  EXPECT_EQ(red[2], 0);
+  const wxString shot = wxFileName::GetTempDir() + "/kel_reslice_view.png";
+  EXPECT_TRUE(canvas->dump_window(shot, wxBITMAP_TYPE_PNG));
+}
+
+} // namespace
