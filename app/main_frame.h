@@ -222,6 +222,9 @@ public:
   int ssm_search_range() const override;
   int spine_armed_side() const override { return spine_armed_side_index; }
   int spine_armed_vertebra() const override { return spine_armed_vertebra_row; }
+  // The Volume page's choice of stored colour maps to its first, blank entry, as
+  // the page's own row editing does (nothing while the page has no choice).
+  void reset_volume_map_choice();
 
 private:
   void build_menus();

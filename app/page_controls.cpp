@@ -1,7 +1,11 @@
-// The analysis pages' controls as the frame view reads them.
+// The analysis pages' controls as the frame view reads them, and the Volume page's
+// colour-map choice the histogram editor resets.
 
 #include "app/main_frame.h"
 
+#include "app/control_ids.h"
+
+#include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
@@ -16,4 +20,9 @@ int MainFrame::ssm_display_compounding() const {
 
 int MainFrame::ssm_search_range() const {
   return ssm_search_slider ? ssm_search_slider->GetValue() : default_page_controls().ssm_search_range();
+}
+
+void MainFrame::reset_volume_map_choice() {
+  if (auto *choice = wxDynamicCast(FindWindow(ID_VOLUME_CMAP), wxChoice); choice && choice->GetCount() > 0)
+    choice->SetSelection(0);
 }

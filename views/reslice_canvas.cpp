@@ -59,6 +59,10 @@ const page_controls &reslice_canvas::pages() const {
   return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
 }
 
+void reslice_canvas::reset_volume_map_choice() {
+  if (main_win) main_win->reset_volume_map_choice();
+}
+
 void reslice_canvas::init_gl_extra() {
   texture = 0;
   if (use_gl3) glGenTextures(1, &texture);

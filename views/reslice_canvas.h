@@ -34,6 +34,7 @@ public:
   void status_text(const wxString &) override {}
   bar_values scroll_bar(bool horizontal) override;
   const page_controls &pages() const override;
+  void reset_volume_map_choice() override;
 
 protected:
   bool render() override;

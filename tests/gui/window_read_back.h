@@ -1,8 +1,10 @@
 #pragma once
-// What GUI tests of the views share: letting the toolkit catch up, and reading
-// a canvas's just-drawn back buffer.
+// What GUI tests of the views share: letting the toolkit catch up, reading a
+// canvas's just-drawn back buffer, and mouse events made as the toolkit makes
+// them.
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/glcanvas.h>
 #include <wx/utils.h>
 
@@ -27,4 +29,16 @@ inline std::vector<unsigned char> back_buffer_rgb(wxGLCanvas &canvas, wxGLContex
   glReadBuffer(GL_BACK);
   glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
   return rgb;
+}
+
+// A mouse event of `window` at window position (x, y), y down from the top, and
+// whether the left button is held afterwards.
+inline void send_mouse(wxWindow &window, wxEventType type, int x, int y, bool left_held) {
+  wxMouseEvent e(type);
+  e.SetEventObject(&window);
+  e.SetId(window.GetId());
+  e.m_x = x;
+  e.m_y = y;
+  e.m_leftDown = left_held;
+  window.GetEventHandler()->ProcessEvent(e);
 }

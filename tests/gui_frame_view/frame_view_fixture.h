@@ -172,15 +172,7 @@ protected:
 
   // A mouse event of the view as the toolkit makes it: window position (y down from
   // the top) and whether the left button is held afterwards.
-  void mouse(wxEventType type, int x, int y, bool left_held) {
-    wxMouseEvent e(type);
-    e.SetEventObject(canvas);
-    e.SetId(canvas->GetId());
-    e.m_x = x;
-    e.m_y = y;
-    e.m_leftDown = left_held;
-    canvas->GetEventHandler()->ProcessEvent(e);
-  }
+  void mouse(wxEventType type, int x, int y, bool left_held) { send_mouse(*canvas, type, x, y, left_held); }
 
   // The pixel at window (x, y), y up from the bottom, of a window read-back.
   static wxColour at(const std::vector<unsigned char> &rgb, int width, int x, int y) {

@@ -13,7 +13,7 @@ namespace {
 
 class reslice_interaction_test : public reslice_view_fixture {
 protected:
-  fake_host host;
+  reslice_host host;
   std::unique_ptr<reslice_model> view;
   std::unique_ptr<reslice_interaction> mouse;
 

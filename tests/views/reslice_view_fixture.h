@@ -43,8 +43,9 @@ protected:
   }
 };
 
-struct fake_host : editor_host {
-  long tool_calls = 0;
+// Named apart from the frame editor's double: both live in one test program.
+struct reslice_host : editor_host {
+  long tool_calls = 0, map_choice_resets = 0;
   long set_tool(long n) override {
     ++tool_calls;
     const long before = res->RES_TOOL->read(nullptr);
@@ -53,4 +54,5 @@ struct fake_host : editor_host {
   }
   void status_text(const wxString &) override {}
   bar_values scroll_bar(bool) override { return {}; }
+  void reset_volume_map_choice() override { ++map_choice_resets; }
 };

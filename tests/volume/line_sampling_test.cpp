@@ -4,6 +4,7 @@
 
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
+#include "support/command_output.h"
 #include "support/document_fixture.h"
 #include "volume/dicom_utility.h"
 
@@ -91,13 +92,9 @@ TEST_F(frame_interp, random_positions_match_a_numpy_reference) {
     }
     out.close();
     const std::string command = "/usr/bin/python3 " KEL_SOURCE_DIR "/tests/volume/interp_reference.py " + input;
-    FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-      text.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << text;
+    int status = 0;
+    const std::string text = command_output(command, &status);
+    ASSERT_EQ(status, 0) << text;
     std::istringstream values(text);
     for (const position &p : positions) {
       double expected = 0;

@@ -43,4 +43,7 @@ struct editor_host {
   // The view's scroll bar: position, thumb size and range.
   virtual bar_values scroll_bar(bool horizontal) = 0;
   virtual const page_controls &pages() const { return default_page_controls(); }
+  // The Volume page's choice of stored colour maps back to its first, blank
+  // entry: the rows were edited and no longer match a stored map.
+  virtual void reset_volume_map_choice() {}
 };
