@@ -9,6 +9,10 @@ class centre_canvas : public reslice_canvas {
 public:
   centre_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style, const wxString &name);
 
+  // The Thickness page's surface key and the profile of the last fit.
+  void overlay_thickness();
+
 protected:
   const char *view_name() const override { return "centre_canvas"; }
+  void render_without_image() override;
 };
