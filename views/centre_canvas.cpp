@@ -21,6 +21,6 @@ void centre_canvas::render_without_image() {
     }
     overlay_volume();
   } else if (page == thickness_page) {
-    // The Thickness page's key and profile.
+    overlay_thickness();
   }
 }

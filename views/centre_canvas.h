@@ -16,6 +16,9 @@ public:
   void setup_histogram();
   void overlay_volume();
 
+  // The Thickness page's surface key and the profile of the last fit.
+  void overlay_thickness();
+
 protected:
   const char *view_name() const override { return "centre_canvas"; }
   void render_without_image() override;

@@ -3,11 +3,13 @@
 // whose engine is stood in for by an analytic image, read back from the
 // window; mouse events made as the toolkit makes them.
 
+#include "analysis/thickness.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
 #include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 #include "support/analytic_plane.h"
+#include "view3d/qz_fonts.h"
 #include "views/centre_canvas.h"
 #include "views/logic/reslice_source.h"
 #include "volume/colour_tables.h"
@@ -30,6 +32,7 @@ public:
     draw_now(false);
     return back_buffer_rgb(*this, *gl_context, view.window_width, view.window_height);
   }
+  int font_size() const { return fonts ? fonts->size() : 0; }
 };
 
 inline void settle() { settle_toolkit(10); }
@@ -48,6 +51,7 @@ protected:
     ini_path = wxFileName::CreateTempFileName("kel_rv");
     ini = new ini_config(ini_path, wxCONFIG_USE_LOCAL_FILE);
     config = ini;
+    install_thickness_record();
     res = new resource_t;
     res->RES_EXEC_DIR->write(executable_dir());
     bufp = new dynabuf(50);
