@@ -31,14 +31,19 @@ inline std::vector<unsigned char> back_buffer_rgb(wxGLCanvas &canvas, wxGLContex
   return rgb;
 }
 
-// A mouse event of `window` at window position (x, y), y down from the top, and
-// whether the left button is held afterwards.
-inline void send_mouse(wxWindow &window, wxEventType type, int x, int y, bool left_held) {
+// A mouse event of `window` at window position (x, y), y down from the top, the
+// buttons held afterwards and a wheel rotation (120 a notch).
+inline void send_mouse(wxWindow &window, wxEventType type, int x, int y, bool left_held, bool right_held = false,
+                       int wheel = 0) {
   wxMouseEvent e(type);
   e.SetEventObject(&window);
   e.SetId(window.GetId());
   e.m_x = x;
   e.m_y = y;
   e.m_leftDown = left_held;
+  e.m_rightDown = right_held;
+  e.m_wheelRotation = wheel;
+  e.m_wheelDelta = 120;
+  e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
   window.GetEventHandler()->ProcessEvent(e);
 }

@@ -6,7 +6,7 @@
 #include "frame_view_fixture.h"
 
 #include "core/objects.h"
-#include "surface/cut_meshes.h"
+#include "support/scene_marks.h"
 
 #include <cmath>
 #include <memory>
@@ -20,17 +20,6 @@ class plane_overlays : public frame_view_fixture {
 protected:
   contour_object *objects() { return res->RES_OBJECT->read(nullptr); }
 
-  // A sphere of radius r cm about c (world cm, which with the identity pose and
-  // calibration are frame cm: 100 pixels to the centimetre) as object i's surface.
-  void sphere(int i, vertex3d c, double r) {
-    test_mesh m = icosphere(4, r);
-    for (point_t &p : m.points)
-      p.pos += c;
-    auto *s = new surface_interp(1, 0, 0, false, i, nullptr, from_mesh, -1);
-    s->fill_direct(m.points, m.triangles);
-    res->RES_SURFACE->read(nullptr)[i] = s;
-  }
-
   // The whole scene, on one dark frame with the identity pose.
   void scene() {
     res->RES_LOCK_ZOOM->write(true);
@@ -40,7 +29,7 @@ protected:
     contour_object *o = objects();
     o[0].colour = orange;
     o[0].name = "Femur";
-    sphere(0, {1.2, 1.0, 0}, 0.6); // a 60 pixel circle about (120, 100)
+    sphere_surface(0, {1.2, 1.0, 0}, 0.6); // a 60 pixel circle about (120, 100)
     o[1].colour = green;
 
     landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
@@ -95,11 +84,6 @@ protected:
         n += like(c);
       }
     return n;
-  }
-  static auto close_to(colour_t want, int tolerance = 60) {
-    return [=](const wxColour &c) {
-      return std::abs(c.Red() - want.r) + std::abs(c.Green() - want.g) + std::abs(c.Blue() - want.b) <= tolerance;
-    };
   }
   // The fraction of 360 points around the cut's circle with the object's colour nearby.
   double ring_lit(const std::vector<unsigned char> &px) {

@@ -1,11 +1,11 @@
 // The reslice view drawn in a window: a plane whose engine is stood in for by
 // an analytic image, read back from the window.
 
-#include "centre_view_fixture.h"
-
-#include <gtest/gtest.h>
+#include "reslice_window_fixture.h"
 
 namespace {
+
+class centre_view_test : public reslice_window_fixture {};
 
 TEST_F(centre_view_test, shows_the_planes_image_through_the_colour_tables_with_its_frame_line) {
   res->RES_SEE_OUTLINES->write(1);

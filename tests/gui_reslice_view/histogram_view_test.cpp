@@ -2,24 +2,23 @@
 // frames with two transfer-function rows, and a row handle dragged with the
 // mouse as the toolkit reports it.
 
-#include "centre_view_fixture.h"
+#include "reslice_window_fixture.h"
 
 #include "view3d/qz_fonts.h"
 #include "volume/dicom_utility.h"
 
 #include <gtest/gtest.h>
-#include <wx/image.h>
 
 #include <cmath>
 
 namespace {
 
-class histogram_view_test : public centre_view_test {
+class histogram_view_test : public reslice_window_fixture {
 protected:
   void TearDown() override {
     bufp->images.clear();
     dicom_utility::dicom = dicom_t();
-    centre_view_test::TearDown();
+    reslice_window_fixture::TearDown();
   }
 
   // Eight CT-like frames of 64 x 64: air, soft tissue and a bone ring.
@@ -48,9 +47,9 @@ protected:
     base_res_t::make_pending_writes_happen();
   }
 
-  static wxColour pixel(const std::vector<unsigned char> &rgb, int width, vertex2d at) {
-    const size_t i = 3 * (size_t(std::lround(at.y)) * width + size_t(std::lround(at.x)));
-    return wxColour(rgb[i], rgb[i + 1], rgb[i + 2]);
+  // The pixel nearest window point p (y up) of a read-back.
+  static wxColour pixel(const std::vector<unsigned char> &rgb, int width, vertex2d p) {
+    return at(rgb, width, int(std::lround(p.x)), int(std::lround(p.y)));
   }
 };
 
@@ -89,14 +88,7 @@ TEST_F(histogram_view_test, a_row_handle_dragged_with_the_mouse_moves_the_row_in
   const wxColour empty = pixel(rgb, ww, vertex2d(p.x0 + p.width - 3, p.y0 + p.height + 5));
   EXPECT_EQ(empty, wxColour(30, 30, 60));
 
-  wxImage shot(ww, wh);
-  for (int y = 0; y < wh; ++y)
-    for (int x = 0; x < ww; ++x) {
-      const unsigned char *c = &rgb[3 * (size_t(wh - 1 - y) * ww + x)];
-      shot.SetRGB(x, y, c[0], c[1], c[2]);
-    }
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-  EXPECT_TRUE(shot.SaveFile(wxFileName::GetTempDir() + "/kel_reslice_histogram.png", wxBITMAP_TYPE_PNG));
+  save_read_back(rgb, ww, wh, "kel_reslice_histogram");
 
   base_res_t::enable_undo();
   const size_t steps = base_res_t::undo_list.size();

@@ -1,13 +1,12 @@
 // The reslice view on the Thickness page, drawn in a window: the surface key
 // and the profile of a real fit to a cortical profile of known thickness.
 
-#include "centre_view_fixture.h"
+#include "reslice_window_fixture.h"
 
 #include "core/thick_cmap.h"
 #include "support/thickness_truth.h"
 #include "views/logic/thickness_profile.h"
 
-#include <wx/image.h>
 #include <wx/settings.h>
 
 #include <vector>
@@ -18,7 +17,7 @@ struct rgb_t {
   int r, g, b;
 };
 
-class thickness_key_view_test : public centre_view_test {
+class thickness_key_view_test : public reslice_window_fixture {
 protected:
   std::vector<unsigned char> rgb;
   int W = 0, H = 0;
@@ -45,15 +44,6 @@ protected:
       if (row >= 0 && row < H && is(at(x, row))) return true;
     }
     return false;
-  }
-  void save(const char *name) {
-    wxImage im(W, H);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        const rgb_t c = at(x, y);
-        im.SetRGB(x, H - 1 - y, c.r, c.g, c.b);
-      }
-    EXPECT_TRUE(im.SaveFile(wxFileName::GetTempDir() + "/" + name, wxBITMAP_TYPE_PNG));
   }
 };
 
@@ -116,7 +106,7 @@ TEST_F(thickness_key_view_test, key_and_profile_of_a_fitted_cortex) {
   EXPECT_TRUE(near_row(a.sample_x(3), a.y_of(fit->profile[3]), is_cyan));
   // Nothing drawn beyond the scissor box below the plot's axis on the left.
   EXPECT_TRUE(is_background(at(a.plot_left - 5, a.y0 + a.L / 2)));
-  save("kel_thickness_key.png");
+  save_read_back(rgb, W, H, "kel_thickness_key");
 }
 
 TEST_F(thickness_key_view_test, before_any_fit_only_the_key_and_on_other_pages_nothing) {
@@ -134,7 +124,7 @@ TEST_F(thickness_key_view_test, before_any_fit_only_the_key_and_on_other_pages_n
     for (int x = 0; x < int(k.separator.left) - 40; ++x)
       coloured += !is_background(at(x, y));
   EXPECT_EQ(coloured, 0);
-  save("kel_thickness_key_empty.png");
+  save_read_back(rgb, W, H, "kel_thickness_key_empty");
 
   res->RES_CURRENT_VISUAL_PAGE->write(2);
   base_res_t::make_pending_writes_happen();
