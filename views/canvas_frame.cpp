@@ -149,11 +149,15 @@ void canvas_frame::overlay_zoom() {
   glLineWidth(1);
 }
 
+std::function<int(const wxString &)> canvas_frame::text_width() const {
+  if (!fonts) return {};
+  return [f = fonts](const wxString &t) { return f->length(t); };
+}
+
 void canvas_frame::overlay_scale() {
   const double s = fonts ? fonts->size() : 0;
-  const scale_bar b =
-      scale_bar_geometry(s, model->zoom_x, res->RES_XSCALE->read(nullptr), res->RES_DISPLAY_COG->read(nullptr),
-                         [this](const wxString &t) { return fonts->length(t); });
+  const scale_bar b = scale_bar_geometry(s, model->zoom_x, res->RES_XSCALE->read(nullptr),
+                                         res->RES_DISPLAY_COG->read(nullptr), text_width());
   if (!b.shown) return;
   if (s > 24) glEnable(GL_LINE_SMOOTH);
   glLineWidth(float(0.04 * s));

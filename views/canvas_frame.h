@@ -12,6 +12,7 @@
 
 #include <wx/glcanvas.h>
 
+#include <functional>
 #include <vector>
 
 class shader;
@@ -33,6 +34,8 @@ public:
   bool use_gl3 = false;
   shader *shaders = nullptr;
   qz_fonts *fonts = nullptr;
+  // A text's width in pixels in the view's font; empty before the font is made.
+  std::function<int(const wxString &)> text_width() const;
   matrix16d projection;
   canvas_model *model = nullptr; // the view's, set by its constructor
 

@@ -53,7 +53,7 @@ void dashed(bool on) {
 void centre_canvas::overlay_thickness() {
   const thickness_display_settings s = read_thickness_display_settings();
   const int W = view.window_width, H = view.window_height, F = fonts ? fonts->size() : 0;
-  const thickness_key k = thickness_key_layout(s, W, H, F);
+  const thickness_key k = thickness_key_layout(s, W, H, F, text_width());
   const auto &map = thick_cmap[size_t(k.colour_map)];
 
   glShadeModel(GL_SMOOTH);

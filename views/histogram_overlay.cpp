@@ -42,12 +42,12 @@ void centre_canvas::overlay_volume() {
   resource_t &r = *res;
   const int f = fonts ? fonts->size() : 0;
   const window_values w = histogram.shown_window();
-  const histogram_plot p = histogram_plot_of(h, w, f, view.window_width, view.window_height);
+  const histogram_plot p = histogram_plot_of(h, w, f, view.window_width, view.window_height, text_width());
   const volume_object *rows = r.RES_VOLUME->read(nullptr);
   const int count = rows ? res_volume_rows : 0;
   histogram.drawn = handles_of(p, w, rows, count);
-  const histogram_marks m =
-      histogram_marks_of(h, p, histogram.drawn, rows, count, r.RES_DICOM_UNITS->read(nullptr), light_background());
+  const histogram_marks m = histogram_marks_of(h, p, histogram.drawn, rows, count, r.RES_DICOM_UNITS->read(nullptr),
+                                               light_background(), text_width());
   if (m.bars.empty()) return;
 
   gl_colour(m.text);

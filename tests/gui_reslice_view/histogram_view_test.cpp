@@ -84,10 +84,15 @@ TEST_F(histogram_view_test, a_row_handle_dragged_with_the_mouse_moves_the_row_in
   EXPECT_NE(h.handle_scales[0].first, 0);
   EXPECT_NE(h.handle_scales[1].first, 0);
   // Above the tallest bin and outside the window: the background.
-  const histogram_plot p = histogram_plot_of(canvas->histogram.data, current_window(), canvas->fonts->size(), ww, wh);
+  const histogram_plot p =
+      histogram_plot_of(canvas->histogram.data, current_window(), canvas->fonts->size(), ww, wh, canvas->text_width());
   const wxColour empty = pixel(rgb, ww, vertex2d(p.x0 + p.width - 3, p.y0 + p.height + 5));
   EXPECT_EQ(empty, wxColour(30, 30, 60));
 
+  // "Frequency" ends clear of the plot's left axis.
+  for (int y = p.y0; y < p.y0 + p.height; ++y)
+    for (int x = p.x0 - 8; x < p.x0 - 2; ++x)
+      ASSERT_EQ(at(rgb, ww, x, y), wxColour(30, 30, 60)) << x << "," << y;
   save_read_back(rgb, ww, wh, "kel_reslice_histogram");
 
   base_res_t::enable_undo();
@@ -96,13 +101,15 @@ TEST_F(histogram_view_test, a_row_handle_dragged_with_the_mouse_moves_the_row_in
   const int x = (int)std::lround(h.handles[2].x), y = wh - (int)std::lround(h.handles[2].y);
   mouse(wxEVT_LEFT_DOWN, x, y, true);
   ASSERT_TRUE(canvas->mouse.handle_dragging);
+  // 25 pixels in five steps: within the level's range however wide the plot is.
   for (int k = 1; k <= 5; ++k)
-    mouse(wxEVT_MOTION, x + 8 * k, y, true);
+    mouse(wxEVT_MOTION, x + 5 * k, y, true);
   EXPECT_EQ(base_res_t::undo_list.size(), steps);
-  mouse(wxEVT_LEFT_UP, x + 40, y, false);
+  mouse(wxEVT_LEFT_UP, x + 25, y, false);
   settle();
   EXPECT_FALSE(canvas->mouse.handle_dragging);
-  EXPECT_NEAR(rows[0].level, 120 + 40 * scale, 5 * 0.5 + 1e-9);
+  ASSERT_LT(120 + 25 * scale, 255);
+  EXPECT_NEAR(rows[0].level, 120 + 25 * scale, 5 * 0.5 + 1e-9);
   EXPECT_GT(rows[0].level, 140);
   EXPECT_EQ(rows[0].opacity, 150);
   EXPECT_EQ(rows[1].level, 200);

@@ -9,6 +9,7 @@
 
 #include <wx/settings.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(thickness_key_view_test, key_and_profile_of_a_fitted_cortex) {
 
   const thickness_display_settings ds = read_thickness_display_settings();
   const int F = canvas->font_size();
-  const thickness_key k = thickness_key_layout(ds, W, H, F);
+  const thickness_key k = thickness_key_layout(ds, W, H, F, canvas->text_width());
   const std::optional<profile_plot> plot = thickness_profile_layout(*fit, ds, W, H, F, k.label_w);
   ASSERT_TRUE(plot.has_value());
 
@@ -90,6 +91,22 @@ TEST_F(thickness_key_view_test, key_and_profile_of_a_fitted_cortex) {
   EXPECT_EQ(above.b, map[255][2]);
   const rgb_t none = at(xm, int(k.boxes[0].at.bottom + k.boxes[0].at.top) / 2);
   EXPECT_EQ(none.r, map[0][0]);
+  // No label reaches into the bar: between tick lines each row of the ramp is
+  // one colour across (shading may round a step apart), and below the bar nothing but background up to the edge.
+  for (int y = k.ramp.front().y + 2; y < k.ramp.back().y - 1; ++y) {
+    bool near_tick = false;
+    for (const line_segment &t : k.ticks)
+      near_tick = near_tick || std::abs(y - int(t.a.y)) <= 1;
+    if (near_tick) continue;
+    const rgb_t right = at(k.x1 - 2, y);
+    for (int x = k.x0 + 2; x < k.x1 - 2; ++x) {
+      const rgb_t c = at(x, y);
+      ASSERT_LE(std::abs(c.r - right.r) + std::abs(c.g - right.g) + std::abs(c.b - right.b), 6) << x << "," << y;
+    }
+  }
+  for (int y = 0; y < k.y0 - 1; ++y)
+    for (int x = k.x0; x < W; ++x)
+      ASSERT_TRUE(is_background(at(x, y))) << x << "," << y;
   // The separator over the whole height in the system's light 3D colour.
   const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
   for (int y : {2, H / 2, H - 3}) {
@@ -112,7 +129,7 @@ TEST_F(thickness_key_view_test, key_and_profile_of_a_fitted_cortex) {
 TEST_F(thickness_key_view_test, before_any_fit_only_the_key_and_on_other_pages_nothing) {
   show_page(400, 300, 4);
   const thickness_display_settings ds = read_thickness_display_settings();
-  const thickness_key k = thickness_key_layout(ds, W, H, canvas->font_size());
+  const thickness_key k = thickness_key_layout(ds, W, H, canvas->font_size(), canvas->text_width());
   const auto &map = thick_cmap[3];
   const rgb_t above = at((k.x0 + k.x1) / 2, int(k.boxes[2].at.bottom + k.boxes[2].at.top) / 2);
   EXPECT_EQ(above.r, map[255][0]);

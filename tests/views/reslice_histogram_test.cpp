@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <wx/filename.h>
@@ -250,6 +251,33 @@ TEST_F(histogram_test, the_bins_equal_numpys_on_the_same_samples_after_log_scali
     double want = 0;
     ASSERT_TRUE(in >> want);
     EXPECT_NEAR(h.histogram[(size_t)i], want, 1e-6) << i;
+  }
+}
+
+TEST(histogram_plot, a_wide_font_widens_the_left_margin_and_places_the_high_end_by_its_width) {
+  const volume_histogram h = stored_histogram(bins_of_stored(counts_at({{1, 1}, {4095, 1}}), 0));
+  const window_values w{40, 400, 1, -1024};
+  // "Frequency" is 9 characters, the high end "3071" 4.
+  const auto twelve_each = [](const wxString &t) { return 12 * int(t.length()); };
+  const auto four_each = [](const wxString &t) { return 4 * int(t.length()); };
+  const struct {
+    const char *what;
+    std::function<int(const wxString &)> text_width;
+    int x0;
+    int high_w;
+  } cases[] = {{"no measure: the formula", {}, 62, (int)(16 * 4 / 2.7)},
+               {"narrow font: the formula's margin", four_each, 62, 16},
+               {"wide font", twelve_each, 128, 48}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const histogram_plot p = histogram_plot_of(h, w, 16, 400, 300, c.text_width);
+    EXPECT_EQ(p.x0, c.x0);
+    EXPECT_EQ(p.width, 400 - c.x0 - 10);
+    const histogram_marks m =
+        histogram_marks_of(h, p, handles_of(p, w, nullptr, 0), nullptr, 0, "HU", false, c.text_width);
+    ASSERT_EQ(m.labels[3].text, "3071");
+    EXPECT_DOUBLE_EQ(m.labels[3].at.x, p.x0 + p.width - c.high_w - 10);
+    if (c.text_width) EXPECT_LE(10 + c.text_width("Frequency"), p.x0 - 10);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 constexpr int F = 16;
@@ -167,6 +169,30 @@ TEST(thickness_key, ticks_and_end_labels_of_other_measures) {
   }
   // Labels widths are sixteenths of the text size, truncated.
   EXPECT_EQ(thickness_key_layout(measure(2), 400, 300, 13).label_w, 13 * 52 / 16);
+}
+
+TEST(thickness_key, a_font_wider_than_the_formula_widens_the_label_column) {
+  // A measure of 9 pixels a character: "Surface Key" (99) is the widest label.
+  const auto nine_each = [](const wxString &t) { return 9 * int(t.length()); };
+  const auto narrow = [](const wxString &) { return 5; };
+  const struct {
+    const char *what;
+    std::function<int(const wxString &)> text_width;
+    int label_w;
+  } cases[] = {
+      {"no measure: the formula", {}, 42}, {"labels fit: the formula", narrow, 42}, {"wide font", nine_each, 99}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const thickness_key k = thickness_key_layout(measure(0), 400, 300, F, c.text_width);
+    EXPECT_EQ(k.label_w, c.label_w);
+    EXPECT_EQ(k.x_lab, 400 - F - c.label_w - 10);
+    EXPECT_DOUBLE_EQ(k.separator.left, 400 - F - c.label_w - 20);
+    EXPECT_DOUBLE_EQ(k.separator.right, 400 - F - c.label_w - 16);
+    for (const overlay_label &l : k.labels) {
+      EXPECT_DOUBLE_EQ(l.at.x, k.x_lab) << l.text;
+      if (c.text_width) EXPECT_LE(l.at.x + c.text_width(l.text), k.x0) << l.text;
+    }
+  }
 }
 
 TEST(thickness_key, colour_map_outside_the_seven_is_the_nearest) {

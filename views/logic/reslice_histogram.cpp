@@ -141,10 +141,11 @@ window_values current_window() {
 }
 
 histogram_plot histogram_plot_of(const volume_histogram &h, const window_values &w, int font, int window_width,
-                                 int window_height) {
+                                 int window_height, const std::function<int(const wxString &)> &text_width) {
   histogram_plot p;
   p.font = font;
   p.x0 = (int)(font * 3.3) + 10;
+  if (text_width) p.x0 = std::max(p.x0, text_width("Frequency") + 20);
   p.y0 = font + 10;
   p.width = window_width - p.x0 - 10;
   p.height = window_height - p.y0 - 10;
@@ -203,17 +204,19 @@ int histogram_colour_entry(double t) {
 }
 
 histogram_marks histogram_marks_of(const volume_histogram &h, const histogram_plot &p, const histogram_handles &handles,
-                                   const volume_object *rows, int count, const wxString &units, bool light) {
+                                   const volume_object *rows, int count, const wxString &units, bool light,
+                                   const std::function<int(const wxString &)> &text_width) {
   histogram_marks m;
   if (h.histogram.empty() || !p.usable()) return m;
   m.text = text_colour(light);
   const int f = p.font, x0 = p.x0, y0 = p.y0, W = p.width, H = p.height;
   const wxString low = wxString::Format("%.0f", p.v_lo), high = wxString::Format("%.0f", p.v_hi);
+  const int high_w = text_width ? text_width(high) : (int)(f * (double)high.length() / 2.7);
   m.labels = {
       {units, vertex2d(x0 + W / 2, y0 - f), vertex2d(0, 1)},
       {"Frequency", vertex2d(10, y0 + H / 2), vertex2d(0, 0.6)},
       {low, vertex2d(x0, y0 - f), vertex2d(0, 1)},
-      {high, vertex2d(x0 + W - (int)(f * (double)high.length() / 2.7) - 10, y0 - f), vertex2d(0, 1)},
+      {high, vertex2d(x0 + W - high_w - 10, y0 - f), vertex2d(0, 1)},
   };
   const int stripe = f / 2;
   if (stripe > 0 && H >= stripe)

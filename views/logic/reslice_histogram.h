@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class dynabuf;
@@ -78,8 +79,11 @@ struct histogram_plot {
   double x_of(double p) const { return x0 + width * (p - t0) / (t1 - t0); }
   bool usable() const { return width > 0 && height > 0; }
 };
+// The left margin is font·3.3 + 10 pixels, widened where text_width (a text's
+// pixels) is given and "Frequency" needs more, so that it ends 10 pixels left of
+// the plot.
 histogram_plot histogram_plot_of(const volume_histogram &h, const window_values &w, int font, int window_width,
-                                 int window_height);
+                                 int window_height, const std::function<int(const wxString &)> &text_width = {});
 
 // Handles: 0 and 1 the window's low and high edges, 2 to 11 the rows 0 to 9.
 constexpr int histogram_handle_count = 12;
@@ -112,8 +116,11 @@ struct histogram_marks {
   std::vector<vertex2d> points;       // present handles
   std::vector<std::pair<vertex2d, rgba_f>> row_points;
 };
+// The high end's label ends 10 pixels inside the plot's right end: by its
+// measured width where text_width is given, else by an estimate from its length.
 histogram_marks histogram_marks_of(const volume_histogram &h, const histogram_plot &p, const histogram_handles &handles,
-                                   const volume_object *rows, int count, const wxString &units, bool light);
+                                   const volume_object *rows, int count, const wxString &units, bool light,
+                                   const std::function<int(const wxString &)> &text_width = {});
 // The map entry colouring window-relative position t: 0 below, 255 above.
 int histogram_colour_entry(double t);
 

@@ -110,7 +110,8 @@ wxString end_label(const char *sign, double v, const wxString &unit) {
 
 } // namespace
 
-thickness_key thickness_key_layout(const thickness_display_settings &s, int W, int H, int F) {
+thickness_key thickness_key_layout(const thickness_display_settings &s, int W, int H, int F,
+                                   const std::function<int(const wxString &)> &text_width) {
   thickness_key k;
   // Only a hand-edited file holds a number outside the maps; the nearest is meant.
   k.colour_map = int(std::clamp(s.colour_map, 0L, long(thick_cmap_count - 1)));
@@ -133,20 +134,26 @@ thickness_key thickness_key_layout(const thickness_display_settings &s, int W, i
 
   k.scale = thickness_key_scale(s);
   const key_scale &c = k.scale;
-  k.label_w = F * c.width / 16;
-  k.x_lab = W - F - k.label_w - 10;
-  const double x = k.x_lab;
-  k.labels.push_back({"Surface Key", {x, double(y0 - F)}, {0, 1}});
-  k.labels.push_back({"N/A", {x, double(y0 + L / 66)}, {0, 0.6}});
-  k.labels.push_back({end_label("<", c.low, c.unit), {x, double(y0 + L / 11)}, {0, 0.6}});
-  k.labels.push_back({end_label(">", c.top, c.unit), {x, double(y0 + L * 320 / 330)}, {0, 0.6}});
+  k.labels.push_back({"Surface Key", {0, double(y0 - F)}, {0, 1}});
+  k.labels.push_back({"N/A", {0, double(y0 + L / 66)}, {0, 0.6}});
+  k.labels.push_back({end_label("<", c.low, c.unit), {0, double(y0 + L / 11)}, {0, 0.6}});
+  k.labels.push_back({end_label(">", c.top, c.unit), {0, double(y0 + L * 320 / 330)}, {0, 0.6}});
   const char *format = c.decimals == 2 ? "%.2f %s" : c.decimals == 1 ? "%.1f %s" : "%.0f %s";
   for (double t = first_key_tick(c.low, c.step); t <= c.top && c.step > 0; t += c.step) {
     const int y = (int(std::trunc((t - c.low) * 255 / c.range)) + 50) * L / 330 + y0;
     k.tick_values.push_back(t);
-    k.labels.push_back({wxString::Format(format, t, c.unit), {x, double(y - 2)}, {0, 0.6}});
+    k.labels.push_back({wxString::Format(format, t, c.unit), {0, double(y - 2)}, {0, 0.6}});
     k.ticks.push_back({{double(k.x0), double(y)}, {double(k.x1), double(y)}});
   }
+  // The column's width suits narrow fonts; a wider font gets the room its
+  // widest label takes.
+  k.label_w = F * c.width / 16;
+  if (text_width)
+    for (const overlay_label &l : k.labels)
+      k.label_w = std::max(k.label_w, text_width(l.text));
+  k.x_lab = W - F - k.label_w - 10;
+  for (overlay_label &l : k.labels)
+    l.at.x = k.x_lab;
   k.separator = {double(W - F - k.label_w - 20), double(W - F - k.label_w - 16), 0, double(H)};
   return k;
 }

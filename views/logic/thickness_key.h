@@ -6,6 +6,7 @@
 
 #include "views/logic/overlay_geometry.h"
 
+#include <functional>
 #include <vector>
 #include <wx/string.h>
 
@@ -51,7 +52,7 @@ struct thickness_key {
   int colour_map = 0;
   int L = 0, y0 = 0;
   int x0 = 0, x1 = 0; // the bar's edges
-  int label_w = 0;    // pixels
+  int label_w = 0;    // pixels: at least the widest label
   int x_lab = 0;      // where the labels start
   key_scale scale;
   std::vector<ramp_pair> ramp; // quad strip pairs across the bar, bottom up
@@ -62,5 +63,8 @@ struct thickness_key {
   std::vector<line_segment> ticks;
   window_box separator; // between the key and the plot
 };
-// The key in a W × H window with text size F.
-thickness_key thickness_key_layout(const thickness_display_settings &s, int W, int H, int F);
+// The key in a W × H window with text size F. The label column is F·width/16
+// wide, widened to the widest label where text_width (a text's pixels) is
+// given and measures one wider, so no label reaches into the bar.
+thickness_key thickness_key_layout(const thickness_display_settings &s, int W, int H, int F,
+                                   const std::function<int(const wxString &)> &text_width = {});
