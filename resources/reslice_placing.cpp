@@ -155,7 +155,8 @@ void reslice_info::set_reslice_for_min_voxels(bool orient) {
   const matrix16d k = probe_calibration();
   if (orient) {
     const axis_sums s = frame_axis_sums(k);
-    normal = s.z.norm();
+    // Without a posed frame there is no mean frame to lie parallel to.
+    if (s.z.length2() > 0) normal = s.z.norm();
     const vertex3d u = s.y - normal * s.y.dot(normal);
     if (u.length2() > 0) up = u.norm();
   }

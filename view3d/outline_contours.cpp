@@ -165,8 +165,17 @@ void outline_canvas::display_outlines_and_contours() {
           colour = {oc.r / 255.f, oc.g / 255.f, oc.b / 255.f, alpha};
         }
         draw_start_frame(M, P, colour.data());
-        for (const contour &c : s->contours) {
+        // Contours caught by a sweep that is still open show faded.
+        bool faded = false;
+        for (long k = 0; k < long(s->contours.size()); ++k) {
+          const contour &c = s->contours[size_t(k)];
           if (c.vertices.empty()) continue;
+          if (mouse.selection_active && is_caught(mouse.selected_contours, i, j, k) != faded) {
+            faded = !faded;
+            colour[3] = faded ? 0.15f : alpha;
+            set_material_alpha(colour[3]);
+            draw_start_frame(M, P, colour.data());
+          }
           draw_contour(&c, offset);
           offset += long(c.vertices.size());
         }

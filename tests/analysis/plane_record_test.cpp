@@ -273,6 +273,17 @@ TEST_F(placing, plane_3_and_minimum_voxels_fit_every_frame) {
   EXPECT_NEAR((p.centre - middle).cross(p.normal).length(), 0, 1e-6);
 }
 
+TEST_F(plane_record, fitting_to_frames_without_a_pose_keeps_the_planes_direction) {
+  add_stack(10, 10, 0.1, {0, 1}, [](int, int, int) { return 1; });
+  bufp->positions[0].release();
+  bufp->positions[1].release();
+  reslice_info p;
+  p.set_reslice_plane_position({0, 0, 1}, {0, 0, 0}, {0, 1, 0}, false);
+  p.set_reslice_for_min_voxels(true);
+  EXPECT_EQ(p.normal, vertex3d(0, 0, 1));
+  EXPECT_EQ(p.up, vertex3d(0, 1, 0));
+}
+
 TEST_F(plane_record, an_extent_counts_frames_with_both_an_image_and_a_pose) {
   add_stack(10, 10, 0.1, {0, 1, 2}, [](int, int, int) { return 1; });
   bufp->positions[1].release(); // frame 1 has no pose

@@ -118,8 +118,11 @@ protected:
   }
   void Notify() override {
     if (!dialog_ || !dialog_->IsShown() || ++ticks_ < 10) return;
-    Stop();
-    if (pick_) pick_(*dialog_);
+    // A chooser still loading its folder on a busy machine can let an answer go
+    // by; it is given again every ten ticks until the chooser closes.
+    ticks_ = 0;
+    if (pick_ && !picked_) pick_(*dialog_);
+    picked_ = true;
     // GTK_RESPONSE_ACCEPT and GTK_RESPONSE_CANCEL, given to the chooser as its buttons do.
     using response_fn = void (*)(void *, int);
     auto respond = reinterpret_cast<response_fn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
@@ -135,6 +138,7 @@ private:
   std::function<void(wxDialog &)> pick_;
   wxDialog *dialog_ = nullptr;
   int ticks_ = 0;
+  bool picked_ = false;
 };
 
 TEST_F(dialog_port, the_choosers_give_the_path_and_the_filter_chosen) {

@@ -68,4 +68,23 @@ TEST_F(scene_fixture, outlines_show_the_current_frame_or_all_and_contours_in_the
       faded += c.Green() > c.Red() + 30 && c.Green() < 200;
     }
   EXPECT_GT(faded, 0);
+
+  // A contour caught by an open sweep shows fainter still, and in full once the sweep ends.
+  res->RES_TOOL_JUST_CURRENT->write(false);
+  canvas->mouse.selected_contours.assign(2, {});
+  canvas->mouse.selected_contours[0].push_back({1, 0});
+  canvas->mouse.selection_active = true;
+  p = canvas->window_pixels();
+  EXPECT_EQ(near(right, wxColour(0, 255, 0)), 0);
+  int swept = 0;
+  for (int y = int(right.y) - 2; y <= int(right.y) + 2; ++y)
+    for (int x = int(right.x) - 2; x <= int(right.x) + 2; ++x) {
+      const wxColour c = at(p, x, y);
+      swept += c.Green() > c.Red() + 15 && c.Green() < 170;
+    }
+  EXPECT_GT(swept, 0);
+  canvas->mouse.selection_active = false;
+  canvas->mouse.selected_contours.clear();
+  p = canvas->window_pixels();
+  EXPECT_GT(near(right, wxColour(0, 255, 0)), 0);
 }

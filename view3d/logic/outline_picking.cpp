@@ -110,6 +110,12 @@ bool beside_square(const std::vector<vertex3d> &px, const sweep_square &s) {
          all([&](const vertex3d &v) { return v.y > s.y + s.half; });
 }
 
+bool is_caught(const caught_lists &lists, long frame, int object, long index) {
+  if (frame < 0 || frame >= long(lists.size())) return false;
+  const std::vector<caught_contour> &list = lists[size_t(frame)];
+  return std::find(list.begin(), list.end(), caught_contour{object, index}) != list.end();
+}
+
 bool catch_contours(const sweep_square &s, const matrix16d &world_to_ndc, const gl_viewport &viewport,
                     const matrix16d &calibration, caught_lists *lists) {
   const resource_t &r = *res;

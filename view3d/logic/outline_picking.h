@@ -85,6 +85,9 @@ struct caught_contour {
 };
 using caught_lists = std::vector<std::vector<caught_contour>>; // one list per frame
 
+// Whether contour `index` of `object`'s set on `frame` is in the sweep's lists.
+bool is_caught(const caught_lists &lists, long frame, int object, long index);
+
 // Adds to `lists` the contours of objects without a surface (only the current
 // object with RES_TOOL_JUST_CURRENT) in posed frames near the square whose
 // projection passes within the square's half size of its centre; clears the
