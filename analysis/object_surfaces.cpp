@@ -46,8 +46,8 @@ slot_update decide(long i, const surface_changes &changes) {
 
 // Builds slot i's surface anew (as a layer of its source when it is one); the
 // old surface stays until the new one is complete, and stays for good when the
-// build was cancelled or failed.
-void build_slot(long i, const build_settings &b) {
+// build was cancelled or failed (false).
+bool build_slot(long i, const build_settings &b) {
   surface_interp *old = slots()[i];
   const int assoc = old ? old->get_assoc_object_no() : -1;
   auto *made = new surface_interp(b.step, b.smoothing, b.prioritise, b.cover, static_cast<int>(i), &ui(),
@@ -55,15 +55,17 @@ void build_slot(long i, const build_settings &b) {
   set_compounding(*made);
   if (made->volume < 0) {
     delete made;
-    return;
+    return false;
   }
   if (old) clear_object(false, false, true, i, -1, -1);
   slots()[i] = made;
   updated_object(false, false, true, i, -1, -1, true);
+  return true;
 }
 
-void act_on_slot(long i, slot_update what, const build_settings &b) {
-  if (what == slot_update::build || what == slot_update::rebuild) build_slot(i, b);
+// False when a build was due and did not complete.
+bool act_on_slot(long i, slot_update what, const build_settings &b) {
+  return (what != slot_update::build && what != slot_update::rebuild) || build_slot(i, b);
 }
 
 void recolour(long i) {
@@ -130,7 +132,7 @@ bool check_cortical_object(int object) {
     } else {
       continue;
     }
-    if (ui().question(text, "Cortical Surface Found", false) != wxYES) return true;
+    if (!ui().confirm(text, "Cortical Surface Found")) return true;
     clear_object(false, true, true, i, -1, -1);
     base_res_t::make_pending_writes_happen();
   }
@@ -164,7 +166,8 @@ void update_all_surfaces(surface_changes &changes) {
     for (long i = 0; i < count; ++i) {
       const slot_update what = decide(i, changes);
       if (what == slot_update::nothing) updated_object(false, false, true, i, -1, -1, true);
-      act_on_slot(i, what, b);
+      // A Cancel gives up the slot being built, not the ones after it.
+      if (!act_on_slot(i, what, b)) ui().progress_resume();
     }
     ui().progress_end();
   }

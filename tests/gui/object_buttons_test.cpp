@@ -6,6 +6,8 @@
 #include "app/control_ids.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
+#include "forwarding_port.h"
+#include "modal_presser.h"
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
@@ -74,6 +76,48 @@ TEST_F(object_buttons, update_builds_and_clears_the_pages_flags_and_find_shows_t
   EXPECT_EQ(main_win->visual_notebook->GetSelection(), 1) << "Ortho";
   EXPECT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 2);
   EXPECT_EQ(res->FIND_LOCATION_X->read(nullptr), 12);
+}
+
+// Acts as the user on the real dialogs: presses Cancel on the progress dialog
+// as the named object's build reports.
+struct cancel_while_building final : forwarding_port {
+  wxString name;
+  bool clicked = false;
+  using forwarding_port::forwarding_port;
+  bool progress_update(int value, const wxString &m) override {
+    if (!clicked && m.StartsWith("Currently calculating surface of " + name + "\n"))
+      clicked = click_button(open_progress_dialog(), wxID_CANCEL);
+    return real.progress_update(value, m);
+  }
+};
+
+TEST_F(object_buttons, cancel_in_update_all_gives_up_one_object_and_the_next_is_built) {
+  contour_object *objects = res->RES_OBJECT->read(nullptr);
+  surface_interp **surfaces = res->RES_SURFACE->read(nullptr);
+  for (int i : {2, 3}) {
+    for (int f : {0, 1, 2})
+      objects[i].insert_at_frame(f, square(10, 10, 12));
+    updated_object(false, true, false, i, -1, -1, true);
+  }
+  base_res_t::make_pending_writes_happen();
+  objects[2].name = "Middle";
+  surface_interp *old[4] = {};
+  for (int i : {1, 2, 3}) {
+    surfaces[i] = old[i] = tiny_surface(i);
+    updated_object(false, false, true, i, -1, -1, false);
+  }
+  base_res_t::make_pending_writes_happen();
+  cancel_while_building user(*old_port);
+  user.name = "Middle";
+  set_ui_port(&user);
+  press(ID_SURFACE_ALL);
+  settle();
+  ASSERT_TRUE(user.clicked);
+  EXPECT_NE(surfaces[1], old[1]);
+  EXPECT_EQ(surfaces[2], old[2]) << "cancelled: the old surface stays";
+  EXPECT_NE(surfaces[3], old[3]) << "built after the cancel";
+  EXPECT_NE(surfaces[3], nullptr);
+  EXPECT_EQ(open_progress_dialog(), nullptr);
 }
 
 } // namespace

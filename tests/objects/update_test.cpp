@@ -11,22 +11,34 @@
 
 namespace {
 
-// Answers like scripted_port, but the progress of one object's build is
-// cancelled (as a user pressing Cancel while that object is built).
+// Answers like scripted_port, but the user presses Cancel while one object is
+// built. As on the real dialog the Cancel holds for every later update until
+// the bar is resumed.
 struct cancel_one_port final : ui_port {
   wxString cancel_for; // the object name whose build is cancelled
+  bool cancelled = false;
+  int resumes = 0;
   std::vector<wxString> titles, questions, built;
   int question(const wxString &m, const wxString &, bool) override {
     questions.push_back(m);
     return wxYES;
   }
+  bool confirm(const wxString &m, const wxString &) override {
+    questions.push_back(m);
+    return true;
+  }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &title, const wxString &, int, bool) override { titles.push_back(title); }
   bool progress_update(int, const wxString &message) override {
     built.push_back(message.BeforeFirst('\n'));
-    return !message.StartsWith("Currently calculating surface of " + cancel_for + "\n");
+    if (message.StartsWith("Currently calculating surface of " + cancel_for + "\n")) cancelled = true;
+    return !cancelled;
   }
-  bool progress_pulse(const wxString &) override { return true; }
+  bool progress_pulse(const wxString &) override { return !cancelled; }
+  void progress_resume() override {
+    ++resumes;
+    cancelled = false;
+  }
   void progress_end() override {}
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
@@ -168,6 +180,7 @@ TEST_F(update, a_cancelled_slot_keeps_its_surface_and_later_slots_are_built) {
   EXPECT_NE(surface(2), old[2]) << "built after the cancel";
   EXPECT_NE(surface(2), nullptr);
   EXPECT_EQ(cancel.built.size(), 3u);
+  EXPECT_EQ(cancel.resumes, 1) << "only after the cancelled slot";
   EXPECT_FALSE(changes.geometry);
 }
 
@@ -199,6 +212,7 @@ TEST_F(guard, updating_a_source_asks_before_its_layer_goes) {
   ASSERT_EQ(port.questions.size(), 1u);
   EXPECT_EQ(port.questions[0], wxString::Format(one, "Femur", "Femur cortex"));
   EXPECT_EQ(port.captions[0], "Cortical Surface Found");
+  EXPECT_EQ(port.ok_cancel, std::vector<bool>{true}) << "OK and Cancel";
   EXPECT_EQ(surface(2), source) << "nothing built";
   EXPECT_EQ(surface(5), layer);
   EXPECT_TRUE(port.progress_titles.empty());
@@ -240,6 +254,7 @@ TEST_F(guard, update_all_asks_once_per_layer_in_slot_order_in_expert_mode_and_sc
   ASSERT_EQ(port.questions.size(), 2u);
   EXPECT_EQ(port.questions[0], wxString::Format(all, "Femur cortex"));
   EXPECT_EQ(port.questions[1], wxString::Format(all, "Tibia cortex"));
+  EXPECT_EQ(port.ok_cancel, (std::vector<bool>{true, true}));
   EXPECT_EQ(surface(5), nullptr) << "agreed to before the cancel";
   EXPECT_NE(surface(7), nullptr);
   EXPECT_TRUE(port.progress_titles.empty()) << "the cancel stops before any build";
