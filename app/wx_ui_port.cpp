@@ -57,6 +57,16 @@ int wx_ui_port::question(const wxString &message, const wxString &caption, bool 
   return question_answer(dialog.ShowModal(), cancel);
 }
 
+bool wx_ui_port::confirm(const wxString &message, const wxString &caption) {
+  if (base_res_t::in_script()) {
+    const bool ok = default_ui_port().confirm(message, caption);
+    wxLogDebug("%s", unasked_question_note(caption, message, ok ? wxOK : wxCANCEL));
+    return ok;
+  }
+  wxGenericMessageDialog dialog(dialog_parent(), message, caption, wxOK | wxCANCEL | wxCENTRE);
+  return dialog.ShowModal() == wxID_OK;
+}
+
 void wx_ui_port::message(const wxString &message, const wxString &caption) {
   if (base_res_t::in_script()) {
     wxLogMessage("%s", script_note(caption, message));
@@ -97,6 +107,12 @@ bool wx_ui_port::progress_pulse(const wxString &message) {
     return true;
   }
   return b.dialog->Pulse(message);
+}
+
+void wx_ui_port::progress_resume() {
+  if (bars_.empty()) return;
+  // Resuming a bar that was never cancelled would upset its elapsed time.
+  if (wxProgressDialog *d = bars_.back().dialog.get(); d && d->WasCancelled()) d->Resume();
 }
 
 void wx_ui_port::progress_end() {

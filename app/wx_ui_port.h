@@ -17,10 +17,12 @@ public:
   ~wx_ui_port() override;
 
   int question(const wxString &message, const wxString &caption, bool cancel) override;
+  bool confirm(const wxString &message, const wxString &caption) override;
   void message(const wxString &message, const wxString &caption) override;
   void progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) override;
   bool progress_update(int value, const wxString &message) override;
   bool progress_pulse(const wxString &message) override;
+  void progress_resume() override;
   void progress_end() override;
   void let_events_through() override;
   int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override;

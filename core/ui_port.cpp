@@ -7,10 +7,12 @@ namespace {
 // Headless default: questions take their first answer, nothing is shown.
 struct default_port final : ui_port {
   int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  bool confirm(const wxString &, const wxString &) override { return true; }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &, const wxString &, int, bool) override {}
   bool progress_update(int, const wxString &) override { return true; }
   bool progress_pulse(const wxString &) override { return true; }
+  void progress_resume() override {}
   void progress_end() override {}
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {

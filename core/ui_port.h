@@ -10,6 +10,8 @@ struct ui_port {
   virtual ~ui_port() = default;
   // Yes/No (or Yes/No/Cancel when cancel is true) question: wxYES, wxNO or wxCANCEL.
   virtual int question(const wxString &message, const wxString &caption, bool cancel) = 0;
+  // A confirmation with OK and Cancel: true for OK.
+  virtual bool confirm(const wxString &message, const wxString &caption) = 0;
   // A notice the user must see (information box in the GUI).
   virtual void message(const wxString &message, const wxString &caption) = 0;
   // Progress: begin, then update with a value in [0, maximum] (false = the user cancelled).
@@ -18,6 +20,9 @@ struct ui_port {
   // Shows that work goes on when its share done is unknown; false once the user
   // has cancelled, like progress_update.
   virtual bool progress_pulse(const wxString &message) = 0;
+  // After the user cancelled one step of a bar whose later steps go on:
+  // updates answer true again until the next Cancel.
+  virtual void progress_resume() = 0;
   virtual void progress_end() = 0;
   // Lets pending events through once during a long operation on the event
   // thread (views repaint, the progress dialog's Cancel answers); no other

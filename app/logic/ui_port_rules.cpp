@@ -25,6 +25,8 @@ wxString answer_name(int answer) {
     return "No";
   case wxCANCEL:
     return "Cancel";
+  case wxOK:
+    return "OK";
   default:
     return wxString::Format("%d", answer);
   }

@@ -110,6 +110,7 @@ TEST_F(reslice_lifecycle, sizes_a_builder_cannot_make_give_no_image) {
 struct meddling_port final : ui_port {
   std::function<void()> during;
   int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  bool confirm(const wxString &, const wxString &) override { return true; }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &, const wxString &, int, bool) override {}
   bool progress_update(int, const wxString &) override {
@@ -121,6 +122,7 @@ struct meddling_port final : ui_port {
     return true;
   }
   bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
+  void progress_resume() override {}
   void progress_end() override {}
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {

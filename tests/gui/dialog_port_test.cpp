@@ -50,6 +50,23 @@ TEST_F(dialog_port, a_question_answers_with_the_button_pressed) {
   }
 }
 
+TEST_F(dialog_port, a_confirmation_offers_ok_and_cancel) {
+  ASSERT_TRUE(start({"dir=" + home}));
+  for (int button : {wxID_OK, wxID_CANCEL}) {
+    bool has_yes = true, has_cancel = false;
+    modal_presser press(button, [&](wxDialog &d) {
+      has_yes = d.FindWindow(wxID_YES) != nullptr;
+      has_cancel = d.FindWindow(wxID_CANCEL) != nullptr;
+    });
+    EXPECT_EQ(ui().confirm("Delete the layer?", "Cortical Surface Found"), button == wxID_OK) << button;
+    EXPECT_TRUE(press.pressed) << button;
+    EXPECT_EQ(press.title, "Cortical Surface Found");
+    EXPECT_EQ(press.text, "Delete the layer?");
+    EXPECT_FALSE(has_yes);
+    EXPECT_TRUE(has_cancel);
+  }
+}
+
 // An engine's question, asked through the installed port, takes the answer pressed.
 TEST_F(dialog_port, sort_dicom_frames_follows_the_answer_in_the_dialog) {
   ASSERT_TRUE(start({"dir=" + home}));
@@ -196,6 +213,12 @@ TEST_F(dialog_port, cancel_on_a_progress_dialog_stops_the_updates) {
   ASSERT_TRUE(click_button(bar, wxID_CANCEL));
   EXPECT_FALSE(ui().progress_update(2, "Currently windowing/filtering frame 2 of 10."));
   EXPECT_FALSE(ui().progress_update(3, ""));
+  // Resumed for its next step, the bar goes on until the next Cancel.
+  ui().progress_resume();
+  EXPECT_TRUE(ui().progress_update(4, "Currently windowing/filtering frame 4 of 10."));
+  EXPECT_EQ(bar->GetValue(), 4);
+  ASSERT_TRUE(click_button(bar, wxID_CANCEL));
+  EXPECT_FALSE(ui().progress_update(5, ""));
   ui().progress_end();
   settle();
   // The outer bar remains, without Cancel, and goes on.
@@ -218,6 +241,7 @@ TEST_F(dialog_port, a_script_run_opens_no_dialog_and_logs_instead) {
   log.clear();
   EXPECT_EQ(ui().question("Sort frames?", "Sort DICOM frames", false), wxYES);
   EXPECT_EQ(ui().question("Save first?", "Close", true), wxYES);
+  EXPECT_TRUE(ui().confirm("Delete the layer?", "Cortical Surface Found"));
   ui().message("Undo/Redo is currently disabled.\n\nTotal: 0", "Undo and Redo memory");
   ui().progress_begin("File Open", "Currently loading frame 0 of 4.\n", 4, true);
   EXPECT_EQ(open_progress_dialog(), nullptr);
@@ -232,6 +256,8 @@ TEST_F(dialog_port, a_script_run_opens_no_dialog_and_logs_instead) {
   EXPECT_FALSE(watch.seen);
   watch.Stop();
   EXPECT_TRUE(log.has(wxLOG_Debug, "Sort DICOM frames: Sort frames? (not asked during a script: Yes)")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Debug, "Cortical Surface Found: Delete the layer? (not asked during a script: OK)"))
+      << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Message, "Undo and Redo memory: Undo/Redo is currently disabled. Total: 0")) << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Debug, "File Open: Currently loading frame 0 of 4.")) << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Debug, "Currently loading frame 2 of 4.")) << log.dump();

@@ -1,10 +1,10 @@
 // Cancel pressed on the running program's progress dialog stops a long pass: every
 // frame ends either wholly done by the pass or wholly in its plain form.
 
+#include "forwarding_port.h"
 #include "modal_presser.h"
 #include "shell_fixture.h"
 
-#include "core/ui_port.h"
 #include "volume/dicom_utility.h"
 #include "volume/filter_3d.h"
 
@@ -14,29 +14,15 @@ namespace {
 
 // Passes everything to the installed port; as the first update of a cancellable bar
 // arrives, the user presses the bar's Cancel button.
-struct cancelling_user final : ui_port {
-  ui_port &real;
+struct cancelling_user final : forwarding_port {
   bool clicked = false;
   int cancelled_at = -1;
-  explicit cancelling_user(ui_port &port) : real(port) {}
+  using forwarding_port::forwarding_port;
 
-  int question(const wxString &m, const wxString &c, bool x) override { return real.question(m, c, x); }
-  void message(const wxString &m, const wxString &c) override { real.message(m, c); }
-  void progress_begin(const wxString &t, const wxString &m, int n, bool c) override { real.progress_begin(t, m, n, c); }
   bool progress_update(int value, const wxString &m) override {
     if (!clicked && (clicked = click_button(open_progress_dialog(), wxID_CANCEL))) cancelled_at = value;
     return real.progress_update(value, m);
   }
-  bool progress_pulse(const wxString &m) override { return real.progress_pulse(m); }
-  void progress_end() override { real.progress_end(); }
-  int choice(const wxString &m, const wxString &c, const wxArrayString &i, int n) override {
-    return real.choice(m, c, i, n);
-  }
-  wxString file_chooser(const wxString &m, const wxString &d, const wxString &f, const wxString &w, bool s,
-                        int *i) override {
-    return real.file_chooser(m, d, f, w, s, i);
-  }
-  wxString dir_chooser(const wxString &m, const wxString &d) override { return real.dir_chooser(m, d); }
 };
 
 TEST_F(shell_fixture, cancel_on_the_progress_dialog_stops_a_windowing_pass) {

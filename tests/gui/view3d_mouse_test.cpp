@@ -3,6 +3,7 @@
 // the Draw page's object operations.
 
 #include "shell_fixture.h"
+#include "support/scripted_port.h"
 
 #include "view3d/outline_canvas.h"
 
@@ -42,7 +43,11 @@ TEST_F(view3d_mouse, a_right_button_selects_its_override_tool_until_released) {
 }
 
 TEST_F(view3d_mouse, the_object_sweep_hands_its_list_to_the_object_operations) {
+  scripted_port port;
+  port.choices = {-1};
+  port_guard guard(&port);
   std::vector<int> objects{3, 5};
   main_win->outline_win->object_operations(&objects);
-  EXPECT_TRUE(log.has(wxLOG_Debug, "OnDeleteCurrentSurface: not available yet")) << log.dump();
+  ASSERT_EQ(port.chooser_messages.size(), 1u);
+  EXPECT_EQ(port.chooser_messages[0], "What do you want to do with selected objects?");
 }

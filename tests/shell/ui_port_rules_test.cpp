@@ -30,6 +30,8 @@ TEST(ui_port_rules, script_notes_are_one_line) {
   EXPECT_EQ(unasked_question_note("Sort DICOM frames", "Not in order.\n\nSort?", wxYES),
             "Sort DICOM frames: Not in order. Sort? (not asked during a script: Yes)");
   EXPECT_EQ(unasked_question_note("Close", "Save?", wxCANCEL), "Close: Save? (not asked during a script: Cancel)");
+  EXPECT_EQ(unasked_question_note("Cortical Surface Found", "Delete it?", wxOK),
+            "Cortical Surface Found: Delete it? (not asked during a script: OK)");
 }
 
 TEST(ui_port_rules, progress_values_stay_on_the_bar) {

@@ -24,7 +24,8 @@ struct scripted_port final : ui_port {
   bool keep_going = true;  // progress_update's answer (false: the user cancelled)
   int cancel_after = -1;   // when >= 0: the updates answered before the user cancels
   int updates = 0;
-  std::vector<wxString> questions, captions;
+  std::vector<wxString> questions, captions; // questions and confirmations, in order
+  std::vector<bool> ok_cancel;               // per entry: a confirmation (OK and Cancel)
   std::vector<wxString> messages, message_captions;
   std::vector<wxString> progress_titles;
   std::vector<wxString> progress_messages; // every non-empty message of progress_update
@@ -37,8 +38,18 @@ struct scripted_port final : ui_port {
   int question(const wxString &message, const wxString &caption, bool) override {
     questions.push_back(message);
     captions.push_back(caption);
+    ok_cancel.push_back(false);
     if (while_asked) while_asked();
     return next(answers, answer);
+  }
+  // OK for an answer of wxOK or wxYES.
+  bool confirm(const wxString &message, const wxString &caption) override {
+    questions.push_back(message);
+    captions.push_back(caption);
+    ok_cancel.push_back(true);
+    if (while_asked) while_asked();
+    const int a = next(answers, answer);
+    return a == wxOK || a == wxYES;
   }
   void message(const wxString &message, const wxString &caption) override {
     messages.push_back(message);
@@ -53,6 +64,8 @@ struct scripted_port final : ui_port {
   }
   // A pulse counts as an update with value -1.
   bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
+  int resumes = 0; // progress_resume calls
+  void progress_resume() override { ++resumes; }
   void progress_end() override { ++progress_ended; }
   int events_let_through = 0;
   std::function<void()> while_events; // runs as the events let through would

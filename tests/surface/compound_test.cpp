@@ -36,6 +36,7 @@ struct progress_port final : ui_port {
   int updates = 0;
 
   int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  bool confirm(const wxString &, const wxString &) override { return true; }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &title, const wxString &message, int maximum, bool) override {
     calls.push_back({'b', maximum, title + "|" + message});
@@ -45,6 +46,7 @@ struct progress_port final : ui_port {
     return ++updates != cancel_at_update;
   }
   bool progress_pulse(const wxString &message) override { return progress_update(-1, message); }
+  void progress_resume() override {}
   void progress_end() override { calls.push_back({'e', 0, ""}); }
   int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
   wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {

@@ -36,10 +36,12 @@ double seconds_between(bench_clock::time_point a, bench_clock::time_point b) {
 struct timing_port final : ui_port {
   bench_clock::time_point search_done;
   int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  bool confirm(const wxString &, const wxString &) override { return true; }
   void message(const wxString &, const wxString &) override {}
   void progress_begin(const wxString &, const wxString &, int, bool) override {}
   bool progress_update(int, const wxString &) override { return true; }
   bool progress_pulse(const wxString &) override { return true; }
+  void progress_resume() override {}
   void progress_end() override {
     if (search_done == bench_clock::time_point()) search_done = bench_clock::now();
   }
