@@ -3,7 +3,8 @@
 // largest six-connected component. Beside skimage's flood of the same mask
 // (connectivity 1) and flood plus scipy's binary_fill_holes, timed in their
 // own process on the same data, as ours is timed in this one: the voxel
-// counts, both times and our time over theirs. Then the default settings
+// counts, both times and our time over theirs; for "Body" also scipy's count
+// with the slices beyond the first and last closed, which ours should match. Then the default settings
 // (ridges and valleys traced, jump 25, "Body" at strength 50) in voxels per
 // second on a 40-slice slab, and the peak memory.
 
@@ -53,7 +54,10 @@ t = time.perf_counter()
 region = flood(mask, (int(f), int(y), int(x)), connectivity=1)
 body = ndimage.binary_fill_holes(region)
 t_body = time.perf_counter() - t
-print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), t_flood, int(body.sum()), t_body)
+# Ours lets the outside in through the box's sides only: a pocket open
+# solely through the first or last slice counts as a hole there.
+ends = ndimage.binary_fill_holes(np.pad(region, ((1, 1), (0, 0), (0, 0)), constant_values=True))[1:-1]
+print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), t_flood, int(body.sum()), t_body, int(ends.sum()))
 )";
 
 void settings(bool connected, bool tracing, long type, long strength) {
@@ -101,10 +105,10 @@ int main() {
     return 1;
   }
   std::istringstream in(line);
-  long L = 0, mask_count = 0, flood_count = 0, body_count = 0;
+  long L = 0, mask_count = 0, flood_count = 0, body_count = 0, ends_closed = 0;
   int sx = 0, sy = 0, sf = 0;
   double t_flood = 0, t_body = 0;
-  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> t_flood >> body_count >> t_body;
+  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> t_flood >> body_count >> t_body >> ends_closed;
   std::ifstream raw(dir / "volume.raw", std::ios::binary);
   std::vector<unsigned char> image((std::istreambuf_iterator<char>(raw)), {});
   if (image.size() != (size_t)W * H * F) {
@@ -124,15 +128,20 @@ int main() {
     const char *ours, *theirs;
     long type, count;
     double seconds;
+    long closed; // scipy's count with the ends closed, or -1
   };
-  const peer_case cases[] = {{"growing (jump 0, connected, \"All\")", "skimage flood", 0, flood_count, t_flood},
-                             {"\"Body\" at strength 0", "flood + binary_fill_holes", 2, body_count, t_body}};
+  const peer_case cases[] = {
+      {"growing (jump 0, connected, \"All\")", "skimage flood", 0, flood_count, t_flood, -1},
+      {"\"Body\" at strength 0", "flood + binary_fill_holes", 2, body_count, t_body, ends_closed}};
   for (const peer_case &c : cases) {
     long count = 0;
     settings(true, false, c.type, 0);
     const double t = run(image, F, seed, 0, &count);
     std::printf("%s: ours %ld voxels %.3f s, %s %ld voxels %.3f s, ours / theirs %.2f%s\n", c.ours, count, t, c.theirs,
                 c.count, c.seconds, t / c.seconds, count == c.count ? "" : "  COUNTS DIFFER");
+    if (c.closed >= 0)
+      std::printf("  with the slices beyond the first and last closed: ours %ld, theirs %ld%s\n", count, c.closed,
+                  count == c.closed ? "" : "  COUNTS DIFFER");
   }
 
   constexpr long slab = 40;
