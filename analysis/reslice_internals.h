@@ -16,6 +16,9 @@
 #include "core/reslice_info.h"
 #include "resources/dq_resource.h"
 
+#include <wx/image.h>
+#include <wx/string.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,6 +60,20 @@ public:
   // Every row replaced by its complement within the sample columns.
   void invert_intersections(std::unique_ptr<span_rows> &spans) const;
   static void delete_intersections(std::unique_ptr<span_rows> &spans) { spans.reset(); }
+
+  // --- what the views and pages ask of the plane ---
+  // Where frame `frame`'s image rectangle crosses the plane, in image pixels
+  // (unclipped): the first and second crossing in edge order left, bottom,
+  // right, top. False when the plane is not located, the frame has no pose or
+  // fewer than two edges cross (ends[0] may then hold the one crossing).
+  bool bscan_intersection(long frame, vertex2d *ends);
+  // Moves `point` to the nearest point of any frame's crossing and returns that
+  // frame (the lowest of equally near ones); -1 with `point` unchanged when no
+  // frame crosses the plane.
+  long snap_landmark(vertex2d &point);
+  // Writes the plane's image through the colour tables as a PNG, JPEG, BMP or
+  // TIFF file; a public plane without a valid image writes black.
+  void reslice_file_name_chosen(const wxString &name, wxBitmapType type);
 
   matrix16d inverse_calibration; // probe to calibrated frame coordinates
   double yscale = 0.01;          // frame pixel height (cm)

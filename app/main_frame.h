@@ -14,6 +14,9 @@ class review_canvas;
 class outline_canvas;
 class centre_canvas;
 class corner_canvas;
+class trackball;
+class trackgrid;
+class trackzgrid;
 class wxHtmlHelpController;
 class wxMenu;
 class wxMenuBar;
@@ -184,6 +187,11 @@ public:
   outline_canvas *outline_win = nullptr;
   centre_canvas *centre_win = nullptr;
   corner_canvas *corner_win = nullptr;
+  // The plane widgets of the visual pages (null while their page is not built).
+  trackball *reslice_trackball = nullptr;
+  trackgrid *reslice_trackgrid = nullptr, *ortho_left_trackgrid = nullptr, *ortho_right_trackgrid = nullptr;
+  trackzgrid *reslice_trackzgrid = nullptr, *ortho_left_trackzgrid = nullptr, *ortho_right_trackzgrid = nullptr,
+             *pressure_trackzgrid = nullptr, *spine_trackzgrid = nullptr;
   wxString help_page;
   bool closing_after_script = false;
   wxMenuBar *menu_bar = nullptr;

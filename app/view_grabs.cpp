@@ -1,20 +1,38 @@
-// The File menu's grabs of a view into an image file.
+// The File menu's grabs of a view into an image file, and the visual pages' saves of
+// a reslice plane's image.
 
+#include "analysis/reslice_internals.h"
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
 #include "core/ui_port.h"
 #include "view3d/outline_canvas.h"
+#include "views/logic/reslice_source.h"
 #include "views/review_canvas.h"
 
 namespace {
 
-// Asks for the file, then saves the view in the chosen filter's format.
-template <class View> void grab(const char *title, View *view) {
+// Asks for the file: its name completed with the chosen filter's suffix and that
+// filter's type; an empty path when cancelled.
+grab_target ask_image_file(const char *title) {
   int filter = 0;
   const wxString path = ui().file_chooser(title, wxString(), wxString(), grab_wildcard, true, &filter);
-  if (path.empty() || !view) return;
-  const grab_target t = grab_target_for(path, filter);
+  return path.empty() ? grab_target{} : grab_target_for(path, filter);
+}
+
+// Asks for the file, then saves the view in the chosen filter's format.
+template <class View> void grab(const char *title, View *view) {
+  const grab_target t = ask_image_file(title);
+  if (t.path.empty() || !view) return;
   view->dump_window(t.path, wxBitmapType(t.type));
+}
+
+// Asks for the file, then saves the plane's image when the plane has a builder
+// (only while its page is shown).
+void save_plane(const char *title, int index) {
+  const grab_target t = ask_image_file(title);
+  const reslice_info *plane = reslice_plane(index);
+  if (t.path.empty() || !plane || !plane->engine) return;
+  plane->engine->reslice_file_name_chosen(t.path, wxBitmapType(t.type));
 }
 
 } // namespace
@@ -22,3 +40,11 @@ template <class View> void grab(const char *title, View *view) {
 void MainFrame::OnReviewSave(wxCommandEvent &) { grab("Save review window as", review_win); }
 
 void MainFrame::OnOutlineSave(wxCommandEvent &) { grab("Save 3D window as", outline_win); }
+
+void MainFrame::OnOrthoSaveLeft(wxCommandEvent &) { save_plane("Save left reslice as", 2); }
+
+void MainFrame::OnOrthoSaveRight(wxCommandEvent &) { save_plane("Save right reslice as", 1); }
+
+void MainFrame::OnResliceSave(wxCommandEvent &) { save_plane("Save reslice as", 0); }
+
+void MainFrame::OnSpineResliceSave(wxCommandEvent &) { save_plane("Save image as", 3); }

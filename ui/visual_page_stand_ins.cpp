@@ -14,8 +14,6 @@ void MainFrame::OnOrthoOpacity(wxScrollEvent &) { stand_in("OnOrthoOpacity"); }
 void MainFrame::OnOrthoCompounding(wxCommandEvent &) { stand_in("OnOrthoCompounding"); }
 void MainFrame::OnOrthoLinear(wxCommandEvent &) { stand_in("OnOrthoLinear"); }
 void MainFrame::OnOrthoLocate(wxCommandEvent &) { stand_in("OnOrthoLocate"); }
-void MainFrame::OnOrthoSaveLeft(wxCommandEvent &) { stand_in("OnOrthoSaveLeft"); }
-void MainFrame::OnOrthoSaveRight(wxCommandEvent &) { stand_in("OnOrthoSaveRight"); }
 void MainFrame::OnOrthoSurface(wxCommandEvent &) { stand_in("OnOrthoSurface"); }
 void MainFrame::OnOrthoInvertCrop(wxCommandEvent &) { stand_in("OnOrthoInvertCrop"); }
 void MainFrame::OnResliceWidth(wxScrollEvent &) { stand_in("OnResliceWidth"); }
@@ -27,7 +25,6 @@ void MainFrame::OnResliceLinear(wxCommandEvent &) { stand_in("OnResliceLinear");
 void MainFrame::OnResliceRotateX(wxCommandEvent &) { stand_in("OnResliceRotateX"); }
 void MainFrame::OnResliceRotateY(wxCommandEvent &) { stand_in("OnResliceRotateY"); }
 void MainFrame::OnResliceRotateZ(wxCommandEvent &) { stand_in("OnResliceRotateZ"); }
-void MainFrame::OnResliceSave(wxCommandEvent &) { stand_in("OnResliceSave"); }
 void MainFrame::OnResliceLocate(wxCommandEvent &) { stand_in("OnResliceLocate"); }
 void MainFrame::OnResliceVoxel(wxCommandEvent &) { stand_in("OnResliceVoxel"); }
 void MainFrame::OnResliceSize(wxCommandEvent &) { stand_in("OnResliceSize"); }
@@ -83,7 +80,6 @@ void MainFrame::OnPressureResliceSave(wxCommandEvent &) { stand_in("OnPressureRe
 void MainFrame::OnPressureApply(wxCommandEvent &) { stand_in("OnPressureApply"); }
 void MainFrame::OnPanoramaSave(wxCommandEvent &) { stand_in("OnPanoramaSave"); }
 void MainFrame::OnPanoramaRelative(wxCommandEvent &) { stand_in("OnPanoramaRelative"); }
-void MainFrame::OnSpineResliceSave(wxCommandEvent &) { stand_in("OnSpineResliceSave"); }
 void MainFrame::OnSpineDataSave(wxCommandEvent &) { stand_in("OnSpineDataSave"); }
 void MainFrame::OnSpineFlip(wxCommandEvent &) { stand_in("OnSpineFlip"); }
 void MainFrame::OnSpine3dalign(wxCommandEvent &) { stand_in("OnSpine3dalign"); }

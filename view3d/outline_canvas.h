@@ -45,6 +45,9 @@ public:
   void set_viewpoint(const vertex3d &vz, const vertex3d &vx) { view.set_viewpoint(vz, vx); }
   void get_viewpoint(vertex3d *vz, vertex3d *vx) const { view.get_viewpoint(vz, vx); }
   void locate_reslice_plane(int k) { view.locate_reslice_plane(k); }
+  // World to eye coordinates as the view now shows them (the plane widgets turn
+  // planes as seen here).
+  const matrix16d &viewing_matrix() const { return view.modelview; }
   // The world point under window pixel (x, y) at window depth `depth`, or with
   // depth −1 at the depth drawn there; false (world untouched) over the background.
   bool click_to_world(vertex3d *world, int x, int y, double depth);

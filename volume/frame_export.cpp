@@ -2,7 +2,6 @@
 
 #include "volume/frame_export.h"
 
-#include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
@@ -11,11 +10,11 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
 #include "volume/image_toolkit.h"
+#include "volume/rgb_image_file.h"
 
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/tokenzr.h>
 
 #include <cstring>
@@ -111,22 +110,15 @@ bool write_frame_image(long frame, const wxString &path, int type, const colour_
   if (!image.ptr || w <= 0 || h <= 0) return false;
   image.update(); // 16-bit data through the current window
   if (!image.ptr->pixels || image.ptr->size < w * h) return false;
-  wxImage out((int)w, (int)h, false);
-  if (!out.IsOk()) return false;
-  map(image.ptr->pixels, (int)w, (int)h, out.GetData());
-  if (type == 3) out.SetOption(wxIMAGE_OPTION_QUALITY, 95);
-  install_image_handlers();
-  // The TIFF writer seeks back over what it wrote, so the image is made in
-  // memory and then written out whole.
-  wxMemoryOutputStream encoded;
-  bool ok = out.SaveFile(encoded, bitmap_type(type));
-  atomic_file file(path);
-  if (ok) {
-    const wxStreamBuffer *buffer = encoded.GetOutputStreamBuffer();
-    file.stream().Write(buffer->GetBufferStart(), encoded.GetLength());
+  std::vector<unsigned char> rgb;
+  try {
+    rgb.resize(size_t(w) * size_t(h) * 3);
+  } catch (const std::bad_alloc &) {
+    wxLogError("Error writing image file '%s'.", path);
+    return false;
   }
-  if (!ok || !file.ok() || !file.finish() || !file.commit()) {
-    file.discard();
+  map(image.ptr->pixels, (int)w, (int)h, rgb.data());
+  if (!write_rgb_image(rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type))) {
     wxLogError("Error writing image file '%s'.", path);
     return false;
   }

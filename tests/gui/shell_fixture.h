@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -70,6 +71,18 @@ protected:
   }
 
   wxString path(const wxString &name) const { return home + "/" + name; }
+
+  // The whole screen saved as `name` in the working folder (for a person to look
+  // at) and read back; an invalid image when it could not be taken.
+  static wxImage screen_picture(const wxString &name) {
+    const wxString file = wxGetCwd() + "/" + name;
+    wxRemoveFile(file);
+    wxArrayString out, err;
+    const long rc = wxExecute("import -window root " + file, out, err, wxEXEC_SYNC);
+    EXPECT_EQ(rc, 0) << (err.empty() ? wxString() : err[0]);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    return wxImage(file, wxBITMAP_TYPE_PNG);
+  }
 
   // Copies the DICOM folder tests/data/dicom/<name> into the home folder and opens the
   // copy with File > Open directory.

@@ -16,13 +16,7 @@
 TEST_F(shell_fixture, screenshot_of_the_main_window) {
   ASSERT_TRUE(start({"dir=" + home}));
   settle(100);
-  const wxString file = wxGetCwd() + "/main_window.png";
-  wxRemoveFile(file);
-  wxArrayString out, err;
-  const long rc = wxExecute("import -window root " + file, out, err, wxEXEC_SYNC);
-  ASSERT_EQ(rc, 0) << (err.empty() ? wxString() : err[0]);
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage shot(file, wxBITMAP_TYPE_PNG);
+  const wxImage shot = screen_picture("main_window.png");
   ASSERT_TRUE(shot.IsOk());
 
   // The frame view and the 3D view are painted in the views' grey.

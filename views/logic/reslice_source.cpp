@@ -2,7 +2,6 @@
 
 #include "analysis/reslice_internals.h"
 #include "resources/res_catalogue.h"
-#include "views/logic/reslice_frame_lines.h"
 
 namespace {
 
@@ -17,13 +16,11 @@ reslice_view_services real_services() {
     return im;
   };
   s.frame_line = [](const reslice_info &plane, long frame, vertex2d ends[2]) {
-    const std::optional<plane_segment> c = frame_cut(plane, frame);
-    if (!c) return false;
-    ends[0] = c->a;
-    ends[1] = c->b;
-    return true;
+    return plane.engine && plane.engine->bscan_intersection(frame, ends);
   };
-  s.snap_landmark = [](const reslice_info &plane, vertex2d &p) { return snap_to_frames(plane, p); };
+  s.snap_landmark = [](const reslice_info &plane, vertex2d &p) {
+    return plane.engine ? plane.engine->snap_landmark(p) : -1L;
+  };
   // The panorama builder offers no image yet: a held panorama shows nothing.
   s.panorama_held = [] { return res->RES_PANORAMA->value != nullptr; };
   s.panorama_image = [](int *, int *) -> const unsigned char * { return nullptr; };

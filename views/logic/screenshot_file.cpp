@@ -1,11 +1,8 @@
 #include "views/logic/screenshot_file.h"
 
-#include "core/atomic_file.h"
-#include "volume/image_toolkit.h"
+#include "volume/rgb_image_file.h"
 
-#include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 
 #include <algorithm>
 
@@ -35,24 +32,11 @@ screenshot_pixels from_read_back(const std::vector<unsigned char> &rows, int wid
 }
 
 bool save_screenshot(const screenshot_pixels &picture, const wxString &path, wxBitmapType type) {
-  const bool ok = [&] {
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    wxImage image(picture.width, picture.height, false);
-    std::copy(picture.rgb.begin(), picture.rgb.end(), image.GetData());
-    if (!picture.alpha.empty() && (type == wxBITMAP_TYPE_PNG || type == wxBITMAP_TYPE_TIFF)) {
-      image.SetAlpha();
-      std::copy(picture.alpha.begin(), picture.alpha.end(), image.GetAlpha());
-    }
-    if (type == wxBITMAP_TYPE_JPEG) image.SetOption(wxIMAGE_OPTION_QUALITY, 95);
-    install_image_handlers();
-    // Encoded in memory first: the TIFF writer seeks back in what it wrote.
-    wxMemoryOutputStream encoded;
-    if (!image.SaveFile(encoded, type)) return false;
-    const wxStreamBuffer *buffer = encoded.GetOutputStreamBuffer();
-    atomic_file file(path);
-    file.stream().Write(buffer->GetBufferStart(), encoded.GetSize());
-    return file.ok() && file.finish() && file.commit();
-  }();
+  const size_t pixels = size_t(std::max(picture.width, 0)) * size_t(std::max(picture.height, 0));
+  const bool ok =
+      picture.rgb.size() >= pixels * 3 &&
+      write_rgb_image(picture.rgb.data(), picture.width, picture.height,
+                      picture.alpha.size() >= pixels && pixels ? picture.alpha.data() : nullptr, path, type);
   if (!ok) wxLogError("Unable to save the image file %s", path);
   return ok;
 }

@@ -1,0 +1,16 @@
+#pragma once
+// The one writer of colour pictures as image files: exported frames, the views'
+// screenshots and reslice images all go through it, so every saved picture has
+// the same formats, JPEG quality and safe replacement of an old file.
+
+#include <wx/image.h>
+#include <wx/string.h>
+
+// Writes a w x h picture, 3 bytes a pixel top row first, as PNG, JPEG (quality
+// 95), BMP or TIFF; `alpha` (one byte a pixel, may be null) goes into PNG and
+// TIFF only. The handler of the type is installed when missing and none is
+// removed. The file is encoded whole in memory, written under a temporary name
+// and renamed over `path`, so a failure leaves an old file as it was. False when
+// nothing was saved; the caller reports it.
+bool write_rgb_image(const unsigned char *rgb, int w, int h, const unsigned char *alpha, const wxString &path,
+                     wxBitmapType type);
