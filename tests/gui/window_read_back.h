@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/glcanvas.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <vector>
@@ -18,6 +19,17 @@ inline void settle_toolkit(int rounds) {
     wxTheApp->ProcessIdle(); // deletes destroyed windows
     wxMilliSleep(5);
   }
+}
+
+// Moves the system pointer to `to` (screen pixels) through the simulator and
+// waits until the X server has it there before letting the toolkit take the
+// motion: on a loaded machine the next move could otherwise reach the toolkit
+// with this one, which then merges the two and loses the point in between.
+inline void move_system_pointer(wxUIActionSimulator &sim, wxPoint to, int rounds = 2) {
+  sim.MouseMove(to);
+  for (int waited = 0; waited < 400 && wxGetMousePosition() != to; ++waited)
+    wxMilliSleep(5);
+  settle_toolkit(rounds);
 }
 
 // RGB of the canvas's w × h back buffer, bottom row first.

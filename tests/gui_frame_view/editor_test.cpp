@@ -149,15 +149,13 @@ TEST_F(shell_fixture, the_draw_tool_of_the_toolbar_draws_with_the_system_pointer
   };
   wxUIActionSimulator sim;
   const std::vector<vertex2d> corners{{60, 40}, {140, 40}, {140, 110}, {60, 110}, {60, 42}};
-  sim.MouseMove(screen(corners[0]));
-  settle(5);
+  move_system_pointer(sim, screen(corners[0]), 5);
   sim.MouseDown();
   settle(5);
   for (size_t i = 1; i < corners.size(); ++i)
     for (int k = 1; k <= 8; ++k) {
       const vertex2d at = corners[i - 1] + (corners[i] - corners[i - 1]) * (k / 8.0);
-      sim.MouseMove(screen(at));
-      settle(2);
+      move_system_pointer(sim, screen(at));
     }
   sim.MouseUp();
   settle();
