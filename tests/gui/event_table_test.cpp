@@ -532,7 +532,7 @@ TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
     wxEventType type;
     const char *handler;
   } rows[] = {
-      {main_win->task_notebook->GetPage(0), ID_SAVE_ALL_SURFACE, wxEVT_BUTTON, "OnSaveAllSurface"},
+      {main_win->task_notebook->GetPage(0), ID_THICKNESS_FROM_SURFACE, wxEVT_BUTTON, "OnThicknessFromSurface"},
       {main_win->visual_notebook->GetPage(3), ID_VOLUME_SAVE, wxEVT_BUTTON, "OnVolumeSave"},
       {main_win->undo_dialog, ID_UNDO_ENABLE, wxEVT_TOGGLEBUTTON, "OnUndoEnable"},
       {main_win->material_dialog, ID_MATERIAL_SAVE, wxEVT_BUTTON, "OnMaterialSave"},
