@@ -132,6 +132,10 @@ TEST_F(object_table_test, rows_hold_eleven_fields_summaries_first_and_values_of_
   EXPECT_NEAR(row[8], 8, 1e-4);
   EXPECT_NEAR(row[9], 3, 1e-4);
   EXPECT_TRUE(l[5].StartsWith("\"Bone, \"\"left\"\"\",2, ,")) << l[5];
+  // Every frame row as numpy works it out from the squares and the pixels.
+  const std::string values = command_output(
+      "/usr/bin/python3 " KEL_SOURCE_DIR "/tests/objects/check_table_values.py " + table_path().utf8_string(), &status);
+  EXPECT_EQ(status, 0) << values;
 }
 
 TEST_F(object_table_test, an_object_with_a_surface_is_tabulated_from_its_cuts) {
