@@ -27,33 +27,6 @@ void raise_erased(flag_res_t *flag, long erased, long position) {
   if (erased > 0) flag->write_no_changeprocs(erased == 1 ? position : -1, -2, -2, -2);
 }
 
-void erase_landmarks(int object) {
-  landmarks &list = *res->RES_LANDMARKS->read(nullptr);
-  long erased = 0, position = -1;
-  landmarks::const_iterator it;
-  while (list.find_surf(0, object, &it)) {
-    position = long(it - list.cbegin());
-    list.erase(it);
-    ++erased;
-  }
-  raise_erased(res->LANDMARK, erased, position);
-}
-
-void erase_curves(int object) {
-  curve_set &curves = *res->RES_CURVE->read(nullptr);
-  long erased = 0, position = -1;
-  for (size_t k = 0; k < curves.size();) {
-    if (curves[k].object != object) {
-      ++k;
-      continue;
-    }
-    position = long(k);
-    curves.erase(curves.begin() + long(k));
-    ++erased;
-  }
-  raise_erased(res->CURVE, erased, position);
-}
-
 void reassign(int o, int t, const deletion_facts &facts, bool single) {
   if (facts.landmarks) {
     res->RES_LANDMARKS->read(nullptr)->change_object(o, t);
@@ -114,6 +87,33 @@ void carry_out(const deletion_row &row, int o, const deletion_facts &facts, bool
 }
 
 } // namespace
+
+void erase_landmarks(int object) {
+  landmarks &list = *res->RES_LANDMARKS->read(nullptr);
+  long erased = 0, position = -1;
+  landmarks::const_iterator it;
+  while (list.find_surf(0, object, &it)) {
+    position = long(it - list.cbegin());
+    list.erase(it);
+    ++erased;
+  }
+  raise_erased(res->LANDMARK, erased, position);
+}
+
+void erase_curves(int object) {
+  curve_set &curves = *res->RES_CURVE->read(nullptr);
+  long erased = 0, position = -1;
+  for (size_t k = 0; k < curves.size();) {
+    if (curves[k].object != object) {
+      ++k;
+      continue;
+    }
+    position = long(k);
+    curves.erase(curves.begin() + long(k));
+    ++erased;
+  }
+  raise_erased(res->CURVE, erased, position);
+}
 
 wxString deletion_name(std::size_t listed, long slots_in_use, const wxString &own_name) {
   if (listed == 1) return own_name;

@@ -39,3 +39,8 @@ deletion_facts gather_deletion_facts(const std::vector<int> &objects);
 // left out): the question, the guard, and the chosen row carried out on each
 // object in list order, in one batch.
 void delete_objects(const std::vector<int> &objects);
+
+// Removes the surface landmarks, or the curves, of one object and raises the
+// list's change flag (not applied).
+void erase_landmarks(int object);
+void erase_curves(int object);

@@ -125,6 +125,22 @@ struct estimation_cells {
 
 } // namespace
 
+bool frames_ready(long frames) {
+  if (frames > (long)bufp->images.size() || frames > (long)bufp->positions.size()) return false;
+  for (long f = 0; f < frames; ++f) {
+    shared_image *im = bufp->images[(size_t)f].ptr;
+    if (!bufp->pose_of(f) || !im) return false;
+    if (im->pixels16) {
+      long size = (long)im->size, stamp = (long)im->window_stamp;
+      dicom_utility::window_dicom(im->pixels16, &im->pixels, &size, &stamp);
+      im->size = size;
+      im->window_stamp = stamp;
+    }
+    if (!im->pixels) return false;
+  }
+  return true;
+}
+
 void surface_interp::calc_thickness(double *weighted_density, double *bin_weight, double *weighted_square,
                                     double *density, double *density_var, double *background, double *background_var,
                                     double *blur, double *blur_var, double *sum_wz2, double *sum_ws2, double *sum_w,
@@ -139,18 +155,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   resource_t &r = *res;
   if (!r.RES_POS_REC->read(nullptr) || !r.RES_BUF_DICOM->read(nullptr)) return;
   const long frames = r.RES_BUF_FRAMES->read(nullptr);
-  if (frames <= 1 || frames > (long)bufp->images.size() || frames > (long)bufp->positions.size()) return;
-  for (long f = 0; f < frames; ++f) {
-    shared_image *im = bufp->images[(size_t)f].ptr;
-    if (!bufp->pose_of(f) || !im) return;
-    if (im->pixels16) {
-      long size = (long)im->size, stamp = (long)im->window_stamp;
-      dicom_utility::window_dicom(im->pixels16, &im->pixels, &size, &stamp);
-      im->size = size;
-      im->window_stamp = stamp;
-    }
-    if (!im->pixels) return;
-  }
+  if (frames <= 1 || !frames_ready(frames)) return;
   const int64_t np = surf.np;
   if (!surf.points || np <= 0) return;
 

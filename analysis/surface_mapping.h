@@ -11,3 +11,7 @@ extern unsigned mapping_threads;
 // estimates.
 constexpr long mapping_progress_us = 200999;
 constexpr long mapping_estimate_us = 2000999;
+
+// Whether frames 0 to frames - 1 all have a pose and an image, windowing the
+// 16-bit ones into their display pixels on the way.
+bool frames_ready(long frames);

@@ -149,6 +149,19 @@ wxString wx_ui_port::file_chooser(const wxString &message, const wxString &defau
   return dialog.GetPath();
 }
 
+wxArrayString wx_ui_port::files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
+                                        int *filter_index) {
+  if (base_res_t::in_script()) return default_ui_port().files_chooser(message, default_dir, wildcard, filter_index);
+  wxFileDialog dialog(dialog_parent(), message, default_dir, wxString(), wildcard,
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE | wxFD_CHANGE_DIR);
+  if (filter_index) dialog.SetFilterIndex(*filter_index);
+  wxArrayString paths;
+  if (dialog.ShowModal() != wxID_OK) return paths;
+  if (filter_index) *filter_index = dialog.GetFilterIndex();
+  dialog.GetPaths(paths);
+  return paths;
+}
+
 wxString wx_ui_port::dir_chooser(const wxString &message, const wxString &default_dir) {
   if (base_res_t::in_script()) return default_ui_port().dir_chooser(message, default_dir);
   wxDirDialog dialog(dialog_parent(), message, default_dir, wxDD_DEFAULT_STYLE);

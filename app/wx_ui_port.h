@@ -28,6 +28,8 @@ public:
   int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override;
   wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                         const wxString &wildcard, bool save, int *filter_index = nullptr) override;
+  wxArrayString files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
+                              int *filter_index) override;
   wxString dir_chooser(const wxString &message, const wxString &default_dir) override;
 
   // Closes every progress bar still open.

@@ -28,6 +28,14 @@ ui_port *installed = &the_default;
 
 ui_port &ui() { return *installed; }
 
+wxArrayString ui_port::files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
+                                     int *filter_index) {
+  wxArrayString paths;
+  const wxString one = file_chooser(message, default_dir, wxString(), wildcard, false, filter_index);
+  if (!one.empty()) paths.push_back(one);
+  return paths;
+}
+
 ui_port &default_ui_port() { return the_default; }
 
 ui_port *set_ui_port(ui_port *port) {

@@ -34,6 +34,11 @@ struct ui_port {
   // given it holds the filter shown first and receives the one chosen.
   virtual wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                                 const wxString &wildcard, bool save, int *filter_index = nullptr) = 0;
+  // Several files to open, in the order chosen; none when cancelled. The
+  // filter index works as for file_chooser. A port that offers one file at a
+  // time answers with that one.
+  virtual wxArrayString files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
+                                      int *filter_index);
   // A directory; empty when cancelled.
   virtual wxString dir_chooser(const wxString &message, const wxString &default_dir) = 0;
 };

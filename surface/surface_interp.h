@@ -276,6 +276,14 @@ public:
                       double *density_var, double *background, double *background_var, double *blur, double *blur_var,
                       double *sum_wz2, double *sum_ws2, double *sum_w, double *sum_ws2z2, double *sum_wz4,
                       double *quality);
+  // Measures this surface against the surface of `object` (itself when that
+  // object has none): per vertex the distance to its partner point (the same
+  // vertex of a mesh of equal topology or of the other layer, else where the
+  // line along the mapping direction meets the other surface, or the nearest
+  // point of it), the thickness along the normal and the mean density along
+  // the line. After a layer-model fit only the distances are added. Nothing
+  // changes without positions, poses or images.
+  void calc_thickness_from_surface(int object);
   // --- end of measures ---
 
   // ---- Picking and compounding image data (surf_pick.cpp, surf_compound.cpp) ----
@@ -286,13 +294,16 @@ public:
   // Appends every crossing of the line through a and b with the mesh (every
   // triangle is tried): its signed distance from a in millimetres (positive
   // towards b), position, interpolated normal, measuring direction, this
-  // surface's object and a text starting with the object's name and the depth;
-  // then sorts all entries, earlier calls' too, by distance, dropping an entry
-  // within 1e-10 of the one before. radius is not used.
+  // surface's object and a text naming the object, the depth and the shown
+  // measure there (or the triangle and its corner weights when none is shown).
+  // edge_bound > 0 caps how far from the line a triangle's first vertex may
+  // lie and limits the reach to the thickness line. Then, with two entries or
+  // more, sorts all entries, earlier calls' too, by distance, dropping an
+  // entry within 1e-10 of the one kept before it.
   void report_intersecting_measurement(vertex3d a, vertex3d b, std::vector<double> &distances,
                                        std::vector<vertex3d> &positions, std::vector<vertex3d> &normals,
                                        std::vector<vertex3d> &directions, std::vector<int> &objects,
-                                       std::vector<wxString> &texts, double radius) const;
+                                       std::vector<wxString> &texts, double edge_bound) const;
   // Every vertex grey from the frames sampled along its normal over
   // compound_depth: the maximum, minimum or mean by compound_type (0, 1, 2).
   // Progress and cancel through the ui port; a cancel keeps what was written.

@@ -278,7 +278,7 @@ void MainFrame::CreateDrawTaskPage(wxNotebook *book) {
     row.opacity->Disable();
     row.cap->Disable();
   }
-  object_slider_moved = surface_geometry_changed = surface_compound_changed = import_surface_handover = false;
+  object_slider_moved = surface_geometry_changed = surface_compound_changed = false;
 
   for (base_res_t *r : std::initializer_list<base_res_t *>{
            res->SURFACE, res->RES_BUF_FRAMES, res->RES_POS_REC, res->OBJECT, res->CONT, res->RES_XSCALE,

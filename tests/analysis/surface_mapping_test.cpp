@@ -7,6 +7,7 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "mapping_fixture.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
@@ -26,29 +27,8 @@ namespace {
 
 constexpr double none = 1e10;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return none;
-  std::nth_element(v.begin(), v.begin() + (long)v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-int64_t fake_now = 0;
-int64_t fake_clock() { return fake_now += 250000; }
-
-class surface_mapping_test : public catalogue_fixture {
+class surface_mapping_test : public mapping_fixture {
 protected:
-  void SetUp() override {
-    store_fixture::SetUp();
-    install_surface_record();
-    install_thickness_record();
-    make_catalogue();
-  }
-  void TearDown() override {
-    mapping_threads = 0;
-    long_progress::clock_us = saved_clock;
-    dicom_utility::dicom = dicom_t();
-    catalogue_fixture::TearDown();
-  }
   void map(surface_interp &s) {
     s.calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      nullptr, nullptr, nullptr, nullptr);
@@ -65,7 +45,6 @@ protected:
         t.push_back(std::fabs(s.vertex_thickness[i] - want)), o.push_back(std::fabs(s.vertex_offset[i]));
     return {median(t), median(o), (long)t.size()};
   }
-  int64_t (*saved_clock)() = long_progress::clock_us;
 };
 
 TEST_F(surface_mapping_test, a_sphere_shell_maps_to_its_thickness_with_the_density_known) {

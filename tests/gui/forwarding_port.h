@@ -25,5 +25,8 @@ struct forwarding_port : ui_port {
                         int *i) override {
     return real.file_chooser(m, d, f, w, s, i);
   }
+  wxArrayString files_chooser(const wxString &m, const wxString &d, const wxString &w, int *i) override {
+    return real.files_chooser(m, d, w, i);
+  }
   wxString dir_chooser(const wxString &m, const wxString &d) override { return real.dir_chooser(m, d); }
 };

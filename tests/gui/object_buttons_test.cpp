@@ -11,6 +11,7 @@
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
+#include "support/file_text.h"
 #include "support/posed_frames.h"
 #include "support/scripted_port.h"
 #include "support/tiny_surface.h"
@@ -118,6 +119,52 @@ TEST_F(object_buttons, cancel_in_update_all_gives_up_one_object_and_the_next_is_
   EXPECT_NE(surfaces[3], old[3]) << "built after the cancel";
   EXPECT_NE(surfaces[3], nullptr);
   EXPECT_EQ(open_progress_dialog(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(object_buttons, the_file_buttons_save_and_import_through_their_dialogs) {
+  const std::filesystem::path dir = fresh_test_dir("kel_object_files");
+  res->CURRENT_OBJECT->write(1L);
+  // Save current as a table (filter 4), then Save all as PLY: object 1 has no
+  // surface yet, so only the warning.
+  port.files = {wxString::FromUTF8((dir / "one.csv").string()), wxString::FromUTF8((dir / "all.ply").string())};
+  port.filters = {4, 1};
+  press(ID_SAVE_CURRENT_SURFACE);
+  press(ID_SAVE_ALL_SURFACE);
+  EXPECT_TRUE(std::filesystem::exists(dir / "one.csv"));
+  EXPECT_TRUE(log.has(wxLOG_Warning, "You need to update the surface before saving")) << log.dump();
+  ASSERT_EQ(port.chooser_messages.size(), 2u);
+  EXPECT_EQ(port.chooser_messages[0], "Save current surface as");
+  EXPECT_EQ(port.chooser_messages[1], "Save all surfaces as");
+  // Import surface into empty object 4 and Import from data files into 6 on.
+  res->CURRENT_OBJECT->write(4L);
+  port.files = {KEL_TEST_DATA "/import/beside.ply"};
+  port.filters = {1};
+  press(ID_IMPORT_SURFACE);
+  EXPECT_NE(res->RES_SURFACE->read(nullptr)[4], nullptr) << log.dump();
+  res->CURRENT_OBJECT->write(6L);
+  wxArrayString two;
+  two.push_back(KEL_TEST_DATA "/import/beside.ply");
+  two.push_back(KEL_TEST_DATA "/import/beside.ply");
+  port.file_lists = {two};
+  port.filters = {2};
+  press(ID_IMPORT_CONTOURS);
+  EXPECT_EQ(port.chooser_messages.back(), "Open data label DICOM SEG or RTSTRUCT files");
+  EXPECT_NE(res->RES_SURFACE->read(nullptr)[6], nullptr);
+  EXPECT_NE(res->RES_SURFACE->read(nullptr)[7], nullptr);
+  EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 6);
+  // With surfaces, Save all as PLY writes one file per surfaced object.
+  port.files = {wxString::FromUTF8((dir / "all.ply").string())};
+  port.filters = {1};
+  press(ID_SAVE_ALL_SURFACE);
+  // one.csv, "all_Object 4.ply" and "all_beside.ply" (objects 6 and 7 share
+  // their name, so the later file replaces the earlier).
+  EXPECT_EQ(entries_in(dir), 3u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "all_Object 4.ply"));
+  std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -68,8 +68,9 @@ TEST_F(interaction_test, a_measure_click_names_the_object_in_the_status) {
   const wxPoint centre = pixel(vertex3d(0, 0, 0));
   send_mouse(wxEVT_LEFT_DOWN, centre, true);
   send_mouse(wxEVT_LEFT_UP, centre, false);
-  EXPECT_TRUE(res->RES_ALERT_STRING->value.StartsWith("Object 0(")) << res->RES_ALERT_STRING->value;
-  EXPECT_TRUE(res->RES_ALERT_STRING->value.EndsWith(" mm down): "));
+  EXPECT_TRUE(res->RES_ALERT_STRING->value.StartsWith("Object 0 (")) << res->RES_ALERT_STRING->value;
+  // No measure is shown: the crossing's triangle and corners follow the depth.
+  EXPECT_TRUE(res->RES_ALERT_STRING->value.Contains(" mm down): tri ")) << res->RES_ALERT_STRING->value;
 }
 
 TEST_F(interaction_test, a_wheel_notch_zooms) {

@@ -95,6 +95,13 @@ struct scripted_port final : ui_port {
     if (filter_index) *filter_index = next(filters, *filter_index);
     return next(files, wxString());
   }
+  // Answers to files_chooser, in order; cancelled when none is left.
+  std::deque<wxArrayString> file_lists;
+  wxArrayString files_chooser(const wxString &message, const wxString &, const wxString &, int *filter_index) override {
+    chooser_messages.push_back(message);
+    if (filter_index) *filter_index = next(filters, *filter_index);
+    return next(file_lists, wxArrayString());
+  }
   wxString dir_chooser(const wxString &message, const wxString &) override {
     chooser_messages.push_back(message);
     return next(dirs, wxString());

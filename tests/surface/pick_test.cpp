@@ -225,3 +225,134 @@ TEST_F(picking, a_large_mesh_scanned_in_parts_answers_as_one_scan) {
 }
 
 } // namespace
+
+namespace {
+
+struct crossings {
+  std::vector<double> distances;
+  std::vector<vertex3d> positions, normals, directions;
+  std::vector<int> objects;
+  std::vector<wxString> texts;
+  void of(const surface_interp &s, vertex3d a, vertex3d b, double bound = 0) {
+    s.report_intersecting_measurement(a, b, distances, positions, normals, directions, objects, texts, bound);
+  }
+};
+
+// Squares of side 1 (two triangles each, split along (1,0)-(0,1)) at these
+// heights, normals +z.
+mesh stacked_squares(std::initializer_list<double> heights) {
+  mesh m;
+  for (double z : heights) {
+    const int64_t o = (int64_t)m.points.size();
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+      m.points.push_back(at({double(x), double(y), z}, {0, 0, 1}));
+    m.triangles.push_back({{o, o + 1, o + 2}, 0});
+    m.triangles.push_back({{o + 3, o + 2, o + 1}, 0});
+  }
+  return m;
+}
+
+} // namespace
+
+TEST_F(picking, every_crossing_is_reported_sorted_and_a_shared_edge_once) {
+  object(2).name = "Femur";
+  auto s = surface_of(stacked_squares({3, -1, 2}).points, stacked_squares({3, -1, 2}).triangles, from_mesh, 2);
+  crossings c;
+  // Through the middle of each square's shared edge: two triangles each.
+  c.of(*s, {0.5, 0.5, 0}, {0.5, 0.5, 1});
+  ASSERT_EQ(c.distances.size(), 3u);
+  EXPECT_DOUBLE_EQ(c.distances[0], -10);
+  EXPECT_DOUBLE_EQ(c.distances[1], 20);
+  EXPECT_DOUBLE_EQ(c.distances[2], 30);
+  EXPECT_EQ(c.positions[1], vertex3d(0.5, 0.5, 2));
+  EXPECT_EQ(c.objects, std::vector<int>({2, 2, 2}));
+  // No measure shown: the triangle and its corners' weights.
+  EXPECT_EQ(c.texts[0], "Femur (-10.00 mm down): tri 2, ind 4 (0.00), 5 (0.50), 6 (0.50)");
+  EXPECT_EQ(c.directions[0], vertex3d(0, 0, 1));
+}
+
+TEST_F(picking, one_crossing_stays_as_it_is_and_earlier_entries_are_sorted_with_the_new_ones) {
+  auto s = surface(stacked_squares({2}));
+  crossings c;
+  c.of(*s, {0.25, 0.25, 0}, {0.25, 0.25, 1});
+  ASSERT_EQ(c.distances.size(), 1u);
+  EXPECT_DOUBLE_EQ(c.distances[0], 20);
+  // Entries left by an earlier call, out of order, one of them 1e-11 mm from
+  // the new crossing: sorted together, the one of the near pair that sorts
+  // second dropped.
+  crossings d;
+  d.distances = {50, 20 + 1e-11, -5};
+  d.positions = {vertex3d(), vertex3d(), vertex3d()};
+  d.normals = d.directions = d.positions;
+  d.objects = {7, 8, 9};
+  d.texts = {"a", "b", "c"};
+  d.of(*s, {0.25, 0.25, 0}, {0.25, 0.25, 1});
+  ASSERT_EQ(d.distances.size(), 3u);
+  EXPECT_EQ(d.objects, std::vector<int>({9, 0, 7}));
+  EXPECT_EQ(d.distances[1], 20);
+  // An empty mesh leaves the lists alone, unsorted.
+  crossings e;
+  e.distances = {3, 1};
+  e.positions = e.normals = e.directions = {vertex3d(), vertex3d()};
+  e.objects = {0, 1};
+  e.texts = {"x", "y"};
+  surface(mesh())->report_intersecting_measurement({0, 0, 0}, {0, 0, 1}, e.distances, e.positions, e.normals,
+                                                   e.directions, e.objects, e.texts, 0);
+  EXPECT_EQ(e.distances, std::vector<double>({3, 1}));
+}
+
+TEST_F(picking, a_shown_measure_reads_out_by_its_kind) {
+  object(0).name = "Tibia";
+  res->RES_DICOM_UNITS->write(wxString("HU"));
+  const mesh m = stacked_squares({1});
+  auto s = surface(m);
+  s->vertex_shown_value.reset(new double[4]{1, 2, 3, 4});
+  struct kind_row {
+    long kind;
+    const char *text;
+  } rows[] = {
+      {0, "cortical thickness 2.50 mm"},
+      {1, "cortical mass surface density 2.50 HUmm"},
+      {2, "cortical density 2.50 HU"},
+      {3, "FWHM blur 2.50 mm"},
+      {4, "endocortical thickness 2.50 mm"},
+      {5, "inner density 2.50 HU"},
+      {6, "outer gap 2.50 mm"},
+      {7, "outer density 2.50 HU"},
+      {8, "inner gap 2.50 mm"},
+      {9, "offset from surface 2.50 mm"},
+      {10, ""},
+  };
+  for (const kind_row &r : rows) {
+    res->RES_THICKNESS_DISP_MAP->write(r.kind);
+    crossings c;
+    // The centre of the square: 1 and 4 weigh nothing on the shared edge,
+    // 2 and 3 half each.
+    c.of(*s, {0.5, 0.5, 0}, {0.5, 0.5, 1});
+    ASSERT_EQ(c.texts.size(), 1u);
+    EXPECT_EQ(c.texts[0], wxString("Tibia (10.00 mm down): ") + r.text) << r.kind;
+  }
+}
+
+TEST_F(picking, measuring_directions_are_interpolated_and_an_edge_bound_limits_the_reach) {
+  auto s = surface(stacked_squares({0.5, 30}));
+  s->mapping_direction.reset(new vertex3d[8]);
+  for (int i = 0; i < 8; ++i)
+    s->mapping_direction[i] = vertex3d(i % 2 ? 2 : 0, 0, 1);
+  crossings c;
+  c.of(*s, {0.25, 0.25, 0}, {0.25, 0.25, 1});
+  ASSERT_EQ(c.distances.size(), 2u);
+  // Weights 0.5 (point 0), 0.25 (point 1), 0.25 (point 2): (0.5, 0, 1) normalised.
+  EXPECT_NEAR((c.directions[0] - vertex3d(0.5, 0, 1).norm()).length(), 0, 1e-12);
+  EXPECT_EQ(c.normals[0], vertex3d(0, 0, 1));
+  // With a bound the reach is the thickness line (1.8 cm): the far square drops.
+  res->RES_THICKNESS_LINE->write(1.8);
+  crossings d;
+  d.of(*s, {0.25, 0.25, 0}, {0.25, 0.25, 1}, 2.0);
+  ASSERT_EQ(d.distances.size(), 1u);
+  EXPECT_DOUBLE_EQ(d.distances[0], 5);
+  // A line whose triangles' first corners lie farther off than the bound: none.
+  crossings e;
+  e.of(*s, {0.25, 0.25, 0}, {0.25, 0.25, 1}, 0.1);
+  EXPECT_TRUE(e.distances.empty());
+}

@@ -77,7 +77,7 @@ TEST_F(outline_picking_test, the_crossing_list_holds_every_crossing_once_nearest
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_NEAR(c.distances[i], expected[i], 0.1) << i;
     EXPECT_EQ(c.objects[i], objects[i]) << i;
-    EXPECT_TRUE(c.texts[i].StartsWith(wxString::Format("Object %d(", objects[i]))) << c.texts[i];
+    EXPECT_TRUE(c.texts[i].StartsWith(wxString::Format("Object %d (", objects[i]))) << c.texts[i];
     EXPECT_NEAR(c.normals[i].length(), 1, 1e-9);
   }
   // Towards the far point distances are positive; behind the near point negative.

@@ -91,9 +91,9 @@ TEST_F(outline_picks_test, shift_presses_step_through_the_crossings_and_the_stat
   const auto shown = [] {
     const wxString t = res->RES_ALERT_STRING->value;
     double depth = -1;
-    const wxString name = t.BeforeFirst('(');
+    const wxString name = t.BeforeFirst('(').Trim();
     t.AfterFirst('(').BeforeFirst(' ').ToCDouble(&depth);
-    EXPECT_TRUE(t.EndsWith(" mm down): ")) << t;
+    EXPECT_TRUE(t.Contains(" mm down): tri ")) << t;
     return std::make_pair(name, depth);
   };
   click(centre);

@@ -1,0 +1,132 @@
+// The Save buttons' writers.
+
+#include "analysis/surface_saving.h"
+
+#include "analysis/object_table.h"
+#include "core/atomic_file.h"
+#include "core/contour.h"
+#include "core/objects.h"
+#include "resources/res_catalogue.h"
+#include "surface/surface_interp.h"
+#include "volume/dicom_utility.h"
+
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <vector>
+
+const char *const save_wildcard = "VRML file|*.wrl|PLY file|*.ply|NIfTI mask|*.nii.gz|NRRD mask|*.nhdr|CSV info "
+                                  "file|*.csv|Text info file|*.txt|All files|*.*";
+
+namespace {
+
+const char *const need_surface = "You need to update the surface before saving";
+
+surface_interp *surface_of(long i) { return res->RES_SURFACE->read(nullptr)[i]; }
+
+long slots_in_use() { return std::min<long>(base_res_t::get_max_objects(), user_objects); }
+
+long current_object() {
+  const long i = res->CURRENT_OBJECT->read(nullptr);
+  return i >= 0 && i < user_objects ? i : -1;
+}
+
+// Writes the surfaces to one file: VRML with the header line before the first
+// only, or PLY. Logs and returns false when the file could not be written.
+bool write_surfaces(const wxString &path, const std::vector<surface_interp *> &surfaces, bool ply) {
+  atomic_file file(path);
+  bool ok = file.ok();
+  if (!ok) {
+    wxLogError("Error opening surface file for writing.\n");
+    return false;
+  }
+  for (size_t k = 0; k < surfaces.size() && ok; ++k)
+    ok = surfaces[k]->save_surface(&file.stream(), k == 0, ply, false, 0);
+  if (!ok || !file.finish() || !file.commit()) {
+    wxLogError("Couldn't write the surface file '%s'.", path);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void save_current_object(const wxString &path, int filter) {
+  const long i = current_object();
+  if (i < 0) return;
+  if (filter >= save_csv) {
+    save_surface_info(path, (int)i);
+    return;
+  }
+  surface_interp *s = surface_of(i);
+  if (!s) {
+    wxLogWarning(need_surface);
+    return;
+  }
+  if (filter == save_nifti || filter == save_nrrd)
+    dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, (int)i);
+  else
+    write_surfaces(path, {s}, filter == save_ply);
+}
+
+void save_current_object_in_script(const wxString &path) {
+  const wxString lower = path.Lower();
+  int filter = save_vrml;
+  if (lower.EndsWith("ply"))
+    filter = save_ply;
+  else if (lower.EndsWith("nii.gz"))
+    filter = save_nifti;
+  else if (lower.EndsWith("nhdr"))
+    filter = save_nrrd;
+  save_current_object(path, filter);
+}
+
+bool any_object_surface() {
+  for (long i = 0; i < slots_in_use(); ++i)
+    if (surface_of(i)) return true;
+  return false;
+}
+
+wxString object_file_path(const wxString &chosen, const wxString &object_name) {
+  // Separators and control characters would lead out of the folder or make
+  // names the file system refuses; ".." alone would name the parent.
+  wxString safe;
+  for (wxUniChar c : object_name) {
+    const bool bad = c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f;
+    safe += bad ? wxUniChar('_') : c;
+  }
+  safe.Replace("..", "__");
+  wxFileName name(chosen);
+  name.SetName(name.GetName() + "_" + safe);
+  return name.GetFullPath();
+}
+
+void save_all_objects(const wxString &path, int filter) {
+  const bool surfaces = any_object_surface();
+  if (!surfaces && (filter == save_vrml || filter == save_ply || filter == save_nifti)) {
+    wxLogWarning(need_surface);
+    return;
+  }
+  const contour_object *records = res->RES_OBJECT->read(nullptr);
+  switch (filter) {
+  case save_ply:
+    for (long i = 0; i < slots_in_use(); ++i)
+      if (surface_interp *s = surface_of(i))
+        if (!write_surfaces(object_file_path(path, records[i].name), {s}, true)) return;
+    return;
+  case save_vrml: {
+    std::vector<surface_interp *> all;
+    for (long i = 0; i < slots_in_use(); ++i)
+      if (surface_interp *s = surface_of(i)) all.push_back(s);
+    write_surfaces(path, all, false);
+    return;
+  }
+  case save_nifti:
+  case save_nrrd:
+    dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, -1);
+    return;
+  default:
+    save_surface_info(path, -1);
+  }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Saving the current object or all objects in the form the file dialog's type
+// chooses: a VRML or PLY surface, a NIfTI or NRRD mask, or the object table.
+// Every file is written to a temporary and renamed into place.
+
+#include <wx/string.h>
+
+// The Save buttons' file types, in the order of the dialog's filters.
+extern const char *const save_wildcard;
+enum save_filter { save_vrml, save_ply, save_nifti, save_nrrd, save_csv, save_text, save_any };
+
+// Save current after the dialog: the table for filters 4 to 6; the others
+// need the object's surface (a warning without one).
+void save_current_object(const wxString &path, int filter);
+// Save current in a script: the form from the name's ending (ply, nii.gz,
+// nhdr, else VRML); nothing is written for an object without a surface.
+void save_current_object_in_script(const wxString &path);
+// Whether any object slot in use has a surface.
+bool any_object_surface();
+// Save all after the dialog: a PLY file per surfaced object beside the chosen
+// one, every surface in one VRML file, all surfaces in one mask, or the table.
+void save_all_objects(const wxString &path, int filter);
+
+// The PLY file of one object beside the chosen path: the chosen base name,
+// "_" and the object's name, made safe to stay in the chosen folder.
+wxString object_file_path(const wxString &chosen, const wxString &object_name);
