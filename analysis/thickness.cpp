@@ -121,4 +121,6 @@ void thickness::update_weighting_location(double centre, bool multiply) {
 void install_thickness_record() {
   document_objects.make_thickness = [] { return new thickness; };
   document_objects.free_thickness = [](thickness *t) { delete t; };
+  document_objects.reset_thickness = [](thickness *t) { t->reset(); };
+  document_objects.thickness_blur = &thickness::blur_along;
 }

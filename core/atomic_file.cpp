@@ -239,3 +239,22 @@ void atomic_file::discard() {
   }
   if (!renamed_) fail(ECANCELED);
 }
+
+bool commit_together(const std::vector<atomic_file *> &files) {
+  for (atomic_file *f : files)
+    if (!f->ok()) return false;
+  // Hard links may be refused (some file systems); the set still goes in, only
+  // without the way back for the files already renamed.
+  for (atomic_file *f : files)
+    f->keep_old();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i]->rename_into_place()) continue;
+    while (i-- > 0)
+      files[i]->put_back_old();
+    return false;
+  }
+  bool synced = true;
+  for (atomic_file *f : files)
+    synced = f->sync_folder() && synced;
+  return synced;
+}

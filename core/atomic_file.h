@@ -21,6 +21,11 @@
 // first keeps its old file (keep_old) so that put_back_old() can undo its rename
 // when the second rename fails.
 //
+// A larger set (a surface with its measure files) goes in place with
+// commit_together(): every file finished first, then all renamed, and a failed
+// rename puts the ones before it back, so either the whole new set or the
+// whole old set is left.
+//
 // The class does not log: callers report failures in their own words; error()
 // gives the errno of the first step that failed.
 
@@ -29,6 +34,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 enum class atomic_step { create, write, fsync, close, rename, sync_folder };
 
@@ -84,3 +90,8 @@ private:
   bool had_old_ = false, finished_ = false, renamed_ = false;
   std::unique_ptr<fd_stream> stream_;
 };
+
+// Renames every finished file of the set into place and syncs their folders.
+// False, with every old file back in place as far as the folder allows, when
+// any file was not finished or any rename failed.
+bool commit_together(const std::vector<atomic_file *> &files);

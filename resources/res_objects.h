@@ -43,6 +43,11 @@ constexpr int res_reslice_planes = 4;
 struct document_object_procs {
   thickness *(*make_thickness)() = nullptr;
   void (*free_thickness)(thickness *) = nullptr;
+  // The fitter's operations that the surface files use: forgetting the last
+  // single-point fit, and the model blur seen along a direction whose cosine
+  // to the frame normal is given (width 1e10: the in-plane blur itself).
+  void (*reset_thickness)(thickness *) = nullptr;
+  double (*thickness_blur)(double cosine, double in_plane, double out_of_plane) = nullptr;
   fit_model *(*make_fit_model)() = nullptr;
   void (*free_fit_model)(fit_model *) = nullptr;
   wrl_object *(*make_wrl_object)() = nullptr;

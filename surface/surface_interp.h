@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class wxFileName;
 class wxOutputStream;
 struct reslice_info;
 struct ui_port;
@@ -162,6 +163,17 @@ public:
   bool save_surface(wxOutputStream *out, bool header, bool ply, bool skip_caps, int layer);
   // Releases every per-vertex measure and the mapping directions.
   void release_measures();
+  // The measures as a set of binary files named from name's folder and stub
+  // (surf_thickness_save.cpp), with the surface and, with layers and an
+  // offset array, its outer and inner layer surfaces beside them. Asks once
+  // before replacing (not in a script); the whole set is replaced or nothing.
+  void save_thickness(const wxFileName &name, bool layers);
+  // Reads such a set back (surf_thickness_load.cpp): all measures are
+  // replaced, or, after a logged failure, nothing changes.
+  void load_thickness(const wxFileName &name);
+  // The model blur along each non-cap vertex's normal from the fixed blur
+  // settings, as "<stub>_normal_blur.bin" (surf_normal_blur.cpp).
+  void save_normal_blur(const wxFileName &name);
 
   // The finished surface.
   double volume = 0.0; // cm^3; -1 after a cancelled or failed construction

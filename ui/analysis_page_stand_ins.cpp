@@ -56,8 +56,6 @@ void MainFrame::OnThicknessSurfFit(wxCommandEvent &) { stand_in("OnThicknessSurf
 void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThicknessFromSurface"); }
 void MainFrame::OnThicknessEstDensity(wxCommandEvent &) { stand_in("OnThicknessEstDensity"); }
 void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
-void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) { stand_in("OnThicknessSurfLoad"); }
-void MainFrame::OnThicknessSurfSave(wxCommandEvent &) { stand_in("OnThicknessSurfSave"); }
 void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
 void MainFrame::OnScriptEditorOpen(wxCommandEvent &) { stand_in("OnScriptEditorOpen"); }
 void MainFrame::OnScriptEditorRun(wxCommandEvent &) { stand_in("OnScriptEditorRun"); }

@@ -1,15 +1,18 @@
 // The task notebook's pages: the Draw page has its own files, the others are empty
-// panels until their tasks land. The order and titles are those the Task menu and
-// RES_CURRENT_TASK_PAGE count on.
+// panels (or hold the few controls built so far) until their tasks land. The order and titles are those the Task menu
+// and RES_CURRENT_TASK_PAGE count on.
 
 #include "app/control_ids.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 
 namespace {
 wxWindow *add_task_page(wxNotebook *book, const wxString &title) {
@@ -38,7 +41,22 @@ void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) {
   // the Draw page fills it with the objects' names.
   curve_object_choice = new wxChoice(page, ID_CURVE_OBJECT, wxPoint(5, 5));
 }
-void MainFrame::CreateThicknessTaskPage(wxNotebook *book) { add_task_page(book, "Thickness"); }
+void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
+  wxWindow *page = add_task_page(book, "Thickness");
+  // Only the results' saving and loading so far; the other mapping controls
+  // join them when the mapping's page lands.
+  auto *box = new wxStaticBoxSizer(wxVERTICAL, page, "Cortical thickness mapping");
+  const wxSize width(SizeToPixels(wxSize(100, 8)).x, -1);
+  box->Add(
+      new wxButton(box->GetStaticBox(), ID_THICKNESS_SURF_SAVE, "Save results for current", wxDefaultPosition, width),
+      0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
+  box->Add(
+      new wxButton(box->GetStaticBox(), ID_THICKNESS_SURF_LOAD, "Load results to current", wxDefaultPosition, width), 0,
+      wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
+  auto *sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(box, 0, wxEXPAND | wxALL, 3);
+  page->SetSizer(sizer);
+}
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }
 
 void MainFrame::CreatePressureTaskPage(wxNotebook *book) {

@@ -89,9 +89,15 @@ struct scripted_port final : ui_port {
     if (while_asked) while_asked();
     return next(choices, initial);
   }
-  wxString file_chooser(const wxString &message, const wxString &, const wxString &, const wxString &, bool,
-                        int *filter_index) override {
+  // Per file chooser: its starting folder, wildcard and whether it saves.
+  std::vector<wxString> chooser_dirs, chooser_wildcards;
+  std::vector<bool> chooser_save;
+  wxString file_chooser(const wxString &message, const wxString &dir, const wxString &, const wxString &wildcard,
+                        bool save, int *filter_index) override {
     chooser_messages.push_back(message);
+    chooser_dirs.push_back(dir);
+    chooser_wildcards.push_back(wildcard);
+    chooser_save.push_back(save);
     if (filter_index) *filter_index = next(filters, *filter_index);
     return next(files, wxString());
   }

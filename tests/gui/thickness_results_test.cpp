@@ -1,0 +1,114 @@
+// The Thickness page's "Save results for current" and "Load results to
+// current" in the running main window: the file dialogs they show, the set
+// they write and read, and the surface's change being reported.
+
+#include "app/control_ids.h"
+#include "resources/object_bookkeeping.h"
+#include "shell_fixture.h"
+#include "support/file_text.h"
+#include "support/scripted_port.h"
+#include "surface/surface_interp.h"
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class thickness_results : public shell_fixture {
+protected:
+  void SetUp() override {
+    shell_fixture::SetUp();
+    ASSERT_TRUE(start({"dir=" + home}));
+    ASSERT_NE(main_win, nullptr);
+    dir = fresh_test_dir("kel_thickness_results");
+    res->RES_ASCII_FILENAME->write(wxFileName((dir / "knee.dq").string()));
+    res->RES_OBJECT->read(nullptr)[1].name = "Left femur";
+    // Four vertices, vertex 3 a cap, thickness 2 mm and error 0.5 mm.
+    auto *s = new surface_interp(1, 0, 0, false, 1, nullptr, from_mesh, -1);
+    std::vector<point_t> p(4);
+    p[1].pos = {1, 0, 0};
+    p[2].pos = {0, 1, 0};
+    p[3].pos = {0, 0, 1};
+    s->fill_direct(p, {triangle_t{{0, 1, 2}, 0}});
+    s->surf.points[3].state = state_cap;
+    s->vertex_thickness.reset(new double[4]{2, 2, 2, 2});
+    s->vertex_thickness_error.reset(new double[4]{0.5, 0.5, 0.5, 0.5});
+    s->vertex_shown_value.reset(new double[4]());
+    res->RES_SURFACE->read(nullptr)[1] = s;
+    surface = s;
+    res->RES_THICKNESS_SURF->write(1L);
+    old_port = set_ui_port(&port);
+  }
+  void TearDown() override {
+    set_ui_port(old_port);
+    shell_fixture::TearDown();
+    fs::remove_all(dir);
+  }
+  // Presses a button of the Thickness page, which must show it.
+  static void press(int id) {
+    wxWindow *page = main_win->task_notebook->GetPage(3);
+    ASSERT_EQ(main_win->task_notebook->GetPageText(3), "Thickness");
+    auto *button = dynamic_cast<wxButton *>(page->FindWindow(id));
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(e);
+  }
+
+  fs::path dir;
+  surface_interp *surface = nullptr;
+  scripted_port port;
+  ui_port *old_port = nullptr;
+};
+
+TEST_F(thickness_results, the_buttons_save_the_set_and_load_it_back) {
+  port.files = {wxString((dir / "knee_thick_dat.bin").string())};
+  press(ID_THICKNESS_SURF_SAVE);
+  ASSERT_EQ(port.chooser_messages.size(), 1u);
+  EXPECT_EQ(port.chooser_messages[0], "Save data for Left femur");
+  EXPECT_EQ(port.chooser_dirs[0], wxString(dir.string()));
+  EXPECT_EQ(port.chooser_wildcards[0], "Binary points file|*.bin|Surface file|*.wrl|All files|*.*");
+  EXPECT_TRUE(port.chooser_save[0]);
+  EXPECT_EQ(fs::file_size(dir / "knee_thick_dat.bin"), 256u + 3 * 8);
+  EXPECT_EQ(fs::file_size(dir / "knee_thick_err.bin"), 3u * 8);
+  EXPECT_TRUE(fs::exists(dir / "knee.ply"));
+
+  surface->vertex_thickness[0] = 7;
+  surface->vertex_density.reset(new double[4]());
+  const long surface_changes = res->SURFACE->write_count;
+  port.files = {wxString((dir / "knee.ply").string()), wxString((dir / "knee_thick_dat.bin").string())};
+  press(ID_THICKNESS_SURF_LOAD); // a surface name looks for the old set: there is none
+  EXPECT_EQ(surface->vertex_thickness[0], 7);
+  EXPECT_TRUE(log.contains("Could not find binary thickness or error files")) << log.dump();
+  press(ID_THICKNESS_SURF_LOAD);
+  ASSERT_EQ(port.chooser_messages.size(), 3u);
+  EXPECT_EQ(port.chooser_messages[2], "Load data for Left femur");
+  EXPECT_FALSE(port.chooser_save[2]);
+  EXPECT_EQ(surface->vertex_thickness[0], 2);
+  EXPECT_FALSE(surface->vertex_density);
+  EXPECT_EQ(surface->vertex_thickness_error[3], 1e10);
+  // Both loads report the surface as changed, the failed one too.
+  EXPECT_EQ(res->SURFACE->write_count, surface_changes + 2);
+}
+
+TEST_F(thickness_results, nothing_happens_without_results_or_a_surface) {
+  surface->fwhm_pending = true; // awaiting its blur correction
+  press(ID_THICKNESS_SURF_SAVE);
+  res->RES_THICKNESS_SURF->write(-1L);
+  press(ID_THICKNESS_SURF_SAVE);
+  press(ID_THICKNESS_SURF_LOAD);
+  EXPECT_TRUE(port.chooser_messages.empty());
+  // A cancelled dialog, or a path that is not there, writes and reads nothing.
+  surface->fwhm_pending = false;
+  res->RES_THICKNESS_SURF->write(1L);
+  port.files = {wxString(), wxString((dir / "gone_thick_dat.bin").string())};
+  press(ID_THICKNESS_SURF_SAVE);
+  press(ID_THICKNESS_SURF_LOAD);
+  EXPECT_EQ(port.chooser_messages.size(), 2u);
+  EXPECT_EQ(entries_in(dir), 0u);
+  EXPECT_FALSE(log.contains("Could not find")) << log.dump();
+}
+
+} // namespace
