@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 class gui_environment : public ::testing::Environment {
@@ -14,7 +17,12 @@ public:
     static char name[] = "test_gui";
     static char *argv[] = {name, nullptr};
     int argc = 1;
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    if (wxEntryStart(argc, argv)) return;
+    // A failed set-up here would have every test reported as skipped, which ctest
+    // counts as a clean run: no display must fail the run instead.
+    std::fprintf(stderr, "The toolkit could not start (no display?): no test ran.\n");
+    std::fflush(stdout);
+    std::_Exit(1);
   }
   void TearDown() override { wxEntryCleanup(); }
 };

@@ -236,19 +236,23 @@ TEST_F(plane_widgets_window, keys_built_as_a_script_builds_them) {
       w->OnKey(e);
       EXPECT_EQ(e.GetSkipped(), c.skipped) << w->GetName() << " key " << c.code;
     }
-  // Tab moves the focus to the next control, Shift+Tab to the previous one.
+  // Tab moves the focus to the next control, Shift+Tab to the previous one. The
+  // X server's focus can come late on a busy machine: waited for, not assumed.
+  const auto focus_reaches = [](wxWindow *w) {
+    settle_toolkit(5);
+    for (int i = 0; i < 400 && wxWindow::FindFocus() != w; ++i)
+      settle_toolkit(1);
+    return wxWindow::FindFocus() == w;
+  };
   grid->SetFocus();
-  settle_toolkit(5);
-  if (wxWindow::FindFocus() != grid) GTEST_SKIP() << "the X server gives no keyboard focus";
+  if (!focus_reaches(grid)) GTEST_SKIP() << "the X server gives no keyboard focus";
   wxKeyEvent tab(wxEVT_KEY_DOWN);
   tab.m_keyCode = WXK_TAB;
   grid->OnKey(tab);
-  settle_toolkit(5);
-  EXPECT_EQ(wxWindow::FindFocus(), zgrid);
+  EXPECT_TRUE(focus_reaches(zgrid));
   tab.m_shiftDown = true;
   zgrid->OnKey(tab);
-  settle_toolkit(5);
-  EXPECT_EQ(wxWindow::FindFocus(), grid);
+  EXPECT_TRUE(focus_reaches(grid));
 }
 
 // A picture of the three for a person to look at:

@@ -1,5 +1,5 @@
 // A picture of the main window on the Reslice page, with the plane widgets, for a
-// person to look at (build/tests/reslice_page.png).
+// person to look at (build/tests/reslice_page_widgets.png).
 
 #include "shell_fixture.h"
 
@@ -14,7 +14,7 @@ TEST_F(shell_fixture, screenshot_of_the_reslice_page) {
   wxCommandEvent page(wxEVT_MENU, ID_VISUAL_RESLICE);
   main_win->GetEventHandler()->ProcessEvent(page);
   settle(100);
-  const wxImage shot = screen_picture("reslice_page.png");
+  const wxImage shot = screen_picture("reslice_page_widgets.png");
   ASSERT_TRUE(shot.IsOk());
   // Each widget shows its pale background near its corner.
   for (wxWindow *w : {(wxWindow *)main_win->reslice_trackball, (wxWindow *)main_win->reslice_trackgrid,
