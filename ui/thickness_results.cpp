@@ -9,6 +9,7 @@
 #include "surface/surface_interp.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 namespace {
 
@@ -25,26 +26,67 @@ wxString object_name(long object) { return res->RES_OBJECT->read(nullptr)[object
 
 wxString data_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(wxPATH_GET_VOLUME); }
 
+// A script names the set itself: its results name in its results folder, the
+// surface's name (blanks as "_") and then suffix added to the name part. A
+// surface without a name leaves the results name as it is.
+wxFileName script_results_name(long object, const wxString &ext, const char *what, const wxString &suffix) {
+  wxFileName name(res->RES_SCRIPT_RESULTS_NAME->read(nullptr));
+  name.SetPath(res->RES_SCRIPT_RESULTS_DIR->read(nullptr));
+  if (ext.empty())
+    name.ClearExt();
+  else
+    name.SetExt(ext);
+  wxString entry = object_name(object);
+  entry.Trim(true);
+  if (entry.empty()) {
+    wxLogError("Error in Script. No surface selected prior to %s surface results. See log for details.", what);
+    return name;
+  }
+  entry.Replace(" ", "_");
+  name.SetName((name.GetName().empty() ? entry : name.GetName() + "_" + entry) + suffix);
+  return name;
+}
+
 } // namespace
 
 void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
+  const bool script = res->RES_IN_SCRIPT->read(nullptr);
+  if (script) {
+    wxCommandEvent none;
+    OnTaskThickness(none);
+  }
   long object = -1;
   surface_interp *s = current_thickness_surface(&object);
   // Results still awaiting their blur correction are not saved until converted.
   if (!s || !s->have_thickness()) return;
+  if (script) {
+    s->save_thickness(script_results_name(object, res->RES_ASCII_FILENAME->read(nullptr).GetExt(), "save", ""), true);
+    return;
+  }
   const wxString path =
       ui().file_chooser("Save data for " + object_name(object), data_folder(), wxString(), results_wildcard, true);
   if (!path.empty()) s->save_thickness(wxFileName(path), true);
 }
 
 void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
+  const bool script = res->RES_IN_SCRIPT->read(nullptr);
+  if (script) {
+    wxCommandEvent none;
+    OnTaskThickness(none);
+  }
   long object = -1;
   surface_interp *s = current_thickness_surface(&object);
   if (!s) return;
-  const wxString path =
-      ui().file_chooser("Load data for " + object_name(object), data_folder(), wxString(), results_wildcard, false);
-  if (path.empty() || !wxFileName::Exists(path)) return;
-  s->load_thickness(wxFileName(path));
+  if (script) {
+    // The thickness file of the set a script's save of this surface writes;
+    // a missing set is reported by the reader.
+    s->load_thickness(script_results_name(object, "bin", "load", "_thick_dat"));
+  } else {
+    const wxString path =
+        ui().file_chooser("Load data for " + object_name(object), data_folder(), wxString(), results_wildcard, false);
+    if (path.empty() || !wxFileName::Exists(path)) return;
+    s->load_thickness(wxFileName(path));
+  }
   // A failed load shows the previous measures again.
   s->colour_thickness(res->RES_THICKNESS_DISP_MAP->read(nullptr), nullptr, nullptr, nullptr);
   updated_object(false, false, true, object, -1, -1, true);

@@ -111,4 +111,38 @@ TEST_F(thickness_results, nothing_happens_without_results_or_a_surface) {
   EXPECT_FALSE(log.contains("Could not find")) << log.dump();
 }
 
+TEST_F(thickness_results, a_script_names_the_set_from_its_results_name_and_the_surface) {
+  const fs::path results = dir / "results";
+  fs::create_directories(results);
+  res->RES_SCRIPT_RESULTS_DIR->write(wxString(results.string()));
+  res->RES_SCRIPT_RESULTS_NAME->write("R");
+  res->RES_IN_SCRIPT->write(true);
+  main_win->task_notebook->SetSelection(0);
+  press(ID_THICKNESS_SURF_SAVE);
+  EXPECT_EQ(main_win->task_notebook->GetSelection(), 3);
+  EXPECT_EQ(fs::file_size(results / "R_Left_femur_thick_dat.bin"), 256u + 3 * 8);
+  EXPECT_TRUE(fs::exists(results / "R_Left_femur.ply"));
+
+  surface->vertex_thickness[0] = 7;
+  main_win->task_notebook->SetSelection(0);
+  press(ID_THICKNESS_SURF_LOAD);
+  EXPECT_EQ(main_win->task_notebook->GetSelection(), 3);
+  EXPECT_EQ(surface->vertex_thickness[0], 2);
+
+  // A surface without a name keeps the results name as it stands.
+  res->RES_OBJECT->read(nullptr)[1].name = "  ";
+  press(ID_THICKNESS_SURF_SAVE);
+  press(ID_THICKNESS_SURF_LOAD);
+  res->RES_IN_SCRIPT->write(false);
+  EXPECT_TRUE(port.chooser_messages.empty());
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, "Error in Script. No surface selected prior to save surface results. See log for details."))
+      << log.dump();
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, "Error in Script. No surface selected prior to load surface results. See log for details."))
+      << log.dump();
+  EXPECT_TRUE(fs::exists(results / "R_thick_dat.bin"));
+  EXPECT_TRUE(log.contains((results / "R_thickness.bin").string())) << log.dump();
+}
+
 } // namespace
