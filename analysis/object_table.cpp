@@ -98,9 +98,11 @@ wxString table_field(const wxString &text) {
 bool save_surface_info(const wxString &path, int object) {
   resource_t &r = *res;
   const table_scale scale = read_table_scale();
-  wxString header = "Object,Frame,Volume (cc),Area (sq mm),Perimeter (mm),Average enclosed" + scale.suffix +
-                    ",Minimum enclosed" + scale.suffix + ",Maximum enclosed" + scale.suffix +
-                    ",Centre x (mm),Centre y (mm),Centre z (mm)\n";
+  // The units come from the data file and may hold a comma of their own.
+  wxString header = "Object,Frame,Volume (cc),Area (sq mm),Perimeter (mm)," +
+                    table_field("Average enclosed" + scale.suffix) + "," +
+                    table_field("Minimum enclosed" + scale.suffix) + "," +
+                    table_field("Maximum enclosed" + scale.suffix) + ",Centre x (mm),Centre y (mm),Centre z (mm)\n";
   wxString summaries, frames;
   contour_object *records = r.RES_OBJECT->read(nullptr);
   surface_interp **surfaces = r.RES_SURFACE->read(nullptr);

@@ -14,6 +14,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 const char *const save_wildcard = "VRML file|*.wrl|PLY file|*.ply|NIfTI mask|*.nii.gz|NRRD mask|*.nhdr|CSV info "
@@ -110,11 +111,20 @@ void save_all_objects(const wxString &path, int filter) {
   }
   const contour_object *records = res->RES_OBJECT->read(nullptr);
   switch (filter) {
-  case save_ply:
+  case save_ply: {
+    // Two objects of one name (or of names that become one once made safe)
+    // would otherwise leave only the later surface on disk.
+    std::set<wxString> written;
     for (long i = 0; i < slots_in_use(); ++i)
-      if (surface_interp *s = surface_of(i))
-        if (!write_surfaces(object_file_path(path, records[i].name), {s}, true)) return;
+      if (surface_interp *s = surface_of(i)) {
+        wxString target = object_file_path(path, records[i].name);
+        for (int k = 2; written.count(target); ++k)
+          target = object_file_path(path, records[i].name + wxString::Format("_%d", k));
+        written.insert(target);
+        if (!write_surfaces(target, {s}, true)) return;
+      }
     return;
+  }
   case save_vrml: {
     std::vector<surface_interp *> all;
     for (long i = 0; i < slots_in_use(); ++i)

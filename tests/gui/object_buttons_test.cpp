@@ -160,10 +160,11 @@ TEST_F(object_buttons, the_file_buttons_save_and_import_through_their_dialogs) {
   port.files = {wxString::FromUTF8((dir / "all.ply").string())};
   port.filters = {1};
   press(ID_SAVE_ALL_SURFACE);
-  // one.csv, "all_Object 4.ply" and "all_beside.ply" (objects 6 and 7 share
-  // their name, so the later file replaces the earlier).
-  EXPECT_EQ(entries_in(dir), 3u);
-  EXPECT_TRUE(std::filesystem::exists(dir / "all_Object 4.ply"));
+  // one.csv, "all_Object 4.ply", and for objects 6 and 7, which share their
+  // name, "all_beside.ply" and "all_beside_2.ply".
+  EXPECT_EQ(entries_in(dir), 4u);
+  for (const char *name : {"all_Object 4.ply", "all_beside.ply", "all_beside_2.ply"})
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   std::filesystem::remove_all(dir);
 }
 

@@ -165,6 +165,20 @@ TEST_F(object_table_test, an_object_with_a_surface_is_tabulated_from_its_cuts) {
   }
 }
 
+TEST_F(object_table_test, units_holding_a_comma_keep_the_header_at_eleven_fields) {
+  give_contours(0, {1});
+  object(0).name = "Tibia";
+  sixteen_bit(1, -1024, 1, 0);
+  res->RES_DICOM_UNITS->write(wxString("HU, \"corrected\""));
+  ASSERT_TRUE(save_surface_info(table_path(), 0));
+  int status = 0;
+  const std::string out = command_output(
+      "/usr/bin/python3 " KEL_SOURCE_DIR "/tests/objects/check_table.py " + table_path().utf8_string(), &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "11 11 11\nObject\nTibia\nTibia\n");
+  EXPECT_NE(lines(table_path())[0].Find(",\"Average enclosed HU, \"\"corrected\"\"\","), wxNOT_FOUND);
+}
+
 TEST_F(object_table_test, an_object_without_contours_or_surface_gives_the_header_alone) {
   ASSERT_TRUE(save_surface_info(table_path(), 5));
   EXPECT_EQ(lines(table_path()).size(), 1u);

@@ -81,6 +81,25 @@ TEST_F(save_objects_test, ply_writes_a_file_per_surfaced_object_that_vtk_reads_w
   }
 }
 
+TEST_F(save_objects_test, objects_whose_names_meet_each_get_a_file_of_their_own) {
+  ball(0, "Bone", 1, 0.3);
+  ball(1, "Bone", 2, 0.2);
+  ball(2, "a/b", 1, 0.25);
+  ball(3, "a_b", 2, 0.15);
+  save_all_objects(out("s.ply"), save_ply);
+  EXPECT_EQ(files(), 4u);
+  const std::pair<const char *, int> expected[] = {
+      {"s_Bone.ply", 0}, {"s_Bone_2.ply", 1}, {"s_a_b.ply", 2}, {"s_a_b_2.ply", 3}};
+  for (const auto &[name, object] : expected) {
+    std::ifstream in(dir / "out" / name);
+    std::string line;
+    int64_t vertices = -1;
+    while (std::getline(in, line) && line != "end_header")
+      if (line.rfind("element vertex ", 0) == 0) vertices = std::stoll(line.substr(15));
+    EXPECT_EQ(vertices, surface(object)->surf.np) << name;
+  }
+}
+
 TEST_F(save_objects_test, vrml_writes_every_surface_to_one_file_with_one_header_line) {
   ball(1, "One", 1, 0.3);
   ball(3, "Two", 1, 0.2);
