@@ -22,6 +22,16 @@ surface_interp *current_thickness_surface(long *object) {
   return res->RES_SURFACE->read(nullptr)[*object];
 }
 
+// The surface whose results are saved or loaded; a script first brings the
+// Thickness page forward, as a user would have it.
+surface_interp *results_surface(MainFrame &frame, bool script, long *object) {
+  if (script) {
+    wxCommandEvent none;
+    frame.OnTaskThickness(none);
+  }
+  return current_thickness_surface(object);
+}
+
 wxString object_name(long object) { return res->RES_OBJECT->read(nullptr)[object].name; }
 
 wxString data_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(wxPATH_GET_VOLUME); }
@@ -51,12 +61,8 @@ wxFileName script_results_name(long object, const wxString &ext, const char *wha
 
 void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
   const bool script = res->RES_IN_SCRIPT->read(nullptr);
-  if (script) {
-    wxCommandEvent none;
-    OnTaskThickness(none);
-  }
   long object = -1;
-  surface_interp *s = current_thickness_surface(&object);
+  surface_interp *s = results_surface(*this, script, &object);
   // Results still awaiting their blur correction are not saved until converted.
   if (!s || !s->have_thickness()) return;
   if (script) {
@@ -70,12 +76,8 @@ void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
 
 void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
   const bool script = res->RES_IN_SCRIPT->read(nullptr);
-  if (script) {
-    wxCommandEvent none;
-    OnTaskThickness(none);
-  }
   long object = -1;
-  surface_interp *s = current_thickness_surface(&object);
+  surface_interp *s = results_surface(*this, script, &object);
   if (!s) return;
   if (script) {
     // The thickness file of the set a script's save of this surface writes;

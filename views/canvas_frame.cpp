@@ -1,4 +1,5 @@
 #include "views/canvas_frame.h"
+#include "views/canvas_marks.h"
 
 #include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
@@ -132,19 +133,11 @@ void canvas_frame::overlay_zoom() {
   if (!z.shown) return;
   glLineWidth(float(0.04 * s));
   if (s > 24) glEnable(GL_LINE_SMOOTH);
-  auto loop = [](const window_box &b) {
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(b.left, b.bottom);
-    glVertex2d(b.right, b.bottom);
-    glVertex2d(b.right, b.top);
-    glVertex2d(b.left, b.top);
-    glEnd();
-    glFlush();
-  };
   glColor3f(0, 1, 1);
-  loop(z.outline);
+  outline_box(z.outline);
   glColor3f(1, 0, 0);
-  loop(z.part);
+  outline_box(z.part);
+  glFlush();
   glDisable(GL_LINE_SMOOTH);
   glLineWidth(1);
 }

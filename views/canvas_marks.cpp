@@ -33,6 +33,15 @@ void end_points() {
 
 void gl_colour(const rgba_f &c) { glColor4f(c.r, c.g, c.b, c.a); }
 
+void outline_box(const window_box &b) {
+  glBegin(GL_LINE_LOOP);
+  glVertex2d(b.left, b.bottom);
+  glVertex2d(b.right, b.bottom);
+  glVertex2d(b.right, b.top);
+  glVertex2d(b.left, b.top);
+  glEnd();
+}
+
 void canvas_frame::draw_surface_cut(const surface_cut_marks &m, const colour_t &colour) {
   glColor3ub(colour.r, colour.g, colour.b);
   if (m.centre) {

@@ -8,3 +8,5 @@
 void start_points(double size);
 void end_points();
 void gl_colour(const rgba_f &c);
+// The outline of a box in window pixels, in the current colour and width.
+void outline_box(const window_box &b);

@@ -2,6 +2,7 @@
 // the last thickness fit. Where everything goes is decided in
 // views/logic/thickness_key and thickness_profile; here it is drawn.
 
+#include "views/canvas_marks.h"
 #include "views/centre_canvas.h"
 
 #include "analysis/thickness.h"
@@ -22,15 +23,6 @@ void ink(bool dark) {
 }
 
 void fill(const window_box &b) { glRectd(b.left, b.bottom, b.right, b.top); }
-
-void outline(const window_box &b) {
-  glBegin(GL_LINE_LOOP);
-  glVertex2d(b.left, b.bottom);
-  glVertex2d(b.right, b.bottom);
-  glVertex2d(b.right, b.top);
-  glVertex2d(b.left, b.top);
-  glEnd();
-}
 
 void strip(const std::vector<vertex2d> &points) {
   glBegin(GL_LINE_STRIP);
@@ -70,7 +62,7 @@ void centre_canvas::overlay_thickness() {
   }
   ink(s.dark_ink);
   for (const window_box &b : k.outlines)
-    outline(b);
+    outline_box(b);
   for (const overlay_label &l : k.labels)
     draw_text(l.text, l.at.x, l.at.y, l.offset);
   draw_lines(k.ticks);
