@@ -93,8 +93,8 @@ MainFrame::~MainFrame() {
   delete changed_proc;
   changed_proc = nullptr;
   release_draw_page();
+  release_config_dialogs();
   delete comment_proc;
-  delete position_proc;
   delete help_controller;
   help_controller = nullptr;
   if (main_win == this) {

@@ -3,6 +3,7 @@
 
 #include "core/hash.h"
 #include "resources/dq_resource.h"
+#include "resources/manual_sweep.h"
 
 #include <wx/config.h>
 #include <wx/log.h>
@@ -123,6 +124,7 @@ void base_res_t::reset_store() {
   postpone_writes = false;
   loading_file = false;
   max_objects = 12;
+  reset_manual_sweep_nudge();
 }
 
 void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
