@@ -195,8 +195,9 @@ counted_array_ptr<float> image_correlation::corrected_pos(long i) {
   return counted_array_ptr<float>(copy);
 }
 
-void image_correlation::corrected_frame(long i, unsigned char *dst) {
+void image_correlation::corrected_frame(long i, unsigned char *dst, long first_column, long last_column) {
   const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
+  const long c0 = std::clamp(first_column, 0L, w), c1 = last_column < 0 ? w - 1 : std::min(last_column, w - 1);
   const size_t bytes = (size_t)(w * h);
   const long k = (w == width && h == height) ? find(i) : -1;
   if (k < 0 || !correct_pressure || !results[(size_t)k].row_offset) {
@@ -225,13 +226,13 @@ void image_correlation::corrected_frame(long i, unsigned char *dst) {
     unsigned char *out = dst + j * w;
     const float a = (float)j + off[j] - off[10];
     if (!(a >= 0) || (long)a >= h - 1) {
-      std::memset(out, 0, (size_t)w);
+      if (c1 >= c0) std::memset(out + c0, 0, (size_t)(c1 - c0 + 1));
       continue;
     }
     const long b = (long)a;
     const int c = (int)((a - (float)b) * 256);
     const unsigned char *p0 = src + b * w, *p1 = p0 + w;
-    for (long x = 0; x < w; ++x) {
+    for (long x = c0; x <= c1; ++x) {
       if (doppler && cls(p0[x]) != cls(p1[x]))
         out[x] = c < 256 - c ? p0[x] : p1[x];
       else

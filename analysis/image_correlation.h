@@ -49,7 +49,9 @@ public:
   void apply();
   counted_array_ptr<float> corrected_pos(long i);
   // W x H bytes of frame i as corrected (pressure mode), else as recorded.
-  void corrected_frame(long i, unsigned char *dst);
+  // A column range limits the work to those columns; the others of dst are
+  // left as they were.
+  void corrected_frame(long i, unsigned char *dst, long first_column = 0, long last_column = -1);
   long find(long i) const;
 
   // --- the measurements, open to tests ---

@@ -313,7 +313,16 @@ void panorama_internals::build_panorama() {
     if (!f.placed) continue;
     const unsigned char *src = nullptr;
     if (corrected_frames) {
-      correction->corrected_frame(i, buffer.get());
+      // Only the columns the quadrilateral reads (with a pixel to spare).
+      double lo = 1e30, hi = -1e30;
+      for (const vertex3d &c : f.corner) {
+        const double sx = f.transform.m[0] * c.x + f.transform.m[4] * c.y + f.transform.m[12] + 0.5;
+        lo = std::min(lo, sx);
+        hi = std::max(hi, sx);
+      }
+      const long first_column = std::isfinite(lo) ? (long)std::max(lo - 2, 0.0) : 0;
+      const long last_column = std::isfinite(hi) ? (long)std::min(hi + 2, (double)fw - 1) : fw - 1;
+      correction->corrected_frame(i, buffer.get(), first_column, last_column);
       src = buffer.get();
     } else {
       const cip_t &im = bufp->images[(size_t)i];
