@@ -5,6 +5,8 @@
 
 #include "analysis/reslice_internals.h"
 
+#include "analysis/image_correlation.h"
+
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
 #include "core/ordered_workers.h"
@@ -385,6 +387,10 @@ bool reslice_internals::build_once() {
   info->reslice_to_world(x0, (double)hgt - 0.5, 0, &py);
   info->reslice_to_world(x0, 0.5, spacing, &pz);
   const long poses = (long)bufp->positions.size();
+  // With the correction switched on, a pending correction's poses and, when it
+  // covers pressure, its de-squashed frames stand for the recorded ones.
+  image_correlation *correction = pressure ? res->RES_CORRELATION->value : nullptr;
+  const bool corrected_frames = correction && correction->correct_pressure && !m.direct16;
   const vertex3d corners[4] = {vertex3d(0, 0, 0), vertex3d(0, (double)m.bh * yscale, 0),
                                vertex3d((double)m.bw * xscale, (double)m.bh * yscale, 0),
                                vertex3d((double)m.bw * xscale, 0, 0)};
@@ -392,7 +398,10 @@ bool reslice_internals::build_once() {
   reslice_frame_t *last_placed = nullptr;
   for (long f = 0; f < n_frames; ++f) {
     reslice_frame_t &r = frames[(size_t)f];
-    const float *pose = f < poses ? bufp->positions[(size_t)f].get() : nullptr;
+    const counted_array_ptr<float> held = f >= poses   ? counted_array_ptr<float>()
+                                          : correction ? correction->corrected_pos(f)
+                                                       : bufp->positions[(size_t)f];
+    const float *pose = held.get();
     if (!pose) continue;
     r.placed = true;
     matrix16d to_frame;
@@ -456,6 +465,8 @@ bool reslice_internals::build_once() {
   int64_t clock = long_progress::clock_us();
   bool dialog = false;
   std::vector<frame_cut> cuts;
+  // Corrected frames, made once each when a slice first crosses them.
+  std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
   long done = 0;
   for (long c = 0; c < slices; ++c) {
     const long k = c - k_half;
@@ -513,7 +524,18 @@ bool reslice_internals::build_once() {
       cut.frame = &r;
       const cip_t &im = bufp->images[(size_t)f];
       if (!im.ptr) continue;
-      if (m.direct16 && im.ptr->pixels16) {
+      if (corrected_frames) {
+        std::unique_ptr<unsigned char[]> &own = corrected[(size_t)f];
+        if (!own) {
+          own.reset(new (std::nothrow) unsigned char[(size_t)(m.bw * m.bh)]);
+          if (!own) {
+            if (dialog) ui().progress_end();
+            return false;
+          }
+          correction->corrected_frame(f, own.get());
+        }
+        cut.pixels8 = own.get();
+      } else if (m.direct16 && im.ptr->pixels16) {
         cut.pixels16 = im.ptr->pixels16;
       } else {
         if (im.ptr->pixels16) im.update();

@@ -3,6 +3,9 @@
 
 #include "analysis/reslice_internals.h"
 
+#include "analysis/image_correlation.h"
+#include "analysis/panorama_internals.h"
+
 #include "resources/res_catalogue.h"
 #include "resources/res_watch.h"
 #include "volume/colour_tables.h"
@@ -181,6 +184,8 @@ void reslice_internals::change_reslice_internals() {
 
 void install_reslice_engine() {
   document_objects.free_reslice_internals = [](reslice_internals *e) { delete e; };
+  document_objects.free_panorama = [](panorama_internals *p) { delete p; };
+  document_objects.free_correlation = [](image_correlation *c) { delete c; };
   document_objects.reslice_from_current_info = [](reslice_internals *e, bool announce) {
     e->set_reslice_plane_from_current_info(announce);
   };

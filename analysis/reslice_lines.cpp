@@ -3,6 +3,8 @@
 
 #include "analysis/reslice_internals.h"
 
+#include "analysis/image_correlation.h"
+
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "volume/colour_tables.h"
@@ -18,9 +20,11 @@
 bool reslice_internals::bscan_intersection(long frame, vertex2d *ends) {
   if (!info || !info->located || !bufp) return false;
   if (frame < 0 || frame >= (long)bufp->positions.size()) return false;
-  // The pending correction's poses are not offered yet: with `pressure` set the
-  // recorded pose stands, as it does while RES_CORRELATION is empty.
-  const float *pose = bufp->positions[(size_t)frame].get();
+  // With the correction switched on, a pending correction's pose stands for
+  // the recorded one.
+  image_correlation *correction = pressure ? res->RES_CORRELATION->value : nullptr;
+  const counted_array_ptr<float> held = correction ? correction->corrected_pos(frame) : bufp->positions[(size_t)frame];
+  const float *pose = held.get();
   if (!pose) return false;
   matrix16d to_world;
   to_world.forward(pose);

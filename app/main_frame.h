@@ -17,6 +17,7 @@ class corner_canvas;
 class trackball;
 class trackgrid;
 class trackzgrid;
+class wxStaticText;
 class wxHtmlHelpController;
 class wxMenu;
 class wxMenuBar;
@@ -192,6 +193,8 @@ public:
   trackgrid *reslice_trackgrid = nullptr, *ortho_left_trackgrid = nullptr, *ortho_right_trackgrid = nullptr;
   trackzgrid *reslice_trackzgrid = nullptr, *ortho_left_trackzgrid = nullptr, *ortho_right_trackzgrid = nullptr,
              *pressure_trackzgrid = nullptr, *spine_trackzgrid = nullptr;
+  // The Panorama page's verdict on the sweep.
+  wxStaticText *panorama_status = nullptr;
   wxString help_page;
   bool closing_after_script = false;
   wxMenuBar *menu_bar = nullptr;

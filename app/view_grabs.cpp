@@ -1,10 +1,12 @@
 // The File menu's grabs of a view into an image file, and the visual pages' saves of
-// a reslice plane's image.
+// a reslice plane's image or the panorama.
 
+#include "analysis/panorama_internals.h"
 #include "analysis/reslice_internals.h"
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
 #include "core/ui_port.h"
+#include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
 #include "views/logic/reslice_source.h"
 #include "views/review_canvas.h"
@@ -48,3 +50,22 @@ void MainFrame::OnOrthoSaveRight(wxCommandEvent &) { save_plane("Save right resl
 void MainFrame::OnResliceSave(wxCommandEvent &) { save_plane("Save reslice as", 0); }
 
 void MainFrame::OnSpineResliceSave(wxCommandEvent &) { save_plane("Save image as", 3); }
+
+void MainFrame::OnPanoramaSave(wxCommandEvent &) {
+  const grab_target t = ask_image_file("Save panorama as");
+  panorama_internals *engine = res->RES_PANORAMA->value;
+  if (t.path.empty() || !engine) return;
+  engine->panorama_file_name_chosen(t.path, wxBitmapType(t.type));
+}
+
+// The panorama when the sweep is panoramic, else plane 3's image.
+void MainFrame::OnPressureResliceSave(wxCommandEvent &) {
+  panorama_internals *engine = res->RES_PANORAMA->value;
+  if (engine && engine->is_panoramic_data()) {
+    const grab_target t = ask_image_file("Save image as");
+    engine = res->RES_PANORAMA->value;
+    if (!t.path.empty() && engine) engine->panorama_file_name_chosen(t.path, wxBitmapType(t.type));
+    return;
+  }
+  save_plane("Save image as", 3);
+}

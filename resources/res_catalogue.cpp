@@ -69,6 +69,15 @@ resource_t::resource_t() {
 }
 
 void resource_t::release_document() {
+  // The panorama engine and a pending correction first: the panorama reads the correction.
+  if (panorama_internals *panorama = RES_PANORAMA->value) {
+    RES_PANORAMA->value = nullptr;
+    if (document_objects.free_panorama) document_objects.free_panorama(panorama);
+  }
+  if (image_correlation *correction = RES_CORRELATION->value) {
+    RES_CORRELATION->value = nullptr;
+    if (document_objects.free_correlation) document_objects.free_correlation(correction);
+  }
   // Image builders of planes 3, 2, 1 and 0, then the planes.
   reslice_info *planes = RES_RESLICE->value;
   if (planes) {

@@ -58,5 +58,9 @@ struct document_object_procs {
   // four planes, rebuilds and (with announce) raises RESLICE. Null: planes
   // store their values and nothing is built.
   void (*reslice_from_current_info)(reslice_internals *, bool announce) = nullptr;
+  // The panorama engine and a pending position correction, left held when
+  // the catalogue goes.
+  void (*free_panorama)(panorama_internals *) = nullptr;
+  void (*free_correlation)(image_correlation *) = nullptr;
 };
 extern document_object_procs document_objects;

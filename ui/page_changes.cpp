@@ -93,9 +93,12 @@ void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
       help_page = help[kind];
       shown = kind;
     }
+  // The Panorama and Pressure pages bring a fresh panorama; the others drop it.
+  keep_panorama_engine(shown);
   // The shown page's planes keep their images up to date; the others drop theirs.
   bool planes[4];
   reslice_planes_of_page(shown, planes);
   keep_reslice_engines(planes);
+  if (shown == VISUAL_PANORAMA) show_panorama_verdict();
   res->RES_CURRENT_VISUAL_PAGE->write(index);
 }

@@ -11,6 +11,8 @@ void drop_pending_correction() {
   if (!pending) return;
   if (free_correlation)
     free_correlation(pending);
+  else if (document_objects.free_correlation)
+    document_objects.free_correlation(pending);
   else
     wxLogDebug("drop_pending_correction: no procedure frees the correction");
   res->RES_CORRELATION->write(nullptr);

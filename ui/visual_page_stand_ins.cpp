@@ -76,10 +76,7 @@ void MainFrame::OnThicknessZeroHU(wxScrollEvent &) { stand_in("OnThicknessZeroHU
 void MainFrame::OnThicknessScaleHUMM(wxScrollEvent &) { stand_in("OnThicknessScaleHUMM"); }
 void MainFrame::OnThicknessDispMap(wxCommandEvent &) { stand_in("OnThicknessDispMap"); }
 void MainFrame::OnThicknessDispCol(wxCommandEvent &) { stand_in("OnThicknessDispCol"); }
-void MainFrame::OnPressureResliceSave(wxCommandEvent &) { stand_in("OnPressureResliceSave"); }
 void MainFrame::OnPressureApply(wxCommandEvent &) { stand_in("OnPressureApply"); }
-void MainFrame::OnPanoramaSave(wxCommandEvent &) { stand_in("OnPanoramaSave"); }
-void MainFrame::OnPanoramaRelative(wxCommandEvent &) { stand_in("OnPanoramaRelative"); }
 void MainFrame::OnSpineDataSave(wxCommandEvent &) { stand_in("OnSpineDataSave"); }
 void MainFrame::OnSpineFlip(wxCommandEvent &) { stand_in("OnSpineFlip"); }
 void MainFrame::OnSpine3dalign(wxCommandEvent &) { stand_in("OnSpine3dalign"); }

@@ -85,8 +85,15 @@ void MainFrame::CreateVisualPages(wxNotebook *book) {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     pressure_trackzgrid = new trackzgrid(3, pressure, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
     add_centred(sizer, pressure_trackzgrid);
+    add_centred(sizer, new wxButton(pressure, ID_PRESSURE_RESLICE_SAVE, " Save image "));
     finish_page(pressure, sizer);
-    add_visual_page(book, "Panorama");
+    wxScrolledWindow *panorama = add_visual_page(book, "Panorama");
+    auto *panorama_sizer = new wxBoxSizer(wxVERTICAL);
+    panorama_status = new wxStaticText(panorama, wxID_ANY, "Data appears to be 3D,\nnot panoramic");
+    panorama_sizer->Add(panorama_status, 0, wxALL, 5);
+    add_centred(panorama_sizer, new wxButton(panorama, ID_PANORAMA_RELATIVE, " Toggle alignment "));
+    add_centred(panorama_sizer, new wxButton(panorama, ID_PANORAMA_SAVE, " Save panorama "));
+    finish_page(panorama, panorama_sizer);
   }
   if (res->RES_SPINE_TASK->read(nullptr)) {
     wxScrolledWindow *spine = add_visual_page(book, "Spine");

@@ -1,5 +1,8 @@
 #include "view3d/logic/plane_drawing.h"
 
+#include "analysis/panorama_internals.h"
+#include "resources/res_catalogue.h"
+
 std::vector<double> plane_faces(const reslice_info &plane) {
   if (plane.slice_half_thickness > 0) return {-1, 1};
   return {0};
@@ -29,4 +32,7 @@ void shrink_texels(unsigned char *texels, int64_t w, const texture_shrink &s, co
     }
 }
 
-bool panoramic_data() { return false; }
+bool panoramic_data() {
+  const panorama_internals *p = res ? res->RES_PANORAMA->value : nullptr;
+  return p && p->is_panoramic_data();
+}

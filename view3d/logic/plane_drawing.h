@@ -36,6 +36,6 @@ struct texture_kind {
   bool *warned;
 };
 
-// Whether the loaded panorama judged the sweep panoramic, so that it stands in
-// for every reslice plane. No panorama is ever built yet, so never.
+// Whether the held panorama judged the sweep panoramic, so that it stands in
+// for every reslice plane.
 bool panoramic_data();

@@ -1,5 +1,6 @@
 #include "views/logic/reslice_source.h"
 
+#include "analysis/panorama_internals.h"
 #include "analysis/reslice_internals.h"
 #include "resources/res_catalogue.h"
 
@@ -21,11 +22,21 @@ reslice_view_services real_services() {
   s.snap_landmark = [](const reslice_info &plane, vertex2d &p) {
     return plane.engine ? plane.engine->snap_landmark(p) : -1L;
   };
-  // The panorama builder offers no image yet: a held panorama shows nothing.
   s.panorama_held = [] { return res->RES_PANORAMA->value != nullptr; };
-  s.panorama_image = [](int *, int *) -> const unsigned char * { return nullptr; };
-  s.panorama_panoramic = [] { return false; };
-  s.panorama_frame = [](long, vertex3d *) { return false; };
+  s.panorama_image = [](int *w, int *h) -> const unsigned char * {
+    panorama_internals *p = res->RES_PANORAMA->value;
+    if (!p) return nullptr;
+    p->get_panorama_size(w, h);
+    return p->panorama();
+  };
+  s.panorama_panoramic = [] {
+    const panorama_internals *p = res->RES_PANORAMA->value;
+    return p && p->is_panoramic_data();
+  };
+  s.panorama_frame = [](long frame, vertex3d *corners) {
+    const panorama_internals *p = res->RES_PANORAMA->value;
+    return p && p->bscan_intersection(frame, corners);
+  };
   return s;
 }
 

@@ -1,0 +1,156 @@
+// The drift fit that pulls the image-based positions back towards the
+// recorded ones, against scipy's Levenberg-Marquardt on the same residuals.
+
+#include "correlation_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class correlation_drift : public correlation_fixture {
+protected:
+  // A correction over n records with recorded transforms R and image-based A.
+  std::unique_ptr<image_correlation> with_records(const std::vector<matrix16d> &R, const std::vector<matrix16d> &A,
+                                                  int w = 64, int h = 48, double px = 0.02) {
+    add_frames(w, h, px, px, {{0, 0, 0, 0, 0, 0}}, [](int, int, int) { return 1; });
+    auto c = std::make_unique<image_correlation>(false, false);
+    c->records.resize(R.size());
+    for (size_t i = 0; i < R.size(); ++i) {
+      c->records[i].frame_index = (long)i;
+      c->records[i].recorded_mtx = R[i];
+      c->records[i].corrected_mtx = A[i];
+    }
+    return c;
+  }
+  static std::vector<matrix16d> sweep(int n) {
+    std::vector<matrix16d> R((size_t)n);
+    for (int i = 0; i < n; ++i)
+      R[(size_t)i].forward(0.12 * i, 0.01 * std::sin(i), 0.02 * i, 2 * std::sin(0.3 * i), 1.0, 0.5 * i);
+    return R;
+  }
+  static double difference(const matrix16d &a, const matrix16d &b) {
+    double d = 0;
+    for (int k = 0; k < 16; ++k)
+      d = std::max(d, std::fabs(a[k] - b[k]));
+    return d;
+  }
+};
+
+TEST_F(correlation_drift, image_transforms_equal_to_the_recorded_ones_move_nothing) {
+  const auto R = sweep(6);
+  auto c = with_records(R, R);
+  log_capture log;
+  double position = -1, pressure = -1;
+  bool ok = false;
+  c->adjust_positions(&position, &pressure, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NEAR(position, 0.0, 1e-12);
+  EXPECT_NEAR(pressure, 0.0, 1e-12);
+  EXPECT_EQ(c->fit_degree, 3);
+  EXPECT_TRUE(log.has(wxLOG_Debug, "Used 3 degree polynomial")) << log.dump();
+}
+
+TEST_F(correlation_drift, a_rigid_offset_is_absorbed_by_the_start_pose) {
+  const auto R = sweep(8);
+  matrix16d offset;
+  offset.forward(0.05, -0.03, 0.02, 1.5, -0.5, 0.8);
+  std::vector<matrix16d> A;
+  for (const matrix16d &r : R)
+    A.push_back(offset * r);
+  auto c = with_records(R, A);
+  double position, pressure;
+  bool ok;
+  c->adjust_positions(&position, &pressure, &ok);
+  EXPECT_LT(position, 1e-4);
+  EXPECT_LT(pressure, 1e-4);
+  for (size_t i = 0; i < R.size(); ++i)
+    EXPECT_LT(difference(c->records[i].corrected_mtx, R[i]), 1e-4) << i;
+}
+
+TEST_F(correlation_drift, two_frames_keep_the_image_transforms_and_three_fit_only_degree_three) {
+  const auto R = sweep(3);
+  matrix16d offset;
+  offset.forward(0.03, 0.02, 0, 0, 0, 2);
+  std::vector<matrix16d> A;
+  for (const matrix16d &r : R)
+    A.push_back(offset * r);
+  {
+    auto c = with_records({R[0], R[1]}, {A[0], A[1]});
+    double position, pressure;
+    bool ok;
+    c->adjust_positions(&position, &pressure, &ok);
+    EXPECT_EQ(c->fit_degree, 3);
+    EXPECT_GT(position, 0.01); // nothing was fitted
+    for (size_t i = 0; i < 2; ++i)
+      EXPECT_LT(difference(c->records[i].corrected_mtx, A[i]), 1e-12) << i;
+  }
+  bufp->clear(0, 0);
+  {
+    auto c = with_records(R, A);
+    double position, pressure;
+    bool ok;
+    c->adjust_positions(&position, &pressure, &ok);
+    EXPECT_EQ(c->fit_degree, 3);
+    EXPECT_LT(position, 1e-3); // fitted: the offset is gone
+  }
+}
+
+TEST_F(correlation_drift, zero_path_length_puts_every_frame_at_the_start) {
+  std::vector<matrix16d> R(4), A(4);
+  for (matrix16d &a : A)
+    a.forward(0.01, 0, 0, 0, 0, 0);
+  auto c = with_records(R, A);
+  double position, pressure;
+  bool ok;
+  c->adjust_positions(&position, &pressure, &ok);
+  EXPECT_TRUE(std::isfinite(position));
+  EXPECT_TRUE(std::isfinite(pressure));
+  for (const corr_t &r : c->records)
+    for (float p : r.corrected_pose)
+      EXPECT_TRUE(std::isfinite(p));
+}
+
+TEST_F(correlation_drift, movements_match_scipy_least_squares) {
+  const auto rows = read_rows(std::string(KEL_TEST_DATA) + "/drift_fit.txt");
+  ASSERT_GT(rows.size(), 4u);
+  const size_t n = (size_t)rows[0][0];
+  std::vector<matrix16d> R(n), A(n);
+  std::ifstream in(std::string(KEL_TEST_DATA) + "/drift_fit.txt");
+  std::string line, word;
+  std::getline(in, line);
+  for (size_t i = 0; i < n; ++i)
+    for (matrix16d *m : {&R[i], &A[i]}) {
+      in >> word;
+      for (int k = 0; k < 16; ++k)
+        in >> (*m)[k];
+    }
+  long degree;
+  double position_scipy, pressure_scipy;
+  in >> word >> degree >> word >> position_scipy >> word >> pressure_scipy;
+  ASSERT_TRUE(in) << "fixture";
+  auto c = with_records(R, A, (int)rows[0][1], (int)rows[0][2], rows[0][3]);
+  double position, pressure;
+  bool ok;
+  c->adjust_positions(&position, &pressure, &ok);
+  std::printf("largest corner movements, cm: ours %.6f %.6f (degree %ld), scipy least_squares %.6f %.6f (degree "
+              "%ld)\n",
+              position, pressure, c->fit_degree, position_scipy, pressure_scipy, degree);
+  EXPECT_NEAR(position, position_scipy, 0.001); // 0.01 mm
+  EXPECT_NEAR(pressure, pressure_scipy, 0.001);
+}
+
+TEST_F(correlation_drift, no_memory_for_the_fit_makes_the_correction_unusable) {
+  add_frames(64, 48, 0.01, 0.01, std::vector<std::vector<float>>(3, {0, 0, 0, 0, 0, 0}),
+             [](int, int x, int y) { return 1 + (x * 31 + y * 17) % 200; });
+  image_correlation c(false, false);
+  for (long i = 0; i < 3; ++i)
+    ASSERT_TRUE(c.add(i));
+  image_correlation::fail_fit_arrays = true;
+  log_capture log;
+  double position, pressure;
+  EXPECT_FALSE(c.optimise(&position, &pressure));
+  EXPECT_FALSE(c.usable);
+  EXPECT_TRUE(log.has(wxLOG_Error, "No space to malloc position adjustment error vector.")) << log.dump();
+}
+
+} // namespace
