@@ -42,6 +42,14 @@ template <class R> void slide_to(R *resource, int position) {
   base_res_t::make_pending_writes_happen();
 }
 
+// The toolkit resets a slider's page size with its range; a click beside the thumb
+// must keep moving the window by the dialog's step.
+void set_range(wxSlider *slider, slider_range range) {
+  const int page = slider->GetPageSize();
+  slider->SetRange(range.lo, range.hi);
+  slider->SetPageSize(page);
+}
+
 void place(wxSlider *slider, double value) {
   slider->SetValue(window_slider_position(value, {slider->GetMin(), slider->GetMax()}));
 }
@@ -120,8 +128,8 @@ void MainFrame::DICOMChanged() {
                       res->RES_BUF_FRAMES->changed;
   if (ranges) {
     const window_ranges w = display_window_ranges(f);
-    d.centre->SetRange(w.centre.lo, w.centre.hi);
-    d.width->SetRange(w.width.lo, w.width.hi);
+    set_range(d.centre, w.centre);
+    set_range(d.width, w.width);
   }
   if (ranges || res->RES_DICOM_WIN_WIDTH->changed) place(d.width, res->RES_DICOM_WIN_WIDTH->read(nullptr));
   if (ranges || res->RES_DICOM_WIN_CENTRE->changed) place(d.centre, res->RES_DICOM_WIN_CENTRE->read(nullptr));

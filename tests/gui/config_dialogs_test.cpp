@@ -298,6 +298,9 @@ TEST_F(config_dialogs, window_slider_ranges_follow_the_data_and_its_units) {
   EXPECT_EQ(ranges(), std::make_pair(slider_range{0, 255}, slider_range{1, 255}));
   pretend_loaded(3, "HU");
   EXPECT_EQ(ranges(), std::make_pair(slider_range{-1000, 3000}, slider_range{1, 4000}));
+  // A click beside the thumb still moves it by 100 whatever range the data gave.
+  EXPECT_EQ(display().centre->GetPageSize(), 100);
+  EXPECT_EQ(display().width->GetPageSize(), 100);
   res->RES_DICOM_WIN_CENTRE->write(5000);
   EXPECT_EQ(display().centre->GetValue(), 3000);
   EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->read(nullptr), 5000);
