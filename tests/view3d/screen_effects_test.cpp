@@ -58,6 +58,16 @@ TEST(screen_effects, focus_follows_the_setting_about_the_view_centre) {
     EXPECT_NEAR(focus_depth(1, centre), 0.9, 1e-6);
   }
   EXPECT_NEAR(focus_depth(0.75, 0.5f), 0.7, 1e-6);
+  // A setting beyond the scene's ends is held at them, so the radius stays within
+  // 0.7 of a tenth of the height.
+  struct far_row {
+    double f;
+    float z;
+  };
+  for (const far_row &t : {far_row{-4, 0.2f}, far_row{1e6, 0.9f}, far_row{std::nan(""), c}}) {
+    EXPECT_NEAR(focus_depth(t.f, c), t.z, 1e-6) << t.f;
+    EXPECT_LE(focus_radius(600, 1, focus_depth(t.f, c)), 60 * 0.7 + 1e-4) << t.f;
+  }
   // Radius: k = height / 10 times the range times the longer way to an end.
   EXPECT_NEAR(focus_radius(600, 1, 0.5f), 60 * 0.4, 1e-4);
   EXPECT_NEAR(focus_radius(600, 1, 0.9f), 60 * 0.7, 1e-4);

@@ -14,6 +14,9 @@ float focus_centre_depth(long view_angle, const matrix16d &P, double E) {
 }
 
 float focus_depth(double f, float c) {
+  // Beyond the ends of the scene the radius, and with it each pass's samples, would
+  // grow without bound.
+  f = std::isnan(f) ? 0.5 : std::clamp(f, 0.0, 1.0);
   if (f > 0.5) return float((f - 0.5) * (0.9 - c) * 2 + c);
   return float(c - (0.5 - f) * (c - 0.2) * 2);
 }

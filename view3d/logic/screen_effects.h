@@ -20,7 +20,8 @@ double effect_focus_range(double range);
 // The window depth of the view's centre: 0.5 in an orthographic view, else that
 // of the point eye_distance in front of the eye, kept within 0.2 to 0.9.
 float focus_centre_depth(long view_angle, const matrix16d &projection, double eye_distance);
-// The depth in focus for RES_FOCUS_DEPTH f: 0, 0.5 and 1 give 0.2, c and 0.9.
+// The depth in focus for RES_FOCUS_DEPTH f: 0, 0.5 and 1 give 0.2, c and 0.9; f
+// is held within 0 to 1 (the centre when not a number).
 float focus_depth(double f, float centre);
 // The blur radius in pixels, growing with the distance of the focus from the
 // nearer end of the depth range.
