@@ -249,6 +249,45 @@ TEST_F(effects_test, the_focused_sphere_stays_sharp_while_the_far_one_blurs) {
   EXPECT_EQ(canvas->window_pixels().rgb, most.rgb);
 }
 
+TEST_F(effects_test, the_blur_leaves_the_state_the_paint_expects) {
+  show(160, 100);
+  scene(3);
+  add_surface(0, moved(icosphere(3, 0.8), vertex3d(1.2, 0, -2.5)), colour_t(0, 0, 255), 1);
+  res->RES_FOCUS_RANGE->write(1.0);
+  res->RES_FOCUS_DEPTH->write(1.0);
+  // The blur is the paint's last pass: the test's own pass comes straight after it.
+  static GLint draw_framebuffer = -1, read_framebuffer = -1, active = -1, bound[3] = {-1, -1, -1};
+  static GLboolean depth = false, blend = false;
+  drawing = [](outline_canvas &) {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+    depth = glIsEnabled(GL_DEPTH_TEST);
+    blend = glIsEnabled(GL_BLEND);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (int unit = 0; unit < 3; ++unit) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound[unit]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  };
+  // Focused at the back the radius is 0.07 of the height: two passes at 120 rows,
+  // three at 1000.
+  for (int height : {120, 1000}) {
+    frame->SetClientSize(160, height);
+    pump();
+    ASSERT_EQ(canvas->view.client_height, height);
+    canvas->window_pixels();
+    EXPECT_EQ(draw_framebuffer, 0) << height;
+    EXPECT_EQ(read_framebuffer, 0) << height;
+    EXPECT_TRUE(depth) << height;
+    EXPECT_TRUE(blend) << height;
+    EXPECT_EQ(active, GL_TEXTURE0) << height;
+    for (GLint b : bound)
+      EXPECT_EQ(b, 0) << height;
+  }
+  drawing = nullptr;
+}
+
 // ---- shadows --------------------------------------------------------------------------
 
 class shadow_test : public effects_test {
@@ -328,35 +367,46 @@ TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
   plate_and_sphere();
   res->RES_RADIANT_SHADOWS->write(true);
   res->RES_AMBIENT_SCATTER->write(true);
-  static GLint framebuffer = -1, equation = -1;
+  res->RES_LANDMARKS->value->add(vertex3d(1, 1, 2.2), "lamp", LMARK_DATA);
+  static GLint draw_framebuffer = -1, read_framebuffer = -1, equation = -1;
   static GLboolean depth = false, blend = false, mask[4] = {};
   static unsigned made[4];
-  static float w_after = -1;
+  static float w_before = -1, w_after = -1, radial_w = -1;
   drawing = [](outline_canvas &c) {
     auto *probe = static_cast<probe_outline *>(&c);
     int slots[2] = {0, 1};
     float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0.9f, 0.9f, 0.9f, 0.5f}};
+    w_before = c.key_light_position[3];
     probe->calculate_shadows(slots, colours, 2, &made[0], &made[1], &made[2], &made[3]);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_framebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
     depth = glIsEnabled(GL_DEPTH_TEST);
     blend = glIsEnabled(GL_BLEND);
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     w_after = c.key_light_position[3];
+    radial_w = probe->light1_radial[3];
     for (unsigned &t : made)
       if (t) glDeleteTextures(1, &t);
   };
-  canvas->window_pixels();
+  // A directional light, then a light at a landmark, rendered in two hemispheres.
+  for (const char *landmark : {"", "lamp"}) {
+    res->RES_LIGHTING_LANDMARK->write(wxString(landmark));
+    canvas->window_pixels();
+    for (unsigned t : made)
+      EXPECT_NE(t, 0u) << landmark;
+    EXPECT_EQ(draw_framebuffer, 0) << landmark;
+    EXPECT_EQ(read_framebuffer, 0) << landmark;
+    EXPECT_EQ(equation, GL_FUNC_ADD) << landmark;
+    EXPECT_TRUE(depth) << landmark;
+    EXPECT_TRUE(blend) << landmark;
+    for (GLboolean m : mask)
+      EXPECT_TRUE(m) << landmark;
+    EXPECT_EQ(w_after, w_before) << landmark;
+  }
   drawing = nullptr;
-  for (unsigned t : made)
-    EXPECT_NE(t, 0u);
-  EXPECT_EQ(framebuffer, 0);
-  EXPECT_EQ(equation, GL_FUNC_ADD);
-  EXPECT_TRUE(depth);
-  EXPECT_TRUE(blend);
-  for (GLboolean m : mask)
-    EXPECT_TRUE(m);
-  EXPECT_EQ(w_after, 0);
+  EXPECT_GT(w_after, 1e-10);
+  EXPECT_EQ(radial_w, w_after);
 }
 
 TEST_F(shadow_test, a_shadow_target_that_cannot_be_made_is_reported_once_and_drawn_unshadowed) {
@@ -489,6 +539,65 @@ TEST_F(peeling_test, peeled_spheres_blend_in_depth_order_whatever_their_slots) {
   save("effects_sorted.png");
   swap_slots();
   EXPECT_GT(largest_change(sorted, canvas->window_pixels()), 20);
+}
+
+TEST_F(peeling_test, peeling_leaves_the_state_the_paint_expects) {
+  two_spheres();
+  res->RES_TRANSLUCENT_LAYERS->write(3L);
+  res->RES_BACKGROUND->write("#336699");
+  struct state {
+    bool drawn = false;
+    GLint draw_framebuffer = -1, read_framebuffer = -1, source = -1, destination = -1, source_alpha = -1,
+          destination_alpha = -1, depth_function = -1, active = -1, unit1 = -1, unit2 = -1;
+    GLboolean blend = false, depth = false;
+    GLfloat clear[4] = {-1, -1, -1, -1};
+  };
+  static state s;
+  drawing = [](outline_canvas &c) {
+    auto *probe = static_cast<probe_outline *>(&c);
+    int slots[2] = {0, 1};
+    float colours[2][4] = {{1, 0, 0, 0.5f}, {0, 0, 1, 0.5f}};
+    // Settings a paint may leave, which peeling must not depend on or keep.
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glClearColor(1, 1, 1, 1);
+    s.drawn = probe->depth_peel(slots, colours, 2, 0, 0);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.draw_framebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.read_framebuffer);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.destination);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.source_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.destination_alpha);
+    glGetIntegerv(GL_DEPTH_FUNC, &s.depth_function);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, s.clear);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depth = glIsEnabled(GL_DEPTH_TEST);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active);
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.unit1);
+    glActiveTexture(GL_TEXTURE2);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.unit2);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  canvas->window_pixels();
+  drawing = nullptr;
+  EXPECT_TRUE(s.drawn);
+  EXPECT_EQ(s.draw_framebuffer, 0);
+  EXPECT_EQ(s.read_framebuffer, 0);
+  EXPECT_TRUE(s.blend);
+  EXPECT_EQ(s.source, GL_ONE);
+  EXPECT_EQ(s.destination, GL_ZERO);
+  EXPECT_EQ(s.source_alpha, GL_ONE);
+  EXPECT_EQ(s.destination_alpha, GL_ZERO);
+  EXPECT_EQ(s.depth_function, GL_LEQUAL);
+  EXPECT_TRUE(s.depth);
+  EXPECT_EQ(s.active, GL_TEXTURE0);
+  EXPECT_EQ(s.unit1, 0);
+  EXPECT_EQ(s.unit2, 0);
+  // The background colour, with alpha 0.
+  const float background[4] = {0x33 / 255.f, 0x66 / 255.f, 0x99 / 255.f, 0};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_NEAR(s.clear[k], background[k], 1e-6) << k;
 }
 
 TEST_F(peeling_test, one_layer_shows_the_nearest_fragment_and_leaves_its_depth) {
