@@ -120,11 +120,33 @@ public:
   // Tests draw through this after the passes of every paint; null in the program.
   static void (*test_pass)(outline_canvas &canvas);
 
+  // One quad over the viewport through a screen-space program: texture_a on unit
+  // 1, texture_b on unit 2. With no stage above 0 it copies texture_a's colour
+  // (composite: for blending one, one-minus-source-alpha over the view) and
+  // texture_b's depth; otherwise the stage of the shadow, occlusion or blur
+  // program with p1 to p3. More than one stage above 0 draws nothing.
+  void draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
+                          float occlusion_stage, float focus_pass, float p1, float p2, float p3);
+
 protected:
   // One paint: the set-up its marks ask for, the passes, then the read-back of the
   // whole window into *capture (RGBA with `alpha`) before the swap. False when it
   // could not paint (another paint holds the GL, or the context cannot be used).
   bool paint(bool swap, screenshot_pixels *capture = nullptr, bool alpha = false);
+
+  // The shadow and occlusion textures of the draw list (0 where not made); the
+  // caller deletes them.
+  void calculate_shadows(int *slots, float (*colours)[4], long count, unsigned *opaque_shadow,
+                         unsigned *translucent_shadow, unsigned *opaque_occlusion, unsigned *translucent_occlusion);
+  bool shadow_targets_usable();
+  // The translucent entries and planes by depth peeling; false (nothing drawn)
+  // when it cannot run, and the caller blends them sorted instead.
+  bool depth_peel(int *slots, float (*colours)[4], long count, unsigned translucent_shadow,
+                  unsigned translucent_occlusion);
+  // The internal format a texture needs to take a copy of the window's depth buffer.
+  GLenum window_depth_format();
+  // A viewport-sized 2D texture, clamped to its edges, left bound to unit 0's target.
+  GLuint make_screen_texture(GLenum internal_format, GLenum filter);
 
 private:
   void InitGL();

@@ -4,5 +4,4 @@
 
 #include "view3d/outline_canvas.h"
 
-void outline_canvas::depth_of_field() {}
 void outline_canvas::volume_render(bool, bool, bool) {}

@@ -5,6 +5,7 @@
 #include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
+#include "view3d/logic/screen_effects.h"
 #include "view3d/logic/surface_list.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/qz_fonts.h"
@@ -12,7 +13,9 @@
 
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -168,8 +171,17 @@ void outline_canvas::display_surfaces() {
   style.wireframe = view.wireframe;
   style.volume_active = view.volume_active;
   classify_surfaces(list, style);
-  if (list.empty()) return;
-  surfaces_drawn = true;
+  // The effects run on the shader path, and not on the volume page.
+  const bool volume_page = view.volume_active && style.programs_installed;
+  const bool effects = view.use_shaders && !volume_page;
+  const bool peeling = effects && effect_translucent_layers(r.RES_TRANSLUCENT_LAYERS->value) > 0;
+  const bool shadows =
+      effects && ((effect_occlusion_range(r.RES_OCCLUSION_RANGE->value) > 0 && r.RES_AMBIENT_SCATTER->value) ||
+                  r.RES_RADIANT_SHADOWS->value);
+  // Translucent planes are peeled with the surfaces, so peeling runs for them alone.
+  const bool peel_planes = peeling && r.RES_RESLICE_OPACITY->value < 1;
+  if (list.empty() && !peel_planes) return;
+  if (!list.empty()) surfaces_drawn = true;
 
   const char *version = gl_version();
   settle_colour(version);
@@ -187,32 +199,64 @@ void outline_canvas::display_surfaces() {
   if (r.RES_DISPLAY_COG->value && view.objects_to_delete.empty()) draw_centre_marks(list);
 
   bool any_opaque = false, any_translucent = false;
+  std::vector<int> slots;
+  std::vector<std::array<float, 4>> colours;
   for (const surface_entry &e : list) {
     any_opaque |= e.opaque && e.colour[3] == 1;
     any_translucent |= e.colour[3] > 0 && e.colour[3] < 1;
+    slots.push_back(e.slot);
+    colours.push_back(e.colour);
   }
+  auto *colour_list = reinterpret_cast<float(*)[4]>(colours.data());
+  unsigned opaque_shadow = 0, translucent_shadow = 0, opaque_occlusion = 0, translucent_occlusion = 0;
+  if (shadows)
+    calculate_shadows(slots.data(), colour_list, long(list.size()), &opaque_shadow, &translucent_shadow,
+                      &opaque_occlusion, &translucent_occlusion);
+  auto bind_effects = [](unsigned shadow, unsigned occlusion) {
+    if (shadow) glActiveTexture(GL_TEXTURE3), glBindTexture(GL_TEXTURE_2D, shadow);
+    if (occlusion) glActiveTexture(GL_TEXTURE4), glBindTexture(GL_TEXTURE_2D, occlusion);
+    glActiveTexture(GL_TEXTURE0);
+  };
   if (any_opaque) {
     // Wireframes always go through the fixed-function pipeline.
     const bool programs = view.use_shaders;
     if (view.wireframe) view.use_shaders = false;
+    bind_effects(opaque_shadow, opaque_occlusion);
     for (const surface_entry &e : list)
-      if (e.colour[3] == 1) draw_surface(e.slot, e.colour.data(), false, false, false, false, false);
+      if (e.colour[3] == 1)
+        draw_surface(e.slot, e.colour.data(), false, opaque_shadow != 0, opaque_occlusion != 0, false, false);
     view.use_shaders = programs;
   }
-  if (any_translucent && !(view.volume_active && style.programs_installed)) {
+  if ((any_translucent || peel_planes) && !volume_page &&
+      !(peeling &&
+        depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion))) {
+    if (shadows) bind_effects(translucent_shadow, translucent_occlusion);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Back faces first, least opaque first; then front faces, most opaque first.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     for (auto e = list.rbegin(); e != list.rend(); ++e)
       if (e->colour[3] > 0 && e->colour[3] < 1)
-        draw_surface(e->slot, e->colour.data(), false, false, false, false, false);
+        draw_surface(e->slot, e->colour.data(), false, translucent_shadow != 0, translucent_occlusion != 0, false,
+                     false);
     glCullFace(GL_BACK);
     for (const surface_entry &e : list)
-      if (e.colour[3] > 0 && e.colour[3] < 1) draw_surface(e.slot, e.colour.data(), false, false, false, false, false);
+      if (e.colour[3] > 0 && e.colour[3] < 1)
+        draw_surface(e.slot, e.colour.data(), false, translucent_shadow != 0, translucent_occlusion != 0, false, false);
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_ONE, GL_ZERO);
   }
+  const std::pair<unsigned, GLenum> made[] = {{opaque_shadow, GL_TEXTURE3},
+                                              {opaque_occlusion, GL_TEXTURE4},
+                                              {translucent_shadow, GL_TEXTURE3},
+                                              {translucent_occlusion, GL_TEXTURE4}};
+  for (const auto &[texture, unit] : made)
+    if (texture) {
+      glActiveTexture(unit);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glDeleteTextures(1, &texture);
+    }
+  glActiveTexture(GL_TEXTURE0);
 
   settle_colour(version);
   const GLfloat black[4] = {0, 0, 0, 1};

@@ -48,10 +48,12 @@ void main() {
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
-  float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - texture(texambient, screen(texambient)).r : 1.0;
   vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));
+  // Peeled layers are accumulated front to back: colour weighted by its opacity,
+  // alpha the light let through.
+  if (depth_peeling != 0) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
 }
-

@@ -6,10 +6,25 @@ in vec4 colour;
 #endif
 uniform mat4 modelview_matrix;
 uniform mat4 modelviewproj_matrix;
+uniform int radial_depth;
+uniform vec4 light1_position;
 uniform vec4 surface_diffuse;
 out vec3 eye_position;
 out vec3 eye_normal;
 out vec4 base_colour;
+
+// Seen from a light at a landmark (radial_depth), the hemisphere about the light
+// that the sign of `side` names is folded onto the map and the depth is the
+// distance from the light; the other hemisphere is put beyond the far plane.
+vec4 place(vec4 p, vec3 light, float side) {
+  if (radial_depth == 0) return p;
+  vec3 d = p.xyz / p.w - light;
+  float len = length(d);
+  vec3 u = d / max(len, 1e-6);
+  float s = side < 0.0 ? -1.0 : 1.0;
+  if (s * u.z < -0.05) return vec4(0.0, 0.0, 2.0, 1.0);
+  return vec4(u.xy / max(1.0 + s * u.z, 0.05), 2.0 * len / 3.5 - 1.0, 1.0);
+}
 
 void main() {
   eye_position = (modelview_matrix * vec4(position, 1.0)).xyz;
@@ -19,5 +34,6 @@ void main() {
 #else
   base_colour = surface_diffuse;
 #endif
-  gl_Position = modelviewproj_matrix * vec4(position, 1.0);
+  vec4 light = modelviewproj_matrix * vec4(light1_position.xyz, 1.0);
+  gl_Position = place(modelviewproj_matrix * vec4(position, 1.0), light.xyz / light.w, light1_position.w);
 }

@@ -1,5 +1,8 @@
 #version 130
-// Copies a colour texture and a depth texture into the window.
+// Copies a colour texture and a depth texture into the current target. update_rgba
+// 1 copies the colour; 2 turns an accumulation whose alpha is the light let through
+// into a colour for blending one, one-minus-source-alpha over the view. With
+// update_depth the fragment takes the stored depth.
 uniform vec2 viewsize;
 uniform int update_rgba;
 uniform int update_depth;
@@ -9,6 +12,7 @@ out vec4 fragment_colour;
 
 void main() {
   vec2 uv = gl_FragCoord.xy / viewsize;
-  fragment_colour = update_rgba != 0 ? texture(texrgba, uv) : vec4(0.0);
+  vec4 c = update_rgba != 0 ? texture(texrgba, uv) : vec4(0.0);
+  fragment_colour = update_rgba == 2 ? vec4(c.rgb, 1.0 - c.a) : c;
   gl_FragDepth = update_depth != 0 ? texture(texdepth, uv).r : gl_FragCoord.z;
 }

@@ -18,7 +18,10 @@ void main() {
     if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
     if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
   }
-  float shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).r : 1.0;
-  float occlusion = ambient_occlusion != 0 ? texture(texambient, screen(texambient)).r : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - texture(texambient, screen(texambient)).r : 1.0;
   fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
+  // Peeled layers are accumulated front to back: colour weighted by its opacity,
+  // alpha the light let through.
+  if (depth_peeling != 0) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
 }

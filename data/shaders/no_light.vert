@@ -6,11 +6,24 @@ in vec4 colour;
 out vec4 vertex_colour;
 #endif
 uniform mat4 modelviewproj_matrix;
-out vec3 ndc_position;
+uniform vec4 light1_ndc;
+uniform int radial_depth;
+
+// Seen from a light at a landmark (radial_depth), the hemisphere about the light
+// that the sign of `side` names is folded onto the map and the depth is the
+// distance from the light; the other hemisphere is put beyond the far plane.
+vec4 place(vec4 p, vec3 light, float side) {
+  if (radial_depth == 0) return p;
+  vec3 d = p.xyz / p.w - light;
+  float len = length(d);
+  vec3 u = d / max(len, 1e-6);
+  float s = side < 0.0 ? -1.0 : 1.0;
+  if (s * u.z < -0.05) return vec4(0.0, 0.0, 2.0, 1.0);
+  return vec4(u.xy / max(1.0 + s * u.z, 0.05), 2.0 * len / 3.5 - 1.0, 1.0);
+}
 
 void main() {
-  gl_Position = modelviewproj_matrix * vec4(position, 1.0);
-  ndc_position = gl_Position.xyz / gl_Position.w;
+  gl_Position = place(modelviewproj_matrix * vec4(position, 1.0), light1_ndc.xyz, light1_ndc.w);
 #ifdef VARYING_COL
   vertex_colour = colour;
 #endif

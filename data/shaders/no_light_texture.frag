@@ -15,4 +15,7 @@ void main() {
     if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
   }
   fragment_colour = texture(texsurface, tex_coord) * surface_colour;
+  // Peeled layers are accumulated front to back: colour weighted by its opacity,
+  // alpha the light let through.
+  if (depth_peeling != 0) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
 }

@@ -16,5 +16,9 @@ void main() {
     if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
     if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
   }
-  fragment_colour = surface_colour * texture(texsurface, tex_coord).r;
+  float coverage = texture(texsurface, tex_coord).r;
+  fragment_colour = surface_colour * coverage;
+  // Peeled: the colour weighted by its covered opacity, alpha the light let through.
+  if (depth_peeling != 0)
+    fragment_colour = vec4(surface_colour.rgb * surface_colour.a * coverage, 1.0 - surface_colour.a * coverage);
 }

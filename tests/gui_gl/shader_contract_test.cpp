@@ -5,6 +5,10 @@
 
 #include "view3d/shader.h"
 
+#include <wx/filename.h>
+
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -196,9 +200,29 @@ TEST_F(shader_fixture, start_sets_uniforms_samplers_and_attributes) {
   EXPECT_EQ(current_program(), (GLint)s.program_id[20]);
 }
 
-// Slot 0's program has no `radial_depth`: it is passed over, and the entries after
-// it still reach their uniforms.
+// Slot 0's program rebuilt from sources that never read `radial_depth`: the name is
+// passed over, and the entries after it still reach their uniforms.
 TEST_F(shader_fixture, unknown_names_are_skipped) {
+  char tmpl[] = "/tmp/kel_shaders_XXXXXX";
+  const wxString dir = wxString::FromUTF8(mkdtemp(tmpl));
+  ASSERT_TRUE(wxFileName::Mkdir(dir + "/shaders"));
+  for (const char *ext : {"vert", "frag"}) {
+    wxFileName from = s.source[0];
+    from.SetExt(ext);
+    std::ifstream in(from.GetFullPath().ToStdString());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The light's view is never folded: `radial_depth` is read nowhere.
+    for (size_t at; (at = text.find("radial_depth == 0")) != std::string::npos;)
+      text.replace(at, 17, "true");
+    std::ofstream(wxString(dir + "/shaders/gouraud." + ext).ToStdString()) << text;
+  }
+  s.source[0].AssignDir(dir);
+  s.source[0].AppendDir("shaders");
+  s.source[0].SetName("gouraud");
+  s.remove_program(0);
+  ASSERT_TRUE(s.install_program(0)) << log.dump();
+  s.installed |= 1;
+  wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
   ASSERT_EQ(glGetUniformLocation(s.program_id[0], "radial_depth"), -1);
   const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const float v4[4] = {0.1f, 0.2f, 0.3f, 0.4f}, one = 1, diffuse[4] = {0.9f, 0.8f, 0.7f, 0.6f};

@@ -98,8 +98,9 @@ TEST_F(surfaces_test, equal_opacities_draw_in_slot_order) {
   res->RES_SEE_DRAW->write(true);
   res->RES_DISPLAY_COG->write(false);
   res->RES_SEE_OUTLINES->write(0L);
-  // Two coincident translucent spheres: the later slot is blended last, so it
-  // dominates the mixture.
+  // Two coincident translucent spheres blended sorted: the later slot is blended
+  // last, so it dominates the mixture.
+  res->RES_TRANSLUCENT_LAYERS->write(0L);
   add_surface(0, icosphere(3, 1.0), colour_t(255, 0, 0), 0.5);
   add_surface(1, icosphere(3, 1.0), colour_t(0, 0, 255), 0.5);
   vertex2d c;
