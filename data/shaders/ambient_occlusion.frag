@@ -17,10 +17,13 @@ uniform sampler2D texred1;
 uniform sampler2D texred2;
 out vec4 fragment_colour;
 
+// Every tap falls on a texel centre, so texels are read as they are.
+float texel(sampler2D s, ivec2 p, ivec2 size) { return texelFetch(s, clamp(p, ivec2(0), size - 1), 0).r; }
+
 void main() {
-  vec2 size = vec2(textureSize(texred2, 0));
-  vec2 uv = gl_FragCoord.xy / size;
-  float d = texture(texred2, uv).r;
+  ivec2 size = textureSize(texred2, 0);
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  float d = texel(texred2, at, size);
   float value;
   if (stage == 1) {
     float ndc = 2.0 * d - 1.0;
@@ -28,20 +31,20 @@ void main() {
   } else if (stage == 2) {
     value = d;
   } else if (stage == 3 || stage == 4) {
-    vec2 dir = stage == 3 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
-    float spacing = max(filter_offset, 1.0);
+    ivec2 dir = stage == 3 ? ivec2(1, 0) : ivec2(0, 1);
+    int spacing = max(int(filter_offset), 1);
     float sum = 0.0;
     float weight = 0.0;
     for (int k = -2; k <= 2; ++k) {
       float w = 3.0 - abs(float(k));
-      float t = texture(texred1, uv + dir * float(k) * spacing / size).r;
+      float t = texel(texred1, at + dir * (k * spacing), size);
       if (t < current_depth) t = d;
       sum += w * clamp(t, d - depth_range, d + depth_range);
       weight += w;
     }
     value = sum / weight;
   } else {
-    float around = texture(texred1, uv).r;
+    float around = texel(texred1, at, size);
     value = clamp((d - around) / (4.0 * max(depth_range, 1e-6)), 0.0, 0.8);
   }
   fragment_colour = vec4(value, 0.0, 0.0, 1.0);

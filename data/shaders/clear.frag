@@ -15,7 +15,8 @@ uniform sampler2D texshadow;
 uniform sampler2D texambient;
 out vec4 fragment_colour;
 
-vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+// The screen-sized textures hold one texel per pixel.
+vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ivec2(0), textureSize(s, 0) - 1), 0); }
 
 vec3 reflection(vec3 n, vec3 l, vec3 v) {
   float shininess = mix(128.0, 4.0, clamp(surface_material.x, 0.0, 1.0));
@@ -29,8 +30,8 @@ float opacity(vec3 n, vec3 v) { return mix(base_colour.a, 1.0, pow(1.0 - abs(dot
 
 void main() {
   if (depth_peeling != 0) {
-    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
-    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+    if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
+    if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
   vec3 n = normalize(eye_normal);
   vec3 v = normalize(-eye_position);
@@ -40,8 +41,8 @@ void main() {
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  vec3 shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - texture(texambient, screen(texambient)).r : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? pixel(texshadow).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - pixel(texambient).r : 1.0;
   vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));

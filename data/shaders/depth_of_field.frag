@@ -15,24 +15,32 @@ out vec4 fragment_colour;
 float reach(float depth) { return clamp(abs(depth - zbias) * zscale, 0.0, 1.0) * float(filter_width); }
 
 void main() {
-  vec2 size = vec2(textureSize(texrgba, 0));
-  vec2 uv = gl_FragCoord.xy / size;
-  float depth = texture(texdepth, uv).r;
+  ivec2 size = textureSize(texrgba, 0);
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  float depth = texelFetch(texdepth, clamp(at, ivec2(0), size - 1), 0).r;
   float own = reach(depth);
   int step = max(filter_inc, 1);
   int n = filter_width / step;
-  vec4 sum = texture(texrgba, uv);
+  vec4 sum = texelFetch(texrgba, clamp(at, ivec2(0), size - 1), 0);
   float weight = 1.0;
-  for (int j = -n; j <= n; ++j)
-    for (int i = -n; i <= n; ++i) {
+  // No circle is wider than filter_width, so each row stops at the last sample
+  // that could lie within it.
+  int reach2 = filter_width * filter_width;
+  for (int j = -n; j <= n; ++j) {
+    int m = n;
+    while (m >= 0 && step * step * (m * m + j * j) > reach2)
+      --m;
+    for (int i = -m; i <= m; ++i) {
       if (i == 0 && j == 0) continue;
-      vec2 o = vec2(float(i * step), float(j * step));
-      float d = length(o);
-      float at = texture(texdepth, uv + o / size).r;
-      float r = at > depth ? min(own, reach(at)) : reach(at);
+      ivec2 o = ivec2(i * step, j * step);
+      ivec2 p = clamp(at + o, ivec2(0), size - 1);
+      float d = length(vec2(o));
+      float behind = texelFetch(texdepth, p, 0).r;
+      float r = behind > depth ? min(own, reach(behind)) : reach(behind);
       if (d > r) continue;
-      sum += texture(texrgba, uv + o / size);
+      sum += texelFetch(texrgba, p, 0);
       weight += 1.0;
     }
+  }
   fragment_colour = sum / weight;
 }

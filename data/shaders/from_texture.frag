@@ -11,8 +11,9 @@ uniform sampler2D texdepth;
 out vec4 fragment_colour;
 
 void main() {
-  vec2 uv = gl_FragCoord.xy / viewsize;
-  vec4 c = update_rgba != 0 ? texture(texrgba, uv) : vec4(0.0);
+  // The textures are of the view's size: one texel per pixel, read as it is.
+  ivec2 at = clamp(ivec2(gl_FragCoord.xy), ivec2(0), ivec2(viewsize) - 1);
+  vec4 c = update_rgba != 0 ? texelFetch(texrgba, at, 0) : vec4(0.0);
   fragment_colour = update_rgba == 2 ? vec4(c.rgb, 1.0 - c.a) : c;
-  gl_FragDepth = update_depth != 0 ? texture(texdepth, uv).r : gl_FragCoord.z;
+  gl_FragDepth = update_depth != 0 ? texelFetch(texdepth, at, 0).r : gl_FragCoord.z;
 }

@@ -11,15 +11,16 @@ uniform sampler2D texshadow;
 uniform sampler2D texambient;
 out vec4 fragment_colour;
 
-vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+// The screen-sized textures hold one texel per pixel.
+vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ivec2(0), textureSize(s, 0) - 1), 0); }
 
 void main() {
   if (depth_peeling != 0) {
-    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
-    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+    if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
+    if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
-  vec3 shadow = radiant_shadows != 0 ? texture(texshadow, screen(texshadow)).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - texture(texambient, screen(texambient)).r : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? pixel(texshadow).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - pixel(texambient).r : 1.0;
   fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
   // Peeled layers are accumulated front to back: colour weighted by its opacity,
   // alpha the light let through.

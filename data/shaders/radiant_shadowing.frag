@@ -60,16 +60,19 @@ void main() {
       fragment_colour = vec4(through(0.5 * light.z + 0.5, 0.5 * light.xy + 0.5, texdepth2, texdepth3, texrgba1), 1.0);
     }
   } else {
-    vec2 dir = stage == 3 ? vec2(1.0, 0.0) : vec2(0.0, 1.0);
+    // The taps fall on texel centres, so texels are read as they are.
+    ivec2 dir = stage == 3 ? ivec2(1, 0) : ivec2(0, 1);
+    ivec2 last = ivec2(size) - 1;
+    ivec2 here = ivec2(gl_FragCoord.xy);
     int width = int(mvp_inv_mvp[0][0] + 0.5);
     vec3 sum = vec3(0.0);
     float weight = 0.0;
     for (int i = -width; i <= width; ++i) {
-      vec2 at = uv + dir * float(i) / size;
-      float w = abs(texture(texdepth1, at).r - depth) < 0.002 ? 1.0 : 0.0;
-      sum += w * texture(texrgba1, at).rgb;
+      ivec2 at = clamp(here + dir * i, ivec2(0), last);
+      float w = abs(texelFetch(texdepth1, at, 0).r - depth) < 0.002 ? 1.0 : 0.0;
+      sum += w * texelFetch(texrgba1, at, 0).rgb;
       weight += w;
     }
-    fragment_colour = vec4(weight > 0.0 ? sum / weight : texture(texrgba1, uv).rgb, 1.0);
+    fragment_colour = vec4(weight > 0.0 ? sum / weight : texelFetch(texrgba1, clamp(here, ivec2(0), last), 0).rgb, 1.0);
   }
 }

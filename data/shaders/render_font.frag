@@ -9,12 +9,13 @@ uniform sampler2D texdepth0; // opaque scene depth
 uniform sampler2D texdepth1; // previous peeled layer
 out vec4 fragment_colour;
 
-vec2 screen(sampler2D s) { return gl_FragCoord.xy / vec2(textureSize(s, 0)); }
+// The screen-sized textures hold one texel per pixel.
+vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ivec2(0), textureSize(s, 0) - 1), 0); }
 
 void main() {
   if (depth_peeling != 0) {
-    if (gl_FragCoord.z >= texture(texdepth0, screen(texdepth0)).r) discard;
-    if (gl_FragCoord.z <= texture(texdepth1, screen(texdepth1)).r) discard;
+    if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
+    if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
   float coverage = texture(texsurface, tex_coord).r;
   fragment_colour = surface_colour * coverage;
