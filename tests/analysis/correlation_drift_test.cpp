@@ -95,19 +95,32 @@ TEST_F(correlation_drift, two_frames_keep_the_image_transforms_and_three_fit_onl
   }
 }
 
-TEST_F(correlation_drift, zero_path_length_puts_every_frame_at_the_start) {
-  std::vector<matrix16d> R(4), A(4);
-  for (matrix16d &a : A)
-    a.forward(0.01, 0, 0, 0, 0, 0);
-  auto c = with_records(R, A);
-  double position, pressure;
-  bool ok;
-  c->adjust_positions(&position, &pressure, &ok);
-  EXPECT_TRUE(std::isfinite(position));
-  EXPECT_TRUE(std::isfinite(pressure));
-  for (const corr_t &r : c->records)
-    for (float p : r.corrected_pose)
-      EXPECT_TRUE(std::isfinite(p));
+TEST_F(correlation_drift, an_offset_within_the_plane_is_absorbed_whether_or_not_the_frames_move) {
+  // Seen by the images 0.1 mm aside (and 0.04 mm down) from where they were
+  // recorded. Frames whose centres never move all stand at the start of the
+  // path; either way the offset is a rigid one for the start pose to take up.
+  const struct {
+    double step, down; // cm per frame along x; offset along y
+  } cases[] = {{0, 0}, {0, 0.004}, {0.12, 0.004}};
+  for (const auto &k : cases) {
+    bufp->clear(0, 0);
+    std::vector<matrix16d> R(4), A(4);
+    matrix16d offset;
+    offset.forward(0.01, k.down, 0, 0, 0, 0);
+    for (size_t i = 0; i < R.size(); ++i) {
+      R[i].forward(k.step * (double)i, 0, 0, 0, 0, 0);
+      A[i] = offset * R[i];
+    }
+    auto c = with_records(R, A);
+    double position, pressure;
+    bool ok;
+    c->adjust_positions(&position, &pressure, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(position, 1e-4) << k.step << " " << k.down;
+    EXPECT_LT(pressure, 1e-4) << k.step << " " << k.down;
+    for (size_t i = 0; i < R.size(); ++i)
+      EXPECT_LT(difference(c->records[i].corrected_mtx, R[i]), 1e-4) << k.step << " " << k.down << " frame " << i;
+  }
 }
 
 TEST_F(correlation_drift, movements_match_scipy_least_squares) {
