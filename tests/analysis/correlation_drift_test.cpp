@@ -137,9 +137,10 @@ TEST_F(correlation_drift, movements_match_scipy_least_squares) {
       for (int k = 0; k < 16; ++k)
         in >> (*m)[k];
     }
-  long degree;
-  double position_scipy, pressure_scipy;
+  long degree, degree_lmdif;
+  double position_scipy, pressure_scipy, position_lmdif;
   in >> word >> degree >> word >> position_scipy >> word >> pressure_scipy;
+  in >> word >> degree_lmdif >> word >> position_lmdif;
   ASSERT_TRUE(in) << "fixture";
   auto c = with_records(R, A, (int)rows[0][1], (int)rows[0][2], rows[0][3]);
   double position, pressure;
@@ -150,6 +151,10 @@ TEST_F(correlation_drift, movements_match_scipy_least_squares) {
               position, pressure, c->fit_degree, position_scipy, pressure_scipy, degree);
   EXPECT_NEAR(position, position_scipy, 0.001); // 0.01 mm
   EXPECT_NEAR(pressure, pressure_scipy, 0.001);
+  // MINPACK itself with the same settings scores the degrees as we do (the
+  // tighter least_squares fit of degree 4 ends at a larger largest residual).
+  EXPECT_EQ(c->fit_degree, degree_lmdif);
+  EXPECT_NEAR(position, position_lmdif, 1e-5);
 }
 
 TEST_F(correlation_drift, no_memory_for_the_fit_makes_the_correction_unusable) {
