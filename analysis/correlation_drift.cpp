@@ -26,6 +26,16 @@ int position_error(long *m, long *, double *x, double *fvec, long *) {
   return 0;
 }
 
+// The largest of the residuals at x; a residual that is no number makes the
+// score none.
+double largest_residual(const drift_context &c, const double *x, double *fvec) {
+  drift_residuals(c, x, fvec);
+  double score = 0;
+  for (size_t k = 0; k < 4 * c.records->size(); ++k)
+    if (!(fvec[k] <= score)) score = fvec[k];
+  return score;
+}
+
 } // namespace
 
 void position_move_mtx(const drift_context &c, const double *x, double t, matrix16d *M, const matrix16d &A,
@@ -128,11 +138,25 @@ void image_correlation::adjust_positions(double *position_movement, double *pres
     double tol = 0.0001;
     dq_lmdif(position_error, &m, &n, x, fvec.get(), &tol, &info, nullptr);
     // Scored at its own fit, whether or not the driver ran.
-    drift_residuals(c, x, fvec.get());
-    double score = 0;
-    // A residual that is no number leaves the degree unscored.
-    for (long k = 0; k < 4 * N; ++k)
-      if (!(fvec[(size_t)k] <= score)) score = fvec[(size_t)k];
+    double score = largest_residual(c, x, fvec.get());
+    // When every corner is off in one direction (an offset within the plane),
+    // the parameters that move corners across it change the squared
+    // distances only by their difference step; the driver's column scaling
+    // then favours them and turns down every step, and the fit ends where it
+    // began. Starting again with the first frame on its recorded place finds
+    // the offset. A driver that refused to run (fewer residuals than
+    // parameters) leaves the fit alone.
+    if (info != 0 && score > 0 && std::all_of(x, x + n, [](double v) { return v == 0; })) {
+      double y[14] = {};
+      (records[0].corrected_mtx.invertT() * records[0].recorded_mtx)
+          .decompose(&y[0], &y[1], &y[2], &y[3], &y[4], &y[5]);
+      dq_lmdif(position_error, &m, &n, y, fvec.get(), &tol, &info, nullptr);
+      const double again = largest_residual(c, y, fvec.get());
+      if (again < score) {
+        score = again;
+        std::copy(y, y + 14, x);
+      }
+    }
     // The higher degree must do better by more than rounding: equal fits keep
     // the lower one.
     if (score < best - 1e-20) {

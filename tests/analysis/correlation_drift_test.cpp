@@ -95,19 +95,32 @@ TEST_F(correlation_drift, two_frames_keep_the_image_transforms_and_three_fit_onl
   }
 }
 
-TEST_F(correlation_drift, zero_path_length_puts_every_frame_at_the_start) {
-  std::vector<matrix16d> R(4), A(4);
-  for (matrix16d &a : A)
-    a.forward(0.01, 0, 0, 0, 0, 0);
-  auto c = with_records(R, A);
-  double position, pressure;
-  bool ok;
-  c->adjust_positions(&position, &pressure, &ok);
-  EXPECT_TRUE(std::isfinite(position));
-  EXPECT_TRUE(std::isfinite(pressure));
-  for (const corr_t &r : c->records)
-    for (float p : r.corrected_pose)
-      EXPECT_TRUE(std::isfinite(p));
+TEST_F(correlation_drift, an_offset_within_the_plane_is_absorbed_whether_or_not_the_frames_move) {
+  // Seen by the images 0.1 mm aside (and 0.04 mm down) from where they were
+  // recorded. Frames whose centres never move all stand at the start of the
+  // path; either way the offset is a rigid one for the start pose to take up.
+  const struct {
+    double step, down; // cm per frame along x; offset along y
+  } cases[] = {{0, 0}, {0, 0.004}, {0.12, 0.004}};
+  for (const auto &k : cases) {
+    bufp->clear(0, 0);
+    std::vector<matrix16d> R(4), A(4);
+    matrix16d offset;
+    offset.forward(0.01, k.down, 0, 0, 0, 0);
+    for (size_t i = 0; i < R.size(); ++i) {
+      R[i].forward(k.step * (double)i, 0, 0, 0, 0, 0);
+      A[i] = offset * R[i];
+    }
+    auto c = with_records(R, A);
+    double position, pressure;
+    bool ok;
+    c->adjust_positions(&position, &pressure, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(position, 1e-4) << k.step << " " << k.down;
+    EXPECT_LT(pressure, 1e-4) << k.step << " " << k.down;
+    for (size_t i = 0; i < R.size(); ++i)
+      EXPECT_LT(difference(c->records[i].corrected_mtx, R[i]), 1e-4) << k.step << " " << k.down << " frame " << i;
+  }
 }
 
 TEST_F(correlation_drift, movements_match_scipy_least_squares) {
@@ -124,9 +137,10 @@ TEST_F(correlation_drift, movements_match_scipy_least_squares) {
       for (int k = 0; k < 16; ++k)
         in >> (*m)[k];
     }
-  long degree;
-  double position_scipy, pressure_scipy;
+  long degree, degree_lmdif;
+  double position_scipy, pressure_scipy, position_lmdif;
   in >> word >> degree >> word >> position_scipy >> word >> pressure_scipy;
+  in >> word >> degree_lmdif >> word >> position_lmdif;
   ASSERT_TRUE(in) << "fixture";
   auto c = with_records(R, A, (int)rows[0][1], (int)rows[0][2], rows[0][3]);
   double position, pressure;
@@ -137,6 +151,10 @@ TEST_F(correlation_drift, movements_match_scipy_least_squares) {
               position, pressure, c->fit_degree, position_scipy, pressure_scipy, degree);
   EXPECT_NEAR(position, position_scipy, 0.001); // 0.01 mm
   EXPECT_NEAR(pressure, pressure_scipy, 0.001);
+  // MINPACK itself with the same settings scores the degrees as we do (the
+  // tighter least_squares fit of degree 4 ends at a larger largest residual).
+  EXPECT_EQ(c->fit_degree, degree_lmdif);
+  EXPECT_NEAR(position, position_lmdif, 1e-5);
 }
 
 TEST_F(correlation_drift, no_memory_for_the_fit_makes_the_correction_unusable) {

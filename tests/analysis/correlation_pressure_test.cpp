@@ -72,6 +72,34 @@ TEST_F(correlation_pressure, identical_frames_give_a_zero_table_before_the_axial
   }
 }
 
+// Frame 1 is frame 0 squeezed towards the probe below row 8.
+int squeezed(int f, int x, int y) { return speckle(0, x, f == 1 && y > 8 ? 8 + (y - 8) * 5 / 4 : y); }
+
+TEST_F(correlation_pressure, forty_rows_find_no_steady_segment_and_measure_no_compression) {
+  const struct {
+    int h;
+    bool measured;
+  } cases[] = {{40, false}, {120, true}};
+  for (const auto &k : cases) {
+    bufp->clear(0, 0);
+    same_pose_frames(2, 64, k.h, squeezed);
+    image_correlation c(false, true);
+    ASSERT_TRUE(c.add(0));
+    // What an earlier pair left in the table must not pass to this one.
+    for (int i = 0; i < k.h; ++i)
+      c.row_shift[i] = 7;
+    ASSERT_TRUE(c.add(1));
+    const float shift = c.records[1].axial_shift;
+    float largest = 0;
+    for (int i = 0; i < k.h; ++i)
+      largest = std::max(largest, std::fabs(c.row_shift[i] + shift));
+    if (k.measured)
+      EXPECT_GT(largest, 0.5f) << k.h;
+    else
+      EXPECT_EQ(largest, 0.0f) << k.h;
+  }
+}
+
 TEST_F(correlation_pressure, the_resampled_previous_frame_sits_on_the_new_grid) {
   // The new frame lies 2 pixels further along x: its column j shows the
   // previous frame's column j + 2, and the last two columns lie outside it.

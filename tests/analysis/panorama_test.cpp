@@ -203,6 +203,35 @@ TEST_F(panorama, masked_zeros_write_nothing) {
   }
 }
 
+TEST_F(panorama, masked_zeros_of_a_later_frame_keep_the_earlier_frame) {
+  for (long masked : {0L, 1L}) {
+    bufp->clear(0, 0);
+    res->RES_MASKED_DATA->write(masked);
+    // Forward 20, 20 and back 30 pixels: the last quadrilateral (panorama
+    // columns 57 to 74) overlaps frame 2's (57 to 62). Frame 3's right half
+    // is zero.
+    const float at[] = {0, 2.5f, 5, 1.25f};
+    sweep(
+        4, 64, 48, [&](int i) { return std::vector<float>{at[i], 0, 0, 0, 0, 0}; },
+        [](int f, int x, int) { return f == 3 && x >= 32 ? 0 : 100 + f; });
+    panorama_internals p(false);
+    int w, h;
+    p.get_panorama_size(&w, &h);
+    ASSERT_EQ(w, 75);
+    vertex3d two[4], three[4];
+    ASSERT_TRUE(p.bscan_intersection(2, two));
+    ASSERT_TRUE(p.bscan_intersection(3, three));
+    ASSERT_NEAR(three[0].x, 57, 1e-9);
+    ASSERT_NEAR(two[0].x, 62, 1e-9);
+    const std::vector<unsigned char> im = image_of(p);
+    // Column 59 is frame 2's column 19 and frame 3's column 49; 50 is only
+    // frame 1's.
+    EXPECT_EQ(im[(size_t)20 * w + 59], masked ? 102 : 1) << masked;
+    EXPECT_EQ(im[(size_t)20 * w + 70], masked ? 0 : 1) << masked;
+    EXPECT_EQ(im[(size_t)20 * w + 50], 101) << masked;
+  }
+}
+
 TEST_F(panorama, no_pose_or_no_memory_gives_no_image) {
   sweep(2, 64, 48, [](int i) { return std::vector<float>{1.25f * (float)i, 0, 0, 0, 0, 0}; });
   {

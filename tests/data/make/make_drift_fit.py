@@ -10,12 +10,14 @@ Usage: make_drift_fit.py OUT_FILE [FRAMES SEED]
 Writes: a first line "frames width height xscale yscale"; per frame a line
 "R" and "A" with 16 column-major numbers each (image cm to world); last lines
 "degree D", "position P", "pressure Q" (largest lower and upper corner
-movements in cm).
+movements in cm), then "lmdif_degree" and "lmdif_position" from MINPACK's
+lmdif itself (scipy's leastsq) with the program's settings: column scaling,
+ftol = xtol = 1e-4, gtol 0, at most 200 (n + 1) evaluations.
 """
 import sys
 
 import numpy as np
-from scipy.optimize import least_squares
+from scipy.optimize import least_squares, leastsq
 
 out = sys.argv[1]
 frames = int(sys.argv[2]) if len(sys.argv) > 2 else 12
@@ -96,6 +98,15 @@ for degree in (3, 4):
         best, chosen, chosen_x = score, degree, fit.x
 
 moves = residuals(chosen_x, chosen).reshape(-1, 4)
+
+lm_best, lm_chosen, lm_x = 1e10, 3, None
+for degree in (3, 4):
+    n = 6 + 2 * degree
+    x = leastsq(residuals, np.zeros(n), args=(degree,), xtol=1e-4, ftol=1e-4, gtol=0.0, maxfev=200 * (n + 1))[0]
+    score = residuals(x, degree).max()
+    if score < lm_best:
+        lm_best, lm_chosen, lm_x = score, degree, x
+lm_moves = residuals(lm_x, lm_chosen).reshape(-1, 4)
 with open(out, "w") as f:
     f.write("%d %d %d %.9g %.9g\n" % (frames, W, H, XS, YS))
     for i in range(frames):
@@ -104,3 +115,5 @@ with open(out, "w") as f:
     f.write("degree %d\n" % chosen)
     f.write("position %.12g\n" % np.sqrt(moves[:, 2:].max()))
     f.write("pressure %.12g\n" % np.sqrt(moves[:, :2].max()))
+    f.write("lmdif_degree %d\n" % lm_chosen)
+    f.write("lmdif_position %.12g\n" % np.sqrt(lm_moves[:, 2:].max()))
