@@ -9,6 +9,9 @@
 #include <filesystem>
 
 class model_fixture : public surface_fixture {
+public:
+  static std::filesystem::path fixtures() { return std::filesystem::path(KEL_TEST_DATA) / "shape_model"; }
+
 protected:
   void SetUp() override {
     // Before the catalogue, which makes the model and the import object.
@@ -18,5 +21,4 @@ protected:
     make_catalogue();
   }
   fit_model &model() { return *res->RES_FIT_MODEL->read(nullptr); }
-  static std::filesystem::path fixtures() { return std::filesystem::path(KEL_TEST_DATA) / "shape_model"; }
 };
