@@ -2,6 +2,7 @@
 // spine landmarks, the lookups, clearing, and the checks of a new name.
 
 #include "core/landmark.h"
+#include "support/case_names.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -115,12 +116,7 @@ TEST_P(landmark_add, names_and_kinds) {
   if (c.kind != LMARK_SURFACE) EXPECT_EQ(m.normal, vertex3d());
 }
 
-INSTANTIATE_TEST_SUITE_P(table, landmark_add, ::testing::ValuesIn(add_cases), [](const auto &info) {
-  std::string s = info.param.what;
-  for (char &ch : s)
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  return s;
-});
+INSTANTIATE_TEST_SUITE_P(table, landmark_add, ::testing::ValuesIn(add_cases), case_name_from_what());
 
 TEST(landmark_store, a_spine_landmark_placed_again_only_moves) {
   landmarks l;

@@ -5,6 +5,7 @@
 #include "model_fixture.h"
 
 #include "core/objects.h"
+#include "support/case_names.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "surface/wrl_object.h"
@@ -250,12 +251,7 @@ TEST_P(shape_model_failures, warn_and_leave_an_empty_model) {
   EXPECT_TRUE(empty_model());
 }
 
-INSTANTIATE_TEST_SUITE_P(table, shape_model_failures, ::testing::ValuesIn(failures), [](const auto &info) {
-  std::string s = info.param.what;
-  for (char &ch : s)
-    if (!isalnum((unsigned char)ch)) ch = '_';
-  return s;
-});
+INSTANTIATE_TEST_SUITE_P(table, shape_model_failures, ::testing::ValuesIn(failures), case_name_from_what());
 
 TEST_F(shape_model_files, landmarks_off_the_mesh_are_dropped_before_the_count) {
   log_capture log;
