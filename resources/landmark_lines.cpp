@@ -192,35 +192,9 @@ void append_landmark_lines(std::string &out, const landmarks &list) {
     append_landmark_line(out, l);
 }
 
-long landmark_find(const landmarks &list, const wxString &name) {
-  landmarks::const_iterator found;
-  return list.find(name, &found) ? static_cast<long>(found - list.begin()) : -1;
-}
-
-long landmark_find(const landmarks &list, const wxString &name, int object) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].kind == LMARK_SURFACE && list[i].object == object && list[i].name == name) return static_cast<long>(i);
-  return -1;
-}
-
-void landmark_store(landmarks &list, const landmark_t &l) {
-  if (l.kind == LMARK_SURFACE) {
-    const long i = landmark_find(list, l.name, l.object);
-    if (i >= 0) {
-      list[i].position = l.position;
-      list[i].normal = l.normal;
-    } else {
-      list.push_back(l);
-    }
-    return;
-  }
-  const long i = landmark_find(list, l.name);
-  if (i >= 0) {
-    list[i].position = l.position;
-    list[i].kind = l.kind;
-  } else {
-    list.push_back(l);
-  }
+long add_read_landmark(landmarks &list, const landmark_t &l) {
+  if (l.kind == LMARK_SURFACE) return list.add(l.position, l.normal, l.object, l.name);
+  return list.add(l.position, l.name, l.kind);
 }
 
 line_read read_curve_line(const wxString &text, curve *out) {
@@ -316,10 +290,12 @@ bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, 
   landmark_t l;
   const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
   if (r != line_read::taken) return r == line_read::dropped;
-  if (index < 0)
-    list.push_back(l);
-  else if (index < static_cast<long>(list.size()))
+  if (index < 0) {
+    add_read_landmark(list, l);
+  } else if (index < static_cast<long>(list.size())) {
+    landmarks::create_indices_from_name(l);
     list[index] = l;
+  }
   return true;
 }
 

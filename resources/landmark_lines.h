@@ -17,14 +17,9 @@ line_read read_fiducial_line(const wxString &text, landmark_t *out);
 void append_landmark_line(std::string &out, const landmark_t &l);
 void append_landmark_lines(std::string &out, const landmarks &list);
 
-// The landmark store operations the lines need: lookup by name (surface
-// landmarks also by their object), and adding.
-long landmark_find(const landmarks &list, const wxString &name);
-long landmark_find(const landmarks &list, const wxString &name, int object);
-// Stores a landmark read from a data file: a landmark of the same name (and
-// object, for surface landmarks) takes the new position, normal and kind, else
-// the landmark is added.
-void landmark_store(landmarks &list, const landmark_t &l);
+// Adds a landmark as read from a line through the store's rules (a data
+// landmark bearing a spine name becomes a spine landmark). Returns its index.
+long add_read_landmark(landmarks &list, const landmark_t &l);
 
 line_read read_curve_line(const wxString &text, curve *out);
 void append_curve_line(std::string &out, const curve &c);

@@ -165,9 +165,11 @@ bool read_bytes(p_ply ply, unsigned char *dst, size_t n) {
   return true;
 }
 
-// A header line without its end; false at the end of the file or for a line
-// longer than the library takes.
-bool read_line(p_ply ply, std::string *line) {
+// A header line without its line feed; false at the end of the file or for a
+// line longer than the library takes. A carriage return before the line feed
+// is dropped unless keep_cr: comments keep it, as the common C PLY library
+// hands them over.
+bool read_line(p_ply ply, std::string *line, bool keep_cr = false) {
   line->clear();
   for (;;) {
     const int c = next_char(ply);
@@ -182,11 +184,13 @@ bool read_line(p_ply ply, std::string *line) {
     }
     line->push_back(char(c));
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
+  const bool cr = !line->empty() && line->back() == '\r';
+  if (cr) line->pop_back();
   if (line->size() > size_t(ply_max_line)) {
     ply_error(ply, "Header line too long");
     return false;
   }
+  if (cr && keep_cr) line->push_back('\r');
   return true;
 }
 
@@ -200,7 +204,7 @@ std::string rest_after(const std::string &line, size_t keyword) {
 
 bool starts_word(const std::string &line, const char *word) {
   const size_t n = strlen(word);
-  return line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t');
+  return line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t' || line[n] == '\r');
 }
 
 bool parse_count(const std::string &word, int64_t *count) {
@@ -551,11 +555,12 @@ int ply_read_header(p_ply ply) {
     return 0;
   }
   for (;;) {
-    if (!read_line(ply, &line)) return 0;
+    if (!read_line(ply, &line, true)) return 0;
     if (starts_word(line, "comment")) {
       ply->comments.push_back(rest_after(line, 7));
       continue;
     }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (starts_word(line, "obj_info")) {
       ply->obj_infos.push_back(rest_after(line, 8));
       continue;

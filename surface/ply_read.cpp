@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <wx/log.h>
 
 namespace {
@@ -28,13 +29,6 @@ bool collect(double (&v)[3], int &axes, long axis, double value) {
   if (axes != 7) return false;
   axes = 0;
   return true;
-}
-
-// Comments are UTF-8; text that is not reads as Latin-1, so no comment is lost.
-wxString comment_text(const char *c) {
-  wxString s = wxString::FromUTF8(c);
-  if (s.empty() && *c) s = wxString(c, wxConvISO8859_1);
-  return s;
 }
 
 // Up to n numbers from the blank-separated words of text; true when n read.
@@ -66,7 +60,8 @@ struct curve_collection {
   wrl_curve_t curve;
 };
 
-void read_comment(wrl_object &w, curve_collection &cc, const wxString &c) {
+void read_comment(wrl_object &w, curve_collection &cc, const wxString &c,
+                  const std::function<bool(const wxString &)> &other) {
   wxString name, after;
   double v[6];
   if (c.Contains("_LANDCURVE")) {
@@ -81,6 +76,7 @@ void read_comment(wrl_object &w, curve_collection &cc, const wxString &c) {
     cc.curve.closed = c.Contains("CLOSED");
     return;
   }
+  if (other && other(c)) return;
   if (c.Contains("LANDMARK") && !c.Contains("SEMILANDMARK")) {
     if (quoted(c, &name, &after) && six_numbers(after, v))
       w.landmarks.push_back({name, vertex3d(v[0], v[1], v[2]) / 10.0, vertex3d(v[3], v[4], v[5])});
@@ -98,6 +94,22 @@ void read_comment(wrl_object &w, curve_collection &cc, const wxString &c) {
 }
 
 } // namespace
+
+// Comments are UTF-8; text that is not reads as Latin-1, so no comment is lost.
+wxString ply_comment_text(const char *c) {
+  wxString s = wxString::FromUTF8(c);
+  if (s.empty() && *c) s = wxString(c, wxConvISO8859_1);
+  return s;
+}
+
+void read_ply_comments(p_ply ply, wrl_object &w, bool strip_cr, const std::function<bool(const wxString &)> &other) {
+  curve_collection cc;
+  for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c)) {
+    wxString text = ply_comment_text(c);
+    if (strip_cr && text.EndsWith("\r")) text.RemoveLast();
+    read_comment(w, cc, text, other);
+  }
+}
 
 namespace {
 // Appends the point (or normal) of the vertex once its three parts are in.
@@ -145,9 +157,8 @@ bool parse_ply_stream(wrl_object &w, FILE *fp) {
     wxLogWarning("Could not parse ply header");
     return false;
   }
-  curve_collection cc;
-  for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c))
-    read_comment(w, cc, comment_text(c));
+  // A file written with carriage returns reads as one without.
+  read_ply_comments(ply, w, true, nullptr);
 
   w.n_points = ply_set_read_cb(ply, "vertex", "x", ply_vertex_cb, &w, 0);
   ply_set_read_cb(ply, "vertex", "y", ply_vertex_cb, &w, 1);

@@ -6,8 +6,8 @@
 #include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
 
-#include "core/fit_model.h"
 #include "resources/res_catalogue.h"
+#include "surface/fit_model.h"
 
 #include <cmath>
 #include <wx/log.h>

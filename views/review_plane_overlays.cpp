@@ -4,12 +4,12 @@
 
 #include "views/review_canvas.h"
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "app/kelmorant.h"
 #include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "surface/fit_model.h"
 #include "surface/surface_interp.h"
 #include "view3d/qz_fonts.h"
 #include "views/canvas_marks.h"

@@ -34,8 +34,7 @@ void clear_static_resources() {
 
   res->COMMENT->value->clear();
 
-  landmarks *marks = res->RES_LANDMARKS->value;
-  std::erase_if(*marks, [](const landmark_t &m) { return m.kind != LMARK_FIDUCIAL; });
+  res->RES_LANDMARKS->value->clear_data_landmarks();
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
 
   res->RES_CURVE->value->clear();

@@ -14,6 +14,7 @@
 #include "volume/document_reset.h"
 #include "volume/volume_startup.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -135,6 +136,36 @@ TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
     res->RES_LANDMARKS->value->clear(); // fiducials outlive a closed document
     base_res_t::make_pending_writes_happen();
   }
+}
+
+TEST_F(data_file, spine_names_reopen_as_spine_landmarks_and_closing_keeps_the_fiducials) {
+  const fs::path file =
+      variant("LANDMARK 1.250000 2.500000 3.750000 Apex\n", "LANDMARK 1.250000 2.500000 3.750000 T10 Right Lamina\n"
+                                                            "FIDUCIAL 0.000000 0.000000 0.000000 Fiducial Z\n"
+                                                            "LANDMARK 0.500000 0.500000 0.500000 Spine Right Lower\n");
+  log_capture log;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "saved and reopened" : "first read");
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear();
+    base_res_t::make_pending_writes_happen();
+    ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+    const landmarks &l = *res->RES_LANDMARKS->value;
+    landmarks::const_iterator at;
+    ASSERT_TRUE(l.find(2, 14, &at));
+    EXPECT_EQ(at->name, "T10 Right Lamina");
+    EXPECT_EQ(at->position, vertex3d(1.25, 2.5, 3.75));
+    ASSERT_TRUE(l.find(2, -1, &at));
+    EXPECT_EQ(at->name, "Spine Right Lower");
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const landmark_t &m) { return m.kind == LMARK_SPINE; }), 2);
+    ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
+  }
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  std::vector<wxString> left;
+  for (const landmark_t &m : *res->RES_LANDMARKS->value)
+    left.push_back(m.name);
+  EXPECT_EQ(left, (std::vector<wxString>{"Fiducial Z", "Nasion"}));
 }
 
 TEST_F(data_file, a_line_out_of_range_is_skipped_and_the_rest_loaded) {

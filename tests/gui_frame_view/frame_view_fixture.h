@@ -5,13 +5,13 @@
 // The same program runs a second time with MESA_GL_VERSION_OVERRIDE=2.1, where
 // the view draws its pixels instead of blitting a texture.
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
 #include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
+#include "surface/fit_model.h"
 #include "surface/surface_interp.h"
 #include "views/review_canvas.h"
 #include "volume/colour_tables.h"

@@ -1,8 +1,11 @@
 // Surfaces in the 3D view: lit spheres by every shading model, depth order,
-// translucency and the order of equal opacities, wireframes and open ends.
+// translucency and the order of equal opacities, wireframes and open ends,
+// and a loaded shape model as the model surface.
 
 #include "scene_fixture.h"
 
+#include "resources/res_objects.h"
+#include "surface/fit_model.h"
 #include "view3d/shader.h"
 #include "view3d/surface_vbos.h"
 
@@ -195,4 +198,36 @@ TEST_F(surfaces_test, a_failed_re_upload_draws_nothing_until_an_upload_succeeds)
   EXPECT_TRUE(reddish(at(canvas->window_pixels(), int(c.x), int(c.y))));
   EXPECT_GT(canvas->surface_triangle_count[0], 0);
   canvas->gl = &context_buffer_calls();
+}
+
+TEST_F(surfaces_test, a_loaded_implant_model_shows_red_as_the_model_surface) {
+  // The shape model record, as the program makes it with its catalogue.
+  install_fit_model_record();
+  res->RES_FIT_MODEL->value = document_objects.make_fit_model();
+  show(300, 300);
+  place_scene(1.0);
+  res->RES_SEE_SSM->write(true);
+  res->RES_DISPLAY_COG->write(false);
+  res->RES_SEE_OUTLINES->write(0L);
+  const screenshot_pixels before = canvas->window_pixels();
+  ASSERT_EQ(res->RES_FIT_MODEL->value->parse_ply_and_ssm_files(KEL_TEST_DATA "/shape_model/implant_two.ply"), 0)
+      << log.dump();
+  const screenshot_pixels p = canvas->window_pixels();
+  long red = 0, red_before = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      red += reddish(at(p, x, y));
+      red_before += reddish(at(before, x, y));
+    }
+  EXPECT_EQ(red_before, 0);
+  EXPECT_GT(red, 100); // a thin tube a centimetre and a half across
+  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_implant_model.png", wxBITMAP_TYPE_PNG));
+  // Hidden, the model draws nothing.
+  res->RES_SEE_SSM->write(false);
+  const screenshot_pixels hidden = canvas->window_pixels();
+  long red_hidden = 0;
+  for (int y = 0; y < hidden.height; ++y)
+    for (int x = 0; x < hidden.width; ++x)
+      red_hidden += reddish(at(hidden, x, y));
+  EXPECT_EQ(red_hidden, 0);
 }

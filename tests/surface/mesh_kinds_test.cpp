@@ -5,8 +5,8 @@
 #include "cut_meshes.h"
 #include "surface_fixture.h"
 
-#include "core/fit_model.h"
 #include "support/log_capture.h"
+#include "surface/fit_model.h"
 #include "surface/surf_alloc.h"
 #include "surface/wrl_object.h"
 

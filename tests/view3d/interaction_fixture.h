@@ -5,7 +5,6 @@
 
 #include "views/fake_port.h"
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "core/landmark.h"
 #include "core/objects.h"
@@ -15,6 +14,7 @@
 #include "support/scripted_port.h"
 #include "support/store_fixture.h"
 #include "surface/cut_meshes.h"
+#include "surface/fit_model.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/outline_interaction.h"
 

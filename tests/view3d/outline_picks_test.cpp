@@ -19,10 +19,6 @@ protected:
     interaction_fixture::SetUp();
     look(1.5);
   }
-  void TearDown() override {
-    landmarks::spine_proc = nullptr;
-    interaction_fixture::TearDown();
-  }
   // One pixel at the depth of the scene, in cm.
   double pixel_cm() const { return res->RES_XSCALE->value / view->zoom; }
   // The front of the unit sphere at angle t on a ring of radius r about the line of sight.
@@ -181,24 +177,17 @@ TEST_F(outline_picks_test, measuring_a_posed_cortex_fits_it_and_redisplays_the_t
 
 TEST_F(outline_picks_test, an_armed_spine_button_places_its_landmark_at_the_depth_point) {
   add_surface(0, icosphere(4, 1));
-  static vertex3d placed_at;
-  static int placed_side, placed_vertebra;
-  landmarks::spine_proc = [](landmarks &l, vertex3d p, int side, int vertebra) {
-    placed_at = p;
-    placed_side = side;
-    placed_vertebra = vertebra;
-    return l.add(p, "Spine", LMARK_SPINE);
-  };
   res->RES_CURRENT_TASK_PAGE->write(6);
   host.buttons.side = 2;
   host.buttons.vertebra = 7;
   select(2);
   click(pixel(vertex3d(0, 0, 0)));
-  EXPECT_EQ(placed_side, 2);
-  EXPECT_EQ(placed_vertebra, 7);
   ASSERT_EQ(marks().size(), 1u);
   EXPECT_EQ(marks()[0].kind, LMARK_SPINE);
-  EXPECT_LT((placed_at - vertex3d(0, 0, 1)).length(), pixel_cm());
+  EXPECT_EQ(marks()[0].name, "T3 Right Lamina");
+  EXPECT_EQ(marks()[0].side, 2);
+  EXPECT_EQ(marks()[0].vertebra, 7);
+  EXPECT_LT((marks()[0].position - vertex3d(0, 0, 1)).length(), pixel_cm());
 }
 
 TEST_F(outline_picks_test, presses_round_the_sphere_store_a_closed_curve_0) {

@@ -7,7 +7,6 @@
 
 #include "fake_port.h"
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
@@ -16,6 +15,7 @@
 #include "resources/res_catalogue.h"
 #include "support/scripted_port.h"
 #include "support/store_fixture.h"
+#include "surface/fit_model.h"
 #include "views/logic/frame_editor.h"
 #include "views/logic/review_model.h"
 

@@ -1,11 +1,11 @@
 // What the frame view shows where the document meets the frame's plane: surface
 // cuts and their centres, target points, landmarks, curves and the thickness line.
 
-#include "analysis/fit_model.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
+#include "surface/fit_model.h"
 #include "views/logic/frame_overlays.h"
 
 #include <gtest/gtest.h>

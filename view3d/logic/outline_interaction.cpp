@@ -4,10 +4,10 @@
 
 #include "view3d/logic/outline_interaction.h"
 
-#include "core/fit_model.h"
 #include "core/landmark.h"
 #include "resources/res_catalogue.h"
 #include "resources/res_watch.h"
+#include "surface/fit_model.h"
 #include "view3d/logic/outline_navigation.h"
 
 #include <cmath>

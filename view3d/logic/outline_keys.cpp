@@ -1,8 +1,8 @@
 // The 3D view's keys: display toggles, the dialogs for the centre, the scroll
 // point and the view vectors, reflecting the shape model, and the arrows.
 
-#include "core/fit_model.h"
 #include "resources/res_catalogue.h"
+#include "surface/fit_model.h"
 #include "view3d/logic/outline_interaction.h"
 #include "view3d/logic/outline_navigation.h"
 

@@ -4,10 +4,10 @@
 
 #include "views/logic/frame_editor.h"
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
+#include "surface/fit_model.h"
 #include "views/logic/overlay_geometry.h"
 #include "views/logic/review_model.h"
 

@@ -5,11 +5,11 @@
 // Each function answers window positions (see image_to_window) and colours;
 // the canvas only draws them.
 
-#include "analysis/fit_model.h"
 #include "analysis/thickness.h"
 #include "core/colour.h"
 #include "core/contour.h"
 #include "core/landmark.h"
+#include "surface/fit_model.h"
 #include "views/logic/overlay_geometry.h"
 
 #include <optional>

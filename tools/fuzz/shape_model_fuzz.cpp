@@ -1,0 +1,94 @@
+// libFuzzer target: the files of a shape model. The first byte picks the
+// part, the rest is the file: 0 a model mesh (its parameter comments, then
+// its body), 1 a sub-structure mesh (node mask, curve and landmark comments,
+// body), 2 and 3 a mode file (3: expecting the variable count it declares,
+// so the reads past that check are reached).
+#include "resources/res_objects.h"
+#include "surface/mesh_readers.h"
+#include "surface/model_files.h"
+#include "surface/ply_file.h"
+#include "surface/wrl_object.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wx/log.h>
+
+// The catalogue's record makers are not part of this program.
+document_object_procs document_objects;
+
+namespace {
+
+// A real file (in memory), so the readers know how many bytes are left.
+FILE *memory_file(const uint8_t *data, size_t n) {
+  const int fd = memfd_create("model", 0);
+  if (fd < 0) return nullptr;
+  FILE *f = fdopen(fd, "w+b");
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  if (fwrite(data, 1, n, f) != n || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+void read_mesh(FILE *f, bool model) {
+  p_ply ply = ply_open_from_file(f, nullptr, 0, nullptr);
+  if (!ply) return;
+  if (ply_read_header(ply)) {
+    long vertices = 0;
+    for (p_ply_element e = ply_get_next_element(ply, nullptr); e; e = ply_get_next_element(ply, e)) {
+      const char *name = nullptr;
+      long n = 0;
+      if (ply_get_element_info(e, &name, &n) && name && std::string(name) == "vertex") vertices = n;
+    }
+    ssm_substructure_t sub;
+    wxString mask;
+    if (model) {
+      model_header h;
+      for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c))
+        read_model_comment(h, ply_comment_text(c), "folder");
+      drop_landmarks_outside(h, vertices);
+      implant_parameters_valid(h);
+    } else {
+      read_substructure_comments(ply, sub, &mask);
+    }
+    wrl_object w;
+    w.n_points = ply_set_read_cb(ply, "vertex", "x", ply_vertex_cb, &w, 0);
+    ply_set_read_cb(ply, "vertex", "y", ply_vertex_cb, &w, 1);
+    ply_set_read_cb(ply, "vertex", "z", ply_vertex_cb, &w, 2);
+    w.n_triangles = ply_set_read_cb(ply, "face", "vertex_indices", ply_face_cb, &w, 0);
+    ply_read(ply);
+  }
+  ply_close(ply);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const bool quiet = (wxLog::EnableLogging(false), true);
+  (void)quiet;
+  if (size < 1) return 0;
+  const uint8_t kind = data[0] % 4;
+  FILE *f = memory_file(data + 1, size - 1);
+  if (!f) return 0;
+  if (kind < 2) {
+    read_mesh(f, kind == 0);
+  } else {
+    int64_t variables = 60;
+    if (kind == 3 && size >= 5)
+      variables =
+          int32_t(uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 | uint32_t(data[4]) << 24);
+    std::vector<float> mean, eigenvalues;
+    std::vector<std::vector<float>> basis;
+    int modes = 0;
+    read_mode_file(f, variables, &mean, &eigenvalues, &basis, &modes);
+  }
+  fclose(f);
+  return 0;
+}
