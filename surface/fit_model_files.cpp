@@ -41,9 +41,12 @@ long header_vertices(p_ply ply) {
 }
 
 // Reads the body into w through the mesh callbacks: every vertex whole and
-// every face a triangle of the mesh, as many as the header declares.
+// every face a triangle of the mesh, as many as the header declares. The
+// vertex count is the header's even when "x" is missing, so such a file reads
+// no vertex and fails rather than loading an empty mesh its landmarks index.
 bool read_mesh_body(p_ply ply, wrl_object &w) {
-  w.n_points = ply_set_read_cb(ply, "vertex", "x", ply_vertex_cb, &w, 0);
+  w.n_points = header_vertices(ply);
+  ply_set_read_cb(ply, "vertex", "x", ply_vertex_cb, &w, 0);
   ply_set_read_cb(ply, "vertex", "y", ply_vertex_cb, &w, 1);
   ply_set_read_cb(ply, "vertex", "z", ply_vertex_cb, &w, 2);
   w.n_triangles = ply_set_read_cb(ply, "face", "vertex_indices", ply_face_cb, &w, 0);

@@ -270,16 +270,27 @@ TEST_F(shape_model_files, landmarks_off_the_mesh_are_dropped_before_the_count) {
 }
 
 TEST_F(shape_model_files, vertices_missing_a_coordinate_fail_the_body) {
-  const fs::path p = dir / "no_y.ply";
-  std::ofstream(p, std::ios::binary) << "ply\nformat ascii 1.0\ncomment FIT_MODEL_LM \"a\" 0\n"
-                                        "comment FIT_MODEL_LM \"b\" 1\nelement vertex 3\nproperty float x\n"
-                                        "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
-                                        "end_header\n0 0\n1 0\n0 1\n3 0 1 2\n";
-  log_capture log;
-  EXPECT_EQ(model().parse_ply_and_ssm_files(p.string()), 1);
-  ASSERT_FALSE(log.entries().empty());
-  EXPECT_EQ(log.entries().back().text, "Could not parse body of ply file");
-  EXPECT_TRUE(empty_model());
+  const struct {
+    const char *what, *properties, *faces, *body;
+  } cases[] = {
+      {"no y", "property float x\nproperty float z\n", "element face 1\nproperty list uchar int vertex_indices\n",
+       "0 0\n1 0\n0 1\n3 0 1 2\n"},
+      // Without faces no index is checked: only the count of whole vertices tells.
+      {"no x and no faces", "property float y\nproperty float z\n", "", "0 0\n1 0\n0 1\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = dir / "missing_coordinate.ply";
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        << "ply\nformat ascii 1.0\ncomment FIT_MODEL_LM \"a\" 0\ncomment FIT_MODEL_LM \"b\" 1\nelement vertex 3\n"
+        << c.properties << c.faces << "end_header\n"
+        << c.body;
+    log_capture log;
+    EXPECT_EQ(model().parse_ply_and_ssm_files(p.string()), 1);
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries().back().text, "Could not parse body of ply file");
+    EXPECT_TRUE(empty_model());
+  }
 }
 
 TEST_F(shape_model_files, electrode_pairs_with_a_number_at_or_below_zero_are_skipped) {
