@@ -7,24 +7,8 @@
 // xvfb-run: both sides draw through the same Mesa driver in the same run. Each
 // side is timed in-process, best of a few frames, each finished with glFinish.
 
-#include "bench_common.h"
+#include "bench_view3d.h"
 #include "run_python.h"
-#include "vtk_legacy.h"
-
-#include "app/kelmorant.h"
-#include "app/logic/shell_logic.h"
-#include "core/dynabuf.h"
-#include "core/landmark.h"
-#include "resources/ini_config.h"
-#include "resources/res_catalogue.h"
-#include "surface/surface_interp.h"
-#include "view3d/outline_canvas.h"
-#include "volume/colour_tables.h"
-#include "volume/volume_startup.h"
-
-#include <wx/filename.h>
-#include <wx/frame.h>
-#include <wx/utils.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,26 +21,6 @@ namespace {
 constexpr int width = 1024, height = 768, frames = 4;
 constexpr int rings = 1000, around = 1000; // 2 x rings x around triangles
 constexpr double radius = 5;               // cm
-
-// The view with its paint reachable.
-class bench_outline : public outline_canvas {
-public:
-  using outline_canvas::outline_canvas;
-  double timed_paint() {
-    const auto t0 = bench_clock::now();
-    paint(false);
-    glFinish();
-    return seconds_since(t0);
-  }
-};
-
-void pump(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(5);
-  }
-}
 
 const char *vtk_script = R"(
 import time
@@ -160,63 +124,13 @@ run("focus", dof)
 } // namespace
 
 int main(int argc, char **argv) {
-  wxApp::SetInstance(new MainWindow);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "no display: run under xvfb-run\n");
-    return 1;
-  }
   bench_dir dir("kel_bench_draw");
-  config = new ini_config(wxString(dir / "settings.ini"), wxCONFIG_USE_LOCAL_FILE);
-  res = new resource_t;
-  res->RES_EXEC_DIR->write(executable_dir());
-  bufp = new dynabuf(50);
-  colourmap = new globcmap_t;
-  install_volume_code();
-
-  static int attributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, WX_GL_MIN_ALPHA, 8, 0};
-  wxglcanvas_attrib_list = attributes;
-  auto *frame = new wxFrame(nullptr, wxID_ANY, "3D view");
-  auto *canvas = new bench_outline(frame, wxID_ANY, wxDefaultPosition, wxSize(width, height),
-                                   wxHSCROLL | wxVSCROLL | wxWANTS_CHARS, "outline_canvas");
-  frame->SetClientSize(width, height);
-  frame->Show();
-  for (int i = 0; i < 400 && !canvas->IsShownOnScreen(); ++i)
-    pump(1);
-  pump();
-  if (!canvas->IsShownOnScreen() || canvas->need_init_gl) {
-    std::fprintf(stderr, "the 3D view could not be shown\n");
-    return 1;
-  }
-
-  // The mesh: ours in object slot 0, VTK's in a legacy file.
-  std::vector<point_t> points;
-  std::vector<triangle_t> triangles;
-  vtk_legacy::bumpy_sphere(vertex3d(0, 0, 0), radius, rings, around, &points, &triangles);
-  const size_t triangle_count = triangles.size();
-  auto *surface = new surface_interp(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-  surface->fill_direct(points, triangles);
-  const std::string mesh_file = dir / "mesh.vtk";
-  if (!vtk_legacy::write_polydata(mesh_file, surface->surf)) {
-    std::fprintf(stderr, "could not write %s\n", mesh_file.c_str());
-    return 1;
-  }
-  contour_object &o = res->RES_OBJECT->value[0];
-  o.colour = colour_t(255, 0, 0);
-  o.opacity = 1;
-  o.solid = true;
-  res->RES_SURFACE->value[0] = surface;
-  base_res_t::set_max_objects(1);
-  landmarks &l = *res->RES_LANDMARKS->value;
-  l.add(vertex3d(-radius, 0, 0), LMARK_DATA);
-  l.add(vertex3d(radius, 0, 0), LMARK_DATA);
-  res->RES_SEE_DRAW->write(true);
-  res->RES_SEE_MARK->write(false);
-  res->RES_SEE_OUTLINES->write(0L);
-  res->RES_DISPLAY_COG->write(false);
-  res->RES_SHADER->write(1L); // "Standard Phong"
-  canvas->setup_centre_of_gravity();
-  canvas->view.have_scene = true;
-  canvas->view.surface_buffers_stale[0] = true;
+  view3d_scene scene;
+  if (!open_view3d_scene(argc, argv, dir, width, height, rings, around, radius, &scene)) return 1;
+  bench_outline *canvas = scene.canvas;
+  contour_object &o = *scene.object;
+  const size_t triangle_count = scene.triangle_count;
+  const std::string &mesh_file = scene.mesh_file;
 
   // Each effect alone, the others off.
   struct setting {
@@ -274,10 +188,6 @@ int main(int argc, char **argv) {
   }
   if (!vtk_ran) std::printf("VTK could not run: %s\n", out.c_str());
 
-  res->RES_SURFACE->value[0] = nullptr;
-  delete surface;
-  frame->Destroy();
-  pump();
-  wxEntryCleanup();
+  close_view3d_scene(&scene);
   return 0;
 }
