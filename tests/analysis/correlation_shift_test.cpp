@@ -96,12 +96,12 @@ TEST_F(correlation_shift, frames_without_pairs_keep_their_recorded_relation) {
   EXPECT_NEAR(s.y, 0.0, 1e-9);
 }
 
-class speckle_sweep : public correlation_fixture {
+class jittered_frames : public correlation_fixture {
 protected:
   void SetUp() override {
     correlation_fixture::SetUp();
     out = (dir / "sweep").string();
-    ASSERT_TRUE(run_script("make_speckle_sweep.py", out));
+    ASSERT_TRUE(run_script("make_jittered_frames.py", out));
     std::ifstream in(out + "/frames.raw", std::ios::binary);
     pixels.assign(std::istreambuf_iterator<char>(in), {});
     ASSERT_EQ(pixels.size(), 40u * 160u * 128u);
@@ -112,7 +112,7 @@ protected:
   std::string pixels;
 };
 
-TEST_F(speckle_sweep, scores_are_numpys_and_stop_one_step_after_the_first_fall) {
+TEST_F(jittered_frames, scores_are_numpys_and_stop_one_step_after_the_first_fall) {
   image_correlation corr(false, false);
   const auto rows = read_rows(out + "/scores.txt");
   ASSERT_EQ(rows.size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(speckle_sweep, scores_are_numpys_and_stop_one_step_after_the_first_fall) 
   EXPECT_LT(evaluated, 30); // neither search went far beyond its peak
 }
 
-TEST_F(speckle_sweep, measured_steps_follow_the_true_sub_pixel_steps) {
+TEST_F(jittered_frames, measured_steps_follow_the_true_sub_pixel_steps) {
   image_correlation corr(false, false);
   for (long i = 0; i < 40; ++i)
     ASSERT_TRUE(corr.add(i));

@@ -1,7 +1,7 @@
 """A freehand-like sweep of speckle frames with known sub-pixel steps, for the
 frame-to-frame correlation tests and benchmark.
 
-Usage: make_speckle_sweep.py OUT_DIR [FRAMES WIDTH HEIGHT SEED]
+Usage: make_jittered_frames.py OUT_DIR [FRAMES WIDTH HEIGHT SEED]
 
 Writes to OUT_DIR:
   frames.raw  FRAMES x HEIGHT x WIDTH bytes (values 1-255), frame after frame
