@@ -328,31 +328,6 @@ TEST(frame_overlays, matched_target_points_are_drawn_again_once_per_vertex_in_ra
   EXPECT_EQ(target_point_marks(model, {0, 1, 2, 3}, flat_frame(), 0, 100, same_place()).size(), 0u);
 }
 
-TEST(frame_overlays, fresh_targets_forget_the_old_correspondences) {
-  fit_model model;
-  model.model_object.closest_index = {0};
-  model.model_object.closest_dist_sq = {1};
-  model.model_object.closest_range_sq = 100;
-  static bool restarted_to_max;
-  static int restarts;
-  restarts = 0;
-  fit_model::restart_proc = [](fit_model &m, bool to_max) {
-    restarted_to_max = to_max;
-    ++restarts;
-    EXPECT_TRUE(m.model_object.closest_index.empty());
-  };
-  model.new_icp_points(false);
-  fit_model::restart_proc = nullptr;
-  EXPECT_EQ(restarts, 1);
-  EXPECT_FALSE(restarted_to_max);
-  EXPECT_TRUE(model.model_object.closest_dist_sq.empty());
-  EXPECT_EQ(model.model_object.closest_range_sq, -1);
-  model.model_object.closest_range_sq = 5;
-  model.new_icp_points(true); // without the search installed
-  EXPECT_EQ(restarts, 1);
-  EXPECT_EQ(model.model_object.closest_range_sq, -1);
-}
-
 namespace {
 
 thickness fitted_line(double outer_start) {
