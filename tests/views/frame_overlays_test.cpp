@@ -6,6 +6,8 @@
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
 #include "surface/fit_model.h"
+#include "surface/ssm_controls.h"
+#include "views/logic/editor_host.h"
 #include "views/logic/frame_overlays.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +328,23 @@ TEST(frame_overlays, matched_target_points_are_drawn_again_once_per_vertex_in_ra
   // Points gathered by the Erase tool are hidden in both passes.
   EXPECT_EQ(matched({1, 3}, 100), (std::vector<double>{20}));
   EXPECT_EQ(target_point_marks(model, {0, 1, 2, 3}, flat_frame(), 0, 100, same_place()).size(), 0u);
+}
+
+TEST(frame_overlays, without_the_page_the_matched_range_is_the_one_the_search_used) {
+  fit_model model;
+  ssm_object_t &t = model.target_object;
+  // 100 mm of target: 1 mm cells, a slider of 0 to 70 tenths of a millimetre,
+  // so the starting value of 100 is brought down to 70.
+  t.rigid_points = {{0, 0, 0}, {100, 0, 0}};
+  t.warped_normals = {{0, 0, 0}, {0, 0, 0}};
+  t.n_points = 2;
+  t.points = t.rigid_points.data();
+  model.find_surface_geometry(&t);
+  model.populate_hash_grid();
+  EXPECT_EQ(ssm_page().search_range(), 70);
+  EXPECT_EQ(default_page_controls().ssm_search_range(), 70);
+  set_ssm_page(nullptr);
+  EXPECT_EQ(default_page_controls().ssm_search_range(), 100);
 }
 
 namespace {
