@@ -172,7 +172,10 @@ int fit_model::interpolate_substructure(int first) {
   ui().progress_begin("Sub-structure interpolation\n", "", int(substructures.size()) + 1, false);
   ui().progress_update(0, "Calculating RBF weights");
   warp.w = A.partialPivLu().solve(rhs);
-  if (!warp.w.allFinite()) {
+  // A singular system (two nodes at one place, say) can still give finite
+  // weights; the nodes would then not land on the model.
+  const double miss = (A * warp.w - rhs).norm();
+  if (!warp.w.allFinite() || !(miss <= 1e-6 * std::max(1.0, rhs.norm()))) {
     ui().progress_end();
     wxLogWarning("Insufficient RBF nodes\n");
     return -1;

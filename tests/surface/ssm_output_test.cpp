@@ -146,10 +146,12 @@ TEST_F(output_test, the_warp_refuses_before_it_changes_anything) {
   const struct {
     const char *message;
     int first;
-    bool flat, many;
-  } cases[] = {{"Insufficient RBF nodes\n", 10, true, false},
-               {"Not enough objects for the sub-structures\n", 199, false, false},
-               {"Too many RBF nodes\n", 10, false, true}};
+    bool flat, many, twin;
+  } cases[] = {{"Insufficient RBF nodes\n", 10, true, false, false},
+               {"Not enough objects for the sub-structures\n", 199, false, false, false},
+               {"Too many RBF nodes\n", 10, false, true, false},
+               // Two nodes at one place going to different places: no warp does it.
+               {"Insufficient RBF nodes\n", 10, false, false, true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
     scene();
@@ -163,6 +165,11 @@ TEST_F(output_test, the_warp_refuses_before_it_changes_anything) {
       install_mesh(points, triangles);
     }
     add_substructures(c.flat, c.many ? 1 : 3);
+    if (c.twin) {
+      ssm_substructure_t &nodes = model().substructures[1];
+      ASSERT_TRUE(nodes.is_rbf_node[0] && nodes.is_rbf_node[3]);
+      nodes.points[3] = nodes.points[0];
+    }
     object(10).name = "kept";
     object(10).insert_at_frame(0, circle(5, 5, 3, 8));
     object(199).name = "kept";
