@@ -130,10 +130,9 @@ void fit_model::fit_to_landmarks() {
       x[size_t(n - 1)] = start;
     }
     dq_lmdif(ssm_error_fit_lm, &m, &n, x.data(), fvec.data(), &tol, &info, nullptr);
-    const double v = x[size_t(n - 1)];
-    accepted = v > 0 && (!implant || v < 8);
+    accepted = landmark_fit_accepted(x[size_t(n - 1)], implant);
   }
-  if (!accepted) {
+  if (!landmark_fit_usable(x[size_t(n - 1)])) {
     // A zero or negative scale would break every later fit.
     registration = old_registration;
     mirrored = old_mirrored;

@@ -1,12 +1,14 @@
 // Fitting the shape model to placed landmarks beside numpy's Umeyama
 // similarity, the six-parameter fit of two landmarks, the missing-landmark
-// warning, implant scaling, mirroring, and a fit that finds no usable scale.
+// warning, implant scaling, mirroring, and the rule that accepts, restarts or refuses a fit's scale.
 
 #include "fit_fixture.h"
 
 #include "core/landmark.h"
 #include "support/log_capture.h"
 #include "surface/fit_transforms.h"
+
+#include <limits>
 
 namespace {
 
@@ -146,14 +148,14 @@ TEST_F(landmarks_test, scaling_or_mirroring_without_a_model_surface_warns) {
   EXPECT_TRUE(same(model().registration, matrix16d()));
 }
 
-TEST_F(landmarks_test, a_fit_without_a_usable_scale_keeps_the_registration) {
+TEST_F(landmarks_test, an_implant_fit_at_a_realistic_length_uses_its_last_run) {
   {
     log_capture log;
     ASSERT_EQ(model().parse_ply_and_ssm_files((fixtures() / "implant_one.ply").string()), 0) << log.dump();
   }
   fit_model &f = model();
-  // Landmarks where the implant's own lie at 20 mm: the fitted length is 20,
-  // beyond the 8 the fit accepts.
+  // Landmarks where the implant's own lie at 20 mm: no run reaches the
+  // accepted range below 8 mm, so the last run's length is kept.
   f.generate_electrode_array(20, false, true);
   const std::vector<ssm_landmark_t> trial = f.landmarks;
   f.generate_electrode_array(20, false, false);
@@ -163,15 +165,32 @@ TEST_F(landmarks_test, a_fit_without_a_usable_scale_keeps_the_registration) {
     place(l.name, l.model_position / 10.0);
   }
   f.generate_electrode_array(f.insertion_length, false, false);
-  const double length = f.insertion_length;
   f.registration.forward(1, 2, 3, 4, 5, 6);
   const matrix16d before = f.registration;
   log_capture log;
   f.fit_to_landmarks();
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Shape model could not be fitted to the landmarks\n")) << log.dump();
-  EXPECT_TRUE(same(f.registration, before));
-  EXPECT_EQ(f.insertion_length, length);
-  EXPECT_FALSE(f.mirrored);
+  EXPECT_FALSE(log.has(wxLOG_Warning, "Shape model could not be fitted to the landmarks\n")) << log.dump();
+  EXPECT_NEAR(f.insertion_length, 20.0, 0.5);
+  EXPECT_FALSE(same(f.registration, before));
+}
+
+TEST(landmark_fit_rule, restarts_below_the_accepted_range_and_refuses_only_an_unusable_scale) {
+  struct row {
+    double v;
+    bool implant, accepted, usable;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const row &r : std::vector<row>{{1.2, false, true, true},
+                                       {20, false, true, true},
+                                       {7.9, true, true, true},
+                                       {8, true, false, true},
+                                       {20, true, false, true},
+                                       {0, false, false, false},
+                                       {-1, true, false, false},
+                                       {nan, false, false, false}}) {
+    EXPECT_EQ(landmark_fit_accepted(r.v, r.implant), r.accepted) << r.v << " implant " << r.implant;
+    EXPECT_EQ(landmark_fit_usable(r.v), r.usable) << r.v;
+  }
 }
 
 } // namespace
