@@ -10,10 +10,6 @@
 
 #include <algorithm>
 
-fit_model::restart fit_model::restart_proc = nullptr;
-fit_model::scaler fit_model::scale_proc = nullptr;
-fit_model::reflector fit_model::reflect_proc = nullptr;
-
 fit_model::fit_model() : grid(size_t(grid_size) * grid_size * grid_size) {}
 
 void fit_model::reset_model() {
@@ -99,31 +95,10 @@ void fit_model::set_warped_normals(ssm_object_t *o) {
 }
 
 void fit_model::show_model_surface() {
-  surface_interp **slots = res->RES_SURFACE->read(nullptr);
-  delete slots[user_objects];
-  slots[user_objects] = nullptr;
-  auto *made = new surface_interp(0, 0, 0, false, user_objects, nullptr, from_model, -1);
   contour_object &record = res->RES_OBJECT->read(nullptr)[user_objects];
   record.colour = colour_t(255, 0, 0, 255);
   record.opacity = 1.0;
-  slots[user_objects] = made;
-  res->SURFACE->write_no_changeprocs(user_objects, -2, -2, -2);
-  base_res_t::make_pending_writes_happen();
-}
-
-void fit_model::set_scaled_registration_matrix(matrix16d m, double scale) {
-  if (scale_proc) scale_proc(*this, m, scale);
-}
-
-void fit_model::reflect_registration_matrix() {
-  if (reflect_proc) reflect_proc(*this);
-}
-
-void fit_model::new_icp_points(bool range_to_max) {
-  model_object.closest_index.clear();
-  model_object.closest_dist_sq.clear();
-  model_object.closest_range_sq = -1;
-  if (restart_proc) restart_proc(*this, range_to_max);
+  refresh_model_surface();
 }
 
 void install_fit_model_record() {

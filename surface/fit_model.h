@@ -171,23 +171,58 @@ public:
   void sanitize_electrode_array();
   int implant_rings() const { return 6 * n_electrodes + 20; }
 
-  // Restarts the correspondences after the target points changed. The shape
-  // model fitting installs the search; without it the old correspondences,
-  // whose indices may no longer name the same points, are forgotten.
+  // Target points and the closest-point search.
+  // Replaces the target points by the contour points of the object in every
+  // posed frame, with in-plane normals, and restarts the correspondences.
+  void points_from_object(int object);
+  // Restarts the correspondences after the target points changed: geometry,
+  // grid, search range (to its maximum when asked), closest points, redraw.
   void new_icp_points(bool range_to_max);
+  // Cell size, search range scale, the slider's range and label, and the grid.
+  void populate_hash_grid();
+  // The closest target point of every model vertex within the search range.
+  void find_closest_hr_points();
+  // After the search range slider moved: searches again when it grew.
+  void new_search_range();
+  // The search range in mm that the slider sets.
+  double search_range_mm() const;
 
-  using restart = void (*)(fit_model &model, bool range_to_max);
-  static restart restart_proc;
-
-  // Sets the registration from m and the scale and rebuilds the model's
-  // surface; and mirrors the registration. The fitting installs both;
-  // without them nothing changes.
+  // Fitting to landmarks.
+  // Matches the fitting landmarks to the placed landmarks by name; true when
+  // at least two are found. With report false a shortage is silent.
+  bool check_for_landmarks(bool report);
+  // The fitting landmark to place next, or "none".
+  wxString next_unidentified_landmark() const;
+  // Pose and scale (implant: insertion length) from the placed landmarks.
+  void fit_to_landmarks();
+  // The registration becomes m scaled by the factor about the model centroid
+  // (the implant changes its insertion length instead).
   void set_scaled_registration_matrix(matrix16d m, double scale);
+  // Mirrors the model in its x direction through its centroid.
   void reflect_registration_matrix();
-  using scaler = void (*)(fit_model &model, const matrix16d &m, double scale);
-  using reflector = void (*)(fit_model &model);
-  static scaler scale_proc;
-  static reflector reflect_proc;
+  // Rebuilds the model surface (entry 200) and raises SURFACE for it.
+  void refresh_model_surface();
+
+  // Fitting to surfaces.
+  // Back to the rigid shape unless the settings keep the warp.
+  void reset_nonrigid();
+  // One iteration of the surface fit: pose and scale, modes, or local.
+  void DoICP();
+  // What the residual functions read, copied in before each minimisation:
+  // the squared search range (mm²), the registration type and the modes a
+  // global fit adjusts (n_fit_modes, never more than were loaded).
+  double fit_range_sq = 0;
+  int fit_type = 0;
+  int fit_modes = 0;
+
+  // Output to objects.
+  // Warps every sub-structure into objects first, first + 1, ...; the index
+  // of the node sub-structure, or -1 when nothing was done.
+  int interpolate_substructure(int first);
+  // Replaces the object's contours by cross-sections of the fitted surface.
+  void contours_to_object(int object);
+  // Makes the object a copy of the fitted model with its landmarks.
+  void map_surface(int object);
 
 private:
   // Empties the record's per-vertex lists and triangles.
@@ -196,6 +231,23 @@ private:
   // and raises SURFACE for it.
   void show_model_surface();
 };
+
+// The residual functions handed to dq_lmdif: the landmark fit, the global
+// surface fit and the local fit of one neighbourhood. They reach the model
+// through RES_FIT_MODEL and always return 0.
+int ssm_error_fit_lm(long *m, long *n, double *x, double *fvec, long *iflag);
+int ssm_error_reg(long *m, long *n, double *x, double *fvec, long *iflag);
+int ssm_error_lad_reg(long *m, long *n, double *x, double *fvec, long *iflag);
+
+// The closest-point walk: every cell offset within 8 cells whose smallest
+// possible distance (in cell edges, rounded to six decimals) is at most 7,
+// nearest first, ties by dx, dy, dz.
+struct hash_lut_t {
+  int64_t dx, dy, dz;
+  double min_dist;
+};
+constexpr size_t hash_lut_size = 2501;
+extern const hash_lut_t *const hash_lut;
 
 // Lets the catalogue make and free the record (before the catalogue is made).
 void install_fit_model_record();

@@ -147,6 +147,9 @@ void fit_model::generate_electrode_array(double insertion, bool rebuild, bool la
         landmarks.push_back(l);
       } else if (k < landmarks.size()) {
         landmarks[k].index = index;
+        // The landmark fit tries insertion lengths through this: the landmark
+        // follows its ring, so the length really moves what is fitted.
+        if (landmarks_only) landmarks[k].model_position = frame * ring_point(radius, 2);
       }
       ++k;
     }

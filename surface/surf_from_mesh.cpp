@@ -8,15 +8,12 @@
 
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
+#include "surface/fit_transforms.h"
 
 #include <cmath>
 #include <wx/log.h>
 
 namespace {
-
-double determinant3(const matrix16d &m) {
-  return m[0] * (m[5] * m[10] - m[9] * m[6]) - m[4] * (m[1] * m[10] - m[9] * m[2]) + m[8] * (m[1] * m[6] - m[5] * m[2]);
-}
 
 vertex3d rotate(const matrix16d &m, vertex3d v) {
   return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
@@ -63,7 +60,7 @@ void surface_interp::build_from_model() {
   const matrix16d &m = model->registration;
   surf.np = static_cast<int64_t>(mesh.warped_points.size());
   surf.points = surf_alloc<point_t>(surf.np, "Not able to malloc point list for surface interpolation");
-  copy_triangles(surf, mesh.triangles, determinant3(m) < 0.0);
+  copy_triangles(surf, mesh.triangles, block_determinant(m) < 0.0);
   const bool normals = mesh.warped_normals.size() == mesh.warped_points.size();
   for (int64_t i = 0; i < surf.np; ++i) {
     const vertex3d p = mesh.warped_points[i];
@@ -77,7 +74,7 @@ void surface_interp::build_substructure() {
   const fit_model *model = res ? res->RES_FIT_MODEL->read(nullptr) : nullptr;
   if (!model) return;
   const ssm_object_t &sub = model->substructure;
-  const bool mirror = (determinant3(model->registration) < 0.0) != model->reflected;
+  const bool mirror = (block_determinant(model->registration) < 0.0) != model->reflected;
   surf.np = std::min<int64_t>(sub.n_points, static_cast<int64_t>(sub.warped_points.size()));
   if (surf.np < 0) surf.np = 0;
   surf.points = surf_alloc<point_t>(surf.np, "Not able to malloc point list for surface interpolation");

@@ -125,9 +125,22 @@ protected:
     }
     dialogs_in.reset();
     log.reset();
-    fit_model::scale_proc = nullptr;
-    fit_model::reflect_proc = nullptr;
     store_fixture::TearDown();
+  }
+
+  // A loaded shape model of one triangle with its surface (object 200).
+  fit_model &small_model() {
+    fit_model &m = *res->RES_FIT_MODEL->read(nullptr);
+    m.model_object.rigid_points = m.model_object.warped_points = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    m.model_object.triangles = {{0, 1, 2}};
+    m.model_object.n_points = 3;
+    m.model_object.n_triangles = 1;
+    m.model_object.points = m.model_object.warped_points.data();
+    m.set_warped_normals(&m.model_object);
+    m.find_surface_geometry(&m.model_object);
+    m.refresh_model_surface();
+    slots.insert(200);
+    return m;
   }
 
   // A view from +z onto the origin (view x along +x) of a scene `half` either

@@ -82,18 +82,17 @@ TEST_F(outline_interaction_test, shift_wheel_tilts_five_degrees_a_notch_within_0
 
 TEST_F(outline_interaction_test, control_wheel_scales_the_model_on_the_shape_model_page_only) {
   look();
-  static std::vector<double> scales;
-  scales.clear();
-  fit_model::scale_proc = [](fit_model &, const matrix16d &, double s) { scales.push_back(s); };
+  fit_model &m = small_model();
   res->RES_OUTLINE_ZOOM->write(2);
   res->RES_CURRENT_TASK_PAGE->write(1);
   wheel(120, false, true);
-  ASSERT_EQ(scales.size(), 1u);
-  EXPECT_DOUBLE_EQ(scales[0], 1 / (1 - 1.0 / 20));
+  // Scaled about the model centroid, which stays where it was.
+  EXPECT_DOUBLE_EQ(m.registration[0], 1 / (1 - 1.0 / 20));
+  EXPECT_LT((m.registration * m.model_object.centroid - m.model_object.centroid).length(), 1e-12);
   EXPECT_EQ(res->RES_OUTLINE_ZOOM->value, 2);
   res->RES_CURRENT_TASK_PAGE->write(0);
   wheel(120, false, true);
-  EXPECT_EQ(scales.size(), 1u);
+  EXPECT_DOUBLE_EQ(m.registration[0], 1 / (1 - 1.0 / 20));
   EXPECT_DOUBLE_EQ(res->RES_OUTLINE_ZOOM->value, 2.1);
 }
 
@@ -276,12 +275,11 @@ TEST_F(outline_interaction_test, arrows_turn_and_return_and_control_arrows_move)
 }
 
 TEST_F(outline_interaction_test, r_reflects_the_model_on_the_shape_model_page_only) {
-  static int reflections;
-  reflections = 0;
-  fit_model::reflect_proc = [](fit_model &) { ++reflections; };
+  fit_model &m = small_model();
   EXPECT_TRUE(mouse->on_key('r', false, false));
-  EXPECT_EQ(reflections, 0);
+  EXPECT_EQ(m.registration[0], 1);
   res->RES_CURRENT_TASK_PAGE->write(1);
   mouse->on_key('R', false, false);
-  EXPECT_EQ(reflections, 1);
+  EXPECT_EQ(m.registration[0], -1);
+  EXPECT_LT((m.registration * m.model_object.centroid - m.model_object.centroid).length(), 1e-12);
 }

@@ -6,6 +6,8 @@
 #include "resources/res_catalogue.h"
 #include "support/store_fixture.h"
 #include "surface/fit_model.h"
+#include "surface/ssm_controls.h"
+#include "views/logic/editor_host.h"
 #include "views/logic/frame_overlays.h"
 
 #include <gtest/gtest.h>
@@ -328,29 +330,21 @@ TEST(frame_overlays, matched_target_points_are_drawn_again_once_per_vertex_in_ra
   EXPECT_EQ(target_point_marks(model, {0, 1, 2, 3}, flat_frame(), 0, 100, same_place()).size(), 0u);
 }
 
-TEST(frame_overlays, fresh_targets_forget_the_old_correspondences) {
+TEST(frame_overlays, without_the_page_the_matched_range_is_the_one_the_search_used) {
   fit_model model;
-  model.model_object.closest_index = {0};
-  model.model_object.closest_dist_sq = {1};
-  model.model_object.closest_range_sq = 100;
-  static bool restarted_to_max;
-  static int restarts;
-  restarts = 0;
-  fit_model::restart_proc = [](fit_model &m, bool to_max) {
-    restarted_to_max = to_max;
-    ++restarts;
-    EXPECT_TRUE(m.model_object.closest_index.empty());
-  };
-  model.new_icp_points(false);
-  fit_model::restart_proc = nullptr;
-  EXPECT_EQ(restarts, 1);
-  EXPECT_FALSE(restarted_to_max);
-  EXPECT_TRUE(model.model_object.closest_dist_sq.empty());
-  EXPECT_EQ(model.model_object.closest_range_sq, -1);
-  model.model_object.closest_range_sq = 5;
-  model.new_icp_points(true); // without the search installed
-  EXPECT_EQ(restarts, 1);
-  EXPECT_EQ(model.model_object.closest_range_sq, -1);
+  ssm_object_t &t = model.target_object;
+  // 100 mm of target: 1 mm cells, a slider of 0 to 70 tenths of a millimetre,
+  // so the starting value of 100 is brought down to 70.
+  t.rigid_points = {{0, 0, 0}, {100, 0, 0}};
+  t.warped_normals = {{0, 0, 0}, {0, 0, 0}};
+  t.n_points = 2;
+  t.points = t.rigid_points.data();
+  model.find_surface_geometry(&t);
+  model.populate_hash_grid();
+  EXPECT_EQ(ssm_page().search_range(), 70);
+  EXPECT_EQ(default_page_controls().ssm_search_range(), 70);
+  set_ssm_page(nullptr);
+  EXPECT_EQ(default_page_controls().ssm_search_range(), 100);
 }
 
 namespace {

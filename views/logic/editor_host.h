@@ -18,7 +18,8 @@ struct page_controls {
   // The shape-model page's "Display compounding:" slider, 0 to 50: the
   // half-thickness in pixels of the slab where target points are reachable.
   virtual int ssm_display_compounding() const = 0;
-  // The shape-model page's search-range slider, 0 to 100.
+  // The shape-model page's search-range slider, 0 to the maximum the target
+  // points set (the value the closest-point search uses).
   virtual int ssm_search_range() const = 0;
   // The spine landmark a button of the Spine page armed: its side, 0 to 2, or
   // negative when none is armed; and its vertebra row.
@@ -26,8 +27,8 @@ struct page_controls {
   virtual int spine_armed_vertebra() const = 0;
 };
 
-// The controls as the pages start: no model ("none"), sliders at 0 and 100,
-// nothing armed.
+// The controls as the pages start: no model ("none"), compounding 0, the
+// search range the fits hold, nothing armed.
 const page_controls &default_page_controls();
 
 struct editor_host {

@@ -8,6 +8,7 @@
 #include "resources/frame_pose.h"
 #include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
+#include "surface/ssm_controls.h"
 #include "views/logic/review_model.h"
 #include "volume/dicom_utility.h"
 
@@ -21,7 +22,8 @@ namespace {
 struct start_pages final : page_controls {
   wxString ssm_next_landmark() const override { return "none"; }
   int ssm_display_compounding() const override { return 0; }
-  int ssm_search_range() const override { return 100; }
+  // Until the page has a slider of its own, the value the fits search with.
+  int ssm_search_range() const override { return ssm_page().search_range(); }
   int spine_armed_side() const override { return -1; }
   int spine_armed_vertebra() const override { return 0; }
 };
