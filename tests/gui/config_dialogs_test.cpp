@@ -173,6 +173,12 @@ TEST_F(config_dialogs, show_commands_show_raise_and_set_the_help_page_and_closin
       {ID_CONFIG_DICOM, wxEVT_MENU, main_win->display_dialog, "dicom_display.htm"},
       {ID_VOLUME_CONFIG_DICOM, wxEVT_BUTTON, main_win->display_dialog, "dicom_display.htm"}, // "Input data"
       {ID_CONFIG_POSITIONS, wxEVT_MENU, main_win->location_dialog, "positions.htm"},
+      {ID_CONFIG_GRAPHICS, wxEVT_MENU, main_win->graphics_dialog, "graphics.htm"},
+      {ID_VOLUME_CONFIG_GRAPHICS, wxEVT_BUTTON, main_win->graphics_dialog, "graphics.htm"}, // "Lighting"
+      {ID_GUI_MOUSE, wxEVT_MENU, main_win->mouse_dialog, "mouse_shortcuts.htm"},
+      {ID_EDIT_UNDO_SETTINGS, wxEVT_MENU, main_win->undo_dialog, "undo_settings.htm"},
+      {ID_GUI_DISPLAY, wxEVT_MENU, main_win->view_dialog, "view_settings.htm"},
+      {ID_FILE_COMMENT, wxEVT_MENU, main_win->comment_dialog, "x.htm"}, // the help page stays
   };
   for (const auto &c : commands) {
     main_win->help_page = "x.htm";
