@@ -3,6 +3,7 @@
 
 #include "app/control_ids.h"
 #include "app/logic/draw_page_rules.h"
+#include "control_events.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "modal_presser.h"
@@ -478,13 +479,8 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
   auto edit = [&](wxDialog &) {
     shown_colour = res->RES_MATERIAL_COLOUR->read(nullptr);
     material_dialog_controls &m = *main_win->material;
-    m.colour->SetColour(*wxRED);
-    wxColourPickerEvent picked(m.colour, m.colour->GetId(), *wxRED);
-    m.colour->GetEventHandler()->ProcessEvent(picked);
-    m.metallic->SetValue(191);
-    wxScrollEvent moved(wxEVT_SCROLL_CHANGED, m.metallic->GetId(), 191, wxHORIZONTAL);
-    moved.SetEventObject(m.metallic);
-    m.metallic->GetEventHandler()->ProcessEvent(moved);
+    pick(m.colour, *wxRED);
+    scroll(m.metallic, 191, wxEVT_SCROLL_CHANGED);
   };
   {
     modal_presser cancel(wxID_CANCEL, edit);

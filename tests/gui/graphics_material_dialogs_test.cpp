@@ -3,6 +3,7 @@
 // dialog, and material files loaded, saved and previewed.
 
 #include "app/control_ids.h"
+#include "control_events.h"
 #include "modal_presser.h"
 #include "shell_fixture.h"
 #include "ui/config_dialogs.h"
@@ -56,12 +57,6 @@ protected:
   static graphics_dialog_controls &graphics() { return *main_win->graphics; }
   static material_dialog_controls &material() { return *main_win->material; }
 
-  static void scroll(wxSlider *slider, int position, wxEventType type = wxEVT_SCROLL_THUMBTRACK) {
-    slider->SetValue(position);
-    wxScrollEvent event(type, slider->GetId(), position, wxHORIZONTAL);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
-  }
   // A drag to each position in turn, then the release and the changed event.
   static void drag(wxSlider *slider, std::initializer_list<int> positions) {
     int last = slider->GetValue();
@@ -69,25 +64,6 @@ protected:
       scroll(slider, last = p);
     scroll(slider, last, wxEVT_SCROLL_THUMBRELEASE);
     scroll(slider, last, wxEVT_SCROLL_CHANGED);
-  }
-  static void choose(wxChoice *choice, int selection) {
-    choice->SetSelection(selection);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(selection);
-    choice->GetEventHandler()->ProcessEvent(event);
-  }
-  static void tick(wxCheckBox *box, bool ticked) {
-    box->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(ticked);
-    box->GetEventHandler()->ProcessEvent(event);
-  }
-  static void pick(wxColourPickerCtrl *picker, const wxColour &colour) {
-    picker->SetColour(colour);
-    wxColourPickerEvent event(picker, picker->GetId(), colour);
-    picker->GetEventHandler()->ProcessEvent(event);
   }
   static void command(int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);

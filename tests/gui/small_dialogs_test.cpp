@@ -3,6 +3,7 @@
 // the view font and toolbar icon size.
 
 #include "app/control_ids.h"
+#include "control_events.h"
 #include "resources/undo_snapshots.h"
 #include "shell_fixture.h"
 #include "ui/config_dialogs.h"
@@ -38,41 +39,6 @@ protected:
   static void menu(int id) {
     wxCommandEvent event(wxEVT_MENU, id);
     main_win->GetEventHandler()->ProcessEvent(event);
-  }
-  static void choose(wxChoice *choice, int selection) {
-    choice->SetSelection(selection);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(selection);
-    choice->GetEventHandler()->ProcessEvent(event);
-  }
-  static void tick(wxCheckBox *box, bool ticked) {
-    box->SetValue(ticked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(ticked);
-    box->GetEventHandler()->ProcessEvent(event);
-  }
-  static void toggle(wxToggleButton *button, bool pressed) {
-    button->SetValue(pressed);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
-    event.SetEventObject(button);
-    event.SetInt(pressed);
-    button->GetEventHandler()->ProcessEvent(event);
-  }
-  static void enter(wxTextCtrl *field, const wxString &text) {
-    field->ChangeValue(text);
-    field->MarkDirty();
-    wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
-    event.SetEventObject(field);
-    event.SetString(text);
-    field->GetEventHandler()->ProcessEvent(event);
-  }
-  static void scroll(wxSlider *slider, int position) {
-    slider->SetValue(position);
-    wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), position, wxHORIZONTAL);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
   }
   static void press(wxEventType type, bool middle, bool right) {
     wxMouseEvent e(type);

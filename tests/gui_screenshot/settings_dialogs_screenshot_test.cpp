@@ -2,29 +2,13 @@
 // running program, for a person to look at (build/tests/<name>_dialog.png), and checks
 // that each dialog is on screen and drawn.
 
+#include "dialog_picture.h"
 #include "modal_presser.h"
 #include "shell_fixture.h"
 #include "ui/config_dialogs.h"
 
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
-
-namespace {
-
-// The dialog's area of the picture holds more than one colour: it is drawn, not blank.
-void expect_drawn(const wxImage &shot, const wxRect &where, const char *name) {
-  ASSERT_TRUE(shot.IsOk()) << name;
-  ASSERT_FALSE(where.IsEmpty()) << name;
-  ASSERT_TRUE(wxRect(shot.GetSize()).Contains(where)) << name;
-  const unsigned char r0 = shot.GetRed(where.x + 2, where.y + where.height / 2);
-  long differing = 0;
-  for (int y = where.y; y < where.GetBottom(); y += 3)
-    for (int x = where.x; x < where.GetRight(); x += 3)
-      differing += shot.GetRed(x, y) != r0;
-  EXPECT_GT(differing, 100) << name;
-}
-
-} // namespace
 
 TEST_F(shell_fixture, screenshots_of_the_settings_dialogs) {
   ASSERT_TRUE(start({"dir=" + home}));
