@@ -17,6 +17,7 @@
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -150,8 +151,14 @@ void MainFrame::OnMaterialChoice(wxCommandEvent &) {
 
 void MainFrame::OnMaterialSave(wxCommandEvent &) {
   if (!material) return;
-  const wxString chosen = ui().file_chooser("Save material as", materials_folder(res->RES_CONFIG_DIR->read(nullptr)),
-                                            wxString(), "Config file|*.ini", true);
+  // A configuration folder named at start-up gets no "materials" folder then; the
+  // chooser must not open elsewhere, where a saved material could not be chosen again.
+  const wxString own = materials_folder(res->RES_CONFIG_DIR->read(nullptr));
+  if (!wxDirExists(own)) {
+    wxLogNull quiet; // failing, the chooser opens where it can and the save reports
+    wxMkdir(own, 0700);
+  }
+  const wxString chosen = ui().file_chooser("Save material as", own, wxString(), "Config file|*.ini", true);
   if (chosen.empty()) return;
   const wxString path = settings_file_name(chosen);
   const wxFileName name(path);

@@ -307,12 +307,15 @@ TEST_F(settings_dialogs, a_material_file_chosen_loads_and_stays_chosen_until_edi
 
 TEST_F(settings_dialogs, a_saved_material_joins_the_choice_and_a_spoilt_one_applies_nothing) {
   material_dialog_controls &m = material();
-  // The user's folder (made at start-up without a "dir=" argument).
+  // Started with "dir=", the user's folder is not there yet: "Save" makes it before
+  // the chooser opens in it.
   const wxString own = res->RES_CONFIG_DIR->read(nullptr) + "/materials";
-  ASSERT_TRUE(wxMkdir(own));
+  ASSERT_FALSE(wxDirExists(own));
   const wxString bad = own + "/Tissue.ini";
   res->RES_MATERIAL_ROUGHNESS->write(0.3);
   save_as(own + "/Tissue"); // refused: a shipped name
+  EXPECT_EQ(port.chooser_dirs.back(), own);
+  EXPECT_TRUE(wxDirExists(own));
   EXPECT_TRUE(log.has(wxLOG_Warning, "Can't use the same name for material file\nas one of the default files.\n"))
       << log.dump();
   EXPECT_FALSE(wxFileExists(bad));
