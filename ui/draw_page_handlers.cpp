@@ -156,12 +156,18 @@ void MainFrame::OnObjectMaterial(wxCommandEvent &event) {
   m.anisotropy = o.anisotropy;
   if (!edit_material(&m)) return;
 
-  const wxColour c = colour_or_black(m.colour);
+  // A colour the toolkit cannot read (a hand-written material file) leaves each
+  // object's own colour.
+  wxColour c;
+  {
+    wxLogNull quiet;
+    c.Set(m.colour);
+  }
   const bool all = linked(draw);
   const long first = all ? 0 : i;
   const long end = all ? std::min<long>(base_res_t::get_max_objects(), user_objects) : i + 1;
   for (long k = first; k < end; ++k) {
-    records[k].colour = colour_t(c.Red(), c.Green(), c.Blue());
+    if (c.IsOk()) records[k].colour = colour_t(c.Red(), c.Green(), c.Blue());
     records[k].metallic = m.metallic;
     records[k].roughness = m.roughness;
     records[k].anisotropy = m.anisotropy;

@@ -501,6 +501,18 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
   EXPECT_EQ(o[1].colour, colour_t(255, 0, 0));
   EXPECT_NE(o[0].colour, colour_t(255, 0, 0));
   EXPECT_EQ(page().rows[1].colour, colour_t(255, 0, 0)); // the row redrew its swatch
+  {
+    // A hand-written material file may hold a colour the toolkit cannot read: the
+    // object keeps its own colour and still takes the values.
+    modal_presser ok(wxID_OK, [](wxDialog &) {
+      res->RES_MATERIAL_COLOUR->write("no such colour");
+      res->RES_MATERIAL_ROUGHNESS->write(0.9);
+    });
+    press_material(1);
+    EXPECT_TRUE(ok.pressed);
+  }
+  EXPECT_EQ(o[1].colour, colour_t(255, 0, 0));
+  EXPECT_DOUBLE_EQ(o[1].roughness, 0.9);
 
   // Unlinked opacity: one object, and the page is not refreshed for it.
   page().rows[2].opacity->SetValue(3);
