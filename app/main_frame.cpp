@@ -94,7 +94,6 @@ MainFrame::~MainFrame() {
   changed_proc = nullptr;
   release_draw_page();
   release_config_dialogs();
-  delete comment_proc;
   delete help_controller;
   help_controller = nullptr;
   if (main_win == this) {

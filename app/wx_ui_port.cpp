@@ -6,6 +6,7 @@
 #include "resources/res_catalogue.h"
 
 #include <wx/choicdlg.h>
+#include <wx/dialog.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
@@ -17,7 +18,13 @@
 
 #include <wx/generic/msgdlgg.h>
 
-wxWindow *dialog_parent() { return main_win; }
+// A question asked while a modal dialog is up (the material dialog's "Save") belongs
+// above that dialog, which stays on top of the main window.
+wxWindow *dialog_parent() {
+  for (wxWindow *w : wxTopLevelWindows)
+    if (auto *d = dynamic_cast<wxDialog *>(w); d && d->IsShown() && d->IsModal()) return d;
+  return main_win;
+}
 
 wx_ui_port::wx_ui_port() = default;
 wx_ui_port::~wx_ui_port() = default;

@@ -7,8 +7,11 @@
 #include "resources/res_catalogue.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
 #include <wx/dialog.h>
+#include <wx/log.h>
 #include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -31,6 +34,15 @@ wxDialog *make_config_dialog(wxWindow *parent, const wxString &title, long style
 }
 
 } // namespace
+
+wxColour colour_or_black(const wxString &text) {
+  wxColour c;
+  if (!text.empty()) {
+    wxLogNull quiet; // an unreadable colour text shows black
+    c.Set(text);
+  }
+  return c.IsOk() ? c : *wxBLACK;
+}
 
 dialog_builder::dialog_builder(MainFrame *frame, wxDialog *dialog)
     : frame_(frame), dialog_(dialog), column_(dialog->GetSizer()) {}
@@ -93,6 +105,28 @@ wxChoice *dialog_builder::choice(wxSizer *into, int id, std::initializer_list<co
   return add(into, c, 0);
 }
 
+wxChoice *dialog_builder::choice(wxSizer *into, int id, const wxArrayString &items, int width, int selection) {
+  auto *c = new wxChoice(parent(), id, wxDefaultPosition, width_of(width), items);
+  c->SetSelection(selection);
+  return add(into, c, 0);
+}
+
+wxCheckBox *dialog_builder::check(wxSizer *into, int id, const wxString &text, bool value, int flags, int border) {
+  auto *c = new wxCheckBox(parent(), id, text);
+  c->SetValue(value);
+  into->Add(c, 0, flags, border);
+  return c;
+}
+
+// A button-style picker: no text field beside it.
+wxColourPickerCtrl *dialog_builder::colour(wxSizer *into, int id, const wxString &colour, int width, int flags,
+                                           int border) {
+  auto *p = new wxColourPickerCtrl(parent(), id, colour_or_black(colour), wxDefaultPosition, width_of(width),
+                                   wxCLRP_DEFAULT_STYLE);
+  into->Add(p, 0, flags, border);
+  return p;
+}
+
 wxButton *dialog_builder::button(wxSizer *into, int id, const wxString &text, int width, int align) {
   return add(into, new wxButton(parent(), id, text, wxDefaultPosition, width_of(width)), align);
 }
@@ -102,41 +136,52 @@ void MainFrame::CreateConfigDialogs(wxWindow *parent) {
     wxDialog *MainFrame::*dialog;
     const char *title;
     long style;
-    void (MainFrame::*build)(); // null: no controls yet
+    void (MainFrame::*build)();
   } dialogs[] = {
-      {&MainFrame::comment_dialog, "Comment on data", resizable_style, nullptr},
-      {&MainFrame::undo_dialog, "Undo/Redo settings", standard_style, nullptr},
-      {&MainFrame::view_dialog, "View settings", standard_style, nullptr},
+      {&MainFrame::comment_dialog, "Comment on data", resizable_style, &MainFrame::build_comment_dialog},
+      {&MainFrame::undo_dialog, "Undo/Redo settings", standard_style, &MainFrame::build_undo_dialog},
+      {&MainFrame::view_dialog, "View settings", standard_style, &MainFrame::build_view_dialog},
       {&MainFrame::display_dialog, "Image display configuration", standard_style, &MainFrame::build_display_dialog},
       {&MainFrame::location_dialog, "Image location configuration", standard_style, &MainFrame::build_location_dialog},
-      {&MainFrame::graphics_dialog, "Graphics configuration", standard_style, nullptr},
-      {&MainFrame::mouse_dialog, "Mouse and cursor settings", standard_style, nullptr},
-      {&MainFrame::material_dialog, "Material type", standard_style, nullptr},
+      {&MainFrame::graphics_dialog, "Graphics configuration", standard_style, &MainFrame::build_graphics_dialog},
+      {&MainFrame::mouse_dialog, "Mouse and cursor settings", standard_style, &MainFrame::build_mouse_dialog},
+      {&MainFrame::material_dialog, "Material type", standard_style, &MainFrame::build_material_dialog},
   };
   // Each dialog is finished, fitted to its sizer, before the next is begun.
   for (const auto &d : dialogs) {
     wxDialog *dialog = make_config_dialog(parent, d.title, d.style);
     this->*d.dialog = dialog;
-    if (d.build) (this->*d.build)();
+    (this->*d.build)();
     dialog->GetSizer()->SetSizeHints(dialog);
   }
 }
 
 void MainFrame::release_config_dialogs() {
-  if (res) {
-    for (base_res_t *r : display_watched)
-      r->remove_worry(display_proc);
-    for (base_res_t *r : location_watched)
-      r->remove_worry(position_proc);
+  const struct {
+    std::vector<base_res_t *> *watched;
+    base_functor **proc;
+  } procs[] = {{&display_watched, &display_proc},
+               {&location_watched, &position_proc},
+               {&graphics_watched, &graphics_proc},
+               {&material_watched, &material_proc},
+               {&comment_watched, &comment_proc}};
+  // Nothing may call a change procedure once it is gone.
+  for (const auto &p : procs) {
+    if (res)
+      for (base_res_t *r : *p.watched)
+        r->remove_worry(*p.proc);
+    p.watched->clear();
+    delete *p.proc;
+    *p.proc = nullptr;
   }
-  display_watched.clear();
-  location_watched.clear();
-  delete display_proc;
-  display_proc = nullptr;
-  delete position_proc;
-  position_proc = nullptr;
   delete display;
   display = nullptr;
   delete location;
   location = nullptr;
+  delete graphics;
+  graphics = nullptr;
+  delete material;
+  material = nullptr;
+  delete small;
+  small = nullptr;
 }

@@ -7,12 +7,18 @@
 #include <wx/string.h>
 
 class MainFrame;
+class wxArrayString;
 class wxButton;
+class wxCheckBox;
 class wxChoice;
+class wxColour;
+class wxColourPickerCtrl;
 class wxDialog;
 class wxSlider;
+class wxStaticBitmap;
 class wxStaticText;
 class wxTextCtrl;
+class wxToggleButton;
 class wxWindow;
 
 struct display_dialog_controls {
@@ -28,6 +34,49 @@ struct location_dialog_controls {
   wxChoice *translation = nullptr, *rotation = nullptr;
   wxSlider *span = nullptr, *angle = nullptr, *radius = nullptr, *width = nullptr, *height = nullptr;
   wxTextCtrl *spacing = nullptr, *pixel_size = nullptr;
+};
+
+struct graphics_dialog_controls {
+  wxSlider *layers = nullptr, *focus_range = nullptr, *focus_depth = nullptr;
+  wxColourPickerCtrl *background = nullptr;
+  wxCheckBox *background_const = nullptr;
+  wxChoice *shader = nullptr;
+  wxSlider *ambient = nullptr, *occlusion = nullptr, *front_side = nullptr, *left_right = nullptr, *up_down = nullptr,
+           *near_far = nullptr;
+  wxChoice *landmark = nullptr;
+  // "Brightness:" follows RES_VOLUME_BRIGHTNESS through the Volume page's refresh.
+  wxSlider *brightness = nullptr;
+  wxCheckBox *radiant = nullptr, *ambient_scatter = nullptr;
+};
+
+struct material_dialog_controls {
+  wxChoice *choice = nullptr;
+  wxButton *save = nullptr;
+  wxStaticBitmap *preview = nullptr;
+  wxColourPickerCtrl *colour = nullptr;
+  wxSlider *roughness = nullptr, *metallic = nullptr, *anisotropy = nullptr;
+};
+
+// The comment, undo, view and mouse dialogs' controls that their handlers rewrite or
+// that a test reaches.
+struct small_dialog_controls {
+  wxTextCtrl *comment = nullptr;
+  wxToggleButton *undo_enable = nullptr;
+  wxCheckBox *undo_groups[9] = {};
+  wxTextCtrl *undo_memory = nullptr;
+  wxChoice *font = nullptr, *icon_size = nullptr;
+  wxCheckBox *scrollbars = nullptr;
+  wxChoice *middle_override = nullptr, *right_override = nullptr;
+  wxSlider *sensitivity = nullptr, *rotation = nullptr, *movement = nullptr, *scroll_zoom = nullptr;
+};
+
+// The colour a colour text names, black when the toolkit cannot read it.
+wxColour colour_or_black(const wxString &text);
+
+// A surface material as the material dialog edits it.
+struct material_values {
+  wxString colour = "#808080"; // any colour text the toolkit reads
+  double roughness = 0.4, metallic = 0, anisotropy = 0;
 };
 
 // Lays out one dialog's controls: every item with a 5-pixel border, rows of label and
@@ -50,11 +99,23 @@ public:
   wxSlider *slider(wxSizer *into, int id, int value, int lo, int hi, int width, int page, bool value_label,
                    int align = 0);
   wxChoice *choice(wxSizer *into, int id, std::initializer_list<const char *> items, int width, int selection);
+  wxChoice *choice(wxSizer *into, int id, const wxArrayString &items, int width, int selection);
+  // Added with `flags` (sides and alignment) and that border instead of the usual ones.
+  wxCheckBox *check(wxSizer *into, int id, const wxString &text, bool value, int flags = wxALL, int border = 5);
+  wxColourPickerCtrl *colour(wxSizer *into, int id, const wxString &colour, int width, int flags = wxALL,
+                             int border = 5);
   wxButton *button(wxSizer *into, int id, const wxString &text, int width, int align = 0);
 
 private:
   wxWindow *parent() const;
   wxSize width_of(int units) const;
+
+public:
+  // The window that new controls belong to (the dialog or the open group box).
+  wxWindow *owner() const { return parent(); }
+  wxSize size_of(int units) const { return width_of(units); }
+
+private:
   template <class T> T *add(wxSizer *into, T *item, int align);
 
   MainFrame *frame_;

@@ -4,7 +4,6 @@
 
 #include "core/colour.h"
 
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -13,7 +12,6 @@ class wxBoxSizer;
 class wxCheckBox;
 class wxColour;
 class wxChoice;
-class wxDialog;
 class wxFlexGridSizer;
 class wxScrolledWindow;
 class wxSlider;
@@ -54,9 +52,3 @@ struct draw_page {
 // The background of the current object's buttons: half-way between the button face and
 // the object's colour, fully opaque.
 wxColour half_way_tint(colour_t colour);
-
-// The material dialog as the material buttons show it. Until the dialog has its
-// controls, a test answers for it: the answer may write the material resources as the
-// dialog's controls would, and returns wxID_OK or wxID_CANCEL. Empty shows the dialog.
-void set_material_dialog_answer(std::function<int()> answer);
-int show_material_dialog(wxDialog *dialog);

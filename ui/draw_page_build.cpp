@@ -25,8 +25,6 @@
 
 namespace {
 
-std::function<int()> material_answer;
-
 // Builds the controls of one page box into its sizer, remembering each by id.
 class box_builder {
 public:
@@ -88,13 +86,6 @@ private:
 wxColour half_way_tint(colour_t c) {
   const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
   return wxColour((face.Red() + c.r) / 2, (face.Green() + c.g) / 2, (face.Blue() + c.b) / 2, 255);
-}
-
-void set_material_dialog_answer(std::function<int()> answer) { material_answer = std::move(answer); }
-
-int show_material_dialog(wxDialog *dialog) {
-  if (material_answer) return material_answer();
-  return dialog ? dialog->ShowModal() : wxID_CANCEL;
 }
 
 void MainFrame::CreateDrawTaskPage(wxNotebook *book) {

@@ -8,6 +8,7 @@
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "ui/config_dialogs.h"
 #include "ui/draw_page.h"
 #include "volume/dicom_utility.h"
 
@@ -148,26 +149,28 @@ void MainFrame::OnObjectMaterial(wxCommandEvent &event) {
   if (i < 0) return;
   contour_object *records = res->RES_OBJECT->read(nullptr);
   const contour_object &o = records[i];
-  res->RES_MATERIAL_METALLIC->write_no_changeprocs(o.metallic);
-  res->RES_MATERIAL_ROUGHNESS->write_no_changeprocs(o.roughness);
-  res->RES_MATERIAL_ANISOTROPY->write_no_changeprocs(o.anisotropy);
-  res->RES_MATERIAL_COLOUR->write_no_changeprocs(
-      wxColour(o.colour.r, o.colour.g, o.colour.b).GetAsString(wxC2S_HTML_SYNTAX));
-  base_res_t::make_pending_writes_happen();
-  if (show_material_dialog(material_dialog) != wxID_OK) return;
+  material_values m;
+  m.colour = wxColour(o.colour.r, o.colour.g, o.colour.b).GetAsString(wxC2S_HTML_SYNTAX);
+  m.roughness = o.roughness;
+  m.metallic = o.metallic;
+  m.anisotropy = o.anisotropy;
+  if (!edit_material(&m)) return;
 
-  const wxColour c(res->RES_MATERIAL_COLOUR->read(nullptr));
-  const double metallic = res->RES_MATERIAL_METALLIC->read(nullptr);
-  const double roughness = res->RES_MATERIAL_ROUGHNESS->read(nullptr);
-  const double anisotropy = res->RES_MATERIAL_ANISOTROPY->read(nullptr);
+  // A colour the toolkit cannot read (a hand-written material file) leaves each
+  // object's own colour.
+  wxColour c;
+  {
+    wxLogNull quiet;
+    c.Set(m.colour);
+  }
   const bool all = linked(draw);
   const long first = all ? 0 : i;
   const long end = all ? std::min<long>(base_res_t::get_max_objects(), user_objects) : i + 1;
   for (long k = first; k < end; ++k) {
     if (c.IsOk()) records[k].colour = colour_t(c.Red(), c.Green(), c.Blue());
-    records[k].metallic = metallic;
-    records[k].roughness = roughness;
-    records[k].anisotropy = anisotropy;
+    records[k].metallic = m.metallic;
+    records[k].roughness = m.roughness;
+    records[k].anisotropy = m.anisotropy;
   }
   updated_object(true, false, false, all ? -1 : i, -1, -1, true);
   base_res_t::make_pending_writes_happen();

@@ -4,6 +4,7 @@
 
 #include "app/control_ids.h"
 #include "app/logic/config_dialog_rules.h"
+#include "control_events.h"
 #include "shell_fixture.h"
 #include "support/command_output.h"
 #include "ui/config_dialogs.h"
@@ -54,38 +55,10 @@ protected:
     wxCommandEvent event(type, id);
     main_win->GetEventHandler()->ProcessEvent(event);
   }
-  // Enter in a field with this text, as the user would type it.
-  static void enter(wxTextCtrl *field, const wxString &text) {
-    field->ChangeValue(text);
-    field->MarkDirty();
-    wxCommandEvent event(wxEVT_TEXT_ENTER, field->GetId());
-    event.SetEventObject(field);
-    event.SetString(text);
-    field->GetEventHandler()->ProcessEvent(event);
-  }
   static void leave(wxTextCtrl *field) {
     wxFocusEvent lost(wxEVT_KILL_FOCUS, field->GetId());
     lost.SetEventObject(field);
     field->GetEventHandler()->ProcessEvent(lost);
-  }
-  // A slider moved to a position by one scroll event of the given type.
-  static void scroll(wxSlider *slider, int position, wxEventType type = wxEVT_SCROLL_THUMBTRACK) {
-    slider->SetValue(position);
-    wxScrollEvent event(type, slider->GetId(), position, wxHORIZONTAL);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
-  }
-  static void choose(wxChoice *choice, int selection) {
-    choice->SetSelection(selection);
-    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
-    event.SetEventObject(choice);
-    event.SetInt(selection);
-    choice->GetEventHandler()->ProcessEvent(event);
-  }
-  static void click(wxButton *button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
   }
 
   // 16-bit volume data as a reader leaves it, without pixels: only what the dialogs read.
@@ -173,6 +146,12 @@ TEST_F(config_dialogs, show_commands_show_raise_and_set_the_help_page_and_closin
       {ID_CONFIG_DICOM, wxEVT_MENU, main_win->display_dialog, "dicom_display.htm"},
       {ID_VOLUME_CONFIG_DICOM, wxEVT_BUTTON, main_win->display_dialog, "dicom_display.htm"}, // "Input data"
       {ID_CONFIG_POSITIONS, wxEVT_MENU, main_win->location_dialog, "positions.htm"},
+      {ID_CONFIG_GRAPHICS, wxEVT_MENU, main_win->graphics_dialog, "graphics.htm"},
+      {ID_VOLUME_CONFIG_GRAPHICS, wxEVT_BUTTON, main_win->graphics_dialog, "graphics.htm"}, // "Lighting"
+      {ID_GUI_MOUSE, wxEVT_MENU, main_win->mouse_dialog, "mouse_shortcuts.htm"},
+      {ID_EDIT_UNDO_SETTINGS, wxEVT_MENU, main_win->undo_dialog, "undo_settings.htm"},
+      {ID_GUI_DISPLAY, wxEVT_MENU, main_win->view_dialog, "view_settings.htm"},
+      {ID_FILE_COMMENT, wxEVT_MENU, main_win->comment_dialog, "x.htm"}, // the help page stays
   };
   for (const auto &c : commands) {
     main_win->help_page = "x.htm";

@@ -3,11 +3,14 @@
 
 #include "app/control_ids.h"
 #include "app/logic/draw_page_rules.h"
+#include "control_events.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
+#include "modal_presser.h"
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
+#include "ui/config_dialogs.h"
 #include "ui/draw_page.h"
 #include "volume/dicom_utility.h"
 
@@ -15,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
@@ -35,7 +39,6 @@ protected:
     log.clear();
   }
   void TearDown() override {
-    set_material_dialog_answer({});
     dicom_utility::clear_dicom();
     dicom_utility::dicom = dicom_t();
     shell_fixture::TearDown();
@@ -471,27 +474,45 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
     wxCommandEvent e(wxEVT_BUTTON, ID_OBJECT_MATERIAL_FIRST + row);
     send(page().rows[row].material, e);
   };
+  // The dialog, as the user leaves it: red, metallic at 191 of 255.
   wxString shown_colour;
-  set_material_dialog_answer([&] {
+  auto edit = [&](wxDialog &) {
     shown_colour = res->RES_MATERIAL_COLOUR->read(nullptr);
-    res->RES_MATERIAL_COLOUR->write("#FF0000");
-    res->RES_MATERIAL_METALLIC->write(0.75);
-    return (int)wxID_CANCEL;
-  });
-  press_material(1);
+    material_dialog_controls &m = *main_win->material;
+    pick(m.colour, *wxRED);
+    scroll(m.metallic, 191, wxEVT_SCROLL_CHANGED);
+  };
+  {
+    modal_presser cancel(wxID_CANCEL, edit);
+    press_material(1);
+    EXPECT_TRUE(cancel.pressed);
+    EXPECT_EQ(cancel.title, "Material type");
+  }
   EXPECT_EQ(shown_colour, wxColour(before.r, before.g, before.b).GetAsString(wxC2S_HTML_SYNTAX));
   EXPECT_EQ(o[1].colour, before); // cancelled
   EXPECT_EQ(o[1].metallic, 0.0);
-  set_material_dialog_answer([] {
-    res->RES_MATERIAL_COLOUR->write("#FF0000");
-    res->RES_MATERIAL_METALLIC->write(0.75);
-    return (int)wxID_OK;
-  });
-  press_material(1);
+  EXPECT_EQ(res->RES_MATERIAL_COLOUR->read(nullptr), "#FF0000"); // the dialog keeps what was left
+  {
+    modal_presser ok(wxID_OK, edit);
+    press_material(1);
+    EXPECT_TRUE(ok.pressed);
+  }
+  EXPECT_EQ(o[1].metallic, 191 / 255.0);
   EXPECT_EQ(o[1].colour, colour_t(255, 0, 0));
-  EXPECT_EQ(o[1].metallic, 0.75);
   EXPECT_NE(o[0].colour, colour_t(255, 0, 0));
   EXPECT_EQ(page().rows[1].colour, colour_t(255, 0, 0)); // the row redrew its swatch
+  {
+    // A hand-written material file may hold a colour the toolkit cannot read: the
+    // object keeps its own colour and still takes the values.
+    modal_presser ok(wxID_OK, [](wxDialog &) {
+      res->RES_MATERIAL_COLOUR->write("no such colour");
+      res->RES_MATERIAL_ROUGHNESS->write(0.9);
+    });
+    press_material(1);
+    EXPECT_TRUE(ok.pressed);
+  }
+  EXPECT_EQ(o[1].colour, colour_t(255, 0, 0));
+  EXPECT_DOUBLE_EQ(o[1].roughness, 0.9);
 
   // Unlinked opacity: one object, and the page is not refreshed for it.
   page().rows[2].opacity->SetValue(3);
@@ -510,7 +531,11 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
     EXPECT_DOUBLE_EQ(o[i].opacity, 128 / 255.0) << i;
     EXPECT_EQ(page().rows[i].opacity->GetValue(), 128) << i;
   }
-  press_material(0);
+  {
+    modal_presser ok(wxID_OK, edit);
+    press_material(0);
+    EXPECT_TRUE(ok.pressed);
+  }
   for (long i = 0; i < base_res_t::get_max_objects(); ++i)
     EXPECT_EQ(o[i].colour, colour_t(255, 0, 0)) << i;
 

@@ -2,6 +2,7 @@
 // with a CT series loaded, for a person to look at (build/tests/display_dialog.png and
 // location_dialog.png), and checks that each dialog is on screen with its controls.
 
+#include "dialog_picture.h"
 #include "shell_fixture.h"
 #include "ui/config_dialogs.h"
 #include "volume/dicom_utility.h"
@@ -10,23 +11,6 @@
 #include <wx/dialog.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
-
-namespace {
-
-// The dialog's area of the picture holds more than one colour: it is drawn, not blank.
-void expect_drawn(const wxImage &shot, const wxRect &where, const char *name) {
-  ASSERT_TRUE(shot.IsOk()) << name;
-  ASSERT_FALSE(where.IsEmpty()) << name;
-  ASSERT_TRUE(wxRect(shot.GetSize()).Contains(where)) << name;
-  const unsigned char r0 = shot.GetRed(where.x + 2, where.y + where.height / 2);
-  long differing = 0;
-  for (int y = where.y; y < where.GetBottom(); y += 3)
-    for (int x = where.x; x < where.GetRight(); x += 3)
-      differing += shot.GetRed(x, y) != r0;
-  EXPECT_GT(differing, 100) << name;
-}
-
-} // namespace
 
 TEST_F(shell_fixture, screenshots_of_the_image_display_and_location_dialogs) {
   ASSERT_TRUE(start({"dir=" + home}));
