@@ -28,15 +28,6 @@ template <class F> void both_planes(F set) {
   set(plane(2));
 }
 
-bool sets_on_release(const wxScrollEvent &event) {
-  return event.GetEventType() == wxEVT_SCROLL_CHANGED || event.GetEventType() == wxEVT_SCROLL_THUMBRELEASE;
-}
-
-double half_thickness_of(long v) {
-  return slice_half_thickness(v, res->RES_BUF_WIDTH->read(nullptr), res->RES_BUF_HEIGHT->read(nullptr),
-                              res->RES_XSCALE->read(nullptr), res->RES_YSCALE->read(nullptr));
-}
-
 } // namespace
 
 void MainFrame::build_ortho_page(wxWindow *page, wxSizer *sizer) {
@@ -83,26 +74,18 @@ void MainFrame::OrthoChanged() {
   if (res->RES_BUF_FRAMES->changed) {
     plane(2).set_reslice_plane_locate(false);
     plane(1).set_reslice_plane_locate(false);
-    const double half = half_thickness_of(ortho_thickness_slider->GetValue());
+    const double half = half_thickness_for_data(ortho_thickness_slider->GetValue());
     ortho_thickness_label->SetLabel(value_label(20 * half));
     both_planes([half](reslice_info &p) { p.set_reslice_slice_half_thickness(half); });
   }
-  if (res->RES_RESLICE_OPACITY->changed) {
-    const double opacity = res->RES_RESLICE_OPACITY->read(nullptr);
-    ortho_opacity_slider->SetValue(opacity_slider_position(opacity));
-    ortho_opacity_label->SetLabel(value_label(opacity));
-  }
-  if (res->OBJECT->changed || res->SURFACE->changed) {
-    const bool surfaces = res->SURFACE->changed;
-    fill_crop_surface_list(
-        visual_page_windows[VISUAL_ORTHO], ortho_surface_choice,
-        crop_selection_after(surfaces, ortho_surface_choice->GetSelection(), ortho_surface_choice->GetCount()));
-    if (surfaces) both_planes([](reslice_info &p) { p.set_reslice_surface(crop_none); });
-  }
+  if (res->RES_RESLICE_OPACITY->changed) show_opacity(ortho_opacity_slider, ortho_opacity_label);
+  if ((res->OBJECT->changed || res->SURFACE->changed) &&
+      refill_crop_list(visual_page_windows[VISUAL_ORTHO], ortho_surface_choice))
+    both_planes([](reslice_info &p) { p.set_reslice_surface(crop_none); });
 }
 
 void MainFrame::OnOrthoSliceThick(wxScrollEvent &event) {
-  const double half = half_thickness_of(event.GetPosition());
+  const double half = half_thickness_for_data(event.GetPosition());
   ortho_thickness_label->SetLabel(value_label(20 * half));
   if (sets_on_release(event)) both_planes([half](reslice_info &p) { p.set_reslice_slice_half_thickness(half); });
 }

@@ -25,15 +25,6 @@ namespace {
 
 reslice_info &plane0() { return res->RES_RESLICE->read(nullptr)[0]; }
 
-bool sets_on_release(const wxScrollEvent &event) {
-  return event.GetEventType() == wxEVT_SCROLL_CHANGED || event.GetEventType() == wxEVT_SCROLL_THUMBRELEASE;
-}
-
-double half_thickness_of(long v) {
-  return slice_half_thickness(v, res->RES_BUF_WIDTH->read(nullptr), res->RES_BUF_HEIGHT->read(nullptr),
-                              res->RES_XSCALE->read(nullptr), res->RES_YSCALE->read(nullptr));
-}
-
 // The size sliders show the plane's size within their range; the plane keeps its own.
 void show_size(long width, long height) {
   if (!main_win || !main_win->reslice_width_slider) return;
@@ -117,27 +108,19 @@ void MainFrame::ResliceChanged() {
   reslice_info &p = plane0();
   if (res->RES_BUF_FRAMES->changed) {
     p.set_reslice_plane_locate(false);
-    const double half = half_thickness_of(reslice_thickness_slider->GetValue());
+    const double half = half_thickness_for_data(reslice_thickness_slider->GetValue());
     reslice_thickness_label->SetLabel(value_label(20 * half));
     p.set_reslice_slice_half_thickness(half);
   }
-  if (res->RES_RESLICE_OPACITY->changed) {
-    const double opacity = res->RES_RESLICE_OPACITY->read(nullptr);
-    reslice_opacity_slider->SetValue(opacity_slider_position(opacity));
-    reslice_opacity_label->SetLabel(value_label(opacity));
-  }
-  if (res->OBJECT->changed || res->SURFACE->changed) {
-    const bool surfaces = res->SURFACE->changed;
-    fill_crop_surface_list(
-        visual_page_windows[VISUAL_RESLICE], reslice_surface_choice,
-        crop_selection_after(surfaces, reslice_surface_choice->GetSelection(), reslice_surface_choice->GetCount()));
-    if (surfaces) p.set_reslice_surface(crop_none);
-  }
+  if (res->RES_RESLICE_OPACITY->changed) show_opacity(reslice_opacity_slider, reslice_opacity_label);
+  if ((res->OBJECT->changed || res->SURFACE->changed) &&
+      refill_crop_list(visual_page_windows[VISUAL_RESLICE], reslice_surface_choice))
+    p.set_reslice_surface(crop_none);
 }
 
 void MainFrame::OnResliceSliceThick(wxScrollEvent &event) {
   if (!plane0().engine) return;
-  const double half = half_thickness_of(event.GetPosition());
+  const double half = half_thickness_for_data(event.GetPosition());
   reslice_thickness_label->SetLabel(value_label(20 * half));
   if (sets_on_release(event)) plane0().set_reslice_slice_half_thickness(half);
 }

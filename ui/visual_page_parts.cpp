@@ -9,6 +9,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/event.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -66,6 +67,27 @@ slab_rows add_slab_rows(MainFrame &frame, wxWindow *page, wxSizer *sizer, const 
   s.opacity_slider->SetPageSize(1);
   add_centred(sizer, s.opacity_slider);
   return s;
+}
+
+bool sets_on_release(const wxScrollEvent &event) {
+  return event.GetEventType() == wxEVT_SCROLL_CHANGED || event.GetEventType() == wxEVT_SCROLL_THUMBRELEASE;
+}
+
+double half_thickness_for_data(long position) {
+  return slice_half_thickness(position, res->RES_BUF_WIDTH->read(nullptr), res->RES_BUF_HEIGHT->read(nullptr),
+                              res->RES_XSCALE->read(nullptr), res->RES_YSCALE->read(nullptr));
+}
+
+void show_opacity(wxSlider *slider, wxStaticText *label) {
+  const double opacity = res->RES_RESLICE_OPACITY->read(nullptr);
+  slider->SetValue(opacity_slider_position(opacity));
+  label->SetLabel(value_label(opacity));
+}
+
+bool refill_crop_list(wxWindow *page, wxChoice *choice) {
+  const bool surfaces = res->SURFACE->changed;
+  fill_crop_surface_list(page, choice, crop_selection_after(surfaces, choice->GetSelection(), choice->GetCount()));
+  return surfaces;
 }
 
 wxChoice *add_crop_row(MainFrame &frame, wxWindow *page, wxSizer *sizer, int id, base_functor *proc) {

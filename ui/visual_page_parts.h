@@ -15,6 +15,7 @@ class wxSizer;
 class wxSlider;
 class wxStaticText;
 class wxWindow;
+class wxScrollEvent;
 struct reslice_info;
 
 void add_centred(wxSizer *sizer, wxWindow *window, int border = 5);
@@ -35,6 +36,17 @@ struct slab_ids {
 // `proc` is registered before the opacity row.
 slab_rows add_slab_rows(MainFrame &frame, wxWindow *page, wxSizer *sizer, const reslice_info &plane,
                         const slab_ids &ids, base_functor *proc);
+
+// Slab sliders set their planes on release (or a key or click), never while dragged.
+bool sets_on_release(const wxScrollEvent &event);
+// The half thickness of a thickness slider position for the data now loaded.
+double half_thickness_for_data(long position);
+// The opacity row and slider showing RES_RESLICE_OPACITY.
+void show_opacity(wxSlider *slider, wxStaticText *label);
+// A page's crop list after an OBJECT or SURFACE batch: refilled, keeping the item
+// chosen unless surfaces changed. True when surfaces changed: the page's planes then
+// crop to none.
+bool refill_crop_list(wxWindow *page, wxChoice *choice);
 
 // The crop row ("Crop to surface: " and the choice, "(none)" alone and disabled);
 // `proc` is registered on SURFACE and then OBJECT.

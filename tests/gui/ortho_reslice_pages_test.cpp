@@ -9,6 +9,8 @@
 #include "core/landmark.h"
 #include "core/objects.h"
 #include "resources/data_sections.h"
+#include "support/call_proc.h"
+#include "support/posed_frames.h"
 #include "support/tiny_surface.h"
 
 #include <wx/button.h>
@@ -21,12 +23,6 @@
 #include <string>
 
 namespace {
-
-struct call_proc : base_functor {
-  std::function<void()> f;
-  explicit call_proc(std::function<void()> g) : f(std::move(g)) {}
-  void call() override { f(); }
-};
 
 class visual_page_controls : public shell_fixture {
 protected:
@@ -48,23 +44,13 @@ protected:
     res->RES_BUF_FRAMES->write(0);
     shell_fixture::TearDown();
   }
-  // Posed frames of w x h pixels of `scale` cm, all in the plane z = 0 shifted by `dz`.
-  void load_frames(int w, int h, double scale, int count = 2) {
+  // Two posed frames of w x h pixels of `scale` cm, parallel to z = 0, 1 mm apart.
+  void load_frames(int w, int h, double scale) {
     bufp->clear(0, 0);
-    for (int f = 0; f < count; ++f) {
-      auto *pixels = new unsigned char[(size_t)w * h];
-      for (int i = 0; i < w * h; ++i)
-        pixels[i] = (unsigned char)(1 + (i * 13 + f * 50) % 250);
-      bufp->images.push_back(cip_t(pixels, (unsigned short *)nullptr, (long)w * h));
-      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, 0.1f * (float)f, 0, 0, 0}));
-    }
     res->RES_XSCALE->write_no_changeprocs(scale);
     res->RES_YSCALE->write_no_changeprocs(scale);
-    res->RES_BUF_WIDTH->write_no_changeprocs(w);
-    res->RES_BUF_HEIGHT->write_no_changeprocs(h);
-    res->RES_POS_REC->write_no_changeprocs(true);
-    res->RES_BUF_FRAMES->write_no_changeprocs(count);
-    base_res_t::make_pending_writes_happen();
+    load_posed_frames(w, h, {{0, 0, 0, 0, 0, 0}, {0, 0, 0.1f, 0, 0, 0}},
+                      [](int f, int x, int y) { return 1 + (x * 13 + y * 7 + f * 50) % 250; });
     settle();
   }
   static void command(int id) {

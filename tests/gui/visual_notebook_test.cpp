@@ -6,6 +6,8 @@
 
 #include "analysis/panorama_internals.h"
 #include "analysis/reslice_internals.h"
+#include "support/call_proc.h"
+#include "support/posed_frames.h"
 #include "ui/visual_engines.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
@@ -58,13 +60,6 @@ struct noted_engines {
   }
 };
 
-// A change procedure that runs a function.
-struct call_proc : base_functor {
-  std::function<void()> f;
-  explicit call_proc(std::function<void()> g) : f(std::move(g)) {}
-  void call() override { f(); }
-};
-
 class visual_notebook : public shell_fixture {
 protected:
   void start_with(const char *ini_lines) {
@@ -78,18 +73,8 @@ protected:
   // Three posed 32 x 32 frames of a ramp, 1 mm apart.
   void load_frames() {
     bufp->clear(0, 0);
-    for (int f = 0; f < 3; ++f) {
-      auto *pixels = new unsigned char[32 * 32];
-      for (int i = 0; i < 32 * 32; ++i)
-        pixels[i] = (unsigned char)(1 + (i % 32) * 7 + f * 20);
-      bufp->images.push_back(cip_t(pixels, (unsigned short *)nullptr, 32 * 32));
-      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, 0.1f * (float)(f - 1), 0, 0, 0}));
-    }
-    res->RES_BUF_WIDTH->write_no_changeprocs(32);
-    res->RES_BUF_HEIGHT->write_no_changeprocs(32);
-    res->RES_POS_REC->write_no_changeprocs(true);
-    res->RES_BUF_FRAMES->write_no_changeprocs(3);
-    base_res_t::make_pending_writes_happen();
+    load_posed_frames(32, 32, {{0, 0, -0.1f, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0.1f, 0, 0, 0}},
+                      [](int f, int x, int) { return 1 + x * 7 + f * 20; });
     settle();
   }
   void TearDown() override {
@@ -124,7 +109,9 @@ protected:
     const lower_view want = visual_page_table[page].layout;
     EXPECT_EQ(lower->IsSplit(), want == lower_view::centre_and_corner);
     EXPECT_EQ(lower->GetWindow1(), want == lower_view::blank ? main_win->blank_win : (wxWindow *)main_win->centre_win);
-    if (want == lower_view::centre_and_corner) EXPECT_EQ(lower->GetWindow2(), (wxWindow *)main_win->corner_win);
+    if (want == lower_view::centre_and_corner) {
+      EXPECT_EQ(lower->GetWindow2(), (wxWindow *)main_win->corner_win);
+    }
     EXPECT_EQ(main_win->blank_win->IsShown(), want == lower_view::blank);
     EXPECT_EQ(main_win->centre_win->IsShown(), want != lower_view::blank);
     EXPECT_EQ(main_win->corner_win->IsShown(), want == lower_view::centre_and_corner);
@@ -198,7 +185,9 @@ TEST_F(visual_notebook, every_page_change_leaves_the_tables_engines_and_views) {
         EXPECT_EQ(has_engine(k), visual_page_table[to].planes[k]) << "plane " << k;
       const panorama_internals *p = res->RES_PANORAMA->value;
       EXPECT_EQ(p != nullptr, visual_page_table[to].panorama != panorama_use::none);
-      if (p) EXPECT_EQ(p->keep_size, visual_page_table[to].panorama == panorama_use::keep_size);
+      if (p) {
+        EXPECT_EQ(p->keep_size, visual_page_table[to].panorama == panorama_use::keep_size);
+      }
       EXPECT_TRUE(engines.frees_before_makes());
       expect_layout(to);
       if (from == VISUAL_PRESSURE && to == VISUAL_PANORAMA) {
