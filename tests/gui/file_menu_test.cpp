@@ -4,6 +4,8 @@
 
 #include "analysis/reslice_internals.h"
 #include "shell_fixture.h"
+
+#include "app/control_ids.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
@@ -389,10 +391,13 @@ TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
     return p ? std::vector<unsigned char>(p, p + e->built_width * e->built_height) : std::vector<unsigned char>();
   };
   EXPECT_EQ(plane.engine, nullptr);
-  res->RES_BUF_CURRENT_FRAME->write(10); // the plane takes its place from the middle frame
   command(ID_VISUAL_RESLICE);
   ASSERT_EQ(main_win->visual_notebook->GetSelection(), 2);
   ASSERT_NE(plane.engine, nullptr);
+  // Loading placed the plane at the first frame; it goes to the middle one.
+  res->RES_BUF_CURRENT_FRAME->write(10);
+  wxCommandEvent locate(wxEVT_BUTTON, ID_RESLICE_LOCATE);
+  main_win->GetEventHandler()->ProcessEvent(locate);
   EXPECT_FALSE(image().empty());
 
   // A data file's line: an oblique plane of 200 x 150 pixels through the series.

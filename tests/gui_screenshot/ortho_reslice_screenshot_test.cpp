@@ -1,6 +1,6 @@
 // Pictures of the main window with a CT series on the Ortho page (two planes side
 // by side) and on the Reslice page, for a person to look at:
-// build/tests/ortho_page.png and build/tests/reslice_page.png.
+// build/tests/ortho_page_planes.png and build/tests/reslice_page_plane.png.
 
 #include "shell_fixture.h"
 
@@ -41,7 +41,7 @@ TEST_F(shell_fixture, screenshots_of_the_ortho_and_reslice_pages) {
   select(ID_VISUAL_ORTHO);
   settle(100);
   ASSERT_TRUE(main_win->centre_lr_splitter->IsSplit());
-  const wxImage ortho = screen_picture("ortho_page.png");
+  const wxImage ortho = screen_picture("ortho_page_planes.png");
   ASSERT_TRUE(ortho.IsOk());
   // The left plane in the centre view, the right one in the corner view beside it,
   // each showing the data's greys.
@@ -52,7 +52,7 @@ TEST_F(shell_fixture, screenshots_of_the_ortho_and_reslice_pages) {
   select(ID_VISUAL_RESLICE);
   settle(100);
   EXPECT_FALSE(main_win->centre_lr_splitter->IsSplit());
-  const wxImage reslice = screen_picture("reslice_page.png");
+  const wxImage reslice = screen_picture("reslice_page_plane.png");
   ASSERT_TRUE(reslice.IsOk());
   EXPECT_FALSE(main_win->corner_win->IsShown());
   EXPECT_GT(colours_in(reslice, main_win->centre_win), 20u);
