@@ -29,6 +29,10 @@ class wxDialog;
 class wxStaticText;
 class wxNotebook;
 class wxSlider;
+class wxCheckBox;
+class wxRadioBox;
+class wxChoice;
+class wxButton;
 class base_functor;
 class base_res_t;
 #include <vector>
@@ -195,6 +199,25 @@ public:
              *pressure_trackzgrid = nullptr, *spine_trackzgrid = nullptr;
   // The Panorama page's verdict on the sweep.
   wxStaticText *panorama_status = nullptr;
+  // The visual notebook's page windows by index (Blank included), whether or not
+  // their task keeps them in the notebook.
+  wxWindow *visual_page_windows[8] = {};
+  // The Ortho page's controls (its left plane is 2, its right plane 1).
+  wxStaticText *ortho_thickness_label = nullptr, *ortho_opacity_label = nullptr;
+  wxSlider *ortho_thickness_slider = nullptr, *ortho_opacity_slider = nullptr;
+  wxCheckBox *ortho_linear_check = nullptr, *ortho_invert_crop_check = nullptr;
+  wxRadioBox *ortho_compound_radio = nullptr;
+  wxChoice *ortho_surface_choice = nullptr;
+  // The Reslice page's controls (plane 0).
+  wxStaticText *reslice_thickness_label = nullptr, *reslice_opacity_label = nullptr;
+  wxSlider *reslice_thickness_slider = nullptr, *reslice_opacity_slider = nullptr, *reslice_width_slider = nullptr,
+           *reslice_height_slider = nullptr;
+  wxCheckBox *reslice_linear_check = nullptr, *reslice_invert_crop_check = nullptr;
+  wxRadioBox *reslice_compound_radio = nullptr;
+  wxChoice *reslice_surface_choice = nullptr;
+  wxButton *reslice_landmarks_button = nullptr;
+  // The Landmarks page's slots A, B and C: the landmark each holds, empty when free.
+  wxString landmark_slots[3];
   wxString help_page;
   bool closing_after_script = false;
   wxMenuBar *menu_bar = nullptr;

@@ -156,6 +156,7 @@ bool parse_reslice(const wxString &text) {
     p.set_reslice_width(f.width);
     p.set_reslice_height(f.height);
     p.set_reslice_plane_position(f.normal, f.centre, f.up, true);
+    if (document_objects.reslice_size_read) document_objects.reslice_size_read(f.width, f.height);
   } else {
     p.set_reslice_plane_cent(f.centre, true);
   }

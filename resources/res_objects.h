@@ -58,6 +58,9 @@ struct document_object_procs {
   // four planes, rebuilds and (with announce) raises RESLICE. Null: planes
   // store their values and nothing is built.
   void (*reslice_from_current_info)(reslice_internals *, bool announce) = nullptr;
+  // A data file's line for plane 0 was read with this size: the page that shows
+  // the plane's size follows. Null: nobody shows it.
+  void (*reslice_size_read)(long width, long height) = nullptr;
   // The panorama engine and a pending position correction, left held when
   // the catalogue goes.
   void (*free_panorama)(panorama_internals *) = nullptr;

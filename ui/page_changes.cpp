@@ -1,14 +1,29 @@
 // Page changes of the task and visual notebooks: a disabled page is refused, the help
 // follows the page, and the page shown is written for everything that depends on it.
-// The pages' own engines and views join as their subsystems land.
+// A visual page also brings its own engines and its layout of the lower views.
 
-#include "analysis/reslice_internals.h"
+#include "analysis/panorama_internals.h"
 #include "app/logic/main_frame_rules.h"
+#include "app/logic/visual_page_rules.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
 #include "ui/pending_correction.h"
+#include "ui/visual_engines.h"
+#include "views/centre_canvas.h"
+#include "views/corner_canvas.h"
+#include "views/trackgrid.h"
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/splitter.h>
 
 #include <wx/notebook.h>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +39,18 @@ void return_later(wxNotebook *book, long previous) {
   book->CallAfter([book, previous] {
     if (previous >= 0 && (size_t)previous < book->GetPageCount()) book->ChangeSelection((size_t)previous);
   });
+}
+
+// Lets the toolkit draw and size what is pending, and nothing else: the queued
+// events of the program (commands, posted calls) wait for the event loop.
+void yield_for_ui() {
+  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+  std::unique_ptr<wxEventLoopBase> made;
+  if (!loop && wxTheApp && wxTheApp->GetTraits()) {
+    made.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    loop = made.get();
+  }
+  if (loop) loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
 } // namespace
@@ -77,28 +104,88 @@ void MainFrame::OnVisualChanging(wxBookCtrlEvent &event) {
 }
 
 void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
+  const long old = res->RES_CURRENT_VISUAL_PAGE->read(nullptr);
   const int index = event.GetSelection();
+  const int kind = visual_page_at(index, res->RES_PRESSURE_TASK->read(nullptr), res->RES_SPINE_TASK->read(nullptr));
+  // The Volume page shows all the same; the warning comes once a run.
+  if (kind == VISUAL_VOLUME && !volume_warning_issued && !volume_rendering_available()) {
+    volume_warning_issued = true;
+    wxLogWarning("Volume rendering is not currently available.\nThis feature requires at least OpenGL version 3.0.");
+  }
   if (page_disabled(visual_notebook, index)) {
-    return_later(visual_notebook, res->RES_CURRENT_VISUAL_PAGE->read(nullptr));
+    return_later(visual_notebook, old);
     return;
   }
-  const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
-  const bool spine = res->RES_SPINE_TASK->read(nullptr);
-  static const char *const help[] = {nullptr,        "ortho.htm",         "reslice.htm",
-                                     "volume.htm",   "vis_thickness.htm", "vis_pressure.htm",
-                                     "panorama.htm", "spine_intro.htm"};
-  int shown = VISUAL_BLANK;
-  for (int kind = VISUAL_ORTHO; kind <= VISUAL_SPINE; ++kind)
-    if (visual_page_index((visual_page_kind)kind, pressure, spine) == index) {
-      help_page = help[kind];
-      shown = kind;
-    }
-  // The Panorama and Pressure pages bring a fresh panorama; the others drop it.
-  keep_panorama_engine(shown);
-  // The shown page's planes keep their images up to date; the others drop theirs.
-  bool planes[4];
-  reslice_planes_of_page(shown, planes);
-  keep_reslice_engines(planes);
-  if (shown == VISUAL_PANORAMA) show_panorama_verdict();
+  if (index != old && kind > VISUAL_BLANK) enter_visual_page(kind);
+  if (kind == VISUAL_BLANK) {
+    free_engines_for(VISUAL_BLANK, visual_engine_factory());
+    lay_out_lower_view((int)lower_view::blank);
+  }
+  if (kind > VISUAL_BLANK) help_page = visual_page_table[kind].help;
+  // Only the toolkit's own drawing and sizing go through here: a command queued
+  // meanwhile (File Close among them) runs after the change, never inside it.
+  if (!visual_yielded) {
+    visual_yielded = true;
+    yield_for_ui();
+    visual_yielded = false;
+  }
+  Freeze();
+  Thaw();
   res->RES_CURRENT_VISUAL_PAGE->write(index);
+}
+
+// A page's entry: it is repainted first (making an engine builds its image at once
+// and may take long), then the engines it does not use go before its own are made.
+void MainFrame::enter_visual_page(int kind) {
+  wxWindow *page = visual_page_windows[kind];
+  if (page) {
+    page->Refresh(true);
+    page->Update();
+  }
+  const engine_factory &engines = visual_engine_factory();
+  free_engines_for(kind, engines);
+  lay_out_lower_view((int)visual_page_table[kind].layout);
+  make_engines_for(kind, engines);
+  const panorama_internals *panorama = res->RES_PANORAMA->read(nullptr);
+  const bool panoramic = panorama && panorama->is_panoramic_data();
+  if (kind == VISUAL_PANORAMA || (kind == VISUAL_PRESSURE && panoramic)) {
+    res->RES_REDISPLAY_PANORAMA->write_no_changeprocs(-1, -2, -2, -2);
+    base_res_t::make_pending_writes_happen();
+  }
+  if (kind == VISUAL_PANORAMA) show_panorama_verdict();
+  if (kind == VISUAL_PRESSURE && pressure_trackzgrid) pressure_trackzgrid->Enable(!panoramic);
+  if (auto *scrolled = dynamic_cast<wxScrolled<wxPanel> *>(page)) {
+    scrolled->Layout();
+    scrolled->FitInside();
+  }
+}
+
+void MainFrame::lay_out_lower_view(int layout) {
+  wxSplitterWindow *lower = centre_lr_splitter;
+  if (!lower || !centre_win || !corner_win || !blank_win) return;
+  switch ((lower_view)layout) {
+  case lower_view::blank:
+    corner_win->Hide();
+    centre_win->Hide();
+    if (lower->IsSplit()) lower->Unsplit();
+    if (lower->GetWindow1() == centre_win) lower->ReplaceWindow(centre_win, blank_win);
+    blank_win->Show();
+    lower->ClearBackground();
+    lower->Refresh();
+    lower->Update();
+    break;
+  case lower_view::centre:
+    if (blank_win->IsShown()) blank_win->Hide();
+    if (corner_win->IsShown()) corner_win->Hide();
+    if (lower->IsSplit()) lower->Unsplit();
+    if (lower->GetWindow1() == blank_win) lower->ReplaceWindow(blank_win, centre_win);
+    if (!centre_win->IsShown()) centre_win->Show();
+    break;
+  case lower_view::centre_and_corner:
+    if (blank_win->IsShown()) blank_win->Hide();
+    if (!lower->IsSplit()) lower->SplitVertically(centre_win, corner_win);
+    centre_win->Show();
+    corner_win->Show();
+    break;
+  }
 }

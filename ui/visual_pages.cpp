@@ -1,47 +1,37 @@
-// The visual notebook's pages. The indices are fixed (RES_CURRENT_VISUAL_PAGE): 0-4
-// always, 5 and 6 with the pressure task, 7 with the spine task (which start-up turns
-// the pressure task on for). The Ortho, Reslice, Pressure and Spine pages hold the
-// widgets that turn and move their reslice planes and the buttons that save a plane's
-// image; the rest of their controls land with the pages themselves.
+// The visual notebook's pages, built in index order. The indices are fixed
+// (RES_CURRENT_VISUAL_PAGE): the Pressure and Panorama pages are taken out of the
+// notebook again without the pressure task, the Spine page without the spine task,
+// so a page never moves to another index. A page taken out still exists with its
+// controls; it is never shown.
 
 #include "app/control_ids.h"
+#include "app/logic/visual_page_rules.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
-#include "views/trackball.h"
+#include "resources/res_watch.h"
+#include "ui/visual_page_parts.h"
 #include "views/trackgrid.h"
 
 #include <wx/button.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace {
 
-wxScrolledWindow *add_visual_page(wxNotebook *book, const wxString &title) {
-  auto *page = new wxScrolledWindow(book, wxID_ANY);
-  page->SetScrollRate(5, 5);
-  book->AddPage(page, title, false);
+wxScrolled<wxPanel> *make_page(wxNotebook *book, int index) {
+  auto *page = new wxScrolled<wxPanel>(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
+  page->SetScrollRate(10, 10);
+  book->AddPage(page, visual_page_table[index].title, false);
   return page;
 }
 
-void add_centred(wxSizer *sizer, wxWindow *window) { sizer->Add(window, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5); }
-
-void add_caption(wxSizer *sizer, wxWindow *page, const wxString &text) {
-  add_centred(sizer, new wxStaticText(page, wxID_ANY, text));
-}
-
-// Two widgets side by side in the page's two-column grid, their captions below.
-void add_pair(wxSizer *grid, wxWindow *page, wxWindow *left, wxWindow *right, const wxString &left_caption,
-              const wxString &right_caption) {
-  add_centred(grid, left);
-  add_centred(grid, right);
-  add_caption(grid, page, left_caption);
-  add_caption(grid, page, right_caption);
-}
-
-void finish_page(wxScrolledWindow *page, wxSizer *sizer) {
+void finish_page(wxScrolled<wxPanel> *page, wxSizer *sizer) {
   page->SetSizer(sizer);
+  page->Layout();
   page->FitInside();
 }
 
@@ -49,58 +39,58 @@ void finish_page(wxScrolledWindow *page, wxSizer *sizer) {
 
 void MainFrame::CreateVisualPages(wxNotebook *book) {
   const int w = SizeToPixels(wxSize(50, 50)).x;
-  add_visual_page(book, "Blank");
-
-  wxScrolledWindow *ortho = add_visual_page(book, "Ortho");
-  auto *ortho_sizer = new wxBoxSizer(wxVERTICAL);
-  auto *ortho_grid = new wxFlexGridSizer(2, 0, 0);
-  ortho_left_trackgrid = new trackgrid(2, ortho, -1, wxDefaultPosition, wxSize(w, w), 0, "trackgrid");
-  ortho_right_trackgrid = new trackgrid(1, ortho, -1, wxDefaultPosition, wxSize(w, w), 0, "trackgrid");
-  add_pair(ortho_grid, ortho, ortho_left_trackgrid, ortho_right_trackgrid, "Translate left", "Translate right");
-  ortho_left_trackzgrid = new trackzgrid(2, ortho, -1, wxDefaultPosition, wxSize(w, w / 5), 0, "trackzgrid");
-  ortho_right_trackzgrid = new trackzgrid(1, ortho, -1, wxDefaultPosition, wxSize(w, w / 5), 0, "trackzgrid");
-  add_pair(ortho_grid, ortho, ortho_left_trackzgrid, ortho_right_trackzgrid, "Offset left", "Offset right");
-  ortho_sizer->Add(ortho_grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-  add_centred(ortho_sizer, new wxButton(ortho, ID_ORTHO_SAVE_LEFT, " Save left"));
-  add_centred(ortho_sizer, new wxButton(ortho, ID_ORTHO_SAVE_RIGHT, " Save right"));
-  finish_page(ortho, ortho_sizer);
-
-  wxScrolledWindow *reslice = add_visual_page(book, "Reslice");
-  auto *reslice_sizer = new wxBoxSizer(wxVERTICAL);
-  auto *reslice_grid = new wxFlexGridSizer(2, 0, 0);
-  reslice_trackball = new trackball(0, reslice, -1, wxDefaultPosition, wxSize(w, w), 0, "trackball");
-  reslice_trackgrid = new trackgrid(0, reslice, -1, wxDefaultPosition, wxSize(w, w), 0, "trackgrid");
-  add_pair(reslice_grid, reslice, reslice_trackball, reslice_trackgrid, "Rotate", "Translate in plane");
-  reslice_sizer->Add(reslice_grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-  reslice_trackzgrid = new trackzgrid(0, reslice, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-  add_centred(reslice_sizer, reslice_trackzgrid);
-  add_caption(reslice_sizer, reslice, "Translate normal to plane");
-  add_centred(reslice_sizer, new wxButton(reslice, ID_RESLICE_SAVE, " Save reslice "));
-  finish_page(reslice, reslice_sizer);
-
-  add_visual_page(book, "Volume");
-  add_visual_page(book, "Thickness");
-  if (res->RES_PRESSURE_TASK->read(nullptr)) {
-    wxScrolledWindow *pressure = add_visual_page(book, "Pressure");
+  const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
+  const bool spine = res->RES_SPINE_TASK->read(nullptr);
+  ortho_proc = new pmf_functor<MainFrame>(this, &MainFrame::OrthoChanged);
+  reslice_proc = new pmf_functor<MainFrame>(this, &MainFrame::ResliceChanged);
+  for (int index = VISUAL_BLANK; index <= VISUAL_SPINE; ++index) {
+    wxScrolled<wxPanel> *page = make_page(book, index);
+    visual_page_windows[index] = page;
+    if ((index == VISUAL_PRESSURE || index == VISUAL_PANORAMA) && !pressure) book->RemovePage(book->GetPageCount() - 1);
+    if (index == VISUAL_SPINE && !spine) book->RemovePage(book->GetPageCount() - 1);
     auto *sizer = new wxBoxSizer(wxVERTICAL);
-    pressure_trackzgrid = new trackzgrid(3, pressure, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-    add_centred(sizer, pressure_trackzgrid);
-    add_centred(sizer, new wxButton(pressure, ID_PRESSURE_RESLICE_SAVE, " Save image "));
-    finish_page(pressure, sizer);
-    wxScrolledWindow *panorama = add_visual_page(book, "Panorama");
-    auto *panorama_sizer = new wxBoxSizer(wxVERTICAL);
-    panorama_status = new wxStaticText(panorama, wxID_ANY, "Data appears to be 3D,\nnot panoramic");
-    panorama_sizer->Add(panorama_status, 0, wxALL, 5);
-    add_centred(panorama_sizer, new wxButton(panorama, ID_PANORAMA_RELATIVE, " Toggle alignment "));
-    add_centred(panorama_sizer, new wxButton(panorama, ID_PANORAMA_SAVE, " Save panorama "));
-    finish_page(panorama, panorama_sizer);
+    switch (index) {
+    case VISUAL_BLANK:
+      sizer->Add(new wxStaticText(page, wxID_ANY, "No reslice"), 0, wxALL, 5);
+      break;
+    case VISUAL_ORTHO:
+      build_ortho_page(page, sizer);
+      break;
+    case VISUAL_RESLICE:
+      build_reslice_page(page, sizer);
+      break;
+    case VISUAL_PRESSURE:
+      pressure_trackzgrid = new trackzgrid(3, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
+      add_centred(sizer, pressure_trackzgrid);
+      add_centred(sizer, new wxButton(page, ID_PRESSURE_RESLICE_SAVE, " Save image "));
+      break;
+    case VISUAL_PANORAMA:
+      panorama_status = new wxStaticText(page, wxID_ANY, "Data appears to be 3D,\nnot panoramic");
+      sizer->Add(panorama_status, 0, wxALL, 5);
+      add_centred(sizer, new wxButton(page, ID_PANORAMA_RELATIVE, " Toggle alignment "));
+      add_centred(sizer, new wxButton(page, ID_PANORAMA_SAVE, " Save panorama "));
+      break;
+    case VISUAL_SPINE:
+      spine_trackzgrid = new trackzgrid(3, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
+      add_centred(sizer, spine_trackzgrid);
+      add_centred(sizer, new wxButton(page, ID_SPINE_RESLICE_SAVE, " Save image "));
+      break;
+    default:
+      break;
+    }
+    finish_page(page, sizer);
   }
-  if (res->RES_SPINE_TASK->read(nullptr)) {
-    wxScrolledWindow *spine = add_visual_page(book, "Spine");
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    spine_trackzgrid = new trackzgrid(3, spine, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-    add_centred(sizer, spine_trackzgrid);
-    add_centred(sizer, new wxButton(spine, ID_SPINE_RESLICE_SAVE, " Save image "));
-    finish_page(spine, sizer);
-  }
+}
+
+void MainFrame::watch_visual(base_res_t *r, base_functor *proc) { watch_resource(r, proc, &visual_watched); }
+
+void MainFrame::release_visual_pages() {
+  // Each page's procedure goes from every resource before it is deleted.
+  for (base_functor *proc : {ortho_proc, reslice_proc})
+    if (proc) unwatch_resources(proc, visual_watched);
+  visual_watched.clear();
+  delete ortho_proc;
+  delete reslice_proc;
+  ortho_proc = reslice_proc = nullptr;
+  document_objects.reslice_size_read = nullptr;
 }

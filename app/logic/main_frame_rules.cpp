@@ -1,4 +1,5 @@
 #include "app/logic/main_frame_rules.h"
+#include "app/logic/visual_page_rules.h"
 
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
@@ -50,9 +51,9 @@ int task_page_at(long index, bool pressure_task, bool spine_task) {
 }
 
 void reslice_planes_of_page(int visual_kind, bool needed[4]) {
-  needed[0] = visual_kind == VISUAL_RESLICE;
-  needed[1] = needed[2] = visual_kind == VISUAL_ORTHO;
-  needed[3] = visual_kind == VISUAL_PRESSURE || visual_kind == VISUAL_SPINE;
+  const bool known = visual_kind >= VISUAL_BLANK && visual_kind <= VISUAL_SPINE;
+  for (int k = 0; k < 4; ++k)
+    needed[k] = known && visual_page_table[visual_kind].planes[k];
 }
 
 see_outcome see_switch_rule(see_switch which, long lock, long tool, int task_page) {

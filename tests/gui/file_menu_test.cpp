@@ -4,6 +4,8 @@
 
 #include "analysis/reslice_internals.h"
 #include "shell_fixture.h"
+
+#include "app/control_ids.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
@@ -389,10 +391,13 @@ TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
     return p ? std::vector<unsigned char>(p, p + e->built_width * e->built_height) : std::vector<unsigned char>();
   };
   EXPECT_EQ(plane.engine, nullptr);
-  res->RES_BUF_CURRENT_FRAME->write(10); // the plane takes its place from the middle frame
   command(ID_VISUAL_RESLICE);
   ASSERT_EQ(main_win->visual_notebook->GetSelection(), 2);
   ASSERT_NE(plane.engine, nullptr);
+  // Loading placed the plane at the first frame; it goes to the middle one.
+  res->RES_BUF_CURRENT_FRAME->write(10);
+  wxCommandEvent locate(wxEVT_BUTTON, ID_RESLICE_LOCATE);
+  main_win->GetEventHandler()->ProcessEvent(locate);
   EXPECT_FALSE(image().empty());
 
   // A data file's line: an oblique plane of 200 x 150 pixels through the series.
@@ -429,6 +434,42 @@ TEST_F(file_menu_gui, reslice_lines_move_the_plane_and_undo_puts_it_back) {
   EXPECT_EQ(plane.engine, nullptr);
   EXPECT_NE(res->RES_RESLICE->read(nullptr)[1].engine, nullptr);
   EXPECT_EQ(plane.width, 200);
+}
+
+// A data file's placement of the free plane outlives the frames loaded with it,
+// on a first open and on opening the file again after the plane was moved; the
+// size sliders show the size read, and " Locate to current frame " discards it.
+TEST_F(file_menu_gui, a_data_files_free_plane_survives_the_frames_loaded_with_it) {
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  const vertex3d saved(0.4, 0.3, 7.5);
+  auto expect_saved_placement = [&] {
+    EXPECT_NEAR((plane.centre - saved).length(), 0, 1e-9);
+    EXPECT_NEAR((plane.normal - vertex3d(0, 0, 1)).length(), 0, 1e-9);
+    EXPECT_EQ(plane.width, 256);
+    EXPECT_EQ(plane.height, 200);
+    EXPECT_EQ(main_win->reslice_width_slider->GetValue(), 256);
+    EXPECT_EQ(main_win->reslice_height_slider->GetValue(), 200);
+  };
+  open_posed();
+  expect_document(120, path("posed.dq"));
+  expect_saved_placement();
+  command(ID_VISUAL_RESLICE);
+  ASSERT_NE(plane.engine, nullptr);
+  expect_saved_placement();
+
+  plane.set_reslice_plane_position({1, 0, 0}, {1, 2, 3}, {0, 1, 0}, true);
+  command(ID_VISUAL_BLANK);
+  box_answer = wxID_OK; // the moved plane is an unsaved change
+  choose_file(dir / "posed.dq", 0);
+  command(ID_FILE_OPEN);
+  expect_document(120, path("posed.dq"));
+  expect_saved_placement();
+
+  command(ID_VISUAL_RESLICE);
+  res->RES_BUF_CURRENT_FRAME->write(60);
+  wxCommandEvent locate(wxEVT_BUTTON, ID_RESLICE_LOCATE);
+  main_win->GetEventHandler()->ProcessEvent(locate);
+  EXPECT_GT((plane.centre - saved).length(), 1e-3);
 }
 
 } // namespace
