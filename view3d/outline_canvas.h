@@ -147,8 +147,9 @@ protected:
                   unsigned translucent_occlusion);
   // The internal format a texture needs to take a copy of the window's depth buffer.
   GLenum window_depth_format();
-  // A viewport-sized 2D texture, clamped to its edges, left bound to unit 0's target.
-  GLuint make_screen_texture(GLenum internal_format, GLenum filter);
+  // A viewport-sized 2D texture (or width × height when given), clamped to its
+  // edges, left bound to unit 0's target.
+  GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
 
 private:
   void InitGL();

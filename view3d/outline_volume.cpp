@@ -30,32 +30,6 @@ void delete_texture(GLuint *t) {
   *t = 0;
 }
 
-GLuint target_texture(GLenum internal, GLenum format, GLenum type, GLenum filter, int w, int h) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, type, nullptr);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return t;
-}
-
-GLenum depth_type(GLenum format) {
-  switch (format) {
-  case GL_DEPTH24_STENCIL8:
-    return GL_UNSIGNED_INT_24_8;
-  case GL_DEPTH_COMPONENT16:
-    return GL_UNSIGNED_SHORT;
-  case GL_DEPTH_COMPONENT32F:
-    return GL_FLOAT;
-  default:
-    return GL_UNSIGNED_INT;
-  }
-}
-
 GLenum depth_attachment(GLenum format) {
   return format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
 }
@@ -131,10 +105,9 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   const GLenum depth_format = window_depth_format();
-  GLuint colour = target_texture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR, W, H);
-  GLuint depth =
-      target_texture(depth_format, depth_format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT,
-                     depth_type(depth_format), GL_NEAREST, W, H);
+  GLuint colour = make_screen_texture(GL_RGBA32F, GL_LINEAR, W, H);
+  GLuint depth = make_screen_texture(depth_format, GL_NEAREST, W, H);
+  glBindTexture(GL_TEXTURE_2D, 0);
   auto release_targets = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);

@@ -6,6 +6,7 @@
 
 #include "analysis/reslice_internals.h"
 #include "app/kelmorant.h"
+#include "core/contour.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
@@ -179,8 +180,16 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
       if (k < long(bufp->positions.size())) pose = bufp->positioncp(k);
       if (contour_masking) {
         for (int i : objects) {
-          auto rows = res->RES_SURFACE->value[i]->intersection(int(k), nullptr, int(st.xy_skip), 0);
-          if (rows) apply_inside_runs(*rows, nxr, nyr, reduced.data(), mode, invert, i, output.data());
+          const surface_interp *s = res->RES_SURFACE->value[i];
+          if (!antialias) {
+            auto rows = s->intersection(int(k), nullptr, int(st.xy_skip), 0);
+            if (rows) apply_inside_runs(*rows, nxr, nyr, reduced.data(), mode, invert, i, output.data());
+            continue;
+          }
+          std::unique_ptr<contour_set> cut = s->intersection_contour(int(k), nullptr, int(st.xy_skip), 0.0, 0.1);
+          if (std::unique_ptr<int16_t[]> map = cut ? cut->region(3, false) : nullptr)
+            apply_distance_map(map.get(), cut->left, cut->top, cut->width, cut->height, nxr, nyr, reduced.data(), mode,
+                               invert, i, output.data());
         }
       } else if (pose.get()) {
         const matrix16d F = matrix16d().forward(pose.get()) * view.calibration;

@@ -83,6 +83,19 @@ TEST(volume_layers, coverage_writes_partial_masks_and_far_texels_count_by_invers
   EXPECT_EQ(v[0], 0);
 }
 
+TEST(volume_layers, a_distance_map_covers_texels_by_their_distance_inside) {
+  // Twelfths of a texel: two texels out, half a texel out, a texel in; the map
+  // starts one texel left of the layer.
+  const int16_t map[4] = {0, -24, -6, 12};
+  const unsigned char reduced[3] = {90, 90, 90};
+  unsigned char mask[6] = {90, 255, 90, 255, 90, 255};
+  apply_distance_map(map, -1, 0, 4, 1, 3, 1, reduced, layer_mode::alpha_mask, false, 0, mask);
+  EXPECT_EQ(std::vector<unsigned char>(mask, mask + 6), (std::vector<unsigned char>{90, 255, 90, 128, 90, 0}));
+  unsigned char labels[6] = {90, 0, 90, 0, 90, 0};
+  apply_distance_map(map, -1, 0, 4, 1, 3, 1, reduced, layer_mode::object_colours, false, 4, labels);
+  EXPECT_EQ(std::vector<unsigned char>(labels, labels + 6), (std::vector<unsigned char>{90, 0, 90, 0, 90, 5}));
+}
+
 TEST(volume_layers, level_boxes_grow_by_a_texel_and_scale_to_the_texture) {
   level_boxes b;
   b.reset(4, 4, 3);

@@ -88,6 +88,25 @@ void apply_coverage(double q, unsigned char v, layer_mode mode, bool invert, uns
   }
 }
 
+void apply_distance_map(const int16_t *map, long left, long top, long width, long height, long nxr, long nyr,
+                        const unsigned char *reduced, layer_mode mode, bool invert, int object, unsigned char *out) {
+  const int stride = mode == layer_mode::one_channel ? 1 : 2;
+  for (long row = 0; row < height; ++row)
+    for (long col = 0; col < width; ++col) {
+      const long i = left + col, j = top + row;
+      if (i < 0 || j < 0 || i >= nxr || j >= nyr) continue;
+      const int g = map[row * width + col];
+      if (g < -11) continue;
+      const double q = std::min((g + 12) / 12.0, 1.0);
+      const long t = j * nxr + i;
+      if (mode == layer_mode::object_colours) {
+        if (q > 0.5) out[2 * t + 1] = (unsigned char)(object + 1);
+      } else {
+        apply_coverage(q, reduced[t], mode, invert, out + t * stride);
+      }
+    }
+}
+
 double distance_coverage(double delta, bool antialias) {
   const double q = 0.5 - delta;
   if (antialias) return std::clamp(q, 0.0, 1.0);

@@ -35,6 +35,13 @@ void apply_inside_runs(const std::vector<std::vector<int32_t>> &rows, long nxr, 
 // Coverage q (1 inside) of one texel, by the write rule of its mode.
 void apply_coverage(double q, unsigned char v, layer_mode mode, bool invert, unsigned char *texel);
 
+// A surface's cut as a distance map (twelfths of a texel, positive inside) over
+// the box left, top, width × height of the layer: each texel of the box within
+// the layer and less than a texel outside takes its coverage; with object colours
+// a texel more than half covered takes the object's label.
+void apply_distance_map(const int16_t *map, long left, long top, long width, long height, long nxr, long nyr,
+                        const unsigned char *reduced, layer_mode mode, bool invert, int object, unsigned char *out);
+
 // Distance masking: the coverage of a texel at signed distance δ (in texels,
 // positive outside) from the surface.
 double distance_coverage(double delta, bool antialias);
