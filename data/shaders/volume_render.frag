@@ -113,7 +113,16 @@ vec3 shade(vec3 t, vec3 colour, vec3 material, float opacity) {
   // Fade from unshaded to shaded over the threshold's width (narrower with clarity).
   float w = smoothstep(gradient_threshold, gradient_threshold * (2.0 - 0.8 * clamp(gradient_clarity, 0.0, 1.0)),
                        strength);
-  vec3 lit = colour * (lighting.w + diffuse) + vec3(highlight);
+  // Ambient light is shut out by opaque data within `occlusion` voxels around.
+  float ambient = lighting.w;
+  if (occlusion > 0) {
+    float r = float(occlusion), shut = 0.0;
+    shut += texture(texmap1, level(t + r * gradient_x)).a + texture(texmap1, level(t - r * gradient_x)).a;
+    shut += texture(texmap1, level(t + r * gradient_y)).a + texture(texmap1, level(t - r * gradient_y)).a;
+    shut += texture(texmap1, level(t + r * gradient_z)).a + texture(texmap1, level(t - r * gradient_z)).a;
+    ambient *= 1.0 - 0.5 * shut / 6.0;
+  }
+  vec3 lit = colour * (ambient + diffuse) + vec3(highlight);
   return mix(colour, lit, w);
 }
 
