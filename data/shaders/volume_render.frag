@@ -56,12 +56,12 @@ out vec4 fragment_data3;
 out vec4 fragment_data4;
 #endif
 
-// Outside the draw box, on the far side of the reslice plane, or on the wrong
+// Outside the draw box, on the side of the reslice plane its normal points to, or on the wrong
 // side of the landmark sphere (a negative radius keeps only the outside).
 bool cropped(vec3 t) {
   vec3 lo = min(front_planes, back_planes), hi = max(front_planes, back_planes);
   if (any(lessThan(t, lo)) || any(greaterThan(t, hi))) return true;
-  if (dot(reslice_plane.xyz, t) + reslice_plane.w < 0.0) return true;
+  if (dot(reslice_plane.xyz, t) > reslice_plane.w) return true;
   vec3 d = (t - landmark) / landmark_radius;
   return landmark_radius.x > 0.0 ? dot(d, d) > 1.0 : dot(d, d) < 1.0;
 }

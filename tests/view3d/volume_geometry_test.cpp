@@ -87,12 +87,19 @@ TEST(volume_geometry, the_reslice_plane_becomes_a_texture_space_plane_through_it
   matrix16d V;
   V.set_t(vertex3d(1, 0, 0));
   const std::array<double, 4> p = reslice_crop_plane(vertex3d(1, 0, 0), -2, V, 2, 4, 8);
-  // Texture x 0.5 lies on the plane; beyond it is kept, before it cut.
-  EXPECT_NEAR(p[0] * 0.5 + p[3], 0, 1e-12);
-  EXPECT_GT(p[0] * 0.9 + p[3], 0);
-  EXPECT_LT(p[0] * 0.1 + p[3], 0);
+  // a = 2, l = 2, constant −(1 − 2)/2: texture x 0.5 lies on the plane; the
+  // side against the normal (x below 2 cm) is kept, the side it points to cut.
+  EXPECT_DOUBLE_EQ(p[0], 1);
+  EXPECT_DOUBLE_EQ(p[3], 0.5);
+  EXPECT_LE(p[0] * 0.1, p[3]);
+  EXPECT_GT(p[0] * 0.9, p[3]);
   EXPECT_DOUBLE_EQ(p[1], 0);
   EXPECT_DOUBLE_EQ(p[2], 0);
+  // A tilted plane through the volume's corner (1, 0, 0) has constant 0.
+  const vertex3d n = vertex3d(1, 1, 0).norm();
+  const std::array<double, 4> q = reslice_crop_plane(n, -n.dot(vertex3d(1, 0, 0)), V, 2, 4, 8);
+  EXPECT_NEAR(q[3], 0, 1e-12);
+  EXPECT_NEAR(q[0] / q[1], 0.5, 1e-12);
 }
 
 TEST(volume_geometry, the_slice_range_is_a_whole_number_of_steps_around_the_points) {

@@ -17,8 +17,9 @@ std::array<double, 4> reslice_crop_plane(const vertex3d &n, double o, const matr
   const double a = n.dot(V.get_x()) * ex, b = n.dot(V.get_y()) * ey, c = n.dot(V.get_z()) * ez;
   const double l = std::sqrt(a * a + b * b + c * c);
   if (l == 0) return {0, 0, 0, 1};
-  // a·t + d is the signed distance of the world point of t from the plane, scaled.
-  return {a / l, b / l, c / l, (n.dot(V.get_t()) + o) / l};
+  // (a, b, c)·t − d is the signed distance of the world point of t from the
+  // plane, scaled; the side against the normal (negative) is kept.
+  return {a / l, b / l, c / l, -(n.dot(V.get_t()) + o) / l};
 }
 
 volume_box draw_box(const volume_box &crop, bool narrow, const volume_box &visible, const volume_sphere &sphere) {

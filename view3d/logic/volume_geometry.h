@@ -26,7 +26,7 @@ struct volume_sphere {
 volume_sphere landmark_sphere(const vertex3d &centre, double radius_setting, bool invert, double ex, double ey,
                               double ez);
 
-// The plane (a, b, c, d) in texture coordinates that keeps a·t + d ≥ 0, from a
+// The plane (a, b, c, d) in texture coordinates that keeps a·t ≤ d, from a
 // reslice plane with unit normal n and constant o (n·p + o = 0) and the volume to
 // world transform V.
 std::array<double, 4> reslice_crop_plane(const vertex3d &n, double o, const matrix16d &V, double ex, double ey,
