@@ -7,6 +7,7 @@
 
 #include "scene_fixture.h"
 
+#include "analysis/reslice_internals.h"
 #include "core/volume_object.h"
 #include "support/scripted_port.h"
 #include "view3d/outline_volume.h"
@@ -179,6 +180,49 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
     }
   EXPECT_EQ(plus_side, 0);
   EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+}
+
+TEST_F(volume_test, freehand_frames_go_through_a_private_plane_into_the_same_ball) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels none = bare();
+  // The same posed frames without a regular spacing: a private reslice plane
+  // lays them out again, moved from slice to slice through the engine.
+  install_reslice_engine();
+  res->RES_ZSCALE->write_no_changeprocs(0.0);
+  base_res_t::make_pending_writes_happen();
+  const screenshot_pixels p = canvas->window_pixels();
+  const volume_render_state &st = volume_state();
+  ASSERT_NE(st.volume_texture, 0u);
+  ASSERT_TRUE(st.last_reslice);
+  ASSERT_EQ(st.nz, n);
+
+  // Layer k lies in the plane of frame k.
+  const vertex3d normal = (world(vertex3d(0, 0, 1)) - world(vertex3d(0, 0, 0))).norm();
+  for (long k : {0L, 20L, 40L, n - 1L}) {
+    const vertex3d layer = st.V * vertex3d(0, 0, double(k) * st.dz);
+    EXPECT_NEAR((layer - world(vertex3d(0, 0, double(k) * spacing))).dot(normal), 0, 0.01 * spacing) << k;
+  }
+
+  // As many texels of the ball's level as the stack has ball voxels.
+  const std::vector<unsigned char> t = texture_bytes(1);
+  const long texels = std::count_if(t.begin(), t.end(), [](unsigned char v) { return v >= 150; });
+  const long voxels = std::count_if(ball.begin(), ball.end(), [](unsigned char v) { return v >= 150; });
+  ASSERT_GT(voxels, 1000);
+  EXPECT_NEAR(double(texels) / double(voxels), 1, 0.1) << texels << " of " << voxels;
+
+  // And it draws the same disc.
+  const std::vector<bool> d = drawn(p, none);
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  long both = 0, either = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const bool in_disc = std::hypot(x + 0.5 - c.x, y + 0.5 - c.y) < R, on = d[size_t(y) * p.width + x];
+      both += in_disc && on;
+      either += in_disc || on;
+    }
+  EXPECT_GE(double(both) / double(either), 0.85) << both << " of " << either;
 }
 
 TEST_F(volume_test, a_landmark_sphere_keeps_only_the_data_near_the_landmark) {
