@@ -8,6 +8,7 @@
 #include "scene_fixture.h"
 
 #include "analysis/reslice_internals.h"
+#include "core/reslice_info.h"
 #include "core/volume_object.h"
 #include "support/scripted_port.h"
 #include "view3d/outline_volume.h"
@@ -167,6 +168,35 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   const vertex2d dir(plus.x - c.x, plus.y - c.y);
   ASSERT_GT(std::hypot(dir.x, dir.y), 5) << "the view looks along the volume's x axis";
   res->RES_VOLUME_CROP_X_HIGH->write(50.0);
+  const screenshot_pixels q = canvas->window_pixels();
+  const std::vector<bool> e = drawn(q, none);
+  long plus_side = 0, minus_side = 0, minus_disc = 0;
+  for (int y = 0; y < q.height; ++y)
+    for (int x = 0; x < q.width; ++x) {
+      const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
+      if (std::hypot(dx, dy) > 0.9 * R) continue;
+      const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
+      if (along > 3) plus_side += e[size_t(y) * q.width + x];
+      if (along < -3) minus_side += e[size_t(y) * q.width + x], ++minus_disc;
+    }
+  EXPECT_EQ(plus_side, 0);
+  EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+}
+
+TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_points_to) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels none = bare();
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  const vertex3d x_axis = (world(vertex3d(1, 0, 0)) - world(vertex3d(0, 0, 0))).norm();
+  const vertex2d plus = screen(ball_centre() + x_axis);
+  const vertex2d dir(plus.x - c.x, plus.y - c.y);
+  ASSERT_GT(std::hypot(dir.x, dir.y), 5) << "the view looks along the volume's x axis";
+  reslice_info &plane = res->RES_RESLICE->value[0];
+  plane.set_reslice_plane_position(x_axis, ball_centre(), eye_axis(1), false);
+  ASSERT_TRUE(plane.located);
+  res->RES_VOLUME_CROP_RESLICE->write(true);
   const screenshot_pixels q = canvas->window_pixels();
   const std::vector<bool> e = drawn(q, none);
   long plus_side = 0, minus_side = 0, minus_disc = 0;
