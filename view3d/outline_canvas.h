@@ -18,7 +18,9 @@
 
 #include <vector>
 
+class reslice_internals;
 class shader;
+struct render_quality;
 struct texture_kind;
 class qz_fonts;
 struct screenshot_pixels;
@@ -145,8 +147,9 @@ protected:
                   unsigned translucent_occlusion);
   // The internal format a texture needs to take a copy of the window's depth buffer.
   GLenum window_depth_format();
-  // A viewport-sized 2D texture, clamped to its edges, left bound to unit 0's target.
-  GLuint make_screen_texture(GLenum internal_format, GLenum filter);
+  // A viewport-sized 2D texture (or width × height when given), clamped to its
+  // edges, left bound to unit 0's target.
+  GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
 
 private:
   void InitGL();
@@ -204,7 +207,19 @@ private:
   void draw_label(const wxString &text, const vertex3d &at, const vertex3d &offset, const float *colour,
                   bool peeling = false);
   void depth_of_field();
-  void volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
+  // The volume of the Volume page over the scene drawn so far (outline_volume*.cpp).
+  // With reset it deletes the kept textures instead and draws nothing. True when
+  // it drew.
+  bool volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
+  // Its stages: the data texture (false with the GL error when the graphics memory
+  // ran out ten times), the maps and visible box, the window's depth as W × H
+  // (scaled down by s), the slices, and the GL state the other passes expect.
+  bool build_volume_texture(reslice_internals *engine, GLenum *error);
+  void build_volume_maps(bool object_colours);
+  void copy_volume_depth(GLuint fbo, GLuint depth, GLenum depth_format, int W, int H, long s);
+  void draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth, int W, int H, const render_quality &q,
+                          bool object_colours);
+  void restore_volume_state();
 };
 
 // The canvas's static event table, in binding order.

@@ -101,7 +101,7 @@ GLenum outline_canvas::window_depth_format() {
   return GL_DEPTH_COMPONENT32;
 }
 
-GLuint outline_canvas::make_screen_texture(GLenum internal_format, GLenum filter) {
+GLuint outline_canvas::make_screen_texture(GLenum internal_format, GLenum filter, int width, int height) {
   GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE;
   switch (internal_format) {
   case GL_DEPTH24_STENCIL8:
@@ -131,8 +131,8 @@ GLuint outline_canvas::make_screen_texture(GLenum internal_format, GLenum filter
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(filter));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), view.viewport.width, view.viewport.height, 0, format, type,
-               nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), width < 0 ? view.viewport.width : width,
+               height < 0 ? view.viewport.height : height, 0, format, type, nullptr);
   return t;
 }
 

@@ -11,9 +11,11 @@ uniform sampler2D texdepth;
 out vec4 fragment_colour;
 
 void main() {
-  // The textures are of the view's size: one texel per pixel, read as it is.
-  ivec2 at = clamp(ivec2(gl_FragCoord.xy), ivec2(0), ivec2(viewsize) - 1);
-  vec4 c = update_rgba != 0 ? texelFetch(texrgba, at, 0) : vec4(0.0);
+  // Read where the pixel falls on the texture, so a texture of another size than
+  // the target (the volume's smaller targets) is scaled; at equal sizes this is
+  // one texel per pixel, read as it is.
+  vec2 at = gl_FragCoord.xy / viewsize;
+  vec4 c = update_rgba != 0 ? texture(texrgba, at) : vec4(0.0);
   fragment_colour = update_rgba == 2 ? vec4(c.rgb, 1.0 - c.a) : c;
-  gl_FragDepth = update_depth != 0 ? texelFetch(texdepth, at, 0).r : gl_FragCoord.z;
+  gl_FragDepth = update_depth != 0 ? texture(texdepth, at).r : gl_FragCoord.z;
 }

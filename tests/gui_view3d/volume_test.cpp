@@ -1,0 +1,497 @@
+// Volume rendering on the Volume page, read back from a 256 × 256 view: a ball of
+// level 200 in a 64³ stack (tests/data/make/make_volume_ball.py) drawn opaque
+// above level 100 covers its disc; the crop box, a landmark sphere, opaque
+// surfaces, surface masks and object colours act on it; failures of the depth
+// copy and of the graphics memory are told once; a cancelled build leaves its
+// unreached layers empty.
+
+#include "scene_fixture.h"
+
+#include "analysis/reslice_internals.h"
+#include "core/reslice_info.h"
+#include "core/volume_object.h"
+#include "support/scripted_port.h"
+#include "view3d/outline_volume.h"
+
+#include <wx/wfstream.h>
+#include <wx/zstream.h>
+
+namespace {
+
+constexpr int n = 64;
+constexpr double spacing = 0.05; // cm
+
+std::vector<unsigned char> ball_stack() {
+  wxFileInputStream file(KEL_TEST_DATA "/volume/ball64.raw.gz");
+  wxZlibInputStream z(file, wxZLIB_GZIP);
+  std::vector<unsigned char> v(size_t(n) * n * n);
+  z.Read(v.data(), v.size());
+  EXPECT_EQ(z.LastRead(), v.size());
+  return v;
+}
+
+} // namespace
+
+class volume_test : public scene_fixture {
+protected:
+  std::vector<unsigned char> ball;
+
+  void SetUp() override {
+    scene_fixture::SetUp();
+    set_ui_port(&port);
+    volume_state() = volume_render_state();
+  }
+  void TearDown() override {
+    if (canvas) {
+      canvas->view.need_volume_reset = true;
+      canvas->window_pixels();
+    }
+    set_ui_port(nullptr);
+    scene_fixture::TearDown();
+  }
+  scripted_port port;
+
+  // A stack of `frames` frames of w × h at `spacing` apart along z, then the
+  // Volume page with a blue transfer function opaque from level 100.
+  void load_stack(int w, int h, int frames, const std::function<int(int, int, int)> &value, bool posed = true) {
+    resource_t &r = *res;
+    r.RES_XSCALE->write_no_changeprocs(spacing);
+    r.RES_YSCALE->write_no_changeprocs(spacing);
+    r.RES_ZSCALE->write_no_changeprocs(spacing);
+    r.RES_RADIANT_SHADOWS->write_no_changeprocs(false);
+    r.RES_SEE_OUTLINES->write_no_changeprocs(0L);
+    r.RES_SEE_DRAW->write_no_changeprocs(false);
+    r.RES_SEE_MARK->write_no_changeprocs(false);
+    r.RES_DISPLAY_COG->write_no_changeprocs(false);
+    r.RES_POS_REC->write_no_changeprocs(posed);
+    volume_object *rows = r.RES_VOLUME->value;
+    for (int i = 0; i < 10; ++i)
+      rows[i] = volume_object();
+    rows[0] = {true, colour_t(0, 0, 255), 0, 0, 100, 0, 99};
+    rows[1] = {true, colour_t(0, 0, 255), 255, 0, 100, 0, 100};
+    std::vector<std::vector<float>> poses;
+    for (int k = 0; k < frames; ++k)
+      poses.push_back({0, 0, float(k * spacing), 0, 0, 0});
+    load_posed_frames(w, h, poses, value);
+    r.RES_CURRENT_VISUAL_PAGE->write(3L);
+    base_res_t::make_pending_writes_happen();
+    if (posed) canvas->setup_centre_of_gravity();
+    canvas->view.have_scene = posed;
+  }
+
+  void load_ball() {
+    ball = ball_stack();
+    load_stack(n, n, n, [this](int f, int x, int y) { return ball[(size_t(f) * n + y) * n + x]; });
+  }
+
+  // Volume (frame 0's) coordinates in cm to the world.
+  vertex3d world(const vertex3d &v) const {
+    const float pose[6] = {0, 0, 0, 0, 0, 0};
+    return matrix16d().forward(pose) * canvas->view.calibration * v;
+  }
+  // The ball's centre and radius in the world, and on the screen.
+  vertex3d ball_centre() const { return world(vertex3d(32 * spacing, 32 * spacing, 31.5 * spacing)); }
+  static constexpr double ball_radius = 20 * spacing;
+  vertex2d screen(const vertex3d &p) const {
+    vertex2d s;
+    EXPECT_TRUE(canvas->world_to_click(p, &s));
+    return s;
+  }
+  vertex3d eye_axis(int row) const {
+    const matrix16d &m = canvas->view.modelview;
+    return vertex3d(m.m[row], m.m[4 + row], m.m[8 + row]);
+  }
+  double screen_radius(double r) const {
+    const vertex2d c = screen(ball_centre()), e = screen(ball_centre() + eye_axis(0) * r);
+    return std::hypot(e.x - c.x, e.y - c.y);
+  }
+
+  // The scene without the volume: the crop box squeezed to nothing.
+  screenshot_pixels bare() {
+    const double high = res->RES_VOLUME_CROP_X_HIGH->value;
+    res->RES_VOLUME_CROP_X_HIGH->write(0.0);
+    screenshot_pixels p = canvas->window_pixels();
+    res->RES_VOLUME_CROP_X_HIGH->write(high);
+    return p;
+  }
+  // Pixels that differ from the scene without the volume.
+  static std::vector<bool> drawn(const screenshot_pixels &p, const screenshot_pixels &bare) {
+    std::vector<bool> d(size_t(p.width) * p.height);
+    for (size_t i = 0; i < d.size(); ++i)
+      d[i] = std::abs(p.rgb[3 * i] - bare.rgb[3 * i]) + std::abs(p.rgb[3 * i + 1] - bare.rgb[3 * i + 1]) +
+                 std::abs(p.rgb[3 * i + 2] - bare.rgb[3 * i + 2]) >
+             6;
+    return d;
+  }
+  static bool bluish(const wxColour &c) { return c.Blue() > c.Red() + 40 && c.Blue() > c.Green() + 40; }
+  static bool greenish(const wxColour &c) { return c.Green() > c.Red() + 40 && c.Green() > c.Blue() + 40; }
+
+  // The data texture as bytes, `channels` per texel.
+  std::vector<unsigned char> texture_bytes(int channels) {
+    canvas->SetCurrent(*canvas->context);
+    const volume_render_state &st = volume_state();
+    const long nx = (st.nx - 1) / st.xy_skip + 1, ny = (st.ny - 1) / st.xy_skip + 1, nz = (st.nz - 1) / st.z_skip + 1;
+    std::vector<unsigned char> v(size_t(nx * ny * nz * channels));
+    glBindTexture(GL_TEXTURE_3D, st.volume_texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_3D, 0, channels == 2 ? GL_RG : GL_RED, GL_UNSIGNED_BYTE, v.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_3D, 0);
+    return v;
+  }
+};
+
+TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels p = canvas->window_pixels();
+  ASSERT_NE(volume_state().volume_texture, 0u);
+  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_ball.png", wxBITMAP_TYPE_PNG));
+  const screenshot_pixels none = bare();
+  const std::vector<bool> d = drawn(p, none);
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  ASSERT_GT(R, 30);
+  long both = 0, either = 0, blue = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const bool in_disc = std::hypot(x + 0.5 - c.x, y + 0.5 - c.y) < R, on = d[size_t(y) * p.width + x];
+      both += in_disc && on;
+      either += in_disc || on;
+      blue += on && bluish(at(p, x, y));
+    }
+  EXPECT_GE(double(both) / double(either), 0.9) << both << " of " << either;
+  EXPECT_GT(blue, both / 2);
+
+  // Cropping x at 50 %: the half of the disc towards +x goes, the other stays.
+  const vertex2d plus = screen(ball_centre() + world(vertex3d(1, 0, 0)) - world(vertex3d(0, 0, 0)));
+  const vertex2d dir(plus.x - c.x, plus.y - c.y);
+  ASSERT_GT(std::hypot(dir.x, dir.y), 5) << "the view looks along the volume's x axis";
+  res->RES_VOLUME_CROP_X_HIGH->write(50.0);
+  const screenshot_pixels q = canvas->window_pixels();
+  const std::vector<bool> e = drawn(q, none);
+  long plus_side = 0, minus_side = 0, minus_disc = 0;
+  for (int y = 0; y < q.height; ++y)
+    for (int x = 0; x < q.width; ++x) {
+      const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
+      if (std::hypot(dx, dy) > 0.9 * R) continue;
+      const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
+      if (along > 3) plus_side += e[size_t(y) * q.width + x];
+      if (along < -3) minus_side += e[size_t(y) * q.width + x], ++minus_disc;
+    }
+  EXPECT_EQ(plus_side, 0);
+  EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+}
+
+TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_points_to) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels none = bare();
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  const vertex3d x_axis = (world(vertex3d(1, 0, 0)) - world(vertex3d(0, 0, 0))).norm();
+  const vertex2d plus = screen(ball_centre() + x_axis);
+  const vertex2d dir(plus.x - c.x, plus.y - c.y);
+  ASSERT_GT(std::hypot(dir.x, dir.y), 5) << "the view looks along the volume's x axis";
+  reslice_info &plane = res->RES_RESLICE->value[0];
+  plane.set_reslice_plane_position(x_axis, ball_centre(), eye_axis(1), false);
+  ASSERT_TRUE(plane.located);
+  res->RES_VOLUME_CROP_RESLICE->write(true);
+  const screenshot_pixels q = canvas->window_pixels();
+  const std::vector<bool> e = drawn(q, none);
+  long plus_side = 0, minus_side = 0, minus_disc = 0;
+  for (int y = 0; y < q.height; ++y)
+    for (int x = 0; x < q.width; ++x) {
+      const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
+      if (std::hypot(dx, dy) > 0.9 * R) continue;
+      const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
+      if (along > 3) plus_side += e[size_t(y) * q.width + x];
+      if (along < -3) minus_side += e[size_t(y) * q.width + x], ++minus_disc;
+    }
+  EXPECT_EQ(plus_side, 0);
+  EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+}
+
+TEST_F(volume_test, freehand_frames_go_through_a_private_plane_into_the_same_ball) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels none = bare();
+  // The same posed frames without a regular spacing: a private reslice plane
+  // lays them out again, moved from slice to slice through the engine.
+  install_reslice_engine();
+  res->RES_ZSCALE->write_no_changeprocs(0.0);
+  base_res_t::make_pending_writes_happen();
+  const screenshot_pixels p = canvas->window_pixels();
+  const volume_render_state &st = volume_state();
+  ASSERT_NE(st.volume_texture, 0u);
+  ASSERT_TRUE(st.last_reslice);
+  ASSERT_EQ(st.nz, n);
+
+  // Layer k lies in the plane of frame k.
+  const vertex3d normal = (world(vertex3d(0, 0, 1)) - world(vertex3d(0, 0, 0))).norm();
+  for (long k : {0L, 20L, 40L, n - 1L}) {
+    const vertex3d layer = st.V * vertex3d(0, 0, double(k) * st.dz);
+    EXPECT_NEAR((layer - world(vertex3d(0, 0, double(k) * spacing))).dot(normal), 0, 0.01 * spacing) << k;
+  }
+
+  // As many texels of the ball's level as the stack has ball voxels.
+  const std::vector<unsigned char> t = texture_bytes(1);
+  const long texels = std::count_if(t.begin(), t.end(), [](unsigned char v) { return v >= 150; });
+  const long voxels = std::count_if(ball.begin(), ball.end(), [](unsigned char v) { return v >= 150; });
+  ASSERT_GT(voxels, 1000);
+  EXPECT_NEAR(double(texels) / double(voxels), 1, 0.1) << texels << " of " << voxels;
+
+  // And it draws the same disc.
+  const std::vector<bool> d = drawn(p, none);
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  long both = 0, either = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const bool in_disc = std::hypot(x + 0.5 - c.x, y + 0.5 - c.y) < R, on = d[size_t(y) * p.width + x];
+      both += in_disc && on;
+      either += in_disc || on;
+    }
+  EXPECT_GE(double(both) / double(either), 0.85) << both << " of " << either;
+}
+
+TEST_F(volume_test, a_landmark_sphere_keeps_only_the_data_near_the_landmark) {
+  show(256, 256);
+  load_ball();
+  // On the ball's rim towards the viewer's right, radius setting 10 (0.141 of the x extent).
+  const vertex3d at_mark = ball_centre() + eye_axis(0) * (0.8 * ball_radius);
+  res->RES_LANDMARKS->value->add(at_mark, "volume mark", LMARK_DATA);
+  res->RES_VOLUME_LANDMARK->write(wxString("volume mark"));
+  res->RES_VOLUME_LANDMARK_RADIUS->write(10.0);
+  const screenshot_pixels none = bare();
+  const screenshot_pixels p = canvas->window_pixels();
+  const std::vector<bool> d = drawn(p, none);
+  const vertex2d m = screen(at_mark);
+  const double reach = screen_radius(10 * 0.0141 * n * spacing) + 2;
+  long near = 0, far = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (d[size_t(y) * p.width + x]) (std::hypot(x + 0.5 - m.x, y + 0.5 - m.y) <= reach ? near : far)++;
+  EXPECT_GT(near, 50);
+  EXPECT_EQ(far, 0);
+
+  // A sphere round the whole ball keeps all of it, or inverted none of it.
+  landmarks::iterator mark;
+  ASSERT_TRUE(res->RES_LANDMARKS->value->find("volume mark", &mark));
+  mark->position = ball_centre();
+  res->RES_VOLUME_LANDMARK_RADIUS->write(25.0);
+  for (bool invert : {false, true}) {
+    res->RES_VOLUME_LANDMARK_INVERT->write(invert);
+    const std::vector<bool> e = drawn(canvas->window_pixels(), none);
+    const long count = std::count(e.begin(), e.end(), true);
+    if (invert)
+      EXPECT_EQ(count, 0);
+    else
+      EXPECT_GT(count, 5000);
+  }
+}
+
+TEST_F(volume_test, nothing_is_drawn_without_usable_data) {
+  show(256, 256);
+  struct row {
+    const char *what;
+    int w, h, frames;
+    bool posed;
+    int level;
+  };
+  for (const row &r : {row{"all zero", 16, 16, 8, true, 0}, row{"one frame", 16, 16, 1, true, 200},
+                       row{"one pixel wide", 1, 16, 8, true, 200}, row{"unposed", 16, 16, 8, false, 200}}) {
+    bufp->images.clear();
+    bufp->positions.clear();
+    load_stack(
+        r.w, r.h, r.frames, [&](int, int, int) { return r.level; }, r.posed);
+    canvas->view.need_volume_reset = true;
+    const screenshot_pixels none = bare();
+    canvas->view.need_volume_reset = true;
+    const screenshot_pixels p = canvas->window_pixels();
+    const std::vector<bool> d = drawn(p, none);
+    EXPECT_EQ(std::count(d.begin(), d.end(), true), 0) << r.what;
+    if (r.level) EXPECT_EQ(volume_state().volume_texture, 0u) << r.what;
+  }
+  // A reset with no textures deletes nothing: a texture of someone else's survives.
+  canvas->SetCurrent(*canvas->context);
+  GLuint other = 0;
+  glGenTextures(1, &other);
+  glBindTexture(GL_TEXTURE_2D, other);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  volume_state() = volume_render_state();
+  canvas->view.need_volume_reset = true;
+  canvas->window_pixels();
+  EXPECT_TRUE(glIsTexture(other));
+  EXPECT_EQ(volume_state().volume_texture, 0u);
+  EXPECT_EQ(volume_state().map1_texture, 0u);
+  glDeleteTextures(1, &other);
+}
+
+TEST_F(volume_test, opaque_surfaces_hide_the_volume_unless_the_depth_copy_fails) {
+  show(256, 256);
+  load_ball();
+  canvas->window_pixels();
+  // A red sphere in front of the ball's centre.
+  add_surface(0, moved(icosphere(3, 0.3), ball_centre() + eye_axis(2) * (ball_radius + 0.5)), colour_t(255, 0, 0), 1);
+  canvas->gl = &exhaustible_buffers::calls();
+  res->RES_SEE_DRAW->write(true); // object surfaces are shown with the Draw display
+  screenshot_pixels p = canvas->window_pixels();
+  const vertex2d c = screen(ball_centre() + eye_axis(2) * (ball_radius + 0.5));
+  const vertex2d side = screen(ball_centre() - eye_axis(0) * (0.6 * ball_radius));
+  EXPECT_TRUE(reddish(at(p, int(c.x), int(c.y)))) << at(p, int(c.x), int(c.y)).GetAsString().ToStdString();
+  EXPECT_TRUE(bluish(at(p, int(side.x), int(side.y))));
+
+  const std::string warning =
+      "Not able to blit depth buffer for volume rendering (error 1282).\n - opaque surfaces will be behind volume.";
+  for (int paint = 0; paint < 2; ++paint) {
+    exhaustible_buffers::errors.push_back(GL_INVALID_OPERATION);
+    p = canvas->window_pixels();
+    EXPECT_TRUE(bluish(at(p, int(c.x), int(c.y)))) << paint;
+  }
+  long told = 0;
+  for (const captured_log &e : log.entries())
+    told += e.text == warning && e.level == wxLOG_Warning;
+  EXPECT_EQ(told, 1) << log.dump();
+  EXPECT_TRUE(exhaustible_buffers::errors.empty());
+  // After a reset it is told again.
+  canvas->view.need_volume_reset = true;
+  canvas->window_pixels();
+  exhaustible_buffers::errors.push_back(GL_INVALID_OPERATION);
+  canvas->window_pixels();
+  told = 0;
+  for (const captured_log &e : log.entries())
+    told += e.text == warning;
+  EXPECT_EQ(told, 2);
+}
+
+TEST_F(volume_test, running_out_of_graphics_memory_is_told_once_and_the_next_paint_tries_again) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels none = bare();
+  canvas->gl = &exhaustible_buffers::calls();
+  canvas->view.need_volume_reset = true;
+  const std::string error = "Not enough graphics memory for data for volume rendering (error 1285).";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int i = 0; i < 10; ++i)
+      exhaustible_buffers::errors.push_back(GL_OUT_OF_MEMORY);
+    const screenshot_pixels p = canvas->window_pixels();
+    const std::vector<bool> d = drawn(p, none);
+    EXPECT_EQ(std::count(d.begin(), d.end(), true), 0) << attempt;
+    EXPECT_EQ(volume_state().volume_texture, 0u);
+    EXPECT_TRUE(exhaustible_buffers::errors.empty());
+  }
+  long told = 0;
+  for (const captured_log &e : log.entries())
+    told += e.text == error && e.level == wxLOG_Error;
+  EXPECT_EQ(told, 1) << log.dump();
+  const screenshot_pixels p = canvas->window_pixels();
+  const vertex2d c = screen(ball_centre());
+  EXPECT_TRUE(bluish(at(p, int(c.x), int(c.y))));
+}
+
+TEST_F(volume_test, a_closed_surface_masks_by_its_inside_and_labels_by_its_object) {
+  show(256, 256);
+  load_ball();
+  // A cube of half-side 0.4 cm at the ball's centre, hidden itself on this page.
+  const vertex3d c = ball_centre();
+  test_mesh cube = moved(box(-0.4, 0.4, -0.4, 0.4, 0.4), c);
+  add_surface(0, cube, colour_t(0, 255, 0), 0.99);
+  res->RES_VOLUME_SURFACE->write(0L);
+  res->RES_VOLUME_USE_ALPHA->write(true);
+  // Texels: the centre of the ball, and one far outside the cube.
+  const size_t centre = (size_t(32) * n + 32) * n + 32, corner = (size_t(2) * n + 2) * n + 2;
+  struct row {
+    bool invert;
+    unsigned char centre_mask, corner_mask;
+  };
+  for (const row &r : {row{false, 0, 255}, row{true, 255, 0}}) {
+    res->RES_VOLUME_SURFACE_INVERT->write(r.invert);
+    canvas->view.need_volume_texture = true;
+    canvas->window_pixels();
+    const std::vector<unsigned char> t = texture_bytes(2);
+    EXPECT_EQ(t[2 * centre], 200);
+    EXPECT_EQ(t[2 * centre + 1], r.centre_mask) << r.invert;
+    EXPECT_EQ(t[2 * corner + 1], r.corner_mask) << r.invert;
+  }
+  res->RES_VOLUME_SURFACE_INVERT->write(false);
+  res->RES_VOLUME_OBJECT_COLOURS->write(true);
+  canvas->view.need_volume_texture = true;
+  screenshot_pixels p = canvas->window_pixels();
+  const std::vector<unsigned char> t = texture_bytes(2);
+  EXPECT_EQ(t[2 * centre + 1], 1);
+  EXPECT_EQ(t[2 * corner + 1], 0);
+  const vertex2d s = screen(c), rim = screen(c - eye_axis(0) * (0.85 * ball_radius));
+  EXPECT_TRUE(bluish(at(p, int(rim.x), int(rim.y))));
+  // The ball's opaque outside hides the cube: cropped to the middle fifth, all
+  // that is left lies inside it and shows the object's colour.
+  for (double_res_t *low : {res->RES_VOLUME_CROP_X_LOW, res->RES_VOLUME_CROP_Y_LOW, res->RES_VOLUME_CROP_Z_LOW})
+    low->write(40.0);
+  for (double_res_t *high : {res->RES_VOLUME_CROP_X_HIGH, res->RES_VOLUME_CROP_Y_HIGH, res->RES_VOLUME_CROP_Z_HIGH})
+    high->write(60.0);
+  p = canvas->window_pixels();
+  EXPECT_TRUE(greenish(at(p, int(s.x), int(s.y)))) << at(p, int(s.x), int(s.y)).GetAsString().ToStdString();
+}
+
+TEST_F(volume_test, an_open_surface_masks_by_distance_and_far_texels_show_either_way) {
+  show(256, 256);
+  load_ball();
+  // An open box (no top) near the volume's first corner, flagged open.
+  test_mesh cup = moved(box(0.1, 0.6, 0.1, 0.6, 0.25), world(vertex3d(0, 0, 0.35)));
+  cup.triangles.erase(cup.triangles.begin() + 2, cup.triangles.begin() + 4);
+  add_surface(0, cup, colour_t(0, 255, 0), 0.5);
+  res->RES_SURFACE->value[0]->volume_valid = false;
+  res->RES_VOLUME_SURFACE->write(0L);
+  res->RES_VOLUME_USE_ALPHA->write(true);
+  const size_t far = (size_t(60) * n + 60) * n + 60, inside = (size_t(7) * n + 7) * n + 7;
+  for (bool invert : {false, true}) {
+    res->RES_VOLUME_SURFACE_INVERT->write(invert);
+    canvas->view.need_volume_texture = true;
+    canvas->window_pixels();
+    const std::vector<unsigned char> t = texture_bytes(2);
+    EXPECT_EQ(t[2 * far + 1], 0) << invert;
+    EXPECT_EQ(t[2 * inside + 1], invert ? 255 : 0) << invert;
+  }
+}
+
+TEST_F(volume_test, a_cancelled_build_stops_and_leaves_later_layers_empty) {
+  show(256, 256);
+  volume_state().elapsed_us = [](wxStopWatch &) { return int64_t(300000); };
+  port.cancel_after = 40;
+  load_stack(8, 8, 400, [](int, int, int) { return 200; });
+  std::vector<int> after_volume;
+  drawing = [&after_volume](outline_canvas &) {
+    GLint v = 0;
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    after_volume = {int(clear[3])};
+    for (GLenum q : {GL_BLEND_SRC_RGB, GL_BLEND_DST_RGB, GL_DEPTH_FUNC})
+      glGetIntegerv(q, &v), after_volume.push_back(v);
+    after_volume.push_back(glIsEnabled(GL_DEPTH_TEST));
+    glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &v), after_volume.push_back(v);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &v), after_volume.push_back(v);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &v), after_volume.push_back(v);
+    const GLenum bindings[6] = {GL_TEXTURE_BINDING_3D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_1D,
+                                GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_1D, GL_TEXTURE_BINDING_1D};
+    for (int u = 0; u < 6; ++u) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + u));
+      glGetIntegerv(bindings[u], &v), after_volume.push_back(v);
+    }
+    glActiveTexture(GL_TEXTURE0);
+  };
+  canvas->window_pixels();
+  drawing = nullptr;
+  ASSERT_FALSE(port.progress_titles.empty());
+  EXPECT_EQ(port.progress_titles[0], "Creating image data for volume rendering");
+  EXPECT_EQ(port.progress_values.back(), 40);
+  EXPECT_EQ(port.progress_ended, 1);
+  const std::vector<unsigned char> t = texture_bytes(1);
+  ASSERT_EQ(t.size(), size_t(8 * 8 * 400));
+  EXPECT_EQ(t[39 * 64 + 5], 200);
+  EXPECT_EQ(std::count(t.begin() + 40 * 64, t.end(), 0), 360 * 64);
+  EXPECT_EQ(std::count(t.begin(), t.begin() + 40 * 64, 200), 40 * 64);
+
+  // The GL state the other passes expect, queried right after the passes.
+  const std::vector<int> expected = {0, GL_ONE, GL_ZERO, GL_LEQUAL, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(after_volume, expected);
+}

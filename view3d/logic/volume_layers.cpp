@@ -1,0 +1,164 @@
+#include "view3d/logic/volume_layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void reduce_layer(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
+                  const std::vector<double> &weights, long nxr, long nyr, unsigned char *out) {
+  const long nz = long(slices.size()), a = long(weights.size()) / 2;
+  if (a == 0) {
+    const unsigned char *s = k < nz ? slices[size_t(k)] : nullptr;
+    for (long j = 0; j < nyr; ++j)
+      for (long i = 0; i < nxr; ++i)
+        out[j * nxr + i] = s ? s[j * xy_skip * nx + i * xy_skip] : 0;
+    return;
+  }
+  const long first = std::max(0L, k - a), last = std::min(k + a, nz - 1);
+  double weight_sum = 0;
+  for (long d = first; d <= last; ++d)
+    weight_sum += weights[size_t(d - k + a)];
+  for (long j = 0; j < nyr; ++j)
+    for (long i = 0; i < nxr; ++i) {
+      const long at = j * xy_skip * nx + i * xy_skip;
+      double sum = 0;
+      for (long d = first; d <= last; ++d)
+        if (const unsigned char *s = slices[size_t(d)]) sum += weights[size_t(d - k + a)] * s[at];
+      out[j * nxr + i] = (unsigned char)int(sum / weight_sum + 0.5);
+    }
+}
+
+void start_masked_layer(const unsigned char *reduced, long count, layer_mode mode, bool invert, unsigned char *out) {
+  switch (mode) {
+  case layer_mode::one_channel:
+    if (invert)
+      std::memcpy(out, reduced, size_t(count));
+    else
+      std::memset(out, 0, size_t(count));
+    break;
+  case layer_mode::alpha_mask:
+    for (long i = 0; i < count; ++i)
+      out[2 * i] = reduced[i], out[2 * i + 1] = invert ? 0 : 255;
+    break;
+  case layer_mode::object_colours:
+    for (long i = 0; i < count; ++i)
+      out[2 * i] = reduced[i], out[2 * i + 1] = 0;
+    break;
+  }
+}
+
+void unmasked_two_channel(const unsigned char *reduced, long count, unsigned char *out) {
+  for (long i = 0; i < count; ++i) {
+    out[2 * i] = reduced[i];
+    out[2 * i + 1] = reduced[i] ? 0 : 255;
+  }
+}
+
+void apply_inside_runs(const std::vector<std::vector<int32_t>> &rows, long nxr, long nyr, const unsigned char *reduced,
+                       layer_mode mode, bool invert, int object, unsigned char *out) {
+  for (long j = 0; j < nyr && j < long(rows.size()); ++j) {
+    const std::vector<int32_t> &row = rows[size_t(j)];
+    for (size_t r = 0; r + 1 < row.size(); r += 2) {
+      const long first = std::max<long>(row[r], 0), last = std::min<long>(row[r + 1], nxr - 1);
+      for (long i = first; i <= last; ++i) {
+        const long t = j * nxr + i;
+        switch (mode) {
+        case layer_mode::object_colours:
+          out[2 * t + 1] = (unsigned char)(object + 1);
+          break;
+        case layer_mode::alpha_mask:
+          out[2 * t + 1] = invert ? 255 : 0;
+          break;
+        case layer_mode::one_channel:
+          out[t] = invert ? 0 : reduced[t];
+          break;
+        }
+      }
+    }
+  }
+}
+
+void apply_coverage(double q, unsigned char v, layer_mode mode, bool invert, unsigned char *texel) {
+  if (mode == layer_mode::alpha_mask) {
+    const int covered = int(255 * q + 0.5), uncovered = int(255 * (1 - q) + 0.5);
+    texel[1] = (unsigned char)(invert ? std::max<int>(texel[1], covered) : std::min<int>(texel[1], uncovered));
+  } else if (mode == layer_mode::one_channel) {
+    texel[0] = (unsigned char)(invert ? std::min<int>(texel[0], int(v * (1 - q) + 0.5))
+                                      : std::max<int>(texel[0], int(v * q + 0.5)));
+  }
+}
+
+void apply_distance_map(const int16_t *map, long left, long top, long width, long height, long nxr, long nyr,
+                        const unsigned char *reduced, layer_mode mode, bool invert, int object, unsigned char *out) {
+  const int stride = mode == layer_mode::one_channel ? 1 : 2;
+  for (long row = 0; row < height; ++row)
+    for (long col = 0; col < width; ++col) {
+      const long i = left + col, j = top + row;
+      if (i < 0 || j < 0 || i >= nxr || j >= nyr) continue;
+      const int g = map[row * width + col];
+      if (g < -11) continue;
+      const double q = std::min((g + 12) / 12.0, 1.0);
+      const long t = j * nxr + i;
+      if (mode == layer_mode::object_colours) {
+        if (q > 0.5) out[2 * t + 1] = (unsigned char)(object + 1);
+      } else {
+        apply_coverage(q, reduced[t], mode, invert, out + t * stride);
+      }
+    }
+}
+
+double distance_coverage(double delta, bool antialias) {
+  const double q = 0.5 - delta;
+  if (antialias) return std::clamp(q, 0.0, 1.0);
+  return q >= 0.5 ? 1 : 0;
+}
+
+void level_boxes::reset(long nx, long ny, long nz) {
+  for (int v = 0; v < 256; ++v) {
+    lo[v] = vertex3d(double(nx), double(ny), double(nz));
+    hi[v] = vertex3d(0, 0, 0);
+  }
+}
+
+void level_boxes::add_layer(const unsigned char *layer, long nx, long ny, long layer_index, bool two_channel,
+                            bool alpha_mask) {
+  const long stride = two_channel ? 2 : 1;
+  const double z = double(layer_index);
+  for (long j = 0; j < ny; ++j)
+    for (long i = 0; i < nx; ++i) {
+      const unsigned char *t = layer + (j * nx + i) * stride;
+      const int v = alpha_mask && t[1] == 255 ? 0 : t[0];
+      vertex3d &l = lo[v], &h = hi[v];
+      l = vertex3d(std::min(l.x, double(i)), std::min(l.y, double(j)), std::min(l.z, z));
+      h = vertex3d(std::max(h.x, double(i)), std::max(h.y, double(j)), std::max(h.z, z));
+    }
+}
+
+void level_boxes::normalise(long nx, long ny, long nz) {
+  const double sx = double(std::max(nx - 1, 1L)), sy = double(std::max(ny - 1, 1L)), sz = double(std::max(nz - 1, 1L));
+  for (int v = 0; v < 256; ++v) {
+    vertex3d &l = lo[v], &h = hi[v];
+    if (h.z > 0) {
+      if (l.x > 0) l.x -= 1;
+      if (l.y > 0) l.y -= 1;
+      if (l.z > 0) l.z -= 1;
+      if (h.x < double(nx - 1)) h.x += 1;
+      if (h.y < double(ny - 1)) h.y += 1;
+      if (h.z < double(nz - 1)) h.z += 1;
+    }
+    l = vertex3d(l.x / sx, l.y / sy, l.z / sz);
+    h = vertex3d(h.x / sx, h.y / sy, h.z / sz);
+  }
+}
+
+void visible_box(const float *rgba, const level_boxes &boxes, vertex3d *lo, vertex3d *hi) {
+  *lo = vertex3d(1, 1, 1);
+  *hi = vertex3d(0, 0, 0);
+  for (int v = 0; v < 256; ++v) {
+    if (!(rgba[4 * v + 3] > 0) || !(boxes.hi[v].z > 0)) continue;
+    const vertex3d &l = boxes.lo[v], &h = boxes.hi[v];
+    *lo = vertex3d(std::min(lo->x, l.x), std::min(lo->y, l.y), std::min(lo->z, l.z));
+    *hi = vertex3d(std::max(hi->x, h.x), std::max(hi->y, h.y), std::max(hi->z, h.z));
+  }
+  if (hi->z == 0) *lo = *hi;
+}

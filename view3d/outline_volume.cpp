@@ -1,0 +1,233 @@
+// Volume rendering in the 3D view: the data of the frames shown as a lit,
+// semi-transparent volume. One call per paint, after the opaque scene: it picks
+// the off-screen resolution, builds the data texture and the maps when they are
+// missing or stale, copies the window's depth so that opaque surfaces hide what
+// lies behind them, draws the slices and composites them into the window.
+
+#include "view3d/outline_volume.h"
+#include "analysis/reslice_internals.h"
+#include "app/kelmorant.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "view3d/logic/volume_setup.h"
+#include "view3d/outline_canvas.h"
+#include "view3d/shader.h"
+#include "views/gl_clear.h"
+
+#include <wx/log.h>
+
+#include <memory>
+
+volume_render_state &volume_state() {
+  static volume_render_state state;
+  return state;
+}
+
+namespace {
+
+void delete_texture(GLuint *t) {
+  if (*t && glIsTexture(*t)) glDeleteTextures(1, t);
+  *t = 0;
+}
+
+GLenum depth_attachment(GLenum format) {
+  return format == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+}
+
+// The source of the data and where it lies: a regular stack of frames, or the
+// private reslice plane that covers freehand frames.
+bool place_source(volume_render_state &src, reslice_internals *engine, const matrix16d &calibration) {
+  const resource_t &r = *res;
+  src.nz = r.RES_BUF_FRAMES->value;
+  if (!engine) {
+    if (bufp->positions.empty() || !bufp->positions[0]) return false;
+    src.nx = r.RES_BUF_WIDTH->value;
+    src.ny = r.RES_BUF_HEIGHT->value;
+    src.dx = r.RES_XSCALE->value;
+    src.dy = r.RES_YSCALE->value;
+    src.dz = r.RES_ZSCALE->value;
+    src.V = matrix16d().forward(bufp->positioncp(0).get()) * calibration;
+    return true;
+  }
+  const reslice_info &p = *engine->info;
+  if (!p.located || p.width < 2 || p.height < 2) return false;
+  src.nx = p.width;
+  src.ny = p.height;
+  src.dx = src.dy = r.RES_XSCALE->value;
+  src.dz = (p.upper_offset - p.lower_offset) / double(src.nz - 1);
+  if (src.dz == 0) return false;
+  const vertex3d x = p.up.cross(p.normal), y = p.up, z = p.normal;
+  // Slice k lies where the plane's offset is upper − k·dz.
+  const vertex3d origin = p.centre - x * (double(src.nx / 2) * src.dx) - y * (double(src.ny / 2) * src.dy) +
+                          z * (p.offset - p.upper_offset);
+  src.V = matrix16d();
+  src.V.set_x(x).set_y(y).set_z(z).set_t(origin);
+  return true;
+}
+
+} // namespace
+
+bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool reset) {
+  volume_render_state &st = volume_state();
+  if (!st.watch_started) {
+    st.progress_watch.Start();
+    st.watch_started = true;
+  }
+  if (reset) {
+    for (GLuint *t : {&st.volume_texture, &st.map1_texture, &st.mat1_texture, &st.map2_texture, &st.mat2_texture})
+      delete_texture(t);
+    st.user_warned = false;
+    return false;
+  }
+  const resource_t &r = *res;
+  if (!shaders || !(shaders->installed >> 15 & 1)) return false;
+  if (r.RES_BUF_FRAMES->value < 2 || r.RES_BUF_WIDTH->value < 2 || r.RES_BUF_HEIGHT->value < 2 || !r.RES_POS_REC->value)
+    return false;
+
+  const bool regular = r.RES_ZSCALE->value != 0;
+  std::unique_ptr<reslice_internals> engine;
+  if (!regular) engine = std::make_unique<reslice_internals>(-1, 0, 0);
+  const long old_nx = st.nx, old_ny = st.ny, old_nz = st.nz;
+  if (!place_source(st, engine.get(), view.calibration)) return false;
+  const bool object_colours = r.RES_VOLUME_OBJECT_COLOURS->value && r.RES_VOLUME_SURFACE->value != -1;
+  const bool alpha_mask = r.RES_VOLUME_USE_ALPHA->value && r.RES_VOLUME_SURFACE->value != -1 && !object_colours;
+  const bool two_channel = object_colours || alpha_mask;
+  const bool source_changed = st.volume_texture && (st.last_reslice != !regular || st.two_channel != two_channel ||
+                                                    old_nx != st.nx || old_ny != st.ny || old_nz != st.nz);
+  st.two_channel = two_channel;
+
+  const render_quality q = choose_render_quality(r.RES_VOLUME_QUALITY->value, view.zoom,
+                                                 lines_drawn || all_outlines_drawn || landmarks_drawn,
+                                                 r.RES_DYNAMIC_VOLUME->value, last_paint_ms);
+  const int W = int(view.viewport.width / q.s), H = int(view.viewport.height / q.s);
+  if (W < 1 || H < 1) return false;
+
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  const GLenum depth_format = window_depth_format();
+  GLuint colour = make_screen_texture(GL_RGBA32F, GL_LINEAR, W, H);
+  GLuint depth = make_screen_texture(depth_format, GL_NEAREST, W, H);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  auto release_targets = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &colour);
+    glDeleteTextures(1, &depth);
+  };
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glActiveTexture(GL_TEXTURE0);
+
+  bool built = false;
+  if (!st.volume_texture || rebuild_texture || source_changed) {
+    paint_timer.Pause();
+    GLenum error = GL_NO_ERROR;
+    const bool ok = build_volume_texture(engine.get(), &error);
+    paint_timer.Resume();
+    if (!ok) {
+      release_targets();
+      restore_volume_state();
+      if (!st.user_warned) {
+        st.user_warned = true;
+        wxLogError("Not enough graphics memory for data for volume rendering (error %i).", int(error));
+      }
+      return false;
+    }
+    built = true;
+  }
+
+  copy_volume_depth(fbo, depth, depth_format, W, H, q.s);
+
+  if (!st.map1_texture || !st.mat1_texture || (object_colours && (!st.map2_texture || !st.mat2_texture)) ||
+      rebuild_maps || built)
+    build_volume_maps(object_colours);
+  if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
+    release_targets();
+    for (GLuint *t : {&st.volume_texture, &st.map1_texture, &st.mat1_texture})
+      delete_texture(t);
+    if (object_colours) {
+      delete_texture(&st.map2_texture);
+      delete_texture(&st.mat2_texture);
+    }
+    restore_volume_state();
+    if (!st.user_warned) {
+      st.user_warned = true;
+      wxLogError("Not enough graphics memory for mapping for volume rendering (error %i).", int(error));
+    }
+    return false;
+  }
+
+  draw_volume_slices(fbo, colour, depth, W, H, q, object_colours);
+  restore_volume_state();
+  release_targets();
+  return true;
+}
+
+void outline_canvas::copy_volume_depth(GLuint fbo, GLuint depth, GLenum depth_format, int W, int H, long s) {
+  volume_render_state &st = volume_state();
+  const gl_viewport &v = view.viewport;
+  const GLenum attachment = depth_attachment(depth_format);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glDrawBuffer(GL_NONE);
+  if (s == 1) {
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth, 0);
+    glBlitFramebuffer(v.x, v.y, v.x + v.width, v.y + v.height, 0, 0, W, H, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  } else {
+    // A depth blit cannot scale reliably: copy at full size, then draw it smaller.
+    GLuint full = make_screen_texture(depth_format, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, full, 0);
+    glBlitFramebuffer(v.x, v.y, v.x + v.width, v.y + v.height, 0, 0, v.width, v.height, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth, 0);
+    glViewport(0, 0, W, H);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    draw_pixel_texture(0, false, full, 0, 0, 0, 0, 0, 0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDeleteTextures(1, &full);
+  }
+  if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
+    // Nothing hides the volume then: it is drawn over the opaque scene.
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, depth, 0);
+    glViewport(0, 0, W, H);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!st.user_warned) {
+      st.user_warned = true;
+      wxLogWarning("Not able to blit depth buffer for volume rendering (error %i).\n - opaque surfaces will be behind "
+                   "volume.",
+                   int(error));
+    }
+  }
+  // The slices read the copy as a texture, so it leaves the framebuffer.
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void outline_canvas::restore_volume_state() {
+  clear_to_background();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glBlendEquation(GL_FUNC_ADD);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_DEPTH_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  const GLenum targets[6] = {GL_TEXTURE_3D, GL_TEXTURE_2D, GL_TEXTURE_1D, GL_TEXTURE_1D, GL_TEXTURE_1D, GL_TEXTURE_1D};
+  for (int u = 0; u < 6; ++u) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + u));
+    glBindTexture(targets[u], 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
+}

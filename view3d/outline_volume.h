@@ -1,0 +1,39 @@
+#pragma once
+// What volume rendering keeps between paints: the data texture with the
+// reduction it was built at, the transfer and object maps, the box of visible
+// voxels and the once-per-reset warning flag. One set for the process, as there
+// is one 3D view. Name 0 means no texture (GL never hands it out).
+
+#include "core/geometry.h"
+#include "view3d/logic/volume_layers.h"
+
+#include <GL/gl.h>
+#include <wx/stopwatch.h>
+
+#include <cstdint>
+
+struct volume_render_state {
+  GLuint volume_texture = 0;
+  GLuint map1_texture = 0, mat1_texture = 0, map2_texture = 0, mat2_texture = 0;
+  long xy_skip = 0, z_skip = 0;
+  bool last_reslice = false;
+  bool user_warned = false;
+  wxStopWatch progress_watch;
+  bool watch_started = false;
+  vertex3d volume_min, volume_max;
+  level_boxes boxes;
+
+  // The card's 3D texture limit, read from GL at the first build when 0.
+  long texture_limit = 0;
+  // Microseconds since progress_watch was last started (tests script it).
+  int64_t (*elapsed_us)(wxStopWatch &watch) = [](wxStopWatch &w) { return int64_t(w.TimeInMicro().GetValue()); };
+
+  // The source the current texture was built from: size, spacing (cm), volume to
+  // world transform and whether it holds two bytes per voxel.
+  long nx = 0, ny = 0, nz = 0;
+  double dx = 0, dy = 0, dz = 0;
+  matrix16d V;
+  bool two_channel = false;
+};
+
+volume_render_state &volume_state();
