@@ -8,8 +8,10 @@
 #include "app/kelmorant.h"
 #include "core/contour.h"
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "surface/plane_workers.h"
 #include "surface/surface_hash.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/volume_setup.h"
@@ -149,6 +151,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
 
   std::vector<unsigned char> reduced(size_t(nxr * nyr)), output(size_t(nxr * nyr * (st.two_channel ? 2 : 1)));
   st.boxes.reset(nxr, nyr, nzr);
+  plane_workers workers(load_thread_count());
   st.progress_watch.Start();
   bool dialog = false, cancelled = false;
   long done_layers = 0;
@@ -172,7 +175,12 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
     fetch(k + a);
     if (k % st.z_skip) continue;
     const long l = k / st.z_skip;
-    reduce_layer(slices, k, nx, st.xy_skip, weights, nxr, nyr, reduced.data());
+    // Rows are shared out in blocks; each block writes only its own rows.
+    const long blocks = std::min(nyr, 4L * long(workers.size()));
+    workers.run(blocks, [&](long b) {
+      reduce_layer_rows(slices, k, nx, st.xy_skip, weights, nxr, nyr * b / blocks, nyr * (b + 1) / blocks,
+                        reduced.data());
+    });
     const unsigned char *layer = reduced.data();
     if (masked) {
       start_masked_layer(reduced.data(), nxr * nyr, mode, invert, output.data());
@@ -196,7 +204,9 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
         const double reach = r.RES_THICKNESS_LINE->value >= 10 ? 1e10 : r.RES_THICKNESS_LINE->value;
         const double texel = double(st.xy_skip) * (st.dx + st.dy) / 2;
         const int stride = st.two_channel ? 2 : 1;
-        for (long j = 0; j < nyr; ++j)
+        // Every texel's nearest-surface lookup is independent: rows go to the
+        // workers, each writing only its own row.
+        workers.run(nyr, [&](long j) {
           for (long i = 0; i < nxr; ++i) {
             const vertex3d p = F * vertex3d(double(i * st.xy_skip) * st.dx, double(j * st.xy_skip) * st.dy, 0);
             double d = 1e10;
@@ -215,6 +225,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
               apply_coverage(q, reduced[size_t(j * nxr + i)], mode, invert, t);
             }
           }
+        });
       }
       layer = output.data();
     } else if (st.two_channel) {

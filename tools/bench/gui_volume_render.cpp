@@ -7,6 +7,7 @@
 //    the surface); each timed as the paint that builds it. VTK's side is its first
 //    render, which uploads the volume, after vtkPolyDataToImageStencil and
 //    vtkImageStencil have masked the data by the sphere's mesh for the masked rows.
+//    Each build is also shown alone: that paint less a repaint without a build.
 //  - Painting a 256^3 stack at qualities 3 and 5 (best of ten paints), beside VTK
 //    sampling every half voxel (best of ten renders).
 
@@ -148,6 +149,14 @@ double build_paint(bench_outline *canvas) {
   return volume_state().volume_texture ? t : -1;
 }
 
+// The texture build alone: the paint that built it less a repaint of the same
+// view from the texture it left. On a software renderer the paint can take far
+// longer than the build, so this is a rough figure there.
+double build_alone(bench_outline *canvas, double built_paint) {
+  if (built_paint < 0) return -1;
+  return std::max(built_paint - canvas->timed_paint(), 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -172,14 +181,17 @@ int main(int argc, char **argv) {
   double vtk_first = -1, vtk_best = -1;
   run_vtk(dir, false, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
   print_row("512x512x300 texture, no mask (first frame)", plain, "VTK", vtk_first);
+  print_row("512x512x300 texture build alone, no mask", build_alone(canvas, plain), "VTK", vtk_first);
   res->RES_VOLUME_SURFACE->write(0L);
   res->RES_SURFACE->value[0]->volume_valid = true;
   const double contour = build_paint(canvas);
   run_vtk(dir, true, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
   print_row("512x512x300 texture, contour mask", contour, "VTK+stencil", vtk_first);
+  print_row("512x512x300 texture build alone, contour mask", build_alone(canvas, contour), "VTK+stencil", vtk_first);
   res->RES_SURFACE->value[0]->volume_valid = false;
   const double distance = build_paint(canvas);
   print_row("512x512x300 texture, distance mask", distance, "VTK+stencil", vtk_first);
+  print_row("512x512x300 texture build alone, distance mask", build_alone(canvas, distance), "VTK+stencil", vtk_first);
   res->RES_VOLUME_SURFACE->write(-1L);
 
   // Painting 256^3.

@@ -6,26 +6,51 @@
 
 void reduce_layer(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
                   const std::vector<double> &weights, long nxr, long nyr, unsigned char *out) {
+  reduce_layer_rows(slices, k, nx, xy_skip, weights, nxr, 0, nyr, out);
+}
+
+void reduce_layer_rows(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
+                       const std::vector<double> &weights, long nxr, long row_begin, long row_end, unsigned char *out) {
   const long nz = long(slices.size()), a = long(weights.size()) / 2;
   if (a == 0) {
     const unsigned char *s = k < nz ? slices[size_t(k)] : nullptr;
-    for (long j = 0; j < nyr; ++j)
-      for (long i = 0; i < nxr; ++i)
-        out[j * nxr + i] = s ? s[j * xy_skip * nx + i * xy_skip] : 0;
+    for (long j = row_begin; j < row_end; ++j) {
+      unsigned char *o = out + j * nxr;
+      if (!s) {
+        std::memset(o, 0, size_t(nxr));
+        continue;
+      }
+      const unsigned char *src = s + j * xy_skip * nx;
+      if (xy_skip == 1)
+        std::memcpy(o, src, size_t(nxr));
+      else
+        for (long i = 0; i < nxr; ++i)
+          o[i] = src[i * xy_skip];
+    }
     return;
   }
   const long first = std::max(0L, k - a), last = std::min(k + a, nz - 1);
   double weight_sum = 0;
   for (long d = first; d <= last; ++d)
     weight_sum += weights[size_t(d - k + a)];
-  for (long j = 0; j < nyr; ++j)
-    for (long i = 0; i < nxr; ++i) {
-      const long at = j * xy_skip * nx + i * xy_skip;
-      double sum = 0;
-      for (long d = first; d <= last; ++d)
-        if (const unsigned char *s = slices[size_t(d)]) sum += weights[size_t(d - k + a)] * s[at];
-      out[j * nxr + i] = (unsigned char)int(sum / weight_sum + 0.5);
+  // Slices are summed in the same order for every texel, so a row at a time
+  // gives exactly the texel-by-texel sums.
+  std::vector<double> sum(static_cast<size_t>(nxr));
+  for (long j = row_begin; j < row_end; ++j) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    const long row = j * xy_skip * nx;
+    for (long d = first; d <= last; ++d) {
+      const unsigned char *s = slices[size_t(d)];
+      if (!s) continue;
+      const double w = weights[size_t(d - k + a)];
+      const unsigned char *src = s + row;
+      for (long i = 0; i < nxr; ++i)
+        sum[size_t(i)] += w * src[i * xy_skip];
     }
+    unsigned char *o = out + j * nxr;
+    for (long i = 0; i < nxr; ++i)
+      o[i] = (unsigned char)int(sum[size_t(i)] / weight_sum + 0.5);
+  }
 }
 
 void start_masked_layer(const unsigned char *reduced, long count, layer_mode mode, bool invert, unsigned char *out) {
@@ -122,16 +147,45 @@ void level_boxes::reset(long nx, long ny, long nz) {
 
 void level_boxes::add_layer(const unsigned char *layer, long nx, long ny, long layer_index, bool two_channel,
                             bool alpha_mask) {
-  const long stride = two_channel ? 2 : 1;
-  const double z = double(layer_index);
-  for (long j = 0; j < ny; ++j)
-    for (long i = 0; i < nx; ++i) {
-      const unsigned char *t = layer + (j * nx + i) * stride;
-      const int v = alpha_mask && t[1] == 255 ? 0 : t[0];
-      vertex3d &l = lo[v], &h = hi[v];
-      l = vertex3d(std::min(l.x, double(i)), std::min(l.y, double(j)), std::min(l.z, z));
-      h = vertex3d(std::max(h.x, double(i)), std::max(h.y, double(j)), std::max(h.z, z));
+  // Columns and rows per level in integers first; the layer's boxes then widen
+  // the stack's once.
+  long col_lo[256], col_hi[256], row_lo[256], row_hi[256];
+  std::fill(col_lo, col_lo + 256, nx);
+  std::fill(col_hi, col_hi + 256, -1L);
+  std::fill(row_lo, row_lo + 256, ny);
+  std::fill(row_hi, row_hi + 256, -1L);
+  for (long j = 0; j < ny; ++j) {
+    bool seen[256] = {};
+    if (!two_channel) {
+      const unsigned char *t = layer + j * nx;
+      for (long i = 0; i < nx; ++i) {
+        const int v = t[i];
+        seen[v] = true;
+        col_lo[v] = std::min(col_lo[v], i);
+        col_hi[v] = std::max(col_hi[v], i);
+      }
+    } else {
+      const unsigned char *t = layer + 2 * j * nx;
+      for (long i = 0; i < nx; ++i) {
+        const int v = alpha_mask && t[2 * i + 1] == 255 ? 0 : t[2 * i];
+        seen[v] = true;
+        col_lo[v] = std::min(col_lo[v], i);
+        col_hi[v] = std::max(col_hi[v], i);
+      }
     }
+    for (int v = 0; v < 256; ++v)
+      if (seen[v]) {
+        row_lo[v] = std::min(row_lo[v], j);
+        row_hi[v] = std::max(row_hi[v], j);
+      }
+  }
+  const double z = double(layer_index);
+  for (int v = 0; v < 256; ++v) {
+    if (col_hi[v] < 0) continue;
+    vertex3d &l = lo[v], &h = hi[v];
+    l = vertex3d(std::min(l.x, double(col_lo[v])), std::min(l.y, double(row_lo[v])), std::min(l.z, z));
+    h = vertex3d(std::max(h.x, double(col_hi[v])), std::max(h.y, double(row_hi[v])), std::max(h.z, z));
+  }
 }
 
 void level_boxes::normalise(long nx, long ny, long nz) {

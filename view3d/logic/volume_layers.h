@@ -22,6 +22,9 @@ enum class layer_mode {
 // `slices[d]` is source slice d (nx × ny bytes) or null.
 void reduce_layer(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
                   const std::vector<double> &weights, long nxr, long nyr, unsigned char *out);
+// Rows row_begin .. row_end − 1 of that layer, so threads can share one.
+void reduce_layer_rows(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
+                       const std::vector<double> &weights, long nxr, long row_begin, long row_end, unsigned char *out);
 
 // The output layer's starting bytes for a masked stack: nothing shown (or all
 // shown when inverted) until the surfaces are applied.
