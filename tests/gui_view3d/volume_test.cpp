@@ -115,6 +115,25 @@ protected:
     return p;
   }
   // Pixels that differ from the scene without the volume.
+  // Drawn pixels of a disc on either side of the line through its centre
+  // across dir, leaving a 3-pixel strip along the line out.
+  struct half_discs {
+    long plus_drawn = 0, minus_drawn = 0, minus_pixels = 0;
+  };
+  static half_discs split_disc(const screenshot_pixels &q, const std::vector<bool> &e, vertex2d c, double radius,
+                               vertex2d dir) {
+    half_discs h;
+    for (int y = 0; y < q.height; ++y)
+      for (int x = 0; x < q.width; ++x) {
+        const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
+        if (std::hypot(dx, dy) > radius) continue;
+        const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
+        if (along > 3) h.plus_drawn += e[size_t(y) * q.width + x];
+        if (along < -3) h.minus_drawn += e[size_t(y) * q.width + x], ++h.minus_pixels;
+      }
+    return h;
+  }
+
   static std::vector<bool> drawn(const screenshot_pixels &p, const screenshot_pixels &bare) {
     std::vector<bool> d(size_t(p.width) * p.height);
     for (size_t i = 0; i < d.size(); ++i)
@@ -170,17 +189,9 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   res->RES_VOLUME_CROP_X_HIGH->write(50.0);
   const screenshot_pixels q = canvas->window_pixels();
   const std::vector<bool> e = drawn(q, none);
-  long plus_side = 0, minus_side = 0, minus_disc = 0;
-  for (int y = 0; y < q.height; ++y)
-    for (int x = 0; x < q.width; ++x) {
-      const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
-      if (std::hypot(dx, dy) > 0.9 * R) continue;
-      const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
-      if (along > 3) plus_side += e[size_t(y) * q.width + x];
-      if (along < -3) minus_side += e[size_t(y) * q.width + x], ++minus_disc;
-    }
-  EXPECT_EQ(plus_side, 0);
-  EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+  const half_discs h = split_disc(q, e, c, 0.9 * R, dir);
+  EXPECT_EQ(h.plus_drawn, 0);
+  EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
 }
 
 TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_points_to) {
@@ -199,17 +210,9 @@ TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_po
   res->RES_VOLUME_CROP_RESLICE->write(true);
   const screenshot_pixels q = canvas->window_pixels();
   const std::vector<bool> e = drawn(q, none);
-  long plus_side = 0, minus_side = 0, minus_disc = 0;
-  for (int y = 0; y < q.height; ++y)
-    for (int x = 0; x < q.width; ++x) {
-      const double dx = x + 0.5 - c.x, dy = y + 0.5 - c.y;
-      if (std::hypot(dx, dy) > 0.9 * R) continue;
-      const double along = (dx * dir.x + dy * dir.y) / std::hypot(dir.x, dir.y);
-      if (along > 3) plus_side += e[size_t(y) * q.width + x];
-      if (along < -3) minus_side += e[size_t(y) * q.width + x], ++minus_disc;
-    }
-  EXPECT_EQ(plus_side, 0);
-  EXPECT_GE(double(minus_side) / double(minus_disc), 0.95);
+  const half_discs h = split_disc(q, e, c, 0.9 * R, dir);
+  EXPECT_EQ(h.plus_drawn, 0);
+  EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
 }
 
 TEST_F(volume_test, freehand_frames_go_through_a_private_plane_into_the_same_ball) {
