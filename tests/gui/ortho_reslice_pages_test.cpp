@@ -53,14 +53,6 @@ protected:
                       [](int f, int x, int y) { return 1 + (x * 13 + y * 7 + f * 50) % 250; });
     settle();
   }
-  static void command(int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    main_win->GetEventHandler()->ProcessEvent(e);
-  }
-  static void button(int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    main_win->GetEventHandler()->ProcessEvent(e);
-  }
   static void scroll(int id, wxEventType type, int position) {
     wxScrollEvent e(type, id, position);
     main_win->GetEventHandler()->ProcessEvent(e);

@@ -42,14 +42,6 @@ protected:
     res->RES_BUF_FRAMES->write(0);
     shell_fixture::TearDown();
   }
-  static void command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    main_win->GetEventHandler()->ProcessEvent(event);
-  }
-  static void button(int id) {
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    main_win->GetEventHandler()->ProcessEvent(event);
-  }
   static std::string identify(const wxString &file) {
     int status = 0;
     return command_output("identify -format '%m %w %h' '" + file.utf8_string() + "' 2>&1", &status);

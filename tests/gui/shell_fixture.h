@@ -51,6 +51,16 @@ protected:
     wxFileName::Rmdir(home, wxPATH_RMDIR_RECURSIVE);
   }
 
+  // A menu command or a button press as the main window receives it.
+  static void command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    main_win->GetEventHandler()->ProcessEvent(event);
+  }
+  static void button(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    main_win->GetEventHandler()->ProcessEvent(event);
+  }
+
   // Lets the toolkit show, lay out, paint and delete what is pending.
   static void settle(int rounds = 20) {
     for (int i = 0; i < rounds; ++i) {

@@ -30,10 +30,6 @@ protected:
     freed.clear();
     shell_fixture::TearDown();
   }
-  static void command(int id) {
-    wxCommandEvent e(wxEVT_MENU, id);
-    main_win->GetEventHandler()->ProcessEvent(e);
-  }
   // Which visual pages are enabled, as a string of 0 and 1.
   static std::string enabled_visual_pages() {
     std::string s;

@@ -59,14 +59,6 @@ protected:
     res->RES_BUF_FRAMES->write(0);
     shell_fixture::TearDown();
   }
-  static void command(int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    main_win->GetEventHandler()->ProcessEvent(event);
-  }
-  static void button(int id) {
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    main_win->GetEventHandler()->ProcessEvent(event);
-  }
 };
 
 TEST_F(panorama_page, the_panorama_page_shows_saves_and_drops_the_panorama) {
