@@ -170,6 +170,11 @@ TEST(spine_rules, runs_too_short_or_straight_give_no_angle) {
     EXPECT_EQ(*m.cobb_text, "Not able to calculate Cobb angle") << c.what;
     EXPECT_EQ(s.cobb_upper, -1) << c.what;
   }
+  // Ends chosen on a straight run: both slopes are zero, so the tangents never meet.
+  spine_state flat;
+  EXPECT_EQ(*measure_spine(column(2, 6, line), {3, 6}, flat).cobb_text, "Not able to calculate Cobb angle");
+  EXPECT_EQ(flat.cobb_upper, -1);
+  EXPECT_EQ(flat.cobb_lower, -1);
   // Eight in a curve, but the fourth lacks its spinous process: the first run is
   // three long.
   landmarks broken = column(2, 8, curve);
