@@ -185,6 +185,7 @@ public:
   void OnHelpAbout(wxCommandEvent &event);
 
 #include "app/main_frame_handlers.inc"
+#include "app/visual_page_members.inc"
 
   // The fields the shell declares.
   wxHtmlHelpController *help_controller = nullptr;

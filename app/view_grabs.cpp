@@ -8,17 +8,22 @@
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
+#include "views/centre_canvas.h"
+#include "views/corner_canvas.h"
 #include "views/logic/reslice_source.h"
 #include "views/review_canvas.h"
 
 namespace {
 
 // Asks for the file: its name completed with the chosen filter's suffix and that
-// filter's type; an empty path when cancelled.
+// filter's type; an empty path when cancelled, or when the completed name is an
+// existing file the user would not have replaced.
 grab_target ask_image_file(const char *title) {
   int filter = 0;
   const wxString path = ui().file_chooser(title, wxString(), wxString(), grab_wildcard, true, &filter);
-  return path.empty() ? grab_target{} : grab_target_for(path, filter);
+  if (path.empty()) return {};
+  const grab_target t = grab_target_for(path, filter);
+  return may_replace_completed(t.path, t.completed) ? t : grab_target{};
 }
 
 // Asks for the file, then saves the view in the chosen filter's format.
@@ -42,6 +47,10 @@ void save_plane(const char *title, int index) {
 void MainFrame::OnReviewSave(wxCommandEvent &) { grab("Save review window as", review_win); }
 
 void MainFrame::OnOutlineSave(wxCommandEvent &) { grab("Save 3D window as", outline_win); }
+
+void MainFrame::OnLeftSave(wxCommandEvent &) { grab("Save lower centre/left window as", centre_win); }
+
+void MainFrame::OnRightSave(wxCommandEvent &) { grab("Save lower right window as", corner_win); }
 
 void MainFrame::OnOrthoSaveLeft(wxCommandEvent &) { save_plane("Save left reslice as", 2); }
 

@@ -208,3 +208,10 @@ bool landmarks::check_name(const wxString &name, lmark_t kind, bool allow_existi
   }
   return true;
 }
+
+vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C) {
+  vertex3d d = C - A;
+  const double l = d.length();
+  if (l > 0) d = d / l;
+  return A + d * (B - A).dot(d);
+}

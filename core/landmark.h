@@ -32,6 +32,9 @@ extern const char *const spine_landmarks[spine_side_count];     // "Left Lamina"
 extern const char *const spine_refs[spine_side_count];          // "Left Lower", "Central Upper", "Right Lower"
 // The scheme's name of a spine landmark; empty outside the scheme.
 wxString spine_name(int side, int vertebra);
+// The centre point of a vertebra with left lamina A, spinous process B and right
+// lamina C: the foot of B on the line from A to C.
+vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C);
 
 // The landmark list, in the order the landmarks were added. Others count,
 // index, insert, erase and copy it as the vector it is (undo addresses

@@ -9,6 +9,7 @@
 #include "resources/res_catalogue.h"
 #include "ui/pending_correction.h"
 #include "ui/visual_engines.h"
+#include "ui/visual_page_parts.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/trackgrid.h"
@@ -154,10 +155,7 @@ void MainFrame::enter_visual_page(int kind) {
   }
   if (kind == VISUAL_PANORAMA) show_panorama_verdict();
   if (kind == VISUAL_PRESSURE && pressure_trackzgrid) pressure_trackzgrid->Enable(!panoramic);
-  if (auto *scrolled = dynamic_cast<wxScrolled<wxPanel> *>(page)) {
-    scrolled->Layout();
-    scrolled->FitInside();
-  }
+  if (page) refit_page(page);
 }
 
 void MainFrame::lay_out_lower_view(int layout) {

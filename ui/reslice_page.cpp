@@ -53,9 +53,7 @@ void MainFrame::build_reslice_page(wxWindow *page, wxSizer *sizer) {
   add_caption(grid, page, "Rotate");
   add_caption(grid, page, "Translate in plane");
   sizer->Add(grid, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-  reslice_trackzgrid = new trackzgrid(0, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-  add_centred(sizer, reslice_trackzgrid);
-  add_caption(sizer, page, "Translate normal to plane");
+  reslice_trackzgrid = add_normal_track(*this, page, sizer, 0);
 
   const slab_rows s = add_slab_rows(
       *this, page, sizer, p, {ID_RESLICE_SLICE_THICK, ID_RESLICE_LINEAR, ID_RESLICE_COMPOUNDING, ID_RESLICE_OPACITY},

@@ -6,11 +6,13 @@
 #include "core/objects.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
+#include "views/trackgrid.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/event.h>
 #include <wx/radiobox.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -40,6 +42,19 @@ wxStaticText *add_caption(wxSizer *sizer, wxWindow *page, const wxString &text, 
   auto *caption = new wxStaticText(page, wxID_ANY, text);
   add_centred(sizer, caption, border);
   return caption;
+}
+
+void refit_page(wxWindow *page) {
+  page->Layout();
+  if (auto *scrolled = dynamic_cast<wxScrolled<wxPanel> *>(page)) scrolled->FitInside();
+}
+
+trackzgrid *add_normal_track(MainFrame &frame, wxWindow *page, wxSizer *sizer, int plane) {
+  const int w = frame.SizeToPixels(wxSize(50, 50)).x;
+  auto *track = new trackzgrid(plane, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
+  add_centred(sizer, track);
+  add_caption(sizer, page, "Translate normal to plane");
+  return track;
 }
 
 slab_rows add_slab_rows(MainFrame &frame, wxWindow *page, wxSizer *sizer, const reslice_info &plane,

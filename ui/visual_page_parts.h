@@ -16,10 +16,15 @@ class wxSlider;
 class wxStaticText;
 class wxWindow;
 class wxScrollEvent;
+class trackzgrid;
 struct reslice_info;
 
 void add_centred(wxSizer *sizer, wxWindow *window, int border = 5);
 wxStaticText *add_caption(wxSizer *sizer, wxWindow *page, const wxString &text, int border = 5);
+// Lays a page out again and fits its scrolled area to its contents.
+void refit_page(wxWindow *page);
+// The widget that moves plane `plane` along its normal, with its caption, centred.
+trackzgrid *add_normal_track(MainFrame &frame, wxWindow *page, wxSizer *sizer, int plane);
 
 // The controls of a page's slab rows.
 struct slab_rows {

@@ -10,9 +10,7 @@
 #include "resources/res_catalogue.h"
 #include "resources/res_watch.h"
 #include "ui/visual_page_parts.h"
-#include "views/trackgrid.h"
 
-#include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -38,7 +36,6 @@ void finish_page(wxScrolled<wxPanel> *page, wxSizer *sizer) {
 } // namespace
 
 void MainFrame::CreateVisualPages(wxNotebook *book) {
-  const int w = SizeToPixels(wxSize(50, 50)).x;
   const bool pressure = res->RES_PRESSURE_TASK->read(nullptr);
   const bool spine = res->RES_SPINE_TASK->read(nullptr);
   ortho_proc = new pmf_functor<MainFrame>(this, &MainFrame::OrthoChanged);
@@ -59,21 +56,17 @@ void MainFrame::CreateVisualPages(wxNotebook *book) {
     case VISUAL_RESLICE:
       build_reslice_page(page, sizer);
       break;
+    case VISUAL_THICKNESS:
+      build_thickness_page(page, sizer);
+      break;
     case VISUAL_PRESSURE:
-      pressure_trackzgrid = new trackzgrid(3, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-      add_centred(sizer, pressure_trackzgrid);
-      add_centred(sizer, new wxButton(page, ID_PRESSURE_RESLICE_SAVE, " Save image "));
+      build_pressure_page(page, sizer);
       break;
     case VISUAL_PANORAMA:
-      panorama_status = new wxStaticText(page, wxID_ANY, "Data appears to be 3D,\nnot panoramic");
-      sizer->Add(panorama_status, 0, wxALL, 5);
-      add_centred(sizer, new wxButton(page, ID_PANORAMA_RELATIVE, " Toggle alignment "));
-      add_centred(sizer, new wxButton(page, ID_PANORAMA_SAVE, " Save panorama "));
+      build_panorama_page(page, sizer);
       break;
     case VISUAL_SPINE:
-      spine_trackzgrid = new trackzgrid(3, page, -1, wxDefaultPosition, wxSize(2 * w, w / 4), 0, "trackzgrid");
-      add_centred(sizer, spine_trackzgrid);
-      add_centred(sizer, new wxButton(page, ID_SPINE_RESLICE_SAVE, " Save image "));
+      build_spine_page(page, sizer);
       break;
     default:
       break;
@@ -84,8 +77,22 @@ void MainFrame::CreateVisualPages(wxNotebook *book) {
 
 void MainFrame::watch_visual(base_res_t *r, base_functor *proc) { watch_resource(r, proc, &visual_watched); }
 
+base_functor *MainFrame::page_proc(void (MainFrame::*f)()) {
+  page_procs.push_back(new pmf_functor<MainFrame>(this, f));
+  return page_procs.back();
+}
+
+void MainFrame::release_page_procs() {
+  for (base_functor *proc : page_procs) {
+    unwatch_resources(proc, visual_watched);
+    delete proc;
+  }
+  page_procs.clear();
+}
+
 void MainFrame::release_visual_pages() {
   // Each page's procedure goes from every resource before it is deleted.
+  release_page_procs();
   for (base_functor *proc : {ortho_proc, reslice_proc})
     if (proc) unwatch_resources(proc, visual_watched);
   visual_watched.clear();

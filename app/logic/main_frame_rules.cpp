@@ -1,5 +1,7 @@
 #include "app/logic/main_frame_rules.h"
+
 #include "app/logic/visual_page_rules.h"
+#include "core/ui_port.h"
 
 #include <wx/filename.h>
 #include <wx/gdicmn.h>
@@ -152,7 +154,17 @@ grab_target grab_target_for(const wxString &path, int filter) {
                {".bmp", wxBITMAP_TYPE_BMP},
                {".tiff", wxBITMAP_TYPE_TIFF}};
   const auto &k = kinds[filter >= 0 && filter < 4 ? filter : 0];
-  grab_target t{path, k.type};
-  if (!wxFileName(path).GetFullName().Contains(".")) t.path += k.suffix;
+  grab_target t{name_with_suffix(path, k.suffix), k.type};
+  t.completed = t.path != path;
   return t;
+}
+
+wxString name_with_suffix(const wxString &path, const wxString &suffix) {
+  return wxFileName(path).GetFullName().Contains(".") ? path : path + suffix;
+}
+
+bool may_replace_completed(const wxString &path, bool completed) {
+  if (!completed || !wxFileName::Exists(path)) return true;
+  return ui().question(wxString::Format("The file '%s' already exists.\nDo you want to replace it?", path), "Confirm",
+                       false) == wxYES;
 }

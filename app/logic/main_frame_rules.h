@@ -111,8 +111,15 @@ wxString status_file_text(const wxString &path, long frames, bool buf_dicom, boo
 extern const char *const grab_wildcard;
 struct grab_target {
   wxString path;
-  int type = 0; // the wxBitmapType of the chosen filter
+  int type = 0;           // the wxBitmapType of the chosen filter
+  bool completed = false; // the suffix was appended to the name as typed
 };
 // The file a grab writes: the chosen path, with the filter's suffix appended when the
 // file name (not its folders) has no '.'; the format is always the filter's.
 grab_target grab_target_for(const wxString &path, int filter);
+// The path with `suffix` appended when its file name (not its folders) has no '.'.
+wxString name_with_suffix(const wxString &path, const wxString &suffix);
+// The save dialog asked about the name as typed: when the suffix completed it into the
+// name of an existing file, the user is asked before that file is replaced. False
+// when the answer is no.
+bool may_replace_completed(const wxString &path, bool completed);

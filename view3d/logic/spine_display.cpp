@@ -2,13 +2,6 @@
 
 #include <optional>
 
-vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C) {
-  vertex3d d = C - A;
-  const double l = d.length();
-  if (l > 0) d = d / l;
-  return A + d * (B - A).dot(d);
-}
-
 spine_drawing plan_spine(const landmarks &marks, const spine_alignment &a, bool names, double axis_length) {
   spine_drawing out;
   std::optional<vertex3d> cobb[2];

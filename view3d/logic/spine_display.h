@@ -33,10 +33,6 @@ struct spine_drawing {
   std::vector<world_label> labels;        // vertebra names, then axis names
 };
 
-// The centre point of a vertebra with left lamina A, spinous process B and right
-// lamina C: the foot of B on the line from A to C.
-vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C);
-
 // The spine display from the landmarks and the Spine page's state. `names` is
 // RES_SPINE_DISP_LANDMARK_NAMES; `axis_length` the length of the drawn axes.
 spine_drawing plan_spine(const landmarks &marks, const spine_alignment &a, bool names, double axis_length);
