@@ -139,6 +139,11 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   EXPECT_EQ(kelmorant({"-sc", write_script("close.txt", text)}), 0);
   EXPECT_TRUE(fs::exists(dir / "dq_debug.txt"));
   fs::remove(dir / "dq_debug.txt");
+  // A script named like its output keeps its text; the output goes beside it.
+  EXPECT_EQ(kelmorant({write_script("dq_debug.txt", text)}), 0);
+  EXPECT_EQ(slurp(dir / "dq_debug.txt"), text);
+  EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
+  fs::remove(dir / "dq_debug.txt");
   // "-s" keeps the program running, and "run.Txt" is no script: both are still
   // running when they are ended, and only the first wrote an output.
   const fs::path kept = dir / "kept", mixed = dir / "mixed";
