@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -123,9 +124,12 @@ TEST_F(script_page, wheel_zooms_about_the_point_or_the_centre) {
     int x, y;
   };
   double ratio = 0;
+  int shown_height = 0; // the image rows the window shows before the zoom
   const auto zoom_with = [&](const wxString &args) {
     res->RES_REVIEW_ZOOM->write(z0);
+    settle();
     view.view.offset_x = view.view.offset_y = 0;
+    shown_height = std::min(view.view.window_height, view.view.zoomed_height);
     const wxString out = run("func ZOOM_REVIEW " + args + "\n");
     EXPECT_TRUE(out.Contains(">>  run ZOOM_REVIEW")) << out;
     ratio = res->RES_REVIEW_ZOOM->read(nullptr) / z0;
@@ -133,13 +137,26 @@ TEST_F(script_page, wheel_zooms_about_the_point_or_the_centre) {
   };
   const wxSize size = view.GetClientSize();
   // The point under the pointer stays: the offset grows by (ratio - 1) times
-  // the pointer's position.
-  const auto about = [&](int x) { return offsets{(int)(x * ratio - x), 0}; };
+  // the pointer's position, its y counted from the bottom of the shown rows
+  // when the display is inverted.
+  const auto about = [&](int x, int y) {
+    if (res->RES_INVERT_BSCAN->read(nullptr)) y = shown_height - 1 - y;
+    return offsets{(int)(x * ratio - x), (int)(y * ratio - y)};
+  };
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "upright");
+    res->RES_INVERT_BSCAN->write(invert);
+    const offsets at_point = zoom_with("up 10 20");
+    ASSERT_GT(ratio, 1.0);
+    EXPECT_EQ(at_point.x, about(10, 20).x);
+    EXPECT_EQ(at_point.y, about(10, 20).y);
+    const offsets centre = zoom_with("up");
+    EXPECT_EQ(centre.x, about(size.x / 2, size.y / 2).x);
+    EXPECT_EQ(centre.y, about(size.x / 2, size.y / 2).y);
+  }
+  res->RES_INVERT_BSCAN->write(false);
   const offsets at_point = zoom_with("up 10 20");
-  ASSERT_GT(ratio, 1.0);
-  EXPECT_EQ(at_point.x, about(10).x);
   const offsets centre = zoom_with("up");
-  EXPECT_EQ(centre.x, about(size.x / 2).x);
   EXPECT_NE(centre.x, at_point.x);
   EXPECT_NE(centre.y, at_point.y);
   for (const char *args : {"up 10", "up 10 20 30", "up ten 20"}) {
