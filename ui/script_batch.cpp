@@ -71,9 +71,11 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
 
   script_interpreter->batch = true;
   script_progress_dialog->batch = true;
+  script_watch::batch = true;
   bool ok = script_interpreter->Run();
   script_interpreter->batch = false;
   script_progress_dialog->batch = false;
+  script_watch::batch = false;
   if (!ok) wxLogError("Error in Script. See log for details.");
 
   const wxString target = batch_output_path(script, output);

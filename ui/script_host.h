@@ -1,9 +1,9 @@
 #pragma once
 // The running program as the script interpreter sees it: each function calls
 // the handler of a menu item or page control, sends a key or wheel event to a
-// view or plane widget, or saves a view, then replies. An error logged or a
-// question asked while it runs becomes its ERROR reply, and no success reply
-// follows.
+// view or plane widget, or saves a view, then replies. An error logged while
+// it runs (or, in a command-line run, a question that would be shown) becomes
+// its ERROR reply, and no success reply follows.
 
 #include "script/script_host.h"
 

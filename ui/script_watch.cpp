@@ -1,8 +1,11 @@
 #include "ui/script_watch.h"
 
+#include "core/asked_in_scripts.h"
+
 #include <wx/defs.h>
 
 int script_watch::depth = 0;
+bool script_watch::batch = false;
 
 script_watch::script_watch() {
   ++depth;
@@ -17,12 +20,14 @@ script_watch::~script_watch() {
   set_ui_port(outer);
 }
 
-int script_watch::question(const wxString &message, const wxString &, bool cancel) {
+int script_watch::question(const wxString &message, const wxString &caption, bool cancel) {
+  if (!batch || !asked_in_scripts::active()) return outer->question(message, caption, cancel);
   errors.push_back(message);
   return cancel ? wxCANCEL : wxNO;
 }
 
-bool script_watch::confirm(const wxString &message, const wxString &) {
+bool script_watch::confirm(const wxString &message, const wxString &caption) {
+  if (!batch || !asked_in_scripts::active()) return outer->confirm(message, caption);
   errors.push_back(message);
   return false;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // What happens around one script function: errors and warnings logged while
-// it runs, and questions its handler asks. A question takes the cautious
-// answer (No, Cancel) without a dialog and counts as an error with the
-// question's text. Logged messages still reach the previous log target.
+// it runs, and questions its handler asks. A question asked in scripts too
+// (asked_in_scripts) is shown on the Script page; in a command-line run no one
+// can answer it, so it takes the cautious answer (No, Cancel) without a dialog
+// and counts as an error with the question's text. Any other question goes to
+// the program's port, which answers it unasked. Logged messages still reach
+// the previous log target.
 
 #include "core/ui_port.h"
 
@@ -18,6 +21,8 @@ public:
   script_watch &operator=(const script_watch &) = delete;
 
   std::vector<wxString> errors, warnings;
+  // Set while a command-line run goes on.
+  static bool batch;
   // Whether a function is being watched now.
   static bool active() { return depth > 0; }
 

@@ -2,6 +2,7 @@
 // function drives the program's own handlers, views and screenshots.
 
 #include "app/control_ids.h"
+#include "core/asked_in_scripts.h"
 #include "script/script.h"
 #include "shell_fixture.h"
 #include "support/file_text.h"
@@ -217,25 +218,56 @@ TEST_F(script_page, the_page_under_xvfb) {
   EXPECT_TRUE(output().Contains(">> ERROR: Window not currently active for ROTATE_RESLICE")) << output();
 }
 
-TEST(script_watch, questions_take_the_cautious_answer_and_problems_logged_are_kept) {
+TEST(script_watch, problems_logged_are_kept) {
   log_capture log;
   scripted_port outer;
   port_guard guard(&outer);
   {
     script_watch watch;
-    EXPECT_EQ(ui().question("Replace the file?", "Save", true), wxCANCEL);
-    EXPECT_EQ(ui().question("Go on?", "Save", false), wxNO);
-    EXPECT_FALSE(ui().confirm("Really?", "Save"));
     wxLogError("Broken file.");
     wxLogWarning("Odd file.");
     wxLogMessage("Fine.");
-    EXPECT_EQ(watch.errors, (std::vector<wxString>{"Replace the file?", "Go on?", "Really?", "Broken file."}));
+    EXPECT_EQ(watch.errors, std::vector<wxString>{"Broken file."});
     EXPECT_EQ(watch.warnings, std::vector<wxString>{"Odd file."});
-    EXPECT_TRUE(outer.questions.empty());
   }
   // The messages still reached the log, and the program's port is back.
   EXPECT_TRUE(log.has(wxLOG_Error, "Broken file."));
   EXPECT_EQ(&ui(), &outer);
+}
+
+// Only a question asked in scripts too, in a command-line run, is answered
+// cautiously (and fails the function); the Script page shows it, and any other
+// question goes to the program's port, which answers it unasked.
+TEST(script_watch, questions_asked_in_scripts_are_answered_cautiously_only_in_a_command_line_run) {
+  struct row {
+    bool batch, marked, confirm, cancel;
+    int answer; // the question's answer (1/0 for a confirmation)
+    bool asked; // the program's port got the question
+  };
+  const row rows[] = {
+      {false, true, true, false, 1, true},       {false, true, false, true, wxYES, true},
+      {false, false, false, false, wxYES, true}, {true, false, false, false, wxYES, true},
+      {true, false, true, false, 1, true},       {true, true, false, true, wxCANCEL, false},
+      {true, true, false, false, wxNO, false},   {true, true, true, false, 0, false},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "batch " << r.batch << " marked " << r.marked << " confirm " << r.confirm
+                                    << " cancel " << r.cancel);
+    scripted_port outer;
+    outer.answer = wxYES;
+    port_guard guard(&outer);
+    script_watch::batch = r.batch;
+    {
+      script_watch watch;
+      std::optional<asked_in_scripts> asked;
+      if (r.marked) asked.emplace();
+      const int answer = r.confirm ? (int)ui().confirm("Really?", "Save") : ui().question("Really?", "Save", r.cancel);
+      EXPECT_EQ(answer, r.answer);
+      EXPECT_EQ(outer.questions.size(), r.asked ? 1u : 0u);
+      EXPECT_EQ(watch.errors, r.asked ? std::vector<wxString>{} : std::vector<wxString>{"Really?"});
+    }
+    script_watch::batch = false;
+  }
 }
 
 } // namespace
