@@ -1,5 +1,6 @@
 #include "analysis/object_surfaces.h"
 
+#include "core/asked_in_scripts.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
@@ -132,6 +133,7 @@ bool check_cortical_object(int object) {
     } else {
       continue;
     }
+    const asked_in_scripts asked;
     if (!ui().confirm(text, "Cortical Surface Found")) return true;
     clear_object(false, true, true, i, -1, -1);
     base_res_t::make_pending_writes_happen();

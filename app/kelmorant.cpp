@@ -161,14 +161,10 @@ void MainWindow::handle_command_line(const wxArrayString &args) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);
     break;
-  case command_file_kind::script: {
+  case command_file_kind::script:
     main_win->ScriptBatchRun(plan.file, plan.script_output);
-    main_win->closing_after_script = true;
-    wxCloseEvent close;
-    close.SetCanVeto(true);
-    main_win->OnClose(close);
+    close_after_script();
     return;
-  }
   case command_file_kind::image_file:
     main_win->try_read_other_file(plan.file);
     break;
@@ -177,13 +173,24 @@ void MainWindow::handle_command_line(const wxArrayString &args) {
   }
   if (plan.run_script_after) {
     main_win->ScriptBatchRun(plan.file, plan.after_script_output);
-    if (plan.close_after_script_option) {
-      main_win->closing_after_script = true;
-      wxCloseEvent close;
-      close.SetCanVeto(true);
-      main_win->OnClose(close);
-    }
+    if (plan.close_after_script_option) close_after_script();
   }
+}
+
+void MainWindow::close_after_script() {
+  exit_status = main_win->script_batch_ok ? 0 : 1;
+  // Nothing may wait for the user on the way out: whatever is logged from
+  // here goes to standard error.
+  wxLog::SetActiveTarget(new wxLogStderr);
+  main_win->closing_after_script = true;
+  wxCloseEvent close;
+  close.SetCanVeto(true);
+  main_win->OnClose(close);
+}
+
+int MainWindow::OnRun() {
+  const int status = wxApp::OnRun();
+  return exit_status != 0 ? exit_status : status;
 }
 
 void MainWindow::version_reminder(const wxDateTime &start) {

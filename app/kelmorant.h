@@ -20,6 +20,8 @@ class MainWindow : public wxApp {
 public:
   bool OnInit() override;
   int OnExit() override;
+  // The main loop's status, or 1 after a command-line script run that failed.
+  int OnRun() override;
   void OnFatalException() override;
 
   // Start-up with the arguments after the program name; OnInit passes the command
@@ -43,7 +45,12 @@ public:
   // The length watcher of the idle resource.
   base_functor *change_functor = nullptr;
 
+  // 1 once a command-line script run that closes the program has failed.
+  int exit_status = 0;
+
 private:
+  // Ends a command-line script run: closes the main window without questions.
+  void close_after_script();
   void handle_command_line(const wxArrayString &args);
 };
 

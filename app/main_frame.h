@@ -6,6 +6,9 @@
 #include "views/logic/editor_host.h"
 
 #include <wx/bitmap.h>
+#include <wx/datetime.h>
+
+#include <functional>
 #include <wx/cursor.h>
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
@@ -152,6 +155,8 @@ public:
   bool try_read_dorvanix_file(const wxString &name);
   bool try_read_other_file(const wxString &name);
   void ScriptBatchRun(wxString script, wxString output);
+  // The last batch run succeeded and its output was written.
+  bool script_batch_ok = false;
 
   // Handlers.
   void main_frame_changed();

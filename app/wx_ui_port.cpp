@@ -3,6 +3,7 @@
 #include "app/kelmorant.h"
 #include "app/logic/ui_port_rules.h"
 #include "app/main_frame.h"
+#include "core/asked_in_scripts.h"
 #include "resources/res_catalogue.h"
 
 #include <wx/choicdlg.h>
@@ -54,7 +55,7 @@ void remove_dialog_port() {
 // The question and notice boxes are built by wx itself rather than the toolkit's
 // native box, so every button is a wx window the program (and a test) can reach.
 int wx_ui_port::question(const wxString &message, const wxString &caption, bool cancel) {
-  if (base_res_t::in_script()) {
+  if (base_res_t::in_script() && !asked_in_scripts::active()) {
     const int answer = default_ui_port().question(message, caption, cancel);
     wxLogDebug("%s", unasked_question_note(caption, message, answer));
     return answer;
@@ -65,7 +66,7 @@ int wx_ui_port::question(const wxString &message, const wxString &caption, bool 
 }
 
 bool wx_ui_port::confirm(const wxString &message, const wxString &caption) {
-  if (base_res_t::in_script()) {
+  if (base_res_t::in_script() && !asked_in_scripts::active()) {
     const bool ok = default_ui_port().confirm(message, caption);
     wxLogDebug("%s", unasked_question_note(caption, message, ok ? wxOK : wxCANCEL));
     return ok;

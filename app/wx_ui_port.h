@@ -1,7 +1,8 @@
 #pragma once
 // The ui port of the running program: the engines' questions, notices, progress and
 // choosers as wx dialogs on the main window. While a script runs it opens none: a
-// question takes its default answer, notices and progress go to the log.
+// question takes its default answer (unless it is one asked in scripts too),
+// notices and progress go to the log.
 
 #include "core/ui_port.h"
 

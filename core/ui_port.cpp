@@ -1,5 +1,7 @@
 #include "core/ui_port.h"
 
+#include "core/asked_in_scripts.h"
+
 #include <wx/defs.h>
 
 namespace {
@@ -22,6 +24,7 @@ struct default_port final : ui_port {
 };
 
 default_port the_default;
+int asked_depth = 0;
 ui_port *installed = &the_default;
 
 } // namespace
@@ -43,3 +46,7 @@ ui_port *set_ui_port(ui_port *port) {
   installed = port ? port : &the_default;
   return old;
 }
+
+asked_in_scripts::asked_in_scripts() { ++asked_depth; }
+asked_in_scripts::~asked_in_scripts() { --asked_depth; }
+bool asked_in_scripts::active() { return asked_depth > 0; }

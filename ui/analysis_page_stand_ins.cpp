@@ -57,11 +57,6 @@ void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThickness
 void MainFrame::OnThicknessEstDensity(wxCommandEvent &) { stand_in("OnThicknessEstDensity"); }
 void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
 void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
-void MainFrame::OnScriptEditorOpen(wxCommandEvent &) { stand_in("OnScriptEditorOpen"); }
-void MainFrame::OnScriptEditorRun(wxCommandEvent &) { stand_in("OnScriptEditorRun"); }
-void MainFrame::OnScriptEditorSave(wxCommandEvent &) { stand_in("OnScriptEditorSave"); }
-void MainFrame::OnScriptDebugClear(wxCommandEvent &) { stand_in("OnScriptDebugClear"); }
-void MainFrame::OnScriptDebugSave(wxCommandEvent &) { stand_in("OnScriptDebugSave"); }
 void MainFrame::OnCorrelatePos(wxCommandEvent &) { stand_in("OnCorrelatePos"); }
 void MainFrame::OnCorrelatePressure(wxCommandEvent &) { stand_in("OnCorrelatePressure"); }
 void MainFrame::OnCorrelateAccept(wxCommandEvent &) { stand_in("OnCorrelateAccept"); }

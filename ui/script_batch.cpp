@@ -1,15 +1,87 @@
-// The command-line script run. The script interpreter is not part of the program yet,
-// so a batch run reports that instead of running.
+// The batch run of a script file: loaded into the Script page's editor, run
+// without any dialog, its output written to a file. A command-line run must
+// end by itself, so nothing of it waits for the user: logged errors and
+// warnings go to standard error and into the output.
 
 #include "app/main_frame.h"
+#include "core/atomic_file.h"
+#include "resources/res_catalogue.h"
+#include "script/script.h"
+#include "script/script_names.h"
+#include "ui/script_host.h"
+#include "ui/script_watch.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/textctrl.h>
 
-void MainFrame::ScriptBatchRun(wxString script, wxString output) {
-  if (!wxFileExists(script)) {
-    wxLogError("Script file doesn't exist.");
-    return;
+#include <cstdio>
+
+namespace {
+
+// Logged errors and warnings: to standard error, and into the output unless a
+// function is running (its watch makes them the function's reply).
+class batch_log final : public wxLog {
+public:
+  explicit batch_log(wxTextCtrl *output) : output(output) { previous = wxLog::SetActiveTarget(this); }
+  ~batch_log() override { wxLog::SetActiveTarget(previous); }
+
+protected:
+  void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) override {
+    if (level > wxLOG_Warning) return;
+    std::fprintf(stderr, "%s\n", (const char *)msg.utf8_str());
+    if (!script_watch::active() && output)
+      output->AppendText(wxString(level == wxLOG_Warning ? ">> WARNING: " : ">> ERROR: ") + msg + "\n");
   }
-  wxLogError("Cannot run the script %s: scripts cannot be run in this version of Kelmorant.", script);
+
+private:
+  wxTextCtrl *output;
+  wxLog *previous = nullptr;
+};
+
+bool write_output(const wxString &path, const wxString &text) {
+  atomic_file file(path);
+  const std::string bytes = text.utf8_string();
+  file.stream().Write(bytes.data(), bytes.size());
+  return file.ok() && file.finish() && file.commit();
+}
+
+} // namespace
+
+void MainFrame::ScriptBatchRun(wxString script, wxString output) { script_batch_ok = RunScriptFile(script, output); }
+
+bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
+  batch_log log(script_output);
+  if (!wxFileExists(script)) {
+    res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName());
+    base_res_t::make_pending_writes_happen();
+    script_output->Clear();
+    res->RES_SCRIPT_WRITE_MESSAGE->write_no_changeprocs("Script file doesn't exist.");
+    base_res_t::make_pending_writes_happen();
+    script_output->Update();
+    std::fprintf(stderr, "Script file doesn't exist: %s\n", (const char *)script.utf8_str());
+    return false;
+  }
+  res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName(script));
+  base_res_t::make_pending_writes_happen();
+  script_editor->LoadFile(script);
+  script_output->Clear();
+  script_output->Update();
+
+  script_interpreter->batch = true;
+  script_progress_dialog->batch = true;
+  script_watch::batch = true;
+  bool ok = script_interpreter->Run();
+  script_interpreter->batch = false;
+  script_progress_dialog->batch = false;
+  script_watch::batch = false;
+  if (!ok) wxLogError("Error in Script. See log for details.");
+
+  const wxString target = batch_output_path(script, output);
+  if (!target.empty() && !write_output(target, script_output->GetValue())) {
+    std::fprintf(stderr, "Could not write the script output to %s\n", (const char *)target.utf8_str());
+    ok = false;
+  }
+  return ok;
 }

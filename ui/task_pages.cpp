@@ -1,4 +1,4 @@
-// The task notebook's pages: the Draw page has its own files, the others are empty
+// The task notebook's pages: the Draw and Script pages have their own files, the others are empty
 // panels (or hold the few controls built so far) until their tasks land. The order and titles are those the Task menu
 // and RES_CURRENT_TASK_PAGE count on.
 
@@ -57,7 +57,6 @@ void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   sizer->Add(box, 0, wxEXPAND | wxALL, 3);
   page->SetSizer(sizer);
 }
-void MainFrame::CreateScriptTaskPage(wxNotebook *book) { add_task_page(book, "Scripts"); }
 
 void MainFrame::CreatePressureTaskPage(wxNotebook *book) {
   if (res->RES_PRESSURE_TASK->read(nullptr)) add_task_page(book, "Pressure");

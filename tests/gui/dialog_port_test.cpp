@@ -7,6 +7,7 @@
 #include "unsorted_frames.h"
 
 #include "app/control_ids.h"
+#include "core/asked_in_scripts.h"
 #include "core/ui_port.h"
 
 #include <wx/dirdlg.h>
@@ -261,6 +262,20 @@ TEST_F(dialog_port, a_script_run_opens_no_dialog_and_logs_instead) {
   EXPECT_TRUE(log.has(wxLOG_Message, "Undo and Redo memory: Undo/Redo is currently disabled. Total: 0")) << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Debug, "File Open: Currently loading frame 0 of 4.")) << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Debug, "Currently loading frame 2 of 4.")) << log.dump();
+  res->RES_IN_SCRIPT->write(false);
+}
+
+// A question asked in scripts too is shown on the screen while a script runs.
+TEST_F(dialog_port, a_question_asked_in_scripts_too_opens_its_box_during_a_script) {
+  ASSERT_TRUE(start({"dir=" + home}));
+  res->RES_IN_SCRIPT->write(true);
+  for (int button : {wxID_OK, wxID_CANCEL}) {
+    modal_presser press(button);
+    const asked_in_scripts asked;
+    EXPECT_EQ(ui().confirm("Delete the layer?", "Cortical Surface Found"), button == wxID_OK) << button;
+    EXPECT_TRUE(press.pressed) << button;
+    EXPECT_EQ(press.title, "Cortical Surface Found");
+  }
   res->RES_IN_SCRIPT->write(false);
 }
 

@@ -1,4 +1,5 @@
 #include "shell_fixture.h"
+#include "support/file_text.h"
 
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
@@ -69,7 +70,11 @@ TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
 TEST_F(shell_fixture, txt_argument_is_a_batch_script_then_the_window_closes) {
   write_file(path("a.txt"), "MESSAGE hello\n");
   ASSERT_TRUE(start({path("a.txt")}));
-  EXPECT_TRUE(log.contains("scripts cannot be run")) << log.dump();
+  // The script does not parse: its output says so, and the run counts as failed.
+  const std::string output = slurp(path("dq_debug.txt").utf8_string());
+  EXPECT_NE(output.find(">> ERROR: In line 1 of Script. Command not recognised."), std::string::npos) << output;
+  EXPECT_NE(output.find(">> ERROR: Error in Script. See log for details."), std::string::npos) << output;
+  EXPECT_EQ(app().exit_status, 1);
   // Closed without the unsaved-changes question and without the version note.
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(main_win, nullptr);

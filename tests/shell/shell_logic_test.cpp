@@ -118,6 +118,8 @@ TEST(command_line, files_scripts_and_options) {
       {{"dir=/c", "/d/s.dq"}, "/d/s.dq", command_file_kind::data_file, false, false, ""},
       {{"-sc", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, true, "/d/dq_debug.scr"},
       {{"-s", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, false, "/d/dq_debug.scr"},
+      {{"-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::none, true, false, "/d/dq_debug.txt"},
+      {{"-sc", "/d/run.TXT"}, "/d/run.TXT", command_file_kind::none, true, true, "/d/dq_debug.TXT"},
       {{"dir=/c", "-s", "/d/a.dq"}, "/d/a.dq", command_file_kind::data_file, true, false, "/d/dq_debug.dq"},
   };
   for (const auto &c : cases) {

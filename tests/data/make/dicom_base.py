@@ -68,3 +68,15 @@ def functional_groups(ds, spacing, thickness, orientation, positions):
     ds.SharedFunctionalGroupsSequence = Sequence([shared])
     ds.PerFrameFunctionalGroupsSequence = Sequence(per)
     return shared, per
+
+
+def signed_ct(sop_class, series_uid, instance, rows, cols, description):
+    """A signed 16-bit CT dataset in Hounsfield units plus 1024."""
+    ds = base(sop_class, 'CT', series_uid, instance, rows, cols, description)
+    ds.BitsAllocated = 16
+    ds.BitsStored = 16
+    ds.HighBit = 15
+    ds.PixelRepresentation = 1
+    ds.RescaleIntercept = '-1024'
+    ds.RescaleSlope = '1'
+    return ds

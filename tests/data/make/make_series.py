@@ -16,7 +16,7 @@ import tempfile
 
 import numpy as np
 
-from dicom_base import ROOT, base, functional_groups
+from dicom_base import ROOT, functional_groups, signed_ct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DICOM = os.path.join(HERE, '..', 'dicom')
@@ -26,16 +26,7 @@ ENH_CT = '1.2.840.10008.5.1.4.1.1.2.1'
 rng = np.random.default_rng(2020)
 
 
-def dataset(sop_class, series_uid, instance, rows, cols, description):
-    """A signed 16-bit CT dataset in Hounsfield units plus 1024."""
-    ds = base(sop_class, 'CT', series_uid, instance, rows, cols, description)
-    ds.BitsAllocated = 16
-    ds.BitsStored = 16
-    ds.HighBit = 15
-    ds.PixelRepresentation = 1
-    ds.RescaleIntercept = '-1024'
-    ds.RescaleSlope = '1'
-    return ds
+dataset = signed_ct
 
 
 def phantom(z, side):

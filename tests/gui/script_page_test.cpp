@@ -1,0 +1,273 @@
+// The Script page and the script functions in the running program: each
+// function drives the program's own handlers, views and screenshots.
+
+#include "app/control_ids.h"
+#include "core/asked_in_scripts.h"
+#include "script/script.h"
+#include "shell_fixture.h"
+#include "support/file_text.h"
+#include "ui/script_watch.h"
+#include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
+
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+class script_page : public shell_fixture {
+protected:
+  void SetUp() override {
+    shell_fixture::SetUp();
+    ASSERT_TRUE(start({"dir=" + home}));
+  }
+  static wxString output() { return main_win->script_output->GetValue(); }
+  // Runs the text as if typed and saved: the output of this run alone.
+  static wxString run(const wxString &text) {
+    main_win->script_editor->ChangeValue(text);
+    main_win->script_editor->DiscardEdits();
+    main_win->script_output->Clear();
+    button(ID_SCRIPT_EDITOR_RUN);
+    return output();
+  }
+  // The lines of the output equal to `line`.
+  static int count_lines(const wxString &text, const wxString &line) {
+    int n = 0;
+    for (const wxString &l : wxSplit(text, '\n', 0))
+      n += l == line;
+    return n;
+  }
+  wxString results_dir() const { return "results_dir " + home + "\n"; }
+  static std::array<double, 6> view_axes() {
+    return {res->RES_OUTLINE_VIEWX_X->read(nullptr), res->RES_OUTLINE_VIEWX_Y->read(nullptr),
+            res->RES_OUTLINE_VIEWX_Z->read(nullptr), res->RES_OUTLINE_VIEWZ_X->read(nullptr),
+            res->RES_OUTLINE_VIEWZ_Y->read(nullptr), res->RES_OUTLINE_VIEWZ_Z->read(nullptr)};
+  }
+};
+
+TEST_F(script_page, screenshots_number_per_stem_and_restart_each_run) {
+  const wxString text =
+      results_dir() + "func SAVE_3D knee\nfunc SAVE_3D knee\nfunc SAVE_REVIEW knee\nfunc SAVE_3D hip\n";
+  const wxString out = run(text);
+  ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
+  for (const char *name : {"knee000.png", "knee001.png", "knee002.png", "hip000.png"})
+    EXPECT_TRUE(wxFileExists(path(name))) << name;
+  EXPECT_TRUE(wxImage(path("knee002.png")).IsOk());
+  wxRemoveFile(path("knee000.png"));
+  ASSERT_TRUE(run(text).Contains("Successfully completed script."));
+  EXPECT_TRUE(wxFileExists(path("knee000.png")));
+  EXPECT_FALSE(wxFileExists(path("knee003.png")));
+}
+
+TEST_F(script_page, refusals_name_the_window_or_the_key) {
+  struct row {
+    const char *function, *line;
+  } rows[] = {
+      {"SAVE_RESLICE x", ">> ERROR: Window not currently active for SAVE_RESLICE"},
+      {"ROTATE_RESLICE Up", ">> ERROR: ROTATE_RESLICE key type 'Up' not recognised."},
+      {"ROTATE_RESLICE up", ">> ERROR: Window not currently active for ROTATE_RESLICE"},
+      {"SURFACE_RESOLUTION huge", ">> ERROR: selected SURFACE_RESOLUTION 'huge' does not exist."},
+      {"THICKNESS_COMPARE", ">> ERROR: THICKNESS_COMPARE is currently disabled."},
+  };
+  for (const row &r : rows) {
+    const wxString out = run(results_dir() + "func " + r.function + "\n");
+    EXPECT_EQ(count_lines(out, r.line), 1) << out;
+    EXPECT_FALSE(out.Contains("Successfully completed script.")) << out;
+    EXPECT_FALSE(out.Contains(">>  run ")) << out;
+  }
+  EXPECT_FALSE(wxFileExists(path("x000.png")));
+}
+
+TEST_F(script_page, rotate_twice_turns_twice_with_one_success_line) {
+  run("func ORIENT_3D 1 0 0 0 0 1\n");
+  const auto start = view_axes();
+  run("func ROTATE_3D left\n");
+  const auto once = view_axes();
+  run("func ORIENT_3D 1 0 0 0 0 1\n");
+  const wxString out = run("func ROTATE_3D left\nfunc ROTATE_3D left\n");
+  const auto twice = view_axes();
+  EXPECT_EQ(count_lines(out, ">>  run ROTATE_3D"), 1) << out;
+  const auto angle = [](const std::array<double, 6> &a, const std::array<double, 6> &b) {
+    double dot = 0;
+    for (int i = 0; i < 3; ++i)
+      dot += a[i] * b[i];
+    return std::acos(std::clamp(dot, -1.0, 1.0));
+  };
+  const double one = angle(start, once);
+  ASSERT_GT(one, 0.01);
+  EXPECT_NEAR(angle(start, twice), 2 * one, 1e-3);
+}
+
+TEST_F(script_page, orient_sets_the_six_view_values_and_a_word_changes_nothing) {
+  const wxString out = run("func ORIENT_3D 0 1 0 0 0 1\n");
+  ASSERT_TRUE(out.Contains(">>  run ORIENT_3D")) << out;
+  const std::array<double, 6> expected = {0, 1, 0, 0, 0, 1};
+  const auto axes = view_axes();
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NEAR(axes[i], expected[i], 1e-9) << i;
+  const wxString refused = run("func ORIENT_3D 1 0 zero 0 0 1\n");
+  EXPECT_EQ(count_lines(refused, ">> ERROR: ORIENT_3D should be followed by 6 floats, separated by spaces."), 1)
+      << refused;
+  EXPECT_EQ(view_axes(), axes);
+}
+
+TEST_F(script_page, wheel_zooms_about_the_point_or_the_centre) {
+  open_test_directory("ct20");
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  review_canvas &view = *main_win->review_win;
+  // Zoomed in so far that the image overfills the view both ways: no offset is
+  // clamped.
+  const double z0 = res->RES_REVIEW_ZOOM->read(nullptr) * 6;
+  struct offsets {
+    int x, y;
+  };
+  double ratio = 0;
+  int shown_height = 0; // the image rows the window shows before the zoom
+  const auto zoom_with = [&](const wxString &args) {
+    res->RES_REVIEW_ZOOM->write(z0);
+    settle();
+    view.view.offset_x = view.view.offset_y = 0;
+    shown_height = std::min(view.view.window_height, view.view.zoomed_height);
+    const wxString out = run("func ZOOM_REVIEW " + args + "\n");
+    EXPECT_TRUE(out.Contains(">>  run ZOOM_REVIEW")) << out;
+    ratio = res->RES_REVIEW_ZOOM->read(nullptr) / z0;
+    return offsets{view.view.offset_x, view.view.offset_y};
+  };
+  const wxSize size = view.GetClientSize();
+  // The point under the pointer stays: the offset grows by (ratio - 1) times
+  // the pointer's position, its y counted from the bottom of the shown rows
+  // when the display is inverted.
+  const auto about = [&](int x, int y) {
+    if (res->RES_INVERT_BSCAN->read(nullptr)) y = shown_height - 1 - y;
+    return offsets{(int)(x * ratio - x), (int)(y * ratio - y)};
+  };
+  for (const bool invert : {false, true}) {
+    SCOPED_TRACE(invert ? "inverted" : "upright");
+    res->RES_INVERT_BSCAN->write(invert);
+    const offsets at_point = zoom_with("up 10 20");
+    ASSERT_GT(ratio, 1.0);
+    EXPECT_EQ(at_point.x, about(10, 20).x);
+    EXPECT_EQ(at_point.y, about(10, 20).y);
+    const offsets centre = zoom_with("up");
+    EXPECT_EQ(centre.x, about(size.x / 2, size.y / 2).x);
+    EXPECT_EQ(centre.y, about(size.x / 2, size.y / 2).y);
+  }
+  res->RES_INVERT_BSCAN->write(false);
+  const offsets at_point = zoom_with("up 10 20");
+  const offsets centre = zoom_with("up");
+  EXPECT_NE(centre.x, at_point.x);
+  EXPECT_NE(centre.y, at_point.y);
+  for (const char *args : {"up 10", "up 10 20 30", "up ten 20"}) {
+    const offsets also_centre = zoom_with(args);
+    EXPECT_EQ(also_centre.x, centre.x) << args;
+    EXPECT_EQ(also_centre.y, centre.y) << args;
+  }
+}
+
+TEST_F(script_page, load_of_a_missing_file_reports_once) {
+  scripted_port port;
+  port_guard guard(&port);
+  main_win->script_editor->ChangeValue("func SAVE_3D kept\n");
+  main_win->script_output->AppendText("old line\n");
+  port.files = {path("missing.txt"), path("missing.txt")};
+  button(ID_SCRIPT_EDITOR_OPEN);
+  EXPECT_EQ(output(), ">>  Script file doesn't exist.\n");
+  EXPECT_EQ(main_win->script_editor->GetValue(), "func SAVE_3D kept\n");
+  EXPECT_EQ(res->RES_SCRIPT_FILENAME->read(nullptr).GetFullPath(), "");
+  button(ID_SCRIPT_EDITOR_OPEN);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(port.chooser_messages.front(), "Choose script file");
+}
+
+TEST_F(script_page, save_names_the_output_after_the_saved_time) {
+  scripted_port port;
+  port_guard guard(&port);
+  main_win->script_saved_time = [](const wxString &) {
+    return wxDateTime(2, wxDateTime::Mar, 2025, 14, 5, 9).FromTimezone(wxDateTime::UTC);
+  };
+  main_win->script_editor->ChangeValue("func SAVE_3D a\n");
+  port.files = {path("run.txt")};
+  button(ID_SCRIPT_EDITOR_SAVE);
+  EXPECT_EQ(slurp(path("run.txt").utf8_string()), "func SAVE_3D a\n");
+  EXPECT_EQ(res->RES_SCRIPT_FILENAME->read(nullptr).GetFullPath(), path("run.txt"));
+  EXPECT_EQ(res->RES_DEBUG_FILENAME->read(nullptr).GetFullPath(), path("run_debug_02-03-25__15-05-09.txt"));
+  EXPECT_FALSE(main_win->script_editor->IsModified());
+}
+
+TEST_F(script_page, run_after_typing_asks_for_a_name_and_cancel_runs_nothing) {
+  scripted_port port;
+  port_guard guard(&port);
+  main_win->script_editor->ChangeValue(results_dir() + "func SAVE_3D typed\n");
+  main_win->script_editor->MarkDirty();
+  button(ID_SCRIPT_EDITOR_RUN);
+  ASSERT_EQ(port.chooser_messages.size(), 1u);
+  EXPECT_EQ(port.chooser_messages[0], "Script file must be saved to run (include .txt)");
+  EXPECT_EQ(output(), "");
+  EXPECT_FALSE(wxFileExists(path("typed000.png")));
+}
+
+TEST_F(script_page, the_page_under_xvfb) {
+  command(ID_TASK_SCRIPT);
+  run(results_dir() + "func SAVE_3D shot\nfunc ROTATE_RESLICE up\n");
+  settle();
+  const wxImage screen = screen_picture("script_page.png");
+  ASSERT_TRUE(screen.IsOk());
+  EXPECT_TRUE(output().Contains(">> ERROR: Window not currently active for ROTATE_RESLICE")) << output();
+}
+
+TEST(script_watch, problems_logged_are_kept) {
+  log_capture log;
+  scripted_port outer;
+  port_guard guard(&outer);
+  {
+    script_watch watch;
+    wxLogError("Broken file.");
+    wxLogWarning("Odd file.");
+    wxLogMessage("Fine.");
+    EXPECT_EQ(watch.errors, std::vector<wxString>{"Broken file."});
+    EXPECT_EQ(watch.warnings, std::vector<wxString>{"Odd file."});
+  }
+  // The messages still reached the log, and the program's port is back.
+  EXPECT_TRUE(log.has(wxLOG_Error, "Broken file."));
+  EXPECT_EQ(&ui(), &outer);
+}
+
+// Only a question asked in scripts too, in a command-line run, is answered
+// cautiously (and fails the function); the Script page shows it, and any other
+// question goes to the program's port, which answers it unasked.
+TEST(script_watch, questions_asked_in_scripts_are_answered_cautiously_only_in_a_command_line_run) {
+  struct row {
+    bool batch, marked, confirm, cancel;
+    int answer; // the question's answer (1/0 for a confirmation)
+    bool asked; // the program's port got the question
+  };
+  const row rows[] = {
+      {false, true, true, false, 1, true},       {false, true, false, true, wxYES, true},
+      {false, false, false, false, wxYES, true}, {true, false, false, false, wxYES, true},
+      {true, false, true, false, 1, true},       {true, true, false, true, wxCANCEL, false},
+      {true, true, false, false, wxNO, false},   {true, true, true, false, 0, false},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "batch " << r.batch << " marked " << r.marked << " confirm " << r.confirm
+                                    << " cancel " << r.cancel);
+    scripted_port outer;
+    outer.answer = wxYES;
+    port_guard guard(&outer);
+    script_watch::batch = r.batch;
+    {
+      script_watch watch;
+      std::optional<asked_in_scripts> asked;
+      if (r.marked) asked.emplace();
+      const int answer = r.confirm ? (int)ui().confirm("Really?", "Save") : ui().question("Really?", "Save", r.cancel);
+      EXPECT_EQ(answer, r.answer);
+      EXPECT_EQ(outer.questions.size(), r.asked ? 1u : 0u);
+      EXPECT_EQ(watch.errors, r.asked ? std::vector<wxString>{} : std::vector<wxString>{"Really?"});
+    }
+    script_watch::batch = false;
+  }
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+// Command-line script runs of the built program: it starts with a folder of
+// its own, runs the script, writes dq_debug beside it and ends by itself with
+// the run's status.
+
+#include "support/command_output.h"
+#include "support/file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string program = KEL_PROGRAM;
+const std::string make_run = std::string(KEL_TEST_DATA) + "/make/make_script_run.py";
+
+class batch_run : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kel_e2e_XXXXXX";
+    dir = fs::path(mkdtemp(tmpl));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs a shell command: its exit status, or -1 when it did not end normally.
+  static int shell(const std::string &command, std::string *out = nullptr) {
+    int status = 0;
+    const std::string text = command_output(command, &status);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The program with the arguments, ended after `seconds` at the latest (status
+  // 124 then); its standard error in stderr.txt.
+  int kelmorant(const std::vector<std::string> &args, int seconds = 60) const {
+    std::string command = "timeout " + std::to_string(seconds) + " " + program + " dir=" + dir.string();
+    for (const std::string &a : args)
+      command += " '" + a + "'";
+    return shell(command + " 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+  }
+  std::string write_script(const std::string &name, const std::string &text) const {
+    std::ofstream(dir / name) << text;
+    return (dir / name).string();
+  }
+  static int count(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
+    return n;
+  }
+  static double image_spread(const fs::path &png) {
+    std::string out;
+    shell("convert '" + png.string() + "' -colorspace gray -format '%[fx:standard_deviation]' info:", &out);
+    return std::atof(out.c_str());
+  }
+  fs::path dir;
+};
+
+TEST_F(batch_run, a_script_over_a_ct_run_saves_views_and_results_then_ends) {
+  std::string truth;
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + (dir / "ct").string(), &truth), 0) << truth;
+  std::istringstream fields(truth);
+  long columns = 0, rows = 0, frames = 0;
+  double spacing = 0;
+  fields >> columns >> rows >> frames >> spacing;
+  ASSERT_EQ(frames, 20);
+  const std::string script =
+      write_script("run.txt", "results_dir " + (dir / "out").string() +
+                                  "\nwrite_header RES_BUF_WIDTH RES_BUF_HEIGHT RES_BUF_FRAMES RES_XSCALE\nopen " +
+                                  (dir / "ct").string() +
+                                  " ct_000.dcm\nfunc SAVE_REVIEW v\nfunc ZOOM_REVIEW up\nfunc SAVE_REVIEW v\nwrite\n");
+  fs::create_directories(dir / "out");
+  ASSERT_EQ(kelmorant({script}), 0) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+  const std::string debug = slurp(dir / "dq_debug.txt");
+  for (const char *line :
+       {">>  There are 1 file(s) to process.", ">>  run FILE_OPEN", ">>  Successfully completed script."})
+    EXPECT_NE(debug.find(line), std::string::npos) << line << "\n" << debug;
+  const std::string log = slurp(dir / "out" / "log.txt");
+  char tail[200];
+  std::snprintf(tail, sizeof tail, ",%ld,%ld,%ld,%f\n", columns, rows, frames, spacing / 10);
+  ASSERT_GE(log.size(), std::string(tail).size()) << log;
+  EXPECT_EQ(log.substr(log.size() - std::string(tail).size()), tail) << log;
+  const fs::path first = dir / "out" / "v000.png", second = dir / "out" / "v001.png";
+  EXPECT_GT(image_spread(first), 0.02);
+  EXPECT_GT(image_spread(second), 0.02);
+  std::string differing;
+  shell("compare -metric AE '" + first.string() + "' '" + second.string() + "' null: 2>&1", &differing);
+  EXPECT_GT(std::atof(differing.c_str()), 0) << differing;
+}
+
+TEST_F(batch_run, failures_end_the_program_with_status_1_and_their_reasons_in_the_output) {
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + (dir / "three").string() + " truncated"), 0);
+  struct row {
+    std::string script;
+    std::vector<std::string> present, absent;
+    int file_opens = 0; // ">>  run FILE_OPEN" lines
+  };
+  const std::string out = "results_dir " + dir.string() + "\n";
+  const row rows[] = {
+      {out + "func SAVE_3D a\nbogus line\n",
+       {">> ERROR: In line 3 of Script. Command not recognised."},
+       {"Begin running script"}},
+      {out + "open " + (dir / "three").string() + " *.dcm\nfunc SAVE_REVIEW t\n",
+       {">> ERROR: Failed opening file: " + (dir / "three" / "2.dcm").string()},
+       {"Opened file: " + (dir / "three" / "3.dcm").string(), "Successfully completed script."},
+       1},
+      {out + "func ROTATE_RESLICE up\n", {">> ERROR: Window not currently active for ROTATE_RESLICE"}, {}},
+      {out + "func SAVE_CURRENT_SURFACE\n", {">> ERROR: "}, {">>  run SAVE_CURRENT_SURFACE"}},
+  };
+  for (const row &r : rows) {
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script = write_script("run.txt", r.script);
+    EXPECT_EQ(kelmorant({script}), 1) << r.script << slurp(dir / "stderr.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    EXPECT_NE(debug.find(">> ERROR: Error in Script. See log for details."), std::string::npos) << debug;
+    for (const std::string &p : r.present)
+      EXPECT_NE(debug.find(p), std::string::npos) << p << "\n" << debug;
+    for (const std::string &a : r.absent)
+      EXPECT_EQ(debug.find(a), std::string::npos) << a << "\n" << debug;
+    EXPECT_EQ(count(debug, ">>  run FILE_OPEN"), r.file_opens) << debug;
+  }
+  fs::remove(dir / "dq_debug.txt");
+  EXPECT_EQ(kelmorant({(dir / "missing.txt").string()}), 1);
+  EXPECT_NE(slurp(dir / "stderr.txt").find("Script file doesn't exist"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "dq_debug.txt"));
+}
+
+TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
+  const std::string text = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  EXPECT_EQ(kelmorant({write_script("run.TXT", text)}), 0) << slurp(dir / "stderr.txt");
+  EXPECT_NE(slurp(dir / "dq_debug.TXT").find("Successfully completed script."), std::string::npos);
+  fs::remove(dir / "dq_debug.TXT");
+  EXPECT_EQ(kelmorant({"-sc", write_script("close.txt", text)}), 0);
+  EXPECT_TRUE(fs::exists(dir / "dq_debug.txt"));
+  fs::remove(dir / "dq_debug.txt");
+  // A script named like its output keeps its text; the output goes beside it.
+  EXPECT_EQ(kelmorant({write_script("dq_debug.txt", text)}), 0);
+  EXPECT_EQ(slurp(dir / "dq_debug.txt"), text);
+  EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
+  fs::remove(dir / "dq_debug.txt");
+  // "-s" keeps the program running, and "run.Txt" is no script: both are still
+  // running when they are ended, and only the first wrote an output.
+  const fs::path kept = dir / "kept", mixed = dir / "mixed";
+  fs::create_directories(kept);
+  fs::create_directories(mixed);
+  std::ofstream(kept / "run.txt") << text;
+  std::ofstream(mixed / "run.Txt") << text;
+  const auto launch = [](const fs::path &d, const std::string &args) {
+    return "(timeout 12 " + program + " dir=" + d.string() + " " + args + " 2>/dev/null >/dev/null; echo $? >" +
+           (d / "rc").string() + ") &";
+  };
+  shell(launch(kept, "-s " + (kept / "run.txt").string()) + launch(mixed, (mixed / "run.Txt").string()) + " wait");
+  EXPECT_EQ(slurp(kept / "rc"), "124\n");
+  EXPECT_EQ(slurp(mixed / "rc"), "124\n");
+  EXPECT_NE(slurp(kept / "dq_debug.txt").find("Successfully completed script."), std::string::npos);
+  EXPECT_FALSE(fs::exists(mixed / "dq_debug.txt") || fs::exists(mixed / "dq_debug.Txt"));
+}
+
+} // namespace

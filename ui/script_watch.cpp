@@ -1,0 +1,41 @@
+#include "ui/script_watch.h"
+
+#include "core/asked_in_scripts.h"
+
+#include <wx/defs.h>
+
+int script_watch::depth = 0;
+bool script_watch::batch = false;
+
+script_watch::script_watch() {
+  ++depth;
+  previous_log = wxLog::SetActiveTarget(this);
+  outer = set_ui_port(this);
+  if (!outer) outer = &default_ui_port();
+}
+
+script_watch::~script_watch() {
+  --depth;
+  wxLog::SetActiveTarget(previous_log);
+  set_ui_port(outer);
+}
+
+int script_watch::question(const wxString &message, const wxString &caption, bool cancel) {
+  if (!batch || !asked_in_scripts::active()) return outer->question(message, caption, cancel);
+  errors.push_back(message);
+  return cancel ? wxCANCEL : wxNO;
+}
+
+bool script_watch::confirm(const wxString &message, const wxString &caption) {
+  if (!batch || !asked_in_scripts::active()) return outer->confirm(message, caption);
+  errors.push_back(message);
+  return false;
+}
+
+void script_watch::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &info) {
+  if (level <= wxLOG_Error)
+    errors.push_back(msg);
+  else if (level == wxLOG_Warning)
+    warnings.push_back(msg);
+  if (previous_log) previous_log->LogRecord(level, msg, info);
+}
