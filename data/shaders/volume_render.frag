@@ -174,6 +174,8 @@ void main() {
   bool behind = gl_FragCoord.z > stored_depth;
   gl_FragDepth = gl_FragCoord.z;
 #ifdef RADIANT_SHADOWS
+  // The depth targets carry the opaque scene's depth on from slice to slice: the
+  // volume's own depth would stop the light behind it from travelling on.
   gl_FragDepth = stored_depth;
   // The slice drawn before lies s further along m; the lights reach this point
   // from where their rays crossed it.
@@ -203,8 +205,8 @@ void main() {
   float key_path = key_follows ? min(abs(m.z) / lm, 4.0) : 1.0;
 #endif
   if (behind) {
-    // Behind the opaque scene (or the volume gone solid): nothing to add, and the
-    // light stays as it was at this pixel.
+    // Behind the opaque scene: nothing to add, and the light stays as it was at
+    // this pixel (the surface in front keeps it from going further).
     fragment_colour = vec4(0.0, 0.0, 0.0, 1.0);
     fragment_data1 = texture(texlight1, screen);
     fragment_data2 = texture(texlight2, screen);
@@ -261,8 +263,6 @@ void main() {
 #ifdef OPAQUE_SHADOWS
   fragment_data4 = onto_opaque && head_follows ? vec4(light4.rgb * key_through, light4.a) : texture(texlight4, screen);
 #endif
-  // Where the view is all but shut, the volume stands as a surface for what follows.
-  if (head_follows && fragment_data2.r < 0.02 && sampled) gl_FragDepth = min(gl_FragCoord.z, stored_depth);
 #else
   if (!sampled) discard;
 #endif
