@@ -323,6 +323,14 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
       glEnable(GL_BLEND);
       glBlendFunc(GL_ONE, GL_ZERO);
       draw_pixel_texture(t->colour, false, 0, 0, 0, 0, 0, 0, 0);
+      // A near light's first pass reaches the opaque scene behind the light; its
+      // shadow there is laid now, as the second pass starts its own afresh.
+      if (pass.opaque_shadows && t->light[6]) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
+        glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
+        draw_pixel_texture(t->light[6 + turn], false, 0, 0, 0, 0, 0, 0, 0);
+      }
       continue;
     }
 

@@ -179,6 +179,45 @@ TEST_F(volume_light_test, an_opaque_plate_behind_the_volume_takes_the_balls_shad
   EXPECT_NEAR(at_shadow[1][0], at_shadow[0][0], 12);
 }
 
+TEST_F(volume_light_test, a_near_light_in_front_of_the_ball_shadows_the_opaque_plate_behind_it) {
+  show(192, 192);
+  // The ball and the corner specks of the plate test; the lamp inside the stack,
+  // in front of the ball towards the upper left, so the slices fan out from it in
+  // two passes and the ball's shadow falls on the plate towards the lower right.
+  const vertex3d ball(-0.17, 0.17, 0.25), lamp = ball + vertex3d(-0.3, 0.3, 0.5);
+  load_eye_stack([&](const vertex3d &e) {
+    if ((e - ball).length() < 0.2) return 250;
+    return std::fabs(std::fabs(e.x) - 1.1) < 0.06 && std::fabs(std::fabs(e.y) - 1.1) < 0.06 &&
+                   std::fabs(std::fabs(e.z) - 1.1) < 0.06
+               ? 150
+               : 0;
+  });
+  res->RES_BACKGROUND_CONST->write(true);
+  test_mesh plate = box(-2, 2, -2, 2, 0.02);
+  for (point_t &q : plate.points)
+    q.pos = from_eye(centre(), q.pos + vertex3d(0, 0, -1.3));
+  add_surface(0, plate, colour_t(255, 255, 255), 1);
+  res->RES_SEE_DRAW->write(true);
+  res->RES_LANDMARKS->value->add(from_eye(centre(), lamp), "lamp", LMARK_DATA);
+  res->RES_LIGHTING_LANDMARK->write(wxString("lamp"));
+  res->RES_LIGHTING_NEAR_FAR->write(0.5);
+  const vertex3d s = ball + (ball - lamp) * ((ball.z + 1.2) / (lamp.z - ball.z));
+  const vertex2d shadow = screen(from_eye(centre(), s));
+  double at_shadow[2];
+  long passes = 0;
+  for (bool radiant : {false, true}) {
+    res->RES_RADIANT_SHADOWS->write(radiant);
+    volume_state().after_pass = [&](GLuint, int, int) { passes += radiant; };
+    const screenshot_pixels p = canvas->window_pixels();
+    volume_state().after_pass = nullptr;
+    if (radiant) ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near_plate.png", wxBITMAP_TYPE_PNG));
+    at_shadow[radiant] = mean_at(p, shadow);
+  }
+  ASSERT_NE(canvas->key_light_position[3], 0.f) << "the lamp is a light at a finite position";
+  EXPECT_EQ(passes, 2);
+  EXPECT_LT(at_shadow[1], at_shadow[0] - 40) << at_shadow[1] << " " << at_shadow[0];
+}
+
 TEST_F(volume_light_test, a_near_light_keeps_the_silhouette_and_falls_off_with_distance) {
   show(192, 192);
   load_ball();
