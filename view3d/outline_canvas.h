@@ -21,6 +21,7 @@
 class reslice_internals;
 class shader;
 struct render_quality;
+struct volume_targets;
 struct texture_kind;
 class qz_fonts;
 struct screenshot_pixels;
@@ -217,9 +218,8 @@ private:
   bool build_volume_texture(reslice_internals *engine, GLenum *error);
   void build_volume_maps(bool object_colours);
   void copy_volume_depth(GLuint fbo, GLuint depth, GLenum depth_format, int W, int H, long s);
-  void draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth, int W, int H, const render_quality &q,
-                          bool object_colours);
-  void restore_volume_state();
+  void draw_volume_slices(volume_targets *t, const render_quality &q, bool object_colours, bool opaque_drawn);
+  void restore_volume_state(bool radiant_shadows);
 };
 
 // The canvas's static event table, in binding order.

@@ -102,17 +102,29 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
   const int W = int(view.viewport.width / q.s), H = int(view.viewport.height / q.s);
   if (W < 1 || H < 1) return false;
 
-  GLuint fbo = 0;
-  glGenFramebuffers(1, &fbo);
+  const bool radiant = r.RES_RADIANT_SHADOWS->value;
+  const bool opaque_drawn = surfaces_drawn || planes_drawn || lines_drawn || all_outlines_drawn || landmarks_drawn;
+  volume_targets t;
+  t.W = W, t.H = H;
+  glGenFramebuffers(1, &t.fbo);
   const GLenum depth_format = window_depth_format();
-  GLuint colour = make_screen_texture(GL_RGBA32F, GL_LINEAR, W, H);
-  GLuint depth = make_screen_texture(depth_format, GL_NEAREST, W, H);
+  t.depth_attachment = depth_attachment(depth_format);
+  t.colour = make_screen_texture(GL_RGBA32F, GL_LINEAR, W, H);
+  for (int i = 0; i < (radiant ? 2 : 1); ++i)
+    t.depth[i] = make_screen_texture(depth_format, GL_NEAREST, W, H);
+  if (radiant) {
+    const int lights = 4 + (r.RES_AMBIENT_SCATTER->value ? 2 : 0) + (opaque_drawn ? 2 : 0);
+    for (int i = 0; i < lights; ++i)
+      t.light[i < 4 || r.RES_AMBIENT_SCATTER->value ? i : i + 2] = make_screen_texture(GL_RGBA8, GL_LINEAR, W, H);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   auto release_targets = [&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &colour);
-    glDeleteTextures(1, &depth);
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.colour);
+    glDeleteTextures(t.depth[1] == t.depth[0] ? 1 : 2, t.depth);
+    for (GLuint &l : t.light)
+      if (l) glDeleteTextures(1, &l);
   };
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -126,7 +138,7 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     paint_timer.Resume();
     if (!ok) {
       release_targets();
-      restore_volume_state();
+      restore_volume_state(radiant);
       if (!st.user_warned) {
         st.user_warned = true;
         wxLogError("Not enough graphics memory for data for volume rendering (error %i).", int(error));
@@ -136,7 +148,8 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     built = true;
   }
 
-  copy_volume_depth(fbo, depth, depth_format, W, H, q.s);
+  for (GLuint depth : t.depth)
+    if (depth) copy_volume_depth(t.fbo, depth, depth_format, W, H, q.s);
 
   if (!st.map1_texture || !st.mat1_texture || (object_colours && (!st.map2_texture || !st.mat2_texture)) ||
       rebuild_maps || built)
@@ -149,7 +162,7 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
       delete_texture(&st.map2_texture);
       delete_texture(&st.mat2_texture);
     }
-    restore_volume_state();
+    restore_volume_state(radiant);
     if (!st.user_warned) {
       st.user_warned = true;
       wxLogError("Not enough graphics memory for mapping for volume rendering (error %i).", int(error));
@@ -157,8 +170,8 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     return false;
   }
 
-  draw_volume_slices(fbo, colour, depth, W, H, q, object_colours);
-  restore_volume_state();
+  draw_volume_slices(&t, q, object_colours, opaque_drawn);
+  restore_volume_state(radiant);
   release_targets();
   return true;
 }
@@ -212,7 +225,7 @@ void outline_canvas::copy_volume_depth(GLuint fbo, GLuint depth, GLenum depth_fo
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void outline_canvas::restore_volume_state() {
+void outline_canvas::restore_volume_state(bool radiant_shadows) {
   clear_to_background();
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ZERO);
@@ -227,7 +240,12 @@ void outline_canvas::restore_volume_state() {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     glBindTexture(targets[u], 0);
   }
+  for (int u = 6; radiant_shadows && u < 10; ++u) {
+    glActiveTexture(GLenum(GL_TEXTURE0 + u));
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
+  glDepthMask(GL_TRUE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
 }

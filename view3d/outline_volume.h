@@ -8,9 +8,11 @@
 #include "view3d/logic/volume_layers.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <wx/stopwatch.h>
 
 #include <cstdint>
+#include <functional>
 
 struct volume_render_state {
   GLuint volume_texture = 0;
@@ -25,6 +27,9 @@ struct volume_render_state {
 
   // The card's 3D texture limit, read from GL at the first build when 0.
   long texture_limit = 0;
+  // Called with each pass's colour target (W × H, RGBA32F) before it is laid over
+  // the window; tests look at it, the program leaves it empty.
+  std::function<void(GLuint colour, int W, int H)> after_pass;
   // Microseconds since progress_watch was last started (tests script it).
   int64_t (*elapsed_us)(wxStopWatch &watch) = [](wxStopWatch &w) { return int64_t(w.TimeInMicro().GetValue()); };
 
@@ -37,3 +42,15 @@ struct volume_render_state {
 };
 
 volume_render_state &volume_state();
+
+// The working targets of one paint: the colour target, the window's depth (two
+// that take turns when the passes write depth) and, with radiant shadows, the
+// light pairs (key light, head light, ambient light, shadow on the opaque scene;
+// 0 where not made), whose two textures take turns being read and written.
+struct volume_targets {
+  GLuint fbo = 0, colour = 0;
+  GLuint depth[2] = {};
+  GLenum depth_attachment = GL_DEPTH_ATTACHMENT;
+  GLuint light[8] = {};
+  int W = 0, H = 0;
+};

@@ -1,19 +1,24 @@
 // The volume's slices: the data placed in eye space and cropped (crop box,
 // visible voxels, landmark sphere, reslice plane), cut into polygons facing the
-// viewer, drawn front to back into the off-screen colour target, which holds the
-// colour gathered so far and the light still let through, and then laid over the
-// window.
+// viewer (or tilted towards a distant key light, or pyramids fanning out from a
+// near one), drawn in one or two passes into the off-screen colour target, which
+// holds the colour gathered so far and the light still let through, and then laid
+// over the window. With radiant shadows each slice also carries the key light,
+// the head light, the ambient light and the shadow on the opaque scene on to the
+// next slice through pairs of light textures that take turns.
 
 #include "app/kelmorant.h"
 #include "core/landmark.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/volume_geometry.h"
+#include "view3d/logic/volume_passes.h"
 #include "view3d/logic/volume_setup.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/outline_volume.h"
 #include "view3d/shader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,8 +28,8 @@ void put3(float *to, const vertex3d &v) { to[0] = float(v.x), to[1] = float(v.y)
 
 } // namespace
 
-void outline_canvas::draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth, int W, int H, const render_quality &q,
-                                        bool object_colours) {
+void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality &q, bool object_colours,
+                                        bool opaque_drawn) {
   const resource_t &r = *res;
   volume_render_state &st = volume_state();
   const double ex = double(st.nx) * st.dx, ey = double(st.ny) * st.dy, ez = double(st.nz) * st.dz;
@@ -77,22 +82,63 @@ void outline_canvas::draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth,
     corner_list.push_back(corners[i]);
   }
 
-  // Slices facing the viewer, one reduced voxel times k apart.
-  const vertex3d m(0, 0, 1);
-  const vertex3d p0 = view.modelview * vertex3d(0, 0, 0);
-  const double step = q.k * h / std::fabs(m.z);
-  const slice_range range = depth_range(corner_list, p0, m, step);
-  const std::vector<vertex3d> square = slice_square(m, 1000 * view.extent);
+  // The key light decides how the slices face and how many passes are drawn.
+  const bool radiant = r.RES_RADIANT_SHADOWS->value;
+  const volume_light kind = volume_light_kind(radiant, key_light, key_light_position);
+  const vertex3d key_at(key_light_position[0], key_light_position[1], key_light_position[2]);
+  const vertex3d light_eye = key_light_position[3] != 0 ? view.modelview * key_at : key_at;
+  const double template_size = 1000 * view.extent;
+  const double h_step = q.k * h;
+  volume_light_inputs in;
+  in.radiant_shadows = radiant;
+  in.ambient_scatter = r.RES_AMBIENT_SCATTER->value;
+  in.opaque_drawn = opaque_drawn;
+  in.kind = kind;
+  in.key_light = key_light, in.head_light = head_light, in.specular_light = specular_light;
+  in.ambient_light = ambient_light;
+  in.key_light_z = key_light_position[2];
+  in.brightness = r.RES_VOLUME_BRIGHTNESS->value;
+  const double *P = view.projection.m;
+  const double clip[4] = {P[0] * light_eye.x + P[4] * light_eye.y + P[8] * light_eye.z + P[12],
+                          P[1] * light_eye.x + P[5] * light_eye.y + P[9] * light_eye.z + P[13],
+                          P[2] * light_eye.x + P[6] * light_eye.y + P[10] * light_eye.z + P[14],
+                          P[3] * light_eye.x + P[7] * light_eye.y + P[11] * light_eye.z + P[15]};
+  const double w = clip[3] != 0 ? clip[3] : 1;
+  in.light_eye_z = light_eye.z;
+  in.light_ndc_z = clip[2] / w;
+
+  // Templates with their normals; the slicing starts on `start` and ends on `end`.
+  std::vector<std::vector<vertex3d>> templates;
+  std::vector<vertex3d> normals;
+  vertex3d p0 = view.modelview * vertex3d(0, 0, 0);
+  double step = h_step;
+  slice_range start, end;
+  if (kind == volume_light::finite) {
+    p0 = light_eye;
+    templates = pyramid_triangles(template_size);
+    for (const std::vector<vertex3d> &tri : templates)
+      normals.push_back(triangle_normal(tri));
+    step = h_step / std::fabs(normals[0].z);
+    const pyramid_ranges ranges = pyramid_depth_ranges(corner_list, p0, step);
+    start = ranges.view, end = ranges.faces;
+    in.faces_high = ranges.faces.high;
+  }
+  const volume_pass_plan plan = plan_volume_passes(in);
+  if (kind != volume_light::finite) {
+    const vertex3d m = kind == volume_light::infinity ? tilted_normal(key_at, plan.B) : vertex3d(0, 0, 1);
+    templates = {slice_square(m, template_size)};
+    normals = {m};
+    step = h_step / std::fabs(m.z);
+    start = end = depth_range(corner_list, p0, m, step);
+  }
+  const bool light_inside = light_inside_view(kind, to_texture(Vinv * key_at), box, clip[0] / w, clip[1] / w);
 
   // The program's inputs.
   const float interpolation = float(q.interpolation), k = float(q.k), c = float(q.c);
-  const float lighting[4] = {key_light, head_light, specular_light, ambient_light};
+  float lighting[4] = {};
   float light1_mv[4] = {key_light_position[0], key_light_position[1], key_light_position[2], key_light_position[3]};
-  if (key_light_position[3] != 0) {
-    const vertex3d l = view.modelview * vertex3d(key_light_position[0], key_light_position[1], key_light_position[2]);
-    put3(light1_mv, l);
-  }
-  const float light1_z = 0, light2_direction[3] = {0, 0, 1};
+  if (key_light_position[3] != 0) put3(light1_mv, light_eye);
+  const float light1_z = plan.light1_z, light2_direction[3] = {0, 0, 1};
   float gx[3], gy[3], gz[3];
   put3(gx, gradient[0]);
   put3(gy, gradient[1]);
@@ -103,7 +149,6 @@ void outline_canvas::draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth,
               wetness = float(r.RES_VOLUME_WETNESS->value) / 100, fwhm = float(r.RES_VOLUME_FWHM->value * 4) / 100,
               no_shade_opaque = 0;
   float pz[3] = {};
-  put3(pz, m * (step / m.z));
   const float occlusion = float(r.RES_OCCLUSION_RANGE->value);
   const float reslice_plane[4] = {float(plane[0]), float(plane[1]), float(plane[2]), float(plane[3])};
   float landmark[3], landmark_radius[3];
@@ -135,58 +180,189 @@ void outline_canvas::draw_volume_slices(GLuint fbo, GLuint colour, GLuint depth,
                                            landmark_radius,
                                            &alpha_is_object};
 
-  // Front to back into the colour target: colour is added weighted by the light
-  // still let through (alpha), which each slice then multiplies.
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
-  glViewport(0, 0, W, H);
-  glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_DST_ALPHA, GL_ZERO);
-  glEnable(GL_BLEND);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_DEPTH_TEST);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_3D, st.volume_texture);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, depth);
   const GLuint maps[4] = {st.map1_texture, st.mat1_texture, object_colours ? st.map2_texture : 0u,
                           object_colours ? st.mat2_texture : 0u};
-  for (int u = 0; u < 4; ++u) {
-    glActiveTexture(GLenum(GL_TEXTURE2 + u));
-    glBindTexture(GL_TEXTURE_1D, maps[u]);
-  }
-  glActiveTexture(GL_TEXTURE0);
+  const int light_buffers = t->light[6] ? 4 : t->light[4] ? 3 : 2; // attachments 1 and on
+  const GLenum buffers[5] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3,
+                             GL_COLOR_ATTACHMENT4};
+  // Attaches one texture of each light pair (0 or 1) to attachments 1 and on.
+  auto attach_lights = [&](int which) {
+    for (int i = 0; i < 4; ++i)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D,
+                             i < light_buffers ? t->light[2 * i + which] : 0, 0);
+  };
+  const bool two_passes = plan.passes.size() == 2;
+  const bool keep_first = plan.O && two_passes;
+  GLuint kept = 0;
+  int written = 0; // the texture of each pair (and the depth target) written last
 
   GLuint vbo = 0;
   glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  shaders->start(15, 0, list);
-  std::vector<vertex3d> kept;
-  std::vector<float> data;
-  for (double d = range.high - step / 2; d > range.low; d -= step) {
-    clip_poly_to_cube(corners, square, p0 + vertex3d(0, 0, d), &kept);
-    if (kept.size() < 3) continue;
-    const size_t n = kept.size();
-    data.resize(6 * n);
-    for (size_t i = 0; i < n; ++i) {
-      put3(&data[3 * i], kept[i]);
-      put3(&data[3 * n + 3 * i], to_texture(Einv * kept[i]));
-    }
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-    shaders->start(15, -long(n), list);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(n));
-  }
-  shaders->stop();
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDeleteBuffers(1, &vbo);
+  for (size_t pass_index = 0; pass_index < plan.passes.size(); ++pass_index) {
+    const volume_pass &pass = plan.passes[pass_index];
+    const bool second = pass_index == 1;
+    std::copy(pass.lighting, pass.lighting + 4, lighting);
+    slice_range from = start;
+    if (second && kind == volume_light::finite) from.low = std::max(from.low, -4 * step);
+    const double signed_step = pass.front_to_back ? step : -step;
 
-  // Over the window: the gathered colour plus what lies behind times the light let through.
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  draw_pixel_texture(colour, true, 0, 0, 0, 0, 0, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    glViewport(0, 0, t->W, t->H);
+    if (radiant) {
+      const float dark = light_inside ? 0.f : 1.f, a = lighting[3];
+      const float clears[4][4] = {{1, 1, 1, dark}, {1, 1, 1, 1}, {a, a, a, 1}, {1, 1, 1, 1}};
+      glDrawBuffers(1 + light_buffers, buffers);
+      for (int which = 0; which < 2; ++which) {
+        attach_lights(which);
+        for (int i = 0; i < light_buffers; ++i) {
+          glClearBufferfv(GL_COLOR, 1 + i, clears[i]);
+        }
+      }
+      if (pass.front_to_back)
+        glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_DST_ALPHA, GL_ZERO);
+      else
+        glBlendFuncSeparate(GL_ONE, GL_SRC_ALPHA, GL_ZERO, GL_SRC_ALPHA);
+      glDisable(GL_BLEND);
+      glEnablei(GL_BLEND, 0);
+    } else {
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+      glBlendFuncSeparate(GL_DST_ALPHA, GL_ONE, GL_DST_ALPHA, GL_ZERO);
+      glEnable(GL_BLEND);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->colour, 0);
+    const float transparent[4] = {0, 0, 0, 1};
+    glClearBufferfv(GL_COLOR, 0, transparent);
+    if (pass.depth_writing) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_ALWAYS);
+      glDepthMask(GL_TRUE);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_3D, st.volume_texture);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, t->depth[written]);
+    for (int u = 0; u < 4; ++u) {
+      glActiveTexture(GLenum(GL_TEXTURE2 + u));
+      glBindTexture(GL_TEXTURE_1D, maps[u]);
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    shaders->start(pass.program, 0, list);
+    int turn = 0; // the pair texture read by the next slice
+    std::vector<std::vector<vertex3d>> kept_polygons(templates.size());
+    std::vector<float> data;
+    for (double d = pass.front_to_back ? from.high - step / 2 : from.low + step / 2;
+         pass.front_to_back ? d > end.low : d < end.high; d -= signed_step) {
+      bool any = false;
+      for (size_t i = 0; i < templates.size(); ++i) {
+        clip_poly_to_cube(corners, templates[i], p0 + vertex3d(0, 0, d), &kept_polygons[i]);
+        any = any || kept_polygons[i].size() >= 3;
+      }
+      if (!any) continue;
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->colour, 0);
+      if (radiant) {
+        for (int i = 0; i < 4; ++i) {
+          glActiveTexture(GLenum(GL_TEXTURE6 + i));
+          glBindTexture(GL_TEXTURE_2D, t->light[2 * i + turn]);
+        }
+        attach_lights(1 - turn);
+        if (pass.depth_writing) {
+          glActiveTexture(GL_TEXTURE1);
+          glBindTexture(GL_TEXTURE_2D, t->depth[turn]);
+          glFramebufferTexture2D(GL_FRAMEBUFFER, t->depth_attachment, GL_TEXTURE_2D, t->depth[1 - turn], 0);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        turn = 1 - turn;
+      }
+      for (size_t i = 0; i < templates.size(); ++i) {
+        const std::vector<vertex3d> &poly = kept_polygons[i];
+        if (poly.size() < 3) continue;
+        const size_t n = poly.size();
+        data.resize(6 * n);
+        for (size_t j = 0; j < n; ++j) {
+          put3(&data[3 * j], poly[j]);
+          put3(&data[3 * n + 3 * j], to_texture(Einv * poly[j]));
+        }
+        put3(pz, normals[i] * (signed_step / normals[i].z));
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        shaders->start(pass.program, -long(n), list);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(n));
+      }
+    }
+    shaders->stop();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (pass.depth_writing) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, t->depth_attachment, GL_TEXTURE_2D, 0, 0);
+      written = turn;
+    }
+
+    if (st.after_pass) st.after_pass(t->colour, t->W, t->H);
+
+    // Before the second pass: one depth target (the one written last), and with
+    // opaque geometry the first pass's colour kept aside, so that the shadow on
+    // the opaque scene can be laid under it.
+    if (two_passes && !second) {
+      const GLuint other = t->depth[1 - written];
+      if (other != t->depth[written]) glDeleteTextures(1, &other);
+      t->depth[0] = t->depth[1] = t->depth[written];
+      written = 0;
+    }
+    if (keep_first && !second) {
+      kept = make_screen_texture(GL_RGBA8, GL_LINEAR, t->W, t->H);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      for (int i = 0; i < 4; ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, 0, 0);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, kept, 0);
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ZERO);
+      draw_pixel_texture(t->colour, false, 0, 0, 0, 0, 0, 0, 0);
+      // A near light's first pass reaches the opaque scene behind the light; its
+      // shadow there is laid now, as the second pass starts its own afresh.
+      if (pass.opaque_shadows && t->light[6]) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
+        glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
+        draw_pixel_texture(t->light[6 + turn], false, 0, 0, 0, 0, 0, 0, 0);
+      }
+      continue;
+    }
+
+    // Into the window.
+    if (radiant) {
+      for (int i = 0; i < 4; ++i)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, 0, 0);
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(view.viewport.x, view.viewport.y, view.viewport.width, view.viewport.height);
+    glEnable(GL_BLEND);
+    if (radiant && pass.opaque_shadows && t->light[6]) {
+      // The opaque scene darkened by the volume's shadow.
+      glBlendFuncSeparate(GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_ONE);
+      draw_pixel_texture(t->light[6 + turn], false, 0, 0, 0, 0, 0, 0, 0);
+    }
+    if (kept) {
+      glDepthFunc(GL_ALWAYS);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      draw_pixel_texture(kept, true, t->depth[0], 0, 0, 0, 0, 0, 0);
+      glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      draw_pixel_texture(t->colour, true, 0, 0, 0, 0, 0, 0, 0);
+      glDeleteTextures(1, &kept);
+      kept = 0;
+    } else {
+      if (second)
+        glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+      else
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      draw_pixel_texture(t->colour, true, pass.depth_writing ? t->depth[written] : 0, 0, 0, 0, 0, 0, 0);
+    }
+  }
+  glDeleteBuffers(1, &vbo);
 }

@@ -1,14 +1,18 @@
 #version 130
 // The volume's slices: each fragment gathers slice_steps samples of the slab of
-// data between this slice and the next, classified by the transfer function (or
-// the object labels), cropped and lit, into premultiplied colour and the light
-// the slab lets through.
+// data along the view ray between this slice and the next, classified by the
+// transfer function (or the object labels), cropped and lit, into premultiplied
+// colour and the light the slab lets through. With RADIANT_SHADOWS the key light,
+// the head light, the ambient light and the shadow cast on the opaque scene reach
+// the slice through screen-sized light textures written by the slice before, read
+// where the light's ray crossed that slice, and are passed on dimmed by the slab.
 in vec3 tex_coord;
 in vec3 eye_position;
 uniform int interpolation;
 uniform float slice_skip;
 uniform float slice_steps;
-uniform vec3 pz;
+uniform vec3 pz;               // from this slice to the one drawn before it
+uniform mat4 proj_matrix;
 uniform vec4 lighting;        // key, head, specular, ambient
 uniform vec4 light1_mv;
 uniform float light1_z;
@@ -99,22 +103,30 @@ vec4 classify(vec3 t, out vec3 material) {
 
 // Diffuse light from the key light and the head light, the ambient term and a
 // highlight, where the data's gradient is strong enough to define a surface.
-vec3 shade(vec3 t, vec3 colour, vec3 material, float opacity) {
+// key_in, head_in and ambient_in are the light that reaches the sample: 1, 1 and
+// the ambient level without radiant shadows. Where there is no surface, the
+// sample keeps its colour, dimmed by the shadows it lies in.
+vec3 shade(vec3 t, vec3 colour, vec3 material, float opacity, vec3 key_in, vec3 head_in, vec3 ambient_in) {
+#ifdef RADIANT_SHADOWS
+  vec3 flat_light = ambient_in + lighting.x * key_in + max(lighting.y, 0.0) * head_in;
+#else
+  vec3 flat_light = vec3(1.0);
+#endif
   vec3 g = vec3(level(t - gradient_x) - level(t + gradient_x), level(t - gradient_y) - level(t + gradient_y),
                 level(t - gradient_z) - level(t + gradient_z)) * 0.5;
   float strength = length(g);
-  if (strength <= gradient_threshold || (no_shade_opaque != 0 && opacity >= 1.0)) return colour;
+  if (strength <= gradient_threshold || (no_shade_opaque != 0 && opacity >= 1.0)) return colour * flat_light;
   vec3 n = -g / strength; // out of the denser side
   vec3 l = light1_mv.w == 0.0 ? normalize(light1_mv.xyz) : normalize(light1_mv.xyz - eye_position);
-  float diffuse = lighting.x * max(dot(n, l), 0.0) + lighting.y * max(dot(n, light2_direction), 0.0);
+  vec3 diffuse = lighting.x * max(dot(n, l), 0.0) * key_in + lighting.y * max(dot(n, light2_direction), 0.0) * head_in;
   vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
   float shininess = mix(80.0, 4.0, material.x) * (1.0 + 4.0 * wetness);
-  float highlight = lighting.z * (0.3 + wetness + material.y) * pow(max(dot(n, h), 0.0), shininess);
+  vec3 highlight = lighting.z * (0.3 + wetness + material.y) * pow(max(dot(n, h), 0.0), shininess) * key_in;
   // Fade from unshaded to shaded over the threshold's width (narrower with clarity).
   float w = smoothstep(gradient_threshold, gradient_threshold * (2.0 - 0.8 * clamp(gradient_clarity, 0.0, 1.0)),
                        strength);
   // Ambient light is shut out by opaque data within `occlusion` voxels around.
-  float ambient = lighting.w;
+  vec3 ambient = ambient_in;
   if (occlusion > 0) {
     float r = float(occlusion), shut = 0.0;
     shut += texture(texmap1, level(t + r * gradient_x)).a + texture(texmap1, level(t - r * gradient_x)).a;
@@ -122,49 +134,137 @@ vec3 shade(vec3 t, vec3 colour, vec3 material, float opacity) {
     shut += texture(texmap1, level(t + r * gradient_z)).a + texture(texmap1, level(t - r * gradient_z)).a;
     ambient *= 1.0 - 0.5 * shut / 6.0;
   }
-  vec3 lit = colour * (ambient + diffuse) + vec3(highlight);
-  return mix(colour, lit, w);
+  vec3 lit = max(colour * (ambient + diffuse) + highlight, vec3(0.0));
+  return mix(colour * flat_light, lit, w);
+}
+
+// Where an eye-space point falls on the off-screen targets.
+vec2 screen_of(vec3 eye) {
+  vec4 c = proj_matrix * vec4(eye, 1.0);
+  return c.xy / c.w * 0.5 + 0.5;
+}
+
+// The view ray from this slice to the next, in texture coordinates (longer as the
+// slices tilt away from the viewer), cut into slice_steps samples, each covering
+// slice_skip / (steps m_z) voxels of the ray.
+float slab_mz() { return max(abs(normalize(pz).z), 1e-3); }
+int slab_steps() { return max(int(slice_steps + 0.5), 1); }
+float slab_thickness() { return slice_skip / (float(slab_steps()) * slab_mz()); }
+vec3 slab_sample(int i) {
+  vec3 towards_viewer = -gradient_z * slice_skip / slab_mz();
+  return tex_coord + towards_viewer * (0.5 - (float(i) + 0.5) / float(slab_steps()));
+}
+float sample_alpha(float a) { return 1.0 - pow(1.0 - clamp(a, 0.0, 1.0), slab_thickness()); }
+
+// The light the slab lets through, without its colour.
+float slab_through() {
+  float through = 1.0;
+  for (int i = 0; i < slab_steps(); ++i) {
+    vec3 t = slab_sample(i);
+    if (cropped(t)) continue;
+    vec3 material;
+    through *= 1.0 - sample_alpha(classify(t, material).a);
+  }
+  return through;
 }
 
 void main() {
   vec2 screen = gl_FragCoord.xy / vec2(textureSize(texdepth, 0));
-  if (gl_FragCoord.z > texture(texdepth, screen).r) discard;
-  // pz is one slice spacing towards the viewer; its texture-coordinate step.
+  float stored_depth = texture(texdepth, screen).r;
+  bool behind = gl_FragCoord.z > stored_depth;
+  gl_FragDepth = gl_FragCoord.z;
+#ifdef RADIANT_SHADOWS
+  // The depth targets carry the opaque scene's depth on from slice to slice: the
+  // volume's own depth would stop the light behind it from travelling on.
+  gl_FragDepth = stored_depth;
+  // The slice drawn before lies s further along m; the lights reach this point
+  // from where their rays crossed it.
   vec3 m = normalize(pz);
-  float h = length(pz) * m.z * m.z / max(slice_skip, 1e-6);
-  vec3 towards_viewer = -(pz.x * gradient_x + pz.y * gradient_y + pz.z * gradient_z) / max(h, 1e-12);
-  int steps = max(int(slice_steps + 0.5), 1);
-  // Each sample covers slice_skip / steps voxels.
-  float thickness = slice_skip / float(steps);
+  float s = pz.z * m.z;
+  vec3 l = light1_mv.w == 0.0 ? normalize(light1_mv.xyz) : normalize(light1_mv.xyz - eye_position);
+  float lm = dot(l, m);
+  bool key_follows = lm > 1e-3;  // the key light comes from the slice before
+  bool head_follows = pz.z > 0.0; // the head light too (front to back)
+  vec2 key_at = key_follows ? screen_of(eye_position + l * (s / lm)) : screen;
+  vec2 head_at = head_follows ? screen_of(eye_position + vec3(0.0, 0.0, pz.z)) : screen;
+  vec4 light1 = texture(texlight1, key_at);
+  vec4 light2 = texture(texlight2, head_at);
+#ifdef AMBIENT_SCATTER
+  vec2 texel = 2.0 / vec2(textureSize(texlight3, 0));
+  vec4 light3 = 0.4 * texture(texlight3, head_at) +
+                0.15 * (texture(texlight3, head_at + vec2(texel.x, 0.0)) + texture(texlight3, head_at - vec2(texel.x, 0.0)) +
+                        texture(texlight3, head_at + vec2(0.0, texel.y)) + texture(texlight3, head_at - vec2(0.0, texel.y)));
+#endif
+#ifdef OPAQUE_SHADOWS
+  vec4 light4 = texture(texlight4, key_at);
+  // Only opaque surfaces take the shadow (the backdrop lies at the back of the
+  // depth range): the volume between the key light and the surface casts it,
+  // in front of the surface when the light comes from the front, behind it
+  // when the light comes from behind.
+  bool onto_opaque = stored_depth < 0.9949 && key_follows;
+  float key_path = key_follows ? min(abs(m.z) / lm, 4.0) : 1.0;
+#endif
+  if (behind) {
+    // Behind the opaque scene: nothing to add, and the light stays as it was at
+    // this pixel (the surface in front keeps it from going further).
+    fragment_colour = vec4(0.0, 0.0, 0.0, 1.0);
+    fragment_data1 = texture(texlight1, screen);
+    fragment_data2 = texture(texlight2, screen);
+#ifdef AMBIENT_SCATTER
+    fragment_data3 = texture(texlight3, screen);
+#endif
+#ifdef OPAQUE_SHADOWS
+    fragment_data4 = onto_opaque && !head_follows ? vec4(light4.rgb * pow(slab_through(), key_path), light4.a)
+                                                  : texture(texlight4, screen);
+#endif
+    return;
+  }
+  vec3 key_in = key_follows ? light1.rgb : vec3(0.0);
+  // A near light falls off with distance.
+  if (light1_mv.w != 0.0) {
+    vec3 to_light = light1_mv.xyz - eye_position;
+    key_in /= 1.0 + light1_mv.w * dot(to_light, to_light);
+  }
+  vec3 head_in = light2.rgb;
+#ifdef AMBIENT_SCATTER
+  vec3 ambient_in = light3.rgb;
+#else
+  vec3 ambient_in = vec3(lighting.w);
+#endif
+#else
+  if (behind) discard;
+  vec3 key_in = vec3(1.0), head_in = vec3(1.0), ambient_in = vec3(lighting.w);
+#endif
   vec3 colour = vec3(0.0);
   float through = 1.0;
   bool sampled = false;
-  for (int i = 0; i < steps; ++i) {
-    vec3 t = tex_coord + towards_viewer * (0.5 - (float(i) + 0.5) / float(steps));
+  for (int i = 0; i < slab_steps(); ++i) {
+    vec3 t = slab_sample(i);
     if (cropped(t)) continue;
     sampled = true;
     vec3 material;
     vec4 c = classify(t, material);
-    float a = 1.0 - pow(1.0 - clamp(c.a, 0.0, 1.0), thickness);
+    float a = sample_alpha(c.a);
     if (a <= 0.0) continue;
-    vec3 lit = shade(t, c.rgb, material, c.a);
-    if (fwhm > 0.0 && light1_z > 0.0) lit *= exp(-abs(gl_FragCoord.z - light1_z) / fwhm);
+    vec3 lit = shade(t, c.rgb, material, c.a, key_in, head_in, ambient_in);
+    if (fwhm > 0.0 && light1_z > 0.0 && light1_mv.w != 0.0) lit *= exp(-abs(gl_FragCoord.z - light1_z) / fwhm);
     colour += through * a * lit;
     through *= 1.0 - a;
   }
-  if (!sampled) discard;
 #ifdef RADIANT_SHADOWS
-  vec4 light1 = texture(texlight1, screen);
-  vec4 light2 = texture(texlight2, screen);
-  colour *= light1.rgb;
-  fragment_data1 = vec4(light1.rgb * through, 1.0);
-  fragment_data2 = vec4(light2.rgb * through, 1.0);
-#endif
+  // The key light crosses the slab on a path longer than the view ray's by m_z / (l.m).
+  float key_through = key_follows ? pow(through, min(abs(m.z) / lm, 4.0)) : 1.0;
+  fragment_data1 = key_follows ? vec4(light1.rgb * key_through, 1.0) : texture(texlight1, screen);
+  fragment_data2 = vec4(light2.rgb * (head_follows ? through : 1.0), light2.a);
 #ifdef AMBIENT_SCATTER
-  fragment_data3 = texture(texlight3, screen) * (0.5 + 0.5 * through);
+  // Half of the ambient light the slab stops is scattered on.
+  fragment_data3 = vec4(light3.rgb * (0.5 + 0.5 * through), light3.a);
 #endif
 #ifdef OPAQUE_SHADOWS
-  fragment_data4 = texture(texlight4, screen) * through;
+  fragment_data4 = onto_opaque && head_follows ? vec4(light4.rgb * key_through, light4.a) : texture(texlight4, screen);
+#endif
+#else
+  if (!sampled) discard;
 #endif
   // Premultiplied colour, and the light this slice lets through.
   fragment_colour = vec4(colour, through);

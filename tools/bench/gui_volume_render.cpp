@@ -8,8 +8,11 @@
 //    render, which uploads the volume, after vtkPolyDataToImageStencil and
 //    vtkImageStencil have masked the data by the sphere's mesh for the masked rows.
 //    Each build is also shown alone: that paint less a repaint without a build.
-//  - Painting a 256^3 stack at qualities 3 and 5 (best of ten paints), beside VTK
-//    sampling every half voxel (best of ten renders).
+//  - Painting a 256^3 stack at qualities 3 and 5 with radiant shadows off, on, and
+//    on with ambient scattering (best of three paints each, the key light from
+//    the upper left at infinity), beside VTK sampling every half voxel with
+//    shading on (best of ten renders).
+// With the argument "paint" only the paints are measured.
 
 #include "bench_view3d.h"
 #include "run_python.h"
@@ -26,7 +29,7 @@
 
 namespace {
 
-constexpr int width = 1024, height = 768, frames = 10;
+constexpr int width = 1024, height = 768, frames = 10, paint_frames = 3;
 constexpr double sphere_radius = 6; // cm, the mask
 
 // A CT-like stack of n x n x nz bytes, spacing d (cm) in plane and dz across,
@@ -172,27 +175,31 @@ int main(int argc, char **argv) {
   res->RES_CURRENT_VISUAL_PAGE->write(3L);
   const std::string raw = dir / "stack.raw";
 
-  // Building the data texture of 512 x 512 x 300.
-  make_stack(512, 300, 0.05, 0.1, raw);
-  canvas->setup_centre_of_gravity();
   std::printf("3D view at %d x %d, %s\n", width, height, (const char *)glGetString(GL_RENDERER));
-  res->RES_VOLUME_SURFACE->write(-1L);
-  const double plain = build_paint(canvas);
+  const bool paint_only = argc > 1 && std::string(argv[1]) == "paint";
   double vtk_first = -1, vtk_best = -1;
-  run_vtk(dir, false, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
-  print_row("512x512x300 texture, no mask (first frame)", plain, "VTK", vtk_first);
-  print_row("512x512x300 texture build alone, no mask", build_alone(canvas, plain), "VTK", vtk_first);
-  res->RES_VOLUME_SURFACE->write(0L);
-  res->RES_SURFACE->value[0]->volume_valid = true;
-  const double contour = build_paint(canvas);
-  run_vtk(dir, true, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
-  print_row("512x512x300 texture, contour mask", contour, "VTK+stencil", vtk_first);
-  print_row("512x512x300 texture build alone, contour mask", build_alone(canvas, contour), "VTK+stencil", vtk_first);
-  res->RES_SURFACE->value[0]->volume_valid = false;
-  const double distance = build_paint(canvas);
-  print_row("512x512x300 texture, distance mask", distance, "VTK+stencil", vtk_first);
-  print_row("512x512x300 texture build alone, distance mask", build_alone(canvas, distance), "VTK+stencil", vtk_first);
-  res->RES_VOLUME_SURFACE->write(-1L);
+  // Building the data texture of 512 x 512 x 300.
+  if (!paint_only) {
+    make_stack(512, 300, 0.05, 0.1, raw);
+    canvas->setup_centre_of_gravity();
+    res->RES_VOLUME_SURFACE->write(-1L);
+    const double plain = build_paint(canvas);
+    run_vtk(dir, false, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
+    print_row("512x512x300 texture, no mask (first frame)", plain, "VTK", vtk_first);
+    print_row("512x512x300 texture build alone, no mask", build_alone(canvas, plain), "VTK", vtk_first);
+    res->RES_VOLUME_SURFACE->write(0L);
+    res->RES_SURFACE->value[0]->volume_valid = true;
+    const double contour = build_paint(canvas);
+    run_vtk(dir, true, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
+    print_row("512x512x300 texture, contour mask", contour, "VTK+stencil", vtk_first);
+    print_row("512x512x300 texture build alone, contour mask", build_alone(canvas, contour), "VTK+stencil", vtk_first);
+    res->RES_SURFACE->value[0]->volume_valid = false;
+    const double distance = build_paint(canvas);
+    print_row("512x512x300 texture, distance mask", distance, "VTK+stencil", vtk_first);
+    print_row("512x512x300 texture build alone, distance mask", build_alone(canvas, distance), "VTK+stencil",
+              vtk_first);
+    res->RES_VOLUME_SURFACE->write(-1L);
+  }
 
   // Painting 256^3.
   make_stack(256, 256, 0.1, 0.1, raw);
@@ -200,15 +207,26 @@ int main(int argc, char **argv) {
   canvas->view.need_volume_reset = true;
   build_paint(canvas);
   run_vtk(dir, false, raw, 256, 256, 0.1, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
-  for (long quality : {3L, 5L}) {
-    res->RES_VOLUME_QUALITY->write(quality);
-    canvas->timed_paint();
-    double best = 1e30;
-    for (int i = 0; i < frames; ++i)
-      best = std::min(best, canvas->timed_paint());
-    char what[64];
-    std::snprintf(what, sizeof what, "256^3 paint, quality %ld (best of %d)", quality, frames);
-    print_row(what, best, "VTK", vtk_best);
+  res->RES_LIGHTING_LEFT_RIGHT->write(-0.25);
+  res->RES_LIGHTING_UP_DOWN->write(-0.5);
+  struct lit_mode {
+    const char *name;
+    bool radiant, scatter;
+  };
+  for (const lit_mode &mode : {lit_mode{"shadows off", false, false}, lit_mode{"radiant shadows", true, false},
+                               lit_mode{"radiant shadows + scatter", true, true}}) {
+    res->RES_RADIANT_SHADOWS->write(mode.radiant);
+    res->RES_AMBIENT_SCATTER->write(mode.scatter);
+    for (long quality : {3L, 5L}) {
+      res->RES_VOLUME_QUALITY->write(quality);
+      canvas->timed_paint();
+      double best = 1e30;
+      for (int i = 0; i < paint_frames; ++i)
+        best = std::min(best, canvas->timed_paint());
+      char what[96];
+      std::snprintf(what, sizeof what, "256^3 paint, quality %ld, %s (best of %d)", quality, mode.name, paint_frames);
+      print_row(what, best, "VTK shaded", vtk_best);
+    }
   }
   close_view3d_scene(&scene);
   return 0;
