@@ -1,6 +1,5 @@
 #include "resources/material_file.h"
 
-#include "core/atomic_file.h"
 #include "resources/preset_folders.h"
 #include "resources/res_catalogue.h"
 
@@ -47,14 +46,6 @@ bool read_material_file(const wxString &path) {
 }
 
 bool save_material_file(const wxString &path) {
-  atomic_file out(path);
-  if (!out.ok()) {
-    wxLogError("Error opening material settings file for writing.\n");
-    return false;
-  }
-  if (!base_res_t::write_out_to_file(out.stream(), MASK_MATERIAL_FILE, GROUP_ALL) || !out.finish() || !out.commit()) {
-    wxLogError("Error writing material settings file.\n");
-    return false;
-  }
-  return true;
+  return save_preset_file(path, MASK_MATERIAL_FILE, "Error opening material settings file for writing.\n",
+                          "Error writing material settings file.\n");
 }

@@ -1,5 +1,8 @@
 #include "resources/preset_folders.h"
 
+#include "core/atomic_file.h"
+#include "resources/dq_resource.h"
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -32,4 +35,18 @@ wxString preset_path(const wxString &kind, const wxString &name, const wxString 
   const wxString own = wxFileName(preset_folder(config_dir, kind), name, "ini").GetFullPath();
   *found = wxFileName::FileExists(own);
   return own;
+}
+
+bool save_preset_file(const wxString &path, unsigned long file_mask, const wxString &open_error,
+                      const wxString &write_error) {
+  atomic_file out(path);
+  if (!out.ok()) {
+    wxLogError("%s", open_error);
+    return false;
+  }
+  if (!base_res_t::write_out_to_file(out.stream(), file_mask, GROUP_ALL) || !out.finish() || !out.commit()) {
+    wxLogError("%s", write_error);
+    return false;
+  }
+  return true;
 }

@@ -19,3 +19,9 @@ wxArrayString preset_names_in(const wxString &folder, preset_order order);
 // folder. When neither holds it, the configuration folder's path with *found false.
 wxString preset_path(const wxString &kind, const wxString &name, const wxString &exec_dir, const wxString &config_dir,
                      bool *found);
+
+// Writes the lines of the resources of `file_mask` to the file, replacing it only when
+// complete. A failure logs `open_error` (no temporary file could be made) or
+// `write_error` and returns false; the old file is then untouched.
+bool save_preset_file(const wxString &path, unsigned long file_mask, const wxString &open_error,
+                      const wxString &write_error);

@@ -1,6 +1,5 @@
 #include "volume/volume_presets.h"
 
-#include "core/atomic_file.h"
 #include "core/volume_object.h"
 #include "resources/preset_folders.h"
 #include "resources/res_catalogue.h"
@@ -109,14 +108,6 @@ void reset_volume_properties(volume_object *rows, int index, const wxArrayString
 }
 
 bool save_volume_preset(const wxString &path) {
-  atomic_file out(path);
-  if (!out.ok()) {
-    wxLogError("Error opening volume rendering config file for writing.\n");
-    return false;
-  }
-  if (!base_res_t::write_out_to_file(out.stream(), MASK_VOLUME_FILE, GROUP_ALL) || !out.finish() || !out.commit()) {
-    wxLogError("Error writing volume rendering config file.\n");
-    return false;
-  }
-  return true;
+  return save_preset_file(path, MASK_VOLUME_FILE, "Error opening volume rendering config file for writing.\n",
+                          "Error writing volume rendering config file.\n");
 }

@@ -7,8 +7,8 @@
 #include "core/volume_object.h"
 
 #include <wx/button.h>
-#include <wx/image.h>
 #include <wx/checkbox.h>
+#include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
