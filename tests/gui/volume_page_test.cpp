@@ -141,6 +141,15 @@ TEST_F(volume_page, an_opacity_drag_draws_quickly_until_its_release) {
   scroll(f().volume_data_sliders[3], 17, wxEVT_SCROLL_THUMBRELEASE);
   EXPECT_FALSE(res->RES_DYNAMIC_VOLUME->value);
   EXPECT_EQ(take_rows(), (std::vector<long>{3, 3}));
+
+  // A key step in the middle of a drag stores its value and leaves the quick drawing on.
+  scroll(f().volume_alpha_sliders[4], 30, wxEVT_SCROLL_THUMBTRACK);
+  ASSERT_TRUE(res->RES_DYNAMIC_VOLUME->value);
+  scroll(f().volume_alpha_sliders[4], 29, wxEVT_SCROLL_LINEUP);
+  EXPECT_EQ(rows()[4].opacity, 29);
+  EXPECT_TRUE(res->RES_DYNAMIC_VOLUME->value);
+  scroll(f().volume_alpha_sliders[4], 29, wxEVT_SCROLL_THUMBRELEASE);
+  EXPECT_FALSE(res->RES_DYNAMIC_VOLUME->value);
 }
 
 TEST_F(volume_page, the_material_dialog_edits_a_row) {
