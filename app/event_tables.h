@@ -27,16 +27,18 @@
 #define KEL_BIND(id, last, type, Event, method)                                                                        \
   event_binding { id, last, type, &call_member<Event, &MainFrame::method> }
 
-#define KEL_SCROLL(id, method)                                                                                         \
-  KEL_BIND(id, -1, wxEVT_SCROLL_TOP, wxScrollEvent, method),                                                           \
-      KEL_BIND(id, -1, wxEVT_SCROLL_BOTTOM, wxScrollEvent, method),                                                    \
-      KEL_BIND(id, -1, wxEVT_SCROLL_LINEUP, wxScrollEvent, method),                                                    \
-      KEL_BIND(id, -1, wxEVT_SCROLL_LINEDOWN, wxScrollEvent, method),                                                  \
-      KEL_BIND(id, -1, wxEVT_SCROLL_PAGEUP, wxScrollEvent, method),                                                    \
-      KEL_BIND(id, -1, wxEVT_SCROLL_PAGEDOWN, wxScrollEvent, method),                                                  \
-      KEL_BIND(id, -1, wxEVT_SCROLL_THUMBTRACK, wxScrollEvent, method),                                                \
-      KEL_BIND(id, -1, wxEVT_SCROLL_THUMBRELEASE, wxScrollEvent, method),                                              \
-      KEL_BIND(id, -1, wxEVT_SCROLL_CHANGED, wxScrollEvent, method)
+#define KEL_SCROLL_RANGE(id, last, method)                                                                             \
+  KEL_BIND(id, last, wxEVT_SCROLL_TOP, wxScrollEvent, method),                                                         \
+      KEL_BIND(id, last, wxEVT_SCROLL_BOTTOM, wxScrollEvent, method),                                                  \
+      KEL_BIND(id, last, wxEVT_SCROLL_LINEUP, wxScrollEvent, method),                                                  \
+      KEL_BIND(id, last, wxEVT_SCROLL_LINEDOWN, wxScrollEvent, method),                                                \
+      KEL_BIND(id, last, wxEVT_SCROLL_PAGEUP, wxScrollEvent, method),                                                  \
+      KEL_BIND(id, last, wxEVT_SCROLL_PAGEDOWN, wxScrollEvent, method),                                                \
+      KEL_BIND(id, last, wxEVT_SCROLL_THUMBTRACK, wxScrollEvent, method),                                              \
+      KEL_BIND(id, last, wxEVT_SCROLL_THUMBRELEASE, wxScrollEvent, method),                                            \
+      KEL_BIND(id, last, wxEVT_SCROLL_CHANGED, wxScrollEvent, method)
+
+#define KEL_SCROLL(id, method) KEL_SCROLL_RANGE(id, -1, method)
 
 // The nine scroll event types of one scroll binding, in table order.
 extern const wxEventType scroll_event_types[9];

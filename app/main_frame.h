@@ -6,12 +6,13 @@
 #include "views/logic/editor_host.h"
 
 #include <wx/bitmap.h>
-#include <wx/datetime.h>
-
-#include <functional>
+#include <wx/colour.h>
 #include <wx/cursor.h>
+#include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/stopwatch.h>
+
+#include <functional>
 
 class review_canvas;
 class outline_canvas;
@@ -222,6 +223,24 @@ public:
   wxRadioBox *reslice_compound_radio = nullptr;
   wxChoice *reslice_surface_choice = nullptr;
   wxButton *reslice_landmarks_button = nullptr;
+  // The Volume page's controls (volume_page_*.cpp): settings, crop box (X low, X high,
+  // Y low, ... Z high), presets and the ten transfer-function rows with the colour and
+  // material each row's button was last drawn with.
+  wxChoice *volume_quality_choice = nullptr, *volume_landmark_choice = nullptr, *volume_surface_choice = nullptr,
+           *colour_mapping_choice = nullptr;
+  wxSlider *volume_translucency_slider = nullptr, *volume_gradient_slider = nullptr, *volume_fwhm_slider = nullptr,
+           *volume_clarity_slider = nullptr, *volume_wetness_slider = nullptr, *volume_radius_slider = nullptr;
+  wxSlider *volume_crop_sliders[6] = {};
+  // The graphics dialog's "Brightness: ", kept in step by the Volume page.
+  wxSlider *volume_brightness_slider = nullptr;
+  wxCheckBox *volume_crop_reslice_check = nullptr, *volume_landmark_invert_check = nullptr,
+             *volume_surface_invert_check = nullptr, *volume_object_colours_check = nullptr,
+             *volume_antialias_check = nullptr, *volume_use_alpha_check = nullptr;
+  wxCheckBox *volume_enabled_checks[10] = {};
+  wxButton *volume_material_buttons[10] = {};
+  wxSlider *volume_alpha_sliders[10] = {}, *volume_data_sliders[10] = {};
+  wxColour volume_button_colours[10];
+  double volume_button_metallic[10] = {}, volume_button_roughness[10] = {}, volume_button_anisotropy[10] = {};
   // The Landmarks page's slots A, B and C: the landmark each holds, empty when free.
   wxString landmark_slots[3];
   wxString help_page;

@@ -3,8 +3,6 @@
 
 #include "app/main_frame.h"
 
-#include "app/control_ids.h"
-
 #include <wx/choice.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
@@ -23,6 +21,5 @@ int MainFrame::ssm_search_range() const {
 }
 
 void MainFrame::reset_volume_map_choice() {
-  if (auto *choice = wxDynamicCast(FindWindow(ID_VOLUME_CMAP), wxChoice); choice && choice->GetCount() > 0)
-    choice->SetSelection(0);
+  if (colour_mapping_choice && colour_mapping_choice->GetCount() > 0) colour_mapping_choice->SetSelection(0);
 }

@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
 #include "ui/config_dialogs.h"
+#include "ui/dynamic_slider.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/shader.h"
 
@@ -26,28 +27,6 @@ bool refused(shader_feature feature, long requested, bool installed) {
   if (warning.empty()) return false;
   wxLogWarning("%s", warning);
   return true;
-}
-
-// One event of a slider whose drag the 3D view follows by drawing quickly: every new
-// value is written at once; a drag's release ends the quick drawing with one full
-// redraw. `dragged` is the slider's own record of a drag under way.
-template <class R, class V> void dynamic_write(R *resource, V value, const wxScrollEvent &event, bool *dragged) {
-  const bool differs = value != resource->read(nullptr);
-  switch (dynamic_slider_step(differs, event.GetEventType() == wxEVT_SCROLL_THUMBTRACK, dragged)) {
-  case drag_action::nothing:
-    return;
-  case drag_action::write_dragging:
-    res->RES_DYNAMIC_VOLUME->write_no_changeprocs(true);
-    [[fallthrough]];
-  case drag_action::write:
-    resource->write(value);
-    return;
-  case drag_action::end_drag:
-    res->RES_DYNAMIC_VOLUME->write_no_changeprocs(false);
-    res->RES_REDISPLAY_VOLUME->write_no_changeprocs(-1, -2, -2, -2);
-    base_res_t::make_pending_writes_happen();
-    return;
-  }
 }
 
 int shader_item(long shader) { return shader >= -1 && shader <= 3 ? (int)shader + 1 : wxNOT_FOUND; }
@@ -135,6 +114,9 @@ void MainFrame::build_graphics_dialog() {
   g.landmark = b.choice(r, ID_LIGHTING_LANDMARK, {"(none)"}, 68, 0);
   g.landmark->Disable();
   g.brightness = labelled("Brightness:", ID_VOLUME_BRIGHT, (int)brightness, 100, 70, 10);
+  // The Volume page keeps it in step with RES_VOLUME_BRIGHTNESS.
+  volume_brightness_slider = g.brightness;
+  if (volume_proc) watch_visual(res->RES_VOLUME_BRIGHTNESS, volume_proc);
   auto *shadows = new wxBoxSizer(wxHORIZONTAL);
   b.column()->Add(shadows, 0, wxTOP | wxBOTTOM, 5);
   g.radiant = b.check(shadows, ID_RADIANT_SHADOWS, " Propagation (", radiant, wxLEFT, 5);

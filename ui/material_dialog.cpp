@@ -6,19 +6,16 @@
 #include "app/control_ids.h"
 #include "app/logic/settings_dialog_rules.h"
 #include "app/main_frame.h"
-#include "core/ui_port.h"
 #include "resources/material_file.h"
 #include "resources/res_catalogue.h"
 #include "ui/config_dialogs.h"
+#include "ui/preset_save.h"
 #include "views/material_bitmap.h"
-#include "volume/settings_file.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/dialog.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -151,33 +148,12 @@ void MainFrame::OnMaterialChoice(wxCommandEvent &) {
 
 void MainFrame::OnMaterialSave(wxCommandEvent &) {
   if (!material) return;
-  // A configuration folder named at start-up gets no "materials" folder then; the
-  // chooser must not open elsewhere, where a saved material could not be chosen again.
-  const wxString own = materials_folder(res->RES_CONFIG_DIR->read(nullptr));
-  if (!wxDirExists(own)) {
-    wxLogNull quiet; // failing, the chooser opens where it can and the save reports
-    wxMkdir(own, 0700);
-  }
-  const wxString chosen = ui().file_chooser("Save material as", own, wxString(), "Config file|*.ini", true);
-  if (chosen.empty()) return;
-  const wxString path = settings_file_name(chosen);
-  const wxFileName name(path);
-  const bool existed = wxFileName::Exists(path);
-  if (existed && path != chosen) {
-    // The chooser asked about the name without ".ini", not about this file.
-    const wxString question = wxString::Format("The file '%s' already exists.\nDo you want to replace it?", path);
-    if (ui().question(question, "Save material as", false) != wxYES) return;
-  }
-  if (!existed &&
-      wxFileName::FileExists(
-          wxFileName(materials_folder(res->RES_EXEC_DIR->read(nullptr)), name.GetFullName()).GetFullPath())) {
-    wxLogWarning("Can't use the same name for material file\nas one of the default files.\n");
-    return;
-  }
-  if (!save_material_file(path)) return;
-  if (!existed) material->choice->Append(name.GetName());
-  const int item = material->choice->FindString(name.GetName(), false);
-  if (item != wxNOT_FOUND) material->choice->SetSelection(item);
+  bool existed = false;
+  const wxString path =
+      choose_preset_file("materials", "Save material as",
+                         "Can't use the same name for material file\nas one of the default files.\n", &existed);
+  if (path.empty() || !save_material_file(path)) return;
+  show_saved_preset(material->choice, path, existed);
 }
 
 void MainFrame::OnMaterialColour(wxColourPickerEvent &event) {

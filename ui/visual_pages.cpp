@@ -40,6 +40,7 @@ void MainFrame::CreateVisualPages(wxNotebook *book) {
   const bool spine = res->RES_SPINE_TASK->read(nullptr);
   ortho_proc = new pmf_functor<MainFrame>(this, &MainFrame::OrthoChanged);
   reslice_proc = new pmf_functor<MainFrame>(this, &MainFrame::ResliceChanged);
+  volume_proc = new pmf_functor<MainFrame>(this, &MainFrame::VolumeVisualChanged);
   for (int index = VISUAL_BLANK; index <= VISUAL_SPINE; ++index) {
     wxScrolled<wxPanel> *page = make_page(book, index);
     visual_page_windows[index] = page;
@@ -55,6 +56,9 @@ void MainFrame::CreateVisualPages(wxNotebook *book) {
       break;
     case VISUAL_RESLICE:
       build_reslice_page(page, sizer);
+      break;
+    case VISUAL_VOLUME:
+      build_volume_page(page, sizer);
       break;
     case VISUAL_THICKNESS:
       build_thickness_page(page, sizer);
@@ -93,11 +97,13 @@ void MainFrame::release_page_procs() {
 void MainFrame::release_visual_pages() {
   // Each page's procedure goes from every resource before it is deleted.
   release_page_procs();
-  for (base_functor *proc : {ortho_proc, reslice_proc})
+  for (base_functor *proc : {ortho_proc, reslice_proc, volume_proc})
     if (proc) unwatch_resources(proc, visual_watched);
   visual_watched.clear();
   delete ortho_proc;
   delete reslice_proc;
-  ortho_proc = reslice_proc = nullptr;
+  delete volume_proc;
+  ortho_proc = reslice_proc = volume_proc = nullptr;
+  release_volume_presets();
   document_objects.reslice_size_read = nullptr;
 }

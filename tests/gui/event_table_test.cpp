@@ -265,41 +265,41 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_BUTTON, 6165, -1, EXPECT_HANDLER(wxCommandEvent, OnResliceLandmarks), "OnResliceLandmarks", false},
       {wxEVT_CHOICE, 6166, -1, EXPECT_HANDLER(wxCommandEvent, OnResliceSurface), "OnResliceSurface", false},
       {wxEVT_CHECKBOX, 6167, -1, EXPECT_HANDLER(wxCommandEvent, OnResliceInvertCrop), "OnResliceInvertCrop", false},
-      {wxEVT_CHOICE, 6177, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeQuality), "OnVolumeQuality", true},
-      {SCROLL_TYPES, 6178, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeTrans), "OnVolumeTrans", true},
-      {SCROLL_TYPES, 6179, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeWetness), "OnVolumeWetness", true},
-      {SCROLL_TYPES, 6180, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeClarity), "OnVolumeClarity", true},
-      {SCROLL_TYPES, 6182, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeGradient), "OnVolumeGradient", true},
-      {SCROLL_TYPES, 6183, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeFWHM), "OnVolumeFWHM", true},
+      {wxEVT_CHOICE, 6177, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeQuality), "OnVolumeQuality", false},
+      {SCROLL_TYPES, 6178, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeTrans), "OnVolumeTrans", false},
+      {SCROLL_TYPES, 6179, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeWetness), "OnVolumeWetness", false},
+      {SCROLL_TYPES, 6180, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeClarity), "OnVolumeClarity", false},
+      {SCROLL_TYPES, 6182, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeGradient), "OnVolumeGradient", false},
+      {SCROLL_TYPES, 6183, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeFWHM), "OnVolumeFWHM", false},
       {wxEVT_BUTTON, 6184, -1, EXPECT_HANDLER(wxCommandEvent, OnConfigDICOM), "OnConfigDICOM", false},
       {wxEVT_BUTTON, 6185, -1, EXPECT_HANDLER(wxCommandEvent, OnConfigGraphics), "OnConfigGraphics", false},
-      {wxEVT_CHOICE, 6186, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeLandmark), "OnVolumeLandmark", true},
-      {SCROLL_TYPES, 6187, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeLandmarkRadius), "OnVolumeLandmarkRadius", true},
+      {wxEVT_CHOICE, 6186, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeLandmark), "OnVolumeLandmark", false},
+      {SCROLL_TYPES, 6187, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeLandmarkRadius), "OnVolumeLandmarkRadius", false},
       {wxEVT_CHECKBOX, 6188, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertLandmark), "OnVolumeInvertLandmark",
-       true},
-      {wxEVT_CHOICE, 6189, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSurface), "OnVolumeSurface", true},
-      {wxEVT_CHECKBOX, 6190, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertCrop), "OnVolumeInvertCrop", true},
-      {wxEVT_CHECKBOX, 6191, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeAntialiasCrop), "OnVolumeAntialiasCrop", true},
-      {wxEVT_CHECKBOX, 6192, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeUseAlpha), "OnVolumeUseAlpha", true},
-      {wxEVT_CHECKBOX, 6193, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeObjectColours), "OnVolumeObjectColours", true},
-      {wxEVT_CHECKBOX, 6194, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeCropReslice), "OnVolumeCropReslice", true},
-      {SCROLL_TYPES, 6195, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropXLow), "OnVolumeCropXLow", true},
-      {SCROLL_TYPES, 6196, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropXHigh), "OnVolumeCropXHigh", true},
-      {SCROLL_TYPES, 6197, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropYLow), "OnVolumeCropYLow", true},
-      {SCROLL_TYPES, 6198, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropYHigh), "OnVolumeCropYHigh", true},
-      {SCROLL_TYPES, 6199, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropZLow), "OnVolumeCropZLow", true},
-      {SCROLL_TYPES, 6200, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropZHigh), "OnVolumeCropZHigh", true},
-      {wxEVT_CHOICE, 6201, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeCmap), "OnVolumeCmap", true},
-      {wxEVT_BUTTON, 6202, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSave), "OnVolumeSave", true},
-      {wxEVT_CHECKBOX, 6203, 6212, EXPECT_HANDLER(wxCommandEvent, OnVolumeEnabled), "OnVolumeEnabled", true},
-      {wxEVT_BUTTON, 6213, 6222, EXPECT_HANDLER(wxCommandEvent, OnVolumeMaterial), "OnVolumeMaterial", true},
-      {wxEVT_SLIDER, 6223, 6232, EXPECT_HANDLER(wxCommandEvent, OnVolumeAlpha), "OnVolumeAlpha", true},
-      {wxEVT_SLIDER, 6233, 6242, EXPECT_HANDLER(wxCommandEvent, OnVolumeData), "OnVolumeData", true},
-      {wxEVT_CHECKBOX, 6243, -1, EXPECT_HANDLER(wxCommandEvent, OnCmapVolume), "OnCmapVolume", true},
-      {wxEVT_BUTTON, 6244, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertAlpha), "OnVolumeInvertAlpha", true},
-      {wxEVT_BUTTON, 6245, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertData), "OnVolumeInvertData", true},
-      {wxEVT_BUTTON, 6246, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSortAlpha), "OnVolumeSortAlpha", true},
-      {wxEVT_BUTTON, 6247, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSortData), "OnVolumeSortData", true},
+       false},
+      {wxEVT_CHOICE, 6189, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSurface), "OnVolumeSurface", false},
+      {wxEVT_CHECKBOX, 6190, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertCrop), "OnVolumeInvertCrop", false},
+      {wxEVT_CHECKBOX, 6191, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeAntialiasCrop), "OnVolumeAntialiasCrop", false},
+      {wxEVT_CHECKBOX, 6192, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeUseAlpha), "OnVolumeUseAlpha", false},
+      {wxEVT_CHECKBOX, 6193, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeObjectColours), "OnVolumeObjectColours", false},
+      {wxEVT_CHECKBOX, 6194, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeCropReslice), "OnVolumeCropReslice", false},
+      {SCROLL_TYPES, 6195, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropXLow), "OnVolumeCropXLow", false},
+      {SCROLL_TYPES, 6196, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropXHigh), "OnVolumeCropXHigh", false},
+      {SCROLL_TYPES, 6197, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropYLow), "OnVolumeCropYLow", false},
+      {SCROLL_TYPES, 6198, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropYHigh), "OnVolumeCropYHigh", false},
+      {SCROLL_TYPES, 6199, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropZLow), "OnVolumeCropZLow", false},
+      {SCROLL_TYPES, 6200, -1, EXPECT_HANDLER(wxScrollEvent, OnVolumeCropZHigh), "OnVolumeCropZHigh", false},
+      {wxEVT_CHOICE, 6201, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeCmap), "OnVolumeCmap", false},
+      {wxEVT_BUTTON, 6202, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSave), "OnVolumeSave", false},
+      {wxEVT_CHECKBOX, 6203, 6212, EXPECT_HANDLER(wxCommandEvent, OnVolumeEnabled), "OnVolumeEnabled", false},
+      {wxEVT_BUTTON, 6213, 6222, EXPECT_HANDLER(wxCommandEvent, OnVolumeMaterial), "OnVolumeMaterial", false},
+      {SCROLL_TYPES, 6223, 6232, EXPECT_HANDLER(wxScrollEvent, OnVolumeAlpha), "OnVolumeAlpha", false},
+      {SCROLL_TYPES, 6233, 6242, EXPECT_HANDLER(wxScrollEvent, OnVolumeData), "OnVolumeData", false},
+      {wxEVT_CHECKBOX, 6243, -1, EXPECT_HANDLER(wxCommandEvent, OnCmapVolume), "OnCmapVolume", false},
+      {wxEVT_BUTTON, 6244, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertAlpha), "OnVolumeInvertAlpha", false},
+      {wxEVT_BUTTON, 6245, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeInvertData), "OnVolumeInvertData", false},
+      {wxEVT_BUTTON, 6246, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSortAlpha), "OnVolumeSortAlpha", false},
+      {wxEVT_BUTTON, 6247, -1, EXPECT_HANDLER(wxCommandEvent, OnVolumeSortData), "OnVolumeSortData", false},
       {wxEVT_CHECKBOX, 7311, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessDispData), "OnThicknessDispData", false},
       {wxEVT_CHECKBOX, 7312, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessDispFunc), "OnThicknessDispFunc", false},
       {wxEVT_CHECKBOX, 7313, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessDispStep), "OnThicknessDispStep", false},
@@ -410,9 +410,9 @@ struct probe {
   }
 };
 
-TEST(event_table, has_912_entries_forming_336_bindings) {
+TEST(event_table, has_928_entries_forming_336_bindings) {
   const std::vector<event_binding> table = main_frame_event_table();
-  EXPECT_EQ(table.size(), 912u);
+  EXPECT_EQ(table.size(), 928u);
   size_t bindings = 0;
   for (size_t i = 0; i < table.size(); ++bindings) {
     if (table[i].type == wxEVT_SCROLL_TOP) {
@@ -513,7 +513,7 @@ TEST_F(event_table_window, later_subsystems_handlers_are_reached_on_the_main_win
         ++reached;
       }
   }
-  EXPECT_GT(reached, 400u);
+  EXPECT_GT(reached, 150u);
   // A command from a control in the unbound range reaches nothing.
   log.clear();
   send_to_frame(wxEVT_TEXT_ENTER, 6700, false);
@@ -533,7 +533,7 @@ TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
     const char *handler;
   } rows[] = {
       {main_win->task_notebook->GetPage(0), ID_THICKNESS_FROM_SURFACE, wxEVT_BUTTON, "OnThicknessFromSurface"},
-      {main_win->visual_notebook->GetPage(3), ID_VOLUME_SAVE, wxEVT_BUTTON, "OnVolumeSave"},
+      {main_win->visual_page_windows[4], ID_THICKNESS_SURF_CREATE, wxEVT_BUTTON, "OnThicknessSurfCreate"},
       {main_win->display_dialog, ID_DICOM_CALIBRATE, wxEVT_BUTTON, "OnDICOMCalibrate"},
   };
   for (const row &r : rows) {

@@ -291,7 +291,8 @@ TEST_F(file_menu_gui, settings_save_open_and_reset) {
   reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
   plane.centre = vertex3d(1, 2, 3);
   plane.located = true;
-  res->RES_VOLUME->read(nullptr)[2].enabled = true;
+  res->RES_VOLUME->read(nullptr)[7].enabled = true;
+  res->RES_VOLUME->read(nullptr)[5].level = 3;
   port.answer = wxNO;
   command(ID_SETTINGS_RESET);
   ASSERT_EQ(port.questions.size(), 1u);
@@ -304,7 +305,9 @@ TEST_F(file_menu_gui, settings_save_open_and_reset) {
   EXPECT_EQ(res->RES_VOLUME_GRADIENT->read(nullptr), 15);
   EXPECT_FALSE(plane.located);
   EXPECT_EQ(plane.centre.x, 0);
-  EXPECT_FALSE(res->RES_VOLUME->read(nullptr)[2].enabled);
+  // The rows are the default preset's again ("Skin and bone": six rows, the top at 200).
+  EXPECT_FALSE(res->RES_VOLUME->read(nullptr)[7].enabled);
+  EXPECT_EQ(res->RES_VOLUME->read(nullptr)[5].level, 200);
 }
 
 // Export image data writes the four file types the chooser offers, the type

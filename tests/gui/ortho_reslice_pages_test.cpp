@@ -33,13 +33,7 @@ protected:
   void TearDown() override {
     command(ID_VISUAL_BLANK);
     // The surfaces go out of the document before they are deleted.
-    surface_interp **surfaces = res->RES_SURFACE->value;
-    std::vector<surface_interp *> made;
-    for (int i = 0; i < user_objects; ++i)
-      if (surfaces[i]) made.push_back(std::exchange(surfaces[i], nullptr));
-    if (!made.empty()) res->SURFACE->write(-1, -2, -2, -2);
-    for (surface_interp *s : made)
-      delete s;
+    drop_surfaces();
     bufp->clear(0, 0);
     res->RES_BUF_FRAMES->write(0);
     shell_fixture::TearDown();
