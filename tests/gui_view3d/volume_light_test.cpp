@@ -22,6 +22,24 @@ vertex3d direction_of(double left_right, double up_down) {
 
 class volume_light_test : public volume_test {
 protected:
+  // A dense ball at eye-space offset ball and faint specks in the eight corners,
+  // which keep the whole stack in the drawn box.
+  void load_ball_and_corner_specks(const vertex3d &ball) {
+    load_eye_stack([&](const vertex3d &e) {
+      if ((e - ball).length() < 0.2) return 250;
+      return std::fabs(std::fabs(e.x) - 1.1) < 0.06 && std::fabs(std::fabs(e.y) - 1.1) < 0.06 &&
+                     std::fabs(std::fabs(e.z) - 1.1) < 0.06
+                 ? 150
+                 : 0;
+    });
+  }
+  // A white plate facing the viewer just behind the stack, as object 0's surface.
+  void add_plate_behind() {
+    test_mesh plate = box(-2, 2, -2, 2, 0.02);
+    for (point_t &q : plate.points)
+      q.pos = from_eye(centre(), q.pos + vertex3d(0, 0, -1.3));
+    add_surface(0, plate, colour_t(255, 255, 255), 1);
+  }
   void light_from(double left_right, double up_down, double near_far = 1.0, double front_side = 0.75) {
     res->RES_LIGHTING_LEFT_RIGHT->write(left_right);
     res->RES_LIGHTING_UP_DOWN->write(up_down);
@@ -139,24 +157,11 @@ TEST_F(volume_light_test, a_dense_ball_shadows_a_faint_slab_behind_it) {
 
 TEST_F(volume_light_test, an_opaque_plate_behind_the_volume_takes_the_balls_shadow) {
   show(192, 192);
-  // A dense ball and two faint specks at opposite corners, which keep the whole
-  // stack in the drawn box.
   const vertex3d ball(-0.17, 0.17, 0.25);
-  load_eye_stack([&](const vertex3d &e) {
-    if ((e - ball).length() < 0.2) return 250;
-    return std::fabs(std::fabs(e.x) - 1.1) < 0.06 && std::fabs(std::fabs(e.y) - 1.1) < 0.06 &&
-                   std::fabs(std::fabs(e.z) - 1.1) < 0.06
-               ? 150
-               : 0;
-  });
+  load_ball_and_corner_specks(ball);
   light_from(upper_left_lr, upper_left_ud);
   res->RES_BACKGROUND_CONST->write(true);
-  // A white plate facing the viewer just behind the stack.
-  const double behind = -1.3;
-  test_mesh plate = box(-2, 2, -2, 2, 0.02);
-  for (point_t &q : plate.points)
-    q.pos = from_eye(centre(), q.pos + vertex3d(0, 0, behind));
-  add_surface(0, plate, colour_t(255, 255, 255), 1);
+  add_plate_behind();
   const vertex3d l = direction_of(upper_left_lr, upper_left_ud);
   const vertex2d shadow = shadow_at(ball, l, -1.2);
   // The plate's pixel on the light's line through the ball, by radiant shadows
@@ -172,7 +177,9 @@ TEST_F(volume_light_test, an_opaque_plate_behind_the_volume_takes_the_balls_shad
     res->RES_RADIANT_SHADOWS->write(r.radiant);
     res->RES_SEE_DRAW->write(r.plate); // object surfaces are shown with the Draw display
     const screenshot_pixels p = canvas->window_pixels();
-    if (r.picture) ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+    if (r.picture) {
+      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+    }
     at_shadow[r.radiant][r.plate] = mean_at(p, shadow);
   }
   EXPECT_LT(at_shadow[1][1], at_shadow[0][1] - 60) << at_shadow[1][1] << " " << at_shadow[0][1];
@@ -185,18 +192,9 @@ TEST_F(volume_light_test, a_near_light_in_front_of_the_ball_shadows_the_opaque_p
   // in front of the ball towards the upper left, so the slices fan out from it in
   // two passes and the ball's shadow falls on the plate towards the lower right.
   const vertex3d ball(-0.17, 0.17, 0.25), lamp = ball + vertex3d(-0.3, 0.3, 0.5);
-  load_eye_stack([&](const vertex3d &e) {
-    if ((e - ball).length() < 0.2) return 250;
-    return std::fabs(std::fabs(e.x) - 1.1) < 0.06 && std::fabs(std::fabs(e.y) - 1.1) < 0.06 &&
-                   std::fabs(std::fabs(e.z) - 1.1) < 0.06
-               ? 150
-               : 0;
-  });
+  load_ball_and_corner_specks(ball);
   res->RES_BACKGROUND_CONST->write(true);
-  test_mesh plate = box(-2, 2, -2, 2, 0.02);
-  for (point_t &q : plate.points)
-    q.pos = from_eye(centre(), q.pos + vertex3d(0, 0, -1.3));
-  add_surface(0, plate, colour_t(255, 255, 255), 1);
+  add_plate_behind();
   res->RES_SEE_DRAW->write(true);
   res->RES_LANDMARKS->value->add(from_eye(centre(), lamp), "lamp", LMARK_DATA);
   res->RES_LIGHTING_LANDMARK->write(wxString("lamp"));
@@ -210,7 +208,9 @@ TEST_F(volume_light_test, a_near_light_in_front_of_the_ball_shadows_the_opaque_p
     volume_state().after_pass = [&](GLuint, int, int) { passes += radiant; };
     const screenshot_pixels p = canvas->window_pixels();
     volume_state().after_pass = nullptr;
-    if (radiant) ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near_plate.png", wxBITMAP_TYPE_PNG));
+    if (radiant) {
+      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near_plate.png", wxBITMAP_TYPE_PNG));
+    }
     at_shadow[radiant] = mean_at(p, shadow);
   }
   ASSERT_NE(canvas->key_light_position[3], 0.f) << "the lamp is a light at a finite position";
