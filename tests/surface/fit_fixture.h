@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class fit_fixture : public model_fixture {
@@ -50,7 +51,11 @@ protected:
     return text;
   }
 
-  static std::string temp(const std::string &name) { return ::testing::TempDir() + "ssm_" + name; }
+  // Each test runs in its own process beside others: the process id keeps their
+  // exchange files apart.
+  static std::string temp(const std::string &name) {
+    return ::testing::TempDir() + "ssm_" + std::to_string(getpid()) + "_" + name;
+  }
 
   static void write_doubles(const std::string &path, const std::vector<double> &values) {
     std::ofstream out(path, std::ios::binary);
