@@ -115,7 +115,6 @@ protected:
     res->RES_VOLUME_CROP_X_HIGH->write(high);
     return p;
   }
-  // Pixels that differ from the scene without the volume.
   // Drawn pixels of a disc on either side of the line through its centre
   // across dir, leaving a 3-pixel strip along the line out.
   struct half_discs {
@@ -135,6 +134,14 @@ protected:
     return h;
   }
 
+  // The halves of the ball's disc (radius R on screen) drawn in a fresh paint,
+  // against the scene without the volume.
+  half_discs paint_halves(const screenshot_pixels &none, vertex2d c, double R, vertex2d dir) {
+    const screenshot_pixels q = canvas->window_pixels();
+    return split_disc(q, drawn(q, none), c, 0.9 * R, dir);
+  }
+
+  // Pixels that differ from the scene without the volume.
   static std::vector<bool> drawn(const screenshot_pixels &p, const screenshot_pixels &bare) {
     std::vector<bool> d(size_t(p.width) * p.height);
     for (size_t i = 0; i < d.size(); ++i)

@@ -34,9 +34,7 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   const vertex2d dir(plus.x - c.x, plus.y - c.y);
   ASSERT_GT(std::hypot(dir.x, dir.y), 5) << "the view looks along the volume's x axis";
   res->RES_VOLUME_CROP_X_HIGH->write(50.0);
-  const screenshot_pixels q = canvas->window_pixels();
-  const std::vector<bool> e = drawn(q, none);
-  const half_discs h = split_disc(q, e, c, 0.9 * R, dir);
+  const half_discs h = paint_halves(none, c, R, dir);
   EXPECT_EQ(h.plus_drawn, 0);
   EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
 }
@@ -55,9 +53,7 @@ TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_po
   plane.set_reslice_plane_position(x_axis, ball_centre(), eye_axis(1), false);
   ASSERT_TRUE(plane.located);
   res->RES_VOLUME_CROP_RESLICE->write(true);
-  const screenshot_pixels q = canvas->window_pixels();
-  const std::vector<bool> e = drawn(q, none);
-  const half_discs h = split_disc(q, e, c, 0.9 * R, dir);
+  const half_discs h = paint_halves(none, c, R, dir);
   EXPECT_EQ(h.plus_drawn, 0);
   EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
 }
