@@ -88,13 +88,6 @@ table_scale read_table_scale() {
   return s;
 }
 
-wxString table_field(const wxString &text) {
-  if (text.find_first_of(",\"\r\n") == wxString::npos) return text;
-  wxString quoted = text;
-  quoted.Replace("\"", "\"\"");
-  return "\"" + quoted + "\"";
-}
-
 bool save_surface_info(const wxString &path, int object) {
   resource_t &r = *res;
   const table_scale scale = read_table_scale();

@@ -3,6 +3,8 @@
 // volume, area, perimeter, the image values enclosed by the contours (in the
 // data's units or as calibrated density) and the centre.
 
+#include "core/csv_field.h"
+
 #include <wx/string.h>
 
 // How enclosed values are written: the header's unit suffix and the
@@ -14,10 +16,6 @@ struct table_scale {
   double convert(double raw) const;
 };
 table_scale read_table_scale();
-
-// One field of a line: a text holding a comma, a double quote or a line
-// break is quoted as CSV does (quotes doubled); anything else is unchanged.
-wxString table_field(const wxString &text);
 
 // Writes the table for `object`, or for every object slot in use with -1,
 // replacing the file in one step. Objects with a surface are tabulated from

@@ -2,6 +2,7 @@
 // The main window: menus, toolbar, the splitter tree with the notebooks and the four
 // views, the frame slider, the status bar, the configuration dialogs and the help books.
 
+#include "app/logic/landmark_slots.h"
 #include "view3d/logic/spine_display.h"
 #include "views/logic/editor_host.h"
 
@@ -243,6 +244,25 @@ public:
   double volume_button_metallic[10] = {}, volume_button_roughness[10] = {}, volume_button_anisotropy[10] = {};
   // The Landmarks page's slots A, B and C: the landmark each holds, empty when free.
   wxString landmark_slots[3];
+  // The rest of the Landmarks page (landmarks_page*.cpp, curve_panel.cpp): the checked
+  // landmarks and their slots (landmark_slots follows them), the list, the slots'
+  // fields and buttons, the two tables, and the curve panel with the list text of the
+  // curve it shows (empty when none).
+  landmark_selection landmark_choice;
+  wxWindow *landmarks_page = nullptr;
+  class wxCheckListBox *landmarks_list = nullptr;
+  class wxTextCtrl *landmark_name_fields[3] = {};
+  wxButton *landmark_delete_buttons[3] = {}, *landmark_find_buttons[3] = {};
+  class wxGrid *landmark_coordinates = nullptr, *landmark_distances = nullptr;
+  wxButton *export_landmarks_button = nullptr, *delete_landmarks_button = nullptr;
+  wxCheckBox *snap_landmarks_check = nullptr;
+  class wxListBox *curve_list = nullptr;
+  class wxTextCtrl *curve_name_field = nullptr;
+  wxCheckBox *curve_closed_check = nullptr;
+  wxString curve_chosen;
+  void LandmarksChanged();
+  void DoLandmarksMeasurements();
+  void CurveChanged();
   wxString help_page;
   bool closing_after_script = false;
   wxMenuBar *menu_bar = nullptr;

@@ -1,5 +1,6 @@
 // Result names, the write command and the results file.
 
+#include "core/appending_file.h"
 #include "resources/res_catalogue.h"
 #include "script/results_name.h"
 #include "script/script.h"
@@ -7,11 +8,7 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 void Script::SetFileName() {
   const wxString path = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
@@ -59,27 +56,13 @@ void Script::WriteResults() {
   std::string text;
   for (const wxString &line : result_lines)
     text += line.utf8_string();
-  const int fd = ::open(path.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  struct stat before {};
-  if (fd < 0 || ::fstat(fd, &before) != 0) {
-    if (fd >= 0) ::close(fd);
+  appending_file file(path, true);
+  if (!file.ok()) {
     WriteError("Unable to write to results log file", -1);
     return;
   }
   WriteMessage("Writing results to file '" + path + "' in results directory.", -1);
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += (size_t)n;
-  }
-  ok = ok && ::fsync(fd) == 0;
-  // A write that stopped part way is cut off again: the earlier results stay
-  // as they were, and no half line is left for the next append to follow.
-  if (!ok && S_ISREG(before.st_mode)) (void)::ftruncate(fd, before.st_size);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
+  if (!file.write_and_close(text)) {
     WriteError("Unable to write to results log file", -1);
     return;
   }

@@ -5,18 +5,14 @@
 #include "app/logic/spine_rules.h"
 #include "app/main_frame.h"
 #include "core/atomic_file.h"
-#include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 
 #include <wx/log.h>
 
 void MainFrame::OnSpineDataSave(wxCommandEvent &) {
-  int filter = 0;
-  const wxString chosen =
-      ui().file_chooser("Export data as", wxString(), wxString(), "CSV file|*.csv|TXT file|*.txt", true, &filter);
-  if (chosen.empty()) return;
-  const wxString path = name_with_suffix(chosen, filter == 0 ? ".csv" : ".txt");
-  if (!may_replace_completed(path, path != chosen)) return;
+  bool completed = false;
+  const wxString path = choose_table_file("Export data as", &completed);
+  if (path.empty() || !may_replace_completed(path, completed)) return;
   const std::string text = spine_table_text(*res->RES_LANDMARKS->read(nullptr), spine_values);
   // The old table stays until the new one is complete.
   atomic_file f(path);

@@ -35,12 +35,6 @@ void MainFrame::CreateTaskPages(wxNotebook *book) {
 
 void MainFrame::CreateSSMTaskPage(wxNotebook *book) { add_task_page(book, "Fit shape model"); }
 
-void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) {
-  wxWindow *page = add_task_page(book, "Landmarks");
-  // The curve-object choice stands alone here until the page has its other controls;
-  // the Draw page fills it with the objects' names.
-  curve_object_choice = new wxChoice(page, ID_CURVE_OBJECT, wxPoint(5, 5));
-}
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   wxWindow *page = add_task_page(book, "Thickness");
   // Only the results' saving and loading so far; the other mapping controls

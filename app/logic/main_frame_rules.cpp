@@ -168,3 +168,12 @@ bool may_replace_completed(const wxString &path, bool completed) {
   return ui().question(wxString::Format("The file '%s' already exists.\nDo you want to replace it?", path), "Confirm",
                        false) == wxYES;
 }
+
+wxString choose_table_file(const wxString &title, bool *completed) {
+  int filter = 0;
+  const wxString chosen =
+      ui().file_chooser(title, wxString(), wxString(), "CSV file|*.csv|TXT file|*.txt", true, &filter);
+  const wxString path = chosen.empty() ? chosen : name_with_suffix(chosen, filter == 0 ? ".csv" : ".txt");
+  *completed = path != chosen;
+  return path;
+}

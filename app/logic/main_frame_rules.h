@@ -123,3 +123,7 @@ wxString name_with_suffix(const wxString &path, const wxString &suffix);
 // name of an existing file, the user is asked before that file is replaced. False
 // when the answer is no.
 bool may_replace_completed(const wxString &path, bool completed);
+// The save dialog of a comma-separated table (filters "CSV file" and "TXT file"),
+// titled `title`: the chosen path, with the chosen filter's suffix appended when the
+// file name has no '.', or empty when cancelled. *completed: the suffix was appended.
+wxString choose_table_file(const wxString &title, bool *completed);

@@ -4,6 +4,7 @@
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "support/landmark_record.h"
 #include "support/store_fixture.h"
 #include "surface/fit_model.h"
 #include "surface/ssm_controls.h"
@@ -34,12 +35,7 @@ frame_transform flat_frame(double xscale = 0.01, double yscale = 0.01) {
 }
 
 landmark_t mark(vertex3d at, lmark_t kind, const char *name = "L", int object = 0) {
-  landmark_t l;
-  l.position = at;
-  l.kind = kind;
-  l.name = name;
-  l.object = object;
-  return l;
+  return landmark_record(kind, name, at, object);
 }
 
 std::vector<wxString> names(const std::vector<landmark_mark> &marks) {

@@ -1,0 +1,58 @@
+#include "app/logic/curve_panel_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+curve named(int object, const char *name, bool split = false) {
+  curve c;
+  c.object = object;
+  c.name = name;
+  c.on_surface = split;
+  return c;
+}
+
+TEST(curve_panel_rules, curves_are_found_by_their_list_text) {
+  const curve_set curves = {named(0, "Rim"), named(1, "Rim", true), named(1, "Rim"), named(12, "a:b")};
+  EXPECT_EQ(curve_list_text(curves[3]), "12:a:b");
+  const struct {
+    const char *text;
+    long any, unsplit, spelt;
+  } cases[] = {
+      {"0:Rim", 0, 0, 0},    {"1:Rim", 1, 2, 1},  {"12:a:b", 3, 3, 3}, {"012:a:b", -1, -1, 3},
+      {"x:Rim", -1, -1, -1}, {"Rim", -1, -1, -1}, {"", -1, -1, -1},    {"2:Rim", -1, -1, -1},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(find_curve(curves, c.text, false), c.any) << c.text;
+    EXPECT_EQ(find_curve(curves, c.text, true), c.unsplit) << c.text;
+    EXPECT_EQ(curve_named_by(curves, c.text), c.spelt) << c.text;
+  }
+}
+
+TEST(curve_panel_rules, a_name_is_taken_only_by_another_curve_of_that_object) {
+  const curve_set curves = {named(0, "Rim"), named(1, "Rim"), named(0, "Edge")};
+  EXPECT_TRUE(curve_name_taken(curves, 2, 0, "Rim"));  // renaming Edge to Rim in object 0
+  EXPECT_FALSE(curve_name_taken(curves, 0, 0, "Rim")); // its own name
+  EXPECT_FALSE(curve_name_taken(curves, 2, 2, "Rim")); // no such curve in object 2
+  EXPECT_TRUE(curve_name_taken(curves, 0, 1, "Rim"));  // moving Rim into object 1
+}
+
+TEST(curve_panel_rules, the_panel_keeps_its_curve_until_it_goes_or_a_curve_is_added) {
+  curve_set curves = {named(0, "A"), named(0, "B"), named(0, "C")};
+  wxString remembered = "0:B";
+  EXPECT_EQ(refresh_curve_choice(curves, 3, &remembered), curve_shown::kept);
+  EXPECT_EQ(remembered, "0:B");
+  // A curve was added: the list held fewer entries.
+  curves.push_back(named(1, "D"));
+  EXPECT_EQ(refresh_curve_choice(curves, 3, &remembered), curve_shown::last);
+  EXPECT_EQ(remembered, "1:D");
+  // The chosen curve moved or went: the last one is chosen.
+  curves.back().object = 2;
+  EXPECT_EQ(refresh_curve_choice(curves, 4, &remembered), curve_shown::last);
+  EXPECT_EQ(remembered, "2:D");
+  curves.clear();
+  EXPECT_EQ(refresh_curve_choice(curves, 4, &remembered), curve_shown::none);
+  EXPECT_TRUE(remembered.empty());
+}
+
+} // namespace
