@@ -36,8 +36,10 @@ void draw_axes(wxDC &dc, const chart &c) {
     dc.GetTextExtent(tick_text(v), &tw, &th);
     dc.DrawText(tick_text(v), s.plot_left() - 6 - tw, py - th / 2);
   }
+  // Upright along the axis in the left margin: the top margin is where a
+  // chart's text goes.
   dc.GetTextExtent(c.y_label, &tw, &th);
-  dc.DrawText(c.y_label, s.plot_left() + 4, std::max(0, s.plot_top() - th - 2));
+  dc.DrawRotatedText(c.y_label, 4, std::min(s.height - 1, (s.plot_top() + s.plot_bottom() + tw) / 2), 90);
 }
 
 void draw_series(wxDC &dc, const chart_scale &s, const chart_series &line) {

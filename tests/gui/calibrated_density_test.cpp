@@ -136,6 +136,25 @@ TEST(density_chart, drawn_offscreen_each_layer_lies_where_the_mapping_puts_it) {
   EXPECT_EQ(memcmp(saved.GetData(), im.GetData(), 800 * 400 * 3), 0);
 }
 
+// The result text sits in the top margin from 15 % of the width: the axis
+// labels keep out of its way, the y axis's running upright in the left margin.
+TEST(density_chart, the_axis_labels_leave_the_top_margin_to_the_result_text) {
+  const sample_estimate e;
+  chart c = e.plot();
+  c.text.clear();
+  const wxImage im = c.render().ConvertToImage();
+  int marked = 0;
+  for (int y = 0; y < c.scale.plot_top() - 1; ++y)
+    for (int x = (int)(0.15 * c.scale.width); x < c.scale.plot_right(); ++x)
+      marked += !is(im, x, y, *wxWHITE);
+  EXPECT_EQ(marked, 0);
+  int label = 0;
+  for (int y = c.scale.plot_top(); y < c.scale.plot_bottom(); ++y)
+    for (int x = 0; x < 24; ++x)
+      label += im.GetRed(x, y) < 100 && im.GetGreen(x, y) < 100 && im.GetBlue(x, y) < 100;
+  EXPECT_GT(label, 100);
+}
+
 class calibrated_density : public shell_fixture {
 protected:
   void SetUp() override {
