@@ -326,6 +326,22 @@ TEST_F(density_estimate_run, the_local_density_map_keeps_only_the_smoothed_densi
   EXPECT_FALSE(s.vertex_inner_density || s.vertex_outer_density || s.vertex_inner_density_error);
 }
 
+// Putting the smoothing back recolours by the page's map choice: with the map
+// on density, the surface goes on showing the density it now holds.
+TEST_F(density_estimate_run, with_the_map_on_density_the_local_density_stays_shown) {
+  res->RES_THICKNESS_DISP_MAP->write(2L);
+  res->RES_THICKNESS_SURF->write(0L);
+  res->RES_THICKNESS_LOCAL_DENSITY->write(true);
+  press();
+  surface_interp &s = surface();
+  ASSERT_TRUE(s.measure_shown());
+  EXPECT_EQ(s.shown_kind, 2);
+  long near_cortex = 0;
+  for (int64_t i = 0; i < s.surf.np; ++i)
+    near_cortex += std::fabs(s.vertex_shown_value[i] - 1800) < 0.25 * 1800;
+  EXPECT_GT(near_cortex, s.surf.np / 4);
+}
+
 // numpy's phantoms loaded as the frame buffer.
 class bmd_calibrate : public calibrated_density {
 protected:
