@@ -40,7 +40,6 @@ void MainFrame::OnThicknessRect(wxCommandEvent &) { stand_in("OnThicknessRect");
 void MainFrame::OnThicknessSurface(wxCommandEvent &) { stand_in("OnThicknessSurface"); }
 void MainFrame::OnThicknessSurfFit(wxCommandEvent &) { stand_in("OnThicknessSurfFit"); }
 void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThicknessFromSurface"); }
-void MainFrame::OnThicknessEstDensity(wxCommandEvent &) { stand_in("OnThicknessEstDensity"); }
 void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
 void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
 void MainFrame::OnCorrelatePos(wxCommandEvent &) { stand_in("OnCorrelatePos"); }

@@ -232,19 +232,6 @@ TEST_F(surface_mapping_test, the_line_data_file_is_opened_once_and_needs_a_data_
   wxRmdir(dir);
 }
 
-// An ellipsoidal shell of density 1800 over a background of 100, its cortex
-// 0.5 to 4 mm thick.
-shell_phantom ellipsoid() {
-  shell_phantom p;
-  p.outside = p.inside = 100;
-  p.cortex = 1800;
-  p.outer_radius = [](const vertex3d &u) {
-    return 1 / std::sqrt(u.x * u.x / 4.0 + u.y * u.y / 2.89 + u.z * u.z / 2.25);
-  };
-  p.thickness = [](const vertex3d &u) { return 0.05 + 0.35 * (0.5 + 0.5 * u.x); };
-  return p;
-}
-
 struct estimate_cells {
   std::vector<double> wd = std::vector<double>(density_bins), w = std::vector<double>(density_bins),
                       wdd = std::vector<double>(density_bins);
@@ -259,7 +246,7 @@ struct estimate_cells {
 };
 
 TEST_F(surface_mapping_test, estimation_finds_density_and_blur_and_accumulates_over_surfaces) {
-  const shell_phantom p = ellipsoid();
+  const shell_phantom p = ellipsoid_shell();
   p.load();
   estimate_cells e;
   auto s = p.surface(4);
@@ -287,7 +274,7 @@ TEST_F(surface_mapping_test, estimation_finds_density_and_blur_and_accumulates_o
 }
 
 TEST_F(surface_mapping_test, estimation_without_enough_bins_says_so) {
-  const shell_phantom p = ellipsoid();
+  const shell_phantom p = ellipsoid_shell();
   p.load();
   res->RES_THICKNESS_B->write(1800.0); // a given density: no vertex enters the estimate
   scripted_port port;

@@ -3,6 +3,7 @@
 // binding answers all nine scroll event types.
 
 #include "app/event_tables.h"
+#include "core/dynabuf.h"
 #include "shell_fixture.h"
 
 #include <wx/button.h>
@@ -223,7 +224,7 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_CHOICE, 7336, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurface), "OnThicknessSurface", true},
       {wxEVT_BUTTON, 7347, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfFit), "OnThicknessSurfFit", true},
       {wxEVT_BUTTON, 7348, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFromSurface), "OnThicknessFromSurface", true},
-      {wxEVT_BUTTON, 7349, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessEstDensity), "OnThicknessEstDensity", true},
+      {wxEVT_BUTTON, 7349, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessEstDensity), "OnThicknessEstDensity", false},
       {wxEVT_BUTTON, 7350, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFWHMDensity), "OnThicknessFWHMDensity", true},
       {wxEVT_BUTTON, 7351, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfLoad), "OnThicknessSurfLoad", false},
       {wxEVT_BUTTON, 7352, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfSave), "OnThicknessSurfSave", false},
@@ -342,7 +343,7 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_TEXT_ENTER, 7554, -1, EXPECT_HANDLER(wxCommandEvent, OnDICOMHub), "OnDICOMHub", false},
       {SCROLL_TYPES, 7555, -1, EXPECT_HANDLER(wxScrollEvent, OnDICOMFilter), "OnDICOMFilter", false},
       {SCROLL_TYPES, 7556, -1, EXPECT_HANDLER(wxScrollEvent, OnDICOMFilterZ), "OnDICOMFilterZ", false},
-      {wxEVT_BUTTON, 7557, -1, EXPECT_HANDLER(wxCommandEvent, OnDICOMCalibrate), "OnDICOMCalibrate", true},
+      {wxEVT_BUTTON, 7557, -1, EXPECT_HANDLER(wxCommandEvent, OnDICOMCalibrate), "OnDICOMCalibrate", false},
       {wxEVT_CHOICE, 6248, -1, EXPECT_HANDLER(wxCommandEvent, OnPosManualTran), "OnPosManualTran", false},
       {SCROLL_TYPES, 6249, -1, EXPECT_HANDLER(wxScrollEvent, OnPosManualSpan), "OnPosManualSpan", false},
       {wxEVT_CHOICE, 6250, -1, EXPECT_HANDLER(wxCommandEvent, OnPosManualRot), "OnPosManualRot", false},
@@ -513,7 +514,7 @@ TEST_F(event_table_window, later_subsystems_handlers_are_reached_on_the_main_win
         ++reached;
       }
   }
-  EXPECT_GT(reached, 155u);
+  EXPECT_GT(reached, 150u);
   // A command from a control in the unbound range reaches nothing.
   log.clear();
   send_to_frame(wxEVT_TEXT_ENTER, 6700, false);
@@ -531,11 +532,21 @@ TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
     int id;
     wxEventType type;
     const char *handler;
+    const char *notice = nullptr; // what a real handler says; null: the stand-in's note
   } rows[] = {
       {main_win->task_notebook->GetPage(0), ID_THICKNESS_FROM_SURFACE, wxEVT_BUTTON, "OnThicknessFromSurface"},
       {main_win->visual_page_windows[4], ID_THICKNESS_SURF_CREATE, wxEVT_BUTTON, "OnThicknessSurfCreate"},
-      {main_win->display_dialog, ID_DICOM_CALIBRATE, wxEVT_BUTTON, "OnDICOMCalibrate"},
+      {main_win->display_dialog, ID_DICOM_CALIBRATE, wxEVT_BUTTON, "OnDICOMCalibrate",
+       "To calibrate for BMD, you need to position two landmarks in the phantom rods / compartments, one at each end "
+       "of the phantom, in the same frame. Ideally you should also locate two further landmarks at the same ends of "
+       "the phantom in another frame."},
   };
+  // One 16-bit frame without landmarks: the calibration says what it needs.
+  bufp->images.push_back(cip_t(nullptr, new unsigned short[4](), 4));
+  res->RES_BUF_WIDTH->write(2L);
+  res->RES_BUF_HEIGHT->write(2L);
+  res->RES_BUF_FRAMES->write(1L);
+  res->RES_BUF_DICOM->write(true);
   for (const row &r : rows) {
     ASSERT_NE(r.parent, nullptr) << r.handler;
     auto *button = new wxButton(r.parent, r.id, "x");
@@ -543,8 +554,8 @@ TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
     wxCommandEvent click(r.type, r.id);
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(log.has(wxLOG_Debug, std::string(r.handler) + ": not available yet")) << r.handler << "\n"
-                                                                                      << log.dump();
+    const std::string expected = r.notice ? r.notice : std::string(r.handler) + ": not available yet";
+    EXPECT_TRUE(log.has(r.notice ? wxLOG_Message : wxLOG_Debug, expected)) << r.handler << "\n" << log.dump();
     button->Destroy();
   }
 }

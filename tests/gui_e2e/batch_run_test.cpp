@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,3 +164,47 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
 }
 
 } // namespace
+
+// numpy's six-insert phantom as a CT series, its ends marked by two landmarks in
+// the first frame; the calibration's three results go to the results file.
+TEST_F(batch_run, a_script_calibrates_a_phantom_series_to_bone_mineral_density) {
+  const std::string make = std::string(KEL_TEST_DATA) + "/make/make_bmd_phantoms.py";
+  ASSERT_EQ(shell("/usr/bin/python3 " + make + " " + (dir / "bmd").string()), 0);
+  double truth_scale = 0, truth_offset = 0;
+  std::istringstream truth(slurp(dir / "bmd" / "six.txt"));
+  for (std::string word; truth >> word;)
+    if (word == "truth") truth >> truth_scale >> truth_offset;
+  ASSERT_GT(truth_scale, 0);
+  fs::create_directories(dir / "out");
+  auto script = [&](const std::string &b_x) {
+    return write_script("run.txt", "results_dir " + (dir / "out").string() +
+                                       "\nwrite_header RES_DICOM_BMD_SCALE RES_DICOM_BMD_OFFSET "
+                                       "RES_DICOM_BMD_PHANTOM\nopen " +
+                                       (dir / "bmd" / "six_dicom").string() +
+                                       " ct_000.dcm\nparam LANDMARK 2D 5 12.5 0 A\nparam LANDMARK 2D " + b_x +
+                                       " 12.5 0 B\nfunc DICOM_CALIBRATE\nwrite\n");
+  };
+  ASSERT_EQ(kelmorant({script("20")}), 0) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+  std::string last;
+  std::istringstream lines(slurp(dir / "out" / "log.txt"));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) last = line;
+  std::vector<std::string> fields;
+  std::istringstream split(last);
+  for (std::string f; std::getline(split, f, ',');)
+    fields.push_back(f);
+  ASSERT_GE(fields.size(), 3u) << last;
+  const double scale = std::atof(fields[fields.size() - 3].c_str()),
+               offset = std::atof(fields[fields.size() - 2].c_str());
+  EXPECT_NEAR(scale, truth_scale, 0.005 * truth_scale) << last;
+  EXPECT_NEAR(offset, truth_offset, 0.005 * std::fabs(truth_offset)) << last;
+  EXPECT_EQ(fields.back(), "QRM-BDC 6 insert HA") << last;
+
+  // The far end beyond the image: the run fails with the notice.
+  fs::remove(dir / "dq_debug.txt");
+  EXPECT_EQ(kelmorant({script("40")}), 1) << slurp(dir / "stderr.txt");
+  EXPECT_NE(slurp(dir / "dq_debug.txt")
+                .find(">> ERROR: Calibration is not possible: one of the landmarks is outside the CT data"),
+            std::string::npos)
+      << slurp(dir / "dq_debug.txt");
+}

@@ -39,6 +39,19 @@ struct shell_phantom {
   std::unique_ptr<surface_interp> surface(int levels) const;
 };
 
+// An ellipsoidal shell of density 1800 over a background of 100, its cortex
+// 0.5 to 4 mm thick.
+inline shell_phantom ellipsoid_shell() {
+  shell_phantom p;
+  p.outside = p.inside = 100;
+  p.cortex = 1800;
+  p.outer_radius = [](const vertex3d &u) {
+    return 1 / std::sqrt(u.x * u.x / 4.0 + u.y * u.y / 2.89 + u.z * u.z / 2.25);
+  };
+  p.thickness = [](const vertex3d &u) { return 0.05 + 0.35 * (0.5 + 0.5 * u.x); };
+  return p;
+}
+
 inline double shell_phantom::value(const vertex3d &p) const {
   const vertex3d d = p - centre();
   const double r = d.length();
