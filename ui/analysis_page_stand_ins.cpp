@@ -5,16 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-void MainFrame::OnSSMLoadModel(wxCommandEvent &) { stand_in("OnSSMLoadModel"); }
-void MainFrame::OnSSMFitLandmarks(wxCommandEvent &) { stand_in("OnSSMFitLandmarks"); }
-void MainFrame::OnSSMDoICP(wxCommandEvent &) { stand_in("OnSSMDoICP"); }
-void MainFrame::OnSSMCpLim(wxScrollEvent &) { stand_in("OnSSMCpLim"); }
-void MainFrame::OnSSMReviewCompounding(wxScrollEvent &) { stand_in("OnSSMReviewCompounding"); }
-void MainFrame::OnSSMMapPoints(wxCommandEvent &) { stand_in("OnSSMMapPoints"); }
-void MainFrame::OnSSMMapContours(wxCommandEvent &) { stand_in("OnSSMMapContours"); }
-void MainFrame::OnSSMInterpSubstruct(wxCommandEvent &) { stand_in("OnSSMInterpSubstruct"); }
-void MainFrame::OnSSMMapSurface(wxCommandEvent &) { stand_in("OnSSMMapSurface"); }
-void MainFrame::OnSSMRegType(wxCommandEvent &) { stand_in("OnSSMRegType"); }
 void MainFrame::OnLandmarksCheck(wxCommandEvent &) { stand_in("OnLandmarksCheck"); }
 void MainFrame::OnLandmarksName(wxCommandEvent &) { stand_in("OnLandmarksName"); }
 void MainFrame::OnLandmarksDelete(wxCommandEvent &) { stand_in("OnLandmarksDelete"); }
@@ -57,10 +47,3 @@ void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThickness
 void MainFrame::OnThicknessEstDensity(wxCommandEvent &) { stand_in("OnThicknessEstDensity"); }
 void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
 void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
-void MainFrame::OnCorrelatePos(wxCommandEvent &) { stand_in("OnCorrelatePos"); }
-void MainFrame::OnCorrelatePressure(wxCommandEvent &) { stand_in("OnCorrelatePressure"); }
-void MainFrame::OnCorrelateAccept(wxCommandEvent &) { stand_in("OnCorrelateAccept"); }
-void MainFrame::OnCorrelateReject(wxCommandEvent &) { stand_in("OnCorrelateReject"); }
-void MainFrame::OnSpineResliceRef(wxCommandEvent &) { stand_in("OnSpineResliceRef"); }
-void MainFrame::OnSpineButton(wxCommandEvent &) { stand_in("OnSpineButton"); }
-void MainFrame::OnSpineDeleteButton(wxCommandEvent &) { stand_in("OnSpineDeleteButton"); }
