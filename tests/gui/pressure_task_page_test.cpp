@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/ffile.h>
 #include <wx/notebook.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -78,6 +79,35 @@ TEST_F(pressure_task_page_test, without_the_task_the_page_is_absent_and_inert) {
   EXPECT_EQ(buttons(), "0000");
   frames();
   EXPECT_EQ(buttons(), "0000"); // its change procedure does nothing
+}
+
+// Every text on the page, in window order.
+void texts_under(wxWindow *w, std::vector<wxString> *out) {
+  for (wxWindow *child : w->GetChildren()) {
+    if (dynamic_cast<wxStaticText *>(child) || dynamic_cast<wxStaticBox *>(child) || dynamic_cast<wxButton *>(child))
+      out->push_back(child->GetLabel());
+    texts_under(child, out);
+  }
+}
+
+TEST_F(pressure_task_page_test, the_page_warns_before_its_buttons) {
+  start_with(true);
+  std::vector<wxString> texts;
+  texts_under(page().panel, &texts);
+  const std::vector<wxString> expected = {
+      "Warning",
+      "Correction of the data for probe pressure is\nbased on evidence of deformation in the data\nitself. It is "
+      "impossible to guarantee such\ncorrection will produce an ideal non-contact\nscan. Corrections should be "
+      "assessed using\nthe pressure visualisation below. Only accept\nthe correction if you are sure that it "
+      "matches\nthe pattern of contact pressure variation\nduring scanning.",
+      " Correct positions ",
+      " Correct positions and pressure ",
+      "Maximum data movement:",
+      " ",
+      " ",
+      " Reject correction ",
+      " Accept correction "};
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(pressure_task_page_test, a_run_becomes_a_proposal_that_is_rejected_or_accepted) {

@@ -121,8 +121,15 @@ TEST_F(spine_task_page_test, a_mark_in_the_reslice_view_becomes_the_armed_landma
   EXPECT_TRUE(shows_landmark_icon(toggle_of(7438)));
   EXPECT_FALSE(toggle_of(7438)->GetValue());
   EXPECT_TRUE(page().deletes[22]->IsEnabled());
-  EXPECT_EQ(main_win->spine_armed_side(), 2); // stays armed: a further mark moves it
+  EXPECT_EQ(main_win->spine_armed_side(), 2);                    // stays armed: a further mark moves it
   EXPECT_TRUE(screen_picture("kel_spine_task_page.png").IsOk()); // to look at
+
+  // Pressing the toggle of an existing landmark goes to the frame nearest it.
+  add_spine(0, 0, vertex3d(0.1, 0.1, -0.1));
+  res->RES_BUF_CURRENT_FRAME->write(2);
+  press(7373);
+  EXPECT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 0);
+  EXPECT_EQ(main_win->spine_armed_side(), -1);
 
   // The references from plane 3: half its width across, 5 cm off it on either side.
   plane->width = 511;
@@ -142,7 +149,9 @@ TEST_F(spine_task_page_test, a_mark_in_the_reslice_view_becomes_the_armed_landma
   button(ID_SPINE_RESLICE_REF);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Create reference from reslice");
-  EXPECT_EQ(boxes[0].message, spine_reference_question);
+  EXPECT_EQ(boxes[0].message, "You have already defined some reference landmarks.\nUsing the reslice as a reference "
+                              "will delete these.\nDo you want to continue?");
+  EXPECT_EQ(boxes[0].style & (wxYES_NO | wxICON_QUESTION), wxYES_NO | wxICON_QUESTION);
   ASSERT_TRUE(marks().find(1, -1, &it));
   EXPECT_NEAR((it->position - expected[1]).length(), 0, 1e-9);
   plane->centre = c;
