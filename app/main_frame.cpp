@@ -95,6 +95,9 @@ MainFrame::~MainFrame() {
   release_draw_page();
   release_script_page();
   release_visual_pages();
+  release_ssm_page();
+  release_pressure_task_page();
+  release_spine_task_page();
   release_config_dialogs();
   delete help_controller;
   help_controller = nullptr;

@@ -289,18 +289,32 @@ public:
   wxCursor draw_cursor, mark_cursor, rotate_cursor, zoom_cursor, erase_cursor, select_cursor, measure_cursor;
   wxStopWatch play_watch;
 
-  // The analysis pages' controls the frame view reads (page_controls). The pages
-  // fill in the controls; until they exist the getters answer as the pages start.
-  wxStaticText *ssm_landmark_label = nullptr; // the model's next undefined landmark
-  wxSlider *ssm_compounding_slider = nullptr; // "Display compounding:"
-  wxSlider *ssm_search_slider = nullptr;      // the search range
-  int spine_armed_side_index = -1;            // the armed spine landmark, negative when none
-  int spine_armed_vertebra_row = 0;
+  // The analysis pages' controls the frame view reads (page_controls): the Shape
+  // model and Spine task pages' own; until a page exists its getters answer as
+  // the page starts.
   wxString ssm_next_landmark() const override;
   int ssm_display_compounding() const override;
   int ssm_search_range() const override;
-  int spine_armed_side() const override { return spine_armed_side_index; }
-  int spine_armed_vertebra() const override { return spine_armed_vertebra_row; }
+  int spine_armed_side() const override;
+  int spine_armed_vertebra() const override;
+  // The Shape model, Pressure and Spine task pages: their controls and state,
+  // change procedures and the steps they share.
+  struct ssm_task_page *ssm = nullptr;
+  struct pressure_task_page *pressure_task = nullptr;
+  struct spine_task_page *spine_task = nullptr;
+  void SSMChanged();
+  void PressureChanged();
+  void SpineChanged();
+  // The flexibility slider's label and range for a registration type, at 0.
+  void set_flexibility_range(int registration_type);
+  // Runs a correction of the positions (and pressure) and holds it when it stands.
+  void run_correction(bool pressure);
+  // Each toggle's icon by whether its landmark exists, releasing those that do
+  // when asked; a row's Delete button while the row has a landmark.
+  void show_spine_landmarks(bool release);
+  void release_ssm_page();
+  void release_pressure_task_page();
+  void release_spine_task_page();
   // The Volume page's choice of stored colour maps to its first, blank entry, as
   // the page's own row editing does (nothing while the page has no choice).
   void reset_volume_map_choice();

@@ -4,6 +4,7 @@
 enum toolbar_slot {
   ICON_PLAY = 3,
   ICON_PAUSE = 4,
+  ICON_MARK = 7,
   ICON_DRAW = 8,
   ICON_ERASE = 10,
   ICON_OUT_SINGLE = 16,

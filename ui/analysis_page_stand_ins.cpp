@@ -5,16 +5,6 @@
 #include "app/main_frame.h"
 #include "app/stand_in.h"
 
-void MainFrame::OnSSMLoadModel(wxCommandEvent &) { stand_in("OnSSMLoadModel"); }
-void MainFrame::OnSSMFitLandmarks(wxCommandEvent &) { stand_in("OnSSMFitLandmarks"); }
-void MainFrame::OnSSMDoICP(wxCommandEvent &) { stand_in("OnSSMDoICP"); }
-void MainFrame::OnSSMCpLim(wxScrollEvent &) { stand_in("OnSSMCpLim"); }
-void MainFrame::OnSSMReviewCompounding(wxScrollEvent &) { stand_in("OnSSMReviewCompounding"); }
-void MainFrame::OnSSMMapPoints(wxCommandEvent &) { stand_in("OnSSMMapPoints"); }
-void MainFrame::OnSSMMapContours(wxCommandEvent &) { stand_in("OnSSMMapContours"); }
-void MainFrame::OnSSMInterpSubstruct(wxCommandEvent &) { stand_in("OnSSMInterpSubstruct"); }
-void MainFrame::OnSSMMapSurface(wxCommandEvent &) { stand_in("OnSSMMapSurface"); }
-void MainFrame::OnSSMRegType(wxCommandEvent &) { stand_in("OnSSMRegType"); }
 void MainFrame::OnThicknessLine(wxScrollEvent &) { stand_in("OnThicknessLine"); }
 void MainFrame::OnThicknessWidth(wxScrollEvent &) { stand_in("OnThicknessWidth"); }
 void MainFrame::OnThicknessType(wxCommandEvent &) { stand_in("OnThicknessType"); }
@@ -42,10 +32,3 @@ void MainFrame::OnThicknessSurfFit(wxCommandEvent &) { stand_in("OnThicknessSurf
 void MainFrame::OnThicknessFromSurface(wxCommandEvent &) { stand_in("OnThicknessFromSurface"); }
 void MainFrame::OnThicknessFWHMDensity(wxCommandEvent &) { stand_in("OnThicknessFWHMDensity"); }
 void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) { stand_in("OnThicknessSurfCreate"); }
-void MainFrame::OnCorrelatePos(wxCommandEvent &) { stand_in("OnCorrelatePos"); }
-void MainFrame::OnCorrelatePressure(wxCommandEvent &) { stand_in("OnCorrelatePressure"); }
-void MainFrame::OnCorrelateAccept(wxCommandEvent &) { stand_in("OnCorrelateAccept"); }
-void MainFrame::OnCorrelateReject(wxCommandEvent &) { stand_in("OnCorrelateReject"); }
-void MainFrame::OnSpineResliceRef(wxCommandEvent &) { stand_in("OnSpineResliceRef"); }
-void MainFrame::OnSpineButton(wxCommandEvent &) { stand_in("OnSpineButton"); }
-void MainFrame::OnSpineDeleteButton(wxCommandEvent &) { stand_in("OnSpineDeleteButton"); }

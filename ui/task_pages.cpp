@@ -33,8 +33,6 @@ void MainFrame::CreateTaskPages(wxNotebook *book) {
   CreateSpineTaskPage(book);
 }
 
-void MainFrame::CreateSSMTaskPage(wxNotebook *book) { add_task_page(book, "Fit shape model"); }
-
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   wxWindow *page = add_task_page(book, "Thickness");
   // Only the results' saving and loading so far; the other mapping controls
@@ -50,12 +48,4 @@ void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   auto *sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(box, 0, wxEXPAND | wxALL, 3);
   page->SetSizer(sizer);
-}
-
-void MainFrame::CreatePressureTaskPage(wxNotebook *book) {
-  if (res->RES_PRESSURE_TASK->read(nullptr)) add_task_page(book, "Pressure");
-}
-
-void MainFrame::CreateSpineTaskPage(wxNotebook *book) {
-  if (res->RES_SPINE_TASK->read(nullptr)) add_task_page(book, "Spine");
 }

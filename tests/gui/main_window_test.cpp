@@ -2,7 +2,9 @@
 // playback, tools and display switches, text fields committed on leaving, the Undo and
 // Redo history and the status bar.
 
+#include "control_events.h"
 #include "shell_fixture.h"
+#include "ui/ssm_task_page.h"
 #include "volume/dicom_utility.h"
 
 #include <wx/ffile.h>
@@ -451,11 +453,12 @@ TEST_F(optional_pages, spine_items_reach_the_spine_pages) {
 
 TEST_F(main_window, the_frame_view_reads_the_shape_model_sliders) {
   EXPECT_NE(res->RES_FIT_MODEL->read(nullptr), nullptr);
-  // Their first values until the shape-model page makes them.
+  // The page's first values, then what the user sets on it.
   EXPECT_EQ(main_win->ssm_display_compounding(), 0);
   EXPECT_EQ(main_win->ssm_search_range(), 100);
-  main_win->ssm_compounding_slider = new wxSlider(main_win, wxID_ANY, 3, 0, 50);
-  main_win->ssm_search_slider = new wxSlider(main_win, wxID_ANY, 40, 0, 100);
+  EXPECT_EQ(main_win->ssm_next_landmark(), "none");
+  scroll(main_win->ssm->compounding_slider, 3);
+  scroll(main_win->ssm->search_slider, 40);
   EXPECT_EQ(main_win->ssm_display_compounding(), 3);
   EXPECT_EQ(main_win->ssm_search_range(), 40);
 }

@@ -22,7 +22,7 @@ namespace {
 struct start_pages final : page_controls {
   wxString ssm_next_landmark() const override { return "none"; }
   int ssm_display_compounding() const override { return 0; }
-  // Until the page has a slider of its own, the value the fits search with.
+  // The value the fits search with: the page's slider once the page exists.
   int ssm_search_range() const override { return ssm_page().search_range(); }
   int spine_armed_side() const override { return -1; }
   int spine_armed_vertebra() const override { return 0; }
