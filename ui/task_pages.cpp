@@ -41,23 +41,6 @@ void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) {
   // the Draw page fills it with the objects' names.
   curve_object_choice = new wxChoice(page, ID_CURVE_OBJECT, wxPoint(5, 5));
 }
-void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
-  wxWindow *page = add_task_page(book, "Thickness");
-  // Only the results' saving and loading so far; the other mapping controls
-  // join them when the mapping's page lands.
-  auto *box = new wxStaticBoxSizer(wxVERTICAL, page, "Cortical thickness mapping");
-  const wxSize width(SizeToPixels(wxSize(100, 8)).x, -1);
-  box->Add(
-      new wxButton(box->GetStaticBox(), ID_THICKNESS_SURF_SAVE, "Save results for current", wxDefaultPosition, width),
-      0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
-  box->Add(
-      new wxButton(box->GetStaticBox(), ID_THICKNESS_SURF_LOAD, "Load results to current", wxDefaultPosition, width), 0,
-      wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
-  auto *sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(box, 0, wxEXPAND | wxALL, 3);
-  page->SetSizer(sizer);
-}
-
 void MainFrame::CreatePressureTaskPage(wxNotebook *book) {
   if (res->RES_PRESSURE_TASK->read(nullptr)) add_task_page(book, "Pressure");
 }

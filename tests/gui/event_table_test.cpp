@@ -3,11 +3,15 @@
 // binding answers all nine scroll event types.
 
 #include "app/event_tables.h"
+#include "resources/res_catalogue.h"
 #include "shell_fixture.h"
+#include "ui/thickness_task_page.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dialog.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -198,36 +202,36 @@ std::vector<expected_binding> expected_bindings() {
       {wxEVT_BUTTON, 7546, -1, EXPECT_HANDLER(wxCommandEvent, OnCurveSplit), "OnCurveSplit", true},
       {wxEVT_CHECKBOX, 7547, -1, EXPECT_HANDLER(wxCommandEvent, OnCurveClosed), "OnCurveClosed", true},
       {wxEVT_CHOICE, 7548, -1, EXPECT_HANDLER(wxCommandEvent, OnCurveObject), "OnCurveObject", true},
-      {SCROLL_TYPES, 7314, -1, EXPECT_HANDLER(wxScrollEvent, OnThicknessLine), "OnThicknessLine", true},
-      {SCROLL_TYPES, 7315, -1, EXPECT_HANDLER(wxScrollEvent, OnThicknessWidth), "OnThicknessWidth", true},
-      {wxEVT_CHOICE, 7316, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessType), "OnThicknessType", true},
-      {wxEVT_CHECKBOX, 7317, -1, EXPECT_HANDLER(wxCommandEvent, OnThickThreshold), "OnThickThreshold", true},
-      {wxEVT_CHECKBOX, 7318, -1, EXPECT_HANDLER(wxCommandEvent, OnThickEndoModel), "OnThickEndoModel", true},
-      {wxEVT_CHECKBOX, 7319, -1, EXPECT_HANDLER(wxCommandEvent, OnThickDEFromAC), "OnThickDEFromAC", true},
-      {wxEVT_CHECKBOX, 7320, -1, EXPECT_HANDLER(wxCommandEvent, OnThickLocalDensity), "OnThickLocalDensity", true},
-      {wxEVT_CHECKBOX, 7321, -1, EXPECT_HANDLER(wxCommandEvent, OnThickPostBlur), "OnThickPostBlur", true},
-      {wxEVT_CHECKBOX, 7322, -1, EXPECT_HANDLER(wxCommandEvent, OnThickMetal), "OnThickMetal", true},
-      {wxEVT_CHECKBOX, 7323, -1, EXPECT_HANDLER(wxCommandEvent, OnThickFWHM), "OnThickFWHM", true},
-      {wxEVT_CHECKBOX, 7324, -1, EXPECT_HANDLER(wxCommandEvent, OnThickReverse), "OnThickReverse", true},
-      {wxEVT_CHECKBOX, 7325, -1, EXPECT_HANDLER(wxCommandEvent, OnThickInnerLayer), "OnThickInnerLayer", true},
-      {wxEVT_CHECKBOX, 7326, -1, EXPECT_HANDLER(wxCommandEvent, OnThickOuterLayer), "OnThickOuterLayer", true},
-      {wxEVT_CHOICE, 7327, -1, EXPECT_HANDLER(wxCommandEvent, OnThickSmoothNormals), "OnThickSmoothNormals", true},
-      {wxEVT_CHOICE, 7328, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateInner), "OnThickCreateInner", true},
-      {wxEVT_CHOICE, 7329, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateOuter), "OnThickCreateOuter", true},
-      {wxEVT_CHECKBOX, 7330, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateCaps), "OnThickCreateCaps", true},
-      {wxEVT_TEXT_ENTER, 7331, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelA), "OnThicknessLevelA", true},
-      {wxEVT_TEXT_ENTER, 7332, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelB), "OnThicknessLevelB", true},
-      {wxEVT_TEXT_ENTER, 7333, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelC), "OnThicknessLevelC", true},
-      {wxEVT_TEXT_ENTER, 7334, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessGauss), "OnThicknessGauss", true},
-      {wxEVT_TEXT_ENTER, 7335, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessRect), "OnThicknessRect", true},
-      {wxEVT_CHOICE, 7336, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurface), "OnThicknessSurface", true},
-      {wxEVT_BUTTON, 7347, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfFit), "OnThicknessSurfFit", true},
-      {wxEVT_BUTTON, 7348, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFromSurface), "OnThicknessFromSurface", true},
+      {SCROLL_TYPES, 7314, -1, EXPECT_HANDLER(wxScrollEvent, OnThicknessLine), "OnThicknessLine", false},
+      {SCROLL_TYPES, 7315, -1, EXPECT_HANDLER(wxScrollEvent, OnThicknessWidth), "OnThicknessWidth", false},
+      {wxEVT_CHOICE, 7316, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessType), "OnThicknessType", false},
+      {wxEVT_CHECKBOX, 7317, -1, EXPECT_HANDLER(wxCommandEvent, OnThickThreshold), "OnThickThreshold", false},
+      {wxEVT_CHECKBOX, 7318, -1, EXPECT_HANDLER(wxCommandEvent, OnThickEndoModel), "OnThickEndoModel", false},
+      {wxEVT_CHECKBOX, 7319, -1, EXPECT_HANDLER(wxCommandEvent, OnThickDEFromAC), "OnThickDEFromAC", false},
+      {wxEVT_CHECKBOX, 7320, -1, EXPECT_HANDLER(wxCommandEvent, OnThickLocalDensity), "OnThickLocalDensity", false},
+      {wxEVT_CHECKBOX, 7321, -1, EXPECT_HANDLER(wxCommandEvent, OnThickPostBlur), "OnThickPostBlur", false},
+      {wxEVT_CHECKBOX, 7322, -1, EXPECT_HANDLER(wxCommandEvent, OnThickMetal), "OnThickMetal", false},
+      {wxEVT_CHECKBOX, 7323, -1, EXPECT_HANDLER(wxCommandEvent, OnThickFWHM), "OnThickFWHM", false},
+      {wxEVT_CHECKBOX, 7324, -1, EXPECT_HANDLER(wxCommandEvent, OnThickReverse), "OnThickReverse", false},
+      {wxEVT_CHECKBOX, 7325, -1, EXPECT_HANDLER(wxCommandEvent, OnThickInnerLayer), "OnThickInnerLayer", false},
+      {wxEVT_CHECKBOX, 7326, -1, EXPECT_HANDLER(wxCommandEvent, OnThickOuterLayer), "OnThickOuterLayer", false},
+      {wxEVT_CHOICE, 7327, -1, EXPECT_HANDLER(wxCommandEvent, OnThickSmoothNormals), "OnThickSmoothNormals", false},
+      {wxEVT_CHOICE, 7328, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateInner), "OnThickCreateInner", false},
+      {wxEVT_CHOICE, 7329, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateOuter), "OnThickCreateOuter", false},
+      {wxEVT_CHECKBOX, 7330, -1, EXPECT_HANDLER(wxCommandEvent, OnThickCreateCaps), "OnThickCreateCaps", false},
+      {wxEVT_TEXT_ENTER, 7331, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelA), "OnThicknessLevelA", false},
+      {wxEVT_TEXT_ENTER, 7332, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelB), "OnThicknessLevelB", false},
+      {wxEVT_TEXT_ENTER, 7333, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessLevelC), "OnThicknessLevelC", false},
+      {wxEVT_TEXT_ENTER, 7334, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessGauss), "OnThicknessGauss", false},
+      {wxEVT_TEXT_ENTER, 7335, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessRect), "OnThicknessRect", false},
+      {wxEVT_CHOICE, 7336, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurface), "OnThicknessSurface", false},
+      {wxEVT_BUTTON, 7347, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfFit), "OnThicknessSurfFit", false},
+      {wxEVT_BUTTON, 7348, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFromSurface), "OnThicknessFromSurface", false},
       {wxEVT_BUTTON, 7349, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessEstDensity), "OnThicknessEstDensity", true},
-      {wxEVT_BUTTON, 7350, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFWHMDensity), "OnThicknessFWHMDensity", true},
+      {wxEVT_BUTTON, 7350, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessFWHMDensity), "OnThicknessFWHMDensity", false},
       {wxEVT_BUTTON, 7351, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfLoad), "OnThicknessSurfLoad", false},
       {wxEVT_BUTTON, 7352, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfSave), "OnThicknessSurfSave", false},
-      {wxEVT_BUTTON, 7353, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfCreate), "OnThicknessSurfCreate", true},
+      {wxEVT_BUTTON, 7353, -1, EXPECT_HANDLER(wxCommandEvent, OnThicknessSurfCreate), "OnThicknessSurfCreate", false},
       {wxEVT_BUTTON, 6144, -1, EXPECT_HANDLER(wxCommandEvent, OnScriptEditorOpen), "OnScriptEditorOpen", false},
       {wxEVT_BUTTON, 6145, -1, EXPECT_HANDLER(wxCommandEvent, OnScriptEditorRun), "OnScriptEditorRun", false},
       {wxEVT_BUTTON, 6146, -1, EXPECT_HANDLER(wxCommandEvent, OnScriptEditorSave), "OnScriptEditorSave", false},
@@ -513,7 +517,7 @@ TEST_F(event_table_window, later_subsystems_handlers_are_reached_on_the_main_win
         ++reached;
       }
   }
-  EXPECT_GT(reached, 150u);
+  EXPECT_GT(reached, 105u);
   // A command from a control in the unbound range reaches nothing.
   log.clear();
   send_to_frame(wxEVT_TEXT_ENTER, 6700, false);
@@ -526,25 +530,34 @@ TEST_F(event_table_window, later_subsystems_handlers_are_reached_on_the_main_win
 TEST_F(event_table_window, page_and_dialog_controls_reach_the_main_window) {
   ASSERT_TRUE(start({"dir=" + home}));
   ASSERT_NE(main_win, nullptr);
+  // Each real handler shows that it ran: the comparison refuses in a script
+  // for want of a surface, the creation into its own source object answers
+  // with the error box.
+  res->RES_THICKNESS_SURF->write((long)main_win->thick->alternate_surface->GetSelection());
   struct row {
     wxWindow *parent;
     int id;
     wxEventType type;
     const char *handler;
+    std::function<bool()> ran;
   } rows[] = {
-      {main_win->task_notebook->GetPage(0), ID_THICKNESS_FROM_SURFACE, wxEVT_BUTTON, "OnThicknessFromSurface"},
-      {main_win->visual_page_windows[4], ID_THICKNESS_SURF_CREATE, wxEVT_BUTTON, "OnThicknessSurfCreate"},
-      {main_win->display_dialog, ID_DICOM_CALIBRATE, wxEVT_BUTTON, "OnDICOMCalibrate"},
+      {main_win->task_notebook->GetPage(0), ID_THICKNESS_FROM_SURFACE, wxEVT_BUTTON, "OnThicknessFromSurface",
+       [&] { return log.has(wxLOG_Error, "There is no current surface to compare."); }},
+      {main_win->visual_page_windows[4], ID_THICKNESS_SURF_CREATE, wxEVT_BUTTON, "OnThicknessSurfCreate",
+       [&] { return boxes.size() == 1 && boxes[0].caption == "Invalid Destination Object"; }},
+      {main_win->display_dialog, ID_DICOM_CALIBRATE, wxEVT_BUTTON, "OnDICOMCalibrate",
+       [&] { return log.has(wxLOG_Debug, "OnDICOMCalibrate: not available yet"); }},
   };
   for (const row &r : rows) {
     ASSERT_NE(r.parent, nullptr) << r.handler;
     auto *button = new wxButton(r.parent, r.id, "x");
     log.clear();
+    res->RES_IN_SCRIPT->write(r.id == ID_THICKNESS_FROM_SURFACE);
     wxCommandEvent click(r.type, r.id);
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
-    EXPECT_TRUE(log.has(wxLOG_Debug, std::string(r.handler) + ": not available yet")) << r.handler << "\n"
-                                                                                      << log.dump();
+    res->RES_IN_SCRIPT->write(false);
+    EXPECT_TRUE(r.ran()) << r.handler << "\n" << log.dump();
     button->Destroy();
   }
 }
