@@ -87,10 +87,8 @@ TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
   EXPECT_GT(vertices, 100);
   EXPECT_EQ(bytes, 256 + 8 * vertices);
   EXPECT_GT(measured, vertices / 2);
-  // The wall's median thickness is reported, not checked: on this tube the
-  // mapping measures about 2.9 mm for the 2.0 mm wall, which is still open.
-  ::testing::Test::RecordProperty("median_thickness_mm", std::to_string(median));
-  EXPECT_GT(median, 0.0) << answer;
+  // The tube's wall is 2.0 mm thick.
+  EXPECT_NEAR(median, 2.0, 0.2) << answer;
 
   // The run's log line names the object mapped.
   const fs::path log = one_ending(dir / "out", ".txt");

@@ -6,6 +6,12 @@ over 0 HU whose outer radius is 12 mm, blurred by a Gaussian of sigma 0.6 mm
 across the wall; and tube.ply, the tube's outer surface (an open cylinder
 over the slices, in mm) as a binary little-endian PLY.
 
+The slices declare a Pixel Padding Value of -2000 stored (-3024 HU), as
+scanners do: without it, a reader that takes four equal corners for padding
+would turn every pixel of the noise-free 0 HU background, the tube's lumen
+included, into air outside the scanned field, and no profile across the wall
+would keep its baseline.
+
 Optional arguments: columns (= rows), slices, and the number of points round
 the cylinder (64, 20 and 96 unless given), so a benchmark can make larger
 runs of the same tube.
@@ -25,6 +31,7 @@ from dicom_base import ROOT, signed_ct  # noqa: E402
 CT = '1.2.840.10008.5.1.4.1.1.2'
 PIXEL, GAP = 0.5, 1.0  # mm
 OUTER, WALL, CORTEX, SIGMA = 12.0, 2.0, 1800.0, 0.6
+PADDING = -2000  # stored, outside every value the tube holds
 
 out = sys.argv[1]
 side = int(sys.argv[2]) if len(sys.argv) > 2 else 64
@@ -53,6 +60,7 @@ for k in range(slices):
     ds.SliceLocation = '%g' % (GAP * k)
     ds.WindowCenter = '900'
     ds.WindowWidth = '2000'
+    ds.PixelPaddingValue = PADDING
     ds.save_as(os.path.join(out, 'tube_%03d.dcm' % k), write_like_original=False)
 
 # The outer surface: rings of points at every slice, joined into quads split in two.
@@ -87,4 +95,5 @@ with open(os.path.join(out, 'tube.ply'), 'wb') as f:
     f.write(face.tobytes())
 check = pydicom.dcmread(os.path.join(out, 'tube_000.dcm'))
 assert check.pixel_array.shape == (side, side)
+assert check.PixelPaddingValue == PADDING and check.pixel_array.min() > PADDING
 print(len(vertex))
