@@ -324,6 +324,13 @@ TEST_F(thickness_mapping_page_test, results_in_fwhm_form_wait_for_the_conversion
   click(page().save);
   EXPECT_TRUE(port.chooser_messages.empty());
   EXPECT_TRUE(fs::is_empty(dir));
+  // A script is told why nothing was saved.
+  res->RES_IN_SCRIPT->write(true);
+  click(page().save);
+  res->RES_IN_SCRIPT->write(false);
+  EXPECT_TRUE(log.has(wxLOG_Error, "The results of this surface are in the FWHM form: convert them before saving."))
+      << log.dump();
+  EXPECT_TRUE(fs::is_empty(dir));
 
   click(page().convert_fwhm);
   for (surface_interp *s : {shell, other}) {
