@@ -93,6 +93,7 @@ MainFrame::~MainFrame() {
   delete changed_proc;
   changed_proc = nullptr;
   release_draw_page();
+  release_thickness_task_page();
   release_script_page();
   release_visual_pages();
   release_ssm_page();

@@ -319,6 +319,17 @@ public:
   // the page's own row editing does (nothing while the page has no choice).
   void reset_volume_map_choice();
 
+  // The Thickness task page: its controls (ui/thickness_task_page.h), its change
+  // procedure and the technique presets, and the save of the model blur along
+  // the normals, which nothing on the page runs.
+  struct thickness_task_page *thick = nullptr;
+  base_functor *thickness_proc = nullptr;
+  std::vector<base_res_t *> thickness_watched;
+  void ThicknessChanged();
+  void change_thickness_type();
+  void OnThicknessSurfSaveNormBlur(wxCommandEvent &event);
+  void release_thickness_task_page();
+
 private:
   void build_menus();
   void build_toolbar();

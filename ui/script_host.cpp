@@ -14,6 +14,7 @@
 #include "script/script_functions.h"
 #include "script/script_names.h"
 #include "ui/script_watch.h"
+#include "ui/thickness_task_page.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
@@ -69,18 +70,6 @@ void deliver(wxWindow *target, wxEvent &event) {
   target->GetEventHandler()->ProcessEvent(event);
 }
 
-// The Thickness page's two surface choices share one id: the current surface
-// comes first, the alternate second.
-std::vector<wxChoice *> thickness_choices(MainFrame &frame) {
-  std::vector<wxChoice *> choices;
-  const wxWindow *first = frame.FindWindow(ID_THICKNESS_SURFACE);
-  if (first && first->GetParent())
-    for (wxWindow *sibling : first->GetParent()->GetChildren())
-      if (auto *c = dynamic_cast<wxChoice *>(sibling); c && sibling->GetId() == ID_THICKNESS_SURFACE)
-        choices.push_back(c);
-  return choices;
-}
-
 } // namespace
 
 void wx_script_host::run_function(const script_call &call) {
@@ -111,7 +100,9 @@ bool wx_script_host::act(const script_call &call) {
   const wxString &label = call.label;
   const int control = script_control_of(label);
   if (control) {
-    const wxWindow *w = frame.FindWindow(control);
+    // The alternate-surface choice shares its id with the current-surface one.
+    const bool alternate = label == "THICKNESS_ALTERNATE" || label == "THICKNESS_SAVE_ALTERNATE";
+    const wxWindow *w = alternate && frame.thick ? frame.thick->alternate_surface : frame.FindWindow(control);
     if (!w || !w->IsThisEnabled()) {
       script_reply(disabled_reply(label));
       return false;
@@ -220,9 +211,9 @@ bool wx_script_host::act_on_thickness_page(const script_call &call) {
   const wxString &label = call.label;
   wxCommandEvent none;
   if (label == "THICKNESS_SURFACE" || label == "THICKNESS_ALTERNATE") {
-    const std::vector<wxChoice *> choices = thickness_choices(frame);
-    wxChoice *choice = label == "THICKNESS_SURFACE" ? (choices.empty() ? nullptr : choices[0])
-                                                    : (choices.size() < 2 ? nullptr : choices[1]);
+    wxChoice *choice = !frame.thick                   ? nullptr
+                       : label == "THICKNESS_SURFACE" ? frame.thick->current_surface
+                                                      : frame.thick->alternate_surface;
     const auto at = script_find_entry(entries_of(choice), call.args[0]);
     if (!at) return script_reply(entry_refusal(label, call.args[0])), false;
     choice->SetSelection((int)*at);
@@ -235,10 +226,9 @@ bool wx_script_host::act_on_thickness_page(const script_call &call) {
   }
   if (label == "THICKNESS_SAVE_ALTERNATE") {
     const long remembered = res->CURRENT_OBJECT->read(nullptr);
-    const std::vector<wxChoice *> choices = thickness_choices(frame);
-    if (choices.size() < 2) return script_reply(disabled_reply(label)), false;
+    if (!frame.thick) return script_reply(disabled_reply(label)), false;
     write_results_name(surface_file_name(data_path(), object_name(remembered) + "_alternate", call.args, false));
-    res->CURRENT_OBJECT->write((long)choices[1]->GetSelection());
+    res->CURRENT_OBJECT->write((long)frame.thick->alternate_surface->GetSelection());
     frame.OnSaveCurrentSurface(none);
     res->CURRENT_OBJECT->write(remembered);
     return true;
@@ -339,8 +329,8 @@ bool wx_script_host::act_on_views(const script_call &call) {
 }
 
 script_choice wx_script_host::current_surface() {
-  const wxChoice *choice = choice_of(frame, ID_THICKNESS_SURFACE);
-  if (!choice) return {{"(none)"}, 0};
+  if (!frame.thick) return {{"(none)"}, 0};
+  const wxChoice *choice = frame.thick->current_surface;
   return {entries_of(choice), choice->GetSelection()};
 }
 

@@ -1,12 +1,14 @@
 // The Thickness page's saving of the current surface's results as a file set
 // and loading of a saved set back onto it.
 
+#include "app/logic/thickness_task_rules.h"
 #include "app/main_frame.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
+#include "ui/thickness_task_page.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -15,74 +17,72 @@ namespace {
 
 const char *const results_wildcard = "Binary points file|*.bin|Surface file|*.wrl|All files|*.*";
 
-// The surface chosen on the Thickness page, or null when there is none.
-surface_interp *current_thickness_surface(long *object) {
-  *object = res->RES_THICKNESS_SURF->read(nullptr);
-  if (*object < 0 || *object >= res_object_count) return nullptr;
-  return res->RES_SURFACE->read(nullptr)[*object];
-}
-
 // The surface whose results are saved or loaded; a script first brings the
-// Thickness page forward, as a user would have it.
-surface_interp *results_surface(MainFrame &frame, bool script, long *object) {
-  if (script) {
-    wxCommandEvent none;
-    frame.OnTaskThickness(none);
-  }
-  return current_thickness_surface(object);
+// Thickness page forward, as a user would have it. While a script runs, a
+// missing surface is an error naming it.
+surface_interp *results_surface(MainFrame &frame, long *object) {
+  thickness_page_forward(frame);
+  *object = thickness_current_object();
+  if (*object < 0 && res->RES_IN_SCRIPT->read(nullptr)) wxLogError("There is no current surface.");
+  return thickness_surface_of(*object);
 }
 
 wxString object_name(long object) { return res->RES_OBJECT->read(nullptr)[object].name; }
 
 wxString data_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(wxPATH_GET_VOLUME); }
 
-// A script names the set itself: its results name in its results folder, the
-// surface's name (blanks as "_") and then suffix added to the name part. A
-// surface without a name leaves the results name as it is.
-wxFileName script_results_name(long object, const wxString &ext, const char *what, const wxString &suffix) {
-  wxFileName name(res->RES_SCRIPT_RESULTS_NAME->read(nullptr));
-  name.SetPath(res->RES_SCRIPT_RESULTS_DIR->read(nullptr));
-  if (ext.empty())
-    name.ClearExt();
-  else
-    name.SetExt(ext);
-  wxString entry = object_name(object);
-  entry.Trim(true);
-  if (entry.empty()) {
+// A script names the set itself (see script_thickness_name); a surface without
+// a name leaves the results name as it is.
+wxFileName script_results_name(long object, bool load, const char *what) {
+  bool unnamed = false;
+  const wxFileName name =
+      script_thickness_name(res->RES_SCRIPT_RESULTS_NAME->read(nullptr), res->RES_SCRIPT_RESULTS_DIR->read(nullptr),
+                            res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), object_name(object), load, &unnamed);
+  if (unnamed)
     wxLogError("Error in Script. No surface selected prior to %s surface results. See log for details.", what);
-    return name;
-  }
-  entry.Replace(" ", "_");
-  name.SetName((name.GetName().empty() ? entry : name.GetName() + "_" + entry) + suffix);
   return name;
+}
+
+// Where a save goes: the script's name, or the one the user chooses (empty
+// when the dialog is cancelled).
+wxString save_path(long object) {
+  if (res->RES_IN_SCRIPT->read(nullptr)) return script_results_name(object, false, "save").GetFullPath();
+  return ui().file_chooser("Save data for " + object_name(object), data_folder(), wxString(), results_wildcard, true);
 }
 
 } // namespace
 
 void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
-  const bool script = res->RES_IN_SCRIPT->read(nullptr);
   long object = -1;
-  surface_interp *s = results_surface(*this, script, &object);
+  surface_interp *s = results_surface(*this, &object);
+  if (!s) return;
   // Results still awaiting their blur correction are not saved until converted.
-  if (!s || !s->have_thickness()) return;
-  if (script) {
-    s->save_thickness(script_results_name(object, res->RES_ASCII_FILENAME->read(nullptr).GetExt(), "save", ""), true);
+  if (!s->have_thickness()) {
+    if (res->RES_IN_SCRIPT->read(nullptr))
+      wxLogError(s->fwhm_pending ? "The results of this surface are in the FWHM form: convert them before saving."
+                                 : "There are no results to save for this surface.");
     return;
   }
-  const wxString path =
-      ui().file_chooser("Save data for " + object_name(object), data_folder(), wxString(), results_wildcard, true);
+  const wxString path = save_path(object);
   if (!path.empty()) s->save_thickness(wxFileName(path), true);
 }
 
-void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
-  const bool script = res->RES_IN_SCRIPT->read(nullptr);
+void MainFrame::OnThicknessSurfSaveNormBlur(wxCommandEvent &) {
   long object = -1;
-  surface_interp *s = results_surface(*this, script, &object);
+  surface_interp *s = results_surface(*this, &object);
   if (!s) return;
-  if (script) {
+  const wxString path = save_path(object);
+  if (!path.empty()) s->save_normal_blur(wxFileName(path));
+}
+
+void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
+  long object = -1;
+  surface_interp *s = results_surface(*this, &object);
+  if (!s) return;
+  if (res->RES_IN_SCRIPT->read(nullptr)) {
     // The thickness file of the set a script's save of this surface writes;
     // a missing set is reported by the reader.
-    s->load_thickness(script_results_name(object, "bin", "load", "_thick_dat"));
+    s->load_thickness(script_results_name(object, true, "load"));
   } else {
     const wxString path =
         ui().file_chooser("Load data for " + object_name(object), data_folder(), wxString(), results_wildcard, false);

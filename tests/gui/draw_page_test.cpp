@@ -252,7 +252,6 @@ TEST_F(draw_page_window, each_setting_control_writes_its_resource) {
     EXPECT_EQ(main_win->surface_compound_changed, (h.flags & SETTING_COMPOUND) != 0);
     EXPECT_FALSE(page().dont_change_draw_task); // the refresh it caused, skipped or not, is over
   }
-  EXPECT_FALSE(log.contains("not available yet")) << log.dump();
 }
 
 TEST_F(draw_page_window, dragged_sliders_are_left_alone_and_unmoved_ones_write_nothing) {

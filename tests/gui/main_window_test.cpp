@@ -287,13 +287,14 @@ TEST_F(main_window, leaving_a_modified_field_commits_it_like_enter) {
   };
   leave(); // not modified: nothing is sent
   EXPECT_TRUE(committed.empty());
-  EXPECT_FALSE(log.contains("OnThicknessLevelA")) << log.dump();
+  EXPECT_EQ(res->RES_THICKNESS_A->read(nullptr), 1e10);
   field->ChangeValue("2.25");
   field->MarkDirty();
   leave();
   ASSERT_EQ(committed.size(), 1u);
   EXPECT_EQ(committed[0], "2.25");
-  EXPECT_TRUE(log.has(wxLOG_Debug, "OnThicknessLevelA: not available yet")) << log.dump();
+  // The outer density's handler took it.
+  EXPECT_EQ(res->RES_THICKNESS_A->read(nullptr), 2.25);
 }
 
 class undo_menus : public main_window {

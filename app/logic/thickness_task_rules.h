@@ -1,0 +1,97 @@
+#pragma once
+// The Thickness task page's decisions as plain values: the nine measurement
+// techniques, the reading and showing of the five model levels, the line and
+// width conversions, the order of the two layer choices, the rebuild of the
+// surface lists with the layer surfaces left without their source, and the
+// names a script gives result files.
+
+#include <wx/filename.h>
+#include <wx/string.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+// A level of this value is fitted, not held.
+constexpr double fitted_level = 1e10;
+
+// The five levels in their order: outer, cortical and inner density, in-plane
+// and out-of-plane blur.
+enum thickness_level { level_a, level_b, level_c, level_gauss, level_rect, level_count };
+
+// What choosing a technique does. `writes` is false for "Manual", which keeps
+// every value; the flags are FWHM, POST_BLUR, THRESHOLD, LOCAL_DENSITY,
+// ENDO_MODEL and DE_FROM_AC in the order they are written.
+struct thickness_technique {
+  bool writes = false;
+  std::array<bool, 6> flags{};
+  std::array<bool, level_count> fitted{};  // written fitted_level
+  std::array<bool, level_count> enabled{}; // level fields enabled
+  bool estimate_with_surfaces = false;     // "Estimate cortical density" when surfaces exist
+  bool layers = true;                      // inner and outer layer included
+  bool widen_line = false;                 // a zero line width becomes 4
+};
+// The technique of RES_THICKNESS_TYPE; none outside 0 to 8.
+std::optional<thickness_technique> technique_of(long type);
+const std::array<const char *, 9> &technique_names();
+
+// A level or blur field's text on Enter: the number it holds (a blur field's
+// full width at half maximum in mm becomes a sigma in cm), or fitted_level when
+// it is empty or not one readable number (leading blanks allowed).
+double level_from_text(const wxString &text, bool blur);
+// Whether the text is one readable number, as level_from_text reads it.
+bool level_text_readable(const wxString &text);
+
+// A level field's look: its text and whether it is shown as fitted (light
+// grey). `fitted_value` is the fitter's last value for the level when it holds
+// a result (for the blurs its Gaussian sigma in cm).
+struct level_display {
+  wxString text;
+  bool fitted;
+};
+level_display show_level(double value, bool blur, std::optional<double> fitted_value);
+
+// The line slider's position for a length in cm (the integer part of 10 x
+// length), and the length a position stores.
+int line_slider_position(double line_cm);
+double line_from_slider(int position);
+// "Line width (pixels), = %.2lf mm:" for width W and the pixel size in cm.
+wxString line_width_label(long width, double xscale_cm);
+// The three density labels for the data's units.
+std::array<wxString, 3> level_density_labels(const wxString &units);
+
+// The layer choices list edges from outside to inside ("None" 0 first): an
+// outer layer must come before the inner one, and "None" goes with anything.
+bool layers_in_order(long outer, long inner);
+
+// One object slot as the lists see it.
+struct thickness_slot {
+  wxString name;
+  bool has_surface = false;
+  int source = -1; // the object a layer surface was built from, else -1
+};
+// The lists after objects, contours or surfaces changed, from the positions
+// selected before (-1 none).
+struct thickness_lists {
+  std::vector<wxString> current; // "(none)", then the objects with a surface
+  std::vector<int> current_objects;
+  std::vector<wxString> alternate; // every slot
+  int current_selection = 0, alternate_selection = 0;
+  bool surface_reset = false; // RES_THICKNESS_SURF becomes -1
+  bool have_surfaces = false; // the choice, the map direction and the visual sliders are enabled
+  bool mapping_enabled = false;
+};
+thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, int current_before,
+                                        int alternate_before);
+// The layer surfaces whose source has no surface any more, in the order they
+// are cleared (a layer of a cleared layer follows it).
+std::vector<int> orphaned_layers(std::vector<thickness_slot> slots);
+
+// The name a script's save (load_name false) or load (true) of a surface's
+// results passes to the thickness files: the results name in the results
+// folder, with the data file's extension (save) or "bin" (load), and the
+// surface's name, end blanks trimmed, blanks, separators and ".." replaced,
+// after "_" (then "_thick_dat" for a load). An empty surface name leaves the
+// name part as it is and sets *unnamed.
+wxFileName script_thickness_name(const wxString &results_name, const wxString &results_dir, const wxString &data_name,
+                                 const wxString &surface, bool load_name, bool *unnamed);

@@ -1,0 +1,48 @@
+#pragma once
+// The Thickness task page's controls, which the main window keeps: the page's
+// change procedure, its handlers, the mapping operations and the script
+// functions reach them here.
+
+#include <array>
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxSlider;
+class wxStaticText;
+class wxTextCtrl;
+class wxWindow;
+class MainFrame;
+class surface_interp;
+
+struct thickness_task_page {
+  wxWindow *page = nullptr;
+  wxSlider *line_slider = nullptr, *width_slider = nullptr;
+  wxStaticText *width_label = nullptr;
+  std::array<wxStaticText *, 3> density_labels{};
+  wxCheckBox *reverse = nullptr;
+  wxChoice *technique = nullptr;
+  // "inner", "outer", "metal", "Use thresholding", "Use local peak as density",
+  // "Use global smooth density", "Post-correct density for blur", "Use
+  // endocortical model", "Same inner/outer levels": the ones a technique locks.
+  wxCheckBox *inner = nullptr, *outer = nullptr, *metal = nullptr, *threshold = nullptr, *fwhm = nullptr,
+             *local_density = nullptr, *post_blur = nullptr, *endo_model = nullptr, *de_from_ac = nullptr;
+  std::array<wxTextCtrl *, 5> levels{}; // A, B, C, in-plane and out-of-plane blur
+  wxButton *estimate_density = nullptr, *convert_fwhm = nullptr;
+  wxChoice *current_surface = nullptr, *map_direction = nullptr, *alternate_surface = nullptr;
+  wxButton *map = nullptr, *compare = nullptr, *save = nullptr, *load = nullptr, *create = nullptr;
+  wxChoice *create_outer = nullptr, *create_inner = nullptr;
+  wxCheckBox *create_caps = nullptr;
+
+  std::array<wxCheckBox *, 9> model_checks() const {
+    return {inner, outer, metal, threshold, fwhm, local_density, post_blur, endo_model, de_from_ac};
+  }
+  // The six controls that need a current surface.
+  void enable_mapping(bool on);
+};
+
+// The object of the current surface when it has a surface, else -1.
+long thickness_current_object();
+surface_interp *thickness_surface_of(long object);
+// Brings the Thickness page forward while a script runs, as a user would have it.
+void thickness_page_forward(MainFrame &frame);
