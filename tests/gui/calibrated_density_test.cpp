@@ -181,16 +181,25 @@ protected:
 TEST_F(calibrated_density, the_dialog_shows_the_chart_and_is_gone_once_closed) {
   const sample_estimate e;
   wxImage seen;
+  wxSize window_size;
   wxString title;
   modal_presser closer(wxID_CANCEL, [&](wxDialog &d) {
     title = d.GetTitle();
-    seen = screen_picture("density_dialog.png");
+    screen_picture("density_dialog.png"); // to look at; other tests' windows may share the screen
+    // What the dialog's chart window paints, taken from the window itself so
+    // that nothing else on the display can cover it.
+    for (wxWindow *child : d.GetChildren())
+      if (auto *w = dynamic_cast<chart_window *>(child)) {
+        window_size = w->GetSize();
+        seen = w->plot.render().ConvertToImage();
+      }
   });
   const chart after = show_density_dialog(e.plot());
   EXPECT_TRUE(closer.seen);
   EXPECT_EQ(title, "Density distribution");
   ASSERT_TRUE(seen.IsOk());
-  EXPECT_GE(seen.GetWidth(), 800);
+  EXPECT_GE(window_size.x, 800);
+  EXPECT_EQ(seen.GetSize(), window_size);
   EXPECT_EQ(after.series.size(), 6u);
   int blue = 0;
   for (int y = 0; y < seen.GetHeight(); ++y)
