@@ -2,6 +2,8 @@
 
 #include "core/landmark.h"
 
+static_assert(spine_row_count == spine_vertebra_count + 1);
+
 int spine_toggle_index(int side, int row) { return 3 * (row + 1) + side; }
 
 int spine_toggle_id(int side, int row) { return spine_toggle_first + spine_toggle_index(side, row); }

@@ -3,6 +3,7 @@
 // the rows' Delete buttons, the grid's headings and gaps, and the reference
 // landmarks made from the spine reslice plane.
 
+#include "app/control_ids.h"
 #include "core/geometry.h"
 
 #include <array>
@@ -15,12 +16,14 @@ struct spine_target {
   bool operator==(const spine_target &) const = default;
 };
 
-constexpr int spine_toggle_first = 7370;
-constexpr int spine_toggle_last = 7438;
-constexpr int spine_delete_first = 7439; // the reference row's; row r has 7440 + r
-constexpr int spine_delete_last = 7461;
-constexpr int spine_toggle_count = 69;
-constexpr int spine_row_count = 23; // the references and 22 vertebrae
+// The ranges the event table binds.
+constexpr int spine_toggle_first = ID_SPINE_BUTTON_FIRST;
+constexpr int spine_toggle_last = ID_SPINE_BUTTON_LAST;
+constexpr int spine_delete_first = ID_SPINE_DELETE_BUTTON_FIRST; // the reference row's; row r follows at r + 1
+constexpr int spine_delete_last = ID_SPINE_DELETE_BUTTON_LAST;
+constexpr int spine_toggle_count = spine_toggle_last - spine_toggle_first + 1;
+constexpr int spine_row_count = spine_delete_last - spine_delete_first + 1; // the references and 22 vertebrae
+static_assert(spine_toggle_count == 3 * spine_row_count);
 
 int spine_toggle_id(int side, int row);
 spine_target spine_target_of(int toggle_id);
