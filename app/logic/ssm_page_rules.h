@@ -5,6 +5,8 @@
 // progress texts, the object lists' kept selection, the overwrite questions and
 // the bound on where sub-structures may go.
 
+#include "core/objects.h"
+
 #include <functional>
 #include <vector>
 #include <wx/string.h>
@@ -41,8 +43,7 @@ int run_registration(const std::function<int()> &iterations, const std::function
 // while still within the list, else the first (-1 for an empty list).
 int kept_selection(int selected, int count);
 
-// The object records hold the user's objects 0 to 199; the model's record follows.
-constexpr int last_user_object = 199;
+constexpr int last_user_object = user_objects - 1;
 // Whether `count` sub-structures from object `first` on stay within the user's objects.
 bool substructures_fit(int first, int count);
 
