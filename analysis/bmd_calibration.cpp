@@ -15,7 +15,14 @@ const char *const outside_notice = "one of the landmarks is outside the CT data"
 const char *const rod_outside_notice = "one of the rods is outside the CT data";
 const char *const no_scale_notice = "the inserts' mean values give no positive scale";
 
-long nearest_frame(double z) { return z > 0 ? (long)(z + 0.5) : (long)(z - 0.5); }
+// Frames further out than any data could hold stay representable: an absurd
+// z from a crafted file must not overflow the conversion.
+long nearest_frame(double z) {
+  const double far = 0x1p52;
+  if (!(z < far)) z = far;
+  if (!(z > -far)) z = -far;
+  return z > 0 ? (long)(z + 0.5) : (long)(z - 0.5);
+}
 
 bool frame_mapping(const bmd_frames &frames) {
   return !frames.poses.empty() && (long)frames.pixels.size() - 1 < (long)frames.poses.size();
@@ -158,8 +165,10 @@ bmd_samples sample_phantom(const bmd_pairs &p, phantom_class kind, const bmd_fra
   const double limit = squared_radius(kind) / (setup.xscale * setup.yscale);
   const double reach = std::sqrt(std::fabs(limit));
   const long W = frames.width, H = frames.height;
-  for (long f = p.f0; f <= p.f1; ++f) {
-    if (f < 0 || f >= (long)frames.pixels.size() || !frames.pixels[(size_t)f]) continue;
+  // Frames outside the data add nothing, however far apart the pairs are.
+  const long first = std::max(p.f0, 0L), last = std::min(p.f1, (long)frames.pixels.size() - 1);
+  for (long f = first; f <= last; ++f) {
+    if (!frames.pixels[(size_t)f]) continue;
     const unsigned short *pixels = frames.pixels[(size_t)f];
     const double v = p.f1 == p.f0 ? 0.0 : (double)(f - p.f0) / (double)(p.f1 - p.f0);
     const vertex2d A = p.a1 * (1 - v) + p.a2 * v, B = p.b1 * (1 - v) + p.b2 * v;

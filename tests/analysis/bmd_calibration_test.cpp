@@ -178,6 +178,29 @@ TEST(bmd_calibration, world_landmarks_fall_in_the_frames_whose_plane_they_lie_on
   EXPECT_EQ(bmd_landmark_entries({below}, unposed, c.setup())[0].frame, -1);
 }
 
+TEST(bmd_calibration, a_second_pair_far_beyond_the_data_samples_only_the_frames_there_are) {
+  // The far pair sits over the near one, so every frame's discs are the same
+  // wherever it lies: a pair at the last frame gives the reference.
+  const bmd_phantom_case c = read_bmd_phantom("six_posed");
+  auto at = [&](size_t i, double z) {
+    landmark_t l;
+    l.kind = LMARK_2D;
+    l.position = {c.marks[i].position.x, c.marks[i].position.y, z};
+    return l;
+  };
+  const double last = (double)(c.frame_count - 1);
+  const bmd_result reference = calibrate_bmd({at(0, 0), at(1, 0), at(0, last), at(1, last)}, c.frames(), c.setup());
+  ASSERT_TRUE(reference.ok);
+  for (const double far : {1e15, 1e300, -1e15, -1e300, std::nan("")}) {
+    SCOPED_TRACE(far);
+    const double near = far < 0 ? last : 0;
+    const bmd_result r = calibrate_bmd({at(0, near), at(1, near), at(0, far), at(1, far)}, c.frames(), c.setup());
+    ASSERT_TRUE(r.ok) << r.refusal;
+    EXPECT_NEAR(r.scale, reference.scale, 1e-9 * reference.scale);
+    EXPECT_NEAR(r.offset, reference.offset, 1e-9 * std::fabs(reference.offset));
+  }
+}
+
 TEST(bmd_calibration, every_refusal_says_why_word_for_word) {
   const bmd_phantom_case six = read_bmd_phantom("six");
   const bmd_phantom_case posed = read_bmd_phantom("six_posed");
