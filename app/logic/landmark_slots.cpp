@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 wxString landmark_list_text(const landmark_t &l) {
   if (l.kind == LMARK_SURFACE) return wxString::Format("%i:", (int)l.object) + l.name;
@@ -17,7 +18,23 @@ wxString name_shown_for(const wxString &text) {
   return text.Find(':') == wxNOT_FOUND ? wxString() : text.AfterFirst(':');
 }
 
-long landmark_frame_tag(const landmark_t &l) { return l.kind == LMARK_2D ? std::lround(l.position.z) : -1; }
+namespace {
+
+// Whether v converts to long; false for NaN. A crafted landmark file can hold
+// coordinates far beyond this, whose conversion would be undefined.
+bool fits_long(double v) {
+  constexpr double bound = 0x1p62;
+  return v > -bound && v < bound;
+}
+
+} // namespace
+
+long landmark_frame_tag(const landmark_t &l) {
+  if (l.kind != LMARK_2D) return -1;
+  // No frame has this tag, and neither do the other kinds.
+  if (!fits_long(l.position.z)) return std::numeric_limits<long>::min();
+  return std::lround(l.position.z);
+}
 
 bool landmark_selection::selected(const wxString &text) const {
   return std::find(entries.begin(), entries.end(), text) != entries.end();
@@ -119,6 +136,7 @@ landmark_selection::rename_outcome landmark_selection::rename(landmarks &store, 
 
 std::optional<frame_point> frame_point_of(const landmark_t &l, long frames, double xscale, double yscale) {
   const long frame = landmark_frame_tag(l);
-  if (l.kind != LMARK_2D || frame < 0 || frame >= frames) return std::nullopt;
-  return frame_point{frame, long(l.position.x / xscale), long(l.position.y / yscale)};
+  const double x = l.position.x / xscale, y = l.position.y / yscale;
+  if (l.kind != LMARK_2D || frame < 0 || frame >= frames || !fits_long(x) || !fits_long(y)) return std::nullopt;
+  return frame_point{frame, long(x), long(y)};
 }

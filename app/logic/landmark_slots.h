@@ -17,7 +17,8 @@ wxString landmark_list_text(const landmark_t &l);
 // after it (empty without one); otherwise the whole text.
 wxString name_shown_for(const wxString &text);
 // The frame tag of a landmark: for a 2D landmark its z rounded to the
-// nearest integer, halves away from zero; -1 for every other kind.
+// nearest integer, halves away from zero (the least long when z is beyond
+// long or not a number); -1 for every other kind.
 long landmark_frame_tag(const landmark_t &l);
 
 struct landmark_slot {
@@ -59,7 +60,7 @@ private:
 
 // Where Find shows a 2D landmark: its frame (the frame tag) and its pixel in
 // that frame (x and y over the pixel size, truncated toward zero); nothing
-// when the frame lies outside the loaded ones.
+// when the frame lies outside the loaded ones or the pixel is beyond long.
 struct frame_point {
   long frame = 0, x = 0, y = 0;
 };

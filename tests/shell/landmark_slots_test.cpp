@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,19 @@ TEST(landmark_slots, a_2d_landmark_is_found_in_the_frame_its_z_rounds_to) {
   landmark_t data;
   data.position = {0, 0, 1};
   EXPECT_FALSE(frame_point_of(data, 10, 0.1, 0.1));
+}
+
+TEST(landmark_slots, a_2d_landmark_with_coordinates_beyond_any_pixel_is_not_found) {
+  const double far = 1e300, nan = std::nan("");
+  const vertex3d cases[] = {{0, 0, far}, {0, 0, -far}, {0, 0, nan}, {0, 0, INFINITY},
+                            {far, 0, 1}, {0, -far, 1}, {nan, 0, 1}, {0, 1e19, 1}};
+  for (const vertex3d &p : cases) {
+    landmark_t l;
+    l.kind = LMARK_2D;
+    l.position = p;
+    EXPECT_FALSE(frame_point_of(l, 10, 0.1, 0.1)) << p.x << " " << p.y << " " << p.z;
+    EXPECT_NE(landmark_frame_tag(l), -1) << p.z; // never shares the data landmarks' tag
+  }
 }
 
 } // namespace
