@@ -5,6 +5,8 @@
 #include "core/csv_field.h"
 
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -16,13 +18,22 @@ wxString millimetres(const vertex3d &p) {
   return wxString::Format(", %.8lf, %.8lf, %.8lf", 10 * p.x, 10 * p.y, 10 * p.z);
 }
 
+// A 2D landmark's frame field: the integer part of z. A z beyond int (only a
+// crafted file holds one) is written as it is rather than converted, which
+// would be undefined.
+wxString frame_field(double z) {
+  if (z > INT_MIN - 1.0 && z < INT_MAX + 1.0) return wxString::Format("%d", (int)z);
+  return wxString::Format("%.0f", std::trunc(z));
+}
+
 // Type, surface, frame and coordinates.
 wxString kind_fields(const landmark_t &l, const wxString &object_name) {
   switch (l.kind) {
   case LMARK_FIDUCIAL:
     return ", Fiducial, , " + millimetres(l.position);
   case LMARK_2D:
-    return wxString::Format(", 2D, , %d, %.8lf, %.8lf, ", (int)l.position.z, 10 * l.position.x, 10 * l.position.y);
+    return ", 2D, , " + frame_field(l.position.z) +
+           wxString::Format(", %.8lf, %.8lf, ", 10 * l.position.x, 10 * l.position.y);
   case LMARK_SURFACE:
     return ", Surface, " + table_field(object_name) + ", " + millimetres(l.position);
   case LMARK_SPINE: {

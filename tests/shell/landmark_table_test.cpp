@@ -39,6 +39,8 @@ TEST(landmark_table, one_line_per_kind_with_millimetres_to_eight_decimals) {
       {mark(LMARK_FIDUCIAL, "Fiducial 1", {-1, 0, 0}), "",
        "/data/knee.dq, Fiducial 1, Fiducial, , , -10.00000000, 0.00000000, 0.00000000\n"},
       {mark(LMARK_2D, "In frame", {1, 2, 4.7}), "", "/data/knee.dq, In frame, 2D, , 4, 10.00000000, 20.00000000, \n"},
+      {mark(LMARK_2D, "Far", {1, 2, -1e10 - 0.5}), "",
+       "/data/knee.dq, Far, 2D, , -10000000000, 10.00000000, 20.00000000, \n"},
       {surface, "Femur", "/data/knee.dq, Tip, Surface, Femur, , 1.25000000, -10.00000000, 20.00000000\n"},
       {spine, "", "/data/knee.dq, T12 Spinous Process, Spine, T12, , 10.00000000, 20.00000000, 30.00000000\n"},
       {reference, "", "/data/knee.dq, Spine Left Lower, Spine, , , 0.00000000, 0.00000000, 0.00000000\n"},
