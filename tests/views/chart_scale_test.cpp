@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -62,6 +63,16 @@ TEST(chart_scale, ticks_fall_on_round_steps_inside_the_range) {
     for (size_t i = 0; i < t.size(); ++i)
       EXPECT_NEAR(t[i], k.want[i], 1e-12);
   }
+}
+
+TEST(chart_ticks, a_range_at_the_limit_of_precision_ends_with_rising_ticks) {
+  // One unit in the last place above 1e20: the round step is far finer than the
+  // values can hold.
+  const std::vector<double> t = chart_ticks(1e20, std::nextafter(1e20, 2e20), 5);
+  ASSERT_FALSE(t.empty());
+  EXPECT_LE(t.size(), 6u);
+  for (size_t i = 1; i < t.size(); ++i)
+    EXPECT_GT(t[i], t[i - 1]);
 }
 
 } // namespace

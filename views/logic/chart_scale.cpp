@@ -55,7 +55,12 @@ std::vector<double> chart_ticks(double lo, double hi, int most) {
       step = f * power;
       break;
     }
-  for (double k = std::ceil(lo / step); k * step <= hi + step * 1e-9; k += 1)
-    ticks.push_back(std::fabs(k * step) < step * 1e-9 ? 0.0 : k * step);
+  for (double k = std::ceil(lo / step); k * step <= hi + step * 1e-9; k += 1) {
+    const double tick = std::fabs(k * step) < step * 1e-9 ? 0.0 : k * step;
+    // A range narrower than the values' precision gives a step k += 1 can no
+    // longer advance; the ticks would repeat for ever.
+    if (!ticks.empty() && tick <= ticks.back()) break;
+    ticks.push_back(tick);
+  }
   return ticks;
 }
