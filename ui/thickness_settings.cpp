@@ -15,14 +15,12 @@
 namespace {
 
 void write_level(thickness_task_page *p, int level, const wxCommandEvent &event) {
-  double_res_t *const levels[level_count] = {res->RES_THICKNESS_A, res->RES_THICKNESS_B, res->RES_THICKNESS_C,
-                                             res->RES_THICKNESS_GAUSS, res->RES_THICKNESS_RECT};
   const wxString text = event.GetString();
   if (p && level_text_readable(text)) {
     p->levels[level]->SetBackgroundColour(wxNullColour);
     p->levels[level]->Refresh();
   }
-  levels[level]->write(level_from_text(text, level >= level_gauss));
+  level_resource(level)->write(level_from_text(text, level >= level_gauss));
 }
 
 } // namespace

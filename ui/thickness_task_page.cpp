@@ -36,12 +36,6 @@ int thick_choice[user_objects];
 
 const char *const layer_edges[5] = {"None", "Outer gap edge", "Outer edge", "Inner edge", "Inner gap edge"};
 
-double_res_t *level_resource(int level) {
-  double_res_t *const levels[level_count] = {res->RES_THICKNESS_A, res->RES_THICKNESS_B, res->RES_THICKNESS_C,
-                                             res->RES_THICKNESS_GAUSS, res->RES_THICKNESS_RECT};
-  return levels[level];
-}
-
 // The fitter's value of a level for its last point fit, while it holds one.
 std::optional<double> fitted_value(int level) {
   const thickness *t = res->RES_THICKNESS ? res->RES_THICKNESS->read(nullptr) : nullptr;
@@ -109,6 +103,12 @@ std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p)
 }
 
 } // namespace
+
+double_res_t *level_resource(int level) {
+  double_res_t *const levels[level_count] = {res->RES_THICKNESS_A, res->RES_THICKNESS_B, res->RES_THICKNESS_C,
+                                             res->RES_THICKNESS_GAUSS, res->RES_THICKNESS_RECT};
+  return levels[level];
+}
 
 void thickness_task_page::enable_mapping(bool on) {
   for (wxWindow *w : std::initializer_list<wxWindow *>{map, compare, save, load, alternate_surface, create})

@@ -13,6 +13,7 @@ class wxStaticText;
 class wxTextCtrl;
 class wxWindow;
 class MainFrame;
+class double_res_t;
 class surface_interp;
 
 struct thickness_task_page {
@@ -41,6 +42,8 @@ struct thickness_task_page {
   void enable_mapping(bool on);
 };
 
+// The setting a level field writes, in thickness_level order.
+double_res_t *level_resource(int level);
 // The object of the current surface when it has a surface, else -1.
 long thickness_current_object();
 surface_interp *thickness_surface_of(long object);
