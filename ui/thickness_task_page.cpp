@@ -402,18 +402,18 @@ void MainFrame::ThicknessChanged() {
                                                           {p.endo_model, r.RES_THICKNESS_ENDO_MODEL},
                                                           {p.de_from_ac, r.RES_THICKNESS_DE_FROM_AC},
                                                           {p.local_density, r.RES_THICKNESS_LOCAL_DENSITY},
-                                                          {p.metal, r.RES_THICKNESS_METAL}};
+                                                          {p.metal, r.RES_THICKNESS_METAL},
+                                                          {p.inner, r.RES_THICKNESS_INNER_LAYER},
+                                                          {p.outer, r.RES_THICKNESS_OUTER_LAYER},
+                                                          {p.create_caps, r.RES_THICKNESS_CREATE_CAPS}};
   for (const auto &[c, resource] : checks)
     if (resource->changed) c->SetValue(resource->read(nullptr));
   if (r.RES_THICKNESS_MAP_DIRECTION->changed)
     p.map_direction->SetSelection((int)r.RES_THICKNESS_MAP_DIRECTION->read(nullptr));
-  if (r.RES_THICKNESS_INNER_LAYER->changed) p.inner->SetValue(r.RES_THICKNESS_INNER_LAYER->read(nullptr));
-  if (r.RES_THICKNESS_OUTER_LAYER->changed) p.outer->SetValue(r.RES_THICKNESS_OUTER_LAYER->read(nullptr));
   if (r.RES_THICKNESS_CREATE_INNER->changed)
     p.create_inner->SetSelection((int)r.RES_THICKNESS_CREATE_INNER->read(nullptr));
   if (r.RES_THICKNESS_CREATE_OUTER->changed)
     p.create_outer->SetSelection((int)r.RES_THICKNESS_CREATE_OUTER->read(nullptr));
-  if (r.RES_THICKNESS_CREATE_CAPS->changed) p.create_caps->SetValue(r.RES_THICKNESS_CREATE_CAPS->read(nullptr));
   p.page->Thaw();
   refit_page(p.page);
 }
