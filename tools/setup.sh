@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Kelmorant needs.
-# Idempotent: when everything is present it only checks and returns.
+# Idempotent: when everything is present it only checks and returns. Extra package
+# names given as arguments are installed too.
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +14,8 @@ PACKAGES=(
   python3 python3-pydicom python3-nibabel python3-numpy python3-scipy python3-skimage python3-vtk9 python3-meshio python3-pil python3-freetype fonts-cabin
   dcmtk libgdcm-tools imagemagick libtiff-tools zip teem-apps
 )
+# Callers may ask for more (the fuzz build asks for clang).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

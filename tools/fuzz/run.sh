@@ -1,71 +1,88 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (and AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a while.
-#   bash tools/fuzz/run.sh [seconds per target, default 60]
-# Needs clang: sudo apt-get install clang
-# Seeds come from the fixtures; crashes are written to build-fuzz/.
+# Builds the libFuzzer targets (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs every one for a while, several at once.
+#   bash tools/fuzz/run.sh [target ...]
+# FUZZ_SECONDS  time per target (600)
+# FUZZ_JOBS     targets run at once (the number of cores)
+# FUZZ_DIR      build, corpora, seeds, artifacts and logs, outside the repository
+#               (~/.cache/kelmorant-fuzz)
+# Each target's seeds come from the fixtures through tools/fuzz/<target>.seeds,
+# whose "# max_len: N" line bounds the inputs. The corpora grow from run to run.
+# Prints per target: executions, executions per second, coverage and reports;
+# exits with 1 when any target reported.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-secs=${1:-60}
-out=build-fuzz
-mkdir -p "$out"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I.
-  $(pkg-config --cflags libopenjp2))
-libs=(-ljpeg $(pkg-config --libs libopenjp2))
-clang++ "${flags[@]}" tools/fuzz/dicom_parse_fuzz.cpp volume/dicom_parse.cpp volume/dicom_pixels.cpp \
-  volume/dicom_codecs.cpp volume/dicom_pose.cpp volume/jpeglossless.cpp core/geometry.cpp "${libs[@]}" \
-  -o "$out/dicom_parse_fuzz"
-clang++ "${flags[@]}" tools/fuzz/jpeglossless_fuzz.cpp volume/jpeglossless.cpp -o "$out/jpeglossless_fuzz"
-clang++ "${flags[@]}" $(wx-config --cxxflags base) tools/fuzz/surface_files_fuzz.cpp surface/ply_file.cpp \
-  surface/ply_read.cpp surface/wrl_read.cpp surface/mesh_companions.cpp surface/text_lines.cpp surface/wrl_object.cpp \
-  $(wx-config --libs base) -o "$out/surface_files_fuzz"
-clang++ "${flags[@]}" $(wx-config --cxxflags base) tools/fuzz/shape_model_fuzz.cpp surface/model_files.cpp \
-  surface/ply_file.cpp surface/ply_read.cpp surface/wrl_read.cpp surface/mesh_companions.cpp surface/text_lines.cpp \
-  surface/wrl_object.cpp core/geometry.cpp $(wx-config --libs base) -o "$out/shape_model_fuzz"
+root=$PWD
+secs=${FUZZ_SECONDS:-600}
+jobs=${FUZZ_JOBS:-$(nproc)}
+dir=${FUZZ_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelmorant-fuzz}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
 
-# Seeds: every fixture file; for the JPEG decoder the streams of the lossless
-# fixtures behind a 3-byte prefix (32 x 32, format 16).
-mkdir -p "$out/corpus_dicom" "$out/corpus_jpeg" "$out/corpus_surface" "$out/corpus_model"
-for f in $(find tests/data/dicom -name '*.dcm'); do
-  n=${f#tests/data/dicom/}
-  cp "$f" "$out/corpus_dicom/${n//\//_}"
-done
-i=0
-for f in tests/data/dicom/jpeg/*sv*.dcm; do
-  /usr/bin/python3 - "$f" "$out/corpus_jpeg/seed$i" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read()
-start = data.find(b"\xff\xd8\xff")
-end = data.rfind(b"\xff\xd9")
-if start >= 0 and end > start:
-    open(sys.argv[2], "wb").write(bytes([31, 31, 1]) + data[start:end + 2])
-PY
-  i=$((i + 1))
-done
+bash tools/setup.sh clang
+if [ ! -f "$dir/build/build.ninja" ]; then
+  cmake -S . -B "$dir/build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DKEL_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$dir/build" --target kel_fuzz --parallel "$(nproc)"
 
-# Surface seeds: the first byte picks the reader (0 PLY, 1 VRML, 2 matrix, 3 Euler).
-i=0
-for f in tests/data/surface/files/*; do
-  case "$f" in *.ply) k=0 ;; *.wrl) k=1 ;; *) continue ;; esac
-  { printf "\\$(printf '%03o' $k)"; cat "$f"; } > "$out/corpus_surface/seed$i"
-  i=$((i + 1))
-done
-printf '\002# m\n1 0 0 1\n0 2 0 0\n0 1 1 0\n0 0 0 1\n' > "$out/corpus_surface/mtx"
-printf '\003(TransformParameters 0 0 1.5 1 2 3)\n(CenterOfRotationPoint 1 0 0)\n' > "$out/corpus_surface/euler"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in tools/fuzz/*_fuzz.cpp; do
+    n=${f##*/}
+    targets+=("${n%.cpp}")
+  done
+fi
 
-# Shape model seeds: the first byte picks the part (0 model mesh, 1 sub-structure
-# mesh, 2 mode file).
-i=0
-for f in tests/data/shape_model/*.ply tests/data/shape_model/*.ssm; do
-  case "$f" in */inner.ply | */outer.ply | */tiny.ply) k=1 ;; *.ply) k=0 ;; *) k=2 ;; esac
-  { printf "\\$(printf '%03o' $k)"; cat "$f"; } > "$out/corpus_model/seed$i"
-  i=$((i + 1))
-done
+run_one() {
+  local t=$1
+  local seeds="$dir/seeds/$t" corpus="$dir/corpus/$t" art="$dir/artifacts/$t"
+  # A report belongs to this run: an earlier one was mended or is in its log.
+  rm -rf "$seeds" "$art"
+  mkdir -p "$seeds" "$corpus" "$art"
+  local max_len=65536
+  if [ -f "tools/fuzz/$t.seeds" ]; then
+    bash "tools/fuzz/$t.seeds" "$seeds"
+    max_len=$(sed -n 's/^# max_len: *\([0-9]*\).*/\1/p' "tools/fuzz/$t.seeds" | head -1)
+    max_len=${max_len:-65536}
+  fi
+  local status=0
+  "$dir/build/tools/fuzz/$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+    -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$art/" "$corpus" "$seeds" \
+    > "$dir/logs/$t.log" 2>&1 || status=$?
+  echo "$status" > "$dir/logs/$t.status"
+}
 
-"$out/dicom_parse_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -artifact_prefix="$out/" \
-  "$out/corpus_dicom"
-"$out/jpeglossless_fuzz" -max_total_time="$secs" -max_len=16384 -artifact_prefix="$out/" "$out/corpus_jpeg"
-"$out/surface_files_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -artifact_prefix="$out/" \
-  "$out/corpus_surface"
-"$out/shape_model_fuzz" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 -artifact_prefix="$out/" \
-  "$out/corpus_model"
+mkdir -p "$dir/logs"
+for t in "${targets[@]}"; do
+  [ -x "$dir/build/tools/fuzz/$t" ] || { echo "no such fuzz target: $t" >&2; exit 2; }
+  rm -f "$dir/logs/$t.log" "$dir/logs/$t.status"
+done
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  echo "fuzzing $t for $secs s"
+  run_one "$t" &
+done
+wait
+
+failed=0
+printf '\n%-24s %12s %9s %8s %8s  %s\n' target executions "exec/s" cov ft reports
+for t in "${targets[@]}"; do
+  log="$dir/logs/$t.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  cov=$(grep -o ' cov: [0-9]*' "$log" | tail -1 | tr -dc 0-9)
+  ft=$(grep -o ' ft: [0-9]*' "$log" | tail -1 | tr -dc 0-9)
+  reports=$(find "$dir/artifacts/$t" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) | wc -l)
+  status=$(cat "$dir/logs/$t.status" 2>/dev/null || echo 1)
+  rate=-
+  if [ -n "$execs" ] && [ -n "$time" ] && [ "$time" -gt 0 ]; then rate=$((execs / time)); fi
+  what="$reports"
+  if [ "$status" != 0 ] || [ "$reports" != 0 ]; then
+    failed=1
+    what="$reports (exit $status; see $log and $dir/artifacts/$t)"
+  fi
+  printf '%-24s %12s %9s %8s %8s  %s\n' "$t" "${execs:--}" "$rate" "${cov:--}" "${ft:--}" "$what"
+done
+exit $failed

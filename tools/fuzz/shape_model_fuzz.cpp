@@ -3,6 +3,7 @@
 // its body), 1 a sub-structure mesh (node mask, curve and landmark comments,
 // body), 2 and 3 a mode file (3: expecting the variable count it declares,
 // so the reads past that check are reached).
+#include "tools/fuzz/fuzz_support.h"
 #include "resources/res_objects.h"
 #include "surface/mesh_readers.h"
 #include "surface/model_files.h"
@@ -12,30 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wx/log.h>
-
-// The catalogue's record makers are not part of this program.
-document_object_procs document_objects;
 
 namespace {
-
-// A real file (in memory), so the readers know how many bytes are left.
-FILE *memory_file(const uint8_t *data, size_t n) {
-  const int fd = memfd_create("model", 0);
-  if (fd < 0) return nullptr;
-  FILE *f = fdopen(fd, "w+b");
-  if (!f) {
-    close(fd);
-    return nullptr;
-  }
-  if (fwrite(data, 1, n, f) != n || fseek(f, 0, SEEK_SET) != 0) {
-    fclose(f);
-    return nullptr;
-  }
-  return f;
-}
 
 void read_mesh(FILE *f, bool model) {
   p_ply ply = ply_open_from_file(f, nullptr, 0, nullptr);
@@ -71,11 +50,11 @@ void read_mesh(FILE *f, bool model) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = (wxLog::EnableLogging(false), true);
-  (void)quiet;
+  fuzz_quiet_logs();
   if (size < 1) return 0;
   const uint8_t kind = data[0] % 4;
-  FILE *f = memory_file(data + 1, size - 1);
+  memory_file in(data + 1, size - 1, "model");
+  FILE *f = in.file();
   if (!f) return 0;
   if (kind < 2) {
     read_mesh(f, kind == 0);
@@ -89,6 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int modes = 0;
     read_mode_file(f, variables, &mean, &eigenvalues, &basis, &modes);
   }
-  fclose(f);
   return 0;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: the surface mesh readers (PLY through the PLY layer, VRML
 // lines) and the companion transform files. The first byte picks the reader,
 // the rest is the file.
+#include "tools/fuzz/fuzz_support.h"
 #include "resources/res_objects.h"
 #include "surface/mesh_readers.h"
 #include "surface/text_lines.h"
@@ -9,33 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wx/log.h>
-
-// The catalogue's record makers are not part of this program.
-document_object_procs document_objects;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const bool quiet = (wxLog::EnableLogging(false), true);
-  (void)quiet;
+  fuzz_quiet_logs();
   if (size < 1) return 0;
   const char *text = reinterpret_cast<const char *>(data + 1);
   const size_t n = size - 1;
   wrl_object w;
   switch (data[0] % 4) {
   case 0: {
-    // A real file (in memory), so the reader knows how many bytes are left
-    // and its count checks run as they do on disk.
-    const int fd = memfd_create("ply", 0);
-    if (fd < 0) return 0;
-    FILE *f = fdopen(fd, "w+b");
-    if (!f) {
-      close(fd);
-      return 0;
-    }
-    if (fwrite(text, 1, n, f) == n && fseek(f, 0, SEEK_SET) == 0) parse_ply_stream(w, f);
-    fclose(f);
+    memory_file in(data + 1, n, "ply");
+    if (FILE *f = in.file()) parse_ply_stream(w, f);
     break;
   }
   case 1: {
