@@ -223,6 +223,8 @@ protected:
       square.vertices[0].x = f; // tells the frames apart
       o.insert_at_frame(f, square);
     }
+    // The export drops surfaces as the program does: through the record that deletes them.
+    install_surface_record();
     res->RES_SURFACE->value[0] = tiny_surface(0);
     base_res_t::make_pending_writes_happen();
   }

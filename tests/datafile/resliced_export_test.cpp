@@ -77,6 +77,8 @@ protected:
     l.add(vertex3d(0.5, 0.5, 4), "Flat", LMARK_2D);
     l.add(vertex3d(0, 0, 1), vertex3d(0, 0, 1), 0, "Top");
     // Object 0 shown, object 2 with an invisible surface, object 1 without one.
+    // Dropped surfaces are deleted as the program deletes them.
+    install_surface_record();
     for (int k : {0, 2})
       res->RES_SURFACE->value[k] = tiny_surface(k);
     contour_object *o = res->RES_OBJECT->value;
