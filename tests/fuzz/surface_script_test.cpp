@@ -6,6 +6,8 @@
 #include "script/script.h"
 #include "support/file_text.h"
 #include "support/store_fixture.h"
+#include "volume/dicom_parse.h"
+#include "volume/dicom_pixels.h"
 
 #include <wx/ffile.h>
 
@@ -86,6 +88,25 @@ TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
     EXPECT_TRUE(script.file_list.empty());
     EXPECT_EQ(res->RES_SCRIPT_RESULTS_DIR->read(nullptr), "INITIAL_STATE");
   }
+}
+
+// A JPEG 2000 frame whose codestream declares an image of 32 x 524320 pixels
+// in tiles of 32 x 32 for a frame of 32 x 32: the decoding library set up its
+// 16385 tiles (seconds, and 160 MB) before the size was compared with the frame.
+TEST(dicom_findings, a_jpeg_2000_image_that_is_not_the_frame_is_refused_before_the_library_reads_it) {
+  const std::string bytes = slurp(fuzz_data / "dicom_parse" / "j2k_image_taller_than_frame.dcm");
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  dicom_header h;
+  ASSERT_EQ(dicom_parse(data, bytes.size(), h), dicom_parse_result::pixel_data);
+  ASSERT_EQ(h.rows, 32);
+  ASSERT_EQ(h.columns, 32);
+  std::vector<unsigned short> px16(32 * 32);
+  std::vector<unsigned char> px8(32 * 32);
+  bool eight = false;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dicom_decode_frame(h, data, bytes.size(), 0, px16.data(), px8.data(), &eight),
+            dicom_pixel_status::unsupported_compressed);
+  EXPECT_LT(seconds_since(start), 0.5);
 }
 
 } // namespace
