@@ -1,11 +1,8 @@
-// Inputs the fuzz targets of script files, thickness results, surfaces, shape
-// models and DICOM frames found faults with (tests/data/fuzz): each now gets
-// the reader's clean refusal, at once.
+// Inputs the fuzz targets found faults with (tests/data/fuzz): script files
+// and DICOM frames. Each now gets the reader's clean refusal, at once.
 
-#include "resources/res_catalogue.h"
-#include "script/script.h"
+#include "script/script_fixture.h"
 #include "support/file_text.h"
-#include "support/store_fixture.h"
 #include "volume/dicom_parse.h"
 #include "volume/dicom_pixels.h"
 
@@ -22,33 +19,19 @@ namespace fs = std::filesystem;
 
 const fs::path fuzz_data = fs::path(KEL_TEST_DATA) / "fuzz";
 
-struct idle_host : script_host {
-  void run_function(const script_call &call) override { script_reply(script_run_reply(call.label)); }
-  script_choice current_surface() override { return {{"(none)"}, 0}; }
-  script_choice current_object() override { return {}; }
-  bool plane_shown(int) override { return true; }
-  bool close_allowed(const wxString &) override { return true; }
-};
-
-struct idle_progress : script_progress {
-  void begin(const wxString &, const wxString &, int) override {}
-  bool update(int) override { return true; }
-  void end() override {}
-};
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class script_findings : public catalogue_fixture {
+class script_findings : public script_fixture {
 protected:
   void SetUp() override {
-    catalogue_fixture::SetUp();
+    script_fixture::SetUp();
     dir = fresh_test_dir("kel_fuzz_script");
   }
   void TearDown() override {
     fs::remove_all(dir);
-    catalogue_fixture::TearDown();
+    script_fixture::TearDown();
   }
   fs::path dir;
 };
@@ -58,34 +41,26 @@ protected:
 // entry of that folder for a folder again, down 32 levels (a hang with a few
 // entries). The reproducers name the folder "data"; the test's own stands for it.
 TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
-  const struct {
-    const char *file;
-    int line;
-  } cases[] = {{"open_folder_with_nul.txt", 1}, {"results_folder_with_nul.txt", 1}};
+  const char *const cases[] = {"open_folder_with_nul.txt", "results_folder_with_nul.txt"};
   fs::create_directories(dir / "data");
   std::ofstream(dir / "data" / "a.dq") << "x";
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.file);
+  for (const char *file : cases) {
+    SCOPED_TRACE(file);
     // As the Script page's editor loads a script file.
-    wxString text;
-    wxFFile f((fuzz_data / "script" / c.file).string(), "rb");
-    ASSERT_TRUE(f.IsOpened() && f.ReadAll(&text));
-    ASSERT_NE(text.Find(wxUniChar(0)), wxNOT_FOUND);
-    text.Replace(" data", " " + wxString((dir / "data").string()), false);
+    wxString loaded;
+    wxFFile f((fuzz_data / "script" / file).string(), "rb");
+    ASSERT_TRUE(f.IsOpened() && f.ReadAll(&loaded));
+    ASSERT_NE(loaded.Find(wxUniChar(0)), wxNOT_FOUND);
+    loaded.Replace(" data", " " + wxString((dir / "data").string()), false);
 
-    wxString printed;
-    idle_host host;
-    idle_progress progress;
-    Script script([&] { return text; }, [&](const wxString &s) { printed += s; }, host, progress);
     const auto start = std::chrono::steady_clock::now();
-    script.Reset(true);
-    script.ParseScript();
+    parse(loaded);
     EXPECT_LT(seconds_since(start), 1.0);
-    EXPECT_FALSE(script.success);
-    EXPECT_NE(printed.Find(wxString::Format(">> ERROR: In line %d of Script. Directory path doesn't exist.", c.line)),
-              wxNOT_FOUND)
+    EXPECT_FALSE(script->success);
+    EXPECT_TRUE(printed_line(">> ERROR: In line 1 of Script. Directory path doesn't exist." +
+                             loaded.substr(loaded.find(' ') + 1, loaded.find('\n') - loaded.find(' ') - 1)))
         << printed;
-    EXPECT_TRUE(script.file_list.empty());
+    EXPECT_TRUE(script->file_list.empty());
     EXPECT_EQ(res->RES_SCRIPT_RESULTS_DIR->read(nullptr), "INITIAL_STATE");
   }
 }
