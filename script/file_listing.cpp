@@ -43,9 +43,11 @@ void walk(const wxString &path, const wxString &pattern, int depth, std::vector<
 
 } // namespace
 
+bool folder_exists(const wxString &dir) { return dir.Find(wxUniChar(0)) == wxNOT_FOUND && wxDirExists(dir); }
+
 std::vector<wxString> list_matching_files(const wxString &dir, const wxString &pattern) {
   std::vector<wxString> out;
-  walk(dir, pattern, 0, out);
+  if (dir.Find(wxUniChar(0)) == wxNOT_FOUND) walk(dir, pattern, 0, out);
   return out;
 }
 

@@ -6,7 +6,6 @@
 #include "script/script.h"
 #include "script/script_text.h"
 
-#include <wx/filefn.h>
 
 void Script::ParseOpen(script_line &line, int number) {
   if (!body.empty()) WriteError("Open does not preceed the first body command.", number);
@@ -22,7 +21,7 @@ void Script::ParseOpen(script_line &line, int number) {
 
   wxString dir;
   if (!CheckForQuotes(line, dir)) WriteError("Internal quote in open dir string: " + dir, -1);
-  if (!wxDirExists(dir)) WriteError("Directory path doesn't exist." + dir, number);
+  if (!folder_exists(dir)) WriteError("Directory path doesn't exist." + dir, number);
   wxString filter;
   if (!CheckForQuotes(line, filter)) WriteError("Internal quote in filter string: " + filter, -1);
   if (filter.empty()) filter = "*";

@@ -3,6 +3,7 @@
 // joins the body.
 
 #include "resources/res_catalogue.h"
+#include "script/file_listing.h"
 #include "script/script.h"
 #include "script/script_functions.h"
 #include "script/script_text.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 
-#include <wx/filefn.h>
 #include <wx/sstream.h>
 #include <wx/txtstrm.h>
 
@@ -122,7 +122,7 @@ void Script::ParseResultsDir(script_line &line, int number) {
   if (!body.empty() || !file_list.empty()) WriteError("results_dir is not before the script body.", number);
   wxString dir;
   if (!CheckForQuotes(line, dir)) WriteError(" internal quote in open dir string: " + dir, -1);
-  if (!wxDirExists(dir)) WriteError("Directory path doesn't exist." + dir, number);
+  if (!folder_exists(dir)) WriteError("Directory path doesn't exist." + dir, number);
   if (success) {
     res->RES_SCRIPT_RESULTS_DIR->write_no_changeprocs(dir);
     base_res_t::make_pending_writes_happen();

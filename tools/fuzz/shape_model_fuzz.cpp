@@ -2,17 +2,28 @@
 // part, the rest is the file: 0 a model mesh (its parameter comments, then
 // its body), 1 a sub-structure mesh (node mask, curve and landmark comments,
 // body), 2 and 3 a mode file (3: expecting the variable count it declares,
-// so the reads past that check are reached).
-#include "tools/fuzz/fuzz_support.h"
+// so the reads past that check are reached), 4 the whole load of a model as
+// the Shape model page's Open does (fit_model::parse_ply_and_ssm_files: the
+// mesh or implant tube, the sub-structures it names, the model's surface).
+// That loader looks sub-structures up beside the model by name, so for 4 the
+// input is written as the model file of a folder in shared memory (/dev/shm);
+// only the model itself is there to be named.
+#include "resources/res_catalogue.h"
 #include "resources/res_objects.h"
+#include "surface/fit_model.h"
 #include "surface/mesh_readers.h"
 #include "surface/model_files.h"
 #include "surface/ply_file.h"
+#include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
+#include "tools/fuzz/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <wx/init.h>
 
 namespace {
 
@@ -47,12 +58,40 @@ void read_mesh(FILE *f, bool model) {
   ply_close(ply);
 }
 
+std::string model_path;
+
+void load_model(const uint8_t *data, size_t n) {
+  FILE *f = std::fopen(model_path.c_str(), "wb");
+  if (!f) abort();
+  if (n && std::fwrite(data, 1, n, f) != n) abort();
+  std::fclose(f);
+  res->RES_FIT_MODEL->read(nullptr)->parse_ply_and_ssm_files(model_path);
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // As start-up: the records the catalogue makes the model and surfaces with.
+  static wxInitializer wx;
+  fuzz_quiet_logs();
+  install_surface_record();
+  install_fit_model_record();
+  res = new resource_t;
+  char dir[] = "/dev/shm/kel_shape_model_fuzz_XXXXXX";
+  if (!mkdtemp(dir)) abort();
+  model_path = std::string(dir) + "/model.ply";
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_quiet_logs();
   if (size < 1) return 0;
-  const uint8_t kind = data[0] % 4;
+  const uint8_t kind = data[0] % 5;
+  if (kind == 4) {
+    // Each load starts by emptying the model; the model's surface is replaced.
+    load_model(data + 1, size - 1);
+    return 0;
+  }
   memory_file in(data + 1, size - 1, "model");
   FILE *f = in.file();
   if (!f) return 0;

@@ -1,0 +1,87 @@
+// Inputs the fuzz targets found faults with (tests/data/fuzz): script files
+// and DICOM frames. Each now gets the reader's clean refusal, at once.
+
+#include "script/script_fixture.h"
+#include "support/file_text.h"
+#include "volume/dicom_parse.h"
+#include "volume/dicom_pixels.h"
+
+#include <wx/ffile.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path fuzz_data = fs::path(KEL_TEST_DATA) / "fuzz";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class script_findings : public script_fixture {
+protected:
+  void SetUp() override {
+    script_fixture::SetUp();
+    dir = fresh_test_dir("kel_fuzz_script");
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    script_fixture::TearDown();
+  }
+  fs::path dir;
+};
+
+// A folder name with a NUL character in it: the system reads such a name only
+// up to the NUL, so it named the folder before it, and the listing took every
+// entry of that folder for a folder again, down 32 levels (a hang with a few
+// entries). The reproducers name the folder "data"; the test's own stands for it.
+TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
+  const char *const cases[] = {"open_folder_with_nul.txt", "results_folder_with_nul.txt"};
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "a.dq") << "x";
+  for (const char *file : cases) {
+    SCOPED_TRACE(file);
+    // As the Script page's editor loads a script file.
+    wxString loaded;
+    wxFFile f((fuzz_data / "script" / file).string(), "rb");
+    ASSERT_TRUE(f.IsOpened() && f.ReadAll(&loaded));
+    ASSERT_NE(loaded.Find(wxUniChar(0)), wxNOT_FOUND);
+    loaded.Replace(" data", " " + wxString((dir / "data").string()), false);
+
+    const auto start = std::chrono::steady_clock::now();
+    parse(loaded);
+    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_FALSE(script->success);
+    EXPECT_TRUE(printed_line(">> ERROR: In line 1 of Script. Directory path doesn't exist." +
+                             loaded.substr(loaded.find(' ') + 1, loaded.find('\n') - loaded.find(' ') - 1)))
+        << printed;
+    EXPECT_TRUE(script->file_list.empty());
+    EXPECT_EQ(res->RES_SCRIPT_RESULTS_DIR->read(nullptr), "INITIAL_STATE");
+  }
+}
+
+// A JPEG 2000 frame whose codestream declares an image of 32 x 524320 pixels
+// in tiles of 32 x 32 for a frame of 32 x 32: the decoding library set up its
+// 16385 tiles (seconds, and 160 MB) before the size was compared with the frame.
+TEST(dicom_findings, a_jpeg_2000_image_that_is_not_the_frame_is_refused_before_the_library_reads_it) {
+  const std::string bytes = slurp(fuzz_data / "dicom_parse" / "j2k_image_taller_than_frame.dcm");
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  dicom_header h;
+  ASSERT_EQ(dicom_parse(data, bytes.size(), h), dicom_parse_result::pixel_data);
+  ASSERT_EQ(h.rows, 32);
+  ASSERT_EQ(h.columns, 32);
+  std::vector<unsigned short> px16(32 * 32);
+  std::vector<unsigned char> px8(32 * 32);
+  bool eight = false;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(dicom_decode_frame(h, data, bytes.size(), 0, px16.data(), px8.data(), &eight),
+            dicom_pixel_status::unsupported_compressed);
+  EXPECT_LT(seconds_since(start), 0.5);
+}
+
+} // namespace
