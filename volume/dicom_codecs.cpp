@@ -84,6 +84,26 @@ OPJ_BOOL j2k_seek(OPJ_OFF_T n, void *user) {
 }
 void j2k_quiet(const char *, void *) {}
 
+uint32_t be16(const unsigned char *p) { return (uint32_t)p[0] << 8 | p[1]; }
+uint32_t be32(const unsigned char *p) { return be16(p) << 16 | be16(p + 2); }
+
+// The image size segment, which follows the start of the codestream, checked
+// before the library sizes anything for it: one full-resolution component of
+// exactly the frame's size at the origin, and no more tiles than the stream
+// has bytes for (every tile has a tile-part, whose header alone is 12 bytes).
+bool j2k_siz_fits(const unsigned char *frag, size_t length, long columns, long rows) {
+  const size_t siz = 4; // after SOC and the SIZ marker
+  if (length < siz + 41 || be16(frag + 2) != 0xff51) return false;
+  const unsigned char *s = frag + siz;
+  const uint32_t csiz = be16(s + 36);
+  if (csiz != 1 || be16(s) < 41 || s[39] != 1 || s[40] != 1) return false;
+  const uint64_t xsiz = be32(s + 4), ysiz = be32(s + 8), xt = be32(s + 20), yt = be32(s + 24);
+  if (xsiz != (uint64_t)columns || ysiz != (uint64_t)rows || be32(s + 12) != 0 || be32(s + 16) != 0) return false;
+  if (xt == 0 || yt == 0 || be32(s + 28) != 0 || be32(s + 32) != 0) return false;
+  const uint64_t tiles = ((xsiz + xt - 1) / xt) * ((ysiz + yt - 1) / yt);
+  return tiles <= length / 12;
+}
+
 } // namespace
 
 bool dicom_decode_rle8(const unsigned char *frag, size_t length, int samples, long count, unsigned char *out) {
@@ -149,6 +169,7 @@ bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long colum
 bool dicom_decode_j2k(const unsigned char *frag, size_t length, long columns, long rows, bool is_signed,
                       std::vector<int32_t> &values) {
   if (length < 2 || frag[0] != 0xff || frag[1] != 0x4f) return false;
+  if (!j2k_siz_fits(frag, length, columns, rows)) return false;
   j2k_memory mem{frag, (OPJ_SIZE_T)length, 0};
   opj_stream_t *stream = opj_stream_create(65536, OPJ_TRUE);
   if (!stream) return false;

@@ -6,15 +6,32 @@
 #include "support/document_fixture.h"
 
 #include "resources/res_catalogue.h"
+#include "volume/dicom_pixels.h"
 #include "volume/dicom_utility.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string fuzz_data(const std::string &name) { return std::string(KEL_TEST_DATA) + "/" + name; }
+
+std::vector<unsigned char> file_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The peak resident memory of this process so far, in MB.
+long peak_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024;
+}
 
 class tiff_findings : public document_fixture {};
 
@@ -41,6 +58,20 @@ TEST_F(tiff_findings, pages_larger_than_their_file_are_refused_before_any_buffer
     EXPECT_EQ(dicom_utility::read_image_data(file, file, -1, 0, 1, nullptr, nullptr, nullptr), r.expected);
     base_res_t::cancel_all_pending_changes();
   }
+}
+
+// A 16 x 16 frame's codestream (behind the fuzz target's 5 bytes naming the
+// frame) whose image size segment declares 252 x 63247 pixels in 16 x 16
+// tiles: the library once sized its tables for those 62000 tiles, hundreds of
+// MB, before the frame's size was compared.
+TEST(dicom_codec_findings, a_jpeg_2000_frame_declaring_another_size_is_refused_before_it_is_read) {
+  const std::vector<unsigned char> input = file_bytes(fuzz_data("fuzz/dicom_codecs_fuzz/j2k_frame_of_62000_tiles"));
+  ASSERT_GT(input.size(), 5u);
+  const long before = peak_mb();
+  std::vector<int32_t> values;
+  EXPECT_FALSE(dicom_decode_j2k(input.data() + 5, input.size() - 5, 16, 16, false, values));
+  EXPECT_LT(peak_mb() - before, 64);
+  EXPECT_TRUE(values.empty());
 }
 
 } // namespace
