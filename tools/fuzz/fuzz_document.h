@@ -1,15 +1,14 @@
 // What the fuzz targets that read into a document share: the globals start-up
 // makes (an empty configuration held in memory, the catalogue, the frame
-// buffer, the colour tables, the volume code and the tracing of masks), a port
-// that answers every question with Yes so that imports go all the way, the
-// resets that put the volume description back between inputs, and a named
-// link to a memory_file for readers that judge a file by its name.
+// buffer, the colour tables, the volume code and the tracing of masks; with no
+// port installed every question is answered Yes, so imports go all the way),
+// the committed fixtures, and a named link to a memory_file for readers that
+// judge a file by its name.
 #pragma once
 
 #include "analysis/grassfire.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
-#include "core/ui_port.h"
 #include "resources/dq_resource.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
@@ -29,22 +28,6 @@
 #include <string>
 #include <unistd.h>
 
-struct fuzz_yes_port : ui_port {
-  int question(const wxString &, const wxString &, bool) override { return wxYES; }
-  bool confirm(const wxString &, const wxString &) override { return true; }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return true; }
-  bool progress_pulse(const wxString &) override { return true; }
-  void progress_resume() override {}
-  void progress_end() override {}
-  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
-    return wxString();
-  }
-  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
-};
-
 // The globals, made once per process in start-up order.
 inline void fuzz_document_globals() {
   static const bool made = [] {
@@ -61,27 +44,9 @@ inline void fuzz_document_globals() {
     install_volume_code();
     install_image_frame_hooks();
     volume_object_hooks().contours_from_binary = &grassfire::discover_contours_from_binary;
-    static fuzz_yes_port yes;
-    set_ui_port(&yes);
     return true;
   }();
   (void)made;
-}
-
-// The volume description and the readers' statics as before any load.
-inline void fuzz_reset_volume_statics() {
-  dicom_utility::dicom = dicom_t();
-  dicom_utility::clear_dicom();
-  dicom_utility::filtering_in_3d = false;
-  dicom_utility::checked_seriesuid.clear();
-  dicom_utility::checked_size = 0;
-  dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
-  dicom_utility::set_checked = false;
-  dicom_utility::multi_frame_file.clear();
-  dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
-  dicom_utility::is_hdr = dicom_utility::is_image = false;
-  dicom_utility::dicom_has_pos = false;
-  dir_info.clear();
 }
 
 // The committed fixtures (this file lies in tools/fuzz of the source tree).

@@ -23,14 +23,14 @@ const volume_readers image_only = {&decline_qct,  &decline, &decline, &decline, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_document_globals();
-  fuzz_reset_volume_statics();
+  reset_volume_statics();
   memory_file in(data, size, "tiff");
   if (!in.ok()) return 0;
   const wxFileName file(in.path());
 
   dicom_utility::read_with(image_only, file, -2, 0, nullptr, nullptr, nullptr);
   dir_info.clear();
-  fuzz_reset_volume_statics();
+  reset_volume_statics();
 
   base_res_t::set_postpone_writes(true);
   if (dicom_utility::read_with(image_only, file, -1, 0, nullptr, nullptr, nullptr) > 0) {
@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   base_res_t::cancel_all_pending_changes();
   base_res_t::set_postpone_writes(false);
-  fuzz_reset_volume_statics();
+  reset_volume_statics();
   return 0;
 }
