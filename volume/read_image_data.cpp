@@ -156,7 +156,12 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
   dicom_t &d = dicom_utility::dicom;
   install_image_handlers();
   int page = 0;
-  if (pages == 1) {
+  if (pages == 1 && pixels8 && frame >= 0 && path == dicom_utility::multi_frame_file) {
+    // A frame of the multi-page file the header read counted: counting its
+    // pages again for every frame would make a load quadratic in them.
+    f->multi = true;
+    page = (int)std::min<long>(index, INT32_MAX);
+  } else if (pages == 1) {
     f->pages = toolkit_page_count(path);
     if (f->pages >= 2) {
       f->multi = true;

@@ -8,6 +8,8 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_utility.h"
+#include "volume/image_toolkit.h"
+#include "volume/reader_common.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -58,6 +60,25 @@ TEST_F(tiff_findings, pages_larger_than_their_file_are_refused_before_any_buffer
     EXPECT_EQ(dicom_utility::read_image_data(file, file, -1, 0, 1, nullptr, nullptr, nullptr), r.expected);
     base_res_t::cancel_all_pending_changes();
   }
+}
+
+// 41 pages of 8 x 6 whose first has 4-bit samples, so that the toolkit reads
+// them all: its page count, once taken again for every frame, made the load
+// quadratic in the pages (over 10 s).
+TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
+  const wxFileName file(wxString::FromUTF8(fuzz_data("fuzz/tiff_fuzz/stack_of_41_pages_read_by_the_toolkit.tif")));
+  toolkit_page_counts = 0;
+  ASSERT_EQ(dicom_utility::read_dicom_data(file, -1, 0, nullptr, nullptr, nullptr), 8 * 6);
+  const long frames = reader_common::pending_frames();
+  ASSERT_GT(frames, 1);
+  std::vector<unsigned short> pixels16(8 * 6);
+  std::vector<unsigned char> pixels8(8 * 6);
+  float pose[6];
+  long read = 0;
+  for (long k = 0; k < frames; ++k)
+    read += dicom_utility::read_dicom_data(file, k, k, pixels16.data(), pixels8.data(), pose) == 8 * 6;
+  EXPECT_EQ(read, frames);
+  EXPECT_EQ(toolkit_page_counts, 1);
 }
 
 // A 16 x 16 frame's codestream (behind the fuzz target's 5 bytes naming the
