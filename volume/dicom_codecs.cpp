@@ -84,28 +84,24 @@ OPJ_BOOL j2k_seek(OPJ_OFF_T n, void *user) {
 }
 void j2k_quiet(const char *, void *) {}
 
-uint32_t be32(const unsigned char *p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
-}
+uint32_t be16(const unsigned char *p) { return (uint32_t)p[0] << 8 | p[1]; }
+uint32_t be32(const unsigned char *p) { return be16(p) << 16 | be16(p + 2); }
 
-// The image and tile sizes (SIZ, which must follow SOC), read before OpenJPEG
-// sees the stream: the library sets up every tile the header declares while it
-// reads the header, which for a header of thousands of tiles takes seconds and
-// hundreds of megabytes. The image must be the frame (one component, no
-// offset or subsampling), and each tile needs at least a tile-part of its own
-// (SOT and SOD, 14 bytes) in the stream.
-bool j2k_size_fits(const unsigned char *frag, size_t length, long columns, long rows) {
-  constexpr size_t siz_one_component = 4 + 38 + 3; // SOC, SIZ marker and length, fields, one component
-  if (length < siz_one_component || frag[2] != 0xff || frag[3] != 0x51) return false;
-  const unsigned char *f = frag + 6; // past SOC, SIZ and Lsiz; Rsiz first
-  const uint32_t width = be32(f + 2), height = be32(f + 6), x0 = be32(f + 10), y0 = be32(f + 14);
-  const uint32_t tile_width = be32(f + 18), tile_height = be32(f + 22), tile_x0 = be32(f + 26), tile_y0 = be32(f + 30);
-  const unsigned components = (unsigned)f[34] << 8 | f[35];
-  if ((long)width != columns || (long)height != rows || x0 != 0 || y0 != 0 || components != 1) return false;
-  if (f[37] != 1 || f[38] != 1 || tile_width == 0 || tile_height == 0 || tile_x0 != 0 || tile_y0 != 0) return false;
-  const uint64_t tiles = (uint64_t)((width + (uint64_t)tile_width - 1) / tile_width) *
-                         ((height + (uint64_t)tile_height - 1) / tile_height);
-  return tiles <= length / 14;
+// The image size segment, which follows the start of the codestream, checked
+// before the library sizes anything for it: one full-resolution component of
+// exactly the frame's size at the origin, and no more tiles than the stream
+// has bytes for (every tile has a tile-part, whose header alone is 12 bytes).
+bool j2k_siz_fits(const unsigned char *frag, size_t length, long columns, long rows) {
+  const size_t siz = 4; // after SOC and the SIZ marker
+  if (length < siz + 41 || be16(frag + 2) != 0xff51) return false;
+  const unsigned char *s = frag + siz;
+  const uint32_t csiz = be16(s + 36);
+  if (csiz != 1 || be16(s) < 41 || s[39] != 1 || s[40] != 1) return false;
+  const uint64_t xsiz = be32(s + 4), ysiz = be32(s + 8), xt = be32(s + 20), yt = be32(s + 24);
+  if (xsiz != (uint64_t)columns || ysiz != (uint64_t)rows || be32(s + 12) != 0 || be32(s + 16) != 0) return false;
+  if (xt == 0 || yt == 0 || be32(s + 28) != 0 || be32(s + 32) != 0) return false;
+  const uint64_t tiles = ((xsiz + xt - 1) / xt) * ((ysiz + yt - 1) / yt);
+  return tiles <= length / 12;
 }
 
 } // namespace
@@ -173,7 +169,7 @@ bool dicom_decode_baseline8(const unsigned char *frag, size_t length, long colum
 bool dicom_decode_j2k(const unsigned char *frag, size_t length, long columns, long rows, bool is_signed,
                       std::vector<int32_t> &values) {
   if (length < 2 || frag[0] != 0xff || frag[1] != 0x4f) return false;
-  if (!j2k_size_fits(frag, length, columns, rows)) return false;
+  if (!j2k_siz_fits(frag, length, columns, rows)) return false;
   j2k_memory mem{frag, (OPJ_SIZE_T)length, 0};
   opj_stream_t *stream = opj_stream_create(65536, OPJ_TRUE);
   if (!stream) return false;

@@ -39,7 +39,10 @@ bool toolkit_can_read(const wxString &path) {
   return is_regular_file(path) && wxImage::CanRead(path);
 }
 
+long toolkit_page_counts = 0;
+
 int toolkit_page_count(const wxString &path) {
+  ++toolkit_page_counts;
   wxLogNull quiet;
   if (!is_regular_file(path)) return 0;
   return wxImage::GetImageCount(path, wxBITMAP_TYPE_ANY);

@@ -16,6 +16,9 @@ bool toolkit_is_tiff(const wxString &path);
 bool toolkit_can_read(const wxString &path);
 // Pages of path as the installed handlers count them (0 when none can).
 int toolkit_page_count(const wxString &path);
+// How many times toolkit_page_count ran: lets tests see that the pages of a
+// multi-page image are counted once a load, not once a frame.
+extern long toolkit_page_counts;
 
 struct grey_image {
   int64_t width = 0, height = 0;

@@ -91,6 +91,9 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
   dicom_t &d = dicom_utility::dicom;
   f->xsize = tiff_state.xsize_cm();
   f->ysize = tiff_state.ysize_cm();
+  // Neither this path nor the toolkit gets to size buffers for pixels the file
+  // cannot hold.
+  if (!tiff_state.first_page_in_file()) return tiff_outcome::refused;
   if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
   if (pages == 1 && pixels16) {
     if (!tiff_state.go_to(index)) return tiff_outcome::refused; // no such page
@@ -99,6 +102,7 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
     f->multi = f->pages > 1;
   }
   const tiff_page page = tiff_state.describe();
+  if (!page.in_file) return tiff_outcome::refused;
   if (!page.grey) return tiff_outcome::declined;
   f->width = (long)page.width;
   f->height = (long)page.height;
@@ -152,7 +156,12 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
   dicom_t &d = dicom_utility::dicom;
   install_image_handlers();
   int page = 0;
-  if (pages == 1) {
+  if (pages == 1 && pixels8 && frame >= 0 && path == dicom_utility::multi_frame_file) {
+    // A frame of the multi-page file the header read counted: counting its
+    // pages again for every frame would make a load quadratic in them.
+    f->multi = true;
+    page = (int)std::min<long>(index, INT32_MAX);
+  } else if (pages == 1) {
     f->pages = toolkit_page_count(path);
     if (f->pages >= 2) {
       f->multi = true;

@@ -26,6 +26,7 @@ bool tiff_stack::open(const wxString &path) {
   tif_ = TIFFOpen(path.fn_str(), "r");
   if (!tif_) return false;
   ++opens;
+  file_size_ = file_size_of(path);
   path_ = path;
   dir_ = 0;
   float xr = 10, yr = 10;
@@ -40,7 +41,9 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
-  first_grey_ = describe().grey;
+  const tiff_page first = describe();
+  first_grey_ = first.grey;
+  first_in_file_ = first.in_file;
   return true;
 }
 
@@ -92,6 +95,21 @@ tiff_page tiff_stack::describe() const {
   // Tiled pages cannot be read scanline by scanline; the toolkit reads them.
   p.grey = (bits == 8 || bits == 16) && spp == 1 && (photometric == 0 || photometric == 1) && !TIFFIsTiled(tif_) &&
            volume_limits::sizes_ok(p.width, p.height, 1);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_NONE) {
+    // Raw strips hold every row, raw tiles are stored whole: the file must
+    // hold that many bytes.
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(tif_, TIFFTAG_PLANARCONFIG, &planar);
+    int64_t need = 0;
+    if (TIFFIsTiled(tif_))
+      p.in_file = volume_limits::checked_mul((int64_t)TIFFNumberOfTiles(tif_), (int64_t)TIFFTileSize64(tif_), &need);
+    else
+      p.in_file = volume_limits::checked_mul((int64_t)TIFFScanlineSize64(tif_), p.height, &need) &&
+                  volume_limits::checked_mul(need, planar == PLANARCONFIG_SEPARATE ? spp : 1, &need);
+    p.in_file = p.in_file && need <= file_size_;
+  }
   double smin, smax;
   uint16_t imin, imax;
   if (TIFFGetField(tif_, TIFFTAG_SMINSAMPLEVALUE, &smin) && TIFFGetField(tif_, TIFFTAG_SMAXSAMPLEVALUE, &smax)) {

@@ -14,6 +14,10 @@ struct tiff_page {
   int64_t width = 0, height = 0;
   int bits = 0;      // 8 or 16 on a page this path reads
   bool grey = false; // 8 or 16 bits, one sample, photometric 0 or 1, stripped
+  // The page's pixels could be in the file: an uncompressed page whose raw
+  // bytes run past the end of the file is not (compressed pages are judged
+  // as they are decoded).
+  bool in_file = true;
   bool has_window = false;
   double win_min = 0, win_max = 0; // sample value range tags
   wxString description;            // ImageDescription
@@ -39,6 +43,8 @@ public:
   double xsize_cm() const { return xsize_; }
   // Whether the first page is one this path reads (grey, 8 or 16 bits, stripped).
   bool first_page_grey() const { return first_grey_; }
+  // Whether the first page's pixels could be in the file (tiff_page::in_file).
+  bool first_page_in_file() const { return first_in_file_; }
   double ysize_cm() const { return ysize_; }
 
   // Makes page k current: one directory step forward from the page before it,
@@ -63,8 +69,10 @@ private:
   TIFF *tif_ = nullptr;
   wxString path_;
   int64_t dir_ = 0;
+  int64_t file_size_ = 0;
   double xsize_ = 0.1, ysize_ = 0.1;
   bool first_grey_ = false;
+  bool first_in_file_ = false;
 };
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).

@@ -55,7 +55,7 @@ TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
 
     const auto start = std::chrono::steady_clock::now();
     parse(loaded);
-    EXPECT_LT(seconds_since(start), 1.0);
+    EXPECT_LT(seconds_since(start), 10.0); // over 100 s before the mend
     EXPECT_FALSE(script->success);
     EXPECT_TRUE(printed_line(">> ERROR: In line 1 of Script. Directory path doesn't exist." +
                              loaded.substr(loaded.find(' ') + 1, loaded.find('\n') - loaded.find(' ') - 1)))
@@ -81,7 +81,7 @@ TEST(dicom_findings, a_jpeg_2000_image_that_is_not_the_frame_is_refused_before_t
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(dicom_decode_frame(h, data, bytes.size(), 0, px16.data(), px8.data(), &eight),
             dicom_pixel_status::unsupported_compressed);
-  EXPECT_LT(seconds_since(start), 0.5);
+  EXPECT_LT(seconds_since(start), 2.0); // 4 s before the mend (12 s with sanitizers)
 }
 
 } // namespace
