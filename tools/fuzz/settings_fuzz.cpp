@@ -1,0 +1,31 @@
+// libFuzzer target: settings as the program reads them. The first byte picks
+// the file, the rest is its text: 0 a settings file opened from the File menu
+// (the settings lines applied as one batch), 1 the preferences file read at
+// start-up, whose values every preference takes as the catalogue is made.
+#include "tools/fuzz/fresh_document.h"
+#include "volume/settings_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <wx/convauto.h>
+#include <wx/fileconf.h>
+#include <wx/mstream.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  wxMemoryInputStream in(data + 1, size - 1);
+  if (data[0] % 2 == 0) {
+    fresh_document document;
+    read_settings(in);
+    return 0;
+  }
+  fuzz_start_program();
+  // The preferences file as start-up opens it, from memory: the program's own
+  // file class would write the file back through its link in /proc.
+  wxFileConfig ini(in, wxConvAuto());
+  ini.SetStyle(ini.GetStyle() | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+  config = &ini;
+  { fresh_document document; }
+  config = nullptr;
+  return 0;
+}
