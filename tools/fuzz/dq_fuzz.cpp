@@ -1,7 +1,7 @@
 // libFuzzer target: the data file (".dq") as File Open reads it, the header,
 // the section lines and the frame checks, into a fresh document. The input is
 // the file; "RES_BIN_IM_FILENAME 700" names a frames file of 64 KiB beside it.
-#include "tools/fuzz/fresh_document.h"
+#include "tools/fuzz/fuzz_document.h"
 #include "volume/data_file.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // width, height and flags (bit 0 positions recorded, bit 1 one IM line short);
 // the rest is the frames file.
 #include "resources/frame_pose.h"
-#include "tools/fuzz/fresh_document.h"
+#include "tools/fuzz/fuzz_document.h"
 #include "volume/data_file.h"
 
 #include <algorithm>

@@ -1,12 +1,18 @@
-// What the fuzz targets that read into a document share: the globals start-up
-// makes (an empty configuration held in memory, the catalogue, the frame
-// buffer, the colour tables, the volume code and the tracing of masks; with no
-// port installed every question is answered Yes, so imports go all the way),
-// the committed fixtures, and a named link to a memory_file for readers that
-// judge a file by its name.
+// What the fuzz targets that read into a document share. Start-up's globals
+// are made as the program makes them (an empty configuration held in memory,
+// the catalogue, the frame buffer, the colour tables, the volume code and the
+// tracing of masks; with no port installed every question is answered Yes, so
+// imports go all the way). Targets whose files reach every corner of the store
+// take a `fresh_document` per input instead: made as start-up makes it, and
+// deleted afterwards with every static of the store, the undo engine and the
+// image description back at their start-up values. The thickness, shape-model
+// and surface records are left out (as in the tests' catalogue): no file line
+// reaches them, and making the shape model's tables for every input would cost
+// a quarter of a second.
 #pragma once
 
 #include "analysis/grassfire.h"
+#include "analysis/reslice_internals.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "resources/dq_resource.h"
@@ -14,68 +20,100 @@
 #include "resources/res_catalogue.h"
 #include "tools/fuzz/fuzz_support.h"
 #include "volume/colour_tables.h"
+#include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/object_hooks.h"
 #include "volume/volume_startup.h"
 
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
 #include <wx/mstream.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
+// Targets that make and free the whole catalogue per input: with
+// AddressSanitizer's 256 MB quarantine nearly every allocation then lands on a
+// fresh page, a page fault each, and they run at a tenth of their speed. 32 MB
+// still holds many inputs' worth of freed memory, so a use after free is
+// caught as well.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=32"; }
 
-// The globals, made once per process in start-up order.
-inline void fuzz_document_globals() {
-  static const bool made = [] {
-    fuzz_quiet_logs();
+// What start-up does once, before the catalogue: the preferences read
+// `config` as it is built.
+inline void fuzz_start_program() {
+  static const bool started = [] {
     wxInitialize();
+    fuzz_quiet_logs();
     static wxMemoryInputStream empty("", 0);
     config = new wxFileConfig(empty);
-    base_res_t::reset_store();
-    res = new resource_t;
-    bufp = new dynabuf(500);
-    colourmap = new globcmap_t;
-    clear_object(true, true, true, -1, -1, -1);
-    base_res_t::make_pending_writes_happen();
-    install_volume_code();
-    install_image_frame_hooks();
+    // The graphics power estimate would read /proc/cpuinfo for every catalogue.
+    resource_t::cpu_info_path = "/dev/null";
+    install_reslice_engine();
     volume_object_hooks().contours_from_binary = &grassfire::discover_contours_from_binary;
+    return true;
+  }();
+  (void)started;
+}
+
+// The catalogue, the frame buffer and the colour tables, as start-up makes them.
+inline void fuzz_make_document() {
+  base_res_t::reset_store();
+  reset_volume_statics();
+  res = new resource_t;
+  bufp = new dynabuf(500);
+  colourmap = new globcmap_t;
+  clear_object(true, true, true, -1, -1, -1);
+  install_volume_code();
+  install_image_frame_hooks();
+  base_res_t::make_pending_writes_happen();
+}
+
+// The document made once per process.
+inline void fuzz_document_globals() {
+  static const bool made = [] {
+    fuzz_start_program();
+    fuzz_make_document();
     return true;
   }();
   (void)made;
 }
 
-// The committed fixtures (this file lies in tools/fuzz of the source tree).
-inline std::string fuzz_test_data(const std::string &name) {
-  return (std::filesystem::path(__FILE__).parent_path() / "../../tests/data" / name).lexically_normal().string();
-}
+class fresh_document {
+public:
+  fresh_document() {
+    fuzz_start_program();
+    fuzz_make_document();
+  }
+  ~fresh_document() {
+    dicom_close_open_file();
+    delete_document_globals();
+    base_res_t::reset_store();
+    reset_volume_statics();
+  }
+  fresh_document(const fresh_document &) = delete;
+  fresh_document &operator=(const fresh_document &) = delete;
+};
 
-// A folder of this process in memory (/dev/shm), removed at exit, holding
-// links by name to memory files: readers that choose by a file's extension or
-// find a file by its name in a folder see the input under that name.
-inline const std::string &fuzz_link_folder() {
-  static const std::string folder = [] {
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string tmpl = base + "/kel_fuzz_XXXXXX";
-    const char *made = mkdtemp(tmpl.data());
-    static std::string remove = made ? made : "";
-    std::atexit([] {
-      if (!remove.empty()) std::filesystem::remove_all(remove);
-    });
-    return remove;
-  }();
-  return folder;
-}
-
-// Points folder/name at the memory file; returns the link's path.
-inline std::string fuzz_link(const memory_file &in, const std::string &name) {
-  const std::filesystem::path link = std::filesystem::path(fuzz_link_folder()) / name;
-  std::filesystem::create_directories(link.parent_path());
-  unlink(link.c_str());
-  if (symlink(in.path().c_str(), link.c_str()) != 0) return std::string();
-  return link.string();
+// A file held in memory under a fixed descriptor, so that a data file in
+// /proc/self/fd names it as a file beside it ("RES_BIN_IM_FILENAME 700").
+// Made once; every open of the path starts at its beginning.
+constexpr int fuzz_frames_fd = 700;
+inline void fuzz_place_frames_file(const uint8_t *data, size_t n) {
+  static int fd = -1;
+  if (fd < 0) {
+    const int m = memfd_create("frames", 0);
+    if (m < 0) return;
+    fd = dup2(m, fuzz_frames_fd);
+    close(m);
+    if (fd < 0) return;
+  }
+  if (ftruncate(fd, 0) != 0) return;
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(fd, data + done, n - done, off_t(done));
+    if (w <= 0) return;
+    done += size_t(w);
+  }
 }

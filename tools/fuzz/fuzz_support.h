@@ -1,11 +1,14 @@
 // What the fuzz targets share: a file held in memory for readers that want a
-// FILE* or a path, and silenced wx logging (a refusal's message box would be a
-// log call per input).
+// FILE* or a path, a folder in memory for readers that find files by name, the
+// committed fixtures, and silenced wx logging (a refusal's message box would be
+// a log call per input).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -33,8 +36,10 @@ public:
     path_ = "/proc/self/fd/" + std::to_string(fd_);
   }
   ~memory_file() {
-    if (file_) fclose(file_);
-    else if (fd_ >= 0) close(fd_);
+    if (file_)
+      fclose(file_);
+    else if (fd_ >= 0)
+      close(fd_);
   }
   memory_file(const memory_file &) = delete;
   memory_file &operator=(const memory_file &) = delete;
@@ -57,4 +62,34 @@ private:
 inline void fuzz_quiet_logs() {
   static const bool quiet = (wxLog::EnableLogging(false), true);
   (void)quiet;
+}
+
+// The committed fixtures (this file lies in tools/fuzz of the source tree).
+inline std::string fuzz_test_data(const std::string &name) {
+  return (std::filesystem::path(__FILE__).parent_path() / "../../tests/data" / name).lexically_normal().string();
+}
+
+// A folder of this process in memory (/dev/shm), removed at exit: readers that
+// choose by a file's extension or find a file by its name in a folder see the
+// input there under that name.
+inline const std::string &fuzz_link_folder() {
+  static const std::string folder = [] {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string tmpl = base + "/kel_fuzz_XXXXXX";
+    const char *made = mkdtemp(tmpl.data());
+    if (!made) abort();
+    static std::string remove = made;
+    std::atexit([] { std::filesystem::remove_all(remove); });
+    return remove;
+  }();
+  return folder;
+}
+
+// Points folder/name at the memory file; returns the link's path.
+inline std::string fuzz_link(const memory_file &in, const std::string &name) {
+  const std::filesystem::path link = std::filesystem::path(fuzz_link_folder()) / name;
+  std::filesystem::create_directories(link.parent_path());
+  unlink(link.c_str());
+  if (symlink(in.path().c_str(), link.c_str()) != 0) return std::string();
+  return link.string();
 }

@@ -1,7 +1,7 @@
 // libFuzzer target: a material file as the material chooser reads it, its
 // lines into pending values and then applied as one batch.
 #include "resources/material_file.h"
-#include "tools/fuzz/fresh_document.h"
+#include "tools/fuzz/fuzz_document.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -68,16 +68,14 @@ int own_folder = -1, start_folder = -1;
 // A folder of data files for `open` to list, made once; the target works in it
 // while it parses (libFuzzer's own paths stay relative to where it started).
 void make_folder() {
-  char dir[] = "/tmp/kel_script_fuzz_XXXXXX";
-  if (!mkdtemp(dir)) abort();
-  const std::string root = dir;
+  const std::string root = fuzz_link_folder();
   for (const std::string &sub : {"/data", "/data/sub", "/out"})
     if (mkdir((root + sub).c_str(), 0700) != 0) abort();
   for (int i = 1; i <= 12; ++i)
     std::ofstream(root + "/data/scan_" + std::to_string(i) + ".dq") << "x";
   for (const char *name : {"/data/sub/a.dq", "/data/sub/b.DQ", "/data/notes.txt", "/data/sub/c.dxi"})
     std::ofstream(root + name) << "x";
-  own_folder = open(dir, O_RDONLY | O_DIRECTORY);
+  own_folder = open(root.c_str(), O_RDONLY | O_DIRECTORY);
   start_folder = open(".", O_RDONLY | O_DIRECTORY);
   if (own_folder < 0 || start_folder < 0) abort();
 }

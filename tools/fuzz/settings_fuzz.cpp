@@ -2,7 +2,7 @@
 // the file, the rest is its text: 0 a settings file opened from the File menu
 // (the settings lines applied as one batch), 1 the preferences file read at
 // start-up, whose values every preference takes as the catalogue is made.
-#include "tools/fuzz/fresh_document.h"
+#include "tools/fuzz/fuzz_document.h"
 #include "volume/settings_file.h"
 
 #include <cstddef>
@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // file class would write the file back through its link in /proc.
   wxFileConfig ini(in, wxConvAuto());
   ini.SetStyle(ini.GetStyle() | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+  auto *kept = config;
   config = &ini;
   { fresh_document document; }
-  config = nullptr;
+  config = kept;
   return 0;
 }

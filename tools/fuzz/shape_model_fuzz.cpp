@@ -77,9 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   install_surface_record();
   install_fit_model_record();
   res = new resource_t;
-  char dir[] = "/dev/shm/kel_shape_model_fuzz_XXXXXX";
-  if (!mkdtemp(dir)) abort();
-  model_path = std::string(dir) + "/model.ply";
+  model_path = fuzz_link_folder() + "/model.ply";
   return 0;
 }
 

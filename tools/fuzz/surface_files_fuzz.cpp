@@ -1,11 +1,11 @@
 // libFuzzer target: the surface mesh readers (PLY through the PLY layer, VRML
 // lines) and the companion transform files. The first byte picks the reader,
 // the rest is the file.
-#include "tools/fuzz/fuzz_support.h"
 #include "resources/res_objects.h"
 #include "surface/mesh_readers.h"
 #include "surface/text_lines.h"
 #include "surface/wrl_object.h"
+#include "tools/fuzz/fuzz_support.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -61,9 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   static wxInitializer wx;
   fuzz_quiet_logs();
   res = new resource_t;
-  char dir[] = "/dev/shm/kel_thickness_fuzz_XXXXXX";
-  if (!mkdtemp(dir)) abort();
-  folder = dir;
+  folder = fuzz_link_folder();
   return 0;
 }
 

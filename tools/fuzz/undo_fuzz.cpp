@@ -4,7 +4,7 @@
 // rest is the record's deflate stream as stored (bit 1) or its text, which the
 // target deflates as the engine does.
 #include "resources/undo.h"
-#include "tools/fuzz/fresh_document.h"
+#include "tools/fuzz/fuzz_document.h"
 
 #include <cstddef>
 #include <cstdint>
