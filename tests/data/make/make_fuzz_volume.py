@@ -1,0 +1,35 @@
+#!/usr/bin/python3
+"""Writes the smallest volume files that once made the readers misbehave, each
+made from a committed fixture by changing only the fields at fault.
+Run: /usr/bin/python3 make_fuzz_volume.py"""
+import gzip
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, '..')
+OUT = os.path.join(DATA, 'fuzz')
+
+
+def read(*parts):
+    with open(os.path.join(DATA, *parts), 'rb') as f:
+        return f.read()
+
+
+def write(folder, name, data):
+    os.makedirs(os.path.join(OUT, folder), exist_ok=True)
+    with open(os.path.join(OUT, folder, name), 'wb') as f:
+        f.write(data)
+
+
+def nifti():
+    # NIfTI-1 headers claiming one 16384 x 16384 slice, with no pixels after
+    # them: plain, and gzipped (a few dozen compressed bytes cannot inflate to
+    # half a gigabyte).
+    head = bytearray(read('nifti', 'ct_int16.nii')[:352])
+    struct.pack_into('<hhhh', head, 40, 3, 16384, 16384, 1)
+    write('nifti', 'slice_larger_than_file.nii', bytes(head))
+    write('nifti', 'slice_larger_than_file.nii.gz', gzip.compress(bytes(head), mtime=0))
+
+
+nifti()
