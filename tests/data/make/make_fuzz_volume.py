@@ -32,4 +32,11 @@ def nifti():
     write('nifti', 'slice_larger_than_file.nii.gz', gzip.compress(bytes(head), mtime=0))
 
 
+def nrrd():
+    # An attached NRRD header claiming one 16384 x 16384 slice, four samples after it.
+    text = b'NRRD0004\ntype: uchar\ndimension: 3\nsizes: 16384 16384 1\nspacings: 1 1 1\nencoding: raw\n\n'
+    write('nrrd', 'slice_larger_than_file.nrrd', text + b'\x01\x02\x03\x04')
+
+
 nifti()
+nrrd()
