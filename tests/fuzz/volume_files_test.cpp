@@ -31,6 +31,7 @@ TEST_F(volume_files_test, SliceLargerThanTheFileIsRefusedAtTheHeader) {
       {"nifti/slice_larger_than_file.nii.gz",
        "The NIfTI or Analyze file 'slice_larger_than_file.nii.gz' declares sizes or offsets out of range."},
       {"nrrd/slice_larger_than_file.nrrd", "Unable to read data from NRRD file."},
+      {"qct/slice_larger_than_file.qct", nullptr},
   };
   for (const refusal &c : cases) {
     log_capture log;

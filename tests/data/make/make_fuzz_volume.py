@@ -38,5 +38,16 @@ def nrrd():
     write('nrrd', 'slice_larger_than_file.nrrd', text + b'\x01\x02\x03\x04')
 
 
+def qct():
+    # The QCT fixture with its first volume record claiming 16384 x 16384 pixels.
+    data = bytearray(read('qct', 'scan.qct'))
+    n = struct.unpack_from('<i', data, 36)[0]
+    table = struct.unpack_from('<%di' % n, data, 40)
+    first = next(o for o in table if struct.unpack_from('<i', data, o + 16)[0] == 1)
+    struct.pack_into('<ii', data, first + 8, 16384, 16384)
+    write('qct', 'slice_larger_than_file.qct', bytes(data))
+
+
 nifti()
 nrrd()
+qct()
