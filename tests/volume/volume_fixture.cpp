@@ -1,36 +1,19 @@
 #include "volume_fixture.h"
 
+#include "volume/reader_statics.h"
 #include "volume/volume_startup.h"
 
 #include <algorithm>
 
-namespace {
-
-void reset_volume_statics() {
-  dicom_utility::dicom = dicom_t();
-  dicom_utility::clear_dicom();
-  dicom_utility::filtering_in_3d = false;
-  dicom_utility::checked_seriesuid.clear();
-  dicom_utility::checked_size = 0;
-  dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
-  dicom_utility::set_checked = false;
-  dicom_utility::multi_frame_file.clear();
-  dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
-  dicom_utility::is_hdr = dicom_utility::is_image = false;
-  dir_info.clear();
-}
-
-} // namespace
-
 void volume_fixture::SetUp() {
   store_fixture::SetUp();
   make_catalogue();
-  reset_volume_statics();
+  reset_reader_statics();
   install_volume_code();
 }
 
 void volume_fixture::TearDown() {
-  reset_volume_statics();
+  reset_reader_statics();
   store_fixture::TearDown();
 }
 

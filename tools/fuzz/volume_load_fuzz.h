@@ -9,6 +9,7 @@
 #include "resources/res_catalogue.h"
 #include "tools/fuzz/fuzz_support.h"
 #include "volume/dicom_utility.h"
+#include "volume/reader_statics.h"
 #include "volume/volume_startup.h"
 
 #include <wx/filename.h>
@@ -88,19 +89,10 @@ inline void volume_fuzz_startup() {
 }
 
 // Every value a load leaves behind back to its start-up state: the pending
-// resource writes, the volume description, the per-frame tables and which
-// reader took the last file.
+// resource writes and what the readers keep between calls.
 inline void volume_fuzz_reset() {
   base_res_t::cancel_all_pending_changes();
-  dicom_utility::dicom = dicom_t();
-  dicom_utility::clear_dicom();
-  dicom_utility::checked_seriesuid.clear();
-  dicom_utility::checked_size = 0;
-  dicom_utility::checked_xscale = dicom_utility::checked_yscale = 0;
-  dicom_utility::set_checked = false;
-  dicom_utility::multi_frame_file.clear();
-  dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
-  dicom_utility::is_hdr = dicom_utility::is_image = false;
+  reset_reader_statics();
 }
 
 // The readers table with only one format reader; the others decline.
