@@ -88,6 +88,13 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
       return nifti_open_status::no_data_file;
     }
   }
+  // The data must be able to hold the first slice: buffers of the size a
+  // header claims are made only for a file that could fill one.
+  int64_t first_end;
+  if (!nifti_slice_position(info, 1, &first_end) || !stream.could_hold(first_end)) {
+    close();
+    return nifti_open_status::bad_sizes;
+  }
   if (index < 0) {
     close();
     return nifti_open_status::ok;

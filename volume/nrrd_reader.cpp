@@ -37,7 +37,10 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
     close();
     return header.detached ? nrrd_open_status::refused : nrrd_open_status::read_failed;
   }
-  if (!volume_limits::checked_mul(index, header.slice_bytes, &bytes) || !stream.skip(bytes)) {
+  // The data must be able to hold the first slice: buffers of the size the
+  // header claims are made only for data that could fill one.
+  if (!stream.could_hold(header.slice_bytes) || !volume_limits::checked_mul(index, header.slice_bytes, &bytes) ||
+      !stream.skip(bytes)) {
     close();
     return nrrd_open_status::read_failed;
   }

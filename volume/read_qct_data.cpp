@@ -6,6 +6,8 @@
 #include "volume/dicom_utility.h"
 #include "volume/qct_file.h"
 #include "volume/reader_common.h"
+#include "volume/volume_limits.h"
+#include "volume/volume_stream.h"
 
 #include <algorithm>
 
@@ -41,6 +43,11 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
     if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return -1;
     if (!read_qct_pixels(path, r, pixels16)) return -1;
   } else {
+    // The file must hold the first slice's pixels: buffers of the size its
+    // record claims are made only for a file that could fill one.
+    int64_t end;
+    if (!volume_limits::checked_add(r.pixels_at, 2 * (int64_t)r.width * r.height, &end) || file_size_of(path) < end)
+      return 0;
     write_frame_description(r.width, r.height, true, path);
     write_scale(r.xspacing / 10, r.yspacing / 10);
     write_no_calibration();

@@ -226,6 +226,16 @@ bool volume_stream::skip(int64_t n) {
   return true;
 }
 
+bool volume_stream::could_hold(int64_t end) const {
+  struct stat st;
+  if (!file_ || fstat(fileno(file_), &st) != 0) return false;
+  const int64_t bytes = (int64_t)st.st_size - start_;
+  if (bytes < 0 || end < 0) return false;
+  if (!inflating_) return end <= bytes;
+  int64_t most;
+  return !volume_limits::checked_mul(bytes, deflate_max_ratio, &most) || end <= most;
+}
+
 bool is_regular_file(const wxString &path) {
   struct stat st;
   return stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);

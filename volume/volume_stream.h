@@ -41,6 +41,11 @@ public:
   void expect_end(int64_t end) { expected_end_ = end; }
   // Moves n bytes forward; false when the data ends first.
   bool skip(int64_t n);
+  // Whether the data could deliver `end` bytes from its start, told from the
+  // file's size alone: a plain file must hold them; a compressed one could
+  // inflate to them only within deflate's largest expansion. Lets a reader
+  // refuse a size its header claims before anything of that size exists.
+  bool could_hold(int64_t end) const;
   // Bytes delivered or skipped since open (decompressed bytes when inflating).
   int64_t position() const { return position_; }
 

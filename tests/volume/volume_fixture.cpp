@@ -1,5 +1,6 @@
 #include "volume_fixture.h"
 
+#include "volume/reader_statics.h"
 #include "volume/volume_startup.h"
 
 #include <algorithm>
@@ -7,12 +8,12 @@
 void volume_fixture::SetUp() {
   store_fixture::SetUp();
   make_catalogue();
-  reset_volume_statics();
+  reset_reader_statics();
   install_volume_code();
 }
 
 void volume_fixture::TearDown() {
-  reset_volume_statics();
+  reset_reader_statics();
   store_fixture::TearDown();
 }
 

@@ -1,0 +1,17 @@
+// libFuzzer target: the QCT reader, loaded through the reader protocol
+// (probe, header read, every slice in order) from the input as a file in
+// memory.
+#include "tools/fuzz/volume_load_fuzz.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  volume_fuzz_startup();
+  memory_file in(data, size, "qct");
+  if (!in.ok()) return 0;
+  const volume_readers readers = {&dicom_utility::read_qct_data, &one_reader::no_volume, &one_reader::no_volume,
+                                  &one_reader::no_volume,        &one_reader::no_image,  &one_reader::no_dicom};
+  volume_fuzz_load(readers, in.path());
+  return 0;
+}

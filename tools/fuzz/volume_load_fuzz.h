@@ -1,0 +1,137 @@
+// What the volume file targets share: a folder in memory for readers that find
+// a second file beside the first by its name or tell compression by the
+// extension, the start-up state the readers expect, and one load driven
+// through the reader protocol as the series loader drives it.
+#pragma once
+
+#include "core/dynabuf.h"
+#include "resources/dq_resource.h"
+#include "resources/res_catalogue.h"
+#include "tools/fuzz/fuzz_support.h"
+#include "volume/dicom_utility.h"
+#include "volume/reader_statics.h"
+#include "volume/volume_startup.h"
+
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// A private folder on the memory file system (/dev/shm): its files are the
+// input's parts under the names the readers look for, so a header's folder
+// resolves its data file exactly as on disk, with nothing written to disk.
+// Removed with its files when the program ends.
+class memory_folder {
+public:
+  // Never destroyed: the clean-up at exit still needs its name.
+  static memory_folder &get() {
+    static memory_folder *folder = new memory_folder;
+    return *folder;
+  }
+  std::string file(const char *name) const { return dir_ + "/" + name; }
+  // Writes name with n bytes of data (replacing what it held).
+  void put(const char *name, const uint8_t *data, size_t n) {
+    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) abort();
+    for (size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, data + done, n - done);
+      if (w <= 0) abort();
+      done += size_t(w);
+    }
+    ::close(fd);
+  }
+  // Removes every file an input may have left, so each input starts alone.
+  void clear(std::initializer_list<const char *> names) {
+    for (const char *n : names)
+      ::unlink(file(n).c_str());
+  }
+
+private:
+  memory_folder() {
+    char templ[] = "/dev/shm/kel-fuzz-XXXXXX";
+    if (!mkdtemp(templ)) abort();
+    dir_ = templ;
+    atexit([] { remove_all(); });
+  }
+  // Only this folder's own files, then the folder.
+  static void remove_all() {
+    const std::string &d = get().dir_;
+    if (DIR *dir = ::opendir(d.c_str())) {
+      while (dirent *e = ::readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") ::unlink((d + "/" + n).c_str());
+      }
+      ::closedir(dir);
+    }
+    ::rmdir(d.c_str());
+  }
+  std::string dir_;
+};
+
+// The catalogue and frame buffer made once, as start-up makes them.
+inline void volume_fuzz_startup() {
+  static const bool done = [] {
+    fuzz_quiet_logs();
+    wxInitialize();
+    res = new resource_t;
+    bufp = new dynabuf;
+    install_volume_code();
+    return true;
+  }();
+  (void)done;
+}
+
+// Every value a load leaves behind back to its start-up state: the pending
+// resource writes and what the readers keep between calls.
+inline void volume_fuzz_reset() {
+  base_res_t::cancel_all_pending_changes();
+  reset_reader_statics();
+}
+
+// The readers table with only one format reader; the others decline.
+struct one_reader {
+  static long no_qct(wxFileName, long, long, unsigned short *, float *) { return 0; }
+  static long no_volume(wxFileName, long, long, unsigned short *, unsigned char *, float *) { return 0; }
+  static long no_image(wxFileName, wxFileName, long, long, long, unsigned short *, unsigned char *, float *) {
+    return 0;
+  }
+  static long no_dicom(wxFileName, long, long, unsigned short *, unsigned char *, float *, bool) { return 0; }
+};
+
+// Frames a load reads in order before it jumps to the last one: a file of
+// thousands of one-pixel slices repeats the same steps thousands of times.
+constexpr long fuzz_frames = 16;
+
+// One load of path through read_dicom_data's protocol over `readers`: the
+// probe the loader makes to tell a volume file, the header read, then the
+// frames into buffers of the size the header gave, as the frame loop reads
+// them: the first fuzz_frames in order, then the last (the stream skipping to
+// it). Stops at the first frame that fails: every later one repeats it.
+inline void volume_fuzz_load(const volume_readers &readers, const std::string &path) {
+  volume_fuzz_reset();
+  const wxFileName file(wxString::FromUTF8(path.c_str()));
+  long r = dicom_utility::read_with(readers, file, -1, -1, nullptr, nullptr, nullptr);
+  if (r != 0) {
+    res->RES_BUF_FRAMES->write_no_changeprocs(1L);
+    r = dicom_utility::read_with(readers, file, -1, 0, nullptr, nullptr, nullptr);
+    const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
+    const long frames = res->RES_BUF_FRAMES->pending_value;
+    if (r > 0 && width > 0 && height > 0 && frames > 0) {
+      // Left unset, as the loader's frame buffers are: the reader fills them.
+      const size_t n = size_t(width) * size_t(height);
+      std::unique_ptr<unsigned short[]> p16(new unsigned short[n]);
+      std::unique_ptr<unsigned char[]> p8(new unsigned char[n]);
+      float pose[6];
+      for (long i = 0; i < frames; i = i + 1 == fuzz_frames && frames > fuzz_frames ? frames - 1 : i + 1)
+        if (dicom_utility::read_with(readers, file, i, i, p16.get(), p8.get(), pose) != width * height) break;
+    }
+  }
+  volume_fuzz_reset();
+}
