@@ -1,6 +1,5 @@
 #include "volume_fixture.h"
 
-#include "volume/reader_statics.h"
 #include "volume/volume_startup.h"
 
 #include <algorithm>
@@ -8,12 +7,12 @@
 void volume_fixture::SetUp() {
   store_fixture::SetUp();
   make_catalogue();
-  reset_reader_statics();
+  reset_volume_statics();
   install_volume_code();
 }
 
 void volume_fixture::TearDown() {
-  reset_reader_statics();
+  reset_volume_statics();
   store_fixture::TearDown();
 }
 

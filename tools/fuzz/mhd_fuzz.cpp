@@ -9,7 +9,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  volume_fuzz_startup();
+  fuzz_document_globals();
   if (size < 2) return 0;
   memory_folder &dir = memory_folder::get();
   dir.clear({"v.mhd", "d.raw"});

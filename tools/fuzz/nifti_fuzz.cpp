@@ -34,7 +34,7 @@ std::vector<uint8_t> gzipped(const uint8_t *data, size_t n) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  volume_fuzz_startup();
+  fuzz_document_globals();
   if (size < 1) return 0;
   memory_folder &dir = memory_folder::get();
   dir.clear({"v.nii", "v.nii.gz", "v.hdr", "v.img"});

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  volume_fuzz_startup();
+  fuzz_document_globals();
   memory_file in(data, size, "qct");
   if (!in.ok()) return 0;
   const volume_readers readers = {&dicom_utility::read_qct_data, &one_reader::no_volume, &one_reader::no_volume,

@@ -1,15 +1,14 @@
-// What the volume file targets share: a folder in memory for readers that find
-// a second file beside the first by its name or tell compression by the
-// extension, the start-up state the readers expect, and one load driven
-// through the reader protocol as the series loader drives it.
+// What the volume file targets share: files in memory for readers that find a
+// second file beside the first by its name or tell compression by the
+// extension, and one load driven through the reader protocol as the series
+// loader drives it.
 #pragma once
 
 #include "core/dynabuf.h"
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
-#include "tools/fuzz/fuzz_support.h"
+#include "tools/fuzz/fuzz_document.h"
 #include "volume/dicom_utility.h"
-#include "volume/reader_statics.h"
 #include "volume/volume_startup.h"
 
 #include <wx/filename.h>
@@ -17,25 +16,21 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
-// A private folder on the memory file system (/dev/shm): its files are the
-// input's parts under the names the readers look for, so a header's folder
-// resolves its data file exactly as on disk, with nothing written to disk.
-// Removed with its files when the program ends.
-class memory_folder {
-public:
-  // Never destroyed: the clean-up at exit still needs its name.
+// The input's parts as files of the folder in memory, under the names the
+// readers look for, so a header's folder resolves its data file exactly as on
+// disk, with nothing written to disk.
+struct memory_folder {
   static memory_folder &get() {
-    static memory_folder *folder = new memory_folder;
-    return *folder;
+    static memory_folder folder;
+    return folder;
   }
-  std::string file(const char *name) const { return dir_ + "/" + name; }
+  std::string file(const char *name) const { return fuzz_link_folder() + "/" + name; }
   // Writes name with n bytes of data (replacing what it held).
   void put(const char *name, const uint8_t *data, size_t n) {
     const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -52,47 +47,13 @@ public:
     for (const char *n : names)
       ::unlink(file(n).c_str());
   }
-
-private:
-  memory_folder() {
-    char templ[] = "/dev/shm/kel-fuzz-XXXXXX";
-    if (!mkdtemp(templ)) abort();
-    dir_ = templ;
-    atexit([] { remove_all(); });
-  }
-  // Only this folder's own files, then the folder.
-  static void remove_all() {
-    const std::string &d = get().dir_;
-    if (DIR *dir = ::opendir(d.c_str())) {
-      while (dirent *e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") ::unlink((d + "/" + n).c_str());
-      }
-      ::closedir(dir);
-    }
-    ::rmdir(d.c_str());
-  }
-  std::string dir_;
 };
-
-// The catalogue and frame buffer made once, as start-up makes them.
-inline void volume_fuzz_startup() {
-  static const bool done = [] {
-    fuzz_quiet_logs();
-    wxInitialize();
-    res = new resource_t;
-    bufp = new dynabuf;
-    install_volume_code();
-    return true;
-  }();
-  (void)done;
-}
 
 // Every value a load leaves behind back to its start-up state: the pending
 // resource writes and what the readers keep between calls.
 inline void volume_fuzz_reset() {
   base_res_t::cancel_all_pending_changes();
-  reset_reader_statics();
+  reset_volume_statics();
 }
 
 // The readers table with only one format reader; the others decline.
