@@ -147,7 +147,8 @@ TEST(volume_passes, brightness_raises_the_key_light_more_for_a_near_light) {
   // The second pass keeps the raised key light and puts the difference beside it.
   volume_light_inputs in = lights(volume_light::infinity, -0.5f, 0.175f);
   in.brightness = 100;
-  const volume_pass &second = plan_volume_passes(in).passes[1];
+  const volume_pass_plan plan = plan_volume_passes(in);
+  const volume_pass &second = plan.passes[1];
   EXPECT_FLOAT_EQ(second.lighting[0], 0.525f * 1.5f);
   EXPECT_FLOAT_EQ(second.lighting[1], 0.525f - 0.525f * 1.5f);
 }
