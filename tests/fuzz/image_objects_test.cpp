@@ -46,10 +46,10 @@ TEST_F(tiff_findings, pages_larger_than_their_file_are_refused_before_any_buffer
   const row rows[] = {
       // An uncompressed 16-bit grey page of 4096 x 4096 in 842 bytes, once
       // read as a page of the volume.
-      {"fuzz/tiff_fuzz/grey16_page_larger_than_file.tif", -1},
+      {"fuzz/tiff/grey16_page_larger_than_file.tif", -1},
       // An uncompressed four-sample page of 23304 x 2244 in 245 bytes, once
       // handed to the toolkit, which sized a 200 MB raster for it.
-      {"fuzz/tiff_fuzz/rgba_page_larger_than_file.tif", -1},
+      {"fuzz/tiff/rgba_page_larger_than_file.tif", -1},
       // The fixture the first was cut from: 8 x 6 pixels, all in the file.
       {"image/window.tif", 8 * 6},
   };
@@ -66,7 +66,7 @@ TEST_F(tiff_findings, pages_larger_than_their_file_are_refused_before_any_buffer
 // them all: its page count, once taken again for every frame, made the load
 // quadratic in the pages (over 10 s).
 TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
-  const wxFileName file(wxString::FromUTF8(fuzz_data("fuzz/tiff_fuzz/stack_of_41_pages_read_by_the_toolkit.tif")));
+  const wxFileName file(wxString::FromUTF8(fuzz_data("fuzz/tiff/stack_of_41_pages_read_by_the_toolkit.tif")));
   toolkit_page_counts = 0;
   ASSERT_EQ(dicom_utility::read_dicom_data(file, -1, 0, nullptr, nullptr, nullptr), 8 * 6);
   const long frames = reader_common::pending_frames();
@@ -86,7 +86,7 @@ TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
 // tiles: the library once sized its tables for those 62000 tiles, hundreds of
 // MB, before the frame's size was compared.
 TEST(dicom_codec_findings, a_jpeg_2000_frame_declaring_another_size_is_refused_before_it_is_read) {
-  const std::vector<unsigned char> input = file_bytes(fuzz_data("fuzz/dicom_codecs_fuzz/j2k_frame_of_62000_tiles"));
+  const std::vector<unsigned char> input = file_bytes(fuzz_data("fuzz/dicom_codecs/j2k_frame_of_62000_tiles"));
   ASSERT_GT(input.size(), 5u);
   const long before = peak_mb();
   std::vector<int32_t> values;
