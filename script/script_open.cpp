@@ -6,7 +6,6 @@
 #include "script/script.h"
 #include "script/script_text.h"
 
-
 void Script::ParseOpen(script_line &line, int number) {
   if (!body.empty()) WriteError("Open does not preceed the first body command.", number);
 
