@@ -6,6 +6,7 @@
 #include "support/document_fixture.h"
 
 #include "resources/res_catalogue.h"
+#include "volume/dicom_parse.h"
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_utility.h"
 #include "volume/image_toolkit.h"
@@ -93,6 +94,26 @@ TEST(dicom_codec_findings, a_jpeg_2000_frame_declaring_another_size_is_refused_b
   EXPECT_FALSE(dicom_decode_j2k(input.data() + 5, input.size() - 5, 16, 16, false, values));
   EXPECT_LT(peak_mb() - before, 64);
   EXPECT_TRUE(values.empty());
+}
+
+// A JPEG 2000 frame whose codestream declares an image of 32 x 524320 pixels
+// in tiles of 32 x 32 for a frame of 32 x 32: the decoding library set up its
+// 16385 tiles (160 MB, in under a second on a fast machine) before the size
+// was compared with the frame.
+TEST(dicom_codec_findings, a_jpeg_2000_image_that_is_not_the_frame_is_refused_before_the_library_reads_it) {
+  const std::vector<unsigned char> bytes = file_bytes(fuzz_data("fuzz/dicom_parse/j2k_image_taller_than_frame.dcm"));
+  const unsigned char *data = bytes.data();
+  dicom_header h;
+  ASSERT_EQ(dicom_parse(data, bytes.size(), h), dicom_parse_result::pixel_data);
+  ASSERT_EQ(h.rows, 32);
+  ASSERT_EQ(h.columns, 32);
+  std::vector<unsigned short> px16(32 * 32);
+  std::vector<unsigned char> px8(32 * 32);
+  bool eight = false;
+  const long before = peak_mb();
+  EXPECT_EQ(dicom_decode_frame(h, data, bytes.size(), 0, px16.data(), px8.data(), &eight),
+            dicom_pixel_status::unsupported_compressed);
+  EXPECT_LT(peak_mb() - before, 64);
 }
 
 } // namespace

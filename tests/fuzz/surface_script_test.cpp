@@ -1,18 +1,14 @@
-// Inputs the fuzz targets found faults with (tests/data/fuzz): script files
-// and DICOM frames. Each now gets the reader's clean refusal, at once.
+// Inputs the script fuzz target found faults with (tests/data/fuzz): each now
+// gets the parser's clean refusal, at once.
 
 #include "script/script_fixture.h"
 #include "support/file_text.h"
-#include "volume/dicom_parse.h"
-#include "volume/dicom_pixels.h"
 
-#include <sys/resource.h>
 #include <wx/ffile.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 namespace {
 
@@ -22,13 +18,6 @@ const fs::path fuzz_data = fs::path(KEL_TEST_DATA) / "fuzz";
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The peak resident memory of this process so far, in MB.
-long peak_mb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss / 1024;
 }
 
 class script_findings : public script_fixture {
@@ -71,26 +60,6 @@ TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
     EXPECT_TRUE(script->file_list.empty());
     EXPECT_EQ(res->RES_SCRIPT_RESULTS_DIR->read(nullptr), "INITIAL_STATE");
   }
-}
-
-// A JPEG 2000 frame whose codestream declares an image of 32 x 524320 pixels
-// in tiles of 32 x 32 for a frame of 32 x 32: the decoding library set up its
-// 16385 tiles (160 MB, in under a second on a fast machine) before the size
-// was compared with the frame.
-TEST(dicom_findings, a_jpeg_2000_image_that_is_not_the_frame_is_refused_before_the_library_reads_it) {
-  const std::string bytes = slurp(fuzz_data / "dicom_parse" / "j2k_image_taller_than_frame.dcm");
-  const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-  dicom_header h;
-  ASSERT_EQ(dicom_parse(data, bytes.size(), h), dicom_parse_result::pixel_data);
-  ASSERT_EQ(h.rows, 32);
-  ASSERT_EQ(h.columns, 32);
-  std::vector<unsigned short> px16(32 * 32);
-  std::vector<unsigned char> px8(32 * 32);
-  bool eight = false;
-  const long before = peak_mb();
-  EXPECT_EQ(dicom_decode_frame(h, data, bytes.size(), 0, px16.data(), px8.data(), &eight),
-            dicom_pixel_status::unsupported_compressed);
-  EXPECT_LT(peak_mb() - before, 64);
 }
 
 } // namespace
