@@ -47,7 +47,7 @@ bool folder_exists(const wxString &dir) { return dir.Find(wxUniChar(0)) == wxNOT
 
 std::vector<wxString> list_matching_files(const wxString &dir, const wxString &pattern) {
   std::vector<wxString> out;
-  if (dir.Find(wxUniChar(0)) == wxNOT_FOUND) walk(dir, pattern, 0, out);
+  if (folder_exists(dir)) walk(dir, pattern, 0, out);
   return out;
 }
 
