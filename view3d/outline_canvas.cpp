@@ -37,19 +37,20 @@ outline_canvas::outline_canvas(wxWindow *parent, int id, const wxPoint &pos, con
 
 outline_canvas::~outline_canvas() {
   // The programs, atlas, textures and buffers belong to the context: freed with it
-  // current, or left to the end of the process when it cannot be made current.
+  // current, or gone with the context when it cannot be made current.
   if (context && !need_init_gl && IsShownOnScreen() && SetCurrent(*context)) {
-    delete fonts;
-    delete shaders;
     glDeleteTextures(1, &frame_texture);
     glDeleteTextures(outline_reslice_planes, plane_texture);
     glDeleteBuffers(outline_surface_slots, surface_vbos);
     glDeleteBuffers(outline_surface_slots, surface_ibos);
     for (GLuint *b : {&curve_vbo, &contour_vbo, &outline_vbo})
       glDeleteBuffers(1, b);
-  } else if (need_init_gl) {
-    delete shaders; // nothing was installed
+  } else {
+    if (fonts) fonts->forget();
+    shaders->forget();
   }
+  delete fonts;
+  delete shaders;
   delete context;
 }
 

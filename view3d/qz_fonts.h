@@ -20,6 +20,12 @@ public:
   qz_fonts(const qz_fonts &) = delete;
   qz_fonts &operator=(const qz_fonts &) = delete;
 
+  // Drops the atlas's name without a GL call, for a context destroyed with it.
+  void forget() {
+    font = -1;
+    texture = 0;
+  }
+
   void antialias(bool on) { antialiased = on; }
   int size() const;
   int length(const wxString &text) const;

@@ -5,6 +5,9 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
+#include <iterator>
+
 shader::shader() {
   const wxString dir = res ? res->RES_EXEC_DIR->read(nullptr) : wxString(".");
   for (int k = 0; k < shader_slot_count; ++k) {
@@ -89,6 +92,14 @@ void shader::remove() {
   if (current != -1) stop();
   for (int k = 0; k < shader_slot_count; ++k)
     if (installed >> k & 1) delete_program(k);
+}
+
+void shader::forget() {
+  installed = 0;
+  current = -1;
+  std::fill(std::begin(program_id), std::end(program_id), 0);
+  std::fill(std::begin(vertex_id), std::end(vertex_id), 0);
+  std::fill(std::begin(fragment_id), std::end(fragment_id), 0);
 }
 
 void shader::remove_program(int slot) {

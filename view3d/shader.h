@@ -29,6 +29,9 @@ public:
   bool compile_shader(int slot, bool vertex);
   void remove();
   void remove_program(int slot);
+  // Drops every name without a GL call, for a context that is destroyed with them
+  // (a canvas closed while hidden cannot make its context current).
+  void forget();
 
   // Makes the slot's program current (binding it only when another was) and sets its
   // uniforms from `list`, its samplers and its attributes; `count` is the number of

@@ -28,11 +28,14 @@ canvas_frame::canvas_frame(wxWindow *parent, int id, const wxPoint &pos, const w
 }
 
 canvas_frame::~canvas_frame() {
-  // The programs and the atlas belong to the context: free them with it current.
-  if (gl_context && IsShownOnScreen() && SetCurrent(*gl_context)) {
-    delete fonts;
-    delete shaders;
+  // The programs and the atlas belong to the context: free them with it current, or
+  // let them go with the context when it cannot be made current.
+  if (!(gl_context && IsShownOnScreen() && SetCurrent(*gl_context))) {
+    if (fonts) fonts->forget();
+    shaders->forget();
   }
+  delete fonts;
+  delete shaders;
   delete gl_context;
 }
 
