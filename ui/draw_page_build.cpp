@@ -286,11 +286,12 @@ bool MainFrame::UpdateDrawObjectList(long count) {
   draw->panel->Freeze();
   const long n = std::clamp(count, 0L, 200L);
   if (n < (long)draw->rows.size()) {
-    // Rows go all at once, never one by one.
-    draw->rows_sizer->Clear(true);
+    // Rows go all at once, never one by one. Their ids are read before the sizer
+    // destroys the controls.
     for (draw_object_row &row : draw->rows)
       for (int id : {row.material->GetId(), row.name->GetId(), row.opacity->GetId(), row.cap->GetId()})
         draw->controls.erase(id);
+    draw->rows_sizer->Clear(true);
     draw->rows.clear();
   }
   const contour_object *records = res->RES_OBJECT->read(nullptr);
