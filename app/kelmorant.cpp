@@ -181,7 +181,10 @@ void MainWindow::close_after_script() {
   exit_status = main_win->script_batch_ok ? 0 : 1;
   // Nothing may wait for the user on the way out: whatever is logged from
   // here goes to standard error.
-  wxLog::SetActiveTarget(new wxLogStderr);
+  if (!exit_log) {
+    exit_log = std::make_unique<wxLogStderr>();
+    log_before_exit = wxLog::SetActiveTarget(exit_log.get());
+  }
   main_win->closing_after_script = true;
   wxCloseEvent close;
   close.SetCanVeto(true);
@@ -217,6 +220,7 @@ void MainWindow::version_reminder(const wxDateTime &start) {
 }
 
 int MainWindow::OnExit() {
+  if (exit_log && wxLog::GetActiveTarget() == exit_log.get()) wxLog::SetActiveTarget(log_before_exit);
   delete_globals();
   return 0;
 }

@@ -6,6 +6,9 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
+#include <wx/log.h>
+
+#include <memory>
 
 class MainFrame;
 class wxLocale;
@@ -51,6 +54,10 @@ public:
 private:
   // Ends a command-line script run: closes the main window without questions.
   void close_after_script();
+  // Standard error as the log target on the way out of a script run, and the
+  // target it stands in for, given back at exit (the toolkit deletes that one).
+  std::unique_ptr<wxLog> exit_log;
+  wxLog *log_before_exit = nullptr;
   void handle_command_line(const wxArrayString &args);
 };
 
