@@ -4,6 +4,7 @@
 
 #include "scene_fixture.h"
 
+#include "core/objects.h"
 #include "resources/res_objects.h"
 #include "surface/fit_model.h"
 #include "view3d/shader.h"
@@ -210,6 +211,7 @@ TEST_F(surfaces_test, a_loaded_implant_model_shows_red_as_the_model_surface) {
   res->RES_DISPLAY_COG->write(false);
   res->RES_SEE_OUTLINES->write(0L);
   const screenshot_pixels before = canvas->window_pixels();
+  slots.insert(user_objects); // the model's surface, freed with the others
   ASSERT_EQ(res->RES_FIT_MODEL->value->parse_ply_and_ssm_files(KEL_TEST_DATA "/shape_model/implant_two.ply"), 0)
       << log.dump();
   const screenshot_pixels p = canvas->window_pixels();
