@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -146,20 +149,32 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
   fs::remove(dir / "dq_debug.txt");
   // "-s" keeps the program running, and "run.Txt" is no script: both are still
-  // running when they are ended, and only the first wrote an output.
+  // running after the first has written its output, and only the first wrote one.
   const fs::path kept = dir / "kept", mixed = dir / "mixed";
   fs::create_directories(kept);
   fs::create_directories(mixed);
   std::ofstream(kept / "run.txt") << text;
   std::ofstream(mixed / "run.Txt") << text;
+  // In the background: the pid in "pid" at once, the status in "rc" once it ends.
   const auto launch = [](const fs::path &d, const std::string &args) {
-    return "(timeout 12 " + program + " dir=" + d.string() + " " + args + " 2>/dev/null >/dev/null; echo $? >" +
-           (d / "rc").string() + ") &";
+    return "(timeout 600 " + program + " dir=" + d.string() + " " + args + " >/dev/null 2>&1 & echo $! >" +
+           (d / "pid").string() + "; wait $!; echo $? >" + (d / "rc").string() + ") >/dev/null 2>&1 &";
   };
-  shell(launch(kept, "-s " + (kept / "run.txt").string()) + launch(mixed, (mixed / "run.Txt").string()) + " wait");
-  EXPECT_EQ(slurp(kept / "rc"), "124\n");
-  EXPECT_EQ(slurp(mixed / "rc"), "124\n");
-  EXPECT_NE(slurp(kept / "dq_debug.txt").find("Successfully completed script."), std::string::npos);
+  shell(launch(kept, "-s " + (kept / "run.txt").string()) + launch(mixed, (mixed / "run.Txt").string()));
+  // Polled rather than timed: a sanitizer build starts many times slower.
+  const auto wait_for = [](const std::function<bool()> &ready) {
+    for (int i = 0; i < 2400 && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ready();
+  };
+  EXPECT_TRUE(wait_for(
+      [&] { return slurp(kept / "dq_debug.txt").find("Successfully completed script.") != std::string::npos; }));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_FALSE(fs::exists(kept / "rc"));
+  EXPECT_FALSE(fs::exists(mixed / "rc"));
+  EXPECT_TRUE(wait_for([&] { return fs::exists(kept / "pid") && fs::exists(mixed / "pid"); }));
+  shell("kill $(cat " + (kept / "pid").string() + ") $(cat " + (mixed / "pid").string() + ")");
+  EXPECT_TRUE(wait_for([&] { return fs::exists(kept / "rc") && fs::exists(mixed / "rc"); }));
   EXPECT_FALSE(fs::exists(mixed / "dq_debug.txt") || fs::exists(mixed / "dq_debug.Txt"));
 }
 
