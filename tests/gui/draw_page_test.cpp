@@ -193,7 +193,9 @@ TEST_F(draw_page_window, every_control_is_there_with_its_kind_label_range_and_st
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->GetMin(), r.lo);
       // The toolkit widens the contour slider's empty range 1 to 1 by one.
-      if (r.id != ID_OBJECT_SLIDER) EXPECT_EQ(s->GetMax(), r.hi);
+      if (r.id != ID_OBJECT_SLIDER) {
+        EXPECT_EQ(s->GetMax(), r.hi);
+      }
       EXPECT_EQ(s->GetValue(), r.value);
       break;
     }

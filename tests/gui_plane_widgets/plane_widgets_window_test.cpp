@@ -138,9 +138,10 @@ TEST_F(plane_widgets_window, the_grids_draw_grey_lines_where_the_line_function_p
     for (int x = 0; x < c.width; ++x)
       EXPECT_TRUE(near(at(rgb, c.width, x, y), is_line[x] ? line_grey : background))
           << c.widget->GetName() << " column " << x << " " << at(rgb, c.width, x, y).GetAsString();
-    if (c.rows)
+    if (c.rows) {
       for (double r : grid_line_positions(c.state->offset_y))
         EXPECT_TRUE(near(at(rgb, c.width, 3, pixel_of(r, c.height)), line_grey)) << "row at " << r;
+    }
   }
 }
 

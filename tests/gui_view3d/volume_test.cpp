@@ -157,7 +157,9 @@ TEST_F(volume_test, nothing_is_drawn_without_usable_data) {
     const screenshot_pixels p = canvas->window_pixels();
     const std::vector<bool> d = drawn(p, none);
     EXPECT_EQ(std::count(d.begin(), d.end(), true), 0) << r.what;
-    if (r.level) EXPECT_EQ(volume_state().volume_texture, 0u) << r.what;
+    if (r.level) {
+      EXPECT_EQ(volume_state().volume_texture, 0u) << r.what;
+    }
   }
   // A reset with no textures deletes nothing: a texture of someone else's survives.
   canvas->SetCurrent(*canvas->context);

@@ -122,7 +122,7 @@ TEST_F(thickness_page, surface_averages_are_numpys_error_weighted_means) {
     args += " '" + join(*v) + ";" + join(*e) + "'";
   int status = 0;
   const std::string out = command_output(
-      "/usr/bin/python3 " KEL_SOURCE_DIR "/tests/data/make/thickness_averages.py" + args + " '??'", &status);
+      "/usr/bin/python3 " KEL_SOURCE_DIR "/tests/data/make/thickness_averages.py" + args + " '?\?'", &status);
   ASSERT_EQ(status, 0) << out;
   std::istringstream lines(out);
   EXPECT_EQ(line(0), "Averages for Left femur:");
