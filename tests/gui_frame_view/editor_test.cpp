@@ -11,6 +11,8 @@
 
 #include <wx/uiaction.h>
 
+#include <memory>
+
 namespace {
 
 // Pixels of a window read-back (bottom row first) close to a colour, in the band of
@@ -144,19 +146,28 @@ TEST_F(shell_fixture, the_draw_tool_of_the_toolbar_draws_with_the_system_pointer
   // Corners of a square in the middle of the shown image, in screen pixels.
   const image_to_window map = view->window_mapping();
   const wxSize client = view->GetClientSize();
-  auto screen = [&](vertex2d p) {
-    return view->ClientToScreen(wxPoint((int)map.x(p.x), client.y - 1 - (int)map.y(p.y)));
-  };
+  auto client_point = [&](vertex2d p) { return wxPoint((int)map.x(p.x), client.y - 1 - (int)map.y(p.y)); };
+  // Each step waits until the view has had its motion: on a loaded machine the
+  // toolkit would otherwise merge queued motions and cut the corners.
+  auto seen = std::make_shared<wxPoint>(-1, -1);
+  view->Bind(wxEVT_MOTION, [seen](wxMouseEvent &e) {
+    *seen = e.GetPosition();
+    e.Skip();
+  });
   wxUIActionSimulator sim;
+  auto step = [&](vertex2d p) {
+    const wxPoint to = client_point(p);
+    move_system_pointer(sim, view->ClientToScreen(to));
+    for (int waited = 0; waited < 400 && *seen != to; ++waited)
+      settle(1);
+  };
   const std::vector<vertex2d> corners{{60, 40}, {140, 40}, {140, 110}, {60, 110}, {60, 42}};
-  move_system_pointer(sim, screen(corners[0]), 5);
+  step(corners[0]);
   sim.MouseDown();
   settle(5);
   for (size_t i = 1; i < corners.size(); ++i)
-    for (int k = 1; k <= 8; ++k) {
-      const vertex2d at = corners[i - 1] + (corners[i] - corners[i - 1]) * (k / 8.0);
-      move_system_pointer(sim, screen(at));
-    }
+    for (int k = 1; k <= 8; ++k)
+      step(corners[i - 1] + (corners[i] - corners[i - 1]) * (k / 8.0));
   sim.MouseUp();
   settle();
 
