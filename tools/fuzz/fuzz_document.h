@@ -109,11 +109,5 @@ inline void fuzz_place_frames_file(const uint8_t *data, size_t n) {
     close(m);
     if (fd < 0) return;
   }
-  if (ftruncate(fd, 0) != 0) return;
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t w = pwrite(fd, data + done, n - done, off_t(done));
-    if (w <= 0) return;
-    done += size_t(w);
-  }
+  if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0) fuzz_write_all(fd, data, n);
 }

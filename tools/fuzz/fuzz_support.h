@@ -8,11 +8,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wx/log.h>
+
+// Writes all n bytes to fd at its offset; false when a write fails.
+inline bool fuzz_write_all(int fd, const uint8_t *data, size_t n) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = write(fd, data + done, n - done);
+    if (w <= 0) return false;
+    done += size_t(w);
+  }
+  return true;
+}
 
 // The input as a real file in memory: its FILE* knows how many bytes are left,
 // so the readers' count checks run as they do on disk, and its path opens it
@@ -22,15 +33,10 @@ public:
   memory_file(const uint8_t *data, size_t n, const char *name = "fuzz") {
     fd_ = memfd_create(name, 0);
     if (fd_ < 0) return;
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t w = write(fd_, data + done, n - done);
-      if (w <= 0) {
-        close(fd_);
-        fd_ = -1;
-        return;
-      }
-      done += size_t(w);
+    if (!fuzz_write_all(fd_, data, n)) {
+      close(fd_);
+      fd_ = -1;
+      return;
     }
     lseek(fd_, 0, SEEK_SET);
     path_ = "/proc/self/fd/" + std::to_string(fd_);
@@ -83,6 +89,14 @@ inline const std::string &fuzz_link_folder() {
     return remove;
   }();
   return folder;
+}
+
+// Writes path with the n bytes, replacing what it held. A target that cannot
+// write its own files cannot run: it stops.
+inline void fuzz_write_file(const std::string &path, const uint8_t *data, size_t n) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || !fuzz_write_all(fd, data, n)) abort();
+  close(fd);
 }
 
 // Points folder/name at the memory file; returns the link's path.

@@ -4,20 +4,16 @@
 // length, the header follows, the rest is the data file.
 #include "tools/fuzz/volume_load_fuzz.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_document_globals();
-  if (size < 2) return 0;
   memory_folder &dir = memory_folder::get();
   dir.clear({"v.mhd", "d.raw"});
-  const size_t header = std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, size - 2);
-  dir.put("v.mhd", data + 2, header);
-  dir.put("d.raw", data + 2 + header, size - 2 - header);
-  const volume_readers readers = {&one_reader::no_qct,    &dicom_utility::read_mhd_data, &one_reader::no_volume,
-                                  &one_reader::no_volume, &one_reader::no_image,         &one_reader::no_dicom};
+  if (!dir.put_header_and_data("v.mhd", "d.raw", data, size)) return 0;
+  volume_readers readers = declining_readers();
+  readers.mhd = &dicom_utility::read_mhd_data;
   volume_fuzz_load(readers, dir.file("v.mhd"));
   return 0;
 }

@@ -9,7 +9,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -56,17 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     path = dir.file("v.nii.gz");
     break;
   }
-  default: {
-    if (n < 2) return 0;
-    const size_t header = std::min<size_t>(size_t(rest[0]) | size_t(rest[1]) << 8, n - 2);
-    dir.put("v.hdr", rest + 2, header);
-    dir.put("v.img", rest + 2 + header, n - 2 - header);
+  default:
+    if (!dir.put_header_and_data("v.hdr", "v.img", rest, n)) return 0;
     path = dir.file("v.hdr");
     break;
   }
-  }
-  const volume_readers readers = {&one_reader::no_qct,           &one_reader::no_volume, &one_reader::no_volume,
-                                  &dicom_utility::read_hdr_data, &one_reader::no_image,  &one_reader::no_dicom};
+  volume_readers readers = declining_readers();
+  readers.hdr = &dicom_utility::read_hdr_data;
   volume_fuzz_load(readers, path);
   return 0;
 }

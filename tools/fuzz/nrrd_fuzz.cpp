@@ -5,7 +5,6 @@
 // length, the header follows, the rest is the data file.
 #include "tools/fuzz/volume_load_fuzz.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,14 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     dir.put("v.nrrd", rest, n);
     path = dir.file("v.nrrd");
   } else {
-    if (n < 2) return 0;
-    const size_t header = std::min<size_t>(size_t(rest[0]) | size_t(rest[1]) << 8, n - 2);
-    dir.put("v.nhdr", rest + 2, header);
-    dir.put("d.raw", rest + 2 + header, n - 2 - header);
+    if (!dir.put_header_and_data("v.nhdr", "d.raw", rest, n)) return 0;
     path = dir.file("v.nhdr");
   }
-  const volume_readers readers = {&one_reader::no_qct,    &one_reader::no_volume, &dicom_utility::read_nrrd_data,
-                                  &one_reader::no_volume, &one_reader::no_image,  &one_reader::no_dicom};
+  volume_readers readers = declining_readers();
+  readers.nrrd = &dicom_utility::read_nrrd_data;
   volume_fuzz_load(readers, path);
   return 0;
 }

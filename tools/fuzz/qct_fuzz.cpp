@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_document_globals();
   memory_file in(data, size, "qct");
   if (!in.ok()) return 0;
-  const volume_readers readers = {&dicom_utility::read_qct_data, &one_reader::no_volume, &one_reader::no_volume,
-                                  &one_reader::no_volume,        &one_reader::no_image,  &one_reader::no_dicom};
+  volume_readers readers = declining_readers();
+  readers.qct = &dicom_utility::read_qct_data;
   volume_fuzz_load(readers, in.path());
   return 0;
 }

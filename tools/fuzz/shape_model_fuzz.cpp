@@ -61,10 +61,7 @@ void read_mesh(FILE *f, bool model) {
 std::string model_path;
 
 void load_model(const uint8_t *data, size_t n) {
-  FILE *f = std::fopen(model_path.c_str(), "wb");
-  if (!f) abort();
-  if (n && std::fwrite(data, 1, n, f) != n) abort();
-  std::fclose(f);
+  fuzz_write_file(model_path, data, n);
   res->RES_FIT_MODEL->read(nullptr)->parse_ply_and_ssm_files(model_path);
 }
 

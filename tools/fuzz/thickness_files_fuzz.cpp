@@ -48,13 +48,6 @@ const std::vector<std::string> &suffixes() {
 
 std::string path_of(const std::string &suffix) { return folder + "/knee" + suffix + ".bin"; }
 
-void write_file(const std::string &path, const uint8_t *data, size_t n) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) abort();
-  if (n && std::fwrite(data, 1, n, f) != n) abort();
-  std::fclose(f);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -81,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string &suffix = suffixes()[data[at] % suffixes().size()];
     const size_t n = std::min<size_t>(size_t(data[at + 1]) | size_t(data[at + 2]) << 8, size - at - 3);
     written.push_back(path_of(suffix));
-    write_file(written.back(), data + at + 3, n);
+    fuzz_write_file(written.back(), data + at + 3, n);
     at += 3 + n;
   }
 

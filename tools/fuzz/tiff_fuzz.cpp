@@ -3,7 +3,7 @@
 // one TIFF file held in memory, read as a load reads it: the header read, the
 // classification of a directory scan, then every frame the header announced,
 // through the reader protocol with only the image reader offered the file.
-#include "tools/fuzz/fuzz_document.h"
+#include "tools/fuzz/volume_load_fuzz.h"
 #include "volume/reader_common.h"
 
 #include <cstddef>
@@ -12,12 +12,11 @@
 
 namespace {
 
-long decline_qct(wxFileName, long, long, unsigned short *, float *) { return 0; }
-long decline(wxFileName, long, long, unsigned short *, unsigned char *, float *) { return 0; }
-long decline_dicom(wxFileName, long, long, unsigned short *, unsigned char *, float *, bool) { return 0; }
-
-const volume_readers image_only = {&decline_qct,  &decline, &decline, &decline, &dicom_utility::read_image_data,
-                                   &decline_dicom};
+const volume_readers image_only = [] {
+  volume_readers r = declining_readers();
+  r.image = &dicom_utility::read_image_data;
+  return r;
+}();
 
 } // namespace
 
@@ -29,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const wxFileName file(in.path());
 
   dicom_utility::read_with(image_only, file, -2, 0, nullptr, nullptr, nullptr);
-  dir_info.clear();
   reset_volume_statics();
 
   base_res_t::set_postpone_writes(true);

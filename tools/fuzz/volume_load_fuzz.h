@@ -14,9 +14,8 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -32,15 +31,16 @@ struct memory_folder {
   }
   std::string file(const char *name) const { return fuzz_link_folder() + "/" + name; }
   // Writes name with n bytes of data (replacing what it held).
-  void put(const char *name, const uint8_t *data, size_t n) {
-    const int fd = ::open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) abort();
-    for (size_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, data + done, n - done);
-      if (w <= 0) abort();
-      done += size_t(w);
-    }
-    ::close(fd);
+  void put(const char *name, const uint8_t *data, size_t n) { fuzz_write_file(file(name), data, n); }
+  // A header and its data file from one input: two bytes (little-endian) give
+  // the header's length, the header follows, the rest is the data file. False
+  // for an input too short to hold the length.
+  bool put_header_and_data(const char *header, const char *data_file, const uint8_t *data, size_t n) {
+    if (n < 2) return false;
+    const size_t length = std::min<size_t>(size_t(data[0]) | size_t(data[1]) << 8, n - 2);
+    put(header, data + 2, length);
+    put(data_file, data + 2 + length, n - 2 - length);
+    return true;
   }
   // Removes every file an input may have left, so each input starts alone.
   void clear(std::initializer_list<const char *> names) {
@@ -56,15 +56,19 @@ inline void volume_fuzz_reset() {
   reset_volume_statics();
 }
 
-// The readers table with only one format reader; the others decline.
-struct one_reader {
-  static long no_qct(wxFileName, long, long, unsigned short *, float *) { return 0; }
-  static long no_volume(wxFileName, long, long, unsigned short *, unsigned char *, float *) { return 0; }
-  static long no_image(wxFileName, wxFileName, long, long, long, unsigned short *, unsigned char *, float *) {
-    return 0;
-  }
-  static long no_dicom(wxFileName, long, long, unsigned short *, unsigned char *, float *, bool) { return 0; }
-};
+// A readers table in which every format declines; a target sets the one
+// reader it offers the file.
+inline volume_readers declining_readers() {
+  struct no {
+    static long qct(wxFileName, long, long, unsigned short *, float *) { return 0; }
+    static long volume(wxFileName, long, long, unsigned short *, unsigned char *, float *) { return 0; }
+    static long image(wxFileName, wxFileName, long, long, long, unsigned short *, unsigned char *, float *) {
+      return 0;
+    }
+    static long dicom(wxFileName, long, long, unsigned short *, unsigned char *, float *, bool) { return 0; }
+  };
+  return {&no::qct, &no::volume, &no::volume, &no::volume, &no::image, &no::dicom};
+}
 
 // Frames a load reads in order before it jumps to the last one: a file of
 // thousands of one-pixel slices repeats the same steps thousands of times.
