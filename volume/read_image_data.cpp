@@ -151,8 +151,21 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
   return tiff_outcome::read;
 }
 
-bool read_toolkit(const wxString &path, long frame, long index, long pages, unsigned char *pixels8, image_found *f,
-                  bool *refused) {
+// The toolkit sizes its buffers from a page's declared size before it reads a
+// pixel, and a few compressed bytes can declare gigapixels. A TIFF page it is
+// about to get must be the frame's size for a frame read, and within the caps
+// for a header read; libtiff tells its size without decoding it. False when
+// the file has no such page; refused set when the page's size is refused.
+bool check_tiff_page(tiff_stack &tiff, int page, bool frame_read, bool *refused) {
+  if (!tiff.go_to(page)) return false; // no such page: the toolkit could not read it either
+  const tiff_page p = tiff.describe();
+  *refused = frame_read ? !size_matches((long)p.width, (long)p.height) : !volume_limits::sizes_ok(p.width, p.height, 1);
+  return true;
+}
+
+// tiff: the file open in libtiff when it is a TIFF, otherwise null.
+bool read_toolkit(const wxString &path, long frame, long index, long pages, unsigned char *pixels8, tiff_stack *tiff,
+                  image_found *f, bool *refused) {
   dicom_t &d = dicom_utility::dicom;
   install_image_handlers();
   int page = 0;
@@ -169,6 +182,10 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
     }
   } else {
     page = f->multi ? (int)std::min<long>(index, INT32_MAX) : 0;
+  }
+  if (tiff) {
+    if (!check_tiff_page(*tiff, page, pixels8 && frame >= 0, refused)) return false;
+    if (*refused) return true;
   }
   grey_image image;
   if (!toolkit_load_grey(path, page, &image)) return false;
@@ -211,8 +228,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
   if (tiff_opened) {
     outcome = read_tiff(path, frame, index, pages, pixels16, pixels8, pose, &f);
-    if (outcome != tiff_outcome::read) tiff_state.close();
-    if (outcome == tiff_outcome::refused) return -1;
+    if (outcome == tiff_outcome::refused) {
+      tiff_state.close();
+      return -1;
+    }
   }
   if (outcome == tiff_outcome::declined) {
     // A TIFF libtiff opened keeps the pixel size of its resolution tags.
@@ -223,7 +242,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
       f.ysize = ysize;
     }
     bool refused = false;
-    if (!read_toolkit(path, frame, index, pages, pixels8, &f, &refused)) return 0;
+    const bool read =
+        read_toolkit(path, frame, index, pages, pixels8, tiff_opened ? &tiff_state : nullptr, &f, &refused);
+    tiff_state.close();
+    if (!read) return 0;
     if (refused) return -1;
   }
 

@@ -82,6 +82,31 @@ TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
   EXPECT_EQ(toolkit_page_counts, 1);
 }
 
+// Colour TIFF pages go to the toolkit, which sizes its buffers from a page's
+// declared size before it decodes a byte: a few deflated bytes declaring
+// 16392 x 63493 pixels once made it ask for 4 GB. Such a page is refused by
+// its size alone: at the header read when it is past the caps, and at a frame
+// read when it is not the frame's size. The pages beside it still read.
+TEST_F(tiff_findings, colour_pages_are_refused_by_their_declared_size_before_the_toolkit_sizes_a_buffer) {
+  const long before = peak_mb();
+  const wxFileName beyond(wxString::FromUTF8(fuzz_data("fuzz/tiff/colour_page_beyond_the_caps.tif")));
+  EXPECT_EQ(dicom_utility::read_image_data(beyond, beyond, -1, 0, 1, nullptr, nullptr, nullptr), -1);
+  base_res_t::cancel_all_pending_changes();
+
+  dicom_utility::clear_dicom();
+  const wxFileName other(wxString::FromUTF8(fuzz_data("fuzz/tiff/colour_page_of_another_size.tif")));
+  ASSERT_EQ(dicom_utility::read_dicom_data(other, -1, 0, nullptr, nullptr, nullptr), 8 * 6);
+  ASSERT_EQ(reader_common::pending_frames(), 2);
+  std::vector<unsigned short> pixels16(8 * 6);
+  std::vector<unsigned char> pixels8(8 * 6);
+  float pose[6];
+  ASSERT_EQ(dicom_utility::read_dicom_data(other, 0, 0, pixels16.data(), pixels8.data(), pose), 8 * 6);
+  // The first page's bytes count up from 0: pixel i averages 3i, 3i + 1 and 3i + 2.
+  EXPECT_EQ(pixels8[5], 16);
+  EXPECT_EQ(dicom_utility::read_image_data(other, other, 1, 1, 1, pixels16.data(), pixels8.data(), pose), -1);
+  EXPECT_LT(peak_mb() - before, 64);
+}
+
 // A 16 x 16 frame's codestream (behind the fuzz target's 5 bytes naming the
 // frame) whose image size segment declares 252 x 63247 pixels in 16 x 16
 // tiles: the library once sized its tables for those 62000 tiles, hundreds of

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Writes the smallest volume files that once made the readers misbehave, each
-made from a committed fixture by changing only the fields at fault.
+made from a committed fixture by changing only the fields at fault, or, for
+TIFF, written tag by tag.
 Run: /usr/bin/python3 make_fuzz_volume.py"""
 import gzip
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, '..')
@@ -48,6 +50,47 @@ def qct():
     write('qct', 'slice_larger_than_file.qct', bytes(data))
 
 
+def tiff_rgb(pages):
+    """A little-endian TIFF of deflated 8-bit RGB pages, one strip each; pages
+    holds (width, height, pixel bytes) with the bytes as few as one likes."""
+    out = bytearray(b'II*\x00\x00\x00\x00\x00')
+    previous = 4  # where the offset of the next directory goes
+    for width, height, pixels in pages:
+        strip = zlib.compress(pixels)
+        strip_at = len(out)
+        out += strip
+        if len(out) % 2:
+            out += b'\x00'
+        bits_at = len(out)
+        out += struct.pack('<HHH', 8, 8, 8)
+        entries = [(256, 4, width), (257, 4, height), (258, 3, None), (259, 3, 8), (262, 3, 2),
+                   (273, 4, strip_at), (277, 3, 3), (278, 4, height), (279, 4, len(strip)), (284, 3, 1)]
+        ifd = len(out)
+        struct.pack_into('<I', out, previous, ifd)
+        out += struct.pack('<H', len(entries))
+        for tag, kind, value in entries:
+            if tag == 258:
+                out += struct.pack('<HHII', tag, kind, 3, bits_at)
+            elif kind == 3:
+                out += struct.pack('<HHIHH', tag, kind, 1, value, 0)
+            else:
+                out += struct.pack('<HHII', tag, kind, 1, value)
+        previous = len(out)
+        out += b'\x00\x00\x00\x00'
+    return bytes(out)
+
+
+def tiff():
+    # Colour pages go to the toolkit, which sizes its buffers from the declared
+    # size before it decodes a byte.
+    small = (8, 6, bytes(range(8 * 6 * 3)))
+    # One page declaring 16392 x 16392 pixels, past the 2^28-pixel frame cap.
+    write('tiff', 'colour_page_beyond_the_caps.tif', tiff_rgb([(16392, 16392, bytes(3))]))
+    # An 8 x 6 page, then one declaring 8000 x 8000 that cannot be its frame.
+    write('tiff', 'colour_page_of_another_size.tif', tiff_rgb([small, (8000, 8000, bytes(3))]))
+
+
 nifti()
 nrrd()
 qct()
+tiff()
