@@ -20,18 +20,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class script_findings : public script_fixture {
-protected:
-  void SetUp() override {
-    script_fixture::SetUp();
-    dir = fresh_test_dir("kel_fuzz_script");
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    script_fixture::TearDown();
-  }
-  fs::path dir;
-};
+class script_findings : public script_fixture {};
 
 // A folder name with a NUL character in it: the system reads such a name only
 // up to the NUL, so it named the folder before it, and the listing took every

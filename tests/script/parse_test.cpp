@@ -12,20 +12,10 @@ namespace {
 
 class script_parse : public script_fixture {
 protected:
-  void SetUp() override {
-    script_fixture::SetUp();
-    dir = fresh_test_dir("kel_script_parse");
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    script_fixture::TearDown();
-  }
   void touch(const fs::path &p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "x";
   }
-  wxString at(const std::string &rel) const { return wxString((dir / rel).string()); }
-  fs::path dir;
 };
 
 TEST_F(script_parse, a_whole_script) {

@@ -14,17 +14,10 @@ class script_results : public script_fixture {
 protected:
   void SetUp() override {
     script_fixture::SetUp();
-    dir = fresh_test_dir("kel_script_results");
     fs::create_directories(dir / "out");
     fs::create_directories(dir / "trial" / "knee");
     std::ofstream(dir / "trial" / "knee" / "scan1.dq") << "x";
   }
-  void TearDown() override {
-    fs::remove_all(dir);
-    script_fixture::TearDown();
-  }
-  wxString at(const std::string &rel) const { return wxString((dir / rel).string()); }
-  fs::path dir;
 };
 
 TEST_F(script_results, lines_appended_per_write_and_per_run) {

@@ -15,15 +15,10 @@ class script_run : public script_fixture {
 protected:
   void SetUp() override {
     script_fixture::SetUp();
-    dir = fresh_test_dir("kel_script_run");
     for (const char *name : {"f1.dq", "f2.dq", "f3.dq"}) {
       std::ofstream(dir / name) << "x";
       files.push_back(wxString((dir / name).string()));
     }
-  }
-  void TearDown() override {
-    fs::remove_all(dir);
-    script_fixture::TearDown();
   }
   wxString open_line() const { return "open " + wxString(dir.string()) + "\n"; }
   int calls_of(const wxString &label) const {
@@ -32,7 +27,6 @@ protected:
       n += c.label == label;
     return n;
   }
-  fs::path dir;
   std::vector<wxString> files;
 };
 

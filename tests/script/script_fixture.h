@@ -9,6 +9,7 @@
 #include "support/file_text.h"
 #include "support/store_fixture.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -83,17 +84,24 @@ struct fake_progress : script_progress {
   void end() override { ++ended; }
 };
 
+// Each test also gets an empty folder of its own, removed after it: scripts
+// name the folders and files they work on.
 class script_fixture : public catalogue_fixture {
 protected:
   void SetUp() override {
     catalogue_fixture::SetUp();
+    dir = fresh_test_dir("kel_script");
     script =
         std::make_unique<Script>([this] { return text; }, [this](const wxString &s) { printed += s; }, host, progress);
   }
   void TearDown() override {
     script.reset();
+    std::filesystem::remove_all(dir);
     catalogue_fixture::TearDown();
   }
+
+  // A path inside the test's folder.
+  wxString at(const std::string &rel) const { return wxString((dir / rel).string()); }
 
   // The output so far, one entry a line.
   std::vector<wxString> lines() const {
@@ -129,6 +137,7 @@ protected:
     return script->Run();
   }
 
+  std::filesystem::path dir;
   wxString text, printed;
   fake_host host;
   fake_progress progress;
