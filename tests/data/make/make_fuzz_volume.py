@@ -8,6 +8,8 @@ import os
 import struct
 import zlib
 
+from tiff_layout import tiff_bytes
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, '..')
 OUT = os.path.join(DATA, 'fuzz')
@@ -51,33 +53,22 @@ def qct():
 
 
 def tiff_rgb(pages):
-    """A little-endian TIFF of deflated 8-bit RGB pages, one strip each; pages
-    holds (width, height, pixel bytes) with the bytes as few as one likes."""
-    out = bytearray(b'II*\x00\x00\x00\x00\x00')
-    previous = 4  # where the offset of the next directory goes
-    for width, height, pixels in pages:
-        strip = zlib.compress(pixels)
-        strip_at = len(out)
-        out += strip
-        if len(out) % 2:
-            out += b'\x00'
-        bits_at = len(out)
-        out += struct.pack('<HHH', 8, 8, 8)
-        entries = [(256, 4, width), (257, 4, height), (258, 3, None), (259, 3, 8), (262, 3, 2),
-                   (273, 4, strip_at), (277, 3, 3), (278, 4, height), (279, 4, len(strip)), (284, 3, 1)]
-        ifd = len(out)
-        struct.pack_into('<I', out, previous, ifd)
-        out += struct.pack('<H', len(entries))
-        for tag, kind, value in entries:
-            if tag == 258:
-                out += struct.pack('<HHII', tag, kind, 3, bits_at)
-            elif kind == 3:
-                out += struct.pack('<HHIHH', tag, kind, 1, value, 0)
-            else:
-                out += struct.pack('<HHII', tag, kind, 1, value)
-        previous = len(out)
-        out += b'\x00\x00\x00\x00'
-    return bytes(out)
+    """A TIFF of deflated 8-bit RGB pages, one strip each; pages holds
+    (width, height, pixel bytes) with the bytes as few as one likes."""
+    def layout(width, height, pixels):
+        def put(out):
+            strip = zlib.compress(pixels)
+            strip_at = len(out)
+            out += strip
+            if len(out) % 2:
+                out += b'\x00'
+            bits_at = len(out)
+            out += struct.pack('<HHH', 8, 8, 8)
+            return [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 3, bits_at), (259, 3, 1, 8), (262, 3, 1, 2),
+                    (273, 4, 1, strip_at), (277, 3, 1, 3), (278, 4, 1, height), (279, 4, 1, len(strip)),
+                    (284, 3, 1, 1)]
+        return put
+    return tiff_bytes([layout(*page) for page in pages])
 
 
 def tiff():

@@ -3,10 +3,12 @@
 libtiff's tools (tiffcp, tiffset); numpy only writes the raw grey pages they
 start from. Run: /usr/bin/python3 make_images.py"""
 import os
+import struct
 import subprocess
 import tempfile
 
 import numpy as np
+from tiff_layout import tiff_bytes
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'image')
 W, H = 8, 6
@@ -47,44 +49,26 @@ def stack(name, pages, extra=()):
 def write_tiff(name, pages, extra, unit, res):
     """Little-endian baseline TIFF of 16-bit grey pages, one strip each. extra:
     (tag, type, values) added to every page; type 3 SHORT, 12 DOUBLE."""
-    import struct
-    out = bytearray(b'II*\0\0\0\0\0')
-    ifd_link = 4
-    for a in pages:
-        data = a.astype('<u2').tobytes()
-        strip = len(out)
-        out += data
-        rat = len(out)
-        out += struct.pack('<II', res, 1)
-        extra_at = len(out)
-        blobs = []
-        for tag, typ, vals in extra:
-            if typ == 12:
-                blobs.append((tag, typ, len(out)))
-                out += struct.pack('<%dd' % len(vals), *vals)
-        if len(out) % 2:
-            out += b'\0'
-        entries = [(256, 3, 1, a.shape[1]), (257, 3, 1, a.shape[0]), (258, 3, 1, 16), (259, 3, 1, 1),
-                   (262, 3, 1, 1), (273, 4, 1, strip), (277, 3, 1, 1), (278, 3, 1, a.shape[0]),
-                   (279, 4, 1, len(data)), (282, 5, 1, rat), (283, 5, 1, rat), (296, 3, 1, unit)]
-        for tag, typ, vals in extra:
-            if typ == 3:
-                entries.append((tag, 3, 1, vals[0]))
-            else:
-                entries.append((tag, 12, 1, [b[2] for b in blobs if b[0] == tag][0]))
-        entries.sort()
-        ifd = len(out)
-        struct.pack_into('<I', out, ifd_link, ifd)
-        out += struct.pack('<H', len(entries))
-        for tag, typ, count, value in entries:
-            if typ == 3:
-                out += struct.pack('<HHIHH', tag, typ, count, value, 0)
-            else:
-                out += struct.pack('<HHII', tag, typ, count, value)
-        ifd_link = len(out)
-        out += b'\0\0\0\0'
+    def layout(a):
+        def put(out):
+            data = a.astype('<u2').tobytes()
+            strip = len(out)
+            out += data
+            rat = len(out)
+            out += struct.pack('<II', res, 1)
+            entries = [(256, 3, 1, a.shape[1]), (257, 3, 1, a.shape[0]), (258, 3, 1, 16), (259, 3, 1, 1),
+                       (262, 3, 1, 1), (273, 4, 1, strip), (277, 3, 1, 1), (278, 3, 1, a.shape[0]),
+                       (279, 4, 1, len(data)), (282, 5, 1, rat), (283, 5, 1, rat), (296, 3, 1, unit)]
+            for tag, typ, vals in extra:
+                if typ == 3:
+                    entries.append((tag, 3, 1, vals[0]))
+                else:
+                    entries.append((tag, 12, 1, len(out)))
+                    out += struct.pack('<%dd' % len(vals), *vals)
+            return entries
+        return put
     with open(os.path.join(OUT, name), 'wb') as f:
-        f.write(out)
+        f.write(tiff_bytes([layout(a) for a in pages]))
 
 
 def main():
