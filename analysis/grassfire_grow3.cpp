@@ -5,6 +5,7 @@
 
 #include "analysis/grassfire.h"
 
+#include "analysis/object_surfaces.h"
 #include "core/dynabuf.h"
 #include "core/landmark.h"
 #include "core/ui_port.h"
@@ -264,6 +265,8 @@ void grassfire::segment3(short frame, short x, short y, long jump, double simpli
     return;
   }
   if (!seed_passes(frame, x, y)) return;
+  // The grown contours replace the current object's surface.
+  if (check_cortical_object((int)r.CURRENT_OBJECT->read(nullptr))) return;
 
   finc = r.RES_SEGMENT_FRAME->read(nullptr);
   if (finc <= 0) return;

@@ -3,6 +3,7 @@
 
 #include "analysis/grassfire.h"
 
+#include "analysis/object_surfaces.h"
 #include "core/dynabuf.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
@@ -47,6 +48,8 @@ bool grassfire::segment_label(long label, long object, long frame, long step, bo
   if (frame < 0 || frame >= frame_count || object < 0 || object >= res_object_count - 1) return false;
   const long width = res->RES_BUF_WIDTH->read(nullptr), height = res->RES_BUF_HEIGHT->read(nullptr);
   if (width < 1 || height < 1) return false;
+  // The traced contours replace the object's surface.
+  if (check_cortical_object((int)object)) return false;
   const bool sixteen = res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit;
   contour_object &target = res->RES_OBJECT->read(nullptr)[object];
 

@@ -1,6 +1,7 @@
 #include "analysis/label_objects.h"
 
 #include "analysis/grassfire.h"
+#include "analysis/object_surfaces.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
@@ -117,6 +118,9 @@ void create_objects_from_labels() {
     return;
   const std::vector<long> targets = label_targets(labels, current);
   if (!may_overwrite(targets)) return;
+  // Every question before the first object changes, so that a Cancel changes nothing.
+  for (long t : targets)
+    if (check_cortical_object((int)t)) return;
 
   using clock = std::chrono::steady_clock;
   auto since = [](clock::time_point t) {

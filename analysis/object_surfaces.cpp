@@ -58,8 +58,7 @@ bool build_slot(long i, const build_settings &b) {
     delete made;
     return false;
   }
-  if (old) clear_object(false, false, true, i, -1, -1);
-  slots()[i] = made;
+  store_surface(i, made);
   updated_object(false, false, true, i, -1, -1, true);
   return true;
 }

@@ -70,8 +70,10 @@ surface_import_end import_surface(const surface_import_request &request) {
                                            record(current).name) +
                           "Select OK to proceed and overwrite.";
     if (!ui().confirm(text, "Overwrite object")) return surface_import_end::backed_out;
-    if (check_cortical_object((int)current)) return surface_import_end::backed_out;
   }
+  // Also for a surface without contours, and in scripts: the import replaces it.
+  if ((!record(current).sets.empty() || r.RES_SURFACE->read(nullptr)[current]) && check_cortical_object((int)current))
+    return surface_import_end::backed_out;
 
   wxString path = request.path;
   bool ply = path.Lower().EndsWith(".ply");
@@ -132,9 +134,7 @@ surface_import_end import_surface(const surface_import_request &request) {
     record(current).name = wxFileName(path).GetName();
     updated_object(true, false, false, current, -1, -1, false);
   }
-  surface_interp *&slot = r.RES_SURFACE->read(nullptr)[current];
-  delete slot;
-  slot = s.release();
+  store_surface(current, s.release());
   updated_object(false, true, true, current, -1, -1, true);
   r.LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
   r.CURVE->write_no_changeprocs(-1, -2, -2, -2);

@@ -44,7 +44,9 @@ bool parse_contour_dat(const wxString &text) {
     bool notify = false;
     long o = 0, f = 0, c = 0;
     if (!replay_cont_line(text, objects, base_res_t::get_max_objects(), cont_state, &notify, &o, &f, &c)) return false;
-    if (notify) updated_object(false, true, false, o, f, c, true);
+    // The step puts back the surface the slot had, so the contours' own
+    // notice must not throw the slot's surface away.
+    if (notify) updated_object(false, true, true, o, f, c, true);
     return true;
   }
   cont_state.between_dat_commands = false;

@@ -2,8 +2,10 @@
 
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "resources/undo_surfaces.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 #include <wx/string.h>
 
@@ -16,8 +18,7 @@ surface_interp **surface_table() { return res->RES_SURFACE->read(nullptr); }
 bool drop_surface(long i) {
   surface_interp **surfaces = surface_table();
   if (!surfaces || !surfaces[i]) return false;
-  if (document_objects.free_surface) document_objects.free_surface(surfaces[i]);
-  surfaces[i] = nullptr;
+  release_surface(i < user_objects ? i : -1, std::exchange(surfaces[i], nullptr));
   return true;
 }
 
@@ -184,4 +185,10 @@ void clear_object(bool props, bool contours, bool surface, long object, long fra
   } else if (contours_changed || props) {
     updated_object(props, contours_changed, false, object, frame, contour, clean);
   }
+}
+
+void store_surface(long object, surface_interp *s) {
+  surface_interp **surfaces = surface_table();
+  if (!surfaces || object < 0 || object >= res_object_count) return;
+  if (surfaces[object] != s) release_surface(object < user_objects ? object : -1, std::exchange(surfaces[object], s));
 }

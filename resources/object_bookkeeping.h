@@ -6,6 +6,8 @@
 // rows the user interface shows. Both functions only queue writes; the caller
 // applies the batch when its whole edit is done.
 
+class surface_interp;
+
 // props: names, colours or material changed; contours: contours changed;
 // surface: the surface changed (a contour change then keeps the surface);
 // object: the object, or -1 for all; frame: the frame whose contours changed,
@@ -18,3 +20,8 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
 // set, or one contour) and/or deletes the surface of one object or of all
 // (object -1), then notifies.
 void clear_object(bool props, bool contours, bool surface, long object, long frame, long contour);
+
+// Puts s in the object's slot (objects 0 to 200); a surface already there
+// leaves the document as a deleted one does, so that undo can bring it back.
+// Only the slot changes: the caller notifies.
+void store_surface(long object, surface_interp *s);

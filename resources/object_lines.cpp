@@ -127,17 +127,17 @@ line_read read_cont_line(const wxString &text, cont_fields *out) {
   return line_read::taken;
 }
 
-void append_cont_line(std::string &out, long object, int frame, const contour &c) {
+void append_cont_line(std::string &out, long object, int frame, const contour &c, bool exact) {
   out += "CONT ";
   append_long(out, object);
   out += ' ';
   append_long(out, frame);
   out += c.closed ? " 1" : " 0";
   for (const vertex2d &v : c.vertices) {
-    out += ' ';
-    append_fixed(out, v.x, 2);
-    out += ' ';
-    append_fixed(out, v.y, 2);
+    for (double u : {v.x, v.y}) {
+      out += ' ';
+      exact ? append_exact(out, u) : append_fixed(out, u, 2);
+    }
   }
   out += '\n';
 }
@@ -308,10 +308,10 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
           if (s.contours.empty()) continue;
           if (f >= 0 ? s.frame != frame : unchanged_set(s, find_frame_set(current[i], s.frame))) continue;
           if (c >= 0) {
-            if (c < static_cast<long>(s.contours.size())) append_cont_line(out, i, s.frame, s.contours[c]);
+            if (c < static_cast<long>(s.contours.size())) append_cont_line(out, i, s.frame, s.contours[c], true);
           } else {
             for (const contour &ct : s.contours)
-              append_cont_line(out, i, s.frame, ct);
+              append_cont_line(out, i, s.frame, ct, true);
           }
         }
       }

@@ -28,7 +28,8 @@ struct cont_fields {
   contour c;
 };
 line_read read_cont_line(const wxString &text, cont_fields *out);
-void append_cont_line(std::string &out, long object, int frame, const contour &c);
+// With exact the points keep every digit (undo records); a data file keeps two.
+void append_cont_line(std::string &out, long object, int frame, const contour &c, bool exact = false);
 // Every contour of slots 0 to count - 1, in slot, frame and contour order.
 void append_cont_lines(std::string &out, const contour_object *objects, long count);
 

@@ -136,6 +136,8 @@ void resource_t::release_document() {
 }
 
 resource_t::~resource_t() {
+  // The history names these resources and keeps surfaces of this document.
+  base_res_t::reset_undo();
   release_document();
   base_res_t::delete_all_resources();
   if (res == this) res = nullptr;

@@ -53,6 +53,10 @@ struct document_object_procs {
   wrl_object *(*make_wrl_object)() = nullptr;
   void (*free_wrl_object)(wrl_object *) = nullptr;
   void (*free_surface)(surface_interp *) = nullptr;
+  // A surface's memory, roughly, for the undo history's limit.
+  int64_t (*surface_bytes)(const surface_interp *) = nullptr;
+  // An undo put the surface back in slot `object`: it follows, as a moved one does.
+  void (*surface_moved)(surface_interp *, int object) = nullptr;
   void (*free_reslice_internals)(reslice_internals *) = nullptr;
   // A plane changed: the builder marks its image stale and, for one of the
   // four planes, rebuilds and (with announce) raises RESLICE. Null: planes

@@ -6,11 +6,13 @@
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "resources/undo_snapshots.h"
+#include "resources/undo_surfaces.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -80,7 +82,7 @@ void file_user_step() {
   auto &list = base_res_t::undo_list;
   size_t drop = 0;
   while (drop < list.size() && (list.size() - drop > undo_max_steps || base_res_t::undo_list_size > limit)) {
-    base_res_t::undo_list_size -= list[drop].size + undo_record_charge;
+    base_res_t::undo_list_size -= undo_charge(list[drop]);
     ++drop;
   }
   if (drop) {
@@ -121,6 +123,35 @@ bool inflate_record(const undo_t &record, std::string *text) {
   delete base_res_t::redo_mem;
   base_res_t::redo_mem = nullptr;
   return ok;
+}
+
+// Surfaces are recorded with the contours that they are built from.
+bool surfaces_recorded() {
+  if (base_res_t::loading_file || base_res_t::in_script()) return false;
+  return res && res->CONT && (res->CONT->group_mask & (unsigned long)undo_groups()) && saved_res_object;
+}
+
+// Files the step's surface changes in its record: each slot counts as one
+// change of the contour group; a step of surfaces alone is named after them,
+// as an insert when it gives back deleted ones, a delete when it takes away new
+// ones.
+void add_surfaces(undo_t &record, std::shared_ptr<surface_stash> stash) {
+  if (!stash) return;
+  const auto &before = stash->before;
+  if (!record.first) {
+    record.first = res->SURFACE;
+    const int64_t extents[4] = {before.size() == 1 ? before[0].first : -1, -2, -2, -2};
+    std::copy(extents, extents + 4, record.extents);
+    const surface_interp *const *table = res->RES_SURFACE->value;
+    const bool all_gone =
+        std::all_of(before.begin(), before.end(), [&](auto &b) { return b.second && !table[b.first]; });
+    const bool all_new = std::all_of(before.begin(), before.end(), [](auto &b) { return !b.second; });
+    res->SURFACE->undo_kind = all_gone ? 2 : all_new ? 1 : 0;
+  }
+  record.count += (int64_t)before.size();
+  record.groups |= res->CONT->group_mask;
+  record.kept = stash->bytes;
+  record.surfaces = std::move(stash);
 }
 
 } // namespace
@@ -190,13 +221,14 @@ void base_res_t::stop_undo_group() {
   close_step_streams();
   undo_t record = undo_stats;
   record.size = (int64_t)undo_mem->GetLength();
+  add_surfaces(record, settle_step_surfaces(surfaces_recorded()));
   // Nothing but the empty deflate stream, or only notification flags.
-  if (record.size <= 2 || record.count < 1) {
+  if ((record.size <= 2 && !record.surfaces) || record.count < 1) {
     delete undo_mem;
     undo_mem = nullptr;
     return;
   }
-  auto *bytes = new uint8_t[(size_t)record.size];
+  auto *bytes = new uint8_t[(size_t)std::max<int64_t>(record.size, 1)];
   undo_mem->CopyTo(bytes, (size_t)record.size);
   record.data.reset(bytes);
   const flag_res_t *section = dynamic_cast<const flag_res_t *>(record.first);
@@ -207,7 +239,7 @@ void base_res_t::stop_undo_group() {
     redo_list.push_back(record);
   } else {
     undo_list.push_back(record);
-    undo_list_size += record.size + undo_record_charge;
+    undo_list_size += undo_charge(record);
     if (!redoing) file_user_step();
   }
   refresh_menus();
@@ -237,6 +269,9 @@ bool base_res_t::apply_undo_or_redo(undo_t record) {
     }
   }
   if (!ok) cancel_all_pending_changes();
+  // The surfaces go back after the contours, whose replay keeps whatever
+  // surface a slot holds.
+  if (ok && record.surfaces) put_back_surfaces(*record.surfaces);
   postpone_writes = false;
   make_pending_writes_happen();
   return ok;
@@ -247,7 +282,7 @@ bool base_res_t::undo() {
   undoing = true;
   const undo_t record = undo_list.back();
   const bool ok = apply_undo_or_redo(record);
-  if (drop_newest(undo_list, record)) undo_list_size -= record.size + undo_record_charge;
+  if (drop_newest(undo_list, record)) undo_list_size -= undo_charge(record);
   undoing = false;
   refresh_menus();
   return ok;
@@ -274,6 +309,7 @@ void base_res_t::clear_undo_and_redo() {
     undo_mem = nullptr;
   }
   reset_tallies();
+  refresh_surface_copy();
   if (saved_res_landmark) saved_res_landmark->shrink_to_fit();
   if (saved_res_curve) saved_res_curve->shrink_to_fit();
   if (saved_res_object) saved_res_object[0].sets.shrink_to_fit();
@@ -294,6 +330,7 @@ void base_res_t::reset_undo() {
   delete redo_mem;
   redo_mem = nullptr;
   undo_stats = undo_t();
+  forget_step_surfaces();
   delete_undo_snapshots();
   undo_enabled = false;
   undoing = false;

@@ -111,6 +111,12 @@ void append_fixed(std::string &out, double v, int decimals) {
   out.append(buf, res.ptr);
 }
 
+void append_exact(std::string &out, double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ec == std::errc() ? res.ptr : buf);
+}
+
 void append_long(std::string &out, long long v) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, v);

@@ -38,6 +38,8 @@ bool token_to_double(const wchar_t *begin, const wchar_t *end, double *v);
 
 // Appends a number in fixed notation with the given decimals ("%.*f" in the C locale).
 void append_fixed(std::string &out, double v, int decimals);
+// The shortest text that reads back as exactly v.
+void append_exact(std::string &out, double v);
 void append_long(std::string &out, long long v);
 void append_ulong(std::string &out, unsigned long long v);
 void append_text(std::string &out, const wxString &text); // UTF-8

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 class base_res_t;
+struct surface_stash;
 
 // A step: the old values of one batch as resource lines, raw-deflated. Copies
 // share the bytes; a record removed from its list takes them along.
@@ -22,10 +23,16 @@ struct undo_t {
   int64_t others = 0;                    // notification flags written into the step
   int64_t extents[4] = {-2, -2, -2, -2}; // extents of `first` when it was recorded
   wxString description;                  // the step's name in the menus
+  // The surfaces the step changed, and those it keeps (undo_surfaces.h); null
+  // when it changed none.
+  std::shared_ptr<surface_stash> surfaces;
+  int64_t kept = 0; // memory of the kept surfaces when the step was filed
 };
 
 // Every user step costs this much on top of its bytes against the memory limit.
 constexpr int64_t undo_record_charge = 128;
+// What a filed step counts against the memory limit.
+inline int64_t undo_charge(const undo_t &u) { return u.size + undo_record_charge + u.kept; }
 // The undo list keeps at most this many steps after a user step.
 constexpr size_t undo_max_steps = 200;
 

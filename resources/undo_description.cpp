@@ -66,6 +66,8 @@ bool section_text(const wchar_t *keyword, long kind, const int64_t e[4], wxStrin
       s = "settings of reslice " + number(e[0]);
   } else if (std::wcscmp(keyword, L"OBJECT") == 0) {
     s = e[0] < 0 ? wxString("properties of objects") : "properties of " + object_name(e[0]);
+  } else if (std::wcscmp(keyword, L"SURFACE") == 0) {
+    s = e[0] < 0 ? wxString("surfaces of objects") : "surface of " + object_name(e[0]);
   } else if (std::wcscmp(keyword, L"CONT") == 0) {
     if (e[0] < 0 && e[1] < 0)
       s = "contours of objects";

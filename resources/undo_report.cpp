@@ -7,11 +7,12 @@
 
 namespace {
 
-// Storage of a step list: its allocation, each record's bytes and its name.
+// Storage of a step list: its allocation, each record's bytes, the surfaces
+// it keeps and its name.
 long long list_bytes(const std::vector<undo_t> &list) {
   long long bytes = (long long)(list.capacity() * sizeof(undo_t));
   for (const undo_t &u : list)
-    bytes += u.size + 4 * (long long)u.description.length();
+    bytes += u.size + u.kept + 4 * (long long)u.description.length();
   return bytes;
 }
 

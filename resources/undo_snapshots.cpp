@@ -4,6 +4,7 @@
 #include "resources/undo_snapshots.h"
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
+#include "resources/undo_surfaces.h"
 
 contour_object *saved_res_object = nullptr;
 long saved_max_objects = 0;
@@ -128,11 +129,13 @@ void base_res_t::enable_undo() {
   }
 
   undo_enabled = true;
+  refresh_surface_copy();
 }
 
 void base_res_t::disable_undo() {
   if (!undo_enabled) return;
   clear_undo_and_redo();
+  forget_step_surfaces();
   delete_undo_snapshots();
   undo_enabled = false;
 }

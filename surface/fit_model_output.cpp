@@ -94,16 +94,14 @@ void empty_object(int object) {
 // Builds the object's surface of that kind, cuts it with every frame into the
 // object, and stores it.
 void build_object_surface(int object, surface_type_t type) {
-  surface_interp **slots = res->RES_SURFACE->read(nullptr);
-  delete slots[object];
-  slots[object] = nullptr;
+  store_surface(object, nullptr);
   auto *made = new surface_interp(0, 0, 0, false, object, nullptr, type, -1);
   contour_object &record = res->RES_OBJECT->read(nullptr)[object];
   const long frames = res->RES_BUF_FRAMES->read(nullptr);
   for (long i = 0; i < frames; ++i)
     for (const contour &c : frame_sections(*made, int(i), 0.1, true))
       record.insert_at_frame(int(i), c);
-  slots[object] = made;
+  store_surface(object, made);
 }
 
 void finish_object(int object, const wxString &name) {

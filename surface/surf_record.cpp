@@ -74,7 +74,12 @@ void surface_interp::build_from_other(surface_type_t type, ui_port *progress) {
 
 surface_interp::~surface_interp() {
   tidy_surface_interp();
-  if (res && res->RES_CURVE) {
+  // A surface the undo history kept may go long after another took its slot;
+  // the curves then lie on that one.
+  const bool slot_taken = res && res->RES_SURFACE && res->RES_SURFACE->value && object_no >= 0 &&
+                          object_no < res_object_count && res->RES_SURFACE->value[object_no] &&
+                          res->RES_SURFACE->value[object_no] != this;
+  if (res && res->RES_CURVE && !slot_taken) {
     if (curve_set *curves = res->RES_CURVE->read(nullptr))
       for (curve &c : *curves)
         if (c.object == object_no) c.on_surface = false;
@@ -101,5 +106,13 @@ void surface_interp::fill_direct(std::vector<point_t> points, std::vector<triang
 
 void install_surface_record() {
   document_objects.free_surface = [](surface_interp *s) { delete s; };
+  document_objects.surface_bytes = [](const surface_interp *s) -> int64_t {
+    // The mesh and a share for the per-vertex measures most mapped surfaces carry.
+    constexpr int64_t measures = 16 * sizeof(double);
+    return s->surf.np * (int64_t(sizeof(point_t)) + measures) + s->surf.nt * int64_t(sizeof(triangle_t));
+  };
+  document_objects.surface_moved = [](surface_interp *s, int object) {
+    if (s->object_no != object) s->update_object(object);
+  };
   install_wrl_object_record();
 }

@@ -155,7 +155,7 @@ void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) {
     return;
   }
   set_compounding(*layer);
-  res->RES_SURFACE->read(nullptr)[destination] = layer;
+  store_surface(destination, layer);
   updated_object(false, false, true, destination, -1, -1, true);
   base_res_t::make_pending_writes_happen();
 }

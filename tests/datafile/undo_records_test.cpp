@@ -71,7 +71,7 @@ TEST_F(undo_records, adding_a_third_contour_records_two_marker_lines) {
   record.clear();
   ASSERT_TRUE(
       append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 3, 12, 1, 3, true, &kind));
-  EXPECT_EQ(record, "CONT DAT 3 12 1 3\nCONT 3 12 1 10.00 0.00 14.00 0.00 14.00 4.00 10.00 4.00\nCONT DAT 3 12 1 3\n");
+  EXPECT_EQ(record, "CONT DAT 3 12 1 3\nCONT 3 12 1 10 0 14 0 14 4 10 4\nCONT DAT 3 12 1 3\n");
   EXPECT_EQ(kind, 0);
   EXPECT_FALSE(
       append_contour_undo(record, current, 12, {saved, &saved_contours, &saved_objects}, 200, 1, 1, 1, true, &kind));

@@ -7,6 +7,7 @@
 #include "views/logic/frame_masking.h"
 
 #include "support/contour_shapes.h"
+#include "support/tiny_surface.h"
 #include "views/logic/segmentation_hooks.h"
 
 #include <cmath>
@@ -31,14 +32,11 @@ protected:
   }
 };
 
-// Surfaces given back to the store's releaser.
-std::vector<surface_interp *> freed;
-
 TEST_F(draw_test, a_closed_drag_is_one_simplified_closed_contour_in_one_batch_and_undo_step) {
-  // The object has a surface, which the new contour makes stale.
-  auto *surface = reinterpret_cast<surface_interp *>(&freed);
-  document_objects.free_surface = [](surface_interp *s) { freed.push_back(s); };
-  freed.clear();
+  // The object has a surface, which the new contour makes stale; the undo step
+  // keeps it.
+  install_surface_record();
+  surface_interp *surface = tiny_surface(0);
   res->RES_SURFACE->read(nullptr)[0] = surface;
   batch_counter batches;
   res->CONT->add_proc(&batches);
@@ -55,10 +53,10 @@ TEST_F(draw_test, a_closed_drag_is_one_simplified_closed_contour_in_one_batch_an
   EXPECT_EQ(c.vertices, square(100, 100, 40).vertices);
   EXPECT_EQ(batches.calls, 1);
   EXPECT_EQ(base_res_t::undo_list.size(), steps + 1);
-  EXPECT_EQ(freed, std::vector<surface_interp *>{surface});
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[0], nullptr);
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(contours(0), 0u);
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[0], surface);
   res->CONT->remove_worry(&batches);
 }
 

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     base_res_t::redo();
   } else {
     base_res_t::undo_list.push_back(record);
-    base_res_t::undo_list_size += record.size + undo_record_charge;
+    base_res_t::undo_list_size += undo_charge(record);
     base_res_t::undo();
   }
   base_res_t::disable_undo();

@@ -382,7 +382,7 @@ void outline_interaction::replace_patch(int o, const surf_intersection_t &hit) {
   surface_interp *s = surface_of(o);
   if (t == o || !s || !s->patch_to_wrl_object(hit)) return;
   clear_object(false, true, true, t, -1, -1);
-  res->RES_SURFACE->value[t] = new surface_interp(0, 0, 0, false, t, nullptr, from_mesh, -1);
+  store_surface(t, new surface_interp(0, 0, 0, false, t, nullptr, from_mesh, -1));
   view.surface_buffers_stale[t] = view.surface_buffers_stale[o] = true;
   updated_object(false, false, true, t, -1, -1, true);
   updated_object(false, false, true, o, -1, -1, true);

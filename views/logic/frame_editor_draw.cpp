@@ -4,6 +4,7 @@
 
 #include "views/logic/frame_editor.h"
 
+#include "analysis/object_surfaces.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
@@ -125,6 +126,7 @@ void frame_editor::insert_drawn() {
   drawn.reset();
   const long object = current_object();
   if (c.vertices.size() <= 2 || object < 0) return;
+  if (check_cortical_object((int)object)) return;
   const long frame = current_frame();
   const auto set = res->RES_OBJECT->read(nullptr)[object].insert_at_frame((int)frame, c);
   updated_object(false, true, false, object, frame, (long)set->contours.size() - 1, true);
@@ -168,7 +170,7 @@ void frame_editor::click() {
         if (selecting) {
           selection = std::move(grown);
           if (!selection.contours.empty()) mask();
-        } else if (object >= 0 && !grown.contours.empty()) {
+        } else if (object >= 0 && !grown.contours.empty() && !check_cortical_object((int)object)) {
           for (const contour &c : grown.contours)
             r.RES_OBJECT->read(nullptr)[object].insert_at_frame((int)frame, c);
           updated_object(false, true, false, object, frame, -1, true);

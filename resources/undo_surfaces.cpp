@@ -1,0 +1,131 @@
+#include "resources/undo_surfaces.h"
+
+#include "core/objects.h"
+#include "resources/dq_resource.h"
+#include "resources/object_bookkeeping.h"
+#include "resources/res_catalogue.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using table_copy = std::array<surface_interp *, user_objects>;
+
+// The table as the last closed step left it; null while the engine is off.
+std::unique_ptr<table_copy> copy;
+// Surfaces that left the table while the open step ran.
+std::vector<surface_interp *> detached;
+
+surface_interp **table() { return res && res->RES_SURFACE ? res->RES_SURFACE->value : nullptr; }
+
+void free_one(surface_interp *s) {
+  if (s && document_objects.free_surface) document_objects.free_surface(s);
+}
+
+int64_t bytes_of(const surface_interp *s) {
+  return document_objects.surface_bytes ? document_objects.surface_bytes(s) : 0;
+}
+
+// The table's surfaces, sorted, for lookups.
+std::vector<surface_interp *> in_table() {
+  std::vector<surface_interp *> held;
+  if (surface_interp **t = table())
+    for (int i = 0; i < user_objects; ++i)
+      if (t[i]) held.push_back(t[i]);
+  std::sort(held.begin(), held.end());
+  return held;
+}
+
+bool holds(const std::vector<surface_interp *> &sorted, const surface_interp *s) {
+  return std::binary_search(sorted.begin(), sorted.end(), s);
+}
+
+void take_copy() {
+  if (!copy) copy = std::make_unique<table_copy>();
+  surface_interp **t = table();
+  for (int i = 0; i < user_objects; ++i)
+    (*copy)[i] = t ? t[i] : nullptr;
+}
+
+// Frees every waiting surface that is neither back in the table nor kept.
+void free_detached(const std::vector<surface_interp *> &held, const std::vector<surface_interp *> &kept) {
+  std::sort(detached.begin(), detached.end());
+  detached.erase(std::unique(detached.begin(), detached.end()), detached.end());
+  for (surface_interp *s : detached)
+    if (!holds(held, s) && std::find(kept.begin(), kept.end(), s) == kept.end()) free_one(s);
+  detached.clear();
+}
+
+} // namespace
+
+surface_stash::~surface_stash() {
+  for (surface_interp *s : owned)
+    free_one(s);
+}
+
+void release_surface(long slot, surface_interp *s) {
+  if (!s) return;
+  // Operations change the document first and apply their batch last, so the
+  // step that will record this change opens later.
+  if (slot >= 0 && slot < user_objects && base_res_t::undo_enabled && copy) {
+    detached.push_back(s);
+    return;
+  }
+  free_one(s);
+}
+
+std::shared_ptr<surface_stash> settle_step_surfaces(bool record) {
+  const std::vector<surface_interp *> held = in_table();
+  std::shared_ptr<surface_stash> stash;
+  surface_interp **t = table();
+  if (record && copy && t) {
+    std::vector<surface_interp *> waiting = detached;
+    std::sort(waiting.begin(), waiting.end());
+    for (int i = 0; i < user_objects; ++i) {
+      surface_interp *old = (*copy)[i];
+      if (t[i] == old) continue;
+      // A surface that left without passing through release_surface belongs to
+      // whoever took it; the step cannot promise it back.
+      const bool moved_or_none = !old || holds(held, old);
+      const bool left_with_step = old && !moved_or_none && holds(waiting, old);
+      if (!moved_or_none && !left_with_step) continue;
+      if (!stash) stash = std::make_shared<surface_stash>();
+      stash->before.emplace_back(i, old);
+      if (left_with_step && std::find(stash->owned.begin(), stash->owned.end(), old) == stash->owned.end()) {
+        stash->owned.push_back(old);
+        stash->bytes += bytes_of(old);
+      }
+    }
+  }
+  free_detached(held, stash ? stash->owned : std::vector<surface_interp *>());
+  if (copy) take_copy();
+  return stash;
+}
+
+void put_back_surfaces(surface_stash &stash) {
+  surface_interp **t = table();
+  if (!t) return;
+  for (const auto &[slot, s] : stash.before) {
+    if (t[slot] && t[slot] != s) detached.push_back(t[slot]);
+    t[slot] = s;
+    if (s && document_objects.surface_moved) document_objects.surface_moved(s, slot);
+  }
+  stash.owned.clear();
+  stash.bytes = 0;
+  for (const auto &[slot, s] : stash.before)
+    updated_object(false, false, true, slot, -1, -1, false);
+}
+
+void refresh_surface_copy() {
+  free_detached(in_table(), {});
+  if (base_res_t::undo_enabled)
+    take_copy();
+  else
+    copy.reset();
+}
+
+void forget_step_surfaces() {
+  free_detached(in_table(), {});
+  copy.reset();
+}
