@@ -3,11 +3,11 @@
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "app/reslice_slice_source.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "views/message_box.h"
 #include "volume/colour_tables.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"

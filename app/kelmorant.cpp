@@ -14,11 +14,12 @@
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "app/web_settings.h"
 #include "app/wx_ui_port.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
+#include "views/gl_globals.h"
+#include "views/message_box.h"
 
 #include <wx/config.h>
 #include <wx/display.h>
@@ -35,8 +36,6 @@
 #include <wx/utils.h>
 
 MainFrame *main_win = nullptr;
-bool in_opengl_draw = false;
-int *wxglcanvas_attrib_list = nullptr;
 wxLocale *applocale = nullptr;
 
 bool MainWindow::OnInit() {
@@ -126,6 +125,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   progress.Raise();
   const wxRect area = wxDisplay(0u).GetClientArea();
   main_win = new MainFrame(L"kelmorant", area.x, area.y, area.width, area.height);
+  set_main_window(main_win);
   // From here the engines' questions, notices and progress are dialogs on the main window.
   install_dialog_port();
 

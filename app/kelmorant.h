@@ -15,8 +15,6 @@ class wxLocale;
 class base_functor;
 
 extern MainFrame *main_win;
-extern bool in_opengl_draw;
-extern int *wxglcanvas_attrib_list;
 extern wxLocale *applocale;
 
 class MainWindow : public wxApp {

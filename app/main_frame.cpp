@@ -3,12 +3,12 @@
 #include "app/event_tables.h"
 #include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
-#include "app/message_box.h"
 #include "app/wx_ui_port.h"
 #include "resources/res_catalogue.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
+#include "views/message_box.h"
 #include "views/review_canvas.h"
 #include "volume/document_files.h"
 
@@ -105,6 +105,7 @@ MainFrame::~MainFrame() {
   if (main_win == this) {
     // No dialog may name the window as its parent once it is gone.
     remove_dialog_port();
+    set_main_window(nullptr);
     main_win = nullptr;
   }
 }

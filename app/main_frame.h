@@ -5,6 +5,7 @@
 #include "app/logic/landmark_slots.h"
 #include "view3d/logic/spine_display.h"
 #include "views/logic/editor_host.h"
+#include "views/main_window_port.h"
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -128,7 +129,7 @@ enum shell_ids {
 
 // The spine alignment members (spine_frame_valid, spine_centre, the three axes, the
 // Cobb vertebrae and vertex) are the Spine page's results, which the 3D view draws.
-class MainFrame : public wxFrame, public page_controls, public spine_alignment {
+class MainFrame : public wxFrame, public page_controls, public spine_alignment, public main_window_port {
 public:
   MainFrame(const wchar_t *title, int x, int y, int width, int height);
   ~MainFrame() override;
@@ -317,7 +318,15 @@ public:
   void release_spine_task_page();
   // The Volume page's choice of stored colour maps to its first, blank entry, as
   // the page's own row editing does (nothing while the page has no choice).
-  void reset_volume_map_choice();
+  void reset_volume_map_choice() override;
+
+  // What the views ask of the window (views/main_window_port.h).
+  long set_tool(long n) override { return SetTool(n); }
+  void status_text(const wxString &text) override { SetStatusText(text, 1); }
+  const page_controls &pages() const override { return *this; }
+  const spine_alignment &spine() const override { return *this; }
+  void object_operations(std::vector<int> *objects) override;
+  matrix16d view3d_matrix() const override;
 
   // The Thickness task page: its controls (ui/thickness_task_page.h), its change
   // procedure and the technique presets, and the save of the model blur along

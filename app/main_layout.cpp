@@ -3,8 +3,8 @@
 
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "view3d/outline_canvas.h"
+#include "views/message_box.h"
 #include "views/review_canvas.h"
 
 #include <wx/notebook.h>

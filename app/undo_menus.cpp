@@ -3,8 +3,8 @@
 
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "resources/res_catalogue.h"
+#include "views/message_box.h"
 
 #include <wx/menu.h>
 

@@ -5,9 +5,9 @@
 #include "app/logic/landmark_table.h"
 #include "app/logic/main_frame_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "views/message_box.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>

@@ -5,9 +5,9 @@
 #include "app/control_ids.h"
 #include "app/logic/landmark_slots.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "resources/res_catalogue.h"
 #include "ui/landmarks_page.h"
+#include "views/message_box.h"
 
 #include <wx/checkbox.h>
 #include <wx/checklst.h>

@@ -5,10 +5,10 @@
 #include "app/control_ids.h"
 #include "app/logic/config_dialog_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "resources/manual_sweep.h"
 #include "resources/res_catalogue.h"
 #include "ui/config_dialogs.h"
+#include "views/message_box.h"
 #include "volume/dicom_utility.h"
 #include "volume/load_checks.h"
 

@@ -8,12 +8,12 @@
 #include "app/control_ids.h"
 #include "app/logic/pressure_task_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
 #include "ui/optional_task_page.h"
 #include "ui/pending_correction.h"
 #include "views/logic/reslice_source.h"
+#include "views/message_box.h"
 
 #include <wx/button.h>
 #include <wx/notebook.h>

@@ -2,7 +2,6 @@
 
 #include "app/control_ids.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "app/wx_ui_port.h"
 #include "core/contour.h"
 #include "core/objects.h"
@@ -19,6 +18,7 @@
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/logic/reslice_source.h"
+#include "views/message_box.h"
 #include "views/review_canvas.h"
 #include "views/trackball.h"
 #include "views/trackgrid.h"

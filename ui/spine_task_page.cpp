@@ -6,13 +6,13 @@
 #include "app/control_ids.h"
 #include "app/logic/spine_task_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "app/toolbar_slots.h"
 #include "core/landmark.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
 #include "ui/optional_task_page.h"
 #include "views/logic/reslice_source.h"
+#include "views/message_box.h"
 
 #include <wx/button.h>
 #include <wx/notebook.h>

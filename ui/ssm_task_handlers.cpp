@@ -3,13 +3,13 @@
 
 #include "app/logic/ssm_page_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "core/contour.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
 #include "ui/ssm_task_page.h"
+#include "views/message_box.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -8,7 +8,6 @@
 #include "analysis/object_surfaces.h"
 #include "analysis/thickness.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "core/asked_in_scripts.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
@@ -17,6 +16,7 @@
 #include "surface/surface_interp.h"
 #include "ui/script_watch.h"
 #include "ui/thickness_task_page.h"
+#include "views/message_box.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>

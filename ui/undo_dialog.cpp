@@ -5,9 +5,9 @@
 #include "app/control_ids.h"
 #include "app/logic/settings_dialog_rules.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "resources/res_catalogue.h"
 #include "ui/config_dialogs.h"
+#include "views/message_box.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,6 +1,6 @@
 #include "view3d/outline_canvas.h"
+#include "views/gl_globals.h"
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"

@@ -1,7 +1,6 @@
 // Whole-window texture passes of the 3D view: the one quad every screen-space
 // program draws through, and the depth-of-field blur that ends a paint.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/screen_effects.h"
 #include "view3d/outline_canvas.h"

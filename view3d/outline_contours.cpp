@@ -1,7 +1,6 @@
 // The frame outlines and the contours drawn in their frames' planes, and the
 // outlines of the reslice planes at the end of that pass.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/plane_drawing.h"
 #include "view3d/logic/scene_colours.h"

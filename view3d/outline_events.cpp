@@ -2,11 +2,9 @@
 // mouse and keys ask of the window.
 
 #include "view3d/outline_canvas.h"
+#include "views/main_window_port.h"
+#include "views/message_box.h"
 
-#include "app/control_ids.h"
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
-#include "app/message_box.h"
 #include "views/mouse_event_input.h"
 
 namespace {
@@ -69,7 +67,7 @@ void outline_canvas::OnKey(wxKeyEvent &event) {
   if (!mouse.on_key(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
 }
 
-long outline_canvas::set_tool(long n) { return main_win ? main_win->SetTool(n) : -1; }
+long outline_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }
 
 void outline_canvas::take_focus() { SetFocus(); }
 
@@ -95,12 +93,9 @@ bool outline_canvas::ask_text(const wxString &message, const wxString &caption, 
 }
 
 void outline_canvas::object_operations(std::vector<int> *objects) {
-  if (!main_win) return;
-  wxCommandEvent e(wxEVT_BUTTON, ID_DELETE_CURRENT_SURFACE);
-  e.SetClientData(objects);
-  main_win->OnDeleteCurrentSurface(e);
+  if (main_window()) main_window()->object_operations(objects);
 }
 
 const page_controls &outline_canvas::pages() const {
-  return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
+  return main_window() ? main_window()->pages() : default_page_controls();
 }

@@ -1,7 +1,6 @@
 // The current frame's image as a textured rectangle in its plane, with its "L"
 // and "R" marks for data without a patient orientation.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/plane_drawing.h"
 #include "view3d/outline_canvas.h"

@@ -1,6 +1,5 @@
 // The light state, the lit backdrop and the patient orientation mark of the 3D view.
 
-#include "app/kelmorant.h"
 #include "core/landmark.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/lighting.h"

@@ -1,15 +1,15 @@
 // Landmarks and curves in the 3D view: spheres that keep their size on the
 // screen, their names, and the curves' lines.
 
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
 #include "core/landmark.h"
+
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/scene_colours.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
+#include "views/main_window_port.h"
 
 #include <vector>
 
@@ -147,7 +147,7 @@ void outline_canvas::display_landmarks() {
 void outline_canvas::display_spine() {
   const resource_t &r = *res;
   const spine_alignment none;
-  const spine_alignment &page = main_win ? static_cast<const spine_alignment &>(*main_win) : none;
+  const spine_alignment &page = main_window() ? main_window()->spine() : none;
   const bool names = r.RES_SPINE_DISP_LANDMARK_NAMES->value;
   const double axis_length = 60 * get_sphere_factor(page.spine_centre);
   const spine_drawing d = plan_spine(*r.RES_LANDMARKS->value, page, names, axis_length);

@@ -2,7 +2,6 @@
 // each layer keeps the nearest fragments behind the one before, and the layers
 // are accumulated front to back and laid over the view.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/screen_effects.h"
 #include "view3d/outline_canvas.h"

@@ -2,7 +2,6 @@
 // a power-of-two texture (shrunk once when the driver refuses it), and a
 // textured quad drawn with the plane opacity.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/plane_drawing.h"
 #include "view3d/outline_canvas.h"

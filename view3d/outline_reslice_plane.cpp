@@ -2,7 +2,6 @@
 // or one at each face of a thick slice.
 
 #include "analysis/reslice_internals.h"
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/plane_drawing.h"
 #include "view3d/outline_canvas.h"

@@ -2,7 +2,6 @@
 // maps seen from the eye and from the light, reduced by full-window passes to the
 // textures the surface programs darken by.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/screen_effects.h"

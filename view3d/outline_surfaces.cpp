@@ -2,7 +2,6 @@
 // the draw list sorted by opacity, centre-of-gravity marks, the opaque pass and
 // the sorted two-sided translucent pass.
 
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/screen_effects.h"

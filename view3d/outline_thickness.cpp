@@ -2,7 +2,6 @@
 // lines, the solid central line and, for a fit that converged, the layer edges.
 
 #include "analysis/thickness.h"
-#include "app/kelmorant.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/thickness_display.h"
 #include "view3d/outline_canvas.h"

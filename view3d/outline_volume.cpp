@@ -6,7 +6,6 @@
 
 #include "view3d/outline_volume.h"
 #include "analysis/reslice_internals.h"
-#include "app/kelmorant.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/volume_setup.h"

@@ -2,7 +2,6 @@
 // level) and, with object colours, the same for the object labels; then the box
 // of the voxels whose level is visible, which the slicing keeps to.
 
-#include "app/kelmorant.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/volume_setup.h"

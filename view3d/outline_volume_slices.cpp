@@ -7,7 +7,6 @@
 // the head light, the ambient light and the shadow on the opaque scene on to the
 // next slice through pairs of light textures that take turns.
 
-#include "app/kelmorant.h"
 #include "core/landmark.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"

@@ -5,7 +5,6 @@
 // the build is slow.
 
 #include "analysis/reslice_internals.h"
-#include "app/kelmorant.h"
 #include "core/contour.h"
 #include "core/dynabuf.h"
 #include "core/ordered_workers.h"

@@ -1,7 +1,8 @@
 #include "views/canvas_frame.h"
-#include "views/canvas_marks.h"
 
-#include "app/kelmorant.h"
+#include "views/canvas_marks.h"
+#include "views/gl_globals.h"
+
 #include "resources/res_catalogue.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"

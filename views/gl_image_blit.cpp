@@ -1,7 +1,5 @@
 #include "views/gl_image_blit.h"
 
-#include "app/kelmorant.h"
-
 void upload_image_texture(GLuint &texture, const unsigned char *rgba, int w, int h) {
   if (!texture) return;
   while (glGetError() != GL_NO_ERROR) {

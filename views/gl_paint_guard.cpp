@@ -1,7 +1,8 @@
 #include "views/gl_paint_guard.h"
+#include "views/gl_globals.h"
 
-#include "app/kelmorant.h"
-
+// The toolkit's weak references need std::is_base_of declared first.
+#include <type_traits>
 #include <wx/weakref.h>
 #include <wx/window.h>
 

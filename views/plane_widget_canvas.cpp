@@ -1,6 +1,5 @@
 #include "views/plane_widget_canvas.h"
-
-#include "app/kelmorant.h"
+#include "views/gl_globals.h"
 
 #include <wx/dcclient.h>
 #include <wx/log.h>

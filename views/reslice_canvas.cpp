@@ -1,7 +1,7 @@
 #include "views/reslice_canvas.h"
+#include "views/gl_globals.h"
+#include "views/main_window_port.h"
 
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -45,7 +45,7 @@ void reslice_canvas::OnKey(wxKeyEvent &event) {
   if (!mouse.on_key(event.GetKeyCode(), event.ShiftDown())) event.Skip();
 }
 
-long reslice_canvas::set_tool(long n) { return main_win ? main_win->SetTool(n) : -1; }
+long reslice_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }
 
 void reslice_canvas::take_focus() { SetFocus(); }
 
@@ -56,11 +56,11 @@ bar_values reslice_canvas::scroll_bar(bool horizontal) {
 }
 
 const page_controls &reslice_canvas::pages() const {
-  return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
+  return main_window() ? main_window()->pages() : default_page_controls();
 }
 
 void reslice_canvas::reset_volume_map_choice() {
-  if (main_win) main_win->reset_volume_map_choice();
+  if (main_window()) main_window()->reset_volume_map_choice();
 }
 
 void reslice_canvas::init_gl_extra() {

@@ -1,7 +1,7 @@
 #include "views/review_canvas.h"
+#include "views/gl_globals.h"
+#include "views/main_window_port.h"
 
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "views/gl_clear.h"
@@ -53,12 +53,12 @@ void review_canvas::OnKey(wxKeyEvent &event) {
   if (!editor.on_key(event.GetKeyCode())) event.Skip();
 }
 
-long review_canvas::set_tool(long n) { return main_win ? main_win->SetTool(n) : -1; }
+long review_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }
 
 void review_canvas::take_focus() { SetFocus(); }
 
 void review_canvas::status_text(const wxString &text) {
-  if (main_win) main_win->SetStatusText(text, 1);
+  if (main_window()) main_window()->status_text(text);
 }
 
 bar_values review_canvas::scroll_bar(bool horizontal) {
@@ -68,7 +68,7 @@ bar_values review_canvas::scroll_bar(bool horizontal) {
 }
 
 const page_controls &review_canvas::pages() const {
-  return main_win ? static_cast<const page_controls &>(*main_win) : default_page_controls();
+  return main_window() ? main_window()->pages() : default_page_controls();
 }
 
 void review_canvas::init_gl_extra() {

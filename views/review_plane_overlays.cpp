@@ -2,11 +2,10 @@
 // target points, landmarks, curves and the thickness line. What they show is
 // decided in views/logic/frame_overlays; here it is drawn.
 
+#include "views/main_window_port.h"
 #include "views/review_canvas.h"
 
 #include "analysis/thickness.h"
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
@@ -37,8 +36,9 @@ void review_canvas::overlay_intersection(int object) {
 void review_canvas::overlay_ssm_target_points() {
   const fit_model *model = res->RES_FIT_MODEL->read(nullptr);
   if (!model) return;
-  const int compounding = main_win ? main_win->ssm_display_compounding() : 0;
-  const int range = main_win ? main_win->ssm_search_range() : 100;
+  const page_controls &pages = main_window() ? main_window()->pages() : default_page_controls();
+  const int compounding = pages.ssm_display_compounding();
+  const int range = pages.ssm_search_range();
   const std::vector<target_mark> marks = target_point_marks(*model, editor.chosen_targets, current_frame_transform(),
                                                             compounding, range, window_mapping());
   start_points((fonts ? fonts->size() : 0) * 3 / 10.0);

@@ -1,8 +1,5 @@
 #include "views/trackball.h"
-
-#include "app/kelmorant.h"
-#include "app/main_frame.h"
-#include "view3d/outline_canvas.h"
+#include "views/main_window_port.h"
 
 #include <GL/glu.h>
 
@@ -15,10 +12,7 @@ trackball::~trackball() {
   if (quadric) gluDeleteQuadric(quadric);
 }
 
-matrix16d trackball::view_matrix() {
-  if (main_win && main_win->outline_win) return main_win->outline_win->viewing_matrix();
-  return matrix16d();
-}
+matrix16d trackball::view_matrix() { return main_window() ? main_window()->view3d_matrix() : matrix16d(); }
 
 void trackball::start_event(wxMouseEvent &event) {
   plane_widget_canvas::start_event(event);

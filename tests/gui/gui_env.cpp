@@ -1,7 +1,12 @@
 // One toolkit start for the whole GUI test program: the application object is the real
-// MainWindow; each test runs its start-up and exit through shell_fixture.
+// MainWindow (a plain one for the views' own tests, which link no main window); each
+// test runs its start-up and exit through shell_fixture.
 
+#ifdef KEL_VIEWS_ONLY
+#include <wx/app.h>
+#else
 #include "app/kelmorant.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -52,7 +57,12 @@ void start_again_or_fail() {
 class gui_environment : public ::testing::Environment {
 public:
   void SetUp() override {
+#ifdef KEL_VIEWS_ONLY
+    // The views' own tests run without the application above them.
+    wxApp::SetInstance(new wxApp);
+#else
     wxApp::SetInstance(new MainWindow);
+#endif
     static char name[] = "test_gui";
     static char *argv[] = {name, nullptr};
     int argc = 1;

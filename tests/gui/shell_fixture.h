@@ -4,11 +4,11 @@
 
 #include "app/kelmorant.h"
 #include "app/main_frame.h"
-#include "app/message_box.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
+#include "views/message_box.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -2,12 +2,12 @@
 // draw, the paint protocol, and mouse and key events as the toolkit sends them.
 
 #include "analysis/reslice_internals.h"
-#include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
 #include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
+#include "views/gl_globals.h"
 #include "views/trackball.h"
 #include "views/trackgrid.h"
 #include "volume/colour_tables.h"

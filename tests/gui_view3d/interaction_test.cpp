@@ -4,7 +4,7 @@
 
 #include "scene_fixture.h"
 
-#include "app/message_box.h"
+#include "views/message_box.h"
 
 #include <wx/event.h>
 

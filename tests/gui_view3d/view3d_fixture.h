@@ -7,7 +7,6 @@
 // test's choosing, and a pass of the test's own drawn after the view's passes.
 
 #include "analysis/thickness.h"
-#include "app/kelmorant.h"
 #include "app/logic/shell_logic.h"
 #include "core/dynabuf.h"
 #include "resources/ini_config.h"
@@ -15,6 +14,7 @@
 #include "support/log_capture.h"
 #include "support/posed_frames.h"
 #include "view3d/outline_canvas.h"
+#include "views/gl_globals.h"
 #include "views/logic/screenshot_file.h"
 #include "volume/colour_tables.h"
 #include "volume/volume_startup.h"

@@ -15,6 +15,7 @@
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "view3d/outline_canvas.h"
+#include "views/gl_globals.h"
 #include "volume/colour_tables.h"
 #include "volume/volume_startup.h"
 

@@ -1,4 +1,4 @@
-#include "app/message_box.h"
+#include "views/message_box.h"
 
 #include <wx/msgdlg.h>
 #include <wx/stockitem.h>
