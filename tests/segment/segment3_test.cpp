@@ -143,6 +143,53 @@ TEST_F(segment3_test, holes_keep_only_the_inside_of_a_closed_shell) {
   EXPECT_EQ(wrong, 0);
 }
 
+// Regions on the volume's outer faces, filled as they stand: a hole whose wall
+// is a face (the outermost columns, rows or slices) is a hole, as scipy's
+// binary_fill_holes finds, and a cup or slot open through a face is not.
+TEST_F(segment3_test, holes_walled_by_the_volume_faces_are_filled_as_scipy_fills_them) {
+  for (const char *name : {"border_shapes3", "border_blobs3"}) {
+    SCOPED_TRACE(name);
+    volume_image v(24, 20, 12);
+    const std::vector<unsigned char> region = read_raw(std::string(name) + ".raw");
+    const std::vector<unsigned char> filled = read_raw(std::string(name) + "_fill.raw");
+    ASSERT_EQ(region.size(), v.px.size());
+    ASSERT_EQ(filled.size(), v.px.size());
+    for (size_t i = 0; i < region.size(); ++i)
+      v.px[i] = region[i] ? 255 : 0;
+    set_frame_and_threshold(v.w, v.h, 127, 0);
+    struct fill_case {
+      const char *name;
+      long type;
+      bool (*keeps)(bool region, bool filled);
+    };
+    const fill_case cases[] = {{"Body", 2, [](bool, bool filled) { return filled; }},
+                               {"Holes", 1, [](bool region, bool filled) { return filled && !region; }}};
+    for (const fill_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      settings({.type = c.type, .strength = 0});
+      set_run(v, 0);
+      std::vector<unsigned char> state(region.size());
+      for (size_t i = 0; i < state.size(); ++i)
+        state[i] = region[i] ? 2 : 0;
+      std::vector<unsigned char *> t = v.table();
+      grassfire::get_extents3(state.data());
+      grassfire::fill_in_holes3(state.data(), t.data());
+      std::string differ;
+      long count = 0;
+      for (int f = 0; f < v.frames; ++f)
+        for (int y = 0; y < v.h; ++y)
+          for (int x = 0; x < v.w; ++x) {
+            const size_t i = v.index(x, y, f);
+            if ((state[i] == 2) == c.keeps(region[i], filled[i])) continue;
+            if (++count <= 12)
+              differ += "(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(f) +
+                        (state[i] == 2 ? " extra) " : " missing) ");
+          }
+      EXPECT_EQ(count, 0) << differ;
+    }
+  }
+}
+
 TEST_F(segment3_test, a_sphere_gives_its_planimetric_volume) {
   volume_image v(40, 40, 32);
   const double r = 12;
