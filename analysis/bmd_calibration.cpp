@@ -174,16 +174,18 @@ bmd_samples sample_phantom(const bmd_pairs &p, phantom_class kind, const bmd_fra
     const vertex2d A = p.a1 * (1 - v) + p.a2 * v, B = p.b1 * (1 - v) + p.b2 * v;
     const std::vector<vertex2d> P = sample_points(kind, A, B);
     for (size_t k = 0; k < P.size(); ++k) {
-      // Only pixels within the disc's bounding box can pass the test.
-      const long x0 = std::max(0L, (long)std::floor(P[k].x - reach)),
-                 x1 = std::min(W - 1, (long)std::ceil(P[k].x + reach));
-      const long y0 = std::max(0L, (long)std::floor(P[k].y - reach)),
-                 y1 = std::min(H - 1, (long)std::ceil(P[k].y + reach));
+      // Positions start at the corner of the first pixel, so pixel (x, y) is
+      // centred on (x + 0.5, y + 0.5): the disc takes the pixels whose centres
+      // lie within the radius. Only pixels within its bounding box can.
+      const long x0 = std::max(0L, (long)std::floor(P[k].x - 0.5 - reach)),
+                 x1 = std::min(W - 1, (long)std::ceil(P[k].x - 0.5 + reach));
+      const long y0 = std::max(0L, (long)std::floor(P[k].y - 0.5 - reach)),
+                 y1 = std::min(H - 1, (long)std::ceil(P[k].y - 0.5 + reach));
       long n = 0;
       double s = 0;
       for (long y = y0; y <= y1; ++y)
         for (long x = x0; x <= x1; ++x) {
-          const double dx = (double)x - P[k].x, dy = (double)y - P[k].y;
+          const double dx = (double)x + 0.5 - P[k].x, dy = (double)y + 0.5 - P[k].y;
           if (dx * dx + dy * dy < limit) {
             ++n;
             s += pixels[x + y * W] * setup.multiplier + setup.offset;

@@ -1,8 +1,13 @@
 // The drift fit: the image-based step from each frame to the next is kept,
 // and a start pose plus an in-plane lateral and axial drift, polynomials of
 // the frame's place along the sweep, pull the frames towards their recorded
-// positions. The residuals are squared corner movements, so the fit
-// minimises the sum of their fourth powers.
+// positions. The fit minimises the sum of the squared corner movements, with
+// each movement's three components as residuals: squared distances as
+// residuals have no slope at the start in any direction that moves the
+// corners across their movement (out of the plane, for a sweep drifting
+// within it), and the driver's column scaling then turns down every step and
+// leaves the drift where it began. The degree and the reported movements are
+// still judged by the largest squared corner movement.
 
 #include "analysis/image_correlation.h"
 
@@ -22,11 +27,11 @@ namespace {
 const drift_context *active_fit = nullptr;
 
 int position_error(long *m, long *, double *x, double *fvec, long *) {
-  if (active_fit && *m == 4 * (long)active_fit->records->size()) drift_residuals(*active_fit, x, fvec);
+  if (active_fit && *m == 12 * (long)active_fit->records->size()) drift_components(*active_fit, x, fvec);
   return 0;
 }
 
-// The largest of the residuals at x; a residual that is no number makes the
+// The largest squared corner movement at x; one that is no number makes the
 // score none.
 double largest_residual(const drift_context &c, const double *x, double *fvec) {
   drift_residuals(c, x, fvec);
@@ -56,7 +61,7 @@ void position_move_mtx(const drift_context &c, const double *x, double t, matrix
   *M = *M * B * A.invertT();
 }
 
-void calc_displacement(const drift_context &c, long i, const matrix16d &M, double *out) {
+void corner_movements(const drift_context &c, long i, const matrix16d &M, vertex3d *out) {
   const corr_t &r = (*c.records)[(size_t)i];
   const matrix16d D = r.corrected_mtx.invertT() * M.invertT() * r.recorded_mtx;
   const double w = (double)c.width * c.cal[7], h = (double)c.height * c.cal[6];
@@ -64,36 +69,64 @@ void calc_displacement(const drift_context &c, long i, const matrix16d &M, doubl
   if (!c.do_pressure) {
     const vertex3d p[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
     for (int k = 0; k < 4; ++k)
-      out[k] = move(p[k]).length2();
+      out[k] = move(p[k]);
     return;
   }
   for (int k = 0; k < 2; ++k) {
-    const vertex3d m = move(vertex3d(k ? w : 0, 0, 0));
-    out[k] = m.x * m.x + m.z * m.z + (c.do_errors ? m.y * m.y : 0);
+    out[k] = move(vertex3d(k ? w : 0, 0, 0));
+    if (!c.do_errors) out[k].y = 0;
   }
   const float *off = r.row_offset.get();
   const double a = off ? ((double)off[c.height - 21] - (double)off[10]) * c.cal[6] : 0;
   const double deep = (double)(c.height - 20) * c.cal[6];
   for (int k = 2; k < 4; ++k) {
-    const vertex3d m = move(vertex3d(k == 2 ? w : 0, deep, 0));
-    out[k] = m.x * m.x + (m.y + a) * (m.y + a) + m.z * m.z;
+    out[k] = move(vertex3d(k == 2 ? w : 0, deep, 0));
+    out[k].y += a;
   }
 }
 
-void drift_residuals(const drift_context &c, const double *x, double *fvec) {
+void calc_displacement(const drift_context &c, long i, const matrix16d &M, double *out) {
+  vertex3d m[4];
+  corner_movements(c, i, M, m);
+  for (int k = 0; k < 4; ++k)
+    out[k] = m[k].x * m[k].x + m[k].y * m[k].y + m[k].z * m[k].z;
+}
+
+namespace {
+
+// The corrections M_i of every record in turn, each handed to `each`.
+template <class Each> void each_correction(const drift_context &c, const double *x, Each each) {
   matrix16d M;
   const long n = (long)c.records->size();
   for (long i = 0; i < n; ++i) {
     position_move_mtx(c, x, c.t[i], &M, (*c.records)[(size_t)i].corrected_mtx, i == 0);
-    calc_displacement(c, i, M, fvec + 4 * i);
+    each(i, M);
   }
+}
+
+} // namespace
+
+void drift_residuals(const drift_context &c, const double *x, double *fvec) {
+  each_correction(c, x, [&](long i, const matrix16d &M) { calc_displacement(c, i, M, fvec + 4 * i); });
+}
+
+void drift_components(const drift_context &c, const double *x, double *fvec) {
+  each_correction(c, x, [&](long i, const matrix16d &M) {
+    vertex3d m[4];
+    corner_movements(c, i, M, m);
+    for (int k = 0; k < 4; ++k) {
+      fvec[12 * i + 3 * k] = m[k].x;
+      fvec[12 * i + 3 * k + 1] = m[k].y;
+      fvec[12 * i + 3 * k + 2] = m[k].z;
+    }
+  });
 }
 
 void image_correlation::adjust_positions(double *position_movement, double *pressure_movement, bool *ok) {
   *ok = true;
   *position_movement = *pressure_movement = 0;
   const long N = (long)records.size();
-  std::unique_ptr<double[]> fvec(fail_fit_arrays ? nullptr : new (std::nothrow) double[(size_t)(4 * N)]);
+  std::unique_ptr<double[]> fvec(fail_fit_arrays ? nullptr : new (std::nothrow) double[(size_t)(12 * N)]);
   if (!fvec) {
     wxLogError("No space to malloc position adjustment error vector.");
     *ok = false;
@@ -133,30 +166,15 @@ void image_correlation::adjust_positions(double *position_movement, double *pres
   long chosen_degree = 3;
   for (long D = 3; D <= 4; ++D) {
     c.degree = D;
-    long m = 4 * N, n = 6 + 2 * D, info = 0;
+    long m = 12 * N, n = 6 + 2 * D, info = 0;
     double x[14] = {};
     double tol = 0.0001;
-    dq_lmdif(position_error, &m, &n, x, fvec.get(), &tol, &info, nullptr);
+    // A degree is fitted when there are as many corners as parameters, so
+    // that two frames keep their image-based transforms and three frames fit
+    // the lower degree only.
+    if (4 * N >= n) dq_lmdif(position_error, &m, &n, x, fvec.get(), &tol, &info, nullptr);
     // Scored at its own fit, whether or not the driver ran.
-    double score = largest_residual(c, x, fvec.get());
-    // When every corner is off in one direction (an offset within the plane),
-    // the parameters that move corners across it change the squared
-    // distances only by their difference step; the driver's column scaling
-    // then favours them and turns down every step, and the fit ends where it
-    // began. Starting again with the first frame on its recorded place finds
-    // the offset. A driver that refused to run (fewer residuals than
-    // parameters) leaves the fit alone.
-    if (info != 0 && score > 0 && std::all_of(x, x + n, [](double v) { return v == 0; })) {
-      double y[14] = {};
-      (records[0].corrected_mtx.invertT() * records[0].recorded_mtx)
-          .decompose(&y[0], &y[1], &y[2], &y[3], &y[4], &y[5]);
-      dq_lmdif(position_error, &m, &n, y, fvec.get(), &tol, &info, nullptr);
-      const double again = largest_residual(c, y, fvec.get());
-      if (again < score) {
-        score = again;
-        std::copy(y, y + 14, x);
-      }
-    }
+    const double score = largest_residual(c, x, fvec.get());
     // The higher degree must do better by more than rounding: equal fits keep
     // the lower one.
     if (score < best - 1e-20) {

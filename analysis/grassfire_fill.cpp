@@ -59,17 +59,20 @@ struct filler {
     for (long y = y0; y <= y1; ++y)
       for (long x : {x0, x1})
         if (at(x, y) != 2) at(x, y) = 254;
+    // Each ray starts on the box's edge: where the region lies on the edge
+    // (a box clipped at the frame) the ray is stopped there and does not
+    // reach the pixels the region walls off behind it.
     auto stops = [this](unsigned char c) { return distances ? c < 11 : c == 2; };
     for (long y = y0 + 1; y < y1; ++y) {
-      for (long x = x0 + 1; x < x1 && !stops(at(x, y)); ++x)
+      for (long x = x0; x < x1 && !stops(at(x, y)); ++x)
         at(x, y) = 254;
-      for (long x = x1 - 1; x > x0 && !stops(at(x, y)); --x)
+      for (long x = x1; x > x0 && !stops(at(x, y)); --x)
         at(x, y) = 254;
     }
     for (long x = x0 + 1; x < x1; ++x) {
-      for (long y = y0 + 1; y < y1 && !stops(at(x, y)); ++y)
+      for (long y = y0; y < y1 && !stops(at(x, y)); ++y)
         at(x, y) = 254;
-      for (long y = y1 - 1; y > y0 && !stops(at(x, y)); --y)
+      for (long y = y1; y > y0 && !stops(at(x, y)); --y)
         at(x, y) = 254;
     }
   }

@@ -106,6 +106,10 @@ bool grassfire::grow3(unsigned char *state, unsigned char **table, vertex3s seed
       const long x = q.x, y = q.y, f = q.z;
       const std::size_t at = (std::size_t)y * row + x, i = f * plane + at;
       unsigned char &s = state[i];
+      // A barrier voxel in the wave (put there by the valley sheet that laid
+      // it, or reached by one after joining) does not spread: its neighbours
+      // beyond the sheet would carry the region over it.
+      if ((s & 7) == 4) continue;
       if (limit && limit->beyond(x, y, f)) {
         s = 0;
         continue;

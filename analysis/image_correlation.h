@@ -103,7 +103,7 @@ private:
 
 // The drift model's pieces, open to tests: the correction M of one frame
 // from the parameters (M carries the previous frame's in and this one's out),
-// and the four squared corner movements of record i under M.
+// and the movements of record i's corners under M.
 struct drift_context {
   const std::vector<corr_t> *records = nullptr;
   const double *cal = nullptr; // calibration values (pixel height [6], width [7])
@@ -114,6 +114,13 @@ struct drift_context {
   const double *t = nullptr; // path parameter of each record
 };
 void position_move_mtx(const drift_context &c, const double *x, double t, matrix16d *M, const matrix16d &A, bool first);
+// The movements of record i's four corners under M, in its corrected frame
+// (pressure mode: the lower corners at row H - 20 with the compression
+// allowance, the upper ones without their axial part during the fit).
+void corner_movements(const drift_context &c, long i, const matrix16d &M, vertex3d *out);
 void calc_displacement(const drift_context &c, long i, const matrix16d &M, double *out);
-// Fills the 4 N residuals for parameters x.
+// The 4 N squared corner movements for parameters x.
 void drift_residuals(const drift_context &c, const double *x, double *fvec);
+// The 12 N components of the corner movements for parameters x: the
+// residuals the fit minimises.
+void drift_components(const drift_context &c, const double *x, double *fvec);

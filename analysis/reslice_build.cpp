@@ -49,10 +49,9 @@ constexpr float far_front = 1e10f, far_back = -1e10f;
 // How the samples are taken and combined, fixed for one build.
 struct modes {
   bool bilinear, linear, skip_zero, direct16, doppler, thick;
-  int compounding; // 0 grey max, 1 grey min, 2 weighted sum, 3 Doppler max, 4 Doppler min, 5 Doppler mean
+  int compounding; // 0 grey max, 1 grey min, 2 grey mean, 3 Doppler max, 4 Doppler min, 5 Doppler mean
   long bw, bh;     // frame size in pixels
   double hum, add16, window_width;
-  float weight; // of a slice in the weighted sum
 };
 
 // What one sample keeps while a slice is built: the nearest frame in front
@@ -63,13 +62,17 @@ struct cell {
 };
 
 // The working arrays of a build, one entry per sample (Ws x Hs): the slice's
-// cells and, for a thick plane, the compounded values.
+// cells and, for a thick plane, the compounded values; for a grey mean, the
+// sum of the slices' samples with data and their count.
 struct grids {
   long ws = 0, hs = 0;
   std::unique_ptr<cell[]> cells;
-  std::unique_ptr<float[]> acc;
-  // The values converted into the image.
-  const float *result(size_t i) const { return acc ? &acc[i] : &cells[i].value; }
+  std::unique_ptr<float[]> acc, counts;
+  // The value converted into the image.
+  double result(size_t i) const {
+    if (counts) return counts[i] > 0 ? (double)acc[i] / (double)counts[i] : 0.0;
+    return acc ? acc[i] : cells[i].value;
+  }
 };
 
 std::unique_ptr<float[]> floats(size_t n) { return std::unique_ptr<float[]>(new (std::nothrow) float[n]); }
@@ -186,9 +189,6 @@ void compound(const modes &m, float &a, float v, int slice) {
   case 1:
     if (a <= 0 || (v > 0 && v < a)) a = v;
     break;
-  case 2:
-    a += v * m.weight;
-    break;
   case 3:
     if (a >= 192) {
       if ((v >= 192 && v > a) || (v < 192 && v - 128 > a - 192)) a = v;
@@ -235,6 +235,7 @@ void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_r
     if (fresh) c.value = c.back_value = 0;
   }
   if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
+  if (first && g.counts) std::fill(g.counts.get() + a, g.counts.get() + b, 0.0f);
   for (const frame_cut &cut : cuts)
     scan_frame(m, cut, lo, hi, spans, g);
   if (m.linear) {
@@ -255,7 +256,13 @@ void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_r
       }
     }
   }
-  if (m.thick) {
+  if (g.counts) {
+    // An average is that of the slab's samples: slices without data there
+    // add nothing.
+    float *acc = g.acc.get(), *counts = g.counts.get();
+    for (size_t i = a; i < b; ++i)
+      if (cells[i].value > 0) acc[i] += cells[i].value, counts[i] += 1;
+  } else if (m.thick) {
     float *acc = g.acc.get();
     for (size_t i = a; i < b; ++i)
       compound(m, acc[i], cells[i].value, counter);
@@ -268,7 +275,7 @@ void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, lo
   for (long r = lo; r < hi; ++r) {
     unsigned char *out = image + r * step * w;
     for (long c = 0; c < g.ws; ++c) {
-      double a = *g.result((size_t)(r * g.ws + c));
+      double a = g.result((size_t)(r * g.ws + c));
       unsigned char q;
       if (a <= 0) {
         q = 0;
@@ -373,7 +380,10 @@ bool reslice_internals::build_once() {
     const bool ave = info->compound == RESLICE_AVERAGE;
     const int c = info->compound == RESLICE_MINIMUM ? 1 : 0;
     m.compounding = doppler ? (ave ? 5 : 3 + c) : (ave && !labels ? 2 : c);
-    m.weight = (float)(4.0 * std::max(z_res, 1) / (double)(m.bw + m.bh));
+    if (m.compounding == 2) {
+      g.counts = floats(cells);
+      if (!g.counts) return false;
+    }
   }
   m.hum = res->RES_DICOM_HUM->value;
   m.window_width = res->RES_DICOM_WIN_WIDTH->value;
@@ -557,6 +567,7 @@ bool reslice_internals::build_once() {
   if (dialog) ui().progress_end();
   // A cancelled thick build shows the slices compounded so far.
   if (done == 0 && g.acc) std::fill(g.acc.get(), g.acc.get() + cells, 0.0f);
+  if (done == 0 && g.counts) std::fill(g.counts.get(), g.counts.get() + cells, 0.0f);
   if (done < slices) in_bands(g.hs, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
   // Rows between sample rows copy the nearest sample row.
   for (long y = 0; y < hgt; ++y) {

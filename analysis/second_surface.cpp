@@ -57,9 +57,11 @@ struct line_sampler {
       for (long k = 0; k <= n + 1; ++k) {
         const double w = (double)k / (double)(n + 1);
         const double x = a.x + w * (b.x - a.x), y = a.y + w * (b.y - a.y), t = a.z + w * (b.z - a.z);
-        const long col = (long)(x * kx + 0.5), row = (long)(y * ky + 0.5);
-        if (col < 0 || col >= width || row < 0 || row >= height) continue;
-        const size_t at = (size_t)(row * width + col);
+        // Frame coordinates start at the corner of the first pixel: the
+        // sample reads the pixel that contains it.
+        const double col = std::floor(x * kx), row = std::floor(y * ky);
+        if (!(col >= 0 && col < (double)width && row >= 0 && row < (double)height)) continue;
+        const size_t at = (size_t)row * (size_t)width + (size_t)col;
         const double v = f.pixels16 ? (double)f.pixels16[at] : (double)f.pixels[at];
         if (t >= 0 && t < front_t[(size_t)k]) front_t[(size_t)k] = t, front_v[(size_t)k] = v;
         if (t < 0 && t > back_t[(size_t)k]) back_t[(size_t)k] = t, back_v[(size_t)k] = v;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,15 +61,23 @@ void tidy_rows(std::vector<std::vector<int32_t>> &rows) {
   }
 }
 
-std::unique_ptr<std::vector<std::vector<int32_t>>> surface_interp::intersection(int frame, reslice_info *plane,
-                                                                                int step, double offset) const {
+namespace {
+
+using row_lists = std::vector<std::vector<int32_t>>;
+
+// The row lists of a surface's cut; with `turned` the plane's sides are
+// swapped, so that points on the plane count with the other side. Null when
+// the plane is not available.
+std::unique_ptr<row_lists> cut_rows(const surf_t &surf, int frame, reslice_info *plane, int step, double offset,
+                                    bool turned) {
   cut_plane cut;
   if (!find_cut_plane(frame, plane, &cut)) return nullptr;
   step = std::max(step, 1);
   const long height = plane ? plane->height + 1 : res->RES_BUF_HEIGHT->read(nullptr);
   const long count = height > 0 ? (height - 1) / step + 1 : 0;
-  auto rows = std::make_unique<std::vector<std::vector<int32_t>>>(count);
+  auto rows = std::make_unique<row_lists>(count);
   if (plane) cut.constant = plane->offset - plane->normal.length() * offset;
+  if (turned) cut.normal = -cut.normal, cut.constant = -cut.constant;
   plane_crossings c = cut_triangles(surf, cut.normal, cut.constant);
   cut.to_pixels(c.points);
   for (size_t k = 0; k + 1 < c.points.size(); k += 2)
@@ -77,12 +87,46 @@ std::unique_ptr<std::vector<std::vector<int32_t>>> surface_interp::intersection(
   return rows;
 }
 
+// The inclusive column pairs of both lists of a row, overlapping pairs joined.
+std::vector<int32_t> joined_spans(const std::vector<int32_t> &a, const std::vector<int32_t> &b) {
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  for (const std::vector<int32_t> *row : {&a, &b})
+    for (size_t k = 0; k + 1 < row->size(); k += 2)
+      spans.emplace_back((*row)[k], (*row)[k + 1]);
+  std::sort(spans.begin(), spans.end());
+  std::vector<int32_t> out;
+  for (const auto &[first, last] : spans) {
+    if (!out.empty() && first <= out.back()) {
+      out.back() = std::max(out.back(), last);
+      continue;
+    }
+    out.push_back(first);
+    out.push_back(last);
+  }
+  return out;
+}
+
+} // namespace
+
+std::unique_ptr<std::vector<std::vector<int32_t>>> surface_interp::intersection(int frame, reslice_info *plane,
+                                                                                int step, double offset) const {
+  return cut_rows(surf, frame, plane, step, offset, false);
+}
+
 bool surface_rows(long object, int frame, std::vector<std::vector<int32_t>> *rows) {
   if (object < 0 || object >= object_records) return false;
   const surface_interp *s = res->RES_SURFACE->read(nullptr)[object];
   if (!s) return false;
-  auto found = s->intersection(frame, nullptr, 1, 0.0);
-  if (!found || std::all_of(found->begin(), found->end(), [](const auto &row) { return row.empty(); })) return false;
+  // Points on the plane count with its negative side, so a surface that ends
+  // on a frame (its end cap in the frame's plane) is cut there only when the
+  // rest of it lies on the positive side. Cut from both sides, both end
+  // frames are filled alike; elsewhere the two cuts are the same.
+  auto found = cut_rows(s->surf, frame, nullptr, 1, 0.0, false);
+  auto turned = cut_rows(s->surf, frame, nullptr, 1, 0.0, true);
+  if (!found || !turned) return false;
+  for (size_t r = 0; r < found->size(); ++r)
+    (*found)[r] = joined_spans((*found)[r], (*turned)[r]);
+  if (std::all_of(found->begin(), found->end(), [](const auto &row) { return row.empty(); })) return false;
   *rows = std::move(*found);
   return true;
 }

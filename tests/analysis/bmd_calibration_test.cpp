@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -198,6 +200,52 @@ TEST(bmd_calibration, a_second_pair_far_beyond_the_data_samples_only_the_frames_
     ASSERT_TRUE(r.ok) << r.refusal;
     EXPECT_NEAR(r.scale, reference.scale, 1e-9 * reference.scale);
     EXPECT_NEAR(r.offset, reference.offset, 1e-9 * std::fabs(reference.offset));
+  }
+}
+
+// Frames whose pixels hold their own column (then row) plus a half, so a
+// disc's mean value is the mean position of its pixel centres: over landmarks
+// spread across a pixel, the discs sit on the landmarks, with no shift
+// towards either pixel corner.
+TEST(bmd_calibration, sample_discs_are_centred_on_their_landmarks) {
+  const long W = 64, H = 64;
+  std::vector<unsigned short> columns((size_t)(W * H)), rows((size_t)(W * H));
+  for (long y = 0; y < H; ++y)
+    for (long x = 0; x < W; ++x)
+      columns[(size_t)(y * W + x)] = (unsigned short)x, rows[(size_t)(y * W + x)] = (unsigned short)y;
+  for (const double pixel : {0.05, 0.125}) { // disc radii 12 and 4.8 pixels
+    SCOPED_TRACE(pixel);
+    bmd_setup setup;
+    setup.xscale = setup.yscale = pixel;
+    setup.offset = 0.5;
+    vertex2d shift(0, 0);
+    double worst = 0;
+    int n = 0;
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        bmd_pairs p;
+        p.a1 = p.a2 = vertex2d(18.03 + i / 8.0, 20.2 + j / 8.0);
+        p.b1 = p.b2 = vertex2d(41.4 + j / 8.0, 43.07 + i / 8.0);
+        const vertex2d ends[2] = {p.a1, p.b1};
+        for (size_t k = 0; k < 2; ++k) {
+          const vertex2d at = ends[k];
+          bmd_frames frames;
+          frames.width = W, frames.height = H;
+          frames.pixels = {columns.data()};
+          const double cx = sample_phantom(p, phantom_class::two_insert, frames, setup).mean(k);
+          frames.pixels = {rows.data()};
+          const double cy = sample_phantom(p, phantom_class::two_insert, frames, setup).mean(k);
+          const vertex2d off(cx - at.x, cy - at.y);
+          shift = shift + off;
+          worst = std::max(worst, std::hypot(off.x, off.y));
+          ++n;
+        }
+      }
+    shift = shift * (1.0 / n);
+    std::printf("pixel %.3f cm: discs off their landmarks by %.4f px on average, %.3f px at most\n", pixel,
+                std::hypot(shift.x, shift.y), worst);
+    EXPECT_LT(std::hypot(shift.x, shift.y), 0.05) << "mean offset of the discs " << shift.x << ", " << shift.y;
+    EXPECT_LT(worst, 0.3) << "no disc strays by more than its rim's rounding";
   }
 }
 

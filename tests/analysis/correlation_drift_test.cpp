@@ -1,9 +1,13 @@
 // The drift fit that pulls the image-based positions back towards the
-// recorded ones, against scipy's Levenberg-Marquardt on the same residuals.
+// recorded ones, against scipy's Levenberg-Marquardt on the same residuals,
+// and on a numpy sweep whose chained steps drift.
 
 #include "correlation_fixture.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -151,10 +155,84 @@ TEST_F(correlation_drift, movements_match_scipy_least_squares) {
               position, pressure, c->fit_degree, position_scipy, pressure_scipy, degree);
   EXPECT_NEAR(position, position_scipy, 0.001); // 0.01 mm
   EXPECT_NEAR(pressure, pressure_scipy, 0.001);
-  // MINPACK itself with the same settings scores the degrees as we do (the
-  // tighter least_squares fit of degree 4 ends at a larger largest residual).
+  // MINPACK itself with the same settings chooses the degree we do and ends
+  // where we end.
   EXPECT_EQ(c->fit_degree, degree_lmdif);
   EXPECT_NEAR(position, position_lmdif, 1e-5);
+}
+
+// A lateral sweep made by numpy over a smooth texture with no axial motion,
+// its recorded poses the true offsets (with and without jitter): the chained
+// frame-to-frame steps drift along the sweep, and the fit takes that drift
+// back out towards the truth. Drift is measured within each frame's plane
+// (lateral and axial), which is all the images can see.
+class lateral_sweep : public correlation_fixture {
+protected:
+  struct drift {
+    double largest = 0, rms = 0; // cm, corners' in-plane distance from the truth
+  };
+  struct sweep {
+    drift chained, corrected;
+  };
+  sweep sweep_drift(int seed, double jitter) {
+    bufp->clear(0, 0);
+    const std::string out = (dir / ("sweep" + std::to_string(seed))).string();
+    if (!run_script("make_lateral_sweep.py", out + " " + std::to_string(seed) + " " + std::to_string(jitter)))
+      return {};
+    std::ifstream in(out + "/frames.raw", std::ios::binary);
+    const std::string pixels((std::istreambuf_iterator<char>(in)), {});
+    const auto poses = read_rows(out + "/poses.txt"), truth = read_rows(out + "/truth.txt");
+    if (pixels.size() != 60u * 160u * 128u || poses.size() != 60u || truth.size() != 60u) {
+      ADD_FAILURE() << "fixture " << out;
+      return {};
+    }
+    std::vector<std::vector<float>> recorded;
+    for (const auto &p : poses)
+      recorded.push_back({(float)p[0], (float)p[1], (float)p[2], (float)p[3], (float)p[4], (float)p[5]});
+    add_frames(128, 160, 0.01, 0.01, recorded,
+               [&](int f, int x, int y) { return (unsigned char)pixels[((size_t)f * 160 + y) * 128 + x]; });
+    image_correlation c(false, false);
+    for (long i = 0; i < 60; ++i)
+      EXPECT_TRUE(c.add(i));
+    // Where the truth puts each frame's corners, seen in the frame as placed.
+    auto measure = [&](const std::vector<corr_t> &records) {
+      drift d;
+      for (size_t i = 0; i < records.size(); ++i) {
+        matrix16d t;
+        t.forward(truth[i][0], truth[i][1], truth[i][2], truth[i][3], truth[i][4], truth[i][5]);
+        t = records[i].corrected_mtx.invertT() * t * c.calibration;
+        for (const vertex3d &p :
+             {vertex3d(0, 0, 0), vertex3d(1.28, 0, 0), vertex3d(0, 1.6, 0), vertex3d(1.28, 1.6, 0)}) {
+          const vertex3d e = t * p - p;
+          d.largest = std::max(d.largest, std::hypot(e.x, e.y));
+          d.rms += (e.x * e.x + e.y * e.y) / (4.0 * (double)records.size());
+        }
+      }
+      d.rms = std::sqrt(d.rms);
+      return d;
+    };
+    sweep s;
+    s.chained = measure(c.records); // the chain starts at the first frame's recorded place
+    double position = 0, pressure = 0;
+    EXPECT_TRUE(c.optimise(&position, &pressure));
+    EXPECT_EQ(c.results.size(), 60u);
+    s.corrected = measure(c.results);
+    return s;
+  }
+};
+
+TEST_F(lateral_sweep, the_drift_of_the_chained_steps_is_taken_out) {
+  for (const double jitter : {0.0, 0.03})
+    for (const int seed : {1, 2, 3, 4}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " jitter " + std::to_string(jitter));
+      const sweep s = sweep_drift(seed, jitter);
+      std::printf("seed %d, jitter %.2f cm: drift in mm, largest (rms) %.3f (%.3f) chained, %.3f (%.3f) corrected\n",
+                  seed, jitter, 10 * s.chained.largest, 10 * s.chained.rms, 10 * s.corrected.largest,
+                  10 * s.corrected.rms);
+      // With jittered records no frame can be placed nearer than the jitter:
+      // there the frames as a whole are held to it.
+      EXPECT_LE(jitter > 0 ? s.corrected.rms : s.corrected.largest, 0.03); // 0.3 mm
+    }
 }
 
 TEST_F(correlation_drift, no_memory_for_the_fit_makes_the_correction_unusable) {

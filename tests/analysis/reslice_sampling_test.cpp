@@ -9,6 +9,9 @@
 #include "surface/surface_interp.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,10 +94,10 @@ TEST_F(reslice_sampling, thick_planes_compound_their_slices) {
     reslice_compounding_t compound;
     int want;
   };
-  // h = 0.25 cm with 0.1 cm steps: K = 3, seven slices; weight 4 / (64 + 64).
+  // h = 0.25 cm with 0.1 cm steps: K = 3, seven slices.
   const thick_case cases[] = {
-      {"average", 100, 0.25, RESLICE_AVERAGE, (int)(7 * 100 / 32.0 + 0.5)},
-      {"average clamped", 250, 2.0, RESLICE_AVERAGE, 255},
+      {"average", 100, 0.25, RESLICE_AVERAGE, 100},
+      {"average of a thicker slab", 250, 2.0, RESLICE_AVERAGE, 250},
       {"maximum", 100, 0.25, RESLICE_MAXIMUM, 100},
       {"minimum", 100, 0.25, RESLICE_MINIMUM, 100},
   };
@@ -107,6 +110,51 @@ TEST_F(reslice_sampling, thick_planes_compound_their_slices) {
     plane(0).set_reslice_slice_half_thickness(c.half);
     plane(0).set_reslice_compound(c.compound);
     EXPECT_EQ(uniform_value(image_of(engine)), c.want);
+  }
+}
+
+// A thick average is the mean of its slices' samples, whatever the frame
+// size: frames whose values climb with their height, a slab over several of
+// them, against the mean of what each slice takes (linear: the value at its
+// height; nearest: the nearest frame's).
+TEST_F(reslice_sampling, a_thick_average_is_the_mean_of_the_slab) {
+  struct slab_case {
+    int side;
+    bool linear;
+    double centre, half;
+  };
+  const slab_case cases[] = {{64, true, 0.52, 0.25},
+                             {64, false, 0.52, 0.25},
+                             {512, true, 0.62, 0.4},
+                             {512, false, 0.62, 0.4},
+                             {64, true, 0.43, 0.05}};
+  for (const slab_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.side) + (c.linear ? " linear" : " nearest") + " half " + std::to_string(c.half));
+    bufp->clear(0, 0);
+    std::vector<float> z;
+    for (int f = 0; f <= 12; ++f)
+      z.push_back(0.1f * (float)f);
+    auto value = [](int f) { return 40 + 12 * f; };
+    add_stack(c.side, c.side, 0.1, z, [&](int f, int, int) { return value(f); });
+    reslice_internals engine(0);
+    plane(0).set_reslice_linear(c.linear);
+    plane(0).set_reslice_width(16);
+    plane(0).set_reslice_height(16);
+    plane(0).set_reslice_plane_position({0, 0, 1}, {0.05 * c.side, 0.05 * c.side, c.centre}, {0, 1, 0}, false);
+    plane(0).set_reslice_compound(RESLICE_AVERAGE);
+    plane(0).set_reslice_slice_half_thickness(c.half);
+    // K = trunc(half / 0.1) + 1 slices each side, half / K apart.
+    const int K = (int)(c.half / 0.1) + 1;
+    double sum = 0;
+    for (int k = -K; k <= K; ++k) {
+      const double at = (c.centre + k * c.half / K) / 0.1;
+      sum += c.linear ? 40 + 12 * at : value((int)std::lround(at));
+    }
+    const double mean = sum / (2 * K + 1);
+    const int got = uniform_value(image_of(engine));
+    std::printf("%d x %d frames, %s, half thickness %.2f cm: slab mean %.2f, average shown %d\n", c.side, c.side,
+                c.linear ? "linear" : "nearest", c.half, mean, got);
+    EXPECT_NEAR(got, mean, 1.0) << "the slab's mean";
   }
 }
 
@@ -286,8 +334,8 @@ namespace {
 
 TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values) {
   // Uniform 16-bit frames of 1300 under a window of centre 1200, width 400:
-  // each sample is 1300 - (1200 - 200) = 300, seven slices weighted 4 / 128,
-  // then 256 / 400 of that.
+  // each sample is 1300 - (1200 - 200) = 300, the mean of the seven slices
+  // too, then 256 / 400 of that.
   std::vector<float> z;
   for (int k = -10; k <= 10; ++k)
     z.push_back(0.1f * (float)k);
@@ -298,7 +346,7 @@ TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values)
   plane(0).set_reslice_compound(RESLICE_AVERAGE);
   plane(0).set_reslice_slice_half_thickness(0.25);
   reslice_internals engine(0);
-  EXPECT_EQ(uniform_value(image_of(engine)), (int)(7 * 300 / 32.0 * 256 / 400 + 0.5));
+  EXPECT_EQ(uniform_value(image_of(engine)), (int)(300 * 256 / 400.0 + 0.5));
   EXPECT_EQ(bufp->images[0].ptr->pixels, nullptr); // never windowed
 }
 

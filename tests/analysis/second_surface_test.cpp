@@ -8,6 +8,8 @@
 #include "core/long_progress.h"
 #include "mapping_fixture.h"
 #include "resources/res_catalogue.h"
+#include "support/command_output.h"
+#include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "support/shell_phantom.h"
 #include "support/store_fixture.h"
@@ -18,6 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,17 +54,18 @@ protected:
   }
   // The shell's values (data units) at the samples of a line of length m cm
   // from p to q, about one per pixel, both ends included, as the frames hold
-  // them: a sample at x takes the pixel whose left edge is nearest to x,
-  // which the phantom fills with its value half a pixel further on. Samples
-  // first to last - 1 (counted from p) are averaged.
+  // them: a sample takes the pixel that contains it, which the phantom fills
+  // with its value at the pixel's centre. Samples first to last - 1 (counted
+  // from p) are averaged.
   double line_mean(vertex3d p, vertex3d q, double m, long first = 0, long last = -1) const {
-    const double k = 1 / phantom.pixel;
+    const double px = phantom.pixel, k = 1 / px;
     const long n = (long)std::floor(0.5 * (k + k) * m);
     if (last < 0) last = n + 2;
-    const vertex3d half(phantom.pixel / 2, phantom.pixel / 2, 0);
     double sum = 0;
-    for (long j = first; j < last; ++j)
-      sum += phantom.value(p + half + (q - p) * ((double)j / (double)(n + 1)));
+    for (long j = first; j < last; ++j) {
+      const vertex3d s = p + (q - p) * ((double)j / (double)(n + 1));
+      sum += phantom.value({(std::floor(s.x / px) + 0.5) * px, (std::floor(s.y / px) + 0.5) * px, s.z});
+    }
     return sum / (double)(last - first);
   }
   // The samples of the half of the line nearer p: those the twin does not take.
@@ -251,6 +258,118 @@ TEST_F(second_surface_test, nothing_changes_without_positions_or_a_pose) {
   EXPECT_FALSE(outer->vertex_thickness);
   EXPECT_FALSE(outer->vertex_extra);
   EXPECT_TRUE(port.progress_titles.empty());
+}
+
+// A CT tube made by numpy, measured between an outer and an inner cylinder
+// whose vertices pair straight across the wall: the density along each line
+// is what the pixels that contain its samples hold, whatever way the line
+// points, against numpy's nearest-pixel readout of the same frames.
+class compare_tube : public mapping_fixture {
+protected:
+  void SetUp() override {
+    mapping_fixture::SetUp();
+    dir = fresh_test_dir("kel_tube");
+    int status = 0;
+    const std::string made = command_output("/usr/bin/python3 " + std::string(KEL_TEST_DATA) +
+                                                "/make/make_compare_tube.py " + dir.string() + " 2>&1",
+                                            &status);
+    ASSERT_EQ(status, 0) << made;
+    std::ifstream raw(dir / "frames.raw", std::ios::binary);
+    std::vector<unsigned short> px(20 * 64 * 64);
+    raw.read(reinterpret_cast<char *>(px.data()), (std::streamsize)(px.size() * 2));
+    ASSERT_TRUE(raw);
+    for (long f = 0; f < 20; ++f) {
+      auto *p16 = new unsigned short[64 * 64];
+      std::copy(px.begin() + f * 64 * 64, px.begin() + (f + 1) * 64 * 64, p16);
+      bufp->images.push_back(cip_t(nullptr, p16, 64 * 64));
+      bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, 0.05f * (float)f, 0, 0, 0}));
+    }
+    resource_t &r = *res;
+    r.RES_BUF_WIDTH->write(64);
+    r.RES_BUF_HEIGHT->write(64);
+    r.RES_BUF_FRAMES->write(20);
+    r.RES_XSCALE->write(0.05);
+    r.RES_YSCALE->write(0.05);
+    r.RES_ZSCALE->write(0.05);
+    r.RES_DICOM_HUB->write(-1024.0);
+    r.RES_BUF_DICOM->write(true);
+    r.RES_POS_REC->write(true);
+    dicom_utility::dicom = dicom_t();
+    dicom_utility::dicom.loaded = true;
+    r.RES_OBJECT->read(nullptr)[0].name = "Outer";
+    r.RES_OBJECT->read(nullptr)[1].name = "Inner";
+  }
+  void TearDown() override {
+    mapping_fixture::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(compare_tube, the_density_along_a_line_reads_the_pixels_that_contain_its_samples) {
+  std::ifstream in(dir / "vertices.txt");
+  int around = 0, first = 0, last = 0;
+  in >> around >> first >> last;
+  ASSERT_GT(around, 2);
+  const int rings = last - first + 1;
+  test_mesh outer_mesh, inner_mesh;
+  std::vector<double> want;
+  for (int k = 0; k < rings * around; ++k) {
+    vertex3d p, q;
+    double mean = 0;
+    in >> p.x >> p.y >> p.z >> q.x >> q.y >> q.z >> mean;
+    outer_mesh.add(p);
+    inner_mesh.add(q);
+    want.push_back(mean);
+  }
+  ASSERT_TRUE(in);
+  for (test_mesh *m : {&outer_mesh, &inner_mesh})
+    for (int k = 0; k + 1 < rings; ++k)
+      for (int i = 0; i < around; ++i) {
+        const int64_t a = k * around + i, b = k * around + (i + 1) % around;
+        m->tri(a, b, b + around);
+        m->tri(a, b + around, a + around);
+      }
+  auto surface = [](const test_mesh &m, int object) {
+    auto s = std::make_unique<surface_interp>(1, 0, 0, false, object, nullptr, from_mesh, -1);
+    s->fill_direct(m.points, m.triangles);
+    s->recalc_normals();
+    s->calibration = matrix16d();
+    s->object_no = object;
+    return s;
+  };
+  auto outer = surface(outer_mesh, 0);
+  res->RES_SURFACE->read(nullptr)[1] = surface(inner_mesh, 1).release();
+  scripted_port port;
+  port_guard guard(&port);
+  outer->calc_thickness_from_surface(1);
+  ASSERT_EQ(port.progress_titles.size(), 1u);
+  EXPECT_EQ(port.progress_titles[0], "Linking points between Outer and Inner");
+  // The mean over all lines, and over the lines of each quarter of
+  // directions round the tube.
+  double ours[5] = {}, theirs[5] = {}, count[5] = {};
+  std::vector<double> off;
+  for (size_t i = 0; i < want.size(); ++i) {
+    ASSERT_EQ(outer->vertex_thickness_error[i], 1) << i;
+    for (const size_t q : {(size_t)4, (i % (size_t)around) * 4 / (size_t)around}) {
+      ours[q] += outer->vertex_density[i];
+      theirs[q] += want[i];
+      count[q] += 1;
+    }
+    off.push_back(std::fabs(outer->vertex_density[i] - want[i]));
+  }
+  for (size_t q = 0; q < 5; ++q) {
+    SCOPED_TRACE(q < 4 ? "quarter " + std::to_string(q) : std::string("all lines"));
+    std::printf("%s: mean density along the lines ours %.2f HU, numpy's nearest pixels %.2f HU\n",
+                q < 4 ? ("quarter " + std::to_string(q)).c_str() : "all lines", ours[q] / count[q],
+                theirs[q] / count[q]);
+    EXPECT_NEAR(ours[q] / count[q], theirs[q] / count[q], 10.0);
+  }
+  // Line by line too.
+  std::sort(off.begin(), off.end());
+  std::printf("per line off by %.2f HU (median), %.2f HU (95th percentile)\n", off[off.size() / 2],
+              off[off.size() * 95 / 100]);
+  EXPECT_LT(off[off.size() * 95 / 100], 1.0);
 }
 
 } // namespace

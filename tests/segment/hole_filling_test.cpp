@@ -5,6 +5,9 @@
 #include "segment_support.h"
 #include "support/store_fixture.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using hole_filling = catalogue_fixture;
@@ -54,6 +57,43 @@ TEST_F(hole_filling, a_hole_open_to_the_frame_edge_stays_open) {
   closed.rect(2, 1, 14, 14, 255);
   closed.rect(6, 2, 9, 9, 0);
   EXPECT_EQ(grow(closed, 3, 12, {.type = 2, .strength = 0}).at(7, 5), 255);
+}
+
+// Regions on the frame's outer rows and columns, filled as they stand: a
+// hole whose wall is the frame's edge is a hole, as scipy's binary_fill_holes
+// finds, and a slot open to the edge is not.
+TEST_F(hole_filling, holes_walled_by_the_frame_edge_are_filled_as_scipy_fills_them) {
+  for (const char *name : {"border_shapes", "border_blobs"}) {
+    SCOPED_TRACE(name);
+    const frame_image region = read_pgm(std::string(name) + ".pgm");
+    const frame_image filled = read_pgm(std::string(name) + "_fill.pgm");
+    ASSERT_GT(region.w, 0);
+    ASSERT_EQ(filled.px.size(), region.px.size());
+    set_frame_and_threshold(region.w, region.h, 127, 0);
+    frame_image holes(region.w, region.h);
+    for (size_t i = 0; i < region.px.size(); ++i)
+      holes.px[i] = filled.px[i] && !region.px[i] ? 255 : 0;
+    struct fill_case {
+      const char *name;
+      long type;
+      const frame_image &expected;
+    };
+    const fill_case cases[] = {{"Body", 2, filled}, {"Holes", 1, holes}};
+    for (const fill_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      apply({.type = c.type, .strength = 0});
+      grassfire::w = region.w, grassfire::h = region.h;
+      std::vector<unsigned char> state(region.px.size());
+      for (size_t i = 0; i < state.size(); ++i)
+        state[i] = region.px[i] ? 2 : 0;
+      grassfire::get_extents(state.data());
+      grassfire::fill_in_holes(state.data(), region.px.data());
+      frame_image got(region.w, region.h);
+      for (size_t i = 0; i < state.size(); ++i)
+        got.px[i] = state[i] == 2 ? 255 : 0;
+      EXPECT_EQ(mask_difference(got, c.expected), "");
+    }
+  }
 }
 
 TEST_F(hole_filling, strength_closes_concavities) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace {
@@ -140,6 +141,53 @@ TEST_F(segment3_test, holes_keep_only_the_inside_of_a_closed_shell) {
         wrong += (state[v.index(x, y, f)] == 2) != (d2 < 64);
       }
   EXPECT_EQ(wrong, 0);
+}
+
+// Regions on the volume's outer faces, filled as they stand: a hole whose wall
+// is a face (the outermost columns, rows or slices) is a hole, as scipy's
+// binary_fill_holes finds, and a cup or slot open through a face is not.
+TEST_F(segment3_test, holes_walled_by_the_volume_faces_are_filled_as_scipy_fills_them) {
+  for (const char *name : {"border_shapes3", "border_blobs3"}) {
+    SCOPED_TRACE(name);
+    volume_image v(24, 20, 12);
+    const std::vector<unsigned char> region = read_raw(std::string(name) + ".raw");
+    const std::vector<unsigned char> filled = read_raw(std::string(name) + "_fill.raw");
+    ASSERT_EQ(region.size(), v.px.size());
+    ASSERT_EQ(filled.size(), v.px.size());
+    for (size_t i = 0; i < region.size(); ++i)
+      v.px[i] = region[i] ? 255 : 0;
+    set_frame_and_threshold(v.w, v.h, 127, 0);
+    struct fill_case {
+      const char *name;
+      long type;
+      bool (*keeps)(bool region, bool filled);
+    };
+    const fill_case cases[] = {{"Body", 2, [](bool, bool filled) { return filled; }},
+                               {"Holes", 1, [](bool region, bool filled) { return filled && !region; }}};
+    for (const fill_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      settings({.type = c.type, .strength = 0});
+      set_run(v, 0);
+      std::vector<unsigned char> state(region.size());
+      for (size_t i = 0; i < state.size(); ++i)
+        state[i] = region[i] ? 2 : 0;
+      std::vector<unsigned char *> t = v.table();
+      grassfire::get_extents3(state.data());
+      grassfire::fill_in_holes3(state.data(), t.data());
+      std::string differ;
+      long count = 0;
+      for (int f = 0; f < v.frames; ++f)
+        for (int y = 0; y < v.h; ++y)
+          for (int x = 0; x < v.w; ++x) {
+            const size_t i = v.index(x, y, f);
+            if ((state[i] == 2) == c.keeps(region[i], filled[i])) continue;
+            if (++count <= 12)
+              differ += "(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(f) +
+                        (state[i] == 2 ? " extra) " : " missing) ");
+          }
+      EXPECT_EQ(count, 0) << differ;
+    }
+  }
 }
 
 TEST_F(segment3_test, a_sphere_gives_its_planimetric_volume) {
@@ -486,8 +534,9 @@ TEST_F(segment3_test, a_ridge_sheet_over_a_faint_plate_lands_on_the_far_one) {
 }
 
 // Two blocks against a failing gap plane that a patch of dark but
-// thresholded voxels bridges: the valley sheet over the patch becomes a
-// barrier, and the blocks fall apart into two objects.
+// thresholded voxels bridges, each block grown (the run is not connected):
+// the valley sheet over the patch becomes a barrier, and the blocks fall
+// apart into two objects.
 TEST_F(segment3_test, a_valley_sheet_over_a_bridge_splits_the_blocks_into_objects) {
   volume_image v(24, 24, 12);
   v.box(1, 1, 0, 10, 22, 11, 250);
@@ -503,11 +552,47 @@ TEST_F(segment3_test, a_valley_sheet_over_a_bridge_splits_the_blocks_into_object
   const valley_case cases[] = {{false, 25, {2, 2, 2}}, {true, 0, {2, 2, 2}}, {true, 25, {2, 0, 3}}};
   for (const valley_case &c : cases) {
     SCOPED_TRACE("valleys " + std::to_string(c.valleys) + " jump " + std::to_string(c.jump));
-    settings({.valleys = c.valleys});
+    settings({.connected = false, .valleys = c.valleys});
     long n = 2;
     const std::vector<unsigned char> state = run_volume(v, {10, 3, 5}, c.jump, n);
     EXPECT_EQ(codes_at(state, v, {{5, 10, 5}, {11, 13, 5}, {18, 10, 5}}), c.codes);
   }
+}
+
+// Two blocks behind a failing seam two voxels wide, joined only by a bridge
+// of dark but passing voxels through the seam: the valley sheet over the
+// bridge turns it into a barrier, and the far block stays out of the region
+// through the frames as it does in one frame.
+TEST_F(segment3_test, a_valley_barrier_keeps_the_far_block_out) {
+  volume_image v(64, 64, 24);
+  v.box(8, 8, 2, 30, 55, 21, 200);
+  v.box(33, 8, 2, 55, 55, 21, 200);
+  v.box(31, 8, 2, 32, 55, 21, 100);   // the seam, failing
+  v.box(31, 30, 10, 32, 31, 11, 150); // the bridge, passing
+  set_frame_and_threshold(v.w, v.h, 127, 0);
+  settings({.valleys = true});
+  auto far_share = [&](const std::function<bool(int, int, int)> &in_region, int first, int last) {
+    long far = 0, taken = 0;
+    for (int f = first; f <= last; ++f)
+      for (int y = 8; y <= 55; ++y)
+        for (int x = 33; x <= 55; ++x) {
+          ++far;
+          taken += in_region(x, y, f);
+        }
+    return 100.0 * (double)taken / (double)far;
+  };
+  long n = 1;
+  const std::vector<unsigned char> state = run_volume(v, {15, 30, 12}, 25, n);
+  const double through_frames = far_share([&](int x, int y, int f) { return state[v.index(x, y, f)] == 2; }, 2, 21);
+  EXPECT_EQ(state[v.index(15, 30, 12)], 2);
+  EXPECT_EQ(state[v.index(15, 30, 3)], 2) << "the near block is grown through the frames";
+  EXPECT_EQ(through_frames, 0.0) << "per cent of the far block taken through the frames";
+  // The bridge's own frame alone, in 2D.
+  const contour_set set = grassfire::segment(v.px.data() + v.index(0, 0, 10), 15, 30, 25, 0.0);
+  const frame_image one = rasterise(set, v.w, v.h);
+  EXPECT_EQ(one.at(15, 30), 255);
+  EXPECT_EQ(far_share([&](int x, int y, int) { return one.at(x, y) != 0; }, 10, 10), 0.0)
+      << "per cent of the far block taken in one frame";
 }
 
 TEST_F(segment3_test, cancelling_at_any_pulse_adds_nothing_from_an_unfinished_volume) {

@@ -10,6 +10,7 @@
 #include "volume/nrrd_reader.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <zlib.h>
@@ -253,6 +254,49 @@ TEST_F(voxel_export, a_mask_follows_a_surface_built_from_contours) {
     EXPECT_LE(set, inside + 2 * r + 2);
   }
   EXPECT_EQ(inner_frames, 7);
+}
+
+// An object contoured on three neighbouring frames: its mask holds each
+// contour's area on each of them, the end frames included, whether the
+// surface covers its ends beyond the data's frames or ends on them.
+TEST_F(voxel_export, a_mask_holds_every_contoured_frame_with_or_without_covered_ends) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  install_surface_record();
+  volume_object_hooks().surface_rows = &surface_rows;
+  const double pixel = res->RES_XSCALE->read(nullptr), r = 18.0; // pixels
+  const vertex3d centre =
+      frame_to_world(bufp->positions[ct20_frame(10)].get()) * vertex3d(31.7 * pixel, 32.4 * pixel, 0);
+  std::vector<int> frames;
+  std::vector<double> areas;
+  for (int k : {9, 10, 11}) {
+    const int f = ct20_frame(k);
+    ASSERT_GE(f, 0);
+    const vertex3d q = world_to_frame(bufp->positions[f].get()) * centre;
+    contour c;
+    c.closed = true;
+    for (int i = 0; i < 128; ++i)
+      c.vertices.emplace_back(q.x / pixel + r * std::cos(2 * M_PI * i / 128),
+                              q.y / pixel + r * std::sin(2 * M_PI * i / 128));
+    object(5).insert_at_frame(f, c);
+    frames.push_back(f);
+    areas.push_back(0.5 * 128 * r * r * std::sin(2 * M_PI / 128)); // the polygon's area
+  }
+  for (const bool cover : {false, true}) {
+    SCOPED_TRACE(cover ? "ends covered" : "ends on the contoured frames");
+    delete res->RES_SURFACE->read(nullptr)[5];
+    res->RES_SURFACE->read(nullptr)[5] = new surface_interp(1, 0, 0, cover, 5, nullptr, from_contours, -1);
+    ASSERT_GT(res->RES_SURFACE->read(nullptr)[5]->get_surf()->nt, 0);
+    export_to(at("three.nii.gz"), 0, 5);
+    const std::vector<unsigned char> mask = gunzip(at("three.nii.gz"));
+    ASSERT_EQ(mask.size(), 352u + 64 * 64 * 20);
+    for (size_t k = 0; k < frames.size(); ++k) {
+      const unsigned char *frame = &mask[352 + 64 * 64 * (size_t)frames[k]];
+      const long set = std::count(frame, frame + 64 * 64, 6);
+      std::printf("%s: frame %d holds %ld voxels, its contour %.1f pixels\n", cover ? "covered" : "not covered",
+                  frames[k], set, areas[k]);
+      EXPECT_NEAR((double)set, areas[k], 0.05 * areas[k]) << "frame " << frames[k];
+    }
+  }
 }
 
 TEST_F(voxel_export, refusals_write_nothing) {

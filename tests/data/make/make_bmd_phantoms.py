@@ -102,9 +102,16 @@ def ends(case, f):
     return np.array(case['a'], float) + shift, np.array(case['b'], float) + shift
 
 
+def pixel_centres():
+    """Each pixel's centre in pixel units: a position's origin is the corner
+    of the first pixel."""
+    y, x = np.mgrid[0:H, 0:W].astype(float)
+    return y + 0.5, x + 0.5
+
+
 def make_frames(case, frames, rng):
     values = point_values(case)
-    y, x = np.mgrid[0:H, 0:W].astype(float)
+    y, x = pixel_centres()
     out = np.empty((frames, H, W), np.uint16)
     for f in range(frames):
         hu = np.full((H, W), BACKGROUND)
@@ -118,8 +125,9 @@ def make_frames(case, frames, rng):
 
 
 def disc_means(case, stack, f0, f1):
-    """Disc sums over frames f0 to f1 with the ends interpolated between them."""
-    y, x = np.mgrid[0:H, 0:W].astype(float)
+    """Disc sums over frames f0 to f1 with the ends interpolated between them:
+    the pixels whose centres lie within the radius of a point."""
+    y, x = pixel_centres()
     limit = radius2(case['kind']) / (PIXEL * PIXEL)
     n = len(points(case['kind'], *ends(case, 0)))
     counts, sums = np.zeros(n), np.zeros(n)

@@ -1,9 +1,10 @@
 """The drift fit of a corrected sweep, solved by scipy's Levenberg-Marquardt
 (MINPACK lmdif through least_squares(method='lm')) on the same residuals: for
-each frame the squared movements of its four corners between the recorded
-transform R_i and the corrected one P_i, where P_0 = A_0 B_0 and
+each frame the movements (three components each) of its four corners between
+the recorded transform R_i and the corrected one P_i, where P_0 = A_0 B_0 and
 P_i = P_(i-1) A_(i-1)^-1 A_i B_i, B_0 a start pose from x[0..5] and B_i an
-in-plane translation by two polynomials of the path parameter t_i.
+in-plane translation by two polynomials of the path parameter t_i. Each
+degree is scored by its largest squared corner movement.
 
 Usage: make_drift_fit.py OUT_FILE [FRAMES SEED]
 
@@ -79,34 +80,42 @@ def transforms(x, degree):
     return out
 
 
-def residuals(x, degree):
+def movements(x, degree):
     res = []
     for i, M in enumerate(transforms(x, degree)):
         D = invert(A[i]) @ invert(M) @ R[i]
         for p in corners:
-            d = (D @ p - p)[:3]
-            res.append(d @ d)
+            res.append((D @ p - p)[:3])
     return np.array(res)
+
+
+def residuals(x, degree):
+    return movements(x, degree).ravel()
+
+
+def squared(x, degree):
+    m = movements(x, degree)
+    return (m * m).sum(axis=1)
 
 
 best, chosen, chosen_x = 1e10, 3, None
 for degree in (3, 4):
     n = 6 + 2 * degree
     fit = least_squares(residuals, np.zeros(n), args=(degree,), method="lm", xtol=1e-9, ftol=1e-9, gtol=1e-9)
-    score = residuals(fit.x, degree).max()
+    score = squared(fit.x, degree).max()
     if score < best:
         best, chosen, chosen_x = score, degree, fit.x
 
-moves = residuals(chosen_x, chosen).reshape(-1, 4)
+moves = squared(chosen_x, chosen).reshape(-1, 4)
 
 lm_best, lm_chosen, lm_x = 1e10, 3, None
 for degree in (3, 4):
     n = 6 + 2 * degree
     x = leastsq(residuals, np.zeros(n), args=(degree,), xtol=1e-4, ftol=1e-4, gtol=0.0, maxfev=200 * (n + 1))[0]
-    score = residuals(x, degree).max()
+    score = squared(x, degree).max()
     if score < lm_best:
         lm_best, lm_chosen, lm_x = score, degree, x
-lm_moves = residuals(lm_x, lm_chosen).reshape(-1, 4)
+lm_moves = squared(lm_x, lm_chosen).reshape(-1, 4)
 with open(out, "w") as f:
     f.write("%d %d %d %.9g %.9g\n" % (frames, W, H, XS, YS))
     for i in range(frames):

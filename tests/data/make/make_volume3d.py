@@ -20,9 +20,8 @@ os.makedirs(out, exist_ok=True)
 rng = np.random.default_rng(43)
 noise = ndimage.gaussian_filter(rng.standard_normal((20, 64, 64)), sigma=(1.2, 2.0, 2.0))
 image = np.clip(128 + noise / noise.std() * 60, 0, 255).astype(np.uint8)
-# The first and last slices stay dark: a hole closed within an end slice of
-# the volume counts as enclosed for the segmentation but as open for scipy,
-# whose outside goes on beyond the array.
+# The first and last slices stay dark: the region keeps clear of the volume's
+# end faces (regions on the faces are make_border_holes3.py's).
 image[0] = image[-1] = 0
 # Dark specks deep inside bright areas: holes that only filling closes.
 inner = np.argwhere(ndimage.binary_erosion(image > 127, iterations=2))
