@@ -144,10 +144,11 @@ void surface_interp::colour_points() {
         for (long k = 0; k <= s_count; ++k) {
           const double w = s_count ? (double)k / (double)s_count : 0.0;
           const double x = a.x + w * (b.x - a.x), y = a.y + w * (b.y - a.y), t = std::fabs(a.t + w * (b.t - a.t));
-          // Rounded to the nearest pixel, truncating toward zero; the range
-          // test comes first so that no distant point is converted to an integer.
-          const double cx = x / xs + 0.5, cy = y / ys + 0.5;
-          if (!(cx > -1.0 && cx < (double)width && cy > -1.0 && cy < (double)height)) continue;
+          // Frame coordinates start at the corner of the first pixel: the
+          // sample reads the pixel that contains it. The range test comes
+          // first so that no distant point is converted to an integer.
+          const double cx = std::floor(x / xs), cy = std::floor(y / ys);
+          if (!(cx >= 0.0 && cx < (double)width && cy >= 0.0 && cy < (double)height)) continue;
           if (!(t < nearest[(size_t)k])) continue;
           nearest[(size_t)k] = t;
           grey[(size_t)k] = f.pixels[(long)cy * width + (long)cx];

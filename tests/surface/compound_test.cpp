@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,6 +165,50 @@ TEST_F(compounding, maximum_minimum_and_mean_along_the_normal) {
       s->colour_points();
       EXPECT_EQ(greys(*s), std::vector<int>{want[rule]}) << "rule " << rule;
     }
+  }
+}
+
+// A frame of numpy's random greys and vertices in the right or lower half of
+// their pixels: every sample reads the pixel that contains it (the frame's
+// origin is the corner of its first pixel), as numpy's readout of the same
+// points gives, for one sample at the vertex and for eleven along the normal.
+TEST_F(compounding, each_sample_reads_the_pixel_that_contains_it) {
+  std::ifstream frame_in(std::string(KEL_TEST_DATA) + "/surface/compound_frame.txt");
+  const int f = add_frame({0.f, 0.f, 0.f, 0.f, 0.f, 90.f});
+  unsigned char *pixels = new unsigned char[W * H];
+  bufp->images[f] = cip_t(pixels, nullptr, W * H);
+  for (long i = 0; i < W * H; ++i) {
+    int grey = -1;
+    frame_in >> grey;
+    pixels[i] = (unsigned char)grey;
+  }
+  ASSERT_TRUE(frame_in);
+  std::ifstream in(std::string(KEL_TEST_DATA) + "/surface/compound_vertices.txt");
+  struct read_vertex {
+    vertex3d pos, normal;
+    double depth;
+    int want[3];
+  };
+  std::vector<read_vertex> all;
+  read_vertex v;
+  while (in >> v.pos.x >> v.pos.y >> v.pos.z >> v.normal.x >> v.normal.y >> v.normal.z >> v.depth >> v.want[0] >>
+         v.want[1] >> v.want[2])
+    all.push_back(v);
+  ASSERT_EQ(all.size(), 96u);
+  for (int rule = 0; rule < 3; ++rule) {
+    SCOPED_TRACE(rule);
+    long wrong = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+      auto s = vertices({vertex(all[i].pos, all[i].normal)}, all[i].depth, rule);
+      s->colour_points();
+      const int got = greys(*s)[0];
+      if (got != all[i].want[rule]) {
+        ++wrong;
+        ADD_FAILURE() << "vertex " << i << " at pixel (" << all[i].pos.x / px << ", " << all[i].pos.z / px << ") depth "
+                      << all[i].depth << ": grey " << got << ", numpy " << all[i].want[rule];
+      }
+    }
+    std::printf("rule %d: %ld of %zu vertices differ from numpy's readout\n", rule, wrong, all.size());
   }
 }
 
