@@ -98,6 +98,10 @@ public:
 
   // Which format reader recognised the file of its last call.
   static bool is_qct, is_mhd, is_nrrd, is_hdr, is_image;
+  // The last frame read failed because the file holding it (a volume file or
+  // a multi-frame DICOM file) ends before it: no later frame of that file can
+  // be read either.
+  static bool data_ended;
 
   // The reader protocol. frame -1: read the header into pending resource
   // values; -2: classify into dir_info; 0: first frame of a load (sizes the
