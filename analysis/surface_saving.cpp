@@ -53,25 +53,21 @@ bool write_surfaces(const wxString &path, const std::vector<surface_interp *> &s
 
 } // namespace
 
-void save_current_object(const wxString &path, int filter) {
+bool save_current_object(const wxString &path, int filter) {
   const long i = current_object();
-  if (i < 0) return;
-  if (filter >= save_csv) {
-    save_surface_info(path, (int)i);
-    return;
-  }
+  if (i < 0) return false;
+  if (filter >= save_csv) return save_surface_info(path, (int)i);
   surface_interp *s = surface_of(i);
   if (!s) {
     wxLogWarning(need_surface);
-    return;
+    return false;
   }
   if (filter == save_nifti || filter == save_nrrd)
-    dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, (int)i);
-  else
-    write_surfaces(path, {s}, filter == save_ply);
+    return dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, (int)i);
+  return write_surfaces(path, {s}, filter == save_ply);
 }
 
-void save_current_object_in_script(const wxString &path) {
+bool save_current_object_in_script(const wxString &path) {
   const wxString lower = path.Lower();
   int filter = save_vrml;
   if (lower.EndsWith("ply"))
@@ -80,7 +76,7 @@ void save_current_object_in_script(const wxString &path) {
     filter = save_nifti;
   else if (lower.EndsWith("nhdr"))
     filter = save_nrrd;
-  save_current_object(path, filter);
+  return save_current_object(path, filter);
 }
 
 bool any_object_surface() {

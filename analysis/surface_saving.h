@@ -10,11 +10,13 @@ extern const char *const save_wildcard;
 enum save_filter { save_vrml, save_ply, save_nifti, save_nrrd, save_csv, save_text, save_any };
 
 // Save current after the dialog: the table for filters 4 to 6; the others
-// need the object's surface (a warning without one).
-void save_current_object(const wxString &path, int filter);
+// need the object's surface (a warning without one). True when the file was
+// written whole.
+bool save_current_object(const wxString &path, int filter);
 // Save current in a script: the form from the name's ending (ply, nii.gz,
-// nhdr, else VRML); nothing is written for an object without a surface.
-void save_current_object_in_script(const wxString &path);
+// nhdr, else VRML); nothing is written for an object without a surface. True
+// when the file was written whole.
+bool save_current_object_in_script(const wxString &path);
 // Whether any object slot in use has a surface.
 bool any_object_surface();
 // Save all after the dialog: a PLY file per surfaced object beside the chosen

@@ -258,3 +258,11 @@ bool commit_together(const std::vector<atomic_file *> &files) {
     synced = f->sync_folder() && synced;
   return synced;
 }
+
+bool write_file_atomically(const wxString &path, const std::string &bytes, int *error) {
+  atomic_file file(path);
+  if (file.ok()) file.stream().Write(bytes.data(), bytes.size());
+  const bool written = file.ok() && file.finish() && file.commit();
+  if (!written && error) *error = file.error() ? file.error() : EIO;
+  return written;
+}

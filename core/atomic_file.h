@@ -91,6 +91,11 @@ private:
   std::unique_ptr<fd_stream> stream_;
 };
 
+// Writes bytes as the whole new content of path through an atomic_file: true
+// once they are in place. On false the old file is as it was and error (when
+// given) holds the errno of the step that failed.
+bool write_file_atomically(const wxString &path, const std::string &bytes, int *error = nullptr);
+
 // Renames every finished file of the set into place and syncs their folders.
 // False, with every old file back in place as far as the folder allows, when
 // any file was not finished or any rename failed.

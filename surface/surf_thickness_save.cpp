@@ -168,5 +168,6 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
     ok = f->finish() && ok;
     set.push_back(f.get());
   }
-  if (!ok || !commit_together(set)) fail();
+  // Every file opened: what fails now is the writing (a full disk, say).
+  if (!ok || !commit_together(set)) wxLogError("Error writing binary thickness files.\n");
 }

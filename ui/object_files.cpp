@@ -16,11 +16,15 @@ wxString data_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath()
 
 } // namespace
 
+bool MainFrame::SaveCurrentSurfaceInScript() {
+  wxCommandEvent none;
+  OnTaskDraw(none);
+  return save_current_object_in_script(res->RES_SCRIPT_RESULTS_NAME->read(nullptr));
+}
+
 void MainFrame::OnSaveCurrentSurface(wxCommandEvent &) {
   if (res->RES_IN_SCRIPT->read(nullptr)) {
-    wxCommandEvent none;
-    OnTaskDraw(none);
-    save_current_object_in_script(res->RES_SCRIPT_RESULTS_NAME->read(nullptr));
+    SaveCurrentSurfaceInScript();
     return;
   }
   const long current = res->CURRENT_OBJECT->read(nullptr);

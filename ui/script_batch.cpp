@@ -40,13 +40,6 @@ private:
   wxLog *previous = nullptr;
 };
 
-bool write_output(const wxString &path, const wxString &text) {
-  atomic_file file(path);
-  const std::string bytes = text.utf8_string();
-  file.stream().Write(bytes.data(), bytes.size());
-  return file.ok() && file.finish() && file.commit();
-}
-
 } // namespace
 
 void MainFrame::ScriptBatchRun(wxString script, wxString output) { script_batch_ok = RunScriptFile(script, output); }
@@ -79,7 +72,7 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   if (!ok) wxLogError("Error in Script. See log for details.");
 
   const wxString target = batch_output_path(script, output);
-  if (!target.empty() && !write_output(target, script_output->GetValue())) {
+  if (!target.empty() && !write_file_atomically(target, script_output->GetValue().utf8_string())) {
     std::fprintf(stderr, "Could not write the script output to %s\n", (const char *)target.utf8_str());
     ok = false;
   }

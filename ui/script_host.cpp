@@ -172,9 +172,9 @@ bool wx_script_host::act_on_draw_page(const script_call &call) {
     const wxString path =
         surface_file_name(data_path(), object_name(res->CURRENT_OBJECT->read(nullptr)), call.args, true);
     write_results_name(path);
-    frame.OnSaveCurrentSurface(none);
-    // Without a surface the handler only warns: the function saved nothing.
-    if (!wxFileName::FileExists(path)) return script_reply("ERROR " + label + " saved no file " + path), false;
+    // Without a surface, or when the file could not be written, the save only
+    // warns: the function failed, whatever an older file of that name holds.
+    if (!frame.SaveCurrentSurfaceInScript()) return script_reply("ERROR " + label + " saved no file " + path), false;
   } else if (label == "IMPORT_SURFACE") {
     return import_surfaces(call);
   }
@@ -227,10 +227,12 @@ bool wx_script_host::act_on_thickness_page(const script_call &call) {
   if (label == "THICKNESS_SAVE_ALTERNATE") {
     const long remembered = res->CURRENT_OBJECT->read(nullptr);
     if (!frame.thick) return script_reply(disabled_reply(label)), false;
-    write_results_name(surface_file_name(data_path(), object_name(remembered) + "_alternate", call.args, false));
+    const wxString path = surface_file_name(data_path(), object_name(remembered) + "_alternate", call.args, false);
+    write_results_name(path);
     res->CURRENT_OBJECT->write((long)frame.thick->alternate_surface->GetSelection());
-    frame.OnSaveCurrentSurface(none);
+    const bool saved = frame.SaveCurrentSurfaceInScript();
     res->CURRENT_OBJECT->write(remembered);
+    if (!saved) return script_reply("ERROR " + label + " saved no file " + path), false;
     return true;
   }
   frame.OnThicknessSurface(none);

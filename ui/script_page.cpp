@@ -4,6 +4,7 @@
 
 #include "app/control_ids.h"
 #include "app/main_frame.h"
+#include "core/atomic_file.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "script/script.h"
@@ -19,6 +20,8 @@
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
 
+#include <cstring>
+
 namespace {
 
 const char *const text_files = "Text files (*.txt)|*.txt";
@@ -28,6 +31,15 @@ wxBoxSizer *button_row(wxWindow *parent, wxSize size, std::initializer_list<std:
   for (const auto &[id, label] : buttons)
     row->Add(new wxButton(parent, id, label, wxDefaultPosition, size), 0, wxALL, 5);
   return row;
+}
+
+// The text replaces the file whole or not at all; false, after an error
+// naming the file and the reason, when it could not be written.
+bool save_text(const wxString &text, const wxString &path, const char *what) {
+  int error = 0;
+  if (write_file_atomically(path, text.utf8_string(), &error)) return true;
+  wxLogError("Couldn't write the %s '%s': %s.", what, path, wxString(std::strerror(error)));
+  return false;
 }
 
 wxDateTime modification_time(const wxString &path) {
@@ -109,8 +121,8 @@ bool MainFrame::SaveEditorText() {
   const wxFileName last = res->RES_SCRIPT_FILENAME->read(nullptr);
   const wxString path = ui().file_chooser("Script file must be saved to run (include .txt)", last.GetPath(),
                                           last.GetFullName(), text_files, true);
-  if (path.empty()) return false;
-  script_editor->SaveFile(path);
+  if (path.empty() || !save_text(script_editor->GetValue(), path, "script file")) return false;
+  script_editor->DiscardEdits();
   res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName(path));
   res->RES_DEBUG_FILENAME->write_no_changeprocs(wxFileName(script_debug_name(path, script_saved_time(path))));
   base_res_t::make_pending_writes_happen();
@@ -133,8 +145,7 @@ void MainFrame::OnScriptDebugSave(wxCommandEvent &) {
   const wxFileName last = res->RES_DEBUG_FILENAME->read(nullptr);
   const wxString path = ui().file_chooser("Choose script file to save as (include .txt)", last.GetPath(),
                                           last.GetFullName(), text_files, true);
-  if (path.empty()) return;
+  if (path.empty() || !save_text(script_output->GetValue(), path, "script output")) return;
   res->RES_DEBUG_FILENAME->write_no_changeprocs(wxFileName(path));
   base_res_t::make_pending_writes_happen();
-  script_output->SaveFile(path);
 }

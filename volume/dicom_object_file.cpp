@@ -2,6 +2,7 @@
 
 #include "volume/dicom_elements.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -162,10 +163,12 @@ struct walker : dicom_elements {
       }
       break;
     case tag(0x7fe0, 0x0010):
-      if (e.length != dicom_undefined && fits(e) && !f.pixel_data) {
+      // A value that runs past the file is taken for the frames it holds.
+      if (e.length != dicom_undefined && e.value <= size && !f.pixel_data) {
         f.pixel_data = true;
         f.pixel_offset = e.value;
         f.pixel_length = e.length;
+        f.pixel_present = std::min<uint64_t>(e.length, size - e.value);
       }
       break;
     default:
@@ -176,20 +179,33 @@ struct walker : dicom_elements {
   void run() {
     skip_preamble();
     dicom_element e;
+    // Containers of undefined length entered and not yet closed by their
+    // delimiter; those of a defined length must end within the file.
+    long open_undefined = 0;
     while (next(e)) {
       f.read_anything = true;
       if (e.tag == tag(0x3006, 0x0040)) collector.clear();
       if (entered(e.tag, contours)) {
+        if (e.length == dicom_undefined)
+          ++open_undefined;
+        else if (!fits(e))
+          f.ended_early = true;
         pos = e.value;
         continue;
       }
       if (e.tag == dicom_item_end || e.tag == dicom_sequence_end) {
+        if (open_undefined > 0) --open_undefined;
         pos = e.value;
         continue;
       }
       act(e);
-      if (!skip(e)) return;
+      if (!skip(e)) {
+        f.ended_early = true;
+        return;
+      }
     }
+    // A piece of an element header left over, or a container still open.
+    if (pos < size || open_undefined > 0) f.ended_early = true;
   }
 };
 
@@ -209,4 +225,31 @@ int64_t seg_bytes_needed(long rows, long columns, long frames) {
       __builtin_mul_overflow(bits, (int64_t)frames, &bits))
     return -1;
   return bits / 8 + (bits % 8 ? 1 : 0);
+}
+
+std::vector<bool> structures_read(const dicom_object_file &f) {
+  std::vector<bool> read(f.numbers.size(), !f.ended_early);
+  if (!f.ended_early) return read;
+  for (size_t k = 0; k < f.numbers.size(); ++k)
+    for (const rt_roi_contours &roi : f.rois)
+      if (roi.referenced == f.numbers[k]) read[k] = true;
+  const size_t frames = f.frames > 0 ? (size_t)f.frames : 0;
+  const std::vector<long> &refs = f.referenced_segments;
+  if (!f.seg || !f.pixel_data || (refs.size() != 1 && refs.size() != frames)) return read;
+  std::vector<bool> missing(f.numbers.size(), false);
+  for (size_t j = 0; j < frames; ++j) {
+    const int64_t end = seg_bytes_needed(f.rows, f.columns, (long)j + 1);
+    const bool present = end >= 0 && (uint64_t)end <= f.pixel_present;
+    const long segment = refs.size() == 1 ? refs[0] : refs[j];
+    for (size_t k = 0; k < f.numbers.size(); ++k)
+      if (f.numbers[k] == segment) {
+        if (present)
+          read[k] = true;
+        else
+          missing[k] = true;
+      }
+  }
+  for (size_t k = 0; k < read.size(); ++k)
+    if (missing[k]) read[k] = false;
+  return read;
 }

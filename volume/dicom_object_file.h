@@ -44,19 +44,31 @@ struct dicom_object_file {
   long bits_allocated = 0, bits_stored = 0;
   double spacing[2] = {0, 0}; // Pixel Spacing as stored (mm); 0 when absent
   bool spacing_known = false;
-  bool pixel_data = false;    // Pixel Data was met, its value within the file
+  bool pixel_data = false;    // Pixel Data of a defined length was met
   uint64_t pixel_offset = 0;  // its first byte
-  uint64_t pixel_length = 0;  // its length
+  uint64_t pixel_length = 0;  // its length as declared
+  uint64_t pixel_present = 0; // how much of it the file holds
   bool read_anything = false; // the walk read at least one element
+  // The file ends inside an element: a value, an element header or a
+  // container runs past its last byte.
+  bool ended_early = false;
 };
 
 // Walks the file. Segment numbers and bit depths are 16-bit values; texts
 // longer than 32767 bytes are skipped by their length, Contour Data (of any
 // length) only when it runs past the end of the data. Without contours (a
 // check that only needs the names) the ROI Contour Sequence is skipped whole
-// and rois stays empty.
+// and rois stays empty. An ROI's contours are handed over only once its item
+// has been read up to its Referenced ROI Number, so a file cut short lists
+// only the ROIs it holds whole.
 dicom_object_file dicom_object_parse(const unsigned char *data, size_t size, bool contours);
 
 // The packed bytes a segmentation of these sizes needs: ceil(rows x columns x
 // frames / 8), or -1 when a size is negative or the product overflows.
 int64_t seg_bytes_needed(long rows, long columns, long frames);
+
+// Which of the numbered structures (entry k of f.numbers) the file holds
+// whole: all of them in a file read to its end; in a file cut short, an ROI
+// whose contour item was read to its close, and a segment whose every frame
+// lies within the pixel data present.
+std::vector<bool> structures_read(const dicom_object_file &f);

@@ -24,6 +24,9 @@ struct import_state {
   double xscale = 1, yscale = 1, tolerance = 0;
   long first = 0;    // CURRENT_OBJECT
   long accepted = 0; // numbers that have an object
+  // Entry k: the file holds structure k whole. Structures a file cut short
+  // does not hold leave their objects as they were.
+  std::vector<bool> read;
   bool misaligned = false, beyond = false, too_many = false;
   long tracker = -2; // the one object filled, -1 for several
   contour_object *objects = nullptr;
@@ -71,7 +74,7 @@ bool map_contour(import_state &s, const rt_contour &c, int *frame, contour *out)
 
 void import_rois(import_state &s, const dicom_object_file &f) {
   for (long i = 0; i < s.accepted; ++i)
-    clear_object(false, true, false, s.first + i, -1, -1);
+    if (s.read[i]) clear_object(false, true, false, s.first + i, -1, -1);
   long_progress progress("Importing objects from RTSTRUCT file", "Currently importing ROI %li of %li.\n", s.accepted);
   for (const rt_roi_contours &roi : f.rois) {
     const long i = s.number_index(f, roi.referenced);
@@ -155,6 +158,7 @@ long seg_frame(const import_state &s, const dicom_object_file &f, long k) {
 
 void import_segments(import_state &s, const dicom_object_file &f, const unsigned char *data) {
   for (long k = 0; k < s.accepted; ++k) {
+    if (!s.read[k]) continue;
     clear_object(true, true, false, s.first + k, -1, -1);
     s.name_object(f, k);
     s.filled(s.first + k);
@@ -166,7 +170,7 @@ void import_segments(import_state &s, const dicom_object_file &f, const unsigned
   for (long k = 0; k < f.frames; ++k) {
     const long seg = s.number_index(f, entry(f.referenced_segments, k));
     if (!progress.step(k)) break;
-    if (seg < 0) continue;
+    if (seg < 0 || !s.read[seg]) continue;
     const long frame = seg_frame(s, f, k);
     if (frame < 0) {
       s.misaligned = true;
@@ -185,6 +189,19 @@ void import_segments(import_state &s, const dicom_object_file &f, const unsigned
     for (const contour &c : found.contours)
       s.objects[s.first + seg].insert_at_frame((int)frame, c);
   }
+}
+
+// The structures a file cut short holds whole, out of its labels.
+long structures_whole(const import_state &s, const dicom_object_file &f) {
+  long whole = 0;
+  for (size_t k = 0; k < f.labels.size() && k < s.read.size(); ++k)
+    whole += s.read[k];
+  return whole;
+}
+
+void report_ended_early(const import_state &s, const dicom_object_file &f, const wxFileName &file) {
+  wxLogWarning("The file ends early: only %li of %li structures were read from '%s'.", structures_whole(s, f),
+               (long)f.labels.size(), file.GetFullPath());
 }
 
 void report_problems(const import_state &s) {
@@ -215,14 +232,22 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
   if (s.xscale <= 0 || s.yscale <= 0 || s.first < 0) return 0;
 
   dicom_object_file f = dicom_object_parse(mapped.data(), mapped.size(), !check);
+  // Which ROIs a file cut short holds whole shows only in their contours.
+  if (check && f.ended_early && f.rtstruct) f = dicom_object_parse(mapped.data(), mapped.size(), true);
   s.accepted = std::min<long>((long)f.numbers.size(), std::max<long>(0, user_objects - s.first));
   s.too_many = (long)f.numbers.size() > s.accepted;
   check_segmentation(f, s);
+  s.read = structures_read(f);
   const long labels = (long)f.labels.size();
+  const bool cut_short = f.ended_early && structures_whole(s, f) < labels;
 
   if (check) {
     if (!(f.rtstruct || f.seg) || labels == 0) {
       wxLogWarning("Either this file is not a DICOM file, or it does not contain loadable RTSTRUCT or SEG objects.");
+      return 0;
+    }
+    if (cut_short && structures_whole(s, f) == 0) {
+      report_ended_early(s, f, file);
       return 0;
     }
     if (!many_labels_accepted(labels)) return 0;
@@ -231,7 +256,7 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
       names.push_back(wxString::FromUTF8(l));
     if (!overwrite_accepted(s.first, names,
                             "Loading this DICOM file will overwrite the contours in the following object(s):\n",
-                            "Import DICOM RTSTRUCT file"))
+                            "Import DICOM RTSTRUCT file", s.read))
       return 0;
     return labels;
   }
@@ -243,5 +268,6 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
     base_res_t::make_pending_writes_happen();
   }
   report_problems(s);
+  if (cut_short) report_ended_early(s, f, file);
   return labels;
 }

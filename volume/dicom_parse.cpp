@@ -269,6 +269,7 @@ struct parser : dicom_elements {
         if (e.length == UNDEFINED) return encapsulated(e);
         h.pixel_offset = e.value;
         h.pixel_length = e.value <= size ? std::min<uint64_t>(e.length, size - e.value) : 0;
+        h.pixel_cut = e.value > size || e.length > size - e.value;
         return dicom_parse_result::pixel_data;
       }
       if (e.tag == tag(0x5200, 0x9229) || e.tag == tag(0x5200, 0x9230)) in_functional_groups = true;

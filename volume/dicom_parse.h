@@ -72,6 +72,7 @@ struct dicom_header {
   bool encapsulated = false;
   uint64_t pixel_offset = 0;
   uint64_t pixel_length = 0; // bytes of the value actually present in the file
+  bool pixel_cut = false;    // the value runs past the end of the file
   std::vector<uint32_t> offset_table;
   std::vector<dicom_fragment> fragments;
   // Per frame of several in encapsulated data, its fragments as [first, last),

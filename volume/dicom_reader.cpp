@@ -23,6 +23,10 @@ void reader_warning(const wxString &text) {
   wxLogger(wxLOG_Warning, "dicom_utility", 0, "read_dicom_data", wxLOG_COMPONENT).Log("%s", text);
 }
 
+wxString cut_short_text(const wxString &path) {
+  return wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
+}
+
 bool structure_or_segmentation(const dicom_header &h) {
   return h.modality.starts_with("SEG") || h.modality.starts_with("RTSTRUCT");
 }
@@ -152,8 +156,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.mapped = true;
   r.parsed = f->parsed;
   if (f->parsed != dicom_parse_result::pixel_data) {
-    if (f->parsed == dicom_parse_result::bad_pixel_data)
-      r.warning = wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
+    if (f->parsed == dicom_parse_result::bad_pixel_data) r.warning = cut_short_text(path);
     return r;
   }
   const dicom_header &h = f->h;
@@ -183,6 +186,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
 }
 
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
+  dicom_utility::data_ended = false;
   if (!r.mapped) return 0;
   if (r.parsed != dicom_parse_result::pixel_data) {
     if (!r.warning.empty()) reader_warning(r.warning);
@@ -236,6 +240,10 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("This DICOM file contains un-compressed data which is not consistent with the given width, "
                    "height, samples and bits.");
     return 0;
+  case dicom_pixel_status::cut_short:
+    reader_warning(cut_short_text(r.path));
+    dicom_utility::data_ended = true;
+    return 0;
   }
 
   d.loaded = true;
@@ -282,7 +290,7 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     if (header_read && structure_or_segmentation(h)) {
       reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
     } else if (parsed == dicom_parse_result::bad_pixel_data && !classifying) {
-      reader_warning(wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path));
+      reader_warning(cut_short_text(path));
     }
     return 0;
   }

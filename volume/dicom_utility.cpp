@@ -34,6 +34,7 @@ bool dicom_utility::is_mhd = false;
 bool dicom_utility::is_nrrd = false;
 bool dicom_utility::is_hdr = false;
 bool dicom_utility::is_image = false;
+bool dicom_utility::data_ended = false;
 
 dicom_utility::dicom_utility() {
   dicom_pos.clear();

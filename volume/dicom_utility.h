@@ -98,6 +98,10 @@ public:
 
   // Which format reader recognised the file of its last call.
   static bool is_qct, is_mhd, is_nrrd, is_hdr, is_image;
+  // The last frame read failed because the file holding it (a volume file or
+  // a multi-frame DICOM file) ends before it: no later frame of that file can
+  // be read either.
+  static bool data_ended;
 
   // The reader protocol. frame -1: read the header into pending resource
   // values; -2: classify into dir_info; 0: first frame of a load (sizes the
@@ -165,8 +169,10 @@ public:
   static long read_hdr_object_data(wxFileName file);
   // Writes the loaded regular volume as NIfTI-1 (format 0) or NRRD (1): what
   // -2 the image data, -1 the label volume of every object's surface, 0 or
-  // more that object's mask.
-  static void create_voxel_data(wxFileName file, int format, int what);
+  // more that object's mask. True when the file (with its data file) was
+  // written whole and is in place; false when nothing was written, after a
+  // cancel, or when writing failed (any old file is then as it was).
+  static bool create_voxel_data(wxFileName file, int format, int what);
 
   // The bicubic value of a frame (RES_BUF_WIDTH x RES_BUF_HEIGHT stored
   // pixels) at column x + fx, row y + fy, in data units; the padding in data

@@ -85,6 +85,7 @@ struct frame_loop {
   std::vector<long> accepted; // loop positions of the frames kept
   long skipped = 0;
   bool cancelled = false;
+  bool ended = false; // the file ends before the frame that failed
 };
 
 // Appends an accepted frame to the frame buffer and the frame list; false,
@@ -148,6 +149,12 @@ struct loop_frame {
   // the loop (memory, Cancel, or the series complete).
   bool take(long i, long r, frame_buffers b) {
     const bool read = r == size;
+    // A file that ends before this frame holds none of the later ones: asking
+    // for each would open it again and read it up to there every time.
+    if (!read && dicom_utility::data_ended) {
+      loop.ended = true;
+      return false;
+    }
     if (!read) ++loop.skipped;
     const bool go_on =
         ui().progress_update((int)std::min<long>(i, INT_MAX), (read ? "Currently loading " : "Currently skipping ") +
@@ -263,8 +270,11 @@ long dicom_utility::load_dicom_files(wxFileName file) {
       return 0;
     }
     long kept = read;
-    // Cancel keeps the frames read so far.
-    if (!plan.is_dir && !loop.cancelled) {
+    // Cancel, and a file that ends early, keep the frames read so far.
+    if (loop.ended)
+      wxLogWarning("The file ends early: only %li of %li frames were read from '%s'.", read, frames - start,
+                   plan.read_name.GetFullPath());
+    else if (!plan.is_dir && !loop.cancelled) {
       if (read + loop.skipped < frames) {
         // Out of memory: leave room for the work to come.
         kept = apply_memory_rule(read, frames, width, height);

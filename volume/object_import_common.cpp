@@ -35,13 +35,13 @@ bool many_labels_accepted(long labels) {
 }
 
 bool overwrite_accepted(long first_object, const std::vector<wxString> &new_names, const wxString &intro,
-                        const wxString &title) {
+                        const wxString &title, const std::vector<bool> &taken) {
   const contour_object *objects = res->RES_OBJECT->read(nullptr);
   wxString text = intro;
   bool any = false;
   for (size_t k = 0; k < new_names.size(); ++k) {
     const long o = first_object + (long)k;
-    if (o < 0 || o >= user_objects || objects[o].sets.empty()) continue;
+    if (o < 0 || o >= user_objects || objects[o].sets.empty() || (k < taken.size() && !taken[k])) continue;
     text += wxString::Format("  '%s' will be replaced with '%s'\n", objects[o].name, new_names[k]);
     any = true;
   }

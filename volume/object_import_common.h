@@ -26,9 +26,10 @@ bool many_labels_accepted(long labels);
 
 // The overwrite question: one line per object (first_object + k) that holds
 // contours and would take new_names[k]; true when none does or the user says
-// Yes. intro ends with a line feed.
+// Yes. intro ends with a line feed. Names k with taken[k] false (where taken
+// holds an entry k) replace nothing and are left out.
 bool overwrite_accepted(long first_object, const std::vector<wxString> &new_names, const wxString &intro,
-                        const wxString &title);
+                        const wxString &title, const std::vector<bool> &taken = {});
 
 // The frame a label slice falls on: its distance along the frame normal from
 // frame 0 over the frame spacing, snapped to a frame index within 0.001 (float

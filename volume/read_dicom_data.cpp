@@ -41,6 +41,7 @@ void dicom_utility::size_tables(long n) {
 
 long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
                               unsigned short *pixels16, unsigned char *pixels8, float *pose) {
+  data_ended = false;
   if (frame == 0) size_tables(res->RES_BUF_FRAMES->pending_value);
 
   if (frame == -1 || (frame == 0 && !set_checked)) {

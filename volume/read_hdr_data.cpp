@@ -45,6 +45,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
                                    hdr_reader.data_file));
   case nifti_open_status::read_failed:
+    data_ended = true;
     return refuse("Unable to read data from NIfTI or Analyze file.");
   case nifti_open_status::ok:
     break;
@@ -91,7 +92,10 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
           "The NIfTI or Analyze file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.", file.GetFullName(),
           (long long)in.xpixels, (long long)in.ypixels, pending_width(), pending_height()));
     const nifti_slice_result r = hdr_reader.read_slice(pixels16, pixels8);
-    if (!r.ok) return refuse("Unable to read data from NIfTI or Analyze file.");
+    if (!r.ok) {
+      data_ended = true;
+      return refuse("Unable to read data from NIfTI or Analyze file.");
+    }
     if (r.out_of_range)
       wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
     if (in.datasize != 1) background_test(pixels16, (long)in.xpixels, (long)in.ypixels);

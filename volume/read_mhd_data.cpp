@@ -71,6 +71,7 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
   case mhd_read::no_file:
     return 0;
   case mhd_read::short_data:
+    data_ended = (h.bytes == 1 ? (void *)pixels8 : (void *)pixels16) != nullptr;
     wxLogWarning("Unable to read data from MHD file.");
     return -1;
   case mhd_read::ok:

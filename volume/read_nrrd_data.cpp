@@ -33,6 +33,7 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
   case nrrd_open_status::refused:
     return fail(wxString()); // the header reading has warned
   case nrrd_open_status::read_failed:
+    data_ended = index >= 0;
     return fail("Unable to read data from NRRD file.");
   case nrrd_open_status::ok:
     break;
@@ -73,7 +74,10 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
       return fail(wxString::Format("The NRRD file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.",
                                    file.GetFullName(), (long long)h.xpixels, (long long)h.ypixels, pending_width(),
                                    pending_height()));
-    if (!nrrd_state.read_slice(pixels16, pixels8)) return fail("Unable to read data from NRRD file.");
+    if (!nrrd_state.read_slice(pixels16, pixels8)) {
+      data_ended = true;
+      return fail("Unable to read data from NRRD file.");
+    }
     if (h.databytes == 2) background_test(pixels16, (long)h.xpixels, (long)h.ypixels);
   }
 

@@ -21,6 +21,7 @@ void reset_volume_statics() {
   dicom_utility::multi_frame_file.clear();
   dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
   dicom_utility::is_hdr = dicom_utility::is_image = false;
+  dicom_utility::data_ended = false;
   dir_info.clear();
 }
 

@@ -15,6 +15,7 @@
 
 #include <wx/log.h>
 
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -127,100 +128,111 @@ write_result write_file(atomic_file &file, const void *header, size_t size, cons
   return file.ok() ? write_result::done : write_result::failed;
 }
 
-void export_nifti(const wxFileName &file, const export_volume &v, int what) {
+// A file that opened but could not be written whole: the reason, such as a
+// full disk, is the first step that failed.
+void write_failed(const char *kind, const wxString &path, const atomic_file &file) {
+  const int err = file.error();
+  wxLogWarning("Couldn't write %s file '%s'%s.\n", kind, path, err ? ": " + wxString(std::strerror(err)) : wxString());
+}
+
+bool export_nifti(const wxFileName &file, const export_volume &v, int what) {
   const wxString path = file.GetFullPath();
   atomic_file out(path);
   if (!out.ok()) {
     wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
-    return;
+    return false;
   }
   const auto header = nifti1_export_header(v);
   // Signed 16-bit samples are stored values less 32768.
   const unsigned short offset = v.samples == export_samples::signed16 ? 32768 : 0;
   const write_result r = write_file(out, header.data(), header.size(), v, what, offset, path.EndsWith("gz"));
-  if (r == write_result::cancelled) return;
-  if (r == write_result::failed || !out.finish() || !out.commit())
-    wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+  if (r == write_result::cancelled) return false;
+  if (r == write_result::failed || !out.finish() || !out.commit()) {
+    write_failed("NIfTI", path, out);
+    return false;
+  }
+  return true;
 }
 
-void export_nrrd(const wxFileName &file, const export_volume &v, int what) {
+bool export_nrrd(const wxFileName &file, const export_volume &v, int what) {
   const wxString path = file.GetFullPath();
   const unsigned short offset = nrrd_value_offset(v);
   atomic_file head(path);
   if (!head.ok()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
-    return;
+    return false;
   }
   if (!path.EndsWith("nhdr")) {
     const std::string text = nrrd_export_header(v, std::string());
     const write_result r = write_file(head, text.data(), text.size(), v, what, offset, false);
-    if (r == write_result::cancelled) return;
-    if (r == write_result::failed || !head.finish() || !head.commit())
-      wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
-    return;
+    if (r == write_result::cancelled) return false;
+    if (r == write_result::failed || !head.finish() || !head.commit()) {
+      write_failed("NRRD", path, head);
+      return false;
+    }
+    return true;
   }
   wxFileName data_name(file);
   data_name.SetExt("raw.gz");
   const std::string text = nrrd_export_header(v, (file.GetName() + ".raw.gz").utf8_string());
   head.stream().Write(text.data(), text.size());
   if (!head.finish()) {
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
-    return;
+    write_failed("NRRD", path, head);
+    return false;
   }
   atomic_file data(data_name.GetFullPath());
   if (!data.ok()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
-    return;
+    return false;
   }
   const write_result r = write_file(data, nullptr, 0, v, what, offset, true);
-  if (r == write_result::cancelled) return;
+  if (r == write_result::cancelled) return false;
   // The data go into place first; a header that then fails to follow puts the
   // old data file back.
   if (r == write_result::failed || !data.finish()) {
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
-    return;
+    write_failed("NRRD", data_name.GetFullPath(), data);
+    return false;
   }
   data.keep_old();
   if (!data.rename_into_place()) {
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
-    return;
+    write_failed("NRRD", data_name.GetFullPath(), data);
+    return false;
   }
   if (!head.rename_into_place()) {
     data.put_back_old();
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
-    return;
+    write_failed("NRRD", path, head);
+    return false;
   }
+  // Both are in place; a folder not forced to disk only risks a crash.
   data.sync_folder();
   head.sync_folder();
+  return true;
 }
 
 } // namespace
 
-void dicom_utility::create_voxel_data(wxFileName file, int format, int what) {
-  if (!bufp || res->RES_BUF_FRAMES->read(nullptr) <= 0 || !res->RES_POS_REC->read(nullptr)) return;
-  if (format != 0 && format != 1) return;
+bool dicom_utility::create_voxel_data(wxFileName file, int format, int what) {
+  if (!bufp || res->RES_BUF_FRAMES->read(nullptr) <= 0 || !res->RES_POS_REC->read(nullptr)) return false;
+  if (format != 0 && format != 1) return false;
   if (res->RES_ZSCALE->read(nullptr) == 0) {
     wxLogWarning("Only regular data arrays can be saved in this format.\nTry using 'export resliced data' first.");
-    return;
+    return false;
   }
   counted_array_ptr<float> pose = bufp->positioncp(0);
-  if (!pose) return;
+  if (!pose) return false;
   const export_volume v = describe_volume(what, pose.get());
-  if (v.width < 1 || v.height < 1) return;
+  if (v.width < 1 || v.height < 1) return false;
   if (format == 0 && (v.width > 32767 || v.height > 32767 || v.frames > 32767)) {
     wxLogWarning("This data is too large for a NIfTI-1 file: at most 32767 pixels across, 32767 rows and 32767 "
                  "frames can be saved.");
-    return;
+    return false;
   }
   if (what == -2) {
     const long missing = frame_without_pixels(v);
     if (missing >= 0) {
       wxLogWarning("Frame %li holds no image data to export.", missing);
-      return;
+      return false;
     }
   }
-  if (format == 0)
-    export_nifti(file, v, what);
-  else
-    export_nrrd(file, v, what);
+  return format == 0 ? export_nifti(file, v, what) : export_nrrd(file, v, what);
 }

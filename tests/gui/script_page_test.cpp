@@ -3,6 +3,7 @@
 
 #include "app/control_ids.h"
 #include "core/asked_in_scripts.h"
+#include "core/atomic_file.h"
 #include "script/script.h"
 #include "shell_fixture.h"
 #include "support/file_text.h"
@@ -14,6 +15,8 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -194,6 +197,61 @@ TEST_F(script_page, save_names_the_output_after_the_saved_time) {
   EXPECT_EQ(slurp(path("run.txt").utf8_string()), "func SAVE_3D a\n");
   EXPECT_EQ(res->RES_SCRIPT_FILENAME->read(nullptr).GetFullPath(), path("run.txt"));
   EXPECT_EQ(res->RES_DEBUG_FILENAME->read(nullptr).GetFullPath(), path("run_debug_02-03-25__15-05-09.txt"));
+  EXPECT_FALSE(main_win->script_editor->IsModified());
+}
+
+// The editor's Save and the output's Save replace their files whole: a file
+// linked to the old one keeps the old text. A save that cannot be written
+// says so, keeps the old file and the names, and a run that needed it runs
+// nothing.
+TEST_F(script_page, saves_replace_the_file_whole_or_keep_the_old_one) {
+  scripted_port port;
+  port_guard guard(&port);
+  // The fault hook fails the step with EIO.
+  for (const atomic_step failing_step : {atomic_step::create, atomic_step::write, atomic_step::rename}) {
+    SCOPED_TRACE((int)failing_step);
+    std::ofstream(path("run.txt").utf8_string()) << "old script\n";
+    std::ofstream(path("out.txt").utf8_string()) << "old output\n";
+    res->RES_SCRIPT_FILENAME->write(wxFileName(path("kept.txt")));
+    res->RES_DEBUG_FILENAME->write(wxFileName(path("kept_debug.txt")));
+    main_win->script_editor->ChangeValue(results_dir() + "func SAVE_3D failed\n");
+    main_win->script_editor->MarkDirty();
+    main_win->script_output->ChangeValue("new output\n");
+    static atomic_step failing;
+    failing = failing_step;
+    atomic_file_fault = [](atomic_step step, const wxString &) { return step == failing; };
+    log.clear();
+    port.files = {path("run.txt"), path("out.txt")};
+    button(ID_SCRIPT_EDITOR_RUN);
+    button(ID_SCRIPT_DEBUG_SAVE);
+    atomic_file_fault = nullptr;
+    EXPECT_TRUE(log.has(
+        wxLOG_Error, ("Couldn't write the script file '" + path("run.txt") + "': Input/output error.").utf8_string()))
+        << log.dump();
+    EXPECT_TRUE(log.has(
+        wxLOG_Error, ("Couldn't write the script output '" + path("out.txt") + "': Input/output error.").utf8_string()))
+        << log.dump();
+    EXPECT_EQ(slurp(path("run.txt").utf8_string()), "old script\n");
+    EXPECT_EQ(slurp(path("out.txt").utf8_string()), "old output\n");
+    EXPECT_EQ(res->RES_SCRIPT_FILENAME->read(nullptr).GetFullPath(), path("kept.txt"));
+    EXPECT_EQ(res->RES_DEBUG_FILENAME->read(nullptr).GetFullPath(), path("kept_debug.txt"));
+    EXPECT_TRUE(main_win->script_editor->IsModified());
+    EXPECT_FALSE(wxFileExists(path("failed000.png")));
+  }
+
+  // Saved: linked names keep the old text, the saved names hold the new.
+  std::filesystem::create_hard_link(path("run.txt").utf8_string(), path("run_link.txt").utf8_string());
+  std::filesystem::create_hard_link(path("out.txt").utf8_string(), path("out_link.txt").utf8_string());
+  main_win->script_editor->ChangeValue(wxString::FromUTF8("func SAVE_3D \xc3\xa9\n"));
+  port.files = {path("run.txt"), path("out.txt")};
+  button(ID_SCRIPT_EDITOR_SAVE);
+  button(ID_SCRIPT_DEBUG_SAVE);
+  EXPECT_EQ(slurp(path("run.txt").utf8_string()), "func SAVE_3D \xc3\xa9\n");
+  EXPECT_EQ(slurp(path("out.txt").utf8_string()), "new output\n");
+  EXPECT_EQ(slurp(path("run_link.txt").utf8_string()), "old script\n");
+  EXPECT_EQ(slurp(path("out_link.txt").utf8_string()), "old output\n");
+  EXPECT_EQ(res->RES_SCRIPT_FILENAME->read(nullptr).GetFullPath(), path("run.txt"));
+  EXPECT_EQ(res->RES_DEBUG_FILENAME->read(nullptr).GetFullPath(), path("out.txt"));
   EXPECT_FALSE(main_win->script_editor->IsModified());
 }
 

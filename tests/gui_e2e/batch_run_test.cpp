@@ -41,11 +41,14 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // The program with the arguments, ended after `seconds` at the latest (status
-  // 124 then); its standard error in stderr.txt.
-  int kelmorant(const std::vector<std::string> &args, int seconds = 60) const {
+  // 124 then); its standard error in stderr.txt. With `mounts`, the program
+  // runs in a mount namespace of its own after those shell commands (no single
+  // quotes in them) have changed what it sees.
+  int kelmorant(const std::vector<std::string> &args, int seconds = 60, const std::string &mounts = "") const {
     std::string command = "timeout " + std::to_string(seconds) + " " + program + " dir=" + dir.string();
     for (const std::string &a : args)
       command += " '" + a + "'";
+    if (!mounts.empty()) command = "unshare -rm sh -c '" + mounts + " && exec \"$@\"' sh " + command;
     return shell(command + " 2>" + (dir / "stderr.txt").string() + " >/dev/null");
   }
   std::string write_script(const std::string &name, const std::string &text) const {
@@ -176,6 +179,63 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   shell("kill $(cat " + (kept / "pid").string() + ") $(cat " + (mixed / "pid").string() + ")");
   EXPECT_TRUE(wait_for([&] { return fs::exists(kept / "rc") && fs::exists(mixed / "rc"); }));
   EXPECT_FALSE(fs::exists(mixed / "dq_debug.txt") || fs::exists(mixed / "dq_debug.Txt"));
+}
+
+// A mask saved as NIfTI beside the data, into a folder that cannot take it:
+// the run fails, names the reason, and the file saved before stays as it was.
+TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
+  if (shell("unshare -rm true") != 0) GTEST_SKIP() << "no mount namespace for a read-only or full folder";
+  const fs::path ct = dir / "data" / "ct";
+  std::string made;
+  ASSERT_EQ(
+      shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_thickness_tube.py " + ct.string(), &made), 0)
+      << made;
+  fs::create_directories(dir / "out");
+  // The series opened from `data`, the tube imported and its mask saved beside it.
+  const auto script = [&](const std::string &data) {
+    return write_script("save.txt", "results_dir " + (dir / "out").string() + "\nopen " + data +
+                                        " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
+                                        "func SAVE_CURRENT_SURFACE nii\n");
+  };
+  // Writable: the mask is saved and the run succeeds.
+  ASSERT_EQ(kelmorant({script(ct.string())}), 0) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+  ASSERT_NE(slurp(dir / "dq_debug.txt").find(">>  run SAVE_CURRENT_SURFACE"), std::string::npos);
+  fs::path saved;
+  for (const auto &e : fs::directory_iterator(ct))
+    if (e.path().string().ends_with(".nii.gz")) saved = e.path();
+  ASSERT_FALSE(saved.empty()) << slurp(dir / "dq_debug.txt");
+  const std::string before = slurp(saved);
+
+  // The folder mounted read-only, and a small file system filled up around a
+  // copy of it.
+  const std::string full = (dir / "full").string();
+  fs::create_directories(full);
+  struct failing_folder {
+    const char *name;
+    std::string mounts;
+    std::string data;    // where the script opens the series
+    std::string message; // the warning, cut before its last line feed
+  };
+  const failing_folder folders[] = {
+      {"read-only", "mount --bind " + ct.string() + " " + ct.string() + " && mount -o remount,bind,ro " + ct.string(),
+       ct.string(), "Couldn't open NIfTI file '" + saved.string() + "' for writing."},
+      {"full",
+       "mount -t tmpfs -o size=1m tmpfs " + full + " && cp -r " + ct.string() + " " + full +
+           "/ct && (dd if=/dev/zero of=" + full + "/filler bs=4k 2>/dev/null; true)",
+       full + "/ct",
+       "Couldn't write NIfTI file '" + full + "/ct/" + saved.filename().string() + "': No space left on device."},
+  };
+  for (const failing_folder &f : folders) {
+    SCOPED_TRACE(f.name);
+    fs::remove(dir / "dq_debug.txt");
+    EXPECT_EQ(kelmorant({script(f.data)}, 60, f.mounts), 1) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    EXPECT_NE(debug.find(">> WARNING: " + f.message), std::string::npos) << debug;
+    EXPECT_NE(debug.find(">> ERROR: SAVE_CURRENT_SURFACE saved no file "), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+  }
+  // The read-only folder kept the earlier mask (the full one went with its namespace).
+  EXPECT_EQ(slurp(saved), before);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "surface_files.h"
 
 #include "analysis/thickness.h"
+#include "core/atomic_file.h"
 #include "core/version.h"
 #include "support/command_output.h"
 #include "support/log_capture.h"
@@ -60,6 +61,7 @@ protected:
     previous_port_ = set_ui_port(&port_);
   }
   void TearDown() override {
+    atomic_file_fault = nullptr;
     set_ui_port(previous_port_);
     surface_files_fixture::TearDown();
     document_objects = saved_procs_;
@@ -355,6 +357,25 @@ TEST_F(thickness_files_test, a_file_that_cannot_be_written_keeps_the_whole_old_s
   }));
   EXPECT_EQ(md5_of_all(), before);
   EXPECT_EQ(files(), names);
+}
+
+// A set whose files all opened but could not be written (a full disk) says
+// so, rather than that they did not open.
+TEST_F(thickness_files_test, a_write_that_fails_is_reported_as_one_and_keeps_the_whole_old_set) {
+  res->RES_DAT_THICKNESS_FILES->write(true);
+  measured()->save_thickness(named("knee"), true);
+  const std::string before = md5_of_all();
+  auto s = measured();
+  s->vertex_thickness[0] = 99;
+  log_capture log;
+  atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
+  res->RES_IN_SCRIPT->write(true); // no overwrite question
+  s->save_thickness(named("knee"), true);
+  res->RES_IN_SCRIPT->write(false);
+  atomic_file_fault = nullptr;
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing binary thickness files.\n")) << log.dump();
+  EXPECT_FALSE(log.has(wxLOG_Error, "Error opening binary thickness files for writing.\n"));
+  EXPECT_EQ(md5_of_all(), before);
 }
 
 TEST_F(thickness_files_test, a_round_trip_gives_back_every_value_bit_for_bit) {

@@ -9,8 +9,11 @@
 #include "volume/data_file.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/series_load.h"
+#include "volume/volume_stream.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -18,6 +21,22 @@ namespace fs = std::filesystem;
 
 class series_load : public series_fixture {
 protected:
+  // The 16-bit pixels of every loaded frame.
+  static std::vector<std::vector<unsigned short>> frames16() {
+    std::vector<std::vector<unsigned short>> out;
+    for (const cip_t &im : bufp->images)
+      out.emplace_back(im.ptr->pixels16, im.ptr->pixels16 ? im.ptr->pixels16 + im.ptr->size : nullptr);
+    return out;
+  }
+  static std::string ended_early(long read, long of, const std::string &path) {
+    return "The file ends early: only " + std::to_string(read) + " of " + std::to_string(of) +
+           " frames were read from '" + path + "'.";
+  }
+  bool said_different_series() const {
+    for (const captured_log &e : log->entries())
+      if (e.text.find("in a different series") != std::string::npos) return true;
+    return false;
+  }
   // img_0040.png to img_0045.png in the folder "run".
   void put_png_run() {
     for (int k = 40; k <= 45; ++k) {
@@ -196,6 +215,106 @@ TEST_F(series_load, data_file_of_a_multi_frame_file_reopens_it_alone) {
     base_res_t::make_pending_writes_happen();
     fs::remove(at("r/mf40.dq"));
   }
+}
+
+// A volume file cut inside a slice keeps the slices before the cut, read as
+// the whole file gives them, and says the file ends early: one slice fails,
+// not every slice after it.
+TEST_F(series_load, a_volume_file_cut_short_keeps_the_frames_before_the_cut) {
+  struct cut_case {
+    const char *fixture, *name; // the file read, and the data file cut when it is another
+    const char *data, *data_name;
+    size_t slice_bytes, slices, keep_slices; // the cut falls half a slice after keep_slices
+  };
+  const cut_case cases[] = {
+      {"nifti/ct_int16.nii", "ct.nii", nullptr, nullptr, 16 * 12 * 2, 5, 2},
+      {"nrrd/ct_short.nrrd", "ct.nrrd", nullptr, nullptr, 16 * 12 * 2, 5, 2},
+      {"mhd/ct_short.mhd", "ct_short.mhd", "mhd/ct_short.raw", "ct_short.raw", 16 * 12 * 2, 5, 3},
+      {"dicom/mf40.dcm", "mf40.dcm", nullptr, nullptr, 16 * 16 * 2, 40, 10},
+  };
+  for (const cut_case &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = put(c.fixture, c.name);
+    if (c.data) put(c.data, c.data_name);
+    ASSERT_EQ(load(path), 1) << log->dump();
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, (long)c.slices);
+    const std::vector<std::vector<unsigned short>> whole = frames16();
+    clear_static_resources();
+    log->clear();
+
+    // The pixel data lie at the end of the file that holds them.
+    const std::string cut_file = at(c.data ? c.data_name : c.name);
+    std::vector<unsigned char> bytes = vtest::slurp(cut_file);
+    bytes.resize(bytes.size() - c.slice_bytes * c.slices + c.slice_bytes * c.keep_slices + c.slice_bytes / 2);
+    vtest::spit(cut_file, bytes);
+    ASSERT_EQ(load(path), 1) << log->dump();
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, (long)c.keep_slices);
+    const std::vector<std::vector<unsigned short>> kept = frames16();
+    ASSERT_EQ(kept.size(), c.keep_slices);
+    for (size_t k = 0; k < kept.size(); ++k)
+      EXPECT_EQ(kept[k], whole[k]) << "frame " << k;
+    EXPECT_TRUE(log->has(wxLOG_Warning, ended_early((long)c.keep_slices, (long)c.slices, path))) << log->dump();
+    EXPECT_FALSE(said_different_series()) << log->dump();
+    // The reader's own refusal, once.
+    size_t warnings = 0;
+    for (const captured_log &e : log->entries())
+      warnings += e.level <= wxLOG_Warning;
+    EXPECT_EQ(warnings, 2u) << log->dump();
+    clear_static_resources();
+  }
+}
+
+// A compressed volume of 300 slices cut to a third of its bytes: the load
+// inflates what is there once, as the whole file's load does, so it takes less
+// time than that load, however loaded the machine.
+TEST_F(series_load, a_compressed_volume_cut_short_is_inflated_once) {
+  const std::string whole = at("ct300.nii.gz"), cut = at("ct300_cut.nii.gz");
+  const std::string script =
+      "import nibabel as nib, numpy as np\n"
+      "rng = np.random.default_rng(75)\n"
+      "y, x = np.mgrid[0:128, 0:128] / 127.0 * 2 - 1\n"
+      "v = np.full((128, 128, 300), -1000.0)\n"
+      "for k in range(300):\n"
+      "    body = (x / 0.9) ** 2 + (y / 0.7) ** 2 < 1\n"
+      "    bone = (x - 0.3 * np.sin(k / 40)) ** 2 + y ** 2 < 0.05\n"
+      "    v[:, :, k][body] = 40\n"
+      "    v[:, :, k][bone] = 1200\n"
+      "v += rng.normal(0, 15, v.shape)\n"
+      "nib.save(nib.Nifti1Image(np.round(v).astype(np.int16), np.diag([0.8, 0.8, 1.0, 1.0])), '" +
+      whole + "')\n";
+  vtest::spit(at("make.py"), script);
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + at("make.py")).c_str()), 0);
+  std::vector<unsigned char> bytes = vtest::slurp(whole);
+  bytes.resize(bytes.size() / 3);
+  vtest::spit(cut, bytes);
+
+  // The faster of two loads of each, alternating, and the inflations each opened.
+  auto load_timed = [&](const std::string &path, long *opens) {
+    clear_static_resources();
+    log->clear();
+    const long before = volume_stream::compressed_opens;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load(path), 1) << log->dump();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    *opens = volume_stream::compressed_opens - before;
+    return took.count();
+  };
+  long whole_opens = 0, cut_opens = 0;
+  double whole_time = 1e9, cut_time = 1e9;
+  for (int pass = 0; pass < 2; ++pass) {
+    whole_time = std::min(whole_time, load_timed(whole, &whole_opens));
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, 300);
+    cut_time = std::min(cut_time, load_timed(cut, &cut_opens));
+  }
+  const long read = res->RES_BUF_FRAMES->value;
+  std::printf("whole file: %.3f s, %ld inflations; cut to a third: %.3f s, %ld inflations, %ld of 300 frames\n",
+              whole_time, whole_opens, cut_time, cut_opens, read);
+  EXPECT_GT(read, 50);
+  EXPECT_LT(read, 150);
+  EXPECT_LE(cut_opens, whole_opens);
+  EXPECT_LT(cut_time, 2 * whole_time);
+  EXPECT_TRUE(log->has(wxLOG_Warning, ended_early(read, 300, cut))) << log->dump();
+  EXPECT_FALSE(said_different_series()) << log->dump();
 }
 
 TEST_F(series_load, memory_shortage_keeps_95_percent_of_a_file) {

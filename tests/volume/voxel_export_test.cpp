@@ -28,8 +28,8 @@ protected:
     ASSERT_TRUE(read_other_file(wxString::FromUTF8(put(rel, wxFileName(rel).GetFullName().utf8_string()))));
     log->clear();
   }
-  static void export_to(const std::string &path, int format, int what = -2) {
-    dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(path)), format, what);
+  static bool export_to(const std::string &path, int format, int what = -2) {
+    return dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(path)), format, what);
   }
   static int run(const std::string &command) { return std::system(command.c_str()); }
   static std::string checker() {
@@ -88,7 +88,7 @@ TEST_F(voxel_export, nibabel_reads_a_dicom_series) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
   // The loader stacks the slices from the top down: frames run against the normal.
   EXPECT_NEAR(res->RES_ZSCALE->read(nullptr), -0.2, 1e-6);
-  export_to(at("ct20.nii.gz"), 0);
+  EXPECT_TRUE(export_to(at("ct20.nii.gz"), 0));
   EXPECT_EQ(run(checker() + at("ct20.nii.gz") + " " + at("ct20")), 0);
   const std::vector<unsigned char> bytes = gunzip(at("ct20.nii.gz"));
   ASSERT_EQ(bytes.size(), 352u + 64 * 64 * 20 * 2);
@@ -120,7 +120,7 @@ TEST_F(voxel_export, nrrd_short_from_negative_intercept) {
 
 TEST_F(voxel_export, unu_and_our_reader_agree_on_a_detached_header) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
-  export_to(at("brain.nhdr"), 1);
+  EXPECT_TRUE(export_to(at("brain.nhdr"), 1));
   const std::vector<unsigned char> head = vtest::slurp(at("brain.nhdr"));
   EXPECT_NE(std::string(head.begin(), head.end()).find("data file: brain.raw.gz\n"), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(at("brain.raw.gz")));
@@ -303,7 +303,7 @@ TEST_F(voxel_export, refusals_write_nothing) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
   res->RES_ZSCALE->write(0.0);
   base_res_t::make_pending_writes_happen();
-  export_to(at("irregular.nii"), 0);
+  EXPECT_FALSE(export_to(at("irregular.nii"), 0));
   EXPECT_TRUE(logged("Only regular data arrays can be saved in this format.\nTry using 'export resliced data' first."));
   EXPECT_FALSE(std::filesystem::exists(at("irregular.nii")));
 }
@@ -312,15 +312,16 @@ TEST_F(voxel_export, failures_keep_the_old_file) {
   ASSERT_NO_FATAL_FAILURE(load_ct20());
   vtest::spit(at("old.nii"), std::string("old"));
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::rename; };
-  export_to(at("old.nii"), 0);
+  EXPECT_FALSE(export_to(at("old.nii"), 0));
   atomic_file_fault = nullptr;
-  EXPECT_TRUE(logged(wxString::Format("Couldn't open NIfTI file '%s' for writing.\n", at("old.nii")).utf8_string()));
+  EXPECT_TRUE(
+      logged(wxString::Format("Couldn't write NIfTI file '%s': Input/output error.\n", at("old.nii")).utf8_string()));
   const std::vector<unsigned char> old = vtest::slurp(at("old.nii"));
   EXPECT_EQ(std::string(old.begin(), old.end()), "old");
 
   // A frame without pixels refuses the export before anything is written.
   bufp->images[3] = cip_t();
-  export_to(at("old.nii"), 1);
+  EXPECT_FALSE(export_to(at("old.nii"), 1));
   EXPECT_TRUE(logged("Frame 3 holds no image data to export."));
   EXPECT_EQ(vtest::slurp(at("old.nii")), old);
 }
@@ -341,8 +342,9 @@ TEST_F(voxel_export, a_write_failing_midway_is_reported_and_keeps_the_old_file) 
     const char *message;
     const char *reported; // the file named in the message
   };
-  const char *nifti = "Couldn't open NIfTI file '%s' for writing.\n",
-             *nrrd = "Couldn't open NRRD file '%s' for writing.\n";
+  // The fault hook fails the step with EIO.
+  const char *nifti = "Couldn't write NIfTI file '%s': Input/output error.\n",
+             *nrrd = "Couldn't write NRRD file '%s': Input/output error.\n";
   for (const failing_write &c : {failing_write{"old.nii", 0, any_write_fails, nifti, "old.nii"},
                                  {"old.nrrd", 1, any_write_fails, nrrd, "old.nrrd"},
                                  {"old.nii.gz", 0, any_write_fails, nifti, "old.nii.gz"},
@@ -352,7 +354,7 @@ TEST_F(voxel_export, a_write_failing_midway_is_reported_and_keeps_the_old_file) 
     vtest::spit(at(c.name), std::string("old"));
     vtest::spit(at(c.reported), std::string("old"));
     atomic_file_fault = c.fault;
-    export_to(at(c.name), c.format);
+    EXPECT_FALSE(export_to(at(c.name), c.format));
     atomic_file_fault = nullptr;
     EXPECT_TRUE(logged(wxString::Format(c.message, at(c.reported)).utf8_string()));
     for (const char *name : {c.name, c.reported}) {
@@ -400,7 +402,7 @@ TEST_F(voxel_export, a_cancelled_export_leaves_no_file_behind) {
   for (const auto &[name, format] : {std::pair{"old.nii", 0}, {"new.nii.gz", 0}, {"new.nhdr", 1}}) {
     SCOPED_TRACE(name);
     const size_t dialogs = port.progress_titles.size();
-    export_to(at(name), format, 5);
+    EXPECT_FALSE(export_to(at(name), format, 5));
     ASSERT_EQ(port.progress_titles.size(), dialogs + 1);
     EXPECT_EQ(port.progress_titles.back(), "Exporting data");
     EXPECT_EQ(port.progress_ended, (int)dialogs + 1);
