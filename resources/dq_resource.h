@@ -337,6 +337,9 @@ class double_res_t : public typed_res_t<double> {
 public:
   double_res_t(double value, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
       : typed_res_t<double>(value, name, file_mask, group_mask) {}
+  // A value read from text must be finite; one that places the frames or the
+  // view in space must also keep within the geometry bound.
+  bool geometry = false;
   bool parse_value_no_changeprocs(const wxString &text) override;
   wxString get_value_as_string() override;
   void write_out_value(wxTextOutputStream &out) override;

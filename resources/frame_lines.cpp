@@ -2,9 +2,12 @@
 
 #include "resources/frame_lines.h"
 
+#include "core/geometry_limits.h"
 #include "resources/section_text.h"
 
 #include <wx/log.h>
+
+#include <algorithm>
 
 bool read_im_line(const wxString &text, bool positions, uint64_t *timestamp, float pose[6]) {
   line_tokens t(text);
@@ -32,20 +35,26 @@ bool read_im_line(const wxString &text, bool positions, uint64_t *timestamp, flo
   }
   *timestamp = v;
   if (positions) {
-    for (int k = 0; k < 6; ++k)
-      pose[k] = 0.0f;
+    double d[6] = {0, 0, 0, 0, 0, 0};
     for (int k = 0; k < 6; ++k) {
       if (t.at_end()) {
         wxLogError("Not enough numbers reading position information in image IM line");
         break;
       }
-      double d = 0;
-      if (!t.next_double(&d)) {
+      if (!t.next_double(&d[k])) {
+        d[k] = 0;
         wxLogError("Problem reading position information numbers in image IM line");
         break;
       }
-      pose[k] = static_cast<float>(d);
     }
+    // The frame stays (the frame lines are counted against the images), but
+    // none of such a pose: it is all zeros.
+    if (!geometry_values_ok(d, 6)) {
+      warn_geometry_line("image IM", "IM", text);
+      std::fill(d, d + 6, 0.0);
+    }
+    for (int k = 0; k < 6; ++k)
+      pose[k] = static_cast<float>(d[k]);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 
 #include "resources/landmark_lines.h"
 
+#include "core/geometry_limits.h"
 #include "resources/section_text.h"
 
 #include <wx/log.h>
@@ -136,13 +137,17 @@ line_read read_landmark_line(const wxString &text, landmark_t *out) {
                   "Problem reading normal y coordinate in LANDMARK SURF line",
                   "Problem reading normal z coordinate in LANDMARK SURF line", false))
       return line_read::failed;
-    l.normal = l.normal.norm();
   }
   l.name = t.rest_joined();
   if (l.name.empty()) {
     wxLogError("Problem reading name in LANDMARK line");
     return line_read::failed;
   }
+  if (!geometry_value_ok(l.position) || !geometry_value_ok(l.normal)) {
+    warn_geometry_line("LANDMARK", "LANDMARK", text);
+    return line_read::dropped;
+  }
+  l.normal = l.normal.norm();
   *out = l;
   return line_read::taken;
 }
@@ -159,6 +164,10 @@ line_read read_fiducial_line(const wxString &text, landmark_t *out) {
   if (l.name.empty()) {
     wxLogError("Problem reading name in FIDUCIAL line");
     return line_read::failed;
+  }
+  if (!geometry_value_ok(l.position)) {
+    warn_geometry_line("FIDUCIAL", "FIDUCIAL", text);
+    return line_read::dropped;
   }
   *out = l;
   return line_read::taken;
@@ -241,6 +250,11 @@ line_read read_curve_line(const wxString &text, curve *out) {
     wxLogError("Problem reading name in CURVE line");
     return line_read::failed;
   }
+  for (const surf_intersection_t &p : c.points)
+    if (!geometry_value_ok(p.pos) || !geometry_value_ok(p.normal)) {
+      warn_geometry_line("CURVE", "CURVE", text);
+      return line_read::dropped;
+    }
   *out = std::move(c);
   return line_read::taken;
 }

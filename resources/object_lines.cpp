@@ -3,6 +3,7 @@
 
 #include "resources/object_lines.h"
 
+#include "core/geometry_limits.h"
 #include "resources/section_text.h"
 
 #include <algorithm>
@@ -124,6 +125,12 @@ line_read read_cont_line(const wxString &text, cont_fields *out) {
     }
     out->c.vertices.emplace_back(x, y);
   }
+  for (const vertex2d &v : out->c.vertices)
+    if (!geometry_value_ok(v)) {
+      warn_geometry_line("CONT", "CONT", text);
+      out->c = contour();
+      return line_read::dropped;
+    }
   return line_read::taken;
 }
 

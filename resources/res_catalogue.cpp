@@ -66,6 +66,12 @@ resource_t::resource_t() {
     s.resource->set_parse_proc(s.parse);
     s.resource->set_write_out_proc(s.write_out);
   }
+  // The probe calibration, the pixel and frame sizes, the manual sweep's span
+  // and the 3D view's directions place things in space.
+  for (double_res_t *r : {RES_XTRANS, RES_YTRANS, RES_ZTRANS, RES_AZIMUTH, RES_ELEVATION, RES_ROLL, RES_XSCALE,
+                          RES_YSCALE, RES_ZSCALE, RES_POS_MANUAL_SPAN, RES_OUTLINE_VIEWX_X, RES_OUTLINE_VIEWX_Y,
+                          RES_OUTLINE_VIEWX_Z, RES_OUTLINE_VIEWZ_X, RES_OUTLINE_VIEWZ_Y, RES_OUTLINE_VIEWZ_Z})
+    r->geometry = true;
 }
 
 void resource_t::release_document() {

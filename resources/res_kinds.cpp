@@ -3,10 +3,13 @@
 
 #include "resources/dq_resource.h"
 
+#include "core/geometry_limits.h"
+
 #include <wx/config.h>
 #include <wx/log.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 
@@ -95,7 +98,8 @@ void long_res_t::write_out_value(wxTextOutputStream &out) {
 
 bool double_res_t::parse_value_no_changeprocs(const wxString &text) {
   double v;
-  if (text.empty() || !text.ToCDouble(&v)) return false;
+  if (text.empty() || !text.ToCDouble(&v) || !std::isfinite(v)) return false;
+  if (geometry && !geometry_value_ok(v)) return false;
   write_no_changeprocs(v);
   return true;
 }

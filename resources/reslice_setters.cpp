@@ -3,6 +3,7 @@
 
 #include "core/reslice_info.h"
 
+#include "core/geometry_limits.h"
 #include "resources/res_catalogue.h"
 
 namespace {
@@ -66,8 +67,11 @@ void reslice_info::set_reslice_compound(reslice_compounding_t c) {
   if (replace(compound, c) && slice_half_thickness > 0) rebuild(true);
 }
 
+// The geometry setters keep the plane where it was when handed a vector that
+// breaks the geometry rule: a plane of NaN normal cuts no frame, and its image
+// would be built, shown and saved all zero.
 void reslice_info::set_reslice_plane_cent(vertex3d c, bool announce) {
-  if (c == centre) return;
+  if (c == centre || !geometry_value_ok(c)) return;
   centre = c;
   offset = -normal.dot(centre);
   located = true;
@@ -75,7 +79,7 @@ void reslice_info::set_reslice_plane_cent(vertex3d c, bool announce) {
 }
 
 void reslice_info::set_reslice_plane_normal(vertex3d n, bool announce) {
-  if (n == normal) return;
+  if (n == normal || !geometry_value_ok(n)) return;
   normal = unit_normal(n);
   up = orthogonal_up(up, normal);
   located = true;
@@ -85,6 +89,7 @@ void reslice_info::set_reslice_plane_normal(vertex3d n, bool announce) {
 
 void reslice_info::set_reslice_plane_position(vertex3d n, vertex3d c, vertex3d u, bool announce) {
   if (n == normal && c == centre && u == up) return;
+  if (!geometry_value_ok(n) || !geometry_value_ok(c) || !geometry_value_ok(u)) return;
   normal = unit_normal(n);
   up = orthogonal_up(u, normal);
   centre = c;
@@ -94,7 +99,7 @@ void reslice_info::set_reslice_plane_position(vertex3d n, vertex3d c, vertex3d u
 }
 
 void reslice_info::set_reslice_plane_up(vertex3d u) {
-  if (u == up) return;
+  if (u == up || !geometry_value_ok(u)) return;
   up = orthogonal_up(u, normal);
   located = true;
   rebuild(true);

@@ -2,6 +2,10 @@
 
 #include "resources/section_text.h"
 
+#include "core/geometry_limits.h"
+
+#include <wx/log.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -132,6 +136,10 @@ void append_ulong(std::string &out, unsigned long long v) {
 void append_text(std::string &out, const wxString &text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
   out.append(utf8.data(), utf8.length());
+}
+
+void warn_geometry_line(const char *where, const char *keyword, const wxString &text) {
+  wxLogWarning("Ignoring values that are not " GEOMETRY_RULE_TEXT " in %s line: %s %s", where, keyword, text);
 }
 
 bool write_text(wxOutputStream &out, const std::string &text) {

@@ -44,5 +44,10 @@ void append_long(std::string &out, long long v);
 void append_ulong(std::string &out, unsigned long long v);
 void append_text(std::string &out, const wxString &text); // UTF-8
 
+// Warns that a section line was left out because a coordinate, normal or pose
+// number in it is not finite or lies beyond the geometry bound; `where` names
+// the line as the other messages of its section do, the line is quoted whole.
+void warn_geometry_line(const char *where, const char *keyword, const wxString &text);
+
 // Writes the text and reports whether the stream is still good.
 bool write_text(wxOutputStream &out, const std::string &text);

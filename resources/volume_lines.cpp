@@ -2,6 +2,7 @@
 
 #include "resources/volume_lines.h"
 
+#include "core/geometry_limits.h"
 #include "resources/section_text.h"
 
 #include <algorithm>
@@ -128,6 +129,10 @@ line_read read_reslice_line(const wxString &text, reslice_fields *out) {
   }
   if (!read_point(t, &f.centre, "centre")) return line_read::failed;
   if (f.plane == 0 && !read_point(t, &f.up, "up")) return line_read::failed;
+  if (!geometry_value_ok(f.normal) || !geometry_value_ok(f.centre) || !geometry_value_ok(f.up)) {
+    warn_geometry_line("RESLICE", "RESLICE", text);
+    return line_read::dropped;
+  }
   *out = f;
   return line_read::taken;
 }

@@ -2,6 +2,7 @@
 // RES_SCRIPT_FUNC_ARG, the forms of its arguments, then the host's action.
 
 #include "core/file_name_part.h"
+#include "core/geometry_limits.h"
 #include "resources/res_catalogue.h"
 #include "script/script.h"
 #include "script/script_functions.h"
@@ -91,6 +92,11 @@ bool Script::PrepareCall(script_call &call) {
       const auto v = script_real(call.args[(size_t)i]);
       if (!v) {
         script_reply(wxString::Format("ERROR %s should be followed by %i floats, separated by spaces.", label, count));
+        return false;
+      }
+      if (!geometry_value_ok(*v)) {
+        script_reply(wxString::Format("ERROR %s should be followed by %i " GEOMETRY_RULE_TEXT ", separated by spaces.",
+                                      label, count));
         return false;
       }
       call.reals.push_back(*v);

@@ -4,6 +4,7 @@
 
 #include "surface/fit_model.h"
 
+#include "core/geometry_limits.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "surface/mesh_readers.h"
@@ -51,6 +52,14 @@ bool read_mesh_body(p_ply ply, wrl_object &w) {
   ply_set_read_cb(ply, "vertex", "z", ply_vertex_cb, &w, 2);
   w.n_triangles = ply_set_read_cb(ply, "face", "vertex_indices", ply_face_cb, &w, 0);
   return ply_read(ply) && int64_t(w.points.size()) == w.n_points && int64_t(w.triangles.size()) == w.n_triangles;
+}
+
+// The body of a model or sub-structure mesh did not read.
+void warn_body(const wrl_object &w, const wxString &path) {
+  if (w.pending.refused_value)
+    wxLogWarning("Could not parse body of ply file %s: its points must be " GEOMETRY_RULE_TEXT, path);
+  else
+    wxLogWarning("Could not parse body of ply file");
 }
 
 ssm_triangle_t model_triangle(const wrl_triangle_t &t) { return {long(t.v[0]), long(t.v[1]), long(t.v[2])}; }
@@ -116,7 +125,7 @@ int fit_model::parse_ply_and_ssm_files(const wxString &path) {
   ply.reset();
   file.reset();
   if (!body) {
-    wxLogWarning("Could not parse body of ply file");
+    warn_body(w, path);
     reset_model();
     return 1;
   }
@@ -174,6 +183,18 @@ int fit_model::parse_ply_and_ssm_files(const wxString &path) {
     reset_model();
     return 2;
   }
+  // The mean and the modes are mesh coordinates and their steps.
+  bool usable = true;
+  for (float v : ssm_mean)
+    usable = usable && geometry_value_ok(v);
+  for (const std::vector<float> &row : ssm_basis)
+    for (float v : row)
+      usable = usable && geometry_value_ok(v);
+  if (!usable) {
+    wxLogWarning("Could not use SSM file %s: its mean and basis values must be " GEOMETRY_RULE_TEXT, modes_path);
+    reset_model();
+    return 2;
+  }
   n_modes = count;
   raise_new_model();
   return 0;
@@ -194,7 +215,7 @@ int fit_model::parse_substructure_file(ssm_substructure_t *sub) {
   read_substructure_comments(ply.get(), *sub, &mask);
   wrl_object w;
   if (!read_mesh_body(ply.get(), w)) {
-    wxLogWarning("Could not parse body of ply file");
+    warn_body(w, sub->file_name);
     return -1;
   }
   if (w.n_points < 3 || w.n_triangles < 1) {

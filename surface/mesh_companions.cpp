@@ -2,6 +2,7 @@
 // 4 x 4 matrix (".mtx") applied first, then a rotation about a centre with a
 // translation (".euler").
 
+#include "core/geometry_limits.h"
 #include "surface/mesh_readers.h"
 #include "surface/text_lines.h"
 #include "surface/wrl_object.h"
@@ -27,7 +28,7 @@ vertex3d normalised(vertex3d v) { return v.norm(); }
 
 } // namespace
 
-bool read_mtx(text_lines &in, double (&m)[4][4]) {
+companion_read read_mtx(text_lines &in, double (&m)[4][4]) {
   int rows = 0;
   std::string line;
   while (rows < 4 && in.next(&line)) {
@@ -40,14 +41,13 @@ bool read_mtx(text_lines &in, double (&m)[4][4]) {
     if (!numbers) continue;
     std::copy(row, row + 4, m[rows++]);
   }
-  if (rows < 4) return false;
-  for (auto &r : m)
-    for (double v : r)
-      if (!std::isfinite(v)) return false;
-  return true;
+  if (rows < 4) return companion_read::skipped;
+  for (const auto &r : m)
+    if (!geometry_values_ok(r, 4)) return companion_read::refused;
+  return companion_read::usable;
 }
 
-bool read_euler(text_lines &in, double (&params)[6], double (&centre)[3]) {
+companion_read read_euler(text_lines &in, double (&params)[6], double (&centre)[3]) {
   int n_params = 0, n_centre = 0;
   std::string line;
   while (in.next(&line)) {
@@ -63,12 +63,9 @@ bool read_euler(text_lines &in, double (&params)[6], double (&centre)[3]) {
       to[n++] = v;
     (p ? n_params : n_centre) = n;
   }
-  if (n_params < 6 || n_centre < 3) return false;
-  for (double v : params)
-    if (!std::isfinite(v)) return false;
-  for (double v : centre)
-    if (!std::isfinite(v)) return false;
-  return true;
+  if (n_params < 6 || n_centre < 3) return companion_read::skipped;
+  if (!geometry_values_ok(params, 6) || !geometry_values_ok(centre, 3)) return companion_read::refused;
+  return companion_read::usable;
 }
 
 // The matrix without shear: its columns made orthogonal in order, each kept
@@ -123,16 +120,27 @@ bool wrl_object::check_file_and_mtx(const wxString &name) {
     wxLogWarning("Triangles but no points found in file");
     return false;
   }
+  // A companion that counts but holds a hostile number refuses the mesh: placed
+  // without it, the mesh would sit somewhere the file never meant.
+  const auto refuse = [this](const wxFileName &companion) {
+    wxLogWarning("Could not use transform file %s: its values must be " GEOMETRY_RULE_TEXT, companion.GetFullPath());
+    clear_wrl_object();
+    return false;
+  };
   wxFileName companion(name);
   companion.SetExt("mtx");
   {
     text_lines in(companion.GetFullPath());
     double m[4][4];
-    if (in.is_open() && read_mtx(in, m)) apply_mtx(*this, m);
+    const companion_read r = in.is_open() ? read_mtx(in, m) : companion_read::skipped;
+    if (r == companion_read::refused) return refuse(companion);
+    if (r == companion_read::usable) apply_mtx(*this, m);
   }
   companion.SetExt("euler");
   text_lines in(companion.GetFullPath());
   double params[6], centre[3];
-  if (in.is_open() && read_euler(in, params, centre)) apply_euler(*this, params, centre);
+  const companion_read r = in.is_open() ? read_euler(in, params, centre) : companion_read::skipped;
+  if (r == companion_read::refused) return refuse(companion);
+  if (r == companion_read::usable) apply_euler(*this, params, centre);
   return true;
 }

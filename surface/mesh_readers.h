@@ -11,21 +11,29 @@ class wrl_object;
 struct t_ply_;
 
 // VRML lines into w (emptied first); false, w empty, for a face that names no
-// point.
-bool parse_wrl_lines(wrl_object &w, text_lines &in);
-// A PLY stream into w (emptied first); false, w empty, with a warning.
-bool parse_ply_stream(wrl_object &w, FILE *fp);
+// point, or (with a warning naming `file`) a point or normal number that is
+// not finite or beyond the geometry bound.
+bool parse_wrl_lines(wrl_object &w, text_lines &in, const wxString &file);
+// A PLY stream into w (emptied first); false, w empty, with a warning (naming
+// `file` when a point or normal number breaks the geometry rule).
+bool parse_ply_stream(wrl_object &w, FILE *fp, const wxString &file);
 
 // A header comment as text: UTF-8, or Latin-1 when it is not.
 wxString ply_comment_text(const char *comment);
 // The landmark and curve comments of a read PLY header into w (positions
 // divided by 10). A comment that opens no curve and that `other` takes (true)
-// is read no further. strip_cr drops a carriage return ending a comment.
-void read_ply_comments(t_ply_ *ply, wrl_object &w, bool strip_cr, const std::function<bool(const wxString &)> &other);
+// is read no further. strip_cr drops a carriage return ending a comment. A
+// landmark or curve with a number outside the geometry rule is left out with
+// a warning naming `file`.
+void read_ply_comments(t_ply_ *ply, wrl_object &w, bool strip_cr, const wxString &file,
+                       const std::function<bool(const wxString &)> &other);
 
-// Companion files: whether the file counts, and the transforms.
-bool read_mtx(text_lines &in, double (&m)[4][4]);
-bool read_euler(text_lines &in, double (&params)[6], double (&centre)[3]);
+// Companion files: whether the file counts (skipped when it does not, refused
+// when it does but a value is not finite or beyond the geometry bound), and
+// the transforms.
+enum class companion_read { skipped, usable, refused };
+companion_read read_mtx(text_lines &in, double (&m)[4][4]);
+companion_read read_euler(text_lines &in, double (&params)[6], double (&centre)[3]);
 // False, nothing moved, when a column has no length.
 bool apply_mtx(wrl_object &w, const double (&m)[4][4]);
 void apply_euler(wrl_object &w, const double (&params)[6], const double (&centre)[3]);

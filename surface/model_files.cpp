@@ -189,7 +189,7 @@ bool implant_parameters_valid(const model_header &h) {
 
 void read_substructure_comments(t_ply_ *ply, ssm_substructure_t &sub, wxString *mask) {
   wrl_object w;
-  read_ply_comments(ply, w, false, [mask](const wxString &c) {
+  read_ply_comments(ply, w, false, sub.file_name, [mask](const wxString &c) {
     if (!c.Contains("RBF_NODES")) return false;
     const int first = c.Find('"'), last = c.Find('"', true);
     *mask = first == wxNOT_FOUND || last == first ? wxString() : c.Mid(first + 1, last - first - 1);

@@ -1,6 +1,7 @@
 // The PLY reader: the mesh through the read callbacks, the landmarks and
 // curves from the header comments.
 
+#include "core/geometry_limits.h"
 #include "surface/mesh_readers.h"
 #include "surface/ply_file.h"
 #include "surface/text_lines.h"
@@ -60,7 +61,7 @@ struct curve_collection {
   wrl_curve_t curve;
 };
 
-void read_comment(wrl_object &w, curve_collection &cc, const wxString &c,
+void read_comment(wrl_object &w, curve_collection &cc, const wxString &c, const wxString &file,
                   const std::function<bool(const wxString &)> &other) {
   wxString name, after;
   double v[6];
@@ -78,13 +79,26 @@ void read_comment(wrl_object &w, curve_collection &cc, const wxString &c,
   }
   if (other && other(c)) return;
   if (c.Contains("LANDMARK") && !c.Contains("SEMILANDMARK")) {
-    if (quoted(c, &name, &after) && six_numbers(after, v))
-      w.landmarks.push_back({name, vertex3d(v[0], v[1], v[2]) / 10.0, vertex3d(v[3], v[4], v[5])});
+    if (!quoted(c, &name, &after) || !six_numbers(after, v)) return;
+    if (!geometry_values_ok(v, 6)) {
+      wxLogWarning("Ignoring landmark \"%s\" in ply file %s: its position and normal must be " GEOMETRY_RULE_TEXT, name,
+                   file);
+      return;
+    }
+    w.landmarks.push_back({name, vertex3d(v[0], v[1], v[2]) / 10.0, vertex3d(v[3], v[4], v[5])});
     return;
   }
   if (!cc.active) return;
   const int hash = c.Find('#', true);
   if (!six_numbers(hash == wxNOT_FOUND ? c : c.Mid(hash + 1), v)) return;
+  // One bad point costs the whole curve; its later points then read as
+  // comments outside any curve.
+  if (!geometry_values_ok(v, 6)) {
+    wxLogWarning("Ignoring curve \"%s\" in ply file %s: its points and normals must be " GEOMETRY_RULE_TEXT,
+                 cc.curve.name, file);
+    cc = curve_collection();
+    return;
+  }
   cc.curve.points.push_back(vertex3d(v[0], v[1], v[2]) / 10.0);
   cc.curve.normals.push_back(vertex3d(v[3], v[4], v[5]));
   if (int64_t(cc.curve.points.size()) >= cc.count) {
@@ -102,23 +116,30 @@ wxString ply_comment_text(const char *c) {
   return s;
 }
 
-void read_ply_comments(p_ply ply, wrl_object &w, bool strip_cr, const std::function<bool(const wxString &)> &other) {
+void read_ply_comments(p_ply ply, wrl_object &w, bool strip_cr, const wxString &file,
+                       const std::function<bool(const wxString &)> &other) {
   curve_collection cc;
   for (const char *c = ply_get_next_comment(ply, nullptr); c; c = ply_get_next_comment(ply, c)) {
     wxString text = ply_comment_text(c);
     if (strip_cr && text.EndsWith("\r")) text.RemoveLast();
-    read_comment(w, cc, text, other);
+    read_comment(w, cc, text, file, other);
   }
 }
 
 namespace {
-// Appends the point (or normal) of the vertex once its three parts are in.
+// Appends the point (or normal) of the vertex once its three parts are in; a
+// number outside the geometry rule stops the read.
 int collect_vector(p_ply_argument a, bool normal) {
   long axis = 0;
   wrl_object *w = record_of(a, &axis);
   auto &p = w->pending;
   double(&v)[3] = normal ? p.normal : p.point;
-  if (collect(v, normal ? p.normal_axes : p.point_axes, axis, ply_get_argument_value(a)))
+  const double value = ply_get_argument_value(a);
+  if (!geometry_value_ok(value)) {
+    p.refused_value = true;
+    return 0;
+  }
+  if (collect(v, normal ? p.normal_axes : p.point_axes, axis, value))
     (normal ? w->normals : w->points).emplace_back(v[0], v[1], v[2]);
   return 1;
 }
@@ -145,7 +166,7 @@ int ply_face_cb(p_ply_argument a) {
   return 1;
 }
 
-bool parse_ply_stream(wrl_object &w, FILE *fp) {
+bool parse_ply_stream(wrl_object &w, FILE *fp, const wxString &file) {
   w.clear_wrl_object();
   p_ply ply = ply_open_from_file(fp, debug_error, 0, nullptr);
   if (!ply) {
@@ -158,7 +179,7 @@ bool parse_ply_stream(wrl_object &w, FILE *fp) {
     return false;
   }
   // A file written with carriage returns reads as one without.
-  read_ply_comments(ply, w, true, nullptr);
+  read_ply_comments(ply, w, true, file, nullptr);
 
   w.n_points = ply_set_read_cb(ply, "vertex", "x", ply_vertex_cb, &w, 0);
   ply_set_read_cb(ply, "vertex", "y", ply_vertex_cb, &w, 1);
@@ -176,7 +197,10 @@ bool parse_ply_stream(wrl_object &w, FILE *fp) {
                   int64_t(w.triangles.size()) == w.n_triangles;
   ply_close(ply);
   if (!ok) {
-    wxLogWarning("Could not parse ply file");
+    if (w.pending.refused_value)
+      wxLogWarning("Could not parse ply file %s: its points and normals must be " GEOMETRY_RULE_TEXT, file);
+    else
+      wxLogWarning("Could not parse ply file");
     w.clear_wrl_object();
   }
   return ok;
@@ -189,7 +213,7 @@ bool wrl_object::parse_ply_file(const wxString &name) {
     wxLogWarning("Could not open ply file");
     return false;
   }
-  const bool ok = parse_ply_stream(*this, fp);
+  const bool ok = parse_ply_stream(*this, fp, name);
   fclose(fp);
   return ok && check_file_and_mtx(name);
 }

@@ -42,6 +42,7 @@ public:
     double point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
     int point_axes = 0, normal_axes = 0; // bit k: axis k has arrived
     int64_t face[3] = {0, 0, 0};
+    bool refused_value = false; // a point or normal number broke the geometry rule
   } pending;
 
   void clear_wrl_object();

@@ -2,11 +2,13 @@
 // lists, so it reads VRML 1.0 and 2.0 alike and the many files of other tools
 // that put one value per line.
 
+#include "core/geometry_limits.h"
 #include "surface/mesh_readers.h"
 #include "surface/text_lines.h"
 #include "surface/wrl_object.h"
 
 #include <cstring>
+#include <wx/log.h>
 
 namespace {
 
@@ -54,10 +56,10 @@ bool parse_face(const std::string &line, int64_t f[3]) {
 
 } // namespace
 
-bool parse_wrl_lines(wrl_object &w, text_lines &in) {
+bool parse_wrl_lines(wrl_object &w, text_lines &in, const wxString &file) {
   w.clear_wrl_object();
   int64_t face_offset = 0;
-  bool fault = false;
+  bool fault = false, refused = false;
   std::string line;
   bool have = in.next(&line);
   while (have) {
@@ -72,10 +74,11 @@ bool parse_wrl_lines(wrl_object &w, text_lines &in) {
       int64_t &count = point ? w.n_points : w.n_normals;
       vertex3d v;
       while ((have = in.next(&line)) && line.find(']') == std::string::npos && parse_value(line, &v)) {
+        refused = refused || !geometry_value_ok(v);
         to.push_back(v);
         ++count;
       }
-      if (!have) break;
+      if (!have || refused) break;
     }
     if (has_word(line, "coordIndex")) {
       int64_t f[3];
@@ -95,13 +98,14 @@ bool parse_wrl_lines(wrl_object &w, text_lines &in) {
   for (const wrl_triangle_t &t : w.triangles)
     for (int64_t v : t.v)
       fault = fault || v < 0 || v >= w.n_points;
-  if (fault) w.clear_wrl_object();
-  return !fault;
+  if (refused) wxLogWarning("Could not parse VRML file %s: its points and normals must be " GEOMETRY_RULE_TEXT, file);
+  if (fault || refused) w.clear_wrl_object();
+  return !fault && !refused;
 }
 
 bool wrl_object::parse_wrl_file(const wxString &name) {
   text_lines in(name);
   if (!in.is_open()) return false;
-  if (!parse_wrl_lines(*this, in)) return false;
+  if (!parse_wrl_lines(*this, in, name)) return false;
   return check_file_and_mtx(name);
 }

@@ -265,10 +265,25 @@ void MainFrame::OnPosManualHeight(wxScrollEvent &event) {
   set_extent(res->RES_YSCALE, res->RES_BUF_HEIGHT->read(nullptr), event.GetPosition());
 }
 
+namespace {
+// A typed length of the dialog; says why a number out of range changes nothing.
+bool typed_length(wxWindow *parent, const wxString &text, bool pixel_size, double *v) {
+  const location_entry e = check_location_field(text, pixel_size, v);
+  if (e == location_entry::out_of_range) {
+    message_box_request box;
+    box.message = location_range_warning();
+    box.caption = "Image location configuration";
+    box.style = wxOK | wxICON_WARNING;
+    show_message_box(parent, box);
+  }
+  return e == location_entry::accepted;
+}
+} // namespace
+
 void MainFrame::OnPosManualZScale(wxCommandEvent &) {
   if (!location) return;
   double v = 0;
-  if (!parse_field_number(location->spacing->GetValue(), &v)) return;
+  if (!typed_length(location_dialog, location->spacing->GetValue(), false, &v)) return;
   location->spacing->DiscardEdits();
   res->RES_POS_MANUAL_TRAN->write_no_changeprocs(1);
   res->RES_POS_MANUAL_SPAN->write_no_changeprocs((double)(frame_count() - 1) * v);
@@ -283,7 +298,7 @@ void MainFrame::OnPosManualZScale(wxCommandEvent &) {
 void MainFrame::OnPosManualXYScale(wxCommandEvent &) {
   if (!location) return;
   double v = 0;
-  if (!parse_pixel_size(location->pixel_size->GetValue(), &v)) return;
+  if (!typed_length(location_dialog, location->pixel_size->GetValue(), true, &v)) return;
   if (v < 0) location->pixel_size->ChangeValue(four_decimals(-v));
   location->pixel_size->DiscardEdits();
   res->RES_XSCALE->write_no_changeprocs(std::fabs(v) / 10);

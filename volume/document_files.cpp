@@ -2,6 +2,7 @@
 
 #include "core/calipers.h"
 #include "core/dynabuf.h"
+#include "core/geometry_limits.h"
 #include "core/version.h"
 #include "resources/res_catalogue.h"
 #include "volume/data_file.h"
@@ -108,10 +109,27 @@ wxString open_failure_reply(const wxString &argument, bool data_file) {
   return wxString("ERROR") + (data_file ? " Failed to open dq file." : " Failed to open file.") + argument;
 }
 
+namespace {
+// The frame poses and pixel sizes an image file gave: every reader's header
+// fields end here, so one look covers them all.
+bool loaded_geometry_ok() {
+  for (const counted_array_ptr<float> &pose : bufp->positions)
+    if (const float *p = pose.get())
+      for (int k = 0; k < 6; ++k)
+        if (!geometry_value_ok(p[k])) return false;
+  return geometry_value_ok(res->RES_XSCALE->pending_value) && geometry_value_ok(res->RES_YSCALE->pending_value);
+}
+} // namespace
+
 bool read_other_file(const wxString &name) {
   set_default_resources();
   base_res_t::set_postpone_writes(true);
   if (!dicom_utility::load_dicom_files(wxFileName(name))) {
+    abandon_load();
+    return false;
+  }
+  if (!loaded_geometry_ok()) {
+    wxLogWarning("Could not load %s: its frame positions and pixel sizes must be " GEOMETRY_RULE_TEXT, name);
     abandon_load();
     return false;
   }

@@ -1,5 +1,7 @@
 #include "app/logic/config_dialog_rules.h"
 
+#include "core/geometry_limits.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -21,13 +23,18 @@ slider_range ordered(int a, int b) {
 
 bool sixteen_bit(const display_facts &f) { return f.from_volume && !f.eight_bit && !f.labels; }
 
+// The field's text, blanks around it dropped, read whole as a C-locale number.
+bool field_double(const wxString &text, double *value) {
+  wxString t = text;
+  t.Trim(true).Trim(false);
+  return !t.empty() && t.ToCDouble(value);
+}
+
 } // namespace
 
 bool parse_field_number(const wxString &text, double *value) {
-  wxString t = text;
-  t.Trim(true).Trim(false);
   double v = 0;
-  if (t.empty() || !t.ToCDouble(&v) || !std::isfinite(v)) return false;
+  if (!field_double(text, &v) || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }
@@ -103,12 +110,16 @@ wxString offset_storage_warning(const wxString &units) {
 
 // ---- image location --------------------------------------------------------------------
 
-bool parse_pixel_size(const wxString &text, double *value) {
+location_entry check_location_field(const wxString &text, bool pixel_size, double *value) {
   double v = 0;
-  if (!parse_field_number(text, &v) || v == 0) return false;
+  if (!field_double(text, &v)) return location_entry::refused;
+  if (!geometry_value_ok(v)) return location_entry::out_of_range;
+  if (pixel_size && v == 0) return location_entry::refused;
   *value = v;
-  return true;
+  return location_entry::accepted;
 }
+
+wxString location_range_warning() { return GEOMETRY_DIALOG_REFUSAL; }
 
 wxString four_decimals(double value) { return wxString::Format("%.4lf", value); }
 

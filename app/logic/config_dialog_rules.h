@@ -61,9 +61,13 @@ wxString offset_storage_warning(const wxString &units);
 
 // ---- image location --------------------------------------------------------------------
 
-// A typed pixel size in mm. A pixel size of 0 is refused like a word: every pixel
-// would land on one point and the scales divide by it downstream.
-bool parse_pixel_size(const wxString &text, double *value);
+// A typed frame spacing or pixel size in mm. A word is refused, and so is a
+// pixel size of 0: every pixel would land on one point and the scales divide
+// by it downstream. A NaN, an infinity or a number beyond the geometry bound
+// is out of range, which the dialog says (location_range_warning).
+enum class location_entry { accepted, refused, out_of_range };
+location_entry check_location_field(const wxString &text, bool pixel_size, double *value);
+wxString location_range_warning();
 wxString four_decimals(double value);
 
 struct pos_status {

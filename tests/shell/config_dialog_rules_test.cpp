@@ -142,7 +142,7 @@ TEST(location_rules, pixel_sizes_and_spacings_are_read_as_whole_numbers) {
   for (const row &r : rows) {
     double a = -1, b = -1;
     EXPECT_EQ(parse_field_number(r.text, &a), r.field_ok) << r.text;
-    EXPECT_EQ(parse_pixel_size(r.text, &b), r.pixel_ok) << r.text;
+    EXPECT_EQ(check_location_field(r.text, true, &b) == location_entry::accepted, r.pixel_ok) << r.text;
     if (r.field_ok) EXPECT_EQ(a, r.value) << r.text;
     if (r.pixel_ok) EXPECT_EQ(b, r.value) << r.text;
   }

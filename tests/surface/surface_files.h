@@ -96,7 +96,7 @@ protected:
     wrl_object w;
     if (save(s, false, false, layer, &bytes)) {
       text_lines in(bytes.data(), bytes.size());
-      parse_wrl_lines(w, in);
+      parse_wrl_lines(w, in, "lines.wrl");
     }
     return w;
   }

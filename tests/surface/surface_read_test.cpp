@@ -199,7 +199,7 @@ TEST_F(surface_read_test, vrml_lists_follow_the_line_rules) {
     SCOPED_TRACE(c.name);
     wrl_object w;
     text_lines in(c.text.data(), c.text.size());
-    EXPECT_EQ(parse_wrl_lines(w, in), c.ok);
+    EXPECT_EQ(parse_wrl_lines(w, in, "lines.wrl"), c.ok);
     EXPECT_EQ(w.n_points, c.points);
     EXPECT_EQ(w.n_triangles, c.triangles);
     if (c.ok && !w.triangles.empty()) {
@@ -298,14 +298,9 @@ TEST_F(companion_test, companions_that_count_and_those_that_do_not) {
       {"three rows ignored, the Euler file applies", "1 0 0 1\n0 1 0 2\n0 0 1 3\n", euler, {1, 1, 0}},
       {"Euler about (1, 0, 0)", "", euler, {1, 1, 0}},
       {"matrix first, rotation second", "1 0 0 1\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", euler, {1, 2, 0}},
-      {"a non-finite value does not count", "1 0 0 nan\n0 1 0 2\n0 0 1 3\n0 0 0 1\n", "", {2, 0, 0}},
       {"a zero column does not count", "0 0 0 1\n0 0 0 2\n0 0 1 3\n0 0 0 1\n", "", {2, 0, 0}},
       {"parallel columns do not count", "1 1 0 1\n0 0 0 2\n0 0 1 3\n0 0 0 1\n", "", {2, 0, 0}},
       {"five parameters do not count", "", "TransformParameters 0 0 1.5 0 0\nCenterOfRotationPoint 1 0 0\n", {2, 0, 0}},
-      {"an infinite angle does not count",
-       "",
-       "TransformParameters 0 0 inf 0 0 0\nCenterOfRotationPoint 1 0 0\n",
-       {2, 0, 0}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,6 +308,21 @@ TEST_F(companion_test, companions_that_count_and_those_that_do_not) {
     ASSERT_EQ(w.points.size(), 3u);
     EXPECT_NEAR((w.points[0] - c.first).length(), 0, 1e-6);
     EXPECT_NEAR(w.normals[0].length(), 1.0, 1e-12);
+  }
+  // One that counts but holds a value that is not finite refuses the mesh:
+  // unmoved, it would lie where the file never meant it.
+  for (const auto &[name, text] :
+       {std::pair{"mesh.mtx", "1 0 0 nan\n0 1 0 2\n0 0 1 3\n0 0 0 1\n"},
+        std::pair{"mesh.euler", "TransformParameters 0 0 inf 0 0 0\nCenterOfRotationPoint 1 0 0\n"}}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir() / "mesh.mtx");
+    std::filesystem::remove(dir() / "mesh.euler");
+    write(name, text);
+    wrl_object w;
+    log_capture log;
+    EXPECT_FALSE(w.parse_ply_file((dir() / "mesh.ply").string()));
+    EXPECT_TRUE(w.points.empty() && w.landmarks.empty());
+    EXPECT_TRUE(log.contains("Could not use transform file")) << log.dump();
   }
 }
 

@@ -158,20 +158,22 @@ TEST(outline_navigation, control_arrows_move_the_centre_without_turning) {
   EXPECT_NEAR((b.cg - vertex3d(1, 1.5, 3)).length(), 0, 1e-12);
 }
 
-TEST(outline_navigation, dialog_text_needs_exactly_the_count_of_finite_numbers) {
+TEST(outline_navigation, dialog_text_needs_exactly_the_count_of_numbers_in_range) {
+  using n = dialog_numbers;
   struct row {
     const char *text;
     size_t count;
-    bool ok;
-  } rows[] = {{"1,2;3", 3, true},       {"1 2", 3, false},        {"1 nan 3", 3, false}, {"1 inf 3", 3, false},
-              {" 1\t2\r\n3 ", 3, true}, {"1 2 3 4", 3, false},    {"1 x 3", 3, false},   {"1 0 0 0 0 1", 6, true},
-              {"", 2, false},           {",,0.5;;0.25,", 2, true}};
+    dialog_numbers result;
+  } rows[] = {{"1,2;3", 3, n::taken},          {"1 2", 3, n::refused},       {"1 nan 3", 3, n::out_of_range},
+              {"1 inf 3", 3, n::out_of_range}, {" 1\t2\r\n3 ", 3, n::taken}, {"1 2 3 4", 3, n::refused},
+              {"1 x 3", 3, n::refused},        {"1 0 0 0 0 1", 6, n::taken}, {"", 2, n::refused},
+              {",,0.5;;0.25,", 2, n::taken},   {"1e6 -1e6", 2, n::taken},    {"1 1000001", 2, n::out_of_range}};
   for (const row &r : rows) {
     std::vector<double> v{42};
-    EXPECT_EQ(parse_numbers(r.text, r.count, &v), r.ok) << r.text;
-    if (!r.ok) EXPECT_EQ(v, std::vector<double>{42}) << r.text;
+    EXPECT_EQ(parse_numbers(r.text, r.count, &v), r.result) << r.text;
+    if (r.result != n::taken) EXPECT_EQ(v, std::vector<double>{42}) << r.text;
   }
   std::vector<double> v;
-  ASSERT_TRUE(parse_numbers("1,2;3", 3, &v));
+  ASSERT_EQ(parse_numbers("1,2;3", 3, &v), n::taken);
   EXPECT_EQ(v, (std::vector<double>{1, 2, 3}));
 }

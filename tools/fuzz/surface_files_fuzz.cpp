@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   switch (data[0] % 4) {
   case 0: {
     memory_file in(data + 1, n, "ply");
-    if (FILE *f = in.file()) parse_ply_stream(w, f);
+    if (FILE *f = in.file()) parse_ply_stream(w, f, "fuzz.ply");
     break;
   }
   case 1: {
     text_lines in(text, n);
-    parse_wrl_lines(w, in);
+    parse_wrl_lines(w, in, "fuzz.wrl");
     break;
   }
   case 2: {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     double m[4][4];
     w.points = {{1, 2, 3}, {4, 5, 6}};
     w.normals = {{0, 0, 1}, {0, 0, 0}};
-    if (read_mtx(in, m)) apply_mtx(w, m);
+    if (read_mtx(in, m) == companion_read::usable) apply_mtx(w, m);
     break;
   }
   default: {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     double p[6], c[3];
     w.points = {{1, 2, 3}};
     w.normals = {{0, 1, 0}};
-    if (read_euler(in, p, c)) apply_euler(w, p, c);
+    if (read_euler(in, p, c) == companion_read::usable) apply_euler(w, p, c);
     break;
   }
   }

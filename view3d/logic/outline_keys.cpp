@@ -1,6 +1,8 @@
 // The 3D view's keys: display toggles, the dialogs for the centre, the scroll
 // point and the view vectors, reflecting the shape model, and the arrows.
 
+#include "core/geometry_limits.h"
+#include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
 #include "view3d/logic/outline_interaction.h"
@@ -13,6 +15,14 @@ namespace {
 void toggle(bool_res_t *r) {
   r->write_no_changeprocs(!r->value);
   base_res_t::make_pending_writes_happen();
+}
+
+// The numbers typed into one of the view's dialogs; false when they are not to
+// be used. A number out of range is not a slip of the keyboard: say why.
+bool typed_numbers(const wxString &text, const wxString &caption, size_t count, std::vector<double> *v) {
+  const dialog_numbers r = parse_numbers(text, count, v);
+  if (r == dialog_numbers::out_of_range) ui().message(GEOMETRY_DIALOG_REFUSAL, caption);
+  return r == dialog_numbers::taken;
 }
 
 } // namespace
@@ -66,9 +76,9 @@ void outline_interaction::centre_dialog() {
   const vertex3d &c = view.cg_applied;
   wxString text = wxString::Format("%.3lf %.3lf %.3lf", c.x, c.y, c.z);
   std::vector<double> v;
-  if (!host.ask_text("Current centre of gravity (x y z).\nEdit if you want to change this.",
-                     "Centre of gravity in 3D window", &text) ||
-      !parse_numbers(text, 3, &v))
+  const wxString caption = "Centre of gravity in 3D window";
+  if (!host.ask_text("Current centre of gravity (x y z).\nEdit if you want to change this.", caption, &text) ||
+      !typed_numbers(text, caption, 3, &v))
     return;
   view.cg = vertex3d(v[0], v[1], v[2]);
   view.need_viewport = true;
@@ -78,9 +88,9 @@ void outline_interaction::centre_dialog() {
 void outline_interaction::scroll_dialog() {
   wxString text = wxString::Format("%.3lf %.3lf", view.focus_x, view.focus_y);
   std::vector<double> v;
-  if (!host.ask_text("Current scroll point (x y).\nEdit if you want to change this.", "Scroll point in 3D window",
-                     &text) ||
-      !parse_numbers(text, 2, &v))
+  const wxString caption = "Scroll point in 3D window";
+  if (!host.ask_text("Current scroll point (x y).\nEdit if you want to change this.", caption, &text) ||
+      !typed_numbers(text, caption, 2, &v))
     return;
   view.focus_x = v[0];
   view.focus_y = v[1];
@@ -92,9 +102,10 @@ void outline_interaction::view_dialog() {
   view.get_viewpoint(&z, &x);
   wxString text = wxString::Format("%.3lf %.3lf %.3lf %.3lf %.3lf %.3lf", x.x, x.y, x.z, z.x, z.y, z.z);
   std::vector<double> v;
+  const wxString caption = "Orientation in 3D window";
   if (!host.ask_text("Current view vectors - right (x y z) then front (x y z).\nEdit if you want to change these.",
-                     "Orientation in 3D window", &text) ||
-      !parse_numbers(text, 6, &v))
+                     caption, &text) ||
+      !typed_numbers(text, caption, 6, &v))
     return;
   view.set_viewpoint(vertex3d(v[3], v[4], v[5]).norm(), vertex3d(v[0], v[1], v[2]).norm());
 }

@@ -1,5 +1,6 @@
 #include "view3d/logic/outline_navigation.h"
 
+#include "core/geometry_limits.h"
 #include "view3d/logic/view_geometry.h"
 
 #include <wx/defs.h>
@@ -86,12 +87,13 @@ arrowed_view apply_arrow(const vertex3d &front, const vertex3d &right, const ver
   return {F2, R1, cg_applied - U1 * s.up - R1 * s.right};
 }
 
-bool parse_numbers(const wxString &text, size_t count, std::vector<double> *out) {
+dialog_numbers parse_numbers(const wxString &text, size_t count, std::vector<double> *out) {
   const wxArrayString tokens = wxStringTokenize(text, " \t\r\n,;", wxTOKEN_STRTOK);
-  if (tokens.size() != count) return false;
+  if (tokens.size() != count) return dialog_numbers::refused;
   std::vector<double> v(count);
   for (size_t i = 0; i < count; ++i)
-    if (!tokens[i].ToCDouble(&v[i]) || !std::isfinite(v[i])) return false;
+    if (!tokens[i].ToCDouble(&v[i])) return dialog_numbers::refused;
+  if (!geometry_values_ok(v.data(), count)) return dialog_numbers::out_of_range;
   *out = v;
-  return true;
+  return dialog_numbers::taken;
 }

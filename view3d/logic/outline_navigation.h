@@ -68,7 +68,9 @@ struct arrowed_view {
 // centre last drawn around.
 arrowed_view apply_arrow(const vertex3d &front, const vertex3d &right, const vertex3d &cg_applied, const arrow_step &s);
 
-// The numbers of a dialog text: exactly `count` finite numbers separated by
-// blanks, tabs, line ends, commas or semicolons; false (out untouched) for any
-// other text.
-bool parse_numbers(const wxString &text, size_t count, std::vector<double> *out);
+// The numbers of a dialog text: exactly `count` numbers separated by blanks,
+// tabs, line ends, commas or semicolons, each within the geometry rule. Any
+// other count or a word is refused; a NaN, an infinity or a number beyond the
+// bound is out of range, which the dialog says. out is set only when taken.
+enum class dialog_numbers { taken, refused, out_of_range };
+dialog_numbers parse_numbers(const wxString &text, size_t count, std::vector<double> *out);
