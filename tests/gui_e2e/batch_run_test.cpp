@@ -148,19 +148,20 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   EXPECT_EQ(slurp(dir / "dq_debug.txt"), text);
   EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
   fs::remove(dir / "dq_debug.txt");
-  // "-s" keeps the program running, and "run.Txt" is no script: both are still
-  // running after the first has written its output, and only the first wrote one.
+  // "-s" before a script that is not a ".txt" keeps the program running, and
+  // "run.Txt" is no script: both are still running after the first has written
+  // its output, and only the first wrote one.
   const fs::path kept = dir / "kept", mixed = dir / "mixed";
   fs::create_directories(kept);
   fs::create_directories(mixed);
-  std::ofstream(kept / "run.txt") << text;
+  std::ofstream(kept / "run.scr") << text;
   std::ofstream(mixed / "run.Txt") << text;
   // In the background: the pid in "pid" at once, the status in "rc" once it ends.
   const auto launch = [](const fs::path &d, const std::string &args) {
     return "(timeout 600 " + program + " dir=" + d.string() + " " + args + " >/dev/null 2>&1 & echo $! >" +
            (d / "pid").string() + "; wait $!; echo $? >" + (d / "rc").string() + ") >/dev/null 2>&1 &";
   };
-  shell(launch(kept, "-s " + (kept / "run.txt").string()) + launch(mixed, (mixed / "run.Txt").string()));
+  shell(launch(kept, "-s " + (kept / "run.scr").string()) + launch(mixed, (mixed / "run.Txt").string()));
   // Polled rather than timed: a sanitizer build starts many times slower.
   const auto wait_for = [](const std::function<bool()> &ready) {
     for (int i = 0; i < 2400 && !ready(); ++i)
@@ -168,7 +169,7 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
     return ready();
   };
   EXPECT_TRUE(wait_for(
-      [&] { return slurp(kept / "dq_debug.txt").find("Successfully completed script.") != std::string::npos; }));
+      [&] { return slurp(kept / "dq_debug.scr").find("Successfully completed script.") != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_FALSE(fs::exists(kept / "rc"));
   EXPECT_FALSE(fs::exists(mixed / "rc"));
@@ -176,6 +177,28 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   shell("kill $(cat " + (kept / "pid").string() + ") $(cat " + (mixed / "pid").string() + ")");
   EXPECT_TRUE(wait_for([&] { return fs::exists(kept / "rc") && fs::exists(mixed / "rc"); }));
   EXPECT_FALSE(fs::exists(mixed / "dq_debug.txt") || fs::exists(mixed / "dq_debug.Txt"));
+}
+
+// A ".txt" script named last is a batch run whatever option comes before it: the
+// run ends by itself with the script's status.
+TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_status) {
+  const std::string good = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  const std::string bad = "results_dir " + dir.string() + "\nbogus line\n";
+  const struct {
+    const char *option;
+    const std::string &text;
+    int status;
+  } rows[] = {{"-s", good, 0}, {"-s", bad, 1}, {"-sc", good, 0}, {"-sc", bad, 1}};
+  for (const auto &r : rows) {
+    fs::remove(dir / "dq_debug.txt");
+    EXPECT_EQ(kelmorant({r.option, write_script("run.txt", r.text)}, 60), r.status)
+        << r.option << "\n"
+        << r.text << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
+              std::string::npos)
+        << r.option << "\n"
+        << slurp(dir / "dq_debug.txt");
+  }
 }
 
 } // namespace

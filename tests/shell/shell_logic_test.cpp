@@ -118,8 +118,11 @@ TEST(command_line, files_scripts_and_options) {
       {{"dir=/c", "/d/s.dq"}, "/d/s.dq", command_file_kind::data_file, false, false, ""},
       {{"-sc", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, true, "/d/dq_debug.scr"},
       {{"-s", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, false, "/d/dq_debug.scr"},
-      {{"-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::none, true, false, "/d/dq_debug.txt"},
-      {{"-sc", "/d/run.TXT"}, "/d/run.TXT", command_file_kind::none, true, true, "/d/dq_debug.TXT"},
+      // A ".txt" script named last is a batch run that closes, whatever option precedes it.
+      {{"-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
+      {{"-sc", "/d/run.TXT"}, "/d/run.TXT", command_file_kind::script, false, false, "/d/dq_debug.TXT"},
+      {{"dir=/c", "-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
+      {{"dir=/c", "-s", "/d/run.Txt"}, "/d/run.Txt", command_file_kind::none, true, false, "/d/dq_debug.Txt"},
       {{"dir=/c", "-s", "/d/a.dq"}, "/d/a.dq", command_file_kind::data_file, true, false, "/d/dq_debug.dq"},
   };
   for (const auto &c : cases) {
