@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,9 +42,14 @@ protected:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // The program with the arguments, ended after `seconds` at the latest (status
-  // 124 then); its standard error in stderr.txt.
-  int kelmorant(const std::vector<std::string> &args, int seconds = 60) const {
-    std::string command = "timeout " + std::to_string(seconds) + " " + program + " dir=" + dir.string();
+  // 124 then); its standard error in stderr.txt. Its settings folder is `settings`
+  // when given, else the test's folder.
+  int kelmorant(const std::vector<std::string> &args, int seconds = 60, const fs::path &settings = {}) const {
+    // Root writes into read-only folders: the program runs without that power.
+    const std::string unprivileged =
+        geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
+    std::string command = "timeout " + std::to_string(seconds) + " " + unprivileged + program +
+                          " dir=" + (settings.empty() ? dir : settings).string();
     for (const std::string &a : args)
       command += " '" + a + "'";
     return shell(command + " 2>" + (dir / "stderr.txt").string() + " >/dev/null");
@@ -199,6 +205,65 @@ TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_stat
         << r.option << "\n"
         << slurp(dir / "dq_debug.txt");
   }
+}
+
+// A settings folder that cannot be written (read-only, or a full disk) is reported
+// on standard error; the run goes on and ends with the script's own status.
+TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
+  const fs::path settings = dir / "settings";
+  fs::create_directories(settings);
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string good = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  const std::string bad = "results_dir " + dir.string() + "\nbogus line\n";
+  const struct {
+    std::vector<std::string> options;
+    const std::string &text;
+    int status;
+  } rows[] = {{{}, good, 0}, {{}, bad, 1}, {{"-s"}, good, 0}, {{"-sc"}, bad, 1}};
+  for (const auto &r : rows) {
+    fs::remove(dir / "dq_debug.txt");
+    std::vector<std::string> args = r.options;
+    args.push_back(write_script("run.txt", r.text));
+    EXPECT_EQ(kelmorant(args, 60, settings), r.status) << r.text << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "stderr.txt").find("Failed to update user configuration file."), std::string::npos)
+        << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
+              std::string::npos)
+        << slurp(dir / "dq_debug.txt");
+  }
+  EXPECT_TRUE(fs::is_empty(settings));
+  fs::permissions(settings, fs::perms::owner_all);
+}
+
+// A fatal signal in the middle of a command-line run ends the program with the
+// fatal-error notice on standard error; no box waits for a click.
+TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
+  const std::string script = write_script("run.txt", "results_dir " + dir.string() +
+                                                         "\nrepeat 1000000\nfunc ZOOM_3D 2\nfunc ZOOM_3D 0.5\nend\n");
+  const fs::path pid = dir / "pid", rc = dir / "rc";
+  shell("(" + program + " dir=" + dir.string() + " " + script + " >/dev/null 2>" + (dir / "stderr.txt").string() +
+        " & echo $! >" + pid.string() + "; wait $!; echo $? >" + rc.string() + ") >/dev/null 2>&1 &");
+  const auto wait_for = [](const std::function<bool()> &ready, int tenths) {
+    for (int i = 0; i < tenths && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ready();
+  };
+  ASSERT_TRUE(wait_for([&] { return !slurp(pid).empty(); }, 100));
+  const std::string process = slurp(pid).substr(0, slurp(pid).find('\n'));
+  // The main window is shown just before the command line is handled.
+  ASSERT_TRUE(
+      wait_for([&] { return shell("xdotool search --onlyvisible --pid " + process + " >/dev/null") == 0; }, 600));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_FALSE(fs::exists(rc)) << "the script ended before the signal";
+  shell("kill -SEGV " + process);
+  const bool ended = wait_for([&] { return fs::exists(rc); }, 600);
+  if (!ended) shell("kill -KILL " + process);
+  ASSERT_TRUE(ended) << "still running a minute after the signal";
+  EXPECT_NE(std::atoi(slurp(rc).c_str()), 0);
+  EXPECT_NE(slurp(dir / "stderr.txt").find("There has been a fatal error and Kelmorant must now close."),
+            std::string::npos)
+      << slurp(dir / "stderr.txt");
 }
 
 } // namespace
