@@ -236,6 +236,17 @@ TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
   fs::permissions(settings, fs::perms::owner_all);
 }
 
+// Renaming an object to a name of 5 MB from a script: the name is cut with a
+// warning and the run ends as usual.
+TEST_F(batch_run, a_script_renaming_an_object_to_five_megabytes_ends_the_run) {
+  const std::string script = write_script("run.txt", "results_dir " + dir.string() + "\nfunc RENAME_CURRENT " +
+                                                         std::string(5u << 20, 'n') + "\nfunc SAVE_3D s\n");
+  EXPECT_EQ(kelmorant({script}, 60), 0) << slurp(dir / "stderr.txt");
+  const std::string debug = slurp(dir / "dq_debug.txt");
+  EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug.substr(0, 2000);
+  EXPECT_NE(debug.find("longer than 128 characters"), std::string::npos) << debug.substr(0, 2000);
+}
+
 // A fatal signal in the middle of a command-line run ends the program with the
 // fatal-error notice on standard error; no box waits for a click.
 TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
