@@ -33,6 +33,7 @@
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 #include <wx/progdlg.h>
+#include <wx/sysopt.h>
 #include <wx/utils.h>
 
 MainFrame *main_win = nullptr;
@@ -74,6 +75,10 @@ bool MainWindow::start_up(const wxArrayString &args) {
   ini->hold_flushes(true);
 
   if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  // The help pages' type comes from their ".htm" names through the toolkit's own
+  // table: the desktop's type database may call them XHTML, which the help
+  // window would show as plain mark-up.
+  wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
 
   wxBusyCursor busy;
   wxProgressDialog progress("Initialising Kelmorant", "Setting up internal resources ...", 100, nullptr,
