@@ -70,7 +70,12 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
 
 void MainFrame::OnDirOpen(wxCommandEvent &) {
   const wxString folder = ui().dir_chooser("Open directory", document_folder());
-  if (!folder.empty()) try_read_other_file(folder);
+  if (folder.empty()) return;
+  if (!wxDirExists(folder)) {
+    wxLogError("The folder %s does not exist.", folder);
+    return;
+  }
+  try_read_other_file(folder);
 }
 
 void MainFrame::OnFileSave(wxCommandEvent &) {
