@@ -1,6 +1,7 @@
 #include "app/logic/shell_logic.h"
 #include "core/version.h"
 
+#include <wx/arrstr.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -106,6 +107,17 @@ command_line_plan plan_command_line(const wxArrayString &args) {
     plan.after_script_output = script_output_name(plan.file);
   }
   return plan;
+}
+
+wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip) {
+  const wxArrayString parts = wxSplit(wildcard, '|', '\0');
+  const wxString file = wxFileName(name).GetFullName().Lower();
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if ((int)(i / 2) == skip) continue;
+    for (const wxString &pattern : wxSplit(parts[i + 1], ';', '\0'))
+      if (file.Matches(pattern.Lower())) return parts[i];
+  }
+  return wxString();
 }
 
 wxString executable_dir() {

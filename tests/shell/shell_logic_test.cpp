@@ -137,6 +137,22 @@ TEST(command_line, files_scripts_and_options) {
   }
 }
 
+TEST(file_types, the_first_other_type_whose_patterns_match_the_name) {
+  const wxString wildcard = "Dorvanix file|*.dq|Image files|*.tif*;*.png|NIfTI files|*.nii;*.nii.gz|All files|*";
+  const struct {
+    const char *name;
+    int skip;
+    const char *type;
+  } rows[] = {
+      {"/d/ct_001.dcm", 0, "All files"},  {"/d/IM0001", 0, "All files"},  {"/d/A.NII.GZ", 0, "NIfTI files"},
+      {"/d/scan.tiff", 0, "Image files"}, {"/d/scan.dq", 0, "All files"}, {"/d/scan.dq", 3, "Dorvanix file"},
+      {"/d/x.png", 1, "All files"},       {"/d/x.png", 3, "Image files"},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(file_type_opening(wildcard, r.name, r.skip), r.type) << r.name << " " << r.skip;
+  EXPECT_EQ(file_type_opening("Dorvanix file|*.dq", "/d/x.png", 0), "");
+}
+
 TEST(executable_dir, is_the_running_program_folder) {
   wxString dir = executable_dir();
   EXPECT_TRUE(wxFileExists(dir + "/test_shell")) << dir;
