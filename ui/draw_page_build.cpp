@@ -6,6 +6,7 @@
 #include "core/object_name.h"
 #include "resources/res_catalogue.h"
 #include "ui/draw_page.h"
+#include "ui/side_page.h"
 #include "views/material_bitmap.h"
 
 #include <wx/bmpbuttn.h>
@@ -91,7 +92,7 @@ wxColour half_way_tint(colour_t c) {
 
 void MainFrame::CreateDrawTaskPage(wxNotebook *book) {
   draw = new draw_page;
-  auto *panel = new wxScrolledWindow(book, wxID_ANY);
+  auto *panel = new side_page(book);
   draw->panel = panel;
   panel->SetScrollRate(10, 10);
   auto *outer = new wxBoxSizer(wxVERTICAL);
