@@ -62,6 +62,12 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
   int filter = 0;
   const wxString path = ui().file_chooser("Open file", document_folder(), wxString(), open_filters, false, &filter);
   if (path.empty() || !wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return;
+  // The data-file type would take image data line by line and load nothing.
+  if (filter == 0 && !wxFileName(path).GetExt().IsSameAs("dq", false) && !looks_like_data_file(path)) {
+    wxLogWarning("%s is not a Dorvanix data file and was not opened.\nChoose the file type \"%s\" to open it.", path,
+                 file_type_opening(open_filters, path, 0));
+    return;
+  }
   if (reads_as_data_file(path, filter))
     try_read_dorvanix_file(path);
   else
@@ -70,7 +76,12 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
 
 void MainFrame::OnDirOpen(wxCommandEvent &) {
   const wxString folder = ui().dir_chooser("Open directory", document_folder());
-  if (!folder.empty()) try_read_other_file(folder);
+  if (folder.empty()) return;
+  if (!wxDirExists(folder)) {
+    wxLogError("The folder %s does not exist.", folder);
+    return;
+  }
+  try_read_other_file(folder);
 }
 
 void MainFrame::OnFileSave(wxCommandEvent &) {

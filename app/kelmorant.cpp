@@ -21,6 +21,7 @@
 #include "views/gl_globals.h"
 #include "views/message_box.h"
 
+#include <cstdio>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -33,6 +34,7 @@
 #include <wx/msgdlg.h>
 #include <wx/platinfo.h>
 #include <wx/progdlg.h>
+#include <wx/sysopt.h>
 #include <wx/utils.h>
 
 MainFrame *main_win = nullptr;
@@ -57,6 +59,11 @@ bool MainWindow::start_up(const wxArrayString &args) {
   }
 
   const wxDateTime start = wxDateTime::Now();
+  // No one may be there to close a message box in a script run from the command
+  // line: whatever is logged from the start (a settings folder that cannot be
+  // written, a missing help book) goes to standard error.
+  const command_line_plan plan = plan_command_line(args);
+  if (plan.kind == command_file_kind::script || plan.run_script_after) log_to_stderr();
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
   prepare_config_location(where);
@@ -67,6 +74,10 @@ bool MainWindow::start_up(const wxArrayString &args) {
   ini->hold_flushes(true);
 
   if (!wxFileSystem::HasHandlerForPath("x.zip#zip:y")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  // The help pages' type comes from their ".htm" names through the toolkit's own
+  // table: the desktop's type database may call them XHTML, which the help
+  // window would show as plain mark-up.
+  wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
 
   wxBusyCursor busy;
   wxProgressDialog progress("Initialising Kelmorant", "Setting up internal resources ...", 100, nullptr,
@@ -150,13 +161,12 @@ bool MainWindow::start_up(const wxArrayString &args) {
   base_res_t::cancel_kept_values();
   if (res->RES_UNDO_ENABLED->read(nullptr)) base_res_t::enable_undo();
 
-  handle_command_line(args);
+  handle_command_line(plan);
   if (!main_win->closing_after_script) version_reminder(start);
   return true;
 }
 
-void MainWindow::handle_command_line(const wxArrayString &args) {
-  const command_line_plan plan = plan_command_line(args);
+void MainWindow::handle_command_line(const command_line_plan &plan) {
   switch (plan.kind) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);
@@ -173,18 +183,44 @@ void MainWindow::handle_command_line(const wxArrayString &args) {
   }
   if (plan.run_script_after) {
     main_win->ScriptBatchRun(plan.file, plan.after_script_output);
-    if (plan.close_after_script_option) close_after_script();
+    if (plan.close_after_script_option)
+      close_after_script();
+    else
+      end_log_to_stderr(); // the program stays open for its user
   }
+}
+
+namespace {
+
+// The toolkit's own check failures are reported as the log's are, instead of in
+// its modal box.
+void assert_to_stderr(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg) {
+  std::fprintf(stderr, "%s(%d): assertion \"%s\" failed in %s(): %s\n", (const char *)file.utf8_str(), line,
+               (const char *)cond.utf8_str(), (const char *)func.utf8_str(), (const char *)msg.utf8_str());
+}
+
+} // namespace
+
+void MainWindow::log_to_stderr() {
+  if (stderr_log) return;
+  stderr_log = std::make_unique<wxLogStderr>();
+  log_before_stderr = wxLog::SetActiveTarget(stderr_log.get());
+  assert_before_stderr = wxSetAssertHandler(&assert_to_stderr);
+}
+
+void MainWindow::end_log_to_stderr() {
+  if (!stderr_log) return;
+  if (wxLog::GetActiveTarget() == stderr_log.get()) wxLog::SetActiveTarget(log_before_stderr);
+  wxSetAssertHandler(assert_before_stderr);
+  stderr_log.reset();
+  log_before_stderr = nullptr;
+  assert_before_stderr = nullptr;
 }
 
 void MainWindow::close_after_script() {
   exit_status = main_win->script_batch_ok ? 0 : 1;
-  // Nothing may wait for the user on the way out: whatever is logged from
-  // here goes to standard error.
-  if (!exit_log) {
-    exit_log = std::make_unique<wxLogStderr>();
-    log_before_exit = wxLog::SetActiveTarget(exit_log.get());
-  }
+  // Nothing may wait for the user on the way out.
+  log_to_stderr();
   main_win->closing_after_script = true;
   wxCloseEvent close;
   close.SetCanVeto(true);
@@ -220,8 +256,10 @@ void MainWindow::version_reminder(const wxDateTime &start) {
 }
 
 int MainWindow::OnExit() {
-  if (exit_log && wxLog::GetActiveTarget() == exit_log.get()) wxLog::SetActiveTarget(log_before_exit);
+  // The ini file is written as the globals go: a failure to write it still
+  // reaches standard error.
   delete_globals();
+  end_log_to_stderr();
   return 0;
 }
 
@@ -248,8 +286,12 @@ void MainWindow::delete_globals() {
 
 void MainWindow::OnFatalException() {
   if (main_win) {
-    wxMessageBox("There has been a fatal error and Kelmorant must now close.", "Fatal error in Kelmorant",
-                 wxOK | wxICON_ERROR, main_win);
+    const char *const text = "There has been a fatal error and Kelmorant must now close.";
+    // A script run from the command line has no one to close the box.
+    if (stderr_log)
+      std::fprintf(stderr, "%s\n", text);
+    else
+      wxMessageBox(text, "Fatal error in Kelmorant", wxOK | wxICON_ERROR, main_win);
     if (main_win->help_controller && main_win->help_controller->GetFrame())
       main_win->help_controller->GetFrame()->Close(true);
     delete wxConfigBase::Set(nullptr);

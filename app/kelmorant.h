@@ -12,6 +12,7 @@
 
 class MainFrame;
 class wxLocale;
+struct command_line_plan;
 class base_functor;
 
 extern MainFrame *main_win;
@@ -52,11 +53,16 @@ public:
 private:
   // Ends a command-line script run: closes the main window without questions.
   void close_after_script();
-  // Standard error as the log target on the way out of a script run, and the
-  // target it stands in for, given back at exit (the toolkit deletes that one).
-  std::unique_ptr<wxLog> exit_log;
-  wxLog *log_before_exit = nullptr;
-  void handle_command_line(const wxArrayString &args);
+  // Standard error as the log target of a command-line script run, from the start
+  // of start-up to the end of the run (to exit when the run closes the program),
+  // and the target it stands in for, given back then (the toolkit deletes that one);
+  // the toolkit's failed checks go there too instead of to their box.
+  void log_to_stderr();
+  void end_log_to_stderr();
+  std::unique_ptr<wxLog> stderr_log;
+  wxLog *log_before_stderr = nullptr;
+  wxAssertHandler_t assert_before_stderr = nullptr;
+  void handle_command_line(const command_line_plan &plan);
 };
 
 wxDECLARE_APP(MainWindow);

@@ -3,6 +3,7 @@
 #include "app/kelmorant.h"
 #include "app/logic/ui_port_rules.h"
 #include "app/main_frame.h"
+#include "app/typed_folder_watch.h"
 #include "core/asked_in_scripts.h"
 #include "resources/res_catalogue.h"
 
@@ -172,6 +173,10 @@ wxArrayString wx_ui_port::files_chooser(const wxString &message, const wxString 
 
 wxString wx_ui_port::dir_chooser(const wxString &message, const wxString &default_dir) {
   if (base_res_t::in_script()) return default_ui_port().dir_chooser(message, default_dir);
-  wxDirDialog dialog(dialog_parent(), message, default_dir, wxDD_DEFAULT_STYLE);
-  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+  // The chooser opens folders: one typed that does not exist must not be made.
+  wxDirDialog dialog(dialog_parent(), message, default_dir, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  const typed_folder_watch watch(dialog);
+  if (dialog.ShowModal() != wxID_OK) return wxString();
+  watch.undo_made_folder(dialog.GetPath());
+  return dialog.GetPath();
 }

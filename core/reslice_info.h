@@ -57,6 +57,10 @@ struct reslice_info {
   // Sized to hold all frames with the fewest pixels (with orient also turned
   // parallel to the mean frame); rebuilds and announces.
   void set_reslice_for_min_voxels(bool orient);
+  // Sizes the image to hold the frames' box with a pixel to spare on each side
+  // (with around_centre, as far on both sides of the centre as the box reaches
+  // on the farther); returns the world point at the middle of the box.
+  vertex3d hold_frames(bool around_centre);
 
   // Setters: an equal value does nothing; a new one is stored, the builder
   // rebuilds at once and RESLICE is raised with the plane's index (geometry

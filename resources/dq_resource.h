@@ -194,6 +194,9 @@ public:
   static bool nothing_to_change;
   static bool postpone_writes;
   static bool loading_file;
+  // Lines ignored one after another by parse_no_changeprocs (keywords that name
+  // no resource or another file kind's); a line that is read sets it back to 0.
+  static long ignored_in_a_row;
   static bool undo_enabled;
   static bool undoing;
   static bool redoing;

@@ -2,6 +2,7 @@
 // from the difference between the objects and their snapshot.
 
 #include "resources/object_lines.h"
+#include "core/object_name.h"
 
 #include "core/geometry_limits.h"
 #include "resources/section_text.h"
@@ -202,6 +203,7 @@ line_read read_object_line(const wxString &text, contour_object *objects) {
   }
   wxString name = t.rest_joined();
   if (name.empty()) name = wxString::Format("Object %li", object);
+  bound_object_name(&name);
   o.name = name;
   o.colour = colour_t(static_cast<unsigned char>(red & 0xff), static_cast<unsigned char>(green & 0xff),
                       static_cast<unsigned char>(blue & 0xff), 255);

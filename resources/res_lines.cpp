@@ -14,7 +14,24 @@ namespace {
 inline bool is_separator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 inline bool is_space(wchar_t c) { return is_separator(c) || c == L'\v' || c == L'\f'; }
 
+// A file that is no keyword file at all (image data chosen as a data file) would
+// give a debug line for each of its lines: after this many ignored lines in a row
+// one more line says the rest go unlisted, and a listed line shows its start only.
+constexpr long ignored_lines_listed = 20;
+constexpr size_t ignored_line_shown = 200;
+
+void note_ignored(const char *what, const wxString &line) {
+  const long n = ++base_res_t::ignored_in_a_row;
+  if (n <= ignored_lines_listed)
+    wxLogDebug("parse_no_changeprocs: %s %s", what,
+               line.length() > ignored_line_shown ? line.Left(ignored_line_shown) + "..." : line);
+  else if (n == ignored_lines_listed + 1)
+    wxLogDebug("parse_no_changeprocs: more lines are ignored; they are not listed");
+}
+
 } // namespace
+
+long base_res_t::ignored_in_a_row = 0;
 
 bool base_res_t::parse_no_changeprocs(const wxString &line, unsigned long mask) {
   const wchar_t *s = line.wc_str();
@@ -29,13 +46,14 @@ bool base_res_t::parse_no_changeprocs(const wxString &line, unsigned long mask) 
 
   base_res_t *r = find_named_resource(s + k0, i - k0);
   if (!r) {
-    wxLogDebug("parse_no_changeprocs: Unable to parse %s", line);
+    note_ignored("Unable to parse", line);
     return true;
   }
   if (mask != MASK_ALL_FILES && !(mask & r->file_mask)) {
-    wxLogDebug("parse_no_changeprocs: Unexpected input in this sort of file: %s", line);
+    note_ignored("Unexpected input in this sort of file:", line);
     return true;
   }
+  ignored_in_a_row = 0;
 
   // The value text starts after the one separator that ended the keyword.
   if (i < n) ++i;

@@ -123,6 +123,7 @@ void base_res_t::reset_store() {
   delete_all_resources();
   postpone_writes = false;
   loading_file = false;
+  ignored_in_a_row = 0;
   max_objects = 12;
   reset_manual_sweep_nudge();
 }

@@ -122,6 +122,7 @@ void reslice_info::set_plane_to_default_location() {
   }
   const float *pose = pose_of(current);
   if (!pose) return;
+  const bool keep_centre = located;
   const matrix16d m = frame_to_world(pose, k);
   const bool invert = res->RES_INVERT_BSCAN->read(nullptr);
   const vertex3d c = m * vertex3d(f.w / 2 * f.px, f.h / 2 * f.py, 0);
@@ -131,24 +132,45 @@ void reslice_info::set_plane_to_default_location() {
   if (id == 1) {
     normal = (c - r).norm();
     up = (z - c).norm();
-    if (!located) centre = c;
-    width = (long)f.h;
-    height = (long)f.h;
-  } else if (id == 2) {
-    normal = (c - t).norm();
-    up = (z - c).norm();
-    if (!located) centre = c;
-    width = (long)f.w;
-    height = (long)f.h;
   } else {
     normal = (c - t).norm();
-    up = (r - c).norm();
-    centre = c;
-    width = (long)(f.w * sqrt2);
-    height = (long)(f.h * sqrt2);
+    up = (id == 2 ? z : r) - c;
+    up = up.norm();
+  }
+  if (!keep_centre) centre = c;
+  offset = -normal.dot(centre);
+  // The plane opens framing the data: through the current frame's centre as
+  // turned above, but holding every frame, not only the current one, so a
+  // series much deeper than wide is shown whole. A placed centre stays and the
+  // plane grows around it; plane 0 keeps room to be turned (the frame's
+  // diagonal) around what it holds.
+  const vertex3d middle = hold_frames(keep_centre);
+  if (!keep_centre) centre = middle - normal * (middle - centre).dot(normal);
+  if (id == 0) {
+    width = (long)(width * sqrt2);
+    height = (long)(height * sqrt2);
   }
   offset = -normal.dot(centre);
   located = true;
+}
+
+vertex3d reslice_info::hold_frames(bool around_centre) {
+  vertex3d hi, lo;
+  find_reslice_extent(0, res->RES_BUF_FRAMES->read(nullptr) - 1, &hi, &lo);
+  vertex3d middle;
+  reslice_to_world((hi.x + lo.x) / 2, (hi.y + lo.y) / 2, (hi.z + lo.z) / 2, &middle);
+  if (around_centre) {
+    // The centre is at pixel (width / 2, height / 2): as far on each side as the
+    // frames reach on the farther one.
+    const double half_x = std::max(hi.x - width / 2.0, width / 2.0 - lo.x);
+    const double half_y = std::max(hi.y - height / 2.0, height / 2.0 - lo.y);
+    width = (long)(2 * half_x + 2.0);
+    height = (long)(2 * half_y + 2.0);
+  } else {
+    width = (long)(hi.x - lo.x + 2.0);
+    height = (long)(hi.y - lo.y + 2.0);
+  }
+  return middle;
 }
 
 void reslice_info::set_reslice_for_min_voxels(bool orient) {
@@ -160,12 +182,7 @@ void reslice_info::set_reslice_for_min_voxels(bool orient) {
     const vertex3d u = s.y - normal * s.y.dot(normal);
     if (u.length2() > 0) up = u.norm();
   }
-  vertex3d hi, lo;
-  find_reslice_extent(0, res->RES_BUF_FRAMES->read(nullptr) - 1, &hi, &lo);
-  vertex3d p;
-  reslice_to_world((hi.x + lo.x) / 2, (hi.y + lo.y) / 2, (hi.z + lo.z) / 2, &p);
-  width = (long)(hi.x - lo.x + 2.0);
-  height = (long)(hi.y - lo.y + 2.0);
+  const vertex3d p = hold_frames(false);
   centre = orient ? p : p - normal * (p - centre).dot(normal);
   located = true;
   offset = -normal.dot(centre);

@@ -3,8 +3,10 @@
 
 #include "app/control_ids.h"
 #include "app/main_frame.h"
+#include "core/object_name.h"
 #include "resources/res_catalogue.h"
 #include "ui/draw_page.h"
+#include "ui/side_page.h"
 #include "views/material_bitmap.h"
 
 #include <wx/bmpbuttn.h>
@@ -90,7 +92,7 @@ wxColour half_way_tint(colour_t c) {
 
 void MainFrame::CreateDrawTaskPage(wxNotebook *book) {
   draw = new draw_page;
-  auto *panel = new wxScrolledWindow(book, wxID_ANY);
+  auto *panel = new side_page(book);
   draw->panel = panel;
   panel->SetScrollRate(10, 10);
   auto *outer = new wxBoxSizer(wxVERTICAL);
@@ -311,6 +313,7 @@ bool MainFrame::UpdateDrawObjectList(long count) {
                                       wxDefaultPosition, button);
     row.name = new wxTextCtrl(parent, ID_OBJECT_NAME_FIRST + i, o.name, wxDefaultPosition,
                               wxSize(SizeToPixels(wxSize(80, 8)).x, -1), wxTE_PROCESS_ENTER);
+    row.name->SetMaxLength(object_name_limit);
     row.name->Bind(wxEVT_KILL_FOCUS, &MainFrame::OnTextCtrlKillFocus, this);
     row.opacity = new wxSlider(parent, ID_OBJECT_OPACITY_FIRST + i, (int)(255 * o.opacity), 0, 255, wxDefaultPosition,
                                wxSize(SizeToPixels(wxSize(30, 8)).x, -1));

@@ -7,6 +7,7 @@
 #include "app/logic/landmark_measurements.h"
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
+#include "ui/side_page.h"
 #include "ui/visual_page_parts.h"
 
 #include <wx/button.h>
@@ -153,7 +154,7 @@ void build_curves_box(MainFrame &f, wxStaticBoxSizer *box) {
 } // namespace
 
 void MainFrame::CreateLandmarksTaskPage(wxNotebook *book) {
-  auto *page = new wxScrolledWindow(book, wxID_ANY);
+  auto *page = new side_page(book);
   page->SetScrollRate(10, 10);
   landmarks_page = page;
   book->AddPage(page, "Landmarks", false);

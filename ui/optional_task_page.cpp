@@ -1,11 +1,11 @@
 #include "ui/optional_task_page.h"
+#include "ui/side_page.h"
 
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 
 wxScrolledWindow *add_optional_task_page(wxNotebook *book, const wxString &title) {
-  auto *panel =
-      new wxScrolledWindow(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
+  auto *panel = new side_page(book, wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
   panel->SetScrollRate(10, 10);
   book->AddPage(panel, title, false);
   return panel;

@@ -105,7 +105,9 @@ void MainFrame::build_reslice_page(wxWindow *page, wxSizer *sizer) {
 void MainFrame::ResliceChanged() {
   reslice_info &p = plane0();
   if (res->RES_BUF_FRAMES->changed) {
+    const bool placed = p.located;
     p.set_reslice_plane_locate(false);
+    if (!placed) show_size(p.width, p.height);
     const double half = half_thickness_for_data(reslice_thickness_slider->GetValue());
     reslice_thickness_label->SetLabel(value_label(20 * half));
     p.set_reslice_slice_half_thickness(half);
@@ -153,7 +155,11 @@ void MainFrame::OnResliceVoxel(wxCommandEvent &) {
   show_size(plane0().width, plane0().height);
 }
 
-void MainFrame::OnResliceLocate(wxCommandEvent &) { plane0().set_reslice_plane_locate(true); }
+void MainFrame::OnResliceLocate(wxCommandEvent &) {
+  plane0().set_reslice_plane_locate(true);
+  // The default place sizes the plane to the data.
+  show_size(plane0().width, plane0().height);
+}
 
 void MainFrame::OnResliceLandmarks(wxCommandEvent &) {
   reslice_info &p = plane0();

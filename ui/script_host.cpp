@@ -4,6 +4,7 @@
 #include "app/main_frame.h"
 #include "app/wx_ui_port.h"
 #include "core/contour.h"
+#include "core/object_name.h"
 #include "core/objects.h"
 #include "core/reslice_info.h"
 #include "core/ui_port.h"
@@ -163,7 +164,9 @@ bool wx_script_host::act_on_draw_page(const script_call &call) {
   } else if (label == "RENAME_CURRENT") {
     const long current = res->CURRENT_OBJECT->read(nullptr);
     if (current < 0 || current >= user_objects) return true;
-    res->RES_OBJECT->read(nullptr)[current].name = call.args[0];
+    wxString name = call.args[0];
+    bound_object_name(&name);
+    res->RES_OBJECT->read(nullptr)[current].name = name;
     updated_object(true, false, false, current, -1, -1, true);
     base_res_t::make_pending_writes_happen();
   } else if (label == "SURFACE_CURRENT") {

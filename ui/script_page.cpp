@@ -10,6 +10,7 @@
 #include "script/script.h"
 #include "script/script_names.h"
 #include "ui/script_host.h"
+#include "ui/side_page.h"
 
 #include <wx/button.h>
 #include <wx/filename.h>
@@ -50,7 +51,7 @@ wxDateTime modification_time(const wxString &path) {
 } // namespace
 
 void MainFrame::CreateScriptTaskPage(wxNotebook *book) {
-  auto *page = new wxScrolledWindow(book, wxID_ANY);
+  auto *page = new side_page(book);
   page->SetScrollRate(10, 10);
   page->SetAutoLayout(true);
   book->AddPage(page, "Scripts", false);

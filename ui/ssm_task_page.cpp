@@ -8,6 +8,7 @@
 #include "core/contour.h"
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
+#include "ui/side_page.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -78,7 +79,7 @@ void fill_objects(wxChoice *choice) {
 } // namespace
 
 void MainFrame::CreateSSMTaskPage(wxNotebook *book) {
-  auto *panel = new wxScrolledWindow(book, wxID_ANY);
+  auto *panel = new side_page(book);
   panel->SetScrollRate(10, 10);
   book->AddPage(panel, "Fit shape model", false);
   ssm = new ssm_task_page;

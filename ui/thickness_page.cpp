@@ -4,8 +4,8 @@
 
 #include "analysis/thickness.h"
 #include "app/control_ids.h"
-#include "app/logic/thickness_page_rules.h"
 #include "app/logic/main_frame_rules.h"
+#include "app/logic/thickness_page_rules.h"
 #include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
@@ -77,6 +77,8 @@ result_lines chosen_surface_lines(long object, const wxString &units) {
 }
 
 result_lines current_result_lines() {
+  // Without a document nothing has been measured, whatever the fitter last held.
+  if (res->RES_BUF_FRAMES->read(nullptr) <= 0) return unmeasured_lines();
   const wxString units = res->RES_DICOM_UNITS->read(nullptr);
   const fit_summary fit = read_fit();
   if (fit.held) return fit_lines(fit, units);

@@ -12,6 +12,7 @@
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
+#include "ui/side_page.h"
 #include "ui/visual_page_parts.h"
 
 #include <wx/button.h>
@@ -134,7 +135,7 @@ void thickness_page_forward(MainFrame &frame) {
 void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   thick = new thickness_task_page;
   thickness_task_page &p = *thick;
-  auto *page = new wxScrolledWindow(book, wxID_ANY);
+  auto *page = new side_page(book);
   p.page = page;
   page->SetScrollRate(10, 10);
   auto *sizer = new wxBoxSizer(wxVERTICAL);

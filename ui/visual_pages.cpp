@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
 #include "resources/res_watch.h"
+#include "ui/side_page.h"
 #include "ui/visual_page_parts.h"
 
 #include <wx/notebook.h>
@@ -20,8 +21,7 @@
 namespace {
 
 wxScrolled<wxPanel> *make_page(wxNotebook *book, int index) {
-  auto *page = new wxScrolled<wxPanel>(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
+  auto *page = new side_page(book, wxSUNKEN_BORDER | wxHSCROLL | wxVSCROLL);
   page->SetScrollRate(10, 10);
   book->AddPage(page, visual_page_table[index].title, false);
   return page;

@@ -12,7 +12,9 @@
 #include "volume/document_reset.h"
 #include "volume/load_checks.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <wx/filename.h>
@@ -119,6 +121,24 @@ bool check_frame_lines() {
 }
 
 } // namespace
+
+bool looks_like_data_file(const wxString &name) {
+  std::ifstream in(std::string(name.fn_str()), std::ios::binary);
+  if (!in) return false;
+  std::string head(64 * 1024, '\0');
+  in.read(head.data(), (std::streamsize)head.size());
+  head.resize((size_t)in.gcount());
+  if (head.find('\0') != std::string::npos) return false;
+  size_t at = 0;
+  while (at < head.size()) {
+    const size_t end = std::min(head.find_first_of("\r\n", at), head.size());
+    const wxString line = wxString::FromUTF8(head.data() + at, end - at).Strip(wxString::both);
+    at = end + 1;
+    if (line.empty() || line.StartsWith("#")) continue;
+    return base_res_t::find_named_resource(line.BeforeFirst(' ').BeforeFirst('\t')) != nullptr;
+  }
+  return true;
+}
 
 bool try_read_dorvanix_file(const wxString &name) {
   std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(name.fn_str(), "rb"), fclose);

@@ -10,6 +10,13 @@
 // the document is emptied and the previous file name stays.
 bool try_read_dorvanix_file(const wxString &name);
 
+// Whether the file can be a data file: no NUL byte in its first 64 KiB, and its
+// first line that is neither blank nor a "#" comment starts with a resource's
+// keyword (a file without such a line counts). Image data, which the reader
+// would take line by line for nothing, is not one; nor is a file that cannot
+// be read.
+bool looks_like_data_file(const wxString &name);
+
 // Writes the document: the data file and, when its frames changed or were
 // renamed, the frames file, both through atomic_file. Both are complete on disk
 // before the frames file and then the data file are renamed over the old ones;

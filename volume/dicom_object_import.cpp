@@ -3,6 +3,7 @@
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "core/object_name.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
@@ -38,7 +39,10 @@ struct import_state {
     return -1;
   }
   void name_object(const dicom_object_file &f, long i) {
-    if (i < (long)f.labels.size()) objects[first + i].name = wxString::FromUTF8(f.labels[i]);
+    if (i >= (long)f.labels.size()) return;
+    wxString name = wxString::FromUTF8(f.labels[i]);
+    bound_object_name(&name);
+    objects[first + i].name = name;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "app/logic/shell_logic.h"
 #include "core/version.h"
 
+#include <wx/arrstr.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -89,23 +90,34 @@ command_line_plan plan_command_line(const wxArrayString &args) {
   if (n == 0) return plan;
   if (n == 1 && args[0].StartsWith("dir=")) return plan;
   plan.file = dq_twin_of(args[n - 1]);
-  // A "-s" option before the last argument decides how that script runs, even
-  // for a ".txt" name.
-  const bool option = n >= 2 && args[n - 2].StartsWith("-s");
   if (plan.file.Matches("*.dq") || plan.file.Matches("*.DQ")) {
     plan.kind = command_file_kind::data_file;
-  } else if (!option && (plan.file.Matches("*.txt") || plan.file.Matches("*.TXT"))) {
+  } else if (plan.file.Matches("*.txt") || plan.file.Matches("*.TXT")) {
     plan.kind = command_file_kind::script;
     plan.script_output = script_output_name(plan.file);
   } else if (n == 1) {
     plan.kind = command_file_kind::image_file;
   }
-  if (option) {
+  // A ".txt" script is a batch run that closes the program whatever option comes
+  // before it: an unattended run must end by itself. The "-s" options decide
+  // only for other names.
+  if (plan.kind != command_file_kind::script && n >= 2 && args[n - 2].StartsWith("-s")) {
     plan.run_script_after = true;
     plan.close_after_script_option = args[n - 2].Contains("c");
     plan.after_script_output = script_output_name(plan.file);
   }
   return plan;
+}
+
+wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip) {
+  const wxArrayString parts = wxSplit(wildcard, '|', '\0');
+  const wxString file = wxFileName(name).GetFullName().Lower();
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if ((int)(i / 2) == skip) continue;
+    for (const wxString &pattern : wxSplit(parts[i + 1], ';', '\0'))
+      if (file.Matches(pattern.Lower())) return parts[i];
+  }
+  return wxString();
 }
 
 wxString executable_dir() {

@@ -57,6 +57,14 @@ wxString script_output_name(const wxString &script);
 // What the arguments after the program name ask for.
 command_line_plan plan_command_line(const wxArrayString &args);
 
+// ---- file types -------------------------------------------------------------------
+
+// The description of the first file type of a chooser's wildcard
+// ("description|patterns|...", patterns separated by ';'), other than the one at
+// index `skip`, whose patterns match the file's name (letter case ignored); empty
+// when none does.
+wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip);
+
 // ---- executable directory ----------------------------------------------------------
 
 // The directory of the running executable, from /proc/self/exe; empty if unreadable.

@@ -112,6 +112,8 @@ thickness_actions thickness_batch_actions(const thickness_batch &b, long frames)
   a.raise_redisplay = b.display || b.scales || b.map_or_colour;
   a.relabel = (b.frames || b.units) && frames > 0;
   a.recolour = b.map_or_colour || b.scales || b.smoothing;
-  a.rewrite_lines = b.redisplay || b.units; // a raised redisplay comes back as its own batch
+  // A raised redisplay comes back as its own batch; a document opened or closed
+  // takes its results, or their absence, with it.
+  a.rewrite_lines = b.redisplay || b.units || b.frames;
   return a;
 }

@@ -7,6 +7,7 @@
 #include "resources/frame_pose.h"
 #include "volume/document_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -184,10 +185,12 @@ protected:
   ui_port *old_port = nullptr;
 };
 
+// Planes 0 to 2 turn with the current frame and pass through its centre, but
+// open framing the data: slid within themselves onto the middle of what all the
+// frames fill of them and as large as that (plane 0 with room to be turned).
 TEST_F(placing, planes_0_to_2_take_the_current_frame_and_turn_over_with_it) {
   calibrate();
   res->RES_BUF_CURRENT_FRAME->write(7);
-  const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
   for (bool invert : {false, true}) {
     SCOPED_TRACE(invert ? "inverted" : "upright");
     res->RES_INVERT_BSCAN->write(invert);
@@ -197,34 +200,48 @@ TEST_F(placing, planes_0_to_2_take_the_current_frame_and_turn_over_with_it) {
     struct want {
       int plane;
       vertex3d normal, up;
-      long width, height;
+      double room; // the image's size over the frames' box and its margin
     };
     const want cases[] = {
-        {0, y * f, x, (long)(w * std::sqrt(2.0)), (long)(h * std::sqrt(2.0))},
-        {1, -x, -z * f, h, h},
-        {2, y * f, -z * f, w, h},
+        {0, y * f, x, std::sqrt(2.0)},
+        {1, -x, -z * f, 1},
+        {2, y * f, -z * f, 1},
     };
     for (const want &k : cases) {
       SCOPED_TRACE(k.plane);
-      plane(k.plane).located = false;
-      plane(k.plane).set_plane_to_default_location();
-      expect_near(plane(k.plane).normal, k.normal);
-      expect_near(plane(k.plane).up, k.up);
-      expect_near(plane(k.plane).centre, c);
-      EXPECT_EQ(plane(k.plane).width, k.width);
-      EXPECT_EQ(plane(k.plane).height, k.height);
-      EXPECT_NEAR(plane(k.plane).offset, -k.normal.dot(c), 1e-9);
-      EXPECT_TRUE(plane(k.plane).located);
+      reslice_info &p = plane(k.plane);
+      p.located = false;
+      p.set_plane_to_default_location();
+      expect_near(p.normal, k.normal);
+      expect_near(p.up, k.up);
+      EXPECT_NEAR(p.offset, -k.normal.dot(c), 1e-9);
+      EXPECT_NEAR((p.centre - c).dot(p.normal), 0, 1e-9);
+      EXPECT_TRUE(p.located);
+      vertex3d hi, lo;
+      p.find_reslice_extent(0, 19, &hi, &lo);
+      EXPECT_NEAR(p.width, k.room * (hi.x - lo.x + 2.0), 1.5);
+      EXPECT_NEAR(p.height, k.room * (hi.y - lo.y + 2.0), 1.5);
+      EXPECT_NEAR((hi.x + lo.x) / 2, p.width / 2.0, 0.5);
+      EXPECT_NEAR((hi.y + lo.y) / 2, p.height / 2.0, 0.5);
     }
   }
-  // Plane 0 stays where it was put; planes 1 and 2 keep a placed centre.
+  // Plane 0 stays where it was put; planes 1 and 2 keep a placed centre and grow
+  // around it to hold the frames.
   res->RES_BUF_CURRENT_FRAME->write(12);
   const reslice_info p0 = plane(0);
   plane(0).set_plane_to_default_location();
   EXPECT_EQ(plane(0).normal, p0.normal);
-  const vertex3d c1 = plane(1).centre;
+  const vertex3d placed = plane(1).centre + plane(1).up * 0.5;
+  plane(1).set_reslice_plane_cent(placed, false);
   plane(1).set_plane_to_default_location();
-  EXPECT_EQ(plane(1).centre, c1);
+  EXPECT_EQ(plane(1).centre, placed);
+  vertex3d hi, lo;
+  plane(1).find_reslice_extent(0, 19, &hi, &lo);
+  EXPECT_GE(lo.x, 0);
+  EXPECT_GE(lo.y, 0);
+  EXPECT_LE(hi.x, plane(1).width);
+  EXPECT_LE(hi.y, plane(1).height);
+  EXPECT_NEAR(std::max(hi.y - plane(1).height / 2.0, plane(1).height / 2.0 - lo.y), plane(1).height / 2.0, 1.0);
 }
 
 TEST_F(placing, nothing_moves_without_frames_or_beyond_the_poses) {

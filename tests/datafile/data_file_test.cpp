@@ -116,6 +116,33 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   EXPECT_EQ(entries(), 4u);
 }
 
+// Data files, with or without comments and in any case of file name, can be data
+// files; image data (binary, or a text header of another format) and a file that
+// cannot be read cannot.
+TEST_F(data_file, only_keyword_text_looks_like_a_data_file) {
+  const auto write = [&](const char *name, const std::string &text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  const struct {
+    std::string file;
+    bool data;
+  } rows[] = {
+      {(dir / "posed.dq").string(), true},
+      {write("copy.dat", fixture("posed.dq")), true},
+      {write("empty.txt", ""), true},
+      {write("comments.txt", "# only\n\n#  comments\n"), true},
+      {write("crlf.dat", "\r\n  RES_BUF_FRAMES 3\r\n"), true},
+      {(dir / "posed.dxi").string(), false},
+      {write("header.nhdr", "NRRD0004\ntype: short\n"), false},
+      {write("image.mhd", "ObjectType = Image\n"), false},
+      {write("nul.dat", std::string("RES_BUF_FRAMES 3\n\0", 18)), false},
+      {(dir / "missing.dat").string(), false},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(looks_like_data_file(r.file), r.data) << r.file;
+}
+
 TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
   for (const std::string end : {"\r\n", "\r", "\n\r"}) {
     SCOPED_TRACE(::testing::PrintToString(end));

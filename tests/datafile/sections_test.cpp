@@ -3,6 +3,7 @@
 // the message it gives.
 
 #include "core/dynabuf.h"
+#include "core/object_name.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
@@ -265,6 +266,22 @@ TEST_F(sections, writers_give_the_line_formats) {
   EXPECT_EQ(planes.substr(0, planes.find('\n')),
             "RESLICE 0 512 512 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000");
   EXPECT_EQ(std::count(planes.begin(), planes.end(), '\n'), 3);
+}
+
+// A name is shown in lists and fields and becomes part of file names: one far
+// beyond any sensible length is cut, with a warning, as it is read.
+TEST_F(sections, an_object_name_longer_than_the_limit_is_cut) {
+  const struct {
+    size_t length;
+    bool cut;
+  } rows[] = {{object_name_limit, false}, {object_name_limit + 1, true}, {5u << 20, true}};
+  for (const auto &r : rows) {
+    log_capture log;
+    const wxString name(wxUniChar(0xe9), r.length); // two bytes in UTF-8
+    ASSERT_TRUE(base_res_t::parse_no_changeprocs("OBJECT 2 1 1 2 3 0.5 " + name, MASK_DATA_BODY));
+    EXPECT_EQ(object(2).name, name.Left(object_name_limit)) << r.length;
+    EXPECT_EQ(log.has(wxLOG_Warning, object_name_cut_warning().utf8_string()), r.cut) << r.length << log.dump();
+  }
 }
 
 TEST_F(sections, same_landmark_name_moves_it) {

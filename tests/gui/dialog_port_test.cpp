@@ -293,3 +293,44 @@ TEST_F(dialog_port, the_undo_memory_report_is_a_message_box) {
 }
 
 } // namespace
+
+namespace {
+
+// Types a path into a native chooser's location field, as a user typing "/" and
+// the rest of the path into the chooser does.
+void type_location(wxDialog &chooser, const wxString &typed) {
+  using area_fn = void *(*)(void *);
+  using children_fn = void *(*)(void *);
+  using emit_fn = void (*)(void *, const char *, const char *);
+  auto area = reinterpret_cast<area_fn>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_content_area"));
+  auto children = reinterpret_cast<children_fn>(dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+  auto emit = reinterpret_cast<emit_fn>(dlsym(RTLD_DEFAULT, "g_signal_emit_by_name"));
+  ASSERT_TRUE(area && children && emit);
+  struct list {
+    void *data;
+    list *next, *prev;
+  };
+  // The chooser widget is the first child of the dialog's content area.
+  const list *first = static_cast<const list *>(children(area(chooser.GetHandle())));
+  ASSERT_NE(first, nullptr);
+  emit(first->data, "location-popup", typed.utf8_str());
+}
+
+} // namespace
+
+// A folder typed into Open directory that does not exist is neither made nor
+// opened; the message names it.
+TEST_F(dialog_port, open_directory_on_a_typed_missing_folder_makes_nothing) {
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  ASSERT_TRUE(start({"dir=" + home}));
+  const wxString missing = path("no such folder");
+  native_chooser_user user(true, [&](wxDialog &d) { type_location(d, missing); });
+  log.clear();
+  command(ID_DIR_OPEN);
+  settle();
+  EXPECT_TRUE(user.answered);
+  EXPECT_FALSE(wxFileName::Exists(missing, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW));
+  EXPECT_TRUE(log.has(wxLOG_Error, ("The folder " + missing + " does not exist.").utf8_string())) << log.dump();
+  EXPECT_FALSE(log.contains("There are no DICOM or image data files")) << log.dump();
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+}

@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 
 #include "app/control_ids.h"
+#include "support/command_output.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
@@ -13,8 +14,12 @@
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -663,3 +668,54 @@ TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back
 }
 
 } // namespace
+
+namespace {
+
+// Runs `what` with everything logged also written to standard error, as the
+// program writes its debug lines there, and gives back what reached it.
+std::string standard_error_of(const std::function<void()> &what) {
+  fflush(stderr);
+  char name[] = "/tmp/kel_stderr_XXXXXX";
+  const int file = mkstemp(name);
+  const int saved = dup(2);
+  dup2(file, 2);
+  {
+    wxLogChain chain(new wxLogStderr);
+    what();
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  const std::string text = slurp(name);
+  std::remove(name);
+  return text;
+}
+
+long lines_of(const std::string &text) { return std::count(text.begin(), text.end(), '\n'); }
+
+} // namespace
+
+// A CT slice chosen under the data-file type of File, Open is refused with the
+// type that opens it named, and little reaches standard error; under the "All"
+// type it opens.
+TEST_F(file_menu_gui, a_ct_slice_under_the_data_file_type_is_refused_naming_the_type_that_opens_it) {
+  int status = 0;
+  const std::string made = command_output(
+      "/usr/bin/python3 " KEL_TEST_DATA "/make/make_ct_volume.py " + (dir / "ct").string() + " 3 512", &status);
+  ASSERT_EQ(status, 0) << made;
+  const fs::path slice = dir / "ct" / "ct_001.dcm";
+  choose_file(slice, 0);
+  const std::string refused = standard_error_of([] { command(ID_FILE_OPEN); });
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  EXPECT_TRUE(log.has(wxLOG_Warning, slice.string() + " is not a Dorvanix data file and was not opened.\nChoose the "
+                                                      "file type \"All (inc DICOM) files\" to open it."))
+      << log.dump().substr(0, 4000);
+  EXPECT_LT(lines_of(refused), 100) << refused.substr(0, 4000);
+
+  log.clear();
+  choose_file(slice, 7);
+  const std::string opened = standard_error_of([] { command(ID_FILE_OPEN); });
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3);
+  EXPECT_LT(lines_of(opened), 100) << opened.substr(0, 4000);
+}

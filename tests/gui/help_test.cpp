@@ -1,7 +1,13 @@
 #include "shell_fixture.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/ffile.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
+#include <wx/html/htmlwin.h>
+
+#include <set>
 
 namespace {
 void write_file(const wxString &name, const char *text) {
@@ -87,4 +93,85 @@ TEST_F(shell_fixture, version_check_refuses_addresses_that_are_not_web_addresses
   main_win->OnHelpUpdate(none);
   EXPECT_TRUE(log.has(wxLOG_Warning, "Could not access web page with Kelmorant version information.")) << log.dump();
   EXPECT_FALSE(log.contains("Version 9.99")) << log.dump();
+}
+
+namespace {
+
+void links_of(const wxHtmlCell *cell, std::set<wxString> *out) {
+  for (; cell; cell = cell->GetNext()) {
+    if (const wxHtmlLinkInfo *link = cell->GetLink()) out->insert(link->GetHref());
+    links_of(cell->GetFirstChild(), out);
+  }
+}
+
+// The page the window shows as text, its title and the links it holds.
+struct shown_page {
+  wxString location, title, text;
+  std::set<wxString> links;
+};
+
+shown_page shown(wxHtmlWindow &html) {
+  shown_page p{html.GetOpenedPage(), html.GetOpenedPageTitle(), html.ToText(), {}};
+  links_of(html.GetInternalRepresentation(), &p.links);
+  return p;
+}
+
+} // namespace
+
+// Every page of every book is laid out as HTML (its title is the page's own, no
+// mark-up shows as text) and every link on it opens a page that is laid out too.
+TEST_F(shell_fixture, help_pages_show_formatted_with_working_links) {
+  write_file(path(".kelmorant.ini"), "RES_PRESSURE_TASK=1\nRES_SPINE_TASK=1\n");
+  ASSERT_TRUE(start({"dir=" + home}));
+  wxCommandEvent none;
+  main_win->OnHelpIndex(none);
+  settle(40);
+  wxHtmlHelpWindow *help = main_win->help_controller->GetHelpWindow();
+  ASSERT_NE(help, nullptr);
+  wxHtmlWindow &html = *help->GetHtmlWindow();
+  const shown_page first = shown(html);
+  EXPECT_TRUE(first.location.EndsWith("kelmorant_help.zip#zip:using_kelmorant.htm")) << first.location;
+  EXPECT_EQ(first.title.utf8_string(), "Using Kelmorant");
+
+  // What a user sees at the first page.
+  wxFrame *frame = main_win->help_controller->GetFrame();
+  ASSERT_NE(frame, nullptr);
+  frame->SetSize(900, 650);
+  frame->Raise();
+  settle(40);
+  const wxRect area = frame->GetScreenRect();
+  wxBitmap grab(area.width, area.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(grab);
+    memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+  }
+  EXPECT_TRUE(grab.ConvertToImage().SaveFile("help_page.png", wxBITMAP_TYPE_PNG));
+
+  const wxHtmlHelpDataItems &contents = help->GetData()->GetContentsArray();
+  ASSERT_GE(contents.size(), 25u); // the three books
+  int links = 0;
+  for (size_t k = 0; k < contents.size(); ++k) {
+    const wxHtmlHelpDataItem &item = contents[k];
+    ASSERT_TRUE(html.LoadPage(item.GetFullPath())) << item.GetFullPath();
+    const shown_page page = shown(html);
+    EXPECT_FALSE(page.title.empty() || page.title.Contains("#zip:")) << page.location;
+    EXPECT_FALSE(page.text.Contains("<")) << page.location << "\n" << page.text;
+    EXPECT_FALSE(page.links.empty()) << page.location;
+    for (const wxString &href : page.links) {
+      ASSERT_TRUE(html.LoadPage(item.GetFullPath()));
+      html.OnLinkClicked(wxHtmlLinkInfo(href));
+      const shown_page target = shown(html);
+      // A link within the page scrolls to its anchor.
+      if (href.StartsWith("#"))
+        EXPECT_TRUE(target.location == page.location && html.GetOpenedAnchor() == href.Mid(1))
+            << page.location << " -> " << href;
+      else
+        EXPECT_TRUE(target.location.EndsWith("#zip:" + href)) << page.location << " -> " << href;
+      EXPECT_FALSE(target.title.empty() || target.title.Contains("#zip:")) << page.location << " -> " << href;
+      EXPECT_FALSE(target.text.Contains("<")) << target.location;
+      ++links;
+    }
+  }
+  EXPECT_GT(links, 0);
 }

@@ -6,11 +6,13 @@
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/file_text.h"
+#include "support/posed_frames.h"
 #include "support/scripted_port.h"
 #include "surface/surface_interp.h"
 
 #include <wx/button.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -146,3 +148,39 @@ TEST_F(thickness_results, a_script_names_the_set_from_its_results_name_and_the_s
 }
 
 } // namespace
+
+namespace {
+
+std::vector<wxString> result_texts() {
+  std::vector<wxString> out;
+  for (wxStaticText *t : main_win->thickness_result_text)
+    out.push_back(t->GetLabel());
+  return out;
+}
+
+} // namespace
+
+// The Thickness visual page's averages go with the document they came from.
+TEST_F(thickness_results, closing_the_document_clears_the_averages_shown) {
+  res->RES_THICKNESS_SURF->write(-1L);
+  load_posed_frames(16, 12, {{0, 0, 0, 0, 0, 0}, {0, 0, 0.1f, 0, 0, 0}});
+  settle();
+  res->RES_SURFACE->read(nullptr)[1] = surface;
+  res->RES_THICKNESS_SURF->write(1L);
+  res->RES_REDISPLAY_THICKNESS->write(-1, -2, -2, -2);
+  settle();
+  ASSERT_EQ(result_texts()[0].utf8_string(), "Averages for Left femur:");
+  ASSERT_TRUE(result_texts()[1].StartsWith("Thickness is 2.00")) << result_texts()[1];
+
+  port.answer = wxOK;
+  command(ID_FILE_CLOSE);
+  settle();
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  const std::vector<wxString> cleared = result_texts();
+  const char *const unmeasured[8] = {"No optimisation performed",  "Thickness not measured",
+                                     "FWHM blur not measured",     "Endo thickness not measured",
+                                     "Outer gap not measured",     "Density not measured",
+                                     "Inner density not measured", "Residual error not measured"};
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(cleared[(size_t)i].utf8_string(), unmeasured[i]) << i;
+}

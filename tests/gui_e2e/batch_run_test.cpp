@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,9 +44,15 @@ protected:
   // The program with the arguments, ended after `seconds` at the latest (status
   // 124 then); its standard error in stderr.txt. With `mounts`, the program
   // runs in a mount namespace of its own after those shell commands (no single
-  // quotes in them) have changed what it sees.
-  int kelmorant(const std::vector<std::string> &args, int seconds = 60, const std::string &mounts = "") const {
-    std::string command = "timeout " + std::to_string(seconds) + " " + program + " dir=" + dir.string();
+  // quotes in them) have changed what it sees. Its settings folder is `settings`
+  // when given, else the test's folder.
+  int kelmorant(const std::vector<std::string> &args, int seconds = 60, const std::string &mounts = "",
+                const fs::path &settings = {}) const {
+    // Root writes into read-only folders: the program runs without that power.
+    const std::string unprivileged =
+        geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
+    std::string command = "timeout " + std::to_string(seconds) + " " + unprivileged + program +
+                          " dir=" + (settings.empty() ? dir : settings).string();
     for (const std::string &a : args)
       command += " '" + a + "'";
     if (!mounts.empty()) command = "unshare -rm sh -c '" + mounts + " && exec \"$@\"' sh " + command;
@@ -151,19 +158,20 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   EXPECT_EQ(slurp(dir / "dq_debug.txt"), text);
   EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
   fs::remove(dir / "dq_debug.txt");
-  // "-s" keeps the program running, and "run.Txt" is no script: both are still
-  // running after the first has written its output, and only the first wrote one.
+  // "-s" before a script that is not a ".txt" keeps the program running, and
+  // "run.Txt" is no script: both are still running after the first has written
+  // its output, and only the first wrote one.
   const fs::path kept = dir / "kept", mixed = dir / "mixed";
   fs::create_directories(kept);
   fs::create_directories(mixed);
-  std::ofstream(kept / "run.txt") << text;
+  std::ofstream(kept / "run.scr") << text;
   std::ofstream(mixed / "run.Txt") << text;
   // In the background: the pid in "pid" at once, the status in "rc" once it ends.
   const auto launch = [](const fs::path &d, const std::string &args) {
     return "(timeout 600 " + program + " dir=" + d.string() + " " + args + " >/dev/null 2>&1 & echo $! >" +
            (d / "pid").string() + "; wait $!; echo $? >" + (d / "rc").string() + ") >/dev/null 2>&1 &";
   };
-  shell(launch(kept, "-s " + (kept / "run.txt").string()) + launch(mixed, (mixed / "run.Txt").string()));
+  shell(launch(kept, "-s " + (kept / "run.scr").string()) + launch(mixed, (mixed / "run.Txt").string()));
   // Polled rather than timed: a sanitizer build starts many times slower.
   const auto wait_for = [](const std::function<bool()> &ready) {
     for (int i = 0; i < 2400 && !ready(); ++i)
@@ -171,7 +179,7 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
     return ready();
   };
   EXPECT_TRUE(wait_for(
-      [&] { return slurp(kept / "dq_debug.txt").find("Successfully completed script.") != std::string::npos; }));
+      [&] { return slurp(kept / "dq_debug.scr").find("Successfully completed script.") != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   EXPECT_FALSE(fs::exists(kept / "rc"));
   EXPECT_FALSE(fs::exists(mixed / "rc"));
@@ -236,6 +244,98 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   }
   // The read-only folder kept the earlier mask (the full one went with its namespace).
   EXPECT_EQ(slurp(saved), before);
+}
+
+// A ".txt" script named last is a batch run whatever option comes before it: the
+// run ends by itself with the script's status.
+TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_status) {
+  const std::string good = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  const std::string bad = "results_dir " + dir.string() + "\nbogus line\n";
+  const struct {
+    const char *option;
+    const std::string &text;
+    int status;
+  } rows[] = {{"-s", good, 0}, {"-s", bad, 1}, {"-sc", good, 0}, {"-sc", bad, 1}};
+  for (const auto &r : rows) {
+    fs::remove(dir / "dq_debug.txt");
+    EXPECT_EQ(kelmorant({r.option, write_script("run.txt", r.text)}, 60), r.status)
+        << r.option << "\n"
+        << r.text << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
+              std::string::npos)
+        << r.option << "\n"
+        << slurp(dir / "dq_debug.txt");
+  }
+}
+
+// A settings folder that cannot be written (read-only, or a full disk) is reported
+// on standard error; the run goes on and ends with the script's own status.
+TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
+  const fs::path settings = dir / "settings";
+  fs::create_directories(settings);
+  fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string good = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  const std::string bad = "results_dir " + dir.string() + "\nbogus line\n";
+  const struct {
+    std::vector<std::string> options;
+    const std::string &text;
+    int status;
+  } rows[] = {{{}, good, 0}, {{}, bad, 1}, {{"-s"}, good, 0}, {{"-sc"}, bad, 1}};
+  for (const auto &r : rows) {
+    fs::remove(dir / "dq_debug.txt");
+    std::vector<std::string> args = r.options;
+    args.push_back(write_script("run.txt", r.text));
+    EXPECT_EQ(kelmorant(args, 60, "", settings), r.status) << r.text << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "stderr.txt").find("Failed to update user configuration file."), std::string::npos)
+        << slurp(dir / "stderr.txt");
+    EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
+              std::string::npos)
+        << slurp(dir / "dq_debug.txt");
+  }
+  EXPECT_TRUE(fs::is_empty(settings));
+  fs::permissions(settings, fs::perms::owner_all);
+}
+
+// Renaming an object to a name of 5 MB from a script: the name is cut with a
+// warning and the run ends as usual.
+TEST_F(batch_run, a_script_renaming_an_object_to_five_megabytes_ends_the_run) {
+  const std::string script = write_script("run.txt", "results_dir " + dir.string() + "\nfunc RENAME_CURRENT " +
+                                                         std::string(5u << 20, 'n') + "\nfunc SAVE_3D s\n");
+  EXPECT_EQ(kelmorant({script}, 60), 0) << slurp(dir / "stderr.txt");
+  const std::string debug = slurp(dir / "dq_debug.txt");
+  EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug.substr(0, 2000);
+  EXPECT_NE(debug.find("longer than 128 characters"), std::string::npos) << debug.substr(0, 2000);
+}
+
+// A fatal signal in the middle of a command-line run ends the program with the
+// fatal-error notice on standard error; no box waits for a click.
+TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
+  const std::string script = write_script("run.txt", "results_dir " + dir.string() +
+                                                         "\nrepeat 1000000\nfunc ZOOM_3D 2\nfunc ZOOM_3D 0.5\nend\n");
+  const fs::path pid = dir / "pid", rc = dir / "rc";
+  shell("(" + program + " dir=" + dir.string() + " " + script + " >/dev/null 2>" + (dir / "stderr.txt").string() +
+        " & echo $! >" + pid.string() + "; wait $!; echo $? >" + rc.string() + ") >/dev/null 2>&1 &");
+  const auto wait_for = [](const std::function<bool()> &ready, int tenths) {
+    for (int i = 0; i < tenths && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ready();
+  };
+  ASSERT_TRUE(wait_for([&] { return !slurp(pid).empty(); }, 100));
+  const std::string process = slurp(pid).substr(0, slurp(pid).find('\n'));
+  // The main window is shown just before the command line is handled.
+  ASSERT_TRUE(
+      wait_for([&] { return shell("xdotool search --onlyvisible --pid " + process + " >/dev/null") == 0; }, 600));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_FALSE(fs::exists(rc)) << "the script ended before the signal";
+  shell("kill -SEGV " + process);
+  const bool ended = wait_for([&] { return fs::exists(rc); }, 600);
+  if (!ended) shell("kill -KILL " + process);
+  ASSERT_TRUE(ended) << "still running a minute after the signal";
+  EXPECT_NE(std::atoi(slurp(rc).c_str()), 0);
+  EXPECT_NE(slurp(dir / "stderr.txt").find("There has been a fatal error and Kelmorant must now close."),
+            std::string::npos)
+      << slurp(dir / "stderr.txt");
 }
 
 } // namespace

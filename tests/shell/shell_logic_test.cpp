@@ -118,8 +118,11 @@ TEST(command_line, files_scripts_and_options) {
       {{"dir=/c", "/d/s.dq"}, "/d/s.dq", command_file_kind::data_file, false, false, ""},
       {{"-sc", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, true, "/d/dq_debug.scr"},
       {{"-s", "/d/run.scr"}, "/d/run.scr", command_file_kind::none, true, false, "/d/dq_debug.scr"},
-      {{"-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::none, true, false, "/d/dq_debug.txt"},
-      {{"-sc", "/d/run.TXT"}, "/d/run.TXT", command_file_kind::none, true, true, "/d/dq_debug.TXT"},
+      // A ".txt" script named last is a batch run that closes, whatever option precedes it.
+      {{"-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
+      {{"-sc", "/d/run.TXT"}, "/d/run.TXT", command_file_kind::script, false, false, "/d/dq_debug.TXT"},
+      {{"dir=/c", "-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
+      {{"dir=/c", "-s", "/d/run.Txt"}, "/d/run.Txt", command_file_kind::none, true, false, "/d/dq_debug.Txt"},
       {{"dir=/c", "-s", "/d/a.dq"}, "/d/a.dq", command_file_kind::data_file, true, false, "/d/dq_debug.dq"},
   };
   for (const auto &c : cases) {
@@ -132,6 +135,22 @@ TEST(command_line, files_scripts_and_options) {
     EXPECT_EQ(p.close_after_script_option, c.close_after) << where;
     EXPECT_EQ(p.kind == command_file_kind::script ? p.script_output : p.after_script_output, c.output) << where;
   }
+}
+
+TEST(file_types, the_first_other_type_whose_patterns_match_the_name) {
+  const wxString wildcard = "Dorvanix file|*.dq|Image files|*.tif*;*.png|NIfTI files|*.nii;*.nii.gz|All files|*";
+  const struct {
+    const char *name;
+    int skip;
+    const char *type;
+  } rows[] = {
+      {"/d/ct_001.dcm", 0, "All files"},  {"/d/IM0001", 0, "All files"},  {"/d/A.NII.GZ", 0, "NIfTI files"},
+      {"/d/scan.tiff", 0, "Image files"}, {"/d/scan.dq", 0, "All files"}, {"/d/scan.dq", 3, "Dorvanix file"},
+      {"/d/x.png", 1, "All files"},       {"/d/x.png", 3, "Image files"},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(file_type_opening(wildcard, r.name, r.skip), r.type) << r.name << " " << r.skip;
+  EXPECT_EQ(file_type_opening("Dorvanix file|*.dq", "/d/x.png", 0), "");
 }
 
 TEST(executable_dir, is_the_running_program_folder) {

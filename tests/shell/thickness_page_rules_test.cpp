@@ -129,7 +129,8 @@ TEST(thickness_page_rules, a_batch_recolours_raises_relabels_and_rewrites_by_wha
       {"redisplay", {false, false, false, false, true, false, false}, 5, {false, false, false, true}},
       {"units, frames", {false, false, false, false, false, true, false}, 5, {false, true, false, true}},
       {"units, no frames", {false, false, false, false, false, true, false}, 0, {false, false, false, true}},
-      {"new frames", {false, false, false, false, false, false, true}, 3, {false, true, false, false}},
+      {"new frames", {false, false, false, false, false, false, true}, 3, {false, true, false, true}},
+      {"frames closed", {false, false, false, false, false, false, true}, 0, {false, false, false, true}},
   };
   for (const auto &c : cases) {
     const thickness_actions a = thickness_batch_actions(c.b, c.frames);

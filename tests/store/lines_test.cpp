@@ -6,6 +6,7 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -108,6 +109,29 @@ TEST_F(lines, line_syntax_cases) {
   base_res_t::cancel_all_pending_changes();
   base_res_t::parse_no_changeprocs("SECTION tail \t ", 2);
   EXPECT_EQ(seen_text, "tail");
+}
+
+// A file of no keyword lines at all (image data read as a data file) lists only
+// the first twenty lines it ignores in a row, each cut to its start, and says
+// that the rest go unlisted; a line that is read starts the count again.
+TEST_F(lines, ignored_lines_in_a_row_are_listed_only_at_first) {
+  new long_res_t(0, L"RES_KEEP", MASK_DATA_BODY, 1);
+  log_capture log;
+  const wxString junk = wxString('\x7f', 5000);
+  const auto debug_lines = [&] {
+    return std::count_if(log.entries().begin(), log.entries().end(),
+                         [](const captured_log &e) { return e.level == wxLOG_Debug; });
+  };
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_TRUE(base_res_t::parse_no_changeprocs(junk, MASK_DATA_BODY));
+  EXPECT_EQ(debug_lines(), 21) << log.dump().substr(0, 2000);
+  EXPECT_TRUE(log.has(wxLOG_Debug, ("parse_no_changeprocs: Unable to parse " + junk.Left(200) + "...").utf8_string()));
+  EXPECT_TRUE(log.has(wxLOG_Debug, "parse_no_changeprocs: more lines are ignored; they are not listed"));
+  log.clear();
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("RES_KEEP 3", MASK_DATA_BODY));
+  ASSERT_TRUE(base_res_t::parse_no_changeprocs("RES_OTHER 3", MASK_DATA_BODY));
+  EXPECT_TRUE(log.has(wxLOG_Debug, "parse_no_changeprocs: Unable to parse RES_OTHER 3")) << log.dump();
+  base_res_t::cancel_all_pending_changes();
 }
 
 TEST_F(lines, value_parsers_of_each_kind) {

@@ -1,0 +1,16 @@
+#pragma once
+// The scrolled pages of the task and visual notebooks. The toolkit scrolls a
+// control that takes the focus into view; when a click gives the focus, the
+// page would move under the pointer before the button is released and the
+// click would be lost or land on another control. Such a page stays where it
+// is; focus from the keyboard still brings its control into view.
+
+#include <wx/scrolwin.h>
+
+class side_page : public wxScrolledWindow {
+public:
+  side_page(wxWindow *parent, long style = wxHSCROLL | wxVSCROLL);
+
+protected:
+  bool ShouldScrollToChildOnFocus(wxWindow *child) override;
+};
