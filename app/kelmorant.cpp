@@ -22,6 +22,7 @@
 #include "views/message_box.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <wx/config.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -285,13 +286,17 @@ void MainWindow::delete_globals() {
 }
 
 void MainWindow::OnFatalException() {
+  static const char text[] = "There has been a fatal error and Kelmorant must now close.\n";
+  // A script run from the command line has no one to close the box. The
+  // handler runs inside the signal: tidying up could wait for ever on a lock
+  // that the failed code held (the allocator's, the toolkit's), so such a run
+  // says why and ends at once.
+  if (stderr_log) {
+    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
+    ::_exit(1);
+  }
   if (main_win) {
-    const char *const text = "There has been a fatal error and Kelmorant must now close.";
-    // A script run from the command line has no one to close the box.
-    if (stderr_log)
-      std::fprintf(stderr, "%s\n", text);
-    else
-      wxMessageBox(text, "Fatal error in Kelmorant", wxOK | wxICON_ERROR, main_win);
+    wxMessageBox(wxString(text).Trim(), "Fatal error in Kelmorant", wxOK | wxICON_ERROR, main_win);
     if (main_win->help_controller && main_win->help_controller->GetFrame())
       main_win->help_controller->GetFrame()->Close(true);
     delete wxConfigBase::Set(nullptr);

@@ -80,6 +80,7 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
 
   bind_event_table(this, main_frame_event_table());
   attach_undo_menus();
+  keep_panes_whole();
 }
 
 MainFrame::~MainFrame() {
@@ -140,7 +141,7 @@ void MainFrame::build_window_tree(int width) {
     note_splitter->Initialize(task_notebook);
   }
   right_splitter->SetMinimumPaneSize(p);
-  note_splitter->SetMinimumPaneSize(20);
+  note_splitter->SetMinimumPaneSize(20); // raised to the notebooks' need once they have pages
 
   auto *sizer = new wxBoxSizer(wxVERTICAL);
   topbot_splitter = new wxSplitterWindow(right_panel, ID_TOPBOT_SPLITTER, wxDefaultPosition, wxDefaultSize,

@@ -133,6 +133,10 @@ class MainFrame : public wxFrame, public page_controls, public spine_alignment, 
 public:
   MainFrame(const wchar_t *title, int x, int y, int width, int height);
   ~MainFrame() override;
+  // Lays the panes out over the client area, but never smaller than the least
+  // size they need: a window manager keeps the frame from getting smaller, and
+  // without one the frame shows the part that fits.
+  bool Layout() override;
 
   wxSize SizeToPixels(wxSize size);
   void LoadToolbarIcons(int size);
@@ -344,6 +348,8 @@ private:
   void build_toolbar();
   void make_cursors();
   void build_window_tree(int width);
+  // Gives the frame the least client size its present layout of panes needs.
+  void keep_panes_whole();
   void set_up_help();
   void show_dialog(wxDialog *dialog, const char *page);
   void bind_shell_events();

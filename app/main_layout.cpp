@@ -7,8 +7,12 @@
 #include "views/message_box.h"
 #include "views/review_canvas.h"
 
+#include <algorithm>
+
+#include <wx/glcanvas.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/splitter.h>
 
 namespace {
@@ -33,7 +37,52 @@ void stack_notebooks(MainFrame &f) {
   f.note_splitter->Show();
 }
 
+// The least size the window tree below `w` can be laid out in: splitters add
+// their panes side by side (or one above the other), each pane at least the
+// splitter's minimum pane size; a panel takes what its sizer needs, a notebook
+// its tabs and some page, a view room for its scroll bars.
+wxSize least_size(wxWindow *w) {
+  if (auto *s = dynamic_cast<wxSplitterWindow *>(w)) {
+    if (!s->IsSplit()) return least_size(s->GetWindow1());
+    const int pane = s->GetMinimumPaneSize(), sash = s->GetSashSize();
+    wxSize a = least_size(s->GetWindow1()), b = least_size(s->GetWindow2());
+    if (s->GetSplitMode() == wxSPLIT_VERTICAL)
+      return {std::max(a.x, pane) + sash + std::max(b.x, pane), std::max(a.y, b.y)};
+    return {std::max(a.x, b.x), std::max(a.y, pane) + sash + std::max(b.y, pane)};
+  }
+  if (w->GetSizer()) {
+    wxSize need(0, 0);
+    for (wxSizerItem *item : w->GetSizer()->GetChildren()) {
+      const wxSize part = item->IsWindow() && dynamic_cast<wxSplitterWindow *>(item->GetWindow())
+                              ? least_size(item->GetWindow())
+                              : item->GetMinSizeWithBorder();
+      need.x = std::max(need.x, part.x);
+      need.y += part.y;
+    }
+    return need;
+  }
+  if (auto *book = dynamic_cast<wxNotebook *>(w)) return book->CalcSizeFromPage(wxSize(0, least_note_page));
+  if (dynamic_cast<wxGLCanvas *>(w)) return wxSize(least_view, least_view);
+  return wxSize(std::max(w->GetMinSize().x, 0), std::max(w->GetMinSize().y, 0));
+}
+
 } // namespace
+
+void MainFrame::keep_panes_whole() {
+  // The toolkit lays out a notebook or a scroll bar squeezed below its own least
+  // size only with critical warnings: a notebook in the notebook splitter keeps
+  // its tabs and some of its page, and the frame is not made smaller than its
+  // panes need.
+  note_splitter->SetMinimumPaneSize(std::max(least_size(task_notebook).y, least_size(visual_notebook).y));
+  SetMinClientSize(least_size(left_splitter));
+}
+
+bool MainFrame::Layout() {
+  if (!left_splitter) return wxFrame::Layout();
+  const wxSize client = GetClientSize(), least = GetMinClientSize();
+  left_splitter->SetSize(0, 0, std::max(client.x, least.x), std::max(client.y, least.y));
+  return true;
+}
 
 void MainFrame::OnGUI2D(wxCommandEvent &) {
   place_sash(topbot_splitter, false, true);
@@ -56,6 +105,7 @@ void MainFrame::OnGUILeft(wxCommandEvent &) {
     left_splitter->SplitVertically(note_splitter, right_splitter, w);
   }
   stack_notebooks(*this);
+  keep_panes_whole();
 }
 
 void MainFrame::OnGUIRight(wxCommandEvent &) {
@@ -73,6 +123,7 @@ void MainFrame::OnGUIRight(wxCommandEvent &) {
     right_splitter->SplitVertically(right_panel, note_splitter, -w);
   }
   stack_notebooks(*this);
+  keep_panes_whole();
 }
 
 void MainFrame::OnGUIBoth(wxCommandEvent &) {
@@ -100,6 +151,7 @@ void MainFrame::OnGUIBoth(wxCommandEvent &) {
   task_notebook->Show();
   visual_notebook->Show();
   note_splitter->Show();
+  keep_panes_whole();
 }
 
 void MainFrame::OnGUISize(wxCommandEvent &) {
@@ -120,7 +172,8 @@ void MainFrame::OnGUISize(wxCommandEvent &) {
 }
 
 void MainFrame::OnNoteSplitterChanging(wxSplitterEvent &event) {
-  event.SetSashPosition(limit_note_sash(event.GetSashPosition(), note_splitter->GetClientSize().y));
+  event.SetSashPosition(
+      limit_note_sash(event.GetSashPosition(), note_splitter->GetClientSize().y, note_splitter->GetMinimumPaneSize()));
 }
 
 void MainFrame::OnRightSplitterChanging(wxSplitterEvent &event) {

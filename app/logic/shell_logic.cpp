@@ -7,6 +7,7 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -160,9 +161,10 @@ bool size_3d_fits(long width, long height, const splitter_limits &lr, const spli
          height < topbot.size - topbot.sash_size - topbot.min_pane;
 }
 
-int limit_note_sash(int p, int client_height) {
-  if (p < 60) p = 60;
-  if (p >= client_height - 64) p = client_height - 65;
+int limit_note_sash(int p, int client_height, int least_pane) {
+  const int above = std::max(60, least_pane), below = std::max(64, least_pane);
+  if (p < above) p = above;
+  if (p >= client_height - below) p = client_height - below - 1;
   return p;
 }
 

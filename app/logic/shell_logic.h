@@ -96,8 +96,17 @@ struct splitter_limits {
 // Whether a requested 3D view size fits the splitters.
 bool size_3d_fits(long width, long height, const splitter_limits &lr, const splitter_limits &topbot);
 
-// Sash limits of the three splitters that have a changing handler.
-int limit_note_sash(int proposed, int client_height);
+// The least height of a notebook page in the notebook splitter, under the tabs:
+// room for a scrolled page with its scroll bar.
+constexpr int least_note_page = 64;
+// The least width and height the frame keeps for each view when it is made
+// smaller: room for the view's scroll bars.
+constexpr int least_view = 64;
+
+// Sash limits of the three splitters that have a changing handler. The notebook
+// splitter keeps 60 pixels above the sash and 64 below, or `least_pane` on
+// either side when the notebooks need more.
+int limit_note_sash(int proposed, int client_height, int least_pane);
 int limit_right_sash(int proposed, int client_width, int pane_size);
 int limit_left_sash(int proposed, bool right_split, int right_sash, int left_sash, int frame_client_width,
                     int pane_size);

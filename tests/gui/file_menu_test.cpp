@@ -10,6 +10,7 @@
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
+#include "support/stderr_capture.h"
 #include "view3d/outline_canvas.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -673,23 +673,11 @@ namespace {
 
 // Runs `what` with everything logged also written to standard error, as the
 // program writes its debug lines there, and gives back what reached it.
-std::string standard_error_of(const std::function<void()> &what) {
-  fflush(stderr);
-  char name[] = "/tmp/kel_stderr_XXXXXX";
-  const int file = mkstemp(name);
-  const int saved = dup(2);
-  dup2(file, 2);
-  {
+std::string logged_to_standard_error(const std::function<void()> &what) {
+  return standard_error_of([&] {
     wxLogChain chain(new wxLogStderr);
     what();
-  }
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(file);
-  const std::string text = slurp(name);
-  std::remove(name);
-  return text;
+  });
 }
 
 long lines_of(const std::string &text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -706,7 +694,7 @@ TEST_F(file_menu_gui, a_ct_slice_under_the_data_file_type_is_refused_naming_the_
   ASSERT_EQ(status, 0) << made;
   const fs::path slice = dir / "ct" / "ct_001.dcm";
   choose_file(slice, 0);
-  const std::string refused = standard_error_of([] { command(ID_FILE_OPEN); });
+  const std::string refused = logged_to_standard_error([] { command(ID_FILE_OPEN); });
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
   EXPECT_TRUE(log.has(wxLOG_Warning, slice.string() + " is not a Dorvanix data file and was not opened.\nChoose the "
                                                       "file type \"All (inc DICOM) files\" to open it."))
@@ -715,7 +703,7 @@ TEST_F(file_menu_gui, a_ct_slice_under_the_data_file_type_is_refused_naming_the_
 
   log.clear();
   choose_file(slice, 7);
-  const std::string opened = standard_error_of([] { command(ID_FILE_OPEN); });
+  const std::string opened = logged_to_standard_error([] { command(ID_FILE_OPEN); });
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3);
   EXPECT_LT(lines_of(opened), 100) << opened.substr(0, 4000);
 }

@@ -82,7 +82,9 @@ TEST_F(layout_fixture, window_tree_pages_and_dialogs) {
   EXPECT_FALSE(f->centre_lr_splitter->IsSplit());
   EXPECT_EQ(f->lr_splitter->GetMinimumPaneSize(), 40);
   EXPECT_EQ(f->topbot_splitter->GetMinimumPaneSize(), 20);
-  EXPECT_EQ(f->note_splitter->GetMinimumPaneSize(), 20);
+  // The notebook splitter keeps each notebook's tabs and some of its page.
+  EXPECT_EQ(f->note_splitter->GetMinimumPaneSize(), f->task_notebook->CalcSizeFromPage(wxSize(0, 64)).y);
+  EXPECT_GT(f->note_splitter->GetMinimumPaneSize(), 20);
 
   const char *tasks[] = {"Draw", "Fit shape model", "Landmarks", "Thickness", "Scripts"};
   ASSERT_EQ(f->task_notebook->GetPageCount(), 5u);

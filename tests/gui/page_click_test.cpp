@@ -70,6 +70,9 @@ void click_a_box_cut_by_the_top_edge(wxScrolled<wxPanel> &page) {
     sim.MouseDown();
     settle_toolkit(10);
     sim.MouseUp();
+    // A loaded machine may take a while to hand the click over.
+    for (int i = 0; i < 2000 && clicks == 0; ++i)
+      settle_toolkit(1);
     settle_toolkit(10);
     page.GetViewStart(&start_x, &start_y);
     EXPECT_EQ(start_y, units) << box->GetLabel();

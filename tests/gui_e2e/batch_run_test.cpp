@@ -332,10 +332,12 @@ TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
   const bool ended = wait_for([&] { return fs::exists(rc); }, 600);
   if (!ended) shell("kill -KILL " + process);
   ASSERT_TRUE(ended) << "still running a minute after the signal";
+  // The status file may be there a moment before its number.
+  wait_for([&] { return !slurp(rc).empty(); }, 50);
   EXPECT_NE(std::atoi(slurp(rc).c_str()), 0);
   EXPECT_NE(slurp(dir / "stderr.txt").find("There has been a fatal error and Kelmorant must now close."),
             std::string::npos)
-      << slurp(dir / "stderr.txt");
+      << "status " << slurp(rc) << slurp(dir / "stderr.txt");
 }
 
 } // namespace

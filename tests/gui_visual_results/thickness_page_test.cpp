@@ -52,6 +52,8 @@ TEST_F(thickness_page, a_fit_writes_its_result_lines) {
   EXPECT_EQ(main_win->thickness_map_choice->GetString(1), "mass (??mm)");
   EXPECT_FALSE(main_win->thickness_smooth_slider->IsEnabled());
   EXPECT_TRUE(main_win->thickness_scale_mm_slider->IsEnabled());
+  // Results belong to a document: a fit is shown only with one open.
+  load_frames(false, 3);
   thickness &t = fitter();
   t.sampled = t.fitted = true;
   t.outer_edge = 0.45, t.inner_edge = 0.65, t.outer_layer_end = 0.40, t.endo_edge = 0.75;
@@ -78,6 +80,7 @@ TEST_F(thickness_page, a_fit_writes_its_result_lines) {
 }
 
 TEST_F(thickness_page, surface_averages_are_numpys_error_weighted_means) {
+  load_frames(false, 3);
   surface_interp *s = mapped_surface(1, "Left femur");
   const double none = 1e10;
   // Per line: the values and the errors that weight them, as numpy is given them.
@@ -153,15 +156,15 @@ TEST_F(thickness_page, the_unit_text_relabels_only_with_frames_loaded) {
   settle(2);
   EXPECT_EQ(main_win->thickness_scale_hu_label->GetLabel(), "Density range (100x HU):");
   EXPECT_EQ(main_win->thickness_map_choice->GetString(1), "mass (??mm)");
-  // The lines were written again all the same.
+
+  load_frames(false, 3);
+  // A change of units writes the lines again.
   fitter().sampled = fitter().fitted = true;
   fitter().density_b_error = 1e10, fitter().rms = 2;
   res->RES_DICOM_UNITS->write("HU");
   settle(2);
   EXPECT_EQ(line(7), "Residual error is 2.0 HU");
   fitter().sampled = false;
-
-  load_frames(false, 3);
   for (const char *units : {"GY", "HU"}) {
     res->RES_DICOM_UNITS->write(units);
     settle(2);

@@ -101,7 +101,9 @@ TEST_P(script_values, a_hostile_number_is_refused_before_anything_changes) {
               v.refused)
         << log.dump();
   }
-  if (v.refused) EXPECT_TRUE(host.calls.empty());
+  if (v.refused) {
+    EXPECT_TRUE(host.calls.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(entries, script_values,

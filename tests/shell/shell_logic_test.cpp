@@ -211,9 +211,12 @@ TEST(layout, three_d_size_text) {
 }
 
 TEST(layout, sash_limits) {
-  EXPECT_EQ(limit_note_sash(10, 600), 60);
-  EXPECT_EQ(limit_note_sash(50, 100), 35);
-  EXPECT_EQ(limit_note_sash(300, 600), 300);
+  EXPECT_EQ(limit_note_sash(10, 600, 20), 60);
+  EXPECT_EQ(limit_note_sash(50, 100, 20), 35);
+  EXPECT_EQ(limit_note_sash(300, 600, 20), 300);
+  // Notebooks whose tabs and page need more keep that much on both sides.
+  EXPECT_EQ(limit_note_sash(10, 600, 101), 101);
+  EXPECT_EQ(limit_note_sash(550, 600, 101), 498);
   EXPECT_EQ(limit_right_sash(50, 1000, 120), 120);
   EXPECT_EQ(limit_right_sash(950, 1000, 120), 880);
   EXPECT_EQ(limit_left_sash(50, false, 0, 0, 1000, 120), 120);
