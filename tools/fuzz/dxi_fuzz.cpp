@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const long frames = long(data[0]) | long(data[1]) << 8;
   const long width = data[2], height = data[3];
   const bool positions = data[4] & 1;
-  fresh_document document;
+  fuzz_document_globals();
+  struct close_at_end {
+    ~close_at_end() { fuzz_close_document(); }
+  } close;
   fuzz_place_frames_file(data + 5, size - 5);
   const std::string text = data_file_text(frames, width, height, positions, data[4] & 2);
   memory_file dq(reinterpret_cast<const uint8_t *>(text.data()), text.size(), "dq");
