@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz_document_globals();
   memory_file in(data, size, "dq");
   if (!in.ok()) return 0;
-  try_read_dorvanix_file(in.path());
-  fuzz_close_document();
+  fuzz_close_document(!try_read_dorvanix_file(in.path()));
   return 0;
 }

@@ -90,11 +90,12 @@ inline void fuzz_document_globals() {
 // The document made once per process emptied again after an input, as a
 // failed File Open leaves it: every pending value dropped, the frames, frame
 // list, objects, rows, planes, comments, landmarks and curves emptied, no step
-// to undo. A third of the cost of making the catalogue again. Values the
-// input set stay until the next input sets them, as they do when the user
-// opens one file after another.
-inline void fuzz_close_document() {
-  abandon_load();
+// to undo. A third of the cost of making the catalogue again. A read that
+// failed has emptied it already (emptied false): only the reader's state is
+// left to reset. Values the input set stay until the next input sets them, as
+// they do when the user opens one file after another.
+inline void fuzz_close_document(bool emptied = false) {
+  if (!emptied) abandon_load();
   dicom_close_open_file();
   reset_volume_statics();
 }

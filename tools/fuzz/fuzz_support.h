@@ -69,8 +69,13 @@ private:
   std::string path_;
 };
 
+// Logging off, and a log that drops what is still given to it: a reader's
+// warning goes to the log target whether logging is on or not.
 inline void fuzz_quiet_logs() {
-  static const bool quiet = (wxLog::EnableLogging(false), true);
+  struct drop_log : wxLog {
+    void DoLogRecord(wxLogLevel, const wxString &, const wxLogRecordInfo &) override {}
+  };
+  static const bool quiet = (wxLog::EnableLogging(false), delete wxLog::SetActiveTarget(new drop_log), true);
   (void)quiet;
 }
 
