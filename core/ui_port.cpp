@@ -6,24 +6,7 @@
 
 namespace {
 
-// Headless default: questions take their first answer, nothing is shown.
-struct default_port final : ui_port {
-  int question(const wxString &, const wxString &, bool) override { return wxYES; }
-  bool confirm(const wxString &, const wxString &) override { return true; }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return true; }
-  bool progress_pulse(const wxString &) override { return true; }
-  void progress_resume() override {}
-  void progress_end() override {}
-  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
-    return wxString();
-  }
-  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
-};
-
-default_port the_default;
+headless_port the_default;
 int asked_depth = 0;
 ui_port *installed = &the_default;
 

@@ -4,6 +4,7 @@
 // scripted double, and with none installed every question takes its default.
 
 #include <wx/arrstr.h>
+#include <wx/defs.h>
 #include <wx/string.h>
 
 struct ui_port {
@@ -41,6 +42,25 @@ struct ui_port {
                                       int *filter_index);
   // A directory; empty when cancelled.
   virtual wxString dir_chooser(const wxString &message, const wxString &default_dir) = 0;
+};
+
+// The headless answers: every question its first answer (Yes, OK, the choice
+// offered first), no chooser a name, nothing shown. The default port; a port
+// that answers a few questions otherwise derives from it.
+struct headless_port : ui_port {
+  int question(const wxString &, const wxString &, bool) override { return wxYES; }
+  bool confirm(const wxString &, const wxString &) override { return true; }
+  void message(const wxString &, const wxString &) override {}
+  void progress_begin(const wxString &, const wxString &, int, bool) override {}
+  bool progress_update(int, const wxString &) override { return true; }
+  bool progress_pulse(const wxString &) override { return true; }
+  void progress_resume() override {}
+  void progress_end() override {}
+  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
+  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
+    return wxString();
+  }
+  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
 };
 
 // The installed port (never null: a default one answers with the defaults).

@@ -1,5 +1,7 @@
 #include "volume/image_toolkit.h"
 
+#include "volume/mapped_file.h"
+#include "volume/toolkit_headers.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -51,6 +53,10 @@ int toolkit_page_count(const wxString &path) {
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   wxLogNull quiet;
   if (!is_regular_file(path)) return false;
+  {
+    const mapped_file file(path.fn_str());
+    if (!file.ok() || !toolkit_may_read(file.data(), file.size())) return false;
+  }
   wxImage image;
   if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, page) || !image.IsOk()) return false;
   out->width = image.GetWidth();

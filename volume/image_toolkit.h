@@ -24,5 +24,6 @@ struct grey_image {
   int64_t width = 0, height = 0;
   std::vector<unsigned char> grey; // (red + green + blue) / 3 per pixel
 };
-// Loads page `page` of path with any handler; false when it cannot.
+// Loads page `page` of path with any handler; false when it cannot, or when
+// the file must not reach the toolkit (toolkit_may_read).
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out);

@@ -8,6 +8,8 @@
 
 #include <wx/log.h>
 
+#include <climits>
+
 namespace {
 
 // The poses of the frames when every frame has exactly one.
@@ -86,7 +88,12 @@ void update_resource_version() {
   bool quiet_step = false, adjusted = false; // steps that show nothing / steps that warn
 
   if (v <= 5.0) {
-    res->RES_THICKNESS_SCALE_MM->write_no_changeprocs(10 * res->RES_THICKNESS_SCALE_MM->value);
+    // A scale the file gave beyond a tenth of the range stays at its end
+    // rather than overflow.
+    const long scale = res->RES_THICKNESS_SCALE_MM->value;
+    long converted = 0;
+    if (__builtin_mul_overflow(scale, 10L, &converted)) converted = scale < 0 ? LONG_MIN : LONG_MAX;
+    res->RES_THICKNESS_SCALE_MM->write_no_changeprocs(converted);
     notice += wxString::Format("Converting thickness scale from a version %s file to the current version %s.\n\n",
                                old_version, SVERSION);
     quiet_step = true;

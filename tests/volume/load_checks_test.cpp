@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 const char *uneven_warning = "This file appears to be a stack of image frames.\nHowever they are not evenly spaced, "
@@ -230,6 +232,22 @@ TEST_F(upgrade, steps_by_version) {
       EXPECT_EQ(res->RES_DICOM_HUM->value, 2);
       EXPECT_EQ(res->RES_DICOM_UNITS->value, "HU");
     }
+  }
+}
+
+// The thickness scale of a file older than 5.0 is multiplied by ten; one the
+// file gave near the end of the range once overflowed (found by fuzzing).
+TEST_F(upgrade, a_thickness_scale_too_large_to_convert_stays_at_the_end_of_the_range) {
+  const struct {
+    long given, after;
+  } cases[] = {
+      {4000000000000000000L, LONG_MAX}, {-4000000000000000000L, LONG_MIN}, {LONG_MAX / 10, LONG_MAX / 10 * 10}};
+  for (const auto &c : cases) {
+    bufp->clear(0, 0);
+    read_file("5.0");
+    res->RES_THICKNESS_SCALE_MM->write(c.given);
+    update_resource_version();
+    EXPECT_EQ(res->RES_THICKNESS_SCALE_MM->value, c.after) << c.given;
   }
 }
 

@@ -33,23 +33,11 @@ double seconds_between(bench_clock::time_point a, bench_clock::time_point b) {
 
 // Notes when the directory search ends: the loader's scan and its frame loop
 // are timed apart without touching the loader.
-struct timing_port final : ui_port {
+struct timing_port final : headless_port {
   bench_clock::time_point search_done;
-  int question(const wxString &, const wxString &, bool) override { return wxYES; }
-  bool confirm(const wxString &, const wxString &) override { return true; }
-  void message(const wxString &, const wxString &) override {}
-  void progress_begin(const wxString &, const wxString &, int, bool) override {}
-  bool progress_update(int, const wxString &) override { return true; }
-  bool progress_pulse(const wxString &) override { return true; }
-  void progress_resume() override {}
   void progress_end() override {
     if (search_done == bench_clock::time_point()) search_done = bench_clock::now();
   }
-  int choice(const wxString &, const wxString &, const wxArrayString &, int initial) override { return initial; }
-  wxString file_chooser(const wxString &, const wxString &, const wxString &, const wxString &, bool, int *) override {
-    return wxString();
-  }
-  wxString dir_chooser(const wxString &, const wxString &) override { return wxString(); }
 };
 
 // The CT-like phantom, one file per slice.

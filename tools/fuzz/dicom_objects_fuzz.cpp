@@ -1,6 +1,8 @@
-// libFuzzer target: the object imports of File, Import objects, onto the CT
-// series tests/data/dicom/ct20 loaded once at start. The first byte picks the
-// kind, the rest is the file:
+// libFuzzer target: the object imports of File, Import objects, onto the
+// first five frames of the CT series tests/data/dicom/ct20, loaded once at
+// start (the import traces every label in every frame: the whole series would
+// make every input four times slower, for the same code). The first byte
+// picks the kind, the rest is the file:
 //   0  a DICOM RT Structure Set or Segmentation: the check pass, then the
 //      import when the check found labels (as the import command does)
 //   1  a NIfTI or Analyze label volume named label.nii
@@ -14,13 +16,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 void load_ct20() {
   static const bool loaded = [] {
     fuzz_document_globals();
-    if (!read_other_file(wxString::FromUTF8(fuzz_test_data("dicom/ct20")))) {
+    // The frames as a numbered run of links in a folder of their own.
+    const std::string folder = fuzz_link_folder() + "/ct";
+    std::filesystem::create_directories(folder);
+    for (int k = 1; k <= 5; ++k) {
+      const std::string name = "IM000" + std::to_string(k) + ".dcm";
+      std::filesystem::create_symlink(fuzz_test_data("dicom/ct20/" + name), folder + "/" + name);
+    }
+    if (!read_other_file(wxString::FromUTF8(folder + "/IM0001.dcm")) || res->RES_BUF_FRAMES->read(nullptr) != 5) {
       std::fprintf(stderr, "dicom_objects_fuzz: the CT series %s did not load\n", fuzz_test_data("dicom/ct20").c_str());
       std::abort();
     }

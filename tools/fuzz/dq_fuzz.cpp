@@ -1,5 +1,6 @@
 // libFuzzer target: the data file (".dq") as File Open reads it, the header,
-// the section lines and the frame checks, into a fresh document. The input is
+// the section lines and the frame checks, into the document made once and
+// emptied after every input. The input is
 // the file; "RES_BIN_IM_FILENAME 700" names a frames file of 64 KiB beside it.
 #include "tools/fuzz/fuzz_document.h"
 #include "volume/data_file.h"
@@ -17,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return true;
   }();
   (void)frames_placed;
-  fresh_document document;
+  fuzz_document_globals();
   memory_file in(data, size, "dq");
   if (!in.ok()) return 0;
-  try_read_dorvanix_file(in.path());
+  fuzz_close_document(!try_read_dorvanix_file(in.path()));
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "volume/colour_tables.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
 #include "volume/image_frame_hooks.h"
 #include "volume/object_hooks.h"
 #include "volume/volume_startup.h"
@@ -70,28 +71,43 @@ inline void fuzz_make_document() {
   base_res_t::make_pending_writes_happen();
 }
 
-// The document made once per process.
+// Deletes the document, with every static of the store, the undo engine and
+// the image description back at their start-up values.
+inline void fuzz_delete_document() {
+  if (!res) return;
+  dicom_close_open_file();
+  delete_document_globals();
+  base_res_t::reset_store();
+  reset_volume_statics();
+}
+
+// The document made once per process (again after a fresh_document).
 inline void fuzz_document_globals() {
-  static const bool made = [] {
-    fuzz_start_program();
-    fuzz_make_document();
-    return true;
-  }();
-  (void)made;
+  fuzz_start_program();
+  if (!res) fuzz_make_document();
+}
+
+// The document made once per process emptied again after an input, as a
+// failed File Open leaves it: every pending value dropped, the frames, frame
+// list, objects, rows, planes, comments, landmarks and curves emptied, no step
+// to undo. A third of the cost of making the catalogue again. A read that
+// failed has emptied it already (emptied false): only the reader's state is
+// left to reset. Values the input set stay until the next input sets them, as
+// they do when the user opens one file after another.
+inline void fuzz_close_document(bool emptied = false) {
+  if (!emptied) abandon_load();
+  dicom_close_open_file();
+  reset_volume_statics();
 }
 
 class fresh_document {
 public:
   fresh_document() {
     fuzz_start_program();
+    fuzz_delete_document();
     fuzz_make_document();
   }
-  ~fresh_document() {
-    dicom_close_open_file();
-    delete_document_globals();
-    base_res_t::reset_store();
-    reset_volume_statics();
-  }
+  ~fresh_document() { fuzz_delete_document(); }
   fresh_document(const fresh_document &) = delete;
   fresh_document &operator=(const fresh_document &) = delete;
 };

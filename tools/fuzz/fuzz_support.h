@@ -1,18 +1,22 @@
 // What the fuzz targets share: a file held in memory for readers that want a
-// FILE* or a path, a folder in memory for readers that find files by name, the
-// committed fixtures, and silenced wx logging (a refusal's message box would be
-// a log call per input).
+// FILE* or a path, a folder in memory for readers that find files by name (and
+// an input unpacked into several files there), the committed fixtures, and
+// silenced wx logging (a refusal's message box would be a log call per input).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <wx/log.h>
 
 // Writes all n bytes to fd at its offset; false when a write fails.
@@ -65,8 +69,13 @@ private:
   std::string path_;
 };
 
+// Logging off, and a log that drops what is still given to it: a reader's
+// warning goes to the log target whether logging is on or not.
 inline void fuzz_quiet_logs() {
-  static const bool quiet = (wxLog::EnableLogging(false), true);
+  struct drop_log : wxLog {
+    void DoLogRecord(wxLogLevel, const wxString &, const wxLogRecordInfo &) override {}
+  };
+  static const bool quiet = (wxLog::EnableLogging(false), delete wxLog::SetActiveTarget(new drop_log), true);
   (void)quiet;
 }
 
@@ -107,3 +116,47 @@ inline std::string fuzz_link(const memory_file &in, const std::string &name) {
   if (symlink(in.path().c_str(), link.c_str()) != 0) return std::string();
   return link.string();
 }
+
+// An input as several files of one folder in memory, for readers that find a
+// series' files by their names: each file a byte choosing its name from the
+// target's list (which may name subfolders), a 16-bit little-endian length and
+// that many bytes (fewer where the input ends). A name chosen again keeps the
+// last file. The previous input's files are removed first, so each input
+// starts alone.
+class fuzz_file_set {
+public:
+  fuzz_file_set(const std::string &folder, std::vector<std::string> names) : folder_(folder), names_(std::move(names)) {
+    for (const std::string &n : names_)
+      std::filesystem::create_directories(std::filesystem::path(path_of(n)).parent_path());
+  }
+  const std::string &folder() const { return folder_; }
+  std::string path_of(const std::string &name) const { return folder_ + "/" + name; }
+
+  // The paths written, in the order the input gives them.
+  const std::vector<std::string> &unpack(const uint8_t *data, size_t size) {
+    for (const std::string &path : written_)
+      unlink(path.c_str());
+    written_.clear();
+    for (size_t at = 0; at + 3 <= size;) {
+      const std::string path = path_of(names_[data[at] % names_.size()]);
+      const size_t n = std::min<size_t>(size_t(data[at + 1]) | size_t(data[at + 2]) << 8, size - at - 3);
+      fuzz_write_file(path, data + at + 3, n);
+      written_.push_back(path);
+      at += 3 + n;
+    }
+    // The file system stamps a folder to the clock's tick, so a folder changed
+    // twice within one tick could look unchanged to a listing kept from the
+    // previous input: every input gives its folders a time of their own.
+    ++stamp_;
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(stamp_ / 1000000000), long(stamp_ % 1000000000)}};
+    for (const std::string &n : names_)
+      utimensat(AT_FDCWD, std::filesystem::path(path_of(n)).parent_path().c_str(), times, 0);
+    return written_;
+  }
+
+private:
+  std::string folder_;
+  std::vector<std::string> names_;
+  std::vector<std::string> written_;
+  uint64_t stamp_ = 0;
+};

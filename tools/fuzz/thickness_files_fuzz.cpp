@@ -27,9 +27,6 @@
 
 namespace {
 
-std::string folder;
-std::vector<std::string> written; // the previous input's files
-
 // Every name either set gives its files.
 std::vector<std::string> all_suffixes() {
   std::vector<std::string> s;
@@ -41,12 +38,17 @@ std::vector<std::string> all_suffixes() {
   return s;
 }
 
-const std::vector<std::string> &suffixes() {
-  static const std::vector<std::string> s = all_suffixes();
-  return s;
-}
+std::string name_of(const std::string &suffix) { return "knee" + suffix + ".bin"; }
 
-std::string path_of(const std::string &suffix) { return folder + "/knee" + suffix + ".bin"; }
+fuzz_file_set &files() {
+  static fuzz_file_set set = [] {
+    std::vector<std::string> names;
+    for (const std::string &suffix : all_suffixes())
+      names.push_back(name_of(suffix));
+    return fuzz_file_set(fuzz_link_folder(), names);
+  }();
+  return set;
+}
 
 } // namespace
 
@@ -54,15 +56,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   static wxInitializer wx;
   fuzz_quiet_logs();
   res = new resource_t;
-  folder = fuzz_link_folder();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 4) return 0;
-  for (const std::string &path : written)
-    std::remove(path.c_str());
-  written.clear();
   const bool dat = data[0] & 1;
   res->RES_THICKNESS_SMOOTH->write_no_changeprocs(long(data[0] >> 1 & 3));
   res->RES_THICKNESS_SMOOTH_FILL->write_no_changeprocs(data[0] & 8 ? 50L : 100L);
@@ -70,13 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const long kind = data[1] % 11;
   const size_t vertices = data[2];
   const size_t cap_every = data[3];
-  for (size_t at = 4; at + 3 <= size;) {
-    const std::string &suffix = suffixes()[data[at] % suffixes().size()];
-    const size_t n = std::min<size_t>(size_t(data[at + 1]) | size_t(data[at + 2]) << 8, size - at - 3);
-    written.push_back(path_of(suffix));
-    fuzz_write_file(written.back(), data + at + 3, n);
-    at += 3 + n;
-  }
+  files().unpack(data + 4, size - 4);
 
   std::vector<point_t> points(vertices);
   std::vector<triangle_t> triangles;
@@ -90,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (size_t i = 0; cap_every && i < vertices; ++i)
     if (i % cap_every == cap_every - 1) s->surf.points[i].state = state_cap;
 
-  s->load_thickness(wxFileName(path_of(dat ? "_thick_dat" : "_thickness")));
+  s->load_thickness(wxFileName(files().path_of(name_of(dat ? "_thick_dat" : "_thickness"))));
   s->colour_thickness(kind, nullptr, nullptr, nullptr);
   return 0;
 }

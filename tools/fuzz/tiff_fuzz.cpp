@@ -1,7 +1,9 @@
 // libFuzzer target: TIFF volumes through the image reader (libtiff behind our
 // page stepping, size, sample and window checks and pixel copies). The input is
 // one TIFF file held in memory, read as a load reads it: the header read, the
-// classification of a directory scan, then every frame the header announced,
+// classification of a directory scan, then the frames the header announced
+// (the first fuzz_frames in order, then the last: every page is found by
+// stepping through those before it, so later ones only repeat the same steps),
 // through the reader protocol with only the image reader offered the file.
 #include "tools/fuzz/volume_load_fuzz.h"
 #include "volume/reader_common.h"
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::vector<unsigned short> px16((size_t)width * height);
       std::vector<unsigned char> px8((size_t)width * height);
       float pose[6];
-      for (long k = 0; k < frames; ++k)
+      for (long k = 0; k < frames; k = k + 1 == fuzz_frames && frames > fuzz_frames ? frames - 1 : k + 1)
         dicom_utility::read_with(image_only, file, k, k, px16.data(), px8.data(), pose);
     }
   }

@@ -73,7 +73,10 @@ undo_t stored(const uint8_t *data, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
-  fresh_document document;
+  fuzz_document_globals();
+  struct close_at_end {
+    ~close_at_end() { fuzz_close_document(); }
+  } close;
   make_document();
   base_res_t::enable_undo();
   const bool redo = data[0] & 1;

@@ -1,7 +1,7 @@
 // What the volume file targets share: files in memory for readers that find a
 // second file beside the first by its name or tell compression by the
-// extension, and one load driven through the reader protocol as the series
-// loader drives it.
+// extension, one load driven through the reader protocol as the series
+// loader drives it, and File Open of image files as the program makes it.
 #pragma once
 
 #include "core/dynabuf.h"
@@ -9,6 +9,8 @@
 #include "resources/res_catalogue.h"
 #include "tools/fuzz/fuzz_document.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_reset.h"
+#include "volume/load_checks.h"
 #include "volume/volume_startup.h"
 
 #include <wx/filename.h>
@@ -99,4 +101,27 @@ inline void volume_fuzz_load(const volume_readers &readers, const std::string &p
     }
   }
   volume_fuzz_reset();
+}
+
+// File Open of a folder, a numbered run or a single file as the program
+// makes it up to where the document takes the load: the defaults a load
+// starts from, the series loader (the folder scan and choice of a series, the
+// header read, every frame in order, decoded on the load's worker threads),
+// the frame-order check (its question answered by the installed port) and
+// the stack check. Then everything the load left is dropped, as a failed load
+// drops it: the pending values, the frames and the frame list, the readers'
+// state. Nothing else of the document is touched, so it is made only once.
+inline void fuzz_open_files(const std::string &path) {
+  set_default_resources();
+  base_res_t::set_postpone_writes(true);
+  if (dicom_utility::load_dicom_files(wxFileName(wxString::FromUTF8(path)))) {
+    dicom_utility::check_dicom_frames();
+    check_for_image_stack(true);
+  }
+  base_res_t::cancel_all_pending_changes();
+  base_res_t::set_postpone_writes(false);
+  bufp->clear(0, 0);
+  res->RES_DICOM_FRAME_LIST->value->clear();
+  dicom_close_open_file();
+  reset_volume_statics();
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Writes the smallest volume files that once made the readers misbehave, each
 made from a committed fixture by changing only the fields at fault, or, for
-TIFF, written tag by tag.
+TIFF, written tag by tag; PNM and BMP images are converted from a fixture by
+ImageMagick (convert) first.
 Run: /usr/bin/python3 make_fuzz_volume.py"""
 import gzip
 import os
 import struct
+import subprocess
 import zlib
 
 from tiff_layout import tiff_bytes
@@ -81,7 +83,67 @@ def tiff():
     write('tiff', 'colour_page_of_another_size.tif', tiff_rgb([small, (8000, 8000, bytes(3))]))
 
 
+def pnm():
+    # The toolkit's PNM handler divides every sample by the header's maximum
+    # value, read as 16 bits, and sizes its raster from the header alone.
+    def convert(form, *options):
+        return subprocess.run(['convert', os.path.join(DATA, 'image', 'shot1.jpg'), *options, form + ':-'],
+                              check=True, capture_output=True).stdout
+
+    def header_end(data, fields):
+        # The offset just past the whitespace that ends the header's last field.
+        at = 2
+        for _ in range(fields):
+            while data[at:at + 1].isspace():
+                at += 1
+            while not data[at:at + 1].isspace():
+                at += 1
+        return at + 1
+
+    pgm, ppm, text = convert('pgm'), convert('ppm'), convert('pgm', '-compress', 'none')
+    write('image_stack', 'shot1.pgm', pgm)
+    write('image_stack', 'shot1.ppm', ppm)
+    write('image_stack', 'shot1_text.pgm', text)
+    write('image_stack', 'maxval_zero.pgm', b'P5\n8 6\n0\n' + pgm[header_end(pgm, 3):])
+    write('image_stack', 'maxval_zero_text.pgm', b'P2\n8 6\n0\n' + text[header_end(text, 3):])
+    # 65536 read as 16 bits is 0.
+    write('image_stack', 'maxval_65536.ppm', b'P6\n8 6\n65536\n' + ppm[header_end(ppm, 3):])
+    # 60000 x 60000 colour pixels declared, 144 bytes given.
+    write('image_stack', 'raster_larger_than_file.ppm', b'P6\n60000 60000\n254\n' + ppm[header_end(ppm, 3):])
+
+
+def bmp():
+    # The toolkit's BMP handler writes run-length codes and palette indices
+    # wherever they point, and sizes its raster from the header alone.
+    rle = subprocess.run(['convert', os.path.join(DATA, 'image', 'rgb.png'), '-type', 'Palette', '-depth', '8',
+                          '-compress', 'RLE', 'bmp3:-'], check=True, capture_output=True).stdout
+    plain = subprocess.run(['convert', os.path.join(DATA, 'image', 'rgb.png'), '-type', 'Palette', '-depth', '8',
+                            '-compress', 'none', 'bmp3:-'], check=True, capture_output=True).stdout
+    write('image_stack', 'rgb_rle8.bmp', rle)
+    write('image_stack', 'rgb_palette.bmp', plain)
+    offset = struct.unpack_from('<I', rle, 10)[0]
+    # A literal run of 255 pixels on the raster's last line of 4: the handler
+    # does not stop it at the line's end (once 753 bytes past its raster).
+    write('image_stack', 'rle8_run_past_the_raster.bmp', rle[:offset] + b'\x00\xff' + bytes(256) + b'\x00\x01')
+    # A delta moving down past the first row (lines are stored bottom up).
+    write('image_stack', 'rle8_delta_before_the_raster.bmp', rle[:offset] + b'\x00\x02\x00\x09\x05\x00\x00\x01')
+    # Two colours in the palette, a pixel naming colour 200.
+    two = bytearray(plain[:54]) + plain[54:62]
+    struct.pack_into('<II', two, 46, 2, 2)
+    struct.pack_into('<I', two, 10, len(two))
+    pixels = bytearray(4 * 6)
+    pixels[5] = 200
+    write('image_stack', 'index_past_the_palette.bmp', bytes(two + pixels))
+    # 30000 x 30000 colour pixels declared over 72 bytes.
+    big = bytearray(rle[:54])
+    struct.pack_into('<iiHHI', big, 18, 30000, 30000, 1, 24, 0)
+    struct.pack_into('<I', big, 10, 54)
+    write('image_stack', 'raster_larger_than_file.bmp', bytes(big) + bytes(72))
+
+
 nifti()
 nrrd()
 qct()
 tiff()
+pnm()
+bmp()
