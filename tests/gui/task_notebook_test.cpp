@@ -2,6 +2,7 @@
 // display, leaving them offers every display again, leaving Pressure drops a pending
 // correction; and the programmatic Rewind and Play presses.
 
+#include "analysis/image_correlation.h"
 #include "shell_fixture.h"
 #include "ui/pending_correction.h"
 
@@ -78,8 +79,9 @@ TEST_F(task_notebook, direct_switches_leave_only_the_new_task_display) {
 TEST_F(task_notebook, leaving_pressure_frees_a_pending_correction) {
   start_with(true);
   free_correlation = note_freed;
-  int token = 0;
-  auto *pending = reinterpret_cast<image_correlation *>(&token);
+  // A whole object: the Pressure page reads the pending correction when it is written.
+  image_correlation held(false, false);
+  image_correlation *pending = &held;
   command(ID_TASK_PRESSURE);
   command(ID_TASK_PRESSURE); // staying on the page keeps it
   res->RES_CORRELATION->write(pending);

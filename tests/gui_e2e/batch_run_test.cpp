@@ -56,7 +56,12 @@ protected:
     for (const std::string &a : args)
       command += " '" + a + "'";
     if (!mounts.empty()) command = "unshare -rm sh -c '" + mounts + " && exec \"$@\"' sh " + command;
-    return shell(command + " 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+    const int status = shell(command + " 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+    // A sanitized build's report ends the program with status 1, the status a failed
+    // run is expected to end with: the report fails the test whatever the status.
+    const std::string err = slurp(dir / "stderr.txt");
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    return status;
   }
   std::string write_script(const std::string &name, const std::string &text) const {
     std::ofstream(dir / name) << text;

@@ -51,7 +51,8 @@ std::vector<unsigned char> buffer_bytes(GLenum target, GLuint name) {
 
 template <class T> std::vector<T> as(const std::vector<unsigned char> &bytes, size_t from, size_t count) {
   std::vector<T> v(count);
-  std::memcpy(v.data(), bytes.data() + from, count * sizeof(T));
+  // An empty buffer's data() may be null, which memcpy may not be given even for no bytes.
+  if (count) std::memcpy(v.data(), bytes.data() + from, count * sizeof(T));
   return v;
 }
 
