@@ -317,7 +317,7 @@ TEST_F(batch_run, a_script_renaming_an_object_to_five_megabytes_ends_the_run) {
 // fatal-error notice on standard error; no box waits for a click.
 TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
   const std::string script = write_script("run.txt", "results_dir " + dir.string() +
-                                                         "\nrepeat 1000000\nfunc ZOOM_3D 2\nfunc ZOOM_3D 0.5\nend\n");
+                                                         "\nrepeat 1000000\nfunc ZOOM_3D up\nfunc ZOOM_3D down\nend\n");
   const fs::path pid = dir / "pid", rc = dir / "rc";
   shell("(" + program + " dir=" + dir.string() + " " + script + " >/dev/null 2>" + (dir / "stderr.txt").string() +
         " & echo $! >" + pid.string() + "; wait $!; echo $? >" + rc.string() + ") >/dev/null 2>&1 &");
@@ -332,7 +332,7 @@ TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
   ASSERT_TRUE(
       wait_for([&] { return shell("xdotool search --onlyvisible --pid " + process + " >/dev/null") == 0; }, 600));
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  ASSERT_FALSE(fs::exists(rc)) << "the script ended before the signal";
+  ASSERT_FALSE(fs::exists(rc)) << "the script ended before the signal" << slurp(dir / "dq_debug.txt");
   shell("kill -SEGV " + process);
   const bool ended = wait_for([&] { return fs::exists(rc); }, 600);
   if (!ended) shell("kill -KILL " + process);
