@@ -146,8 +146,20 @@ public:
   static bool segment_volume(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
                              const slice_limit *limit, long &n);
   // The growing alone, on a cleared state volume; false when cancelled.
+  // Without bridging or tracing (jump_thresh 0) it fills runs of voxels
+  // along the rows; otherwise it works in waves.
   static bool grow3(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
                     const slice_limit *limit);
+  // The waves, whatever the jump threshold.
+  static bool grow3_waves(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
+                          const slice_limit *limit);
+  // The runs, for jump_thresh 0 only: the same bytes as the waves.
+  static bool grow3_runs(unsigned char *state, unsigned char **frame_table, vertex3s seed, bool connected,
+                         const slice_limit *limit);
+  // Threads for the work of one run that is shared out by slices with the
+  // same bytes as on one: 0 one per core (tests set 1 or 8).
+  static unsigned threads;
+  static unsigned thread_count();
   // The 3D box of the grown voxels widened by two and clipped; drops every
   // mark and clears barriers.
   static void get_extents3(unsigned char *state);

@@ -5,6 +5,7 @@
 
 #include "analysis/grassfire.h"
 
+#include "analysis/band_workers.h"
 #include "analysis/object_surfaces.h"
 #include "core/dynabuf.h"
 #include "core/landmark.h"
@@ -54,6 +55,13 @@ bool grassfire::slice_limit::beyond(long x, long y, long f) const {
 
 bool grassfire::grow3(unsigned char *state, unsigned char **table, vertex3s seed, bool connected,
                       const slice_limit *limit) {
+  // Only bridging and tracing make the region depend on the order of the front.
+  if (jump_thresh <= 0) return grow3_runs(state, table, seed, connected, limit);
+  return grow3_waves(state, table, seed, connected, limit);
+}
+
+bool grassfire::grow3_waves(unsigned char *state, unsigned char **table, vertex3s seed, bool connected,
+                            const slice_limit *limit) {
   const bool ridges = res->RES_SEGMENT_RIDGES->read(nullptr), valleys = res->RES_SEGMENT_VALLEYS->read(nullptr);
   const bool diagonals = ridges || valleys;
   const std::size_t plane = (std::size_t)w * h, size = plane * frames;
@@ -144,24 +152,49 @@ bool grassfire::grow3(unsigned char *state, unsigned char **table, vertex3s seed
 }
 
 void grassfire::get_extents3(unsigned char *state) {
-  xmin = w, ymin = h, fmin = frames;
-  xmax = ymax = fmax = -1;
-  for (long f = 0; f < frames; ++f)
+  // Each slice finds its own box; the boxes are joined in slice order.
+  struct box {
+    long x0, x1, y0, y1;
+  };
+  const std::size_t plane = (std::size_t)w * h;
+  std::vector<box> boxes((std::size_t)std::max(frames, 0L), box{w, -1, h, -1});
+  band_workers::kept(thread_count()).run(frames, [&](long f) {
+    box b{w, -1, h, -1};
     for (long y = 0; y < h; ++y) {
-      unsigned char *row = state + (f * (std::size_t)h + y) * w;
-      for (long x = 0; x < w; ++x) {
-        unsigned char &c = row[x];
-        if (c == 0) continue;
-        c &= 7;
-        if (c == 4) {
-          c = 0;
-          continue;
+      unsigned char *row = state + (std::size_t)f * plane + (std::size_t)y * w;
+      long x = 0;
+      for (;;) {
+        // Untouched stretches are skipped eight bytes at a time.
+        for (uint64_t word; x + 8 <= w; x += 8) {
+          std::memcpy(&word, row + x, 8);
+          if (word != 0) break;
         }
-        xmin = std::min(xmin, x), xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y), ymax = std::max(ymax, y);
-        fmin = std::min(fmin, f), fmax = std::max(fmax, f);
+        if (x >= w) break;
+        const long end = std::min(x + 8, w);
+        for (; x < end; ++x) {
+          unsigned char &c = row[x];
+          if (c == 0) continue;
+          c &= 7;
+          if (c == 4) {
+            c = 0;
+            continue;
+          }
+          b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
+          b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);
+        }
       }
     }
+    boxes[(std::size_t)f] = b;
+  });
+  xmin = w, ymin = h, fmin = frames;
+  xmax = ymax = fmax = -1;
+  for (long f = 0; f < frames; ++f) {
+    const box &b = boxes[(std::size_t)f];
+    if (b.x1 < 0) continue;
+    xmin = std::min(xmin, b.x0), xmax = std::max(xmax, b.x1);
+    ymin = std::min(ymin, b.y0), ymax = std::max(ymax, b.y1);
+    fmin = std::min(fmin, f), fmax = std::max(fmax, f);
+  }
   xmin = std::max(xmin - 2, 0L), xmax = std::min(xmax + 2, w - 1);
   ymin = std::max(ymin - 2, 0L), ymax = std::min(ymax + 2, h - 1);
   fmin = std::max(fmin - 2, 0L), fmax = std::min(fmax + 2, frames - 1);
@@ -180,7 +213,12 @@ void grassfire::remove_ridge_labels3(unsigned char *state) {
 
 bool grassfire::segment_volume(unsigned char *state, unsigned char **table, vertex3s seed, bool connected,
                                const slice_limit *limit, long &n) {
-  if (pulse("Initialising object state")) std::memset(state, 0, (std::size_t)w * h * frames);
+  if (pulse("Initialising object state")) {
+    const std::size_t plane = (std::size_t)w * h;
+    band_workers::kept(thread_count()).run(frames, [&](long f) {
+      std::memset(state + (std::size_t)f * plane, 0, plane);
+    });
+  }
   if (pulse("Connected component analysis")) grow3(state, table, seed, connected, limit);
   if (pulse("Find extent of object")) get_extents3(state);
   if (pulse("Topological analysis")) fill_in_holes3(state, table);

@@ -2,15 +2,17 @@
 // thresholded (values above L, no edge rule) to about 30 %, seed in the
 // largest six-connected component. Beside skimage's flood of the same mask
 // (connectivity 1) and flood plus scipy's binary_fill_holes, timed in their
-// own process on the same data, as ours is timed in this one: the voxel
-// counts, both times and our time over theirs; for "Body" also scipy's count
-// with the slices beyond the first and last closed, which ours should match. Then the default settings
-// (ridges and valleys traced, jump 25, "Body" at strength 50) in voxels per
-// second on a 40-slice slab, and the peak memory.
+// own process on the same data, as ours is timed in this one, turn about,
+// pairs of runs (KEL_BENCH_PAIRS, default 7): the voxel counts, both medians
+// and the peer's time over ours, on every core and on one; for "Body" also
+// scipy's count with the slices beyond the first and last closed, which ours
+// should match. Then the default settings (ridges and valleys traced, jump
+// 25, "Body" at strength 50) in voxels per second on a 40-slice slab, and the
+// peak memory. Every figure carries the load averages when it was taken.
 
 #include "bench_common.h"
 #include "bench_document.h"
-#include "run_python.h"
+#include "python_peer.h"
 
 #include "analysis/grassfire.h"
 #include "volume/colour_tables.h"
@@ -18,6 +20,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,8 +31,10 @@ namespace {
 
 constexpr int W = 512, H = 512, F = 300;
 
+// Makes the data, reports it on its first line, then times a flood (or a
+// flood and the filling, "body") for every line it reads.
 const char *const peer = R"(
-import os, time
+import os, sys, time
 import numpy as np
 from scipy import ndimage
 from skimage.segmentation import flood
@@ -46,18 +51,22 @@ sizes[0] = 0
 cand = np.flatnonzero(labels.ravel() == int(np.argmax(sizes)))
 del labels
 f, y, x = np.unravel_index(cand[len(cand) // 2], mask.shape)
+seed = (int(f), int(y), int(x))
 image.tofile(out + "/volume.raw")
-t = time.perf_counter()
-region = flood(mask, (int(f), int(y), int(x)), connectivity=1)
-t_flood = time.perf_counter() - t
-t = time.perf_counter()
-region = flood(mask, (int(f), int(y), int(x)), connectivity=1)
+region = flood(mask, seed, connectivity=1)
 body = ndimage.binary_fill_holes(region)
-t_body = time.perf_counter() - t
 # Ours lets the outside in through the box's sides only: a pocket open
 # solely through the first or last slice counts as a hole there.
 ends = ndimage.binary_fill_holes(np.pad(region, ((1, 1), (0, 0), (0, 0)), constant_values=True))[1:-1]
-print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), t_flood, int(body.sum()), t_body, int(ends.sum()))
+print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), int(body.sum()), int(ends.sum()), flush=True)
+del region, body, ends
+for line in sys.stdin:
+    t = time.perf_counter()
+    region = flood(mask, seed, connectivity=1)
+    if line.strip() == "body":
+        region = ndimage.binary_fill_holes(region)
+    print(time.perf_counter() - t, flush=True)
+    del region
 )";
 
 void settings(bool connected, bool tracing, long type, long strength) {
@@ -99,16 +108,16 @@ int main() {
   bench_document doc(1);
   colourmap = new globcmap_t;
   bench_dir dir("bench_segment3");
+  python_peer python(peer, dir.path);
   std::string line;
-  if (!run_python(std::string(peer) + "\n", dir.path, &line)) {
+  if (!python.read_line(&line)) {
     std::printf("the peer (python3 with numpy, scipy, skimage) failed\n");
     return 1;
   }
   std::istringstream in(line);
   long L = 0, mask_count = 0, flood_count = 0, body_count = 0, ends_closed = 0;
   int sx = 0, sy = 0, sf = 0;
-  double t_flood = 0, t_body = 0;
-  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> t_flood >> body_count >> t_body >> ends_closed;
+  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> body_count >> ends_closed;
   std::ifstream raw(dir / "volume.raw", std::ios::binary);
   std::vector<unsigned char> image((std::istreambuf_iterator<char>(raw)), {});
   if (image.size() != (size_t)W * H * F) {
@@ -123,26 +132,42 @@ int main() {
   colourmap->edge_threshold = 0;
   const vertex3s seed{(int16_t)sx, (int16_t)sy, (int16_t)sf};
   std::printf("%d x %d x %d, values above %ld: %.1f %% pass\n", W, H, F, L, 100.0 * mask_count / image.size());
+  const char *pairs_env = std::getenv("KEL_BENCH_PAIRS");
+  const int pairs = std::max(5, pairs_env ? std::atoi(pairs_env) : 7);
 
   struct peer_case {
-    const char *ours, *theirs;
+    const char *ours, *theirs, *command;
     long type, count;
-    double seconds;
     long closed; // scipy's count with the ends closed, or -1
   };
   const peer_case cases[] = {
-      {"growing (jump 0, connected, \"All\")", "skimage flood", 0, flood_count, t_flood, -1},
-      {"\"Body\" at strength 0", "flood + binary_fill_holes", 2, body_count, t_body, ends_closed}};
-  for (const peer_case &c : cases) {
-    long count = 0;
-    settings(true, false, c.type, 0);
-    const double t = run(image, F, seed, 0, &count);
-    std::printf("%s: ours %ld voxels %.3f s, %s %ld voxels %.3f s, ours / theirs %.2f%s\n", c.ours, count, t, c.theirs,
-                c.count, c.seconds, t / c.seconds, count == c.count ? "" : "  COUNTS DIFFER");
-    if (c.closed >= 0)
-      std::printf("  with the slices beyond the first and last closed: ours %ld, theirs %ld%s\n", count, c.closed,
-                  count == c.closed ? "" : "  COUNTS DIFFER");
-  }
+      {"growing (jump 0, connected, \"All\")", "skimage flood", "flood", 0, flood_count, -1},
+      {"\"Body\" at strength 0", "flood + binary_fill_holes", "body", 2, body_count, ends_closed}};
+  for (const peer_case &c : cases)
+    for (const unsigned threads : {0u, 1u}) {
+      grassfire::threads = threads;
+      settings(true, false, c.type, 0);
+      paired_times times;
+      long count = 0;
+      const std::string load_before = load_average();
+      for (int k = 0; k < pairs; ++k) {
+        times.ours.push_back(run(image, F, seed, 0, &count));
+        std::string answer;
+        if (!python.ask(c.command, &answer)) {
+          std::printf("the peer stopped\n");
+          return 1;
+        }
+        times.theirs.push_back(std::atof(answer.c_str()));
+      }
+      std::printf("%s, %s: ours %ld voxels, %s %ld voxels%s\n  %s  [%s; after: %s]\n", c.ours,
+                  threads == 1 ? "one thread" : "every core", count, c.theirs, c.count,
+                  count == c.count ? "" : "  COUNTS DIFFER", times.summary().c_str(), load_before.c_str(),
+                  load_average().c_str());
+      if (c.closed >= 0 && threads == 0)
+        std::printf("  with the slices beyond the first and last closed: ours %ld, theirs %ld%s\n", count, c.closed,
+                    count == c.closed ? "" : "  COUNTS DIFFER");
+    }
+  grassfire::threads = 0;
 
   constexpr long slab = 40;
   settings(true, true, 2, 50);
@@ -158,6 +183,7 @@ int main() {
   std::printf("defaults (ridges and valleys, jump 25, \"Body\" at 50) on %d x %d x %ld: %ld voxels in %.3f s, "
               "%.3g voxels per second\n",
               W, H, slab, slab_count, t_defaults, (double)W * H * slab / t_defaults);
+  std::printf("  [%s]\n", load_average().c_str());
 
   rusage use{};
   getrusage(RUSAGE_SELF, &use);

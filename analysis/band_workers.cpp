@@ -1,0 +1,99 @@
+#include "analysis/band_workers.h"
+
+#include <memory>
+#include <system_error>
+
+namespace {
+constexpr uint64_t low = 0xffffffffull;
+}
+
+band_workers::band_workers(unsigned threads) {
+  try {
+    for (unsigned t = 1; t < threads; ++t)
+      helpers.emplace_back([this] { help(); });
+  } catch (const std::system_error &) {
+  }
+}
+
+band_workers::~band_workers() {
+  {
+    std::lock_guard<std::mutex> lock(m);
+    stop = true;
+  }
+  wake.notify_all();
+  for (std::thread &t : helpers)
+    t.join();
+}
+
+band_workers &band_workers::kept(unsigned threads) {
+  static std::unique_ptr<band_workers> workers;
+  static unsigned made_for = 0;
+  if (!workers || made_for != threads) {
+    workers.reset();
+    workers = std::make_unique<band_workers>(threads);
+    made_for = threads;
+  }
+  return *workers;
+}
+
+void band_workers::take(uint64_t r, long count, const std::function<void(long)> *work) {
+  for (;;) {
+    uint64_t v = next.load();
+    do {
+      if ((v >> 32) != (r & low) || (long)(v & low) >= count) return;
+    } while (!next.compare_exchange_weak(v, v + 1));
+    try {
+      (*work)((long)(v & low));
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m);
+      if (!error) error = std::current_exception();
+    }
+    if (done.fetch_add(1) + 1 == count) {
+      std::lock_guard<std::mutex> lock(m);
+      finished.notify_all();
+    }
+  }
+}
+
+void band_workers::help() {
+  uint64_t seen = 0;
+  for (;;) {
+    uint64_t r;
+    long count;
+    const std::function<void(long)> *work;
+    {
+      std::unique_lock<std::mutex> lock(m);
+      wake.wait(lock, [&] { return stop || round != seen; });
+      if (stop) return;
+      seen = r = round;
+      count = items;
+      work = job;
+    }
+    // A round already over has no job and no item left.
+    if (work) take(r, count, work);
+  }
+}
+
+void band_workers::run(long count, const std::function<void(long)> &work) {
+  if (helpers.empty() || count <= 1) {
+    for (long i = 0; i < count; ++i)
+      work(i);
+    return;
+  }
+  uint64_t r;
+  {
+    std::lock_guard<std::mutex> lock(m);
+    job = &work;
+    items = count;
+    r = ++round;
+    error = nullptr;
+    done = 0;
+    next = (r & low) << 32;
+  }
+  wake.notify_all();
+  take(r, count, &work);
+  std::unique_lock<std::mutex> lock(m);
+  finished.wait(lock, [&] { return done.load() == count; });
+  job = nullptr;
+  if (error) std::rethrow_exception(error);
+}
