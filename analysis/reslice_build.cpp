@@ -5,11 +5,11 @@
 
 #include "analysis/reslice_internals.h"
 
+#include "analysis/band_workers.h"
 #include "analysis/image_correlation.h"
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
-#include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "resources/volume_lines.h"
@@ -54,28 +54,47 @@ struct modes {
   double hum, add16, window_width;
 };
 
+} // namespace
+
 // What one sample keeps while a slice is built: the nearest frame in front
 // (or, in nearest mode, at any side) and behind, their distances and values.
 // Kept together, as each frame's samples touch all four.
-struct cell {
-  float dist, value, back_dist, back_value;
+struct reslice_internals::build_arrays {
+  struct cell {
+    float dist, value, back_dist, back_value;
+  };
+  std::unique_ptr<cell[]> cells;
+  std::unique_ptr<float[]> acc, counts;
+  size_t cells_size = 0, acc_size = 0, counts_size = 0;
+
+  // The array of at least n entries, kept from an earlier build when it is
+  // large enough; null when there is no memory for it.
+  template <class T> static T *at_least(std::unique_ptr<T[]> &a, size_t &size, size_t n) {
+    if (size < n) {
+      a.reset(new (std::nothrow) T[n]);
+      size = a ? n : 0;
+    }
+    return a.get();
+  }
 };
+
+namespace {
+
+using cell = reslice_internals::build_arrays::cell;
 
 // The working arrays of a build, one entry per sample (Ws x Hs): the slice's
 // cells and, for a thick plane, the compounded values; for a grey mean, the
 // sum of the slices' samples with data and their count.
 struct grids {
   long ws = 0, hs = 0;
-  std::unique_ptr<cell[]> cells;
-  std::unique_ptr<float[]> acc, counts;
+  cell *cells = nullptr;
+  float *acc = nullptr, *counts = nullptr;
   // The value converted into the image.
   double result(size_t i) const {
     if (counts) return counts[i] > 0 ? (double)acc[i] / (double)counts[i] : 0.0;
     return acc ? acc[i] : cells[i].value;
   }
 };
-
-std::unique_ptr<float[]> floats(size_t n) { return std::unique_ptr<float[]>(new (std::nothrow) float[n]); }
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
@@ -87,7 +106,7 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
                oz = f.origin.z + (double)r * f.row_step.z;
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
-  cell *row = g.cells.get() + r * g.ws;
+  cell *row = g.cells + r * g.ws;
   for (long c = c0; c <= c1; ++c) {
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
@@ -223,7 +242,7 @@ void compound(const modes &m, float &a, float v, int slice) {
 // index order, the blend of the two sides, the compounding.
 void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_rows *spans, const grids &g, long lo,
                 long hi, bool first, int counter) {
-  cell *cells = g.cells.get();
+  cell *cells = g.cells;
   const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
   // A thin plane's values are its result: they start at 0 once, as a thick
   // plane's slices do every time.
@@ -234,8 +253,8 @@ void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_r
     c.back_dist = far_back;
     if (fresh) c.value = c.back_value = 0;
   }
-  if (first && m.thick) std::fill(g.acc.get() + a, g.acc.get() + b, 0.0f);
-  if (first && g.counts) std::fill(g.counts.get() + a, g.counts.get() + b, 0.0f);
+  if (first && m.thick) std::fill(g.acc + a, g.acc + b, 0.0f);
+  if (first && g.counts) std::fill(g.counts + a, g.counts + b, 0.0f);
   for (const frame_cut &cut : cuts)
     scan_frame(m, cut, lo, hi, spans, g);
   if (m.linear) {
@@ -259,11 +278,11 @@ void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_r
   if (g.counts) {
     // An average is that of the slab's samples: slices without data there
     // add nothing.
-    float *acc = g.acc.get(), *counts = g.counts.get();
+    float *acc = g.acc, *counts = g.counts;
     for (size_t i = a; i < b; ++i)
       if (cells[i].value > 0) acc[i] += cells[i].value, counts[i] += 1;
   } else if (m.thick) {
-    float *acc = g.acc.get();
+    float *acc = g.acc;
     for (size_t i = a; i < b; ++i)
       compound(m, acc[i], cells[i].value, counter);
   }
@@ -301,11 +320,61 @@ unsigned thread_count() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Shares rows 0 to rows - 1 out in bands.
-template <class Work> void in_bands(long rows, Work work) {
+// Row bounds of `count` bands, each a run of whole rows with about the same
+// work: every row costs its cells' resetting, blending and converting, and
+// each frame's polygon its area spread evenly over the rows it spans.
+std::vector<long> balanced_bands(const std::vector<frame_cut> &cuts, long rows, long columns, long count) {
+  std::vector<double> cost((size_t)rows + 1, 0.0);
+  for (const frame_cut &cut : cuts) {
+    double area = 0, top = cut.points[0].y, bottom = top;
+    for (int i = 0; i < cut.count; ++i) {
+      const vertex2d &a = cut.points[i], &b = cut.points[(i + 1) % cut.count];
+      area += a.x * b.y - b.x * a.y;
+      top = std::min(top, a.y), bottom = std::max(bottom, a.y);
+    }
+    const long r0 = std::max(0L, (long)std::ceil(top)), r1 = std::min(rows - 1, (long)std::floor(bottom));
+    if (r1 < r0) continue;
+    const double per_row = std::fabs(area) / 2 / (double)(r1 - r0 + 1);
+    cost[(size_t)r0] += per_row;
+    cost[(size_t)r1 + 1] -= per_row;
+  }
+  double total = 0, spread = 0;
+  for (long r = 0; r < rows; ++r) {
+    spread += cost[(size_t)r];
+    cost[(size_t)r] = total;
+    total += std::max(spread, 0.0) + 0.5 * (double)columns;
+  }
+  cost[(size_t)rows] = total;
+  // cost now holds the work before each row.
+  std::vector<long> bounds{0};
+  long r = 0;
+  for (long k = 1; k < count; ++k) {
+    const double goal = total * (double)k / (double)count;
+    while (r < rows && cost[(size_t)r] < goal)
+      ++r;
+    bounds.push_back(std::max(r, bounds.back()));
+  }
+  bounds.push_back(rows);
+  return bounds;
+}
+
+// Shares rows 0 to rows - 1 out over the kept threads, in bands of equal
+// work taken in turn; each band is a block of whole rows that no other
+// thread writes.
+template <class Work> void in_bands(const std::vector<frame_cut> &cuts, const grids &g, Work work) {
   const unsigned t = thread_count();
-  const long bands = std::min<long>(rows, t == 1 ? 1 : (long)t * 4);
-  run_parallel(bands, t, [&](long k) { work(k * rows / bands, (k + 1) * rows / bands); });
+  if (t == 1 || g.hs < 2) {
+    work(0L, g.hs);
+    return;
+  }
+  // Several bands a thread, so that a thread the system holds up leaves its
+  // later bands to the others.
+  const std::vector<long> bounds = balanced_bands(cuts, g.hs, g.ws, std::min<long>(g.hs, (long)t * 4));
+  // The threads are kept from build to build: a plane that is dragged is
+  // built many times a second.
+  band_workers::kept(t).run((long)bounds.size() - 1, [&](long k) {
+    if (bounds[(size_t)k] < bounds[(size_t)k + 1]) work(bounds[(size_t)k], bounds[(size_t)k + 1]);
+  });
 }
 
 std::unique_ptr<span_rows> crop_spans(const surface_interp *s, reslice_info *plane, int step, double offset) {
@@ -356,11 +425,13 @@ bool reslice_internals::build_once() {
     return false;
   }
   std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[(size_t)(w * hgt)]);
+  if (!arrays) arrays = std::make_shared<build_arrays>();
+  build_arrays &kept = *arrays;
   grids g;
   g.ws = (w - 1) / step + 1;
   g.hs = (hgt - 1) / step + 1;
   const size_t cells = (size_t)(g.ws * g.hs);
-  g.cells.reset(new (std::nothrow) cell[cells]);
+  g.cells = build_arrays::at_least(kept.cells, kept.cells_size, cells);
   if (!out || !g.cells) return false;
 
   // Slices.
@@ -375,13 +446,13 @@ bool reslice_internals::build_once() {
   }
   m.thick = k_half > 0;
   if (m.thick) {
-    g.acc = floats(cells);
+    g.acc = build_arrays::at_least(kept.acc, kept.acc_size, cells);
     if (!g.acc) return false;
     const bool ave = info->compound == RESLICE_AVERAGE;
     const int c = info->compound == RESLICE_MINIMUM ? 1 : 0;
     m.compounding = doppler ? (ave ? 5 : 3 + c) : (ave && !labels ? 2 : c);
     if (m.compounding == 2) {
-      g.counts = floats(cells);
+      g.counts = build_arrays::at_least(kept.counts, kept.counts_size, cells);
       if (!g.counts) return false;
     }
   }
@@ -555,7 +626,7 @@ bool reslice_internals::build_once() {
       cuts.push_back(cut);
     }
     const bool last = c == slices - 1;
-    in_bands(g.hs, [&](long lo, long hi) {
+    in_bands(cuts, g, [&](long lo, long hi) {
       slice_rows(m, cuts, spans.get(), g, lo, hi, c == 0, (int)c);
       if (last) convert_rows(m, g, lo, hi, step, w, out.get());
     });
@@ -566,9 +637,9 @@ bool reslice_internals::build_once() {
   }
   if (dialog) ui().progress_end();
   // A cancelled thick build shows the slices compounded so far.
-  if (done == 0 && g.acc) std::fill(g.acc.get(), g.acc.get() + cells, 0.0f);
-  if (done == 0 && g.counts) std::fill(g.counts.get(), g.counts.get() + cells, 0.0f);
-  if (done < slices) in_bands(g.hs, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
+  if (done == 0 && g.acc) std::fill(g.acc, g.acc + cells, 0.0f);
+  if (done == 0 && g.counts) std::fill(g.counts, g.counts + cells, 0.0f);
+  if (done < slices) in_bands({}, g, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
   // Rows between sample rows copy the nearest sample row.
   for (long y = 0; y < hgt; ++y) {
     const long t = y % step;

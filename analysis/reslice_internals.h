@@ -95,7 +95,12 @@ public:
   // Tests make the allocation of the frame records fail with it.
   static bool fail_frame_records;
 
+  // The working arrays of a build, kept for the next one, so that a plane
+  // that moves allocates nothing per build.
+  struct build_arrays;
+
 private:
+  std::shared_ptr<build_arrays> arrays;
   bool build_once();
   void raise_reslice();
   void read_calibration(base_functor *proc);

@@ -158,22 +158,80 @@ TEST_F(reslice_lifecycle, a_change_during_a_build_is_followed_by_one_fresh_build
 
 TEST_F(reslice_lifecycle, every_thread_count_gives_the_same_image) {
   patterned_stack(24);
-  // An oblique, thick, linear plane with a ragged size.
-  plane(0).set_reslice_width(131);
-  plane(0).set_reslice_height(97);
-  plane(0).set_reslice_slice_half_thickness(0.15);
-  plane(0).set_reslice_compound(RESLICE_AVERAGE);
-  plane(0).set_reslice_plane_position({0.3, 0.5, 0.8}, {3.2, 3.0, 1.1}, {0, 1, 0}, false);
-  std::vector<std::vector<unsigned char>> images;
-  for (unsigned t : {1u, 2u, 3u, 8u, 0u}) {
-    reslice_internals::threads = t;
-    reslice_internals engine(0);
-    images.push_back(image_of(engine));
-    ASSERT_EQ(images.back().size(), size_t(131 * 97));
+  struct mode {
+    const char *name;
+    bool linear;
+    double half;
+    reslice_compounding_t compound;
+    int width, height;
+    vertex3d normal;
+  };
+  // Oblique planes with ragged sizes, few rows (fewer than bands) among them.
+  const mode modes[] = {
+      {"thin linear", true, 0, RESLICE_MAXIMUM, 131, 97, {0.3, 0.5, 0.8}},
+      {"thin nearest", false, 0, RESLICE_MAXIMUM, 77, 120, {-0.4, 0.2, 0.9}},
+      {"thick average", true, 0.15, RESLICE_AVERAGE, 131, 97, {0.3, 0.5, 0.8}},
+      {"thick maximum", true, 0.2, RESLICE_MAXIMUM, 64, 65, {0.1, -0.6, 0.7}},
+      {"thick minimum, nearest", false, 0.1, RESLICE_MINIMUM, 90, 40, {0.5, 0.5, 0.5}},
+      {"three rows", true, 0, RESLICE_MAXIMUM, 100, 3, {0.2, 0.1, 0.95}},
+  };
+  for (const mode &m : modes) {
+    SCOPED_TRACE(m.name);
+    plane(0).set_reslice_width(m.width);
+    plane(0).set_reslice_height(m.height);
+    plane(0).set_reslice_linear(m.linear);
+    plane(0).set_reslice_slice_half_thickness(m.half);
+    plane(0).set_reslice_compound(m.compound);
+    plane(0).set_reslice_plane_position(m.normal, {3.2, 3.0, 1.1}, {0, 1, 0}, false);
+    std::vector<std::vector<unsigned char>> images;
+    for (unsigned t : {1u, 2u, 3u, 5u, 8u, 0u}) {
+      reslice_internals::threads = t;
+      reslice_internals engine(0);
+      images.push_back(image_of(engine));
+      ASSERT_EQ(images.back().size(), size_t(m.width * m.height));
+    }
+    EXPECT_GT(std::count_if(images[0].begin(), images[0].end(), [](unsigned char p) { return p > 0; }),
+              m.width * m.height / 8);
+    for (size_t k = 1; k < images.size(); ++k)
+      EXPECT_EQ(images[k], images[0]) << k;
   }
-  EXPECT_GT(std::count_if(images[0].begin(), images[0].end(), [](unsigned char p) { return p > 0; }), 1000);
-  for (size_t k = 1; k < images.size(); ++k)
-    EXPECT_EQ(images[k], images[0]) << k;
+  reslice_internals::threads = 0;
+}
+
+// One builder moved through planes of other sizes and modes keeps its working
+// arrays between builds: each image is the one a new builder makes.
+TEST_F(reslice_lifecycle, a_builder_that_builds_again_gives_what_a_new_one_gives) {
+  patterned_stack(24);
+  reslice_internals::threads = 4;
+  reslice_internals kept(0);
+  struct step {
+    int width, height;
+    double half;
+    reslice_compounding_t compound;
+  };
+  const step steps[] = {{120, 90, 0.2, RESLICE_AVERAGE},
+                        {60, 50, 0, RESLICE_MAXIMUM},
+                        {120, 90, 0, RESLICE_MAXIMUM},
+                        {140, 100, 0.1, RESLICE_MAXIMUM},
+                        {60, 50, 0.2, RESLICE_AVERAGE}};
+  for (const step &s : steps) {
+    SCOPED_TRACE(s.width);
+    // The same plane for the kept builder (plane 0) and a new one (plane 1).
+    for (int k : {1, 0}) {
+      plane(k).set_reslice_width(s.width);
+      plane(k).set_reslice_height(s.height);
+      plane(k).set_reslice_linear(true);
+      plane(k).set_reslice_slice_half_thickness(s.half);
+      plane(k).set_reslice_compound(s.compound);
+      plane(k).set_reslice_plane_position({0.2, 0.4, 0.85}, {3.0, 3.1, 1.2}, {0, 1, 0}, false);
+    }
+    const std::vector<unsigned char> again = image_of(kept);
+    reslice_internals fresh(1);
+    ASSERT_EQ(again.size(), size_t(s.width * s.height));
+    EXPECT_GT(std::count_if(again.begin(), again.end(), [](unsigned char p) { return p > 0; }), 100);
+    EXPECT_EQ(again, image_of(fresh));
+  }
+  reslice_internals::threads = 0;
 }
 
 TEST_F(reslice_lifecycle, builders_go_in_any_order) {

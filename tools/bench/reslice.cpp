@@ -3,11 +3,18 @@
 // apart; then 20 oblique 512 x 512 planes through the middle, each built
 // through the plane's setter as a user's move builds it: thin linear, thin
 // nearest and thick maximum (half thickness 0.5 cm). VTK's vtkImageReslice
-// does the same int16 volume and planes in the same run (same modes, its slab
-// maximum over as many slices), on its default threads and on one; both sides
-// time their builds in-process and the medians are compared.
+// does the same int16 volume and planes in a process of its own (same modes,
+// its slab maximum over as many slices), on its default threads and on one.
+// Each plane is built turn about: ours on every core, VTK on its threads,
+// ours on one thread, VTK on one; both sides time their builds in-process.
+// Printed per mode: the medians, the median and range of the per-plane
+// ratios (VTK's time over ours) and each side's gain from one thread to all,
+// with the load averages. KEL_RESLICE_THREADS=n sets our "every core" to n
+// threads; KEL_RESLICE_SCALING=1,2,4,8 times our thin linear build at those
+// thread counts alone.
 
 #include "bench_common.h"
+#include "python_peer.h"
 #include "run_python.h"
 
 #include "analysis/reslice_internals.h"
@@ -52,36 +59,33 @@ struct plane_pose {
   vertex3d normal, up;
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? -1 : v[v.size() / 2];
-}
-
-// FNV-1a over every image built, printed so that a faster build can be shown
-// to give the same bytes.
-uint64_t image_hash = 1469598103934665603ull;
-
-// Our median build time over the planes.
-double ours(const std::vector<plane_pose> &poses, const vertex3d &centre, bool linear, double half) {
-  reslice_info &p = res->RES_RESLICE->value[0];
-  p.set_reslice_linear(linear);
-  p.set_reslice_slice_half_thickness(half);
-  std::vector<double> times;
-  for (const plane_pose &q : poses) {
-    const auto t0 = bench_clock::now();
-    p.set_reslice_plane_position(q.normal, centre, q.up, false);
-    times.push_back(seconds_since(t0));
-    const unsigned char *im = p.engine->reslice();
-    if (!im) return -1;
-    for (long i = 0; i < p.engine->built_width * p.engine->built_height; ++i)
-      image_hash = (image_hash ^ im[i]) * 1099511628211ull;
+// FNV-1a over every image built on all threads, printed so that a faster
+// build can be shown to give the same bytes; the one-thread builds must give
+// the same hash.
+struct image_hash {
+  uint64_t value = 1469598103934665603ull;
+  void add(const reslice_internals &e) {
+    for (long i = 0; i < e.built_width * e.built_height; ++i)
+      value = (value ^ e.image[i]) * 1099511628211ull;
   }
-  return median(times);
+};
+
+// Our build of one plane on `threads` threads; negative when it failed.
+double ours(const plane_pose &q, const vertex3d &centre, unsigned threads, image_hash *hash) {
+  reslice_info &p = res->RES_RESLICE->value[0];
+  reslice_internals::threads = threads;
+  const auto t0 = bench_clock::now();
+  p.set_reslice_plane_position(q.normal, centre, q.up, false);
+  const double s = seconds_since(t0);
+  if (!p.engine->reslice()) return -1;
+  hash->add(*p.engine);
+  return s;
 }
 
-// VTK's medians: linear, nearest and slab maximum, on its default threads and on one.
-bool vtk_medians(const bench_dir &dir, const std::vector<plane_pose> &poses, const vertex3d &centre, int slices,
-                 double spacing, double out[6]) {
+// The VTK side: waits for "mode slab one plane" lines and answers each with
+// the seconds that plane's build took.
+std::string vtk_peer(const bench_dir &dir, const std::vector<plane_pose> &poses, const vertex3d &centre, int slices,
+                     double spacing) {
   std::ofstream axes(dir / "axes.txt");
   axes.precision(17);
   for (const plane_pose &q : poses) {
@@ -97,7 +101,8 @@ bool vtk_medians(const bench_dir &dir, const std::vector<plane_pose> &poses, con
   axes.close();
   std::ostringstream py;
   py << vtk_volume_py << R"(
-import numpy as np, time
+import sys, time
+import numpy as np
 from vtkmodules.vtkImagingCore import vtkImageReslice
 from vtkmodules.vtkCommonMath import vtkMatrix4x4
 d = ')"
@@ -108,7 +113,7 @@ img = volume_image(v, ()"
      << pixel_cm << ", " << pixel_cm << ", " << gap_cm << R"(), ()" << pixel_cm / 2 << ", " << pixel_cm / 2
      << R"(, 0.0))
 rows = [list(map(float, l.split())) for l in open(d + '/axes.txt')]
-def run(mode, slab, one):
+def make(mode, slab, one):
     r = vtkImageReslice()
     r.SetInputData(img)
     if one:
@@ -126,26 +131,23 @@ def run(mode, slab, one):
         r.SetSlabNumberOfSlices()"
      << slices << R"()
         r.SetSlabModeToMax()
-    times = []
-    for a in rows:
-        m = vtkMatrix4x4()
-        m.DeepCopy([a[0], a[3], a[6], a[9], a[1], a[4], a[7], a[10], a[2], a[5], a[8], a[11], 0, 0, 0, 1])
-        r.SetResliceAxes(m)
-        t0 = time.perf_counter()
-        r.Update()
-        times.append(time.perf_counter() - t0)
-    return sorted(times)[len(times) // 2]
-out = []
-for one in (False, True):
-    out += [run('linear', False, one), run('nearest', False, one), run('linear', True, one)]
-print(' '.join('%.9f' % t for t in out))
+    return r
+made = {}
+print('ready', flush=True)
+for line in sys.stdin:
+    mode, slab, one, k = line.split()
+    key = (mode, slab == '1', one == '1')
+    if key not in made: made[key] = make(*key)
+    r = made[key]
+    a = rows[int(k)]
+    m = vtkMatrix4x4()
+    m.DeepCopy([a[0], a[3], a[6], a[9], a[1], a[4], a[7], a[10], a[2], a[5], a[8], a[11], 0, 0, 0, 1])
+    r.SetResliceAxes(m)
+    t0 = time.perf_counter()
+    r.Update()
+    print('%.9f' % (time.perf_counter() - t0), flush=True)
 )";
-  std::string printed;
-  if (!run_python(py.str(), dir.path, &printed)) return false;
-  std::istringstream in(printed);
-  for (int k = 0; k < 6; ++k)
-    if (!(in >> out[k])) return false;
-  return true;
+  return py.str();
 }
 
 } // namespace
@@ -157,7 +159,7 @@ int main() {
   colourmap = new globcmap_t;
   install_volume_code();
   install_reslice_engine();
-  // KEL_RESLICE_THREADS=n runs our builds on n threads (default: every core).
+  // KEL_RESLICE_THREADS=n runs our "every core" builds on n threads.
   if (const char *t = std::getenv("KEL_RESLICE_THREADS")) reslice_internals::threads = (unsigned)std::atoi(t);
   dicom_utility::dicom.loaded = true;
   dicom_utility::dicom.padding = 0;
@@ -210,37 +212,100 @@ int main() {
     poses.push_back({vertex3d(tilt(rng), tilt(rng), 1).norm(), vertex3d(tilt(rng), 1, tilt(rng))});
 
   const long k_half = (long)(half_thick / pixel_cm) + 1;
-  const double ours_linear = ours(poses, centre, true, 0), ours_nearest = ours(poses, centre, false, 0),
-               ours_thick = ours(poses, centre, true, half_thick);
-
+  const unsigned all_threads = reslice_internals::threads ? reslice_internals::threads : cores;
   bench_dir dir("kel_bench_reslice");
   std::vector<short> signed_volume(all.size());
   for (size_t i = 0; i < all.size(); ++i)
     signed_volume[i] = (short)((int)all[i] - 1024);
   std::ofstream(dir / "volume.raw", std::ios::binary)
       .write((const char *)signed_volume.data(), (std::streamsize)(signed_volume.size() * 2));
-  double vtk[6];
   // KEL_RESLICE_NO_VTK=1 leaves VTK out (quicker runs while tuning ours).
   const char *no_vtk = std::getenv("KEL_RESLICE_NO_VTK");
-  if ((no_vtk && *no_vtk == '1') ||
-      !vtk_medians(dir, poses, centre, (int)(2 * k_half + 1), half_thick / (double)k_half, vtk))
-    std::fill(vtk, vtk + 6, -1.0);
+  const bool with_vtk = !(no_vtk && *no_vtk == '1');
+  python_peer vtk(with_vtk ? vtk_peer(dir, poses, centre, (int)(2 * k_half + 1), half_thick / (double)k_half) : "",
+                  dir.path);
+  std::string answer;
+  const bool vtk_ready = with_vtk && vtk.read_line(&answer) && answer == "ready";
+  if (with_vtk && !vtk_ready) std::printf("VTK could not run\n");
+  auto vtk_time = [&](const char *mode, bool slab, bool one, int k) {
+    std::string line;
+    if (!vtk_ready) return -1.0;
+    if (!vtk.ask(std::string(mode) + (slab ? " 1 " : " 0 ") + (one ? "1 " : "0 ") + std::to_string(k), &line))
+      return -1.0;
+    return std::atof(line.c_str());
+  };
 
-  std::printf("median of %d planes (%ld slices for the thick maximum):\n", planes, 2 * k_half + 1);
-  const char *names[3] = {"thin linear", "thin nearest", "thick maximum (h 0.5 cm)"};
-  const double ours_t[3] = {ours_linear, ours_nearest, ours_thick};
-  for (int m = 0; m < 3; ++m) {
-    std::printf("%-26s kelmorant %7.2f ms  %7.1f planes/s\n", names[m], ours_t[m] * 1e3, 1 / ours_t[m]);
-    const std::string a = std::string(names[m]) + ", VTK default threads";
-    const std::string b = std::string(names[m]) + ", VTK one thread";
-    print_row(a.c_str(), ours_t[m], "VTK", vtk[m]);
-    print_row(b.c_str(), ours_t[m], "VTK", vtk[3 + m]);
+  std::printf("%d planes, each built turn about: ours on %u threads, VTK on its default threads, ours on one, VTK "
+              "on one (%ld slices for the thick maximum)\n",
+              planes, all_threads, 2 * k_half + 1);
+  struct mode_case {
+    const char *name, *vtk_mode;
+    bool linear;
+    double half;
+  };
+  const mode_case modes[] = {{"thin linear", "linear", true, 0},
+                             {"thin nearest", "nearest", false, 0},
+                             {"thick maximum (h 0.5 cm)", "linear", true, half_thick}};
+  image_hash all_hash, one_hash;
+  double linear_median = -1;
+  bool failed = false;
+  for (const mode_case &m : modes) {
+    p.set_reslice_linear(m.linear);
+    p.set_reslice_slice_half_thickness(m.half);
+    paired_times many, one;
+    const std::string load_before = load_average();
+    for (int k = 0; k < planes; ++k) {
+      many.ours.push_back(ours(poses[(size_t)k], centre, all_threads, &all_hash));
+      many.theirs.push_back(vtk_time(m.vtk_mode, m.half > 0, false, k));
+      one.ours.push_back(ours(poses[(size_t)k], centre, 1, &one_hash));
+      one.theirs.push_back(vtk_time(m.vtk_mode, m.half > 0, true, k));
+    }
+    for (const std::vector<double> *v : {&many.ours, &one.ours})
+      failed = failed || *std::min_element(v->begin(), v->end()) < 0;
+    const double ours_many = paired_times::median(many.ours), ours_one = paired_times::median(one.ours);
+    const double vtk_many = paired_times::median(many.theirs), vtk_one = paired_times::median(one.theirs);
+    if (m.linear && m.half == 0) linear_median = ours_many;
+    std::printf("%s [%s; after: %s]\n", m.name, load_before.c_str(), load_average().c_str());
+    if (vtk_ready) {
+      std::printf("  ours %u threads against VTK default threads: %s\n", all_threads, many.summary("ms", 1e3).c_str());
+      std::printf("  ours one thread against VTK one thread:     %s\n", one.summary("ms", 1e3).c_str());
+      std::printf("  from one thread to all: ours %.2f x, VTK %.2f x\n", ours_one / ours_many, vtk_one / vtk_many);
+    } else {
+      std::printf("  ours %u threads %.3f ms, one thread %.3f ms: %.2f x\n", all_threads, ours_many * 1e3,
+                  ours_one * 1e3, ours_one / ours_many);
+    }
   }
-  std::printf("hash of our images: %016llx\n", (unsigned long long)image_hash);
-  std::printf("goal: thin linear at least 440 planes/s: %s (%.0f)\n", 1 / ours_linear >= 440 ? "met" : "not met",
-              1 / ours_linear);
+  std::printf("hash of our images: %016llx on %u threads, %016llx on one%s\n", (unsigned long long)all_hash.value,
+              all_threads, (unsigned long long)one_hash.value, all_hash.value == one_hash.value ? "" : "  DIFFER");
+
+  // Our thin linear build alone at each thread count asked for.
+  if (const char *list = std::getenv("KEL_RESLICE_SCALING")) {
+    p.set_reslice_linear(true);
+    p.set_reslice_slice_half_thickness(0);
+    std::vector<unsigned> counts;
+    for (std::istringstream in(list); in.good();) {
+      unsigned n = 0;
+      char comma;
+      if (in >> n) counts.push_back(n);
+      in >> comma;
+    }
+    std::vector<std::vector<double>> times(counts.size());
+    image_hash scratch;
+    // Rounds over the thread counts, so that a change of load hits them alike.
+    for (int k = 0; k < planes; ++k)
+      for (size_t c = 0; c < counts.size(); ++c)
+        times[c].push_back(ours(poses[(size_t)k], centre, counts[c], &scratch));
+    std::printf("thin linear by threads [%s]:", load_average().c_str());
+    for (size_t c = 0; c < counts.size(); ++c)
+      std::printf("  %u: %.3f ms (%.2f x)", counts[c], paired_times::median(times[c]) * 1e3,
+                  paired_times::median(times[0]) / paired_times::median(times[c]));
+    std::printf("\n");
+  }
+  std::printf("goal: thin linear at least 440 planes/s: %s (%.0f)\n", 1 / linear_median >= 440 ? "met" : "not met",
+              1 / linear_median);
+  reslice_internals::threads = 0;
 
   delete engine;
   delete_document_globals();
-  return ours_linear > 0 ? 0 : 1;
+  return failed || all_hash.value != one_hash.value ? 1 : 0;
 }
