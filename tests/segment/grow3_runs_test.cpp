@@ -200,4 +200,58 @@ TEST_F(grow3_runs_test, growing_uses_the_runs_only_without_a_jump) {
   }
 }
 
+// The box of what was grown, found slice by slice on several threads, is the
+// box a plain pass over the volume finds, and the bytes are the same.
+TEST_F(grow3_runs_test, the_box_of_the_grown_voxels_does_not_depend_on_the_threads) {
+  struct box_case {
+    const char *name;
+    int w, h, f;
+    int percent; // of voxels holding something
+  };
+  const box_case cases[] = {{"empty", 30, 20, 9, 0},   {"one voxel", 30, 20, 9, -1}, {"sparse", 37, 21, 11, 1},
+                            {"dense", 40, 33, 12, 40}, {"one slice", 50, 40, 1, 3},  {"narrow rows", 7, 30, 15, 2}};
+  for (const box_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    volume_image v(c.w, c.h, c.f);
+    set_run(v, 0);
+    std::mt19937 rng(23);
+    std::vector<unsigned char> start(v.px.size(), 0);
+    // Codes 1, 2 and 4 with or without marks, and marks alone.
+    const unsigned char kinds[] = {1, 2, 4, 2 | 64, 4 | 128, 8, 32 | 16, 1 | 8};
+    for (unsigned char &s : start)
+      if (c.percent > 0 && (int)(rng() % 100) < c.percent) s = kinds[rng() % 8];
+    if (c.percent < 0) start[v.index(c.w - 3, 4, c.f - 1)] = 2 | 32;
+    // The plain pass.
+    std::vector<unsigned char> plain = start;
+    long box[6] = {c.w, -1, c.h, -1, c.f, -1};
+    for (int f = 0; f < c.f; ++f)
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          unsigned char &b = plain[v.index(x, y, f)];
+          if (b == 0) continue;
+          b &= 7;
+          if (b == 4) {
+            b = 0;
+            continue;
+          }
+          box[0] = std::min<long>(box[0], x), box[1] = std::max<long>(box[1], x);
+          box[2] = std::min<long>(box[2], y), box[3] = std::max<long>(box[3], y);
+          box[4] = std::min<long>(box[4], f), box[5] = std::max<long>(box[5], f);
+        }
+    const long want[6] = {std::max(box[0] - 2, 0L), std::min(box[1] + 2, (long)c.w - 1),
+                          std::max(box[2] - 2, 0L), std::min(box[3] + 2, (long)c.h - 1),
+                          std::max(box[4] - 2, 0L), std::min(box[5] + 2, (long)c.f - 1)};
+    for (const unsigned threads : {1u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      grassfire::threads = threads;
+      std::vector<unsigned char> state = start;
+      grassfire::get_extents3(state.data());
+      const long got[6] = {grassfire::xmin, grassfire::xmax, grassfire::ymin,
+                           grassfire::ymax, grassfire::fmin, grassfire::fmax};
+      EXPECT_EQ(std::vector<long>(got, got + 6), std::vector<long>(want, want + 6));
+      EXPECT_EQ(state, plain);
+    }
+  }
+}
+
 } // namespace
