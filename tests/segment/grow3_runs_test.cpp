@@ -5,6 +5,7 @@
 
 #include "analysis/grassfire.h"
 #include "segment3_support.h"
+#include "support/scripted_port.h"
 #include "support/store_fixture.h"
 #include "volume/colour_tables.h"
 
@@ -252,6 +253,48 @@ TEST_F(grow3_runs_test, the_box_of_the_grown_voxels_does_not_depend_on_the_threa
       EXPECT_EQ(state, plain);
     }
   }
+}
+
+// A long run along the rows reports its progress and stops when the user
+// cancels, as the waves do at the end of a wave.
+TEST_F(grow3_runs_test, a_cancel_stops_the_runs) {
+  volume_image v = white_noise(64, 64, 40, 31);
+  set_frame_and_threshold(v.w, v.h, 90, 0);
+  apply({});
+  set_run(v, 0);
+  std::vector<unsigned char *> t = v.table();
+  vertex3s seed{0, 0, 0};
+  while (!grassfire::thresholded(t[seed.z], seed.x, seed.y))
+    ++seed.x;
+  const auto saved_clock = grassfire::clock_us;
+  static int64_t now = 0;
+  grassfire::clock_us = [] { return now += 200000; }; // every check is due
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    scripted_port port;
+    port.keep_going = !cancel;
+    grassfire::progress = &port;
+    grassfire::cancelled = false;
+    std::vector<unsigned char> state(v.px.size());
+    EXPECT_EQ(grassfire::grow3_runs(state.data(), t.data(), seed, true, nullptr), !cancel);
+    grassfire::progress = nullptr;
+    ASSERT_FALSE(port.progress_messages.empty());
+    EXPECT_TRUE(port.progress_messages[0].StartsWith("Connected component analysis: ")) << port.progress_messages[0];
+    long grown = 0;
+    for (unsigned char b : state)
+      grown += b == 2;
+    std::vector<unsigned char> waves(v.px.size());
+    grassfire::cancelled = false;
+    ASSERT_TRUE(grassfire::grow3_waves(waves.data(), t.data(), seed, true, nullptr));
+    long all = 0;
+    for (unsigned char b : waves)
+      all += b == 2;
+    if (cancel)
+      EXPECT_LT(grown, all);
+    else
+      EXPECT_EQ(state, waves);
+  }
+  grassfire::clock_us = saved_clock;
 }
 
 } // namespace
