@@ -6,11 +6,9 @@
 
 #include "resources/res_catalogue.h"
 
-#include <wx/log.h>
-
 #include <cmath>
 #include <cstdint>
-#include <new>
+#include <cstring>
 
 namespace {
 
@@ -22,14 +20,21 @@ constexpr int fwd_y[4] = {-1, 0, 1, 0};
 constexpr int out_x[4] = {-1, 0, 1, 0};
 constexpr int out_y[4] = {0, -1, 0, 1};
 
+// Whether any of the eight bytes is 0.
+inline bool some_zero(uint64_t v) { return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0; }
+
 struct tracer {
   unsigned char *buf;
   long width, height;
   bool eight;
   // null: vertices on the edges' midpoints
   const unsigned char *image;
-  // bit e: edge e of the pixel holds a vertex
-  std::vector<uint8_t> edges;
+  // Pixels that received a vertex on an edge other than the left one; they
+  // become 1 once every outline is traced. A pixel whose left edge receives
+  // one becomes 1 at once: no later outline can start there, while its code
+  // still counts as inside. Marking every pixel at once instead would hide
+  // the hole of a wall one pixel thick.
+  std::vector<std::size_t> touched;
 
   bool inside(long x, long y) const { return buf[(std::size_t)y * width + x] != 0; }
 
@@ -57,7 +62,11 @@ struct tracer {
     long x = sx, y = sy;
     int d = 0;
     for (;;) {
-      edges[(std::size_t)y * width + x] |= (uint8_t)(1u << d);
+      const std::size_t i = (std::size_t)y * width + x;
+      if (d == 0)
+        buf[i] = 1;
+      else
+        touched.push_back(i);
       c.vertices.push_back(place(x, y, d));
       const long bx = x + fwd_x[d], by = y + fwd_y[d];
       const long ax = bx + out_x[d], ay = by + out_y[d];
@@ -75,18 +84,31 @@ struct tracer {
 
   // Traces every outline once: a start is a pixel of code 2 or more with an
   // outside left neighbour whose left edge no earlier outline has passed.
-  // Marking whole pixels instead would hide the hole of a wall one pixel thick.
+  // Eight pixels at a time that are all outside, or all inside behind an
+  // inside pixel, hold no start and are passed over.
   void run(long objects, bool route_all, contour_set *sets, double simplify) {
     for (long x = 0; x < width; ++x)
       buf[x] = buf[(std::size_t)(height - 1) * width + x] = 0;
     for (long y = 0; y < height; ++y)
       buf[(std::size_t)y * width] = buf[(std::size_t)y * width + width - 1] = 0;
-    for (long y = 1; y < height - 1; ++y)
-      for (long x = 1; x < width - 1; ++x) {
-        const std::size_t i = (std::size_t)y * width + x;
-        if (buf[i] < 2 || buf[i - 1] != 0 || (edges[i] & 1)) continue;
-        const long code = buf[i];
+    for (long y = 1; y < height - 1; ++y) {
+      unsigned char *row = buf + (std::size_t)y * width;
+      for (long x = 1; x < width - 1;) {
+        if (x + 8 <= width - 1) {
+          uint64_t v;
+          std::memcpy(&v, row + x, 8);
+          if (v == 0 || (row[x - 1] != 0 && !some_zero(v))) {
+            x += 8;
+            continue;
+          }
+        }
+        const long code = row[x];
+        if (code < 2 || row[x - 1] != 0) {
+          ++x;
+          continue;
+        }
         contour c = trace(x, y);
+        ++x;
         if (simplify > 0) c.simplify(simplify);
         if (c.vertices.size() <= 2) continue;
         if (route_all && objects < 2)
@@ -94,8 +116,9 @@ struct tracer {
         else if (code - 2 < objects)
           sets[code - 2].contours.push_back(std::move(c));
       }
-    for (std::size_t i = 0; i < edges.size(); ++i)
-      if (edges[i]) buf[i] = 1;
+    }
+    for (std::size_t i : touched)
+      buf[i] = 1;
   }
 };
 
@@ -103,12 +126,6 @@ void trace_buffer(unsigned char *buf, long width, long height, bool eight, const
                   bool route_all, contour_set *sets, double simplify) {
   if (!buf || !sets || width < 3 || height < 3 || objects < 1) return;
   tracer t{buf, width, height, eight, image, {}};
-  try {
-    t.edges.assign((std::size_t)width * (std::size_t)height, 0);
-  } catch (const std::bad_alloc &) {
-    wxLogError("Unable to allocate state image for grassfire algorithm");
-    return;
-  }
   t.run(objects, route_all, sets, simplify);
 }
 

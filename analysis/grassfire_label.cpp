@@ -10,10 +10,41 @@
 #include "volume/dicom_utility.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
 namespace {
+
+// 2 in mask where the pixel equals v, 0 elsewhere; true when any did. In
+// chunks of a fixed length, which the compiler turns into vector compares.
+template <class T> bool mark_equal(const T *__restrict pixels, std::size_t n, T v, unsigned char *__restrict mask) {
+  constexpr std::size_t chunk = 64;
+  unsigned char any = 0;
+  std::size_t i = 0;
+  for (; i + chunk <= n; i += chunk)
+    for (std::size_t k = 0; k < chunk; ++k) {
+      const unsigned char m = pixels[i + k] == v ? 2 : 0;
+      mask[i + k] = m;
+      any |= m;
+    }
+  for (; i < n; ++i) {
+    const unsigned char m = pixels[i] == v ? 2 : 0;
+    mask[i] = m;
+    any |= m;
+  }
+  return any != 0;
+}
+
+// The same for a label of any value: no pixel of type T holds one outside its range.
+template <class T> bool mark_label(const T *pixels, std::size_t n, long label, unsigned char *mask) {
+  if (label < (long)std::numeric_limits<T>::min() || label > (long)std::numeric_limits<T>::max()) {
+    std::memset(mask, 0, n);
+    return false;
+  }
+  return mark_equal<T>(pixels, n, (T)label, mask);
+}
 
 // Fills mask with 2 where the frame's value equals the label; false when the
 // frame has no pixels to compare or none equals the label.
@@ -22,12 +53,9 @@ bool label_mask(long frame, long label, bool sixteen, std::vector<unsigned char>
   if (!image.ptr) return false;
   shared_image &s = *image.ptr;
   const std::size_t n = mask.size();
-  bool any = false;
   if (sixteen) {
     if (!s.pixels16) return false;
-    for (std::size_t i = 0; i < n; ++i)
-      any |= (mask[i] = (long)s.pixels16[i] == label ? 2 : 0) != 0;
-    return any;
+    return mark_label(s.pixels16, n, label, mask.data());
   }
   if (s.pixels16) {
     long size = (long)s.size, stamp = (long)s.window_stamp;
@@ -36,9 +64,7 @@ bool label_mask(long frame, long label, bool sixteen, std::vector<unsigned char>
     s.window_stamp = stamp;
   }
   if (!s.pixels || (std::size_t)s.size < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    any |= (mask[i] = (long)s.pixels[i] == label ? 2 : 0) != 0;
-  return any;
+  return mark_label(s.pixels, n, label, mask.data());
 }
 
 } // namespace

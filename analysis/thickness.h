@@ -47,6 +47,13 @@ struct thickness_settings {
 // The settings in the catalogue `res` now, with the padding of the loaded image data.
 thickness_settings read_thickness_settings();
 
+// The model's parameters by name, in samples and calibrated densities; which
+// of them are in the driver's vector depends on the context.
+struct layer_params {
+  double sigma = 1, a = 0, b = 0, c = 0, x0 = 0, x1 = 0, e = 0;
+  double o0 = 0, o1 = 0, rho_o = 8000, i0 = 0, i1 = 0, rho_i = 8000;
+};
+
 class thickness {
 public:
   bool sampled = false; // a profile has been sampled since the last reset
@@ -79,6 +86,9 @@ public:
   double density_a = 0, density_b = 0, mean_density = 0, density_c = 0;
   double density_outer_far = 0, density_inner_far = 0, density_inner_layer = 0, density_outer_layer = 0;
   double rms = 0;
+  // Where the last layer-model fit started: the values its edge search took
+  // from the profile, so that another fitter can be started from them.
+  layer_params fit_start;
 
   static constexpr double no_estimate = 1e10;
   static constexpr double held_fixed = 1e-4;
@@ -191,12 +201,6 @@ extern thread_local thickness_context fit_context;
 // Samples per centimetre of the current measurement's line; 0 until the first.
 extern thread_local double step_factor;
 
-// The model's parameters by name, in samples and calibrated densities; which
-// of them are in the driver's vector depends on the context.
-struct layer_params {
-  double sigma = 1, a = 0, b = 0, c = 0, x0 = 0, x1 = 0, e = 0;
-  double o0 = 0, o1 = 0, rho_o = 8000, i0 = 0, i1 = 0, rho_i = 8000;
-};
 // Packs the fitted ones into x in the driver's order; returns their number.
 // index (optional, 13 entries in layer_params order) receives each one's place
 // in x, -1 for a fixed one.

@@ -266,6 +266,7 @@ long thickness::fit_layers() {
   if (c.static_edge_outer && !c.static_metal_outer) p.o0 = o0 + 0.5, p.o1 = o1 + 0.5;
   if (c.static_edge_inner && !c.static_metal_inner) p.i0 = i0 + 0.5, p.i1 = i1 + 0.5;
   const layer_params outer_start = p, inner_start = p;
+  fit_start = p;
 
   // The passes.
   long status = f.pass();

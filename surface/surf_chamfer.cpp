@@ -13,6 +13,8 @@
 namespace {
 
 const char *no_second_map = "Surface_interp: Unable to malloc second copy of distance field dimensions.";
+// Maps of fewer pixels are transformed on the constructing thread.
+constexpr long ahead_pixels = 1 << 16;
 
 } // namespace
 
@@ -78,6 +80,8 @@ void surface_interp::prepare_next_map(image_slice_t &s) {
   next_map = surf_alloc<int16_t>(static_cast<size_t>(w) * h, no_second_map);
   const int16_t *in = s.map.get();
   int16_t *out = next_map.get();
+  // A small map is transformed sooner than a thread is started for it.
+  if (static_cast<long>(w) * h < ahead_pixels) return chamfer_transform(in, out, w, h);
   try {
     next_map_done = std::async(std::launch::async, [=] { chamfer_transform(in, out, w, h); });
   } catch (const std::system_error &) {

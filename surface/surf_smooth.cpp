@@ -9,6 +9,7 @@
 // beside them; every vertex gathers only its own sums, so the vertices are
 // shared out over the cores with the one-thread result.
 
+#include "surface/plane_workers.h"
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
 #include "surface/vertex_triangles.h"
@@ -40,19 +41,11 @@ struct pull {
   double across; // 1 / the length of the sum of the two normals; 0 for a zero sum
 };
 
-// Calls work(i) for every vertex, shared out over the cores.
-template <class Work> void each_vertex(int64_t np, Work work) {
-  const long pieces = static_cast<long>((np + chunk - 1) / chunk);
-  run_parallel(pieces, load_thread_count(), [&](long k) {
-    for (int64_t i = k * chunk; i < std::min<int64_t>(np, (k + 1) * chunk); ++i)
-      work(i);
-  });
-}
-
 class smoother {
 public:
   smoother(surf_t &s, const double *errors, bool keep_rims)
-      : s_(s), pos_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
+      : pool_(s.np > chunk ? load_thread_count() : 1), s_(s),
+        pos_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
         next_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
         normal_(surf_alloc<vertex3d>(static_cast<size_t>(s.np), no_room)),
         state_(surf_alloc<int32_t>(static_cast<size_t>(s.np), no_room)),
@@ -74,6 +67,15 @@ public:
       start_[a + 1] += start_[a];
     pulls_ = surf_alloc<pull>(static_cast<size_t>(start_[s.np]), no_room);
     each_vertex(s.np, [&](int64_t a) { pulls_of(around, a, &pulls_[start_[a]]); });
+  }
+
+  // Calls work(i) for every vertex, shared out over the cores in pieces.
+  template <class Work> void each_vertex(int64_t np, Work work) {
+    const long pieces = static_cast<long>((np + chunk - 1) / chunk);
+    pool_.run(pieces, [&](long k) {
+      for (int64_t i = k * chunk; i < std::min<int64_t>(np, (k + 1) * chunk); ++i)
+        work(i);
+    });
   }
 
   // One iteration over every vertex: each gathers from the places and weights
@@ -116,7 +118,7 @@ public:
 
   // The new places into the mesh and, with thickness errors, the errors
   // from the weights.
-  void write_back(double *errors) const {
+  void write_back(double *errors) {
     each_vertex(s_.np, [&](int64_t i) {
       s_.points[i].pos = pos_[i];
       if (errors) errors[i] = weight_[i] > 0.0 ? 1.0 / std::sqrt(weight_[i]) : missing_value;
@@ -194,6 +196,9 @@ private:
     return p;
   }
 
+  // Threads kept for every pass of one smoothing, so that none is started
+  // and joined for each.
+  plane_workers pool_;
   surf_t &s_;
   // Copies of the points' places, normals and kinds, packed for the passes;
   // the places in two arrays, the iteration's start and its result.

@@ -126,4 +126,56 @@ TEST_F(label_segment, sixteen_bit_labels_are_named_in_data_units) {
   EXPECT_DOUBLE_EQ(object(4).sets[0].contours[0].area(), -15.5);
 }
 
+TEST_F(label_segment, only_pixels_of_exactly_the_label_count) {
+  // 13 x 12 pixels: the comparison runs in blocks with a remainder at the end.
+  constexpr int w = 13, h = 12;
+  struct label_case {
+    const char *name;
+    bool sixteen;
+    long label;
+    bool found;
+  };
+  const label_case cases[] = {{"8-bit label", false, 5, true},
+                              {"8-bit label beyond the byte range", false, 256 + 5, false},
+                              {"negative label", false, -251, false},
+                              {"16-bit label", true, 1030, true},
+                              {"16-bit label beyond the range", true, 65536 + 1030, false},
+                              {"16-bit label of the low byte", true, 1030 % 256, false}};
+  for (const label_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bufp->images.clear();
+    object(1).sets.clear();
+    auto *px = new unsigned char[w * h]();
+    auto *px16 = c.sixteen ? new unsigned short[w * h]() : nullptr;
+    // A 3 x 3 square in the first block and a 2 x 2 one across the remainder's start.
+    auto paint = [&](int x0, int y0, int n) {
+      for (int y = y0; y < y0 + n; ++y)
+        for (int x = x0; x < x0 + n; ++x) {
+          px[y * w + x] = 5;
+          if (c.sixteen) px16[y * w + x] = 1030;
+        }
+    };
+    paint(2, 2, 3);
+    paint(9, 9, 2);
+    bufp->images.push_back(cip_t(c.sixteen ? nullptr : px, px16, w * h));
+    if (c.sixteen) delete[] px;
+    dicom_utility::dicom.eight_bit = !c.sixteen;
+    res->RES_BUF_DICOM->write_no_changeprocs(c.sixteen);
+    res->RES_BUF_WIDTH->write_no_changeprocs(w);
+    res->RES_BUF_HEIGHT->write_no_changeprocs(h);
+    res->RES_BUF_FRAMES->write_no_changeprocs(1);
+    base_res_t::make_pending_writes_happen();
+    EXPECT_EQ(grassfire::segment_label(c.label, 1, 0, 0, false), c.found);
+    base_res_t::make_pending_writes_happen();
+    if (!c.found) {
+      EXPECT_TRUE(object(1).sets.empty());
+      continue;
+    }
+    ASSERT_EQ(frames_of(1), std::vector<int>{0});
+    ASSERT_EQ(object(1).sets[0].contours.size(), 2u);
+    EXPECT_DOUBLE_EQ(object(1).sets[0].contours[0].area(), -8.5);
+    EXPECT_DOUBLE_EQ(object(1).sets[0].contours[1].area(), -3.5);
+  }
+}
+
 } // namespace

@@ -130,16 +130,27 @@ const pin_case cases[] = {
 INSTANTIATE_TEST_SUITE_P(constructions, pinned_mesh, ::testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A grid large enough to be shared out over threads, and maps transformed
-// ahead on another thread, give the mesh of one thread.
-TEST_F(pinned, threads_change_nothing) {
-  stack(31, [](double z) { return std::vector<contour>{circle(100, 100, std::sqrt(1.2 * 1.2 - z * z) / px, 128)}; });
+// A grid large enough to be shared out over threads gives the mesh of one
+// thread, whether each slice's map is transformed on the constructing thread
+// (small maps) or ahead on another one while the slice before is
+// triangulated (large maps).
+struct threads_case {
+  const char *name;
+  double radius; // cm
+  int step;
+};
+
+class pinned_threads : public pinned, public ::testing::WithParamInterface<threads_case> {};
+
+TEST_P(pinned_threads, threads_change_nothing) {
+  const double r = GetParam().radius, c = r / px + 10;
+  stack(31, [&](double z) { return std::vector<contour>{circle(c, c, std::sqrt(r * r - z * z) / px, 128)}; });
   const unsigned saved = load_threads;
   std::vector<uint64_t> sums;
   for (unsigned threads : {1u, 4u, 8u}) {
     load_threads = threads;
     for (int prioritise : {0, 1}) {
-      auto s = build(1, 0, prioritise);
+      auto s = build(GetParam().step, 0, prioritise);
       ASSERT_GT(s->get_surf()->nt, 1000);
       sums.push_back(mesh_checksum(*s->get_surf()));
     }
@@ -149,5 +160,9 @@ TEST_F(pinned, threads_change_nothing) {
     EXPECT_EQ(sums[k], sums[k % 2]) << k;
   EXPECT_NE(sums[0], sums[1]); // priority moves the nodes
 }
+
+INSTANTIATE_TEST_SUITE_P(maps, pinned_threads,
+                         ::testing::Values(threads_case{"small_maps", 1.2, 1}, threads_case{"large_maps", 3.0, 2}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -18,6 +18,24 @@ inline double seconds_since(bench_clock::time_point t0) {
   return std::chrono::duration<double>(bench_clock::now() - t0).count();
 }
 
+// The median of the figures of a run's pairs; -1 for none.
+inline double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Prints "load average <when>: " and the system's three load averages.
+inline void print_load_average(const char *when) {
+  double a[3] = {-1, -1, -1};
+  if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf", &a[0], &a[1], &a[2]) != 3) a[0] = a[1] = a[2] = -1;
+    std::fclose(f);
+  }
+  std::printf("load average %s: %.2f %.2f %.2f\n", when, a[0], a[1], a[2]);
+  std::fflush(stdout);
+}
+
 // A scratch folder under the system's temporary folder, removed at the end.
 struct bench_dir {
   std::filesystem::path path;

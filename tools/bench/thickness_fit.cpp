@@ -1,11 +1,17 @@
-// Cortical thickness fits on 20000 profiles of known thickness, made at run
-// time by the committed ground-truth script: the layer-model fit on every core
-// and on one, and scipy.optimize.least_squares(method='lm') on the same file in
-// one /usr/bin/python3 process, with the same parameters free: first with the
-// cortical density known (blur, outer and inner density and both edges
+// Cortical thickness fits on profiles of known thickness (5000 unless an
+// argument gives the number), made at run time by the committed ground-truth
+// script: the layer-model fit on every core and on one, and
+// scipy.optimize.least_squares(method='lm') on the same file in one
+// /usr/bin/python3 process per run, with the same parameters free: first with
+// the cortical density known (blur, outer and inner density and both edges
 // fitted), then with the point spread known (the three densities and both
-// edges fitted). Prints fits per second, all cores over scipy, and the
-// thickness error per band of true thickness for both sides.
+// edges fitted). scipy starts every profile from the first guess our fit took
+// from it (the edge search's edges, the profile's lowest and highest values,
+// a blur of one sample). The sides alternate, five pairs or more; the medians
+// of fits per second and of the per-pair speed ratios print beside both sides'
+// thickness errors against the truth, overall and per band of true thickness.
+//
+// Arguments (optional): profiles, pairs (at least 5).
 
 #include "bench_common.h"
 #include "run_python.h"
@@ -14,18 +20,21 @@
 #include "core/ordered_workers.h"
 #include "tests/support/thickness_truth.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace {
 
-constexpr long profile_count = 20000;
-
 struct fit_result {
   long status = 10;
   double thickness_mm = 0;
+  layer_params start;
 };
 
 fit_result fit_one(thickness &t, const truth_set &set, const truth_profile &p, bool density_known) {
@@ -38,6 +47,7 @@ fit_result fit_one(thickness &t, const truth_set &set, const truth_profile &p, b
   r.status =
       t.estimate(s, p.samples.data(), set.samples, set.length_cm(), set.point_fraction(), density_known ? p.b : 1e10);
   r.thickness_mm = (t.inner_edge - t.outer_edge) * 10;
+  r.start = t.fit_start;
   return r;
 }
 
@@ -70,35 +80,65 @@ void print_bands(const char *who, const truth_set &set, const std::vector<double
                 b.failed, b.count());
 }
 
+// Overall error against the truth of the fits that succeeded: mean, RMS and
+// the number failed.
+struct error_summary {
+  double mean = 0, rms = 0;
+  long failed = 0;
+};
+error_summary summarise(const truth_set &set, const std::vector<double> &thick, const std::vector<bool> &ok) {
+  error_summary e;
+  long n = 0;
+  for (size_t i = 0; i < set.profiles.size(); ++i) {
+    if (!ok[i]) {
+      ++e.failed;
+      continue;
+    }
+    const double d = thick[i] - set.profiles[i].thickness_mm;
+    e.mean += d, e.rms += d * d, ++n;
+  }
+  if (n) e.mean /= n, e.rms = std::sqrt(e.rms / n);
+  return e;
+}
+
+// The starts file: per profile, in order, ours' first guess (sigma a b c x0 x1).
+void write_starts(const std::string &path, const std::vector<fit_result> &fits) {
+  std::ofstream out(path);
+  out.precision(17);
+  for (const fit_result &f : fits)
+    out << f.start.sigma << ' ' << f.start.a << ' ' << f.start.b << ' ' << f.start.c << ' ' << f.start.x0 << ' '
+        << f.start.x1 << '\n';
+}
+
 const char *const scipy_py = R"(
 import sys, time
 import numpy as np
 from scipy.optimize import least_squares
 from scipy.special import ndtr
-path, density_known = sys.argv[1], sys.argv[2] == '1'
+path, starts_path, density_known = sys.argv[1], sys.argv[2], sys.argv[3] == '1'
 with open(path) as f:
     n, spacing, point = f.readline().split()
     n, spacing, point = int(n), float(spacing), float(point)
     rows = [np.array(l.split(), dtype=float) for l in f]
+starts = np.loadtxt(starts_path, ndmin=2)
 x = np.arange(n, dtype=float)
-L = int(point / spacing)
 out = []
 t0 = time.perf_counter()
-for r in rows:
+for r, g in zip(rows, starts):
     T, fwhm, a, b, c, x0 = r[:6]
     y = r[6:]
-    lo, hi = y.min(), y.max()
+    sigma0, a0, b0, c0, e00, e10 = g
     if density_known:
         def res(p):
             s, A, C, e0, e1 = p
             return A + (b - A) * ndtr((x - e0) / s) + (C - b) * ndtr((x - e1) / s) - y
-        start = [1.0, lo, lo, L, L + 4]
+        start = [sigma0, a0, c0, e00, e10]
     else:
         s = fwhm / 2.3548 / spacing
         def res(p):
             A, B, C, e0, e1 = p
             return A + (B - A) * ndtr((x - e0) / s) + (C - B) * ndtr((x - e1) / s) - y
-        start = [lo, hi, lo, L, L + 4]
+        start = [a0, b0, c0, e00, e10]
     try:
         fit = least_squares(res, start, method='lm', xtol=1e-8, ftol=1e-8)
         ok = fit.status > 0
@@ -112,11 +152,11 @@ for ok, t in out:
     print(ok, t)
 )";
 
-bool run_scipy(const bench_dir &dir, const std::string &file, bool density_known, double *secs,
-               std::vector<double> *thick, std::vector<bool> *ok) {
+bool run_scipy(const bench_dir &dir, const std::string &file, const std::string &starts, bool density_known,
+               double *secs, std::vector<double> *thick, std::vector<bool> *ok) {
   std::string out;
-  if (!run_python(std::string("import sys\nsys.argv = ['x', '") + file + "', '" + (density_known ? "1" : "0") + "']\n" +
-                      scipy_py,
+  if (!run_python(std::string("import sys\nsys.argv = ['x', '") + file + "', '" + starts + "', '" +
+                      (density_known ? "1" : "0") + "']\n" + scipy_py,
                   dir.path, &out))
     return false;
   std::istringstream in(out);
@@ -132,9 +172,11 @@ bool run_scipy(const bench_dir &dir, const std::string &file, bool density_known
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  const long profile_count = std::max(100L, argc > 1 ? std::atol(argv[1]) : 5000L);
+  const int pairs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 5);
   bench_dir dir("kel_thickness_bench");
-  const std::string file = dir / "profiles.txt";
+  const std::string file = dir / "profiles.txt", starts = dir / "starts.txt";
   const std::string make = "/usr/bin/python3 " +
                            quoted(std::string(KEL_SOURCE_DIR) + "/tests/data/make/make_thickness_profiles.py") + " " +
                            std::to_string(profile_count) + " 7 " + quoted(file);
@@ -148,35 +190,57 @@ int main() {
     return 1;
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  std::printf("layer-model fits of %ld profiles of %ld samples; %u cores\n", profile_count, set.samples, cores);
+  std::printf("layer-model fits of %ld profiles of %ld samples; %u cores; %d pairs\n", profile_count, set.samples,
+              cores, pairs);
+  print_load_average("at start");
   for (bool density_known : {true, false}) {
     std::printf("%s:\n", density_known ? "cortical density known" : "point spread known");
     std::vector<fit_result> all, one;
-    const double t_all = fit_all(set, density_known, cores, &all);
-    const double t_one = fit_all(set, density_known, 1, &one);
-    bool same = true;
-    for (size_t i = 0; i < all.size(); ++i)
-      same = same && all[i].status == one[i].status &&
-             std::memcmp(&all[i].thickness_mm, &one[i].thickness_mm, sizeof(double)) == 0;
-    double t_py = -1;
+    std::vector<double> rate_all, rate_one, rate_py, ratio_all, ratio_one;
     std::vector<double> py_thick;
     std::vector<bool> py_ok;
-    const bool py = run_scipy(dir, file, density_known, &t_py, &py_thick, &py_ok) && py_thick.size() == all.size();
-    std::printf("  kelmorant all cores %10.0f fits/s\n", profile_count / t_all);
-    std::printf("  kelmorant one core  %10.0f fits/s   (results %s on any thread)\n", profile_count / t_one,
-                same ? "bit-identical" : "DIFFER");
-    if (py)
-      std::printf("  scipy lm            %10.0f fits/s   all cores / scipy %.1f x\n", profile_count / t_py,
-                  (profile_count / t_all) / (profile_count / t_py));
-    else
-      std::printf("  scipy could not run\n");
+    bool same = true, py = true;
+    for (int k = 0; k < pairs; ++k) {
+      const double t_all = fit_all(set, density_known, cores, &all);
+      const double t_one = fit_all(set, density_known, 1, &one);
+      for (size_t i = 0; i < all.size(); ++i)
+        same = same && all[i].status == one[i].status &&
+               std::memcmp(&all[i].thickness_mm, &one[i].thickness_mm, sizeof(double)) == 0;
+      rate_all.push_back(profile_count / t_all);
+      rate_one.push_back(profile_count / t_one);
+      if (k == 0) write_starts(starts, all);
+      double t_py = -1;
+      py = py && run_scipy(dir, file, starts, density_known, &t_py, &py_thick, &py_ok) && py_thick.size() == all.size();
+      if (!py) continue;
+      rate_py.push_back(profile_count / t_py);
+      ratio_all.push_back(t_py / t_all);
+      ratio_one.push_back(t_py / t_one);
+    }
     std::vector<double> ours(all.size());
     std::vector<bool> ours_ok(all.size());
     for (size_t i = 0; i < all.size(); ++i)
       ours[i] = all[i].thickness_mm, ours_ok[i] = all[i].status <= 3;
+    const error_summary eo = summarise(set, ours, ours_ok);
+    std::printf("  kelmorant all cores %10.0f fits/s (median)   thickness error %+.4f mm, RMS %.4f mm, failed %ld\n",
+                median_of(rate_all), eo.mean, eo.rms, eo.failed);
+    std::printf("  kelmorant one core  %10.0f fits/s (median)   (results %s on any thread)\n", median_of(rate_one),
+                same ? "bit-identical" : "DIFFER");
+    if (py) {
+      const error_summary es = summarise(set, py_thick, py_ok);
+      std::printf("  scipy lm, our start %10.0f fits/s (median)   thickness error %+.4f mm, RMS %.4f mm, failed %ld\n",
+                  median_of(rate_py), es.mean, es.rms, es.failed);
+      const auto [a_lo, a_hi] = std::minmax_element(ratio_all.begin(), ratio_all.end());
+      const auto [o_lo, o_hi] = std::minmax_element(ratio_one.begin(), ratio_one.end());
+      std::printf("  scipy time / ours: all cores median %.1f x (pairs %.1f-%.1f), one core median %.1f x (pairs "
+                  "%.1f-%.1f)\n",
+                  median_of(ratio_all), *a_lo, *a_hi, median_of(ratio_one), *o_lo, *o_hi);
+    } else {
+      std::printf("  scipy could not run\n");
+    }
     print_bands("kelmorant", set, ours, ours_ok);
     if (py) print_bands("scipy", set, py_thick, py_ok);
     std::fflush(stdout);
   }
+  print_load_average("at end");
   return 0;
 }
