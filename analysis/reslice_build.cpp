@@ -6,6 +6,7 @@
 #include "analysis/reslice_internals.h"
 
 #include "analysis/image_correlation.h"
+#include "core/usable_cpus.h"
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
@@ -298,7 +299,7 @@ void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, lo
 
 unsigned thread_count() {
   if (reslice_internals::threads > 0) return reslice_internals::threads;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return usable_cpus();
 }
 
 // Shares rows 0 to rows - 1 out in bands.
