@@ -7,6 +7,7 @@
 
 #include "analysis/band_workers.h"
 #include "analysis/image_correlation.h"
+#include "core/usable_cpus.h"
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
@@ -317,7 +318,7 @@ void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, lo
 
 unsigned thread_count() {
   if (reslice_internals::threads > 0) return reslice_internals::threads;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return usable_cpus();
 }
 
 // Row bounds of `count` bands, each a run of whole rows with about the same

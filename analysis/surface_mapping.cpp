@@ -12,6 +12,7 @@
 #include "core/objects.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
+#include "core/usable_cpus.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -403,7 +404,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
       pair(vertex_endocortical, vertex_endocortical_error, f.endo_error, 10 * (f.endo_edge - f.x1));
     return true;
   };
-  const unsigned threads = mapping_threads ? mapping_threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = mapping_threads ? mapping_threads : usable_cpus();
   // The workers fit runs of neighbouring vertices: handing over one vertex at
   // a time cost a wake-up per vertex and, on a busy machine, stalled every
   // worker behind the one the scheduler had set aside, so that all cores

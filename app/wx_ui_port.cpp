@@ -6,6 +6,8 @@
 #include "app/typed_folder_watch.h"
 #include "core/asked_in_scripts.h"
 #include "resources/res_catalogue.h"
+#include "ui/script_watch.h"
+#include "ui/yield_for.h"
 
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
@@ -132,10 +134,17 @@ void wx_ui_port::progress_end() {
 void wx_ui_port::close_progress() { bars_.clear(); }
 
 void wx_ui_port::let_events_through() {
+  wxWindow *keep = bars_.empty() ? nullptr : bars_.back().dialog.get();
+  // A command-line script has no one at the keyboard: its yields only draw.
+  // Disabling every window and enabling it again, as below, would have the
+  // toolkit restyle and redraw all of them after each function.
+  if (!keep && script_watch::batch) {
+    yield_all_but_input();
+    return;
+  }
   // Every window but the progress dialog takes no input meanwhile, so no menu,
   // tool or key starts another command (in a script, where there is no
   // dialog, none at all).
-  wxWindow *keep = bars_.empty() ? nullptr : bars_.back().dialog.get();
   wxSafeYield(keep, true);
 }
 

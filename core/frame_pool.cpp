@@ -1,5 +1,7 @@
 #include "core/frame_pool.h"
 
+#include "core/usable_cpus.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -58,6 +60,9 @@ frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
 
 void frame_pool::prefault_from(long first) {
   if (!base_ || prefaulter_.joinable() || first >= frames_) return;
+  // With one CPU the helper's faults cannot overlap the reading: they would
+  // only add its switches to the same work.
+  if (usable_cpus() < 2) return;
   {
     std::lock_guard<std::mutex> lock(m_);
     ahead_until_ = std::min<long>(frames_, first + prefault_ahead);

@@ -1,9 +1,9 @@
 #include "core/ordered_workers.h"
+#include "core/usable_cpus.h"
 
 unsigned load_threads = 0;
 
 unsigned load_thread_count() {
   if (load_threads > 0) return load_threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
+  return usable_cpus();
 }

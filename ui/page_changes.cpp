@@ -10,6 +10,7 @@
 #include "ui/pending_correction.h"
 #include "ui/visual_engines.h"
 #include "ui/visual_page_parts.h"
+#include "ui/yield_for.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
 #include "views/trackgrid.h"
@@ -40,18 +41,6 @@ void return_later(wxNotebook *book, long previous) {
   book->CallAfter([book, previous] {
     if (previous >= 0 && (size_t)previous < book->GetPageCount()) book->ChangeSelection((size_t)previous);
   });
-}
-
-// Lets the toolkit draw and size what is pending, and nothing else: the queued
-// events of the program (commands, posted calls) wait for the event loop.
-void yield_for_ui() {
-  wxEventLoopBase *loop = wxEventLoopBase::GetActive();
-  std::unique_ptr<wxEventLoopBase> made;
-  if (!loop && wxTheApp && wxTheApp->GetTraits()) {
-    made.reset(wxTheApp->GetTraits()->CreateEventLoop());
-    loop = made.get();
-  }
-  if (loop) loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
 } // namespace
@@ -127,7 +116,7 @@ void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
   // meanwhile (File Close among them) runs after the change, never inside it.
   if (!visual_yielded) {
     visual_yielded = true;
-    yield_for_ui();
+    yield_for(wxEVT_CATEGORY_UI);
     visual_yielded = false;
   }
   Freeze();

@@ -3,6 +3,8 @@
 // the pool goes, and a frame the pool cannot give comes from new[].
 #include "core/dynabuf.h"
 #include "core/frame_pool.h"
+#include "core/usable_cpus.h"
+#include "support/cpu_affinity.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,7 @@ bool resident(const void *p) {
 } // namespace
 
 TEST(frame_pool, prefaulting_runs_a_few_slots_ahead_and_leaves_the_pixels_alone) {
+  if (usable_cpus() < 2) GTEST_SKIP() << "one CPU: no prefaulting helper";
   constexpr long frames = 200, pixels = 64 * 1024;
   frame_pool pool(frames, pixels);
   frame16_ptr first = pool.take(0);
@@ -119,4 +122,19 @@ TEST(frame_pool, prefaulting_runs_a_few_slots_ahead_and_leaves_the_pixels_alone)
     for (long j = 0; j < pixels; j += 97)
       ASSERT_EQ(p[j], (unsigned short)(i * 31 + j)) << i;
   }
+}
+
+TEST(frame_pool, on_one_cpu_nothing_is_faulted_ahead) {
+  cpu_affinity one(1);
+  ASSERT_TRUE(one.ok());
+  constexpr long frames = 64, pixels = 64 * 1024;
+  frame_pool pool(frames, pixels);
+  frame16_ptr first = pool.take(0);
+  ASSERT_GT(first.get_deleter().slot_bytes, 0u);
+  const size_t slot = first.get_deleter().slot_bytes;
+  const unsigned char *base = reinterpret_cast<const unsigned char *>(first.get());
+  pool.prefault_from(1);
+  ::usleep(100000); // a helper would have reached the next slots by now
+  for (long i = 1; i < 8; ++i)
+    EXPECT_FALSE(resident(base + i * slot)) << i;
 }

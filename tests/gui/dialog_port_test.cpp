@@ -9,6 +9,7 @@
 #include "app/control_ids.h"
 #include "core/asked_in_scripts.h"
 #include "core/ui_port.h"
+#include "ui/script_watch.h"
 
 #include <wx/dirdlg.h>
 #include <wx/ffile.h>
@@ -18,6 +19,8 @@
 
 #include <dlfcn.h>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -263,6 +266,25 @@ TEST_F(dialog_port, a_script_run_opens_no_dialog_and_logs_instead) {
   EXPECT_TRUE(log.has(wxLOG_Debug, "File Open: Currently loading frame 0 of 4.")) << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Debug, "Currently loading frame 2 of 4.")) << log.dump();
   res->RES_IN_SCRIPT->write(false);
+}
+
+// Events go through while a function of a script waits: an interactive one
+// with every window taking no input, a command-line run (no one at the
+// keyboard) without disabling the windows, which the toolkit would otherwise
+// restyle and redraw all of, twice, after each function.
+TEST_F(dialog_port, a_command_line_script_lets_events_through_without_disabling_the_windows) {
+  ASSERT_TRUE(start({"dir=" + home}));
+  for (bool batch : {false, true}) {
+    script_watch::batch = batch;
+    // Shared, so that a call left waiting finds its state still there.
+    const auto seen = std::make_shared<std::pair<bool, bool>>(false, false); // ran, enabled
+    main_win->CallAfter([seen] { *seen = {true, main_win->IsEnabled()}; });
+    ui().let_events_through();
+    script_watch::batch = false;
+    EXPECT_TRUE(seen->first) << batch;
+    EXPECT_EQ(seen->second, batch);
+    EXPECT_TRUE(main_win->IsEnabled()) << batch;
+  }
 }
 
 // A question asked in scripts too is shown on the screen while a script runs.

@@ -1,21 +1,29 @@
 // Opening lossless-JPEG (SV1) and JPEG 2000 CT data through the loader, as
 // File, Open does, each load a whole process of its own, against the DICOM
-// toolkits decoding the same files as whole processes in the same run:
-//  - one N-frame SV1 file: our load against one dcmdjpeg;
+// toolkits decoding the same files as whole processes, in alternating pairs
+// (median of the pairs, see bench_pairs.h):
+//  - one N-frame SV1 file: our load against one dcmdjpeg, on all the CPUs
+//    this program may use and with both pinned to one CPU (taskset);
 //  - the same at 100 frames, and what the N-frame load costs over the 100-frame one;
-//  - an N-file SV1 series: our load of the folder against dcmdjpeg over the
-//    same files in as many processes as the machine has cores (dcmdjpeg takes
-//    one file per run, so each of those processes runs it file after file);
+//  - an N-file SV1 series: our load of the folder against GDCM's reader going
+//    through the same files in one python process (both read the whole series
+//    in one process; GDCM decodes on one thread, so the one-thread load is
+//    shown beside it);
 //  - one N-frame JPEG 2000 file: our load against gdcmconv --raw.
 // The data, a 512 x 512 x N int16 CT-like volume, is written at run time by
 // pydicom and compressed by dcmcjpeg and gdcmconv.
 //
-// Run: build/bench_dicom_decode [--frames N]   (N defaults to 300)
+// Run: build/bench_dicom_decode [--frames N] [--pairs P]   (N defaults to 300, P to 5)
 
 #include "bench_load.h"
+#include "bench_pairs.h"
 #include "run_python.h"
 
-#include <thread>
+#include "core/usable_cpus.h"
+
+#include <sched.h>
+
+#include <fstream>
 
 namespace {
 
@@ -59,18 +67,45 @@ std::vector<std::string> loops(const std::string &tool, const std::string &in_di
   return commands;
 }
 
+// GDCM's python reader over every file of a folder, in name order, into one
+// int16 volume (the way pydicom's GDCM handler takes the pixels); prints the
+// sum as a check that every frame was decoded.
+std::string gdcm_series_script(const std::string &dir) {
+  return "import os, sys, numpy as np, gdcm\n"
+         "d = '" +
+         dir +
+         "'\n"
+         "files = sorted(os.path.join(d, f) for f in os.listdir(d))\n"
+         "vol = None\n"
+         "for i, f in enumerate(files):\n"
+         "    r = gdcm.ImageReader()\n"
+         "    r.SetFileName(f)\n"
+         "    if not r.Read(): sys.exit(1)\n"
+         "    img = r.GetImage()\n"
+         "    px = np.frombuffer(img.GetBuffer().encode('utf-8', 'surrogateescape'), dtype=np.int16)\n"
+         "    if vol is None: vol = np.empty((len(files), px.size), dtype=np.int16)\n"
+         "    vol[i] = px\n"
+         "print(int(vol.astype(np.int64).sum()))\n";
+}
+
+// The first CPU this program may run on, for pinning both sides to it.
+int first_cpu() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &set)) return c;
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   int status = 0;
   if (load_run(argc, argv, &status)) return status;
   long n = 300;
-  if (argc == 3 && std::string(argv[1]) == "--frames") n = std::atol(argv[2]);
-  if (n < 2) {
-    std::fprintf(stderr, "usage: %s [--frames N]   (N >= 2)\n", argv[0]);
-    return 2;
-  }
-  const long cores = std::max(1u, std::thread::hardware_concurrency());
+  int pairs = 5;
+  if (!frames_and_pairs(argc, argv, "--pairs", &n, &pairs)) return 2;
+  const long cores = usable_cpus();
   bench_dir dir("kel_bench_dicom");
   std::printf("writing a %ld x %ld x %ld int16 CT-like volume with pydicom, compressing with dcmcjpeg and "
               "gdcmconv ...\n",
@@ -92,30 +127,36 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  std::printf("512 x 512 int16 CT, whole processes, best of 2 unless said; %ld cores\n", cores);
-  const int runs = 2;
+  const std::string pin = "taskset -c " + std::to_string(first_cpu()) + " ";
+  std::printf("512 x 512 int16 CT, whole processes, median of %d alternating pairs; %ld CPUs\n", pairs, cores);
   char what[128];
-  const double ours_multi = best_of(runs, load_command(dir / "multi_sv1.dcm", n));
-  const double dcmtk_multi = best_of(runs, "dcmdjpeg " + quoted(dir / "multi_sv1.dcm") + " /dev/null");
+  const std::string dcmdjpeg_multi = "dcmdjpeg " + quoted(dir / "multi_sv1.dcm") + " /dev/null";
   std::snprintf(what, sizeof what, "lossless SV1, one %ld-frame file", n);
-  print_row(what, ours_multi, "dcmdjpeg", dcmtk_multi);
-  std::snprintf(what, sizeof what, "lossless SV1, one %ld-frame file, 1 thread", n);
-  print_row(what, best_of(runs, load_command(dir / "multi_sv1.dcm", n, 1)), "dcmdjpeg", dcmtk_multi);
+  const run_pairs multi = alternate(pairs, load_command(dir / "multi_sv1.dcm", n), dcmdjpeg_multi);
+  print_pairs(what, multi, "dcmdjpeg", true);
+  std::snprintf(what, sizeof what, "lossless SV1, one %ld-frame file, one CPU", n);
+  print_pairs(what, alternate(pairs, pin + load_command(dir / "multi_sv1.dcm", n), pin + dcmdjpeg_multi), "dcmdjpeg",
+              true);
   if (has100) {
-    const double ours_100 = best_of(runs, load_command(dir / "multi100_sv1.dcm", 100));
-    const double dcmtk_100 = best_of(runs, "dcmdjpeg " + quoted(dir / "multi100_sv1.dcm") + " /dev/null");
-    print_row("lossless SV1, one 100-frame file", ours_100, "dcmdjpeg", dcmtk_100);
-    if (ours_100 > 0 && ours_multi > 0 && dcmtk_100 > 0 && dcmtk_multi > 0)
+    const run_pairs p100 = alternate(pairs, load_command(dir / "multi100_sv1.dcm", 100),
+                                     "dcmdjpeg " + quoted(dir / "multi100_sv1.dcm") + " /dev/null");
+    print_pairs("lossless SV1, one 100-frame file", p100, "dcmdjpeg");
+    if (multi.ok && p100.ok)
       std::printf("%ld-frame load / 100-frame load: kelmorant %.2f, dcmdjpeg %.2f (frames %.2f)\n", n,
-                  ours_multi / ours_100, dcmtk_multi / dcmtk_100, n / 100.0);
+                  median_of(walls(multi.ours)) / median_of(walls(p100.ours)),
+                  median_of(walls(multi.peer)) / median_of(walls(p100.peer)), n / 100.0);
   }
+  std::ofstream(dir / "gdcm_series.py") << gdcm_series_script(dir / "sv1");
+  const std::string gdcm_series = "/usr/bin/python3 " + quoted(dir / "gdcm_series.py") + " >/dev/null";
   std::snprintf(what, sizeof what, "lossless SV1, %ld-file series", n);
-  print_row(what, best_of(runs, load_command(dir / "sv1", n)), "dcmdjpeg",
-            best_of(runs, loops("dcmdjpeg", dir / "sv1", "", n, cores)));
-  std::printf("  (dcmdjpeg in %ld processes at once, one run per file in each)\n", cores);
-  // One run each: the JPEG 2000 decode is the slowest here by far.
-  std::snprintf(what, sizeof what, "JPEG 2000, one %ld-frame file (one run)", n);
-  print_row(what, best_of(1, load_command(dir / "multi_j2k.dcm", n)), "gdcmconv",
-            best_of(1, "gdcmconv --raw " + quoted(dir / "multi_j2k.dcm") + " /dev/null"));
+  print_pairs(what, alternate(pairs, load_command(dir / "sv1", n), gdcm_series), "GDCM");
+  std::snprintf(what, sizeof what, "lossless SV1, %ld-file series, 1 thread", n);
+  print_pairs(what, alternate(pairs, load_command(dir / "sv1", n, 1), gdcm_series), "GDCM");
+  std::printf("  (GDCM: its python reader over every file in one process, one thread)\n");
+  std::snprintf(what, sizeof what, "JPEG 2000, one %ld-frame file", n);
+  print_pairs(what,
+              alternate(pairs, load_command(dir / "multi_j2k.dcm", n),
+                        "gdcmconv --raw " + quoted(dir / "multi_j2k.dcm") + " /dev/null"),
+              "gdcmconv");
   return 0;
 }

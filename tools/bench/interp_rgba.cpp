@@ -8,6 +8,7 @@
 // inside this one.
 
 #include "bench_common.h"
+#include "core/usable_cpus.h"
 #include "run_python.h"
 
 #include "core/dynabuf.h"
@@ -117,7 +118,7 @@ int main() {
   bufp = new dynabuf(1);
   colourmap = new globcmap_t;
   const auto src = ct_frame();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cpus();
 
   const double cubic_all = ms_per_frame(src, 2.34f, false, 0), cubic_one = ms_per_frame(src, 2.34f, false, 1);
   const double linear_all = ms_per_frame(src, 1, false, 0), linear_one = ms_per_frame(src, 1, false, 1);

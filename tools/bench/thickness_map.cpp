@@ -9,6 +9,7 @@
 
 #include "bench_common.h"
 #include "bench_document.h"
+#include "core/usable_cpus.h"
 #include "run_python.h"
 
 #include "analysis/surface_mapping.h"
@@ -82,7 +83,7 @@ int main(int argc, char **argv) {
   p.load();
   res->RES_THICKNESS_B->write(1200.0);
   res->RES_THICKNESS_OUTPUT_DATA->write(samples);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cpus();
   auto s = p.surface(levels);
   std::printf("Thickness mapping, %ld vertices, %u cores\n", (long)s->surf.np, cores);
   for (bool in_frame : {true, false})

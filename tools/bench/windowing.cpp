@@ -9,6 +9,7 @@
 // each image.
 
 #include "bench_common.h"
+#include "core/usable_cpus.h"
 #include "run_python.h"
 
 #include "core/dynabuf.h"
@@ -138,7 +139,7 @@ int main() {
         all[(size_t)(f * pixels + y * side + x)] = phantom(f, x, y, &seed);
 
   std::printf("windowing %ld frames of %ld x %ld 16-bit, in-process both; %u cores\n", frames, side, side,
-              std::max(1u, std::thread::hardware_concurrency()));
+              usable_cpus());
   load_frames(all);
   const double first_serial = window_serial();
   const double later_serial = best_later(window_serial);
