@@ -5,6 +5,7 @@
 // bytes left are those the waves leave.
 
 #include "analysis/grassfire.h"
+#include "core/usable_cpus.h"
 
 #include "analysis/band_workers.h"
 #include "resources/res_catalogue.h"
@@ -20,7 +21,7 @@ unsigned grassfire::threads = 0;
 
 unsigned grassfire::thread_count() {
   if (threads > 0) return threads;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return usable_cpus();
 }
 
 namespace {

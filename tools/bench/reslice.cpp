@@ -14,6 +14,7 @@
 // thread counts alone.
 
 #include "bench_common.h"
+#include "core/usable_cpus.h"
 #include "python_peer.h"
 #include "run_python.h"
 
@@ -189,7 +190,7 @@ int main() {
   res->RES_BUF_FRAMES->write(frames);
   res->RES_BUF_CURRENT_FRAME->write(frames / 2);
 
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cpus();
   std::printf("reslicing %ld frames of %ld x %ld 16-bit (%.2f cm pixels, %.1f cm apart) into %ld x %ld planes; %u "
               "cores\n",
               frames, side, side, pixel_cm, gap_cm, side, side, cores);

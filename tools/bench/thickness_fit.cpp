@@ -14,6 +14,7 @@
 // Arguments (optional): profiles, pairs (at least 5).
 
 #include "bench_common.h"
+#include "core/usable_cpus.h"
 #include "run_python.h"
 
 #include "analysis/thickness.h"
@@ -189,7 +190,7 @@ int main(int argc, char **argv) {
     std::printf("could not read the profiles\n");
     return 1;
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = usable_cpus();
   std::printf("layer-model fits of %ld profiles of %ld samples; %u cores; %d pairs\n", profile_count, set.samples,
               cores, pairs);
   print_load_average("at start");
