@@ -33,12 +33,19 @@ outline_canvas::outline_canvas(wxWindow *parent, int id, const wxPoint &pos, con
     auto call = b.call;
     Bind(wxEventTypeTag<wxEvent>(b.type), [this, call](wxEvent &event) { call(*this, event); });
   }
+  render_timer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent &) { on_render_timer(); });
 }
 
 outline_canvas::~outline_canvas() {
+  render_timer.Stop();
   // The programs, atlas, textures and buffers belong to the context: freed with it
   // current, or gone with the context when it cannot be made current.
   if (context && !need_init_gl && IsShownOnScreen() && SetCurrent(*context)) {
+    if (kept_fbo) {
+      glDeleteFramebuffers(1, &kept_fbo);
+      glDeleteRenderbuffers(1, &kept_colour);
+    }
     glDeleteTextures(1, &frame_texture);
     glDeleteTextures(outline_reslice_planes, plane_texture);
     glDeleteBuffers(outline_surface_slots, surface_vbos);
@@ -60,6 +67,10 @@ void outline_canvas::OnSize(wxSizeEvent &event) {
   event.Skip();
   const wxSize c = GetClientSize();
   if (!view.changing_scrollbars) view.do_size(c.x, c.y);
+  if (view.volume_active) {
+    schedule_render(false);
+    return;
+  }
   Refresh(true);
   Update();
 }
@@ -74,6 +85,12 @@ void outline_canvas::OnPaint(wxPaintEvent &) {
   wxPaintDC dc(this);
   if (!dc.IsOk()) {
     wxLogDebug("DC not OK in outline_canvas");
+    return;
+  }
+  // The volume takes long to render: an uncovered window shows its last picture
+  // again, and one without a picture of its size gets a render soon.
+  if (view.volume_active) {
+    if (!show_kept_picture()) schedule_render(false);
     return;
   }
   paint(true);
@@ -178,6 +195,9 @@ bool outline_canvas::paint(bool swap, screenshot_pixels *capture, bool alpha) {
     return false;
   }
   const resource_t &r = *res;
+  ++renders;
+  schedule.drawn();
+  const bool cancelled_before = view.volume_cancelled;
   if (need_init_gl) {
     InitGL();
     need_init_gl = false;
@@ -229,8 +249,17 @@ bool outline_canvas::paint(bool swap, screenshot_pixels *capture, bool alpha) {
     for (outline_pass p : closing_passes(s, o))
       run_pass(p);
   }
+  if (view.volume_cancelled && !cancelled_before) {
+    // The picture holds a volume cut short: it is drawn again without it.
+    end_gl_paint();
+    return paint(swap, capture, alpha);
+  }
   if (test_pass) test_pass(*this);
   if (capture) *capture = read_back_buffer(0, view.client_width, view.client_height, alpha);
+  if (view.volume_active && view.programs_installed)
+    keep_picture();
+  else
+    kept_valid = false;
 
   if (view.volume_active)
     glFinish();
@@ -284,8 +313,7 @@ void outline_canvas::run_pass(outline_pass pass) {
     display_surfaces();
     break;
   case outline_pass::volume:
-    volume_render(view.need_volume_texture, view.need_volume_maps, false);
-    view.need_volume_texture = view.need_volume_maps = false;
+    render_volume_pass();
     break;
   case outline_pass::depth_of_field:
     depth_of_field();

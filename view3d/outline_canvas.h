@@ -8,6 +8,7 @@
 #include "view3d/logic/outline_interaction.h"
 #include "view3d/logic/outline_model.h"
 #include "view3d/logic/paint_plan.h"
+#include "view3d/logic/render_schedule.h"
 #include "view3d/logic/spine_display.h"
 #include "view3d/logic/surface_list.h"
 #include "view3d/surface_vbos.h"
@@ -15,6 +16,7 @@
 
 #include <wx/glcanvas.h>
 #include <wx/stopwatch.h>
+#include <wx/timer.h>
 
 #include <vector>
 
@@ -73,6 +75,11 @@ public:
   bool depth_point(int x, int y, vertex3d *p) override;
   void redraw() override;
   void update() override;
+  // While the volume is shown a change of the settings only marks the picture
+  // stale: one render follows once a burst of changes has ended (render_schedule).
+  // Otherwise the window is painted before returning.
+  void repaint() override;
+  void refresh() override;
   bar_values scroll_bar(bool horizontal) override;
   void scroll_to(bool horizontal, int position) override;
   bool ask_text(const wxString &message, const wxString &caption, wxString *text) override;
@@ -89,6 +96,12 @@ public:
   bool need_init_gl = true;
   double last_paint_ms = 0;
   wxStopWatch paint_timer;
+
+  // The scheduled renders of the volume, and the paints that ran the drawing
+  // passes (whatever asked for them; an uncovered window shown again from the kept
+  // picture does not count).
+  render_schedule schedule;
+  long renders = 0;
 
   bool frame_texture_valid = false;
   GLuint frame_texture = 0;
@@ -153,6 +166,22 @@ protected:
   GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
 
 private:
+  // The scheduled render: the timer set for when it is due, and what it runs.
+  wxTimer render_timer;
+  void schedule_render(bool settle);
+  void arm_render_timer();
+  void on_render_timer();
+  // The last whole picture with the volume, in a framebuffer of the window's size,
+  // so that uncovering the window does not render again; false when there is none
+  // of this size.
+  GLuint kept_fbo = 0, kept_colour = 0;
+  int kept_width = 0, kept_height = 0;
+  bool kept_valid = false;
+  void keep_picture();
+  bool show_kept_picture();
+  // The volume pass with its progress dialog and Cancel.
+  void render_volume_pass();
+
   void InitGL();
   void InitViewport();
   void make_fonts();

@@ -73,9 +73,18 @@ void outline_canvas::take_focus() { SetFocus(); }
 
 bool outline_canvas::depth_point(int x, int y, vertex3d *p) { return click_to_world(p, x, y, -1); }
 
-void outline_canvas::redraw() { Refresh(true); }
+// With the volume shown, a drag asks for one render once its events are handled,
+// with the view they leave.
+void outline_canvas::redraw() {
+  if (view.volume_active)
+    schedule_render(false);
+  else
+    Refresh(true);
+}
 
-void outline_canvas::update() { Update(); }
+void outline_canvas::update() {
+  if (!view.volume_active) Update();
+}
 
 bar_values outline_canvas::scroll_bar(bool horizontal) {
   const int o = horizontal ? wxHORIZONTAL : wxVERTICAL;

@@ -145,6 +145,13 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
       return false;
     }
     built = true;
+    if (st.cancelled) {
+      // A texture with layers never written is not drawn, now or later.
+      release_targets();
+      restore_volume_state(radiant);
+      delete_texture(&st.volume_texture);
+      return false;
+    }
   }
 
   for (GLuint depth : t.depth)

@@ -30,6 +30,12 @@ struct volume_render_state {
   // Called with each pass's colour target (W × H, RGBA32F) before it is laid over
   // the window; tests look at it, the program leaves it empty.
   std::function<void(GLuint colour, int W, int H)> after_pass;
+  // Asked between slices with the share of the drawing done (0 to 1); false
+  // when the user cancelled. Empty: the slices are drawn without a look.
+  std::function<bool(double done)> between_slices;
+  // The paint's volume was cancelled (its data build or its slices): nothing
+  // half built is kept, and the paint shows no volume.
+  bool cancelled = false;
   // Microseconds since progress_watch was last started (tests script it).
   int64_t (*elapsed_us)(wxStopWatch &watch) = [](wxStopWatch &w) { return int64_t(w.TimeInMicro().GetValue()); };
 

@@ -197,7 +197,7 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
 
   GLuint vbo = 0;
   glGenBuffers(1, &vbo);
-  for (size_t pass_index = 0; pass_index < plan.passes.size(); ++pass_index) {
+  for (size_t pass_index = 0; pass_index < plan.passes.size() && !st.cancelled; ++pass_index) {
     const volume_pass &pass = plan.passes[pass_index];
     const bool second = pass_index == 1;
     std::copy(pass.lighting, pass.lighting + 4, lighting);
@@ -292,6 +292,14 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
         shaders->start(pass.program, -long(n), list);
         glDrawArrays(GL_TRIANGLE_FAN, 0, GLsizei(n));
+      }
+      if (st.between_slices) {
+        const double span = pass.front_to_back ? from.high - end.low : end.high - from.low;
+        const double at = pass.front_to_back ? from.high - d : d - from.low;
+        if (!st.between_slices((double(pass_index) + (span > 0 ? at / span : 1)) / double(plan.passes.size()))) {
+          st.cancelled = true;
+          break;
+        }
       }
     }
     shaders->stop();

@@ -170,7 +170,10 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
       cancelled = !ui().progress_update(int(k), message);
       st.progress_watch.Start();
     }
-    if (cancelled) break;
+    if (cancelled) {
+      st.cancelled = true;
+      break;
+    }
     fetch(k + a);
     if (k % st.z_skip) continue;
     const long l = k / st.z_skip;

@@ -152,6 +152,14 @@ protected:
   }
   static bool bluish(const wxColour &c) { return c.Blue() > c.Red() + 40 && c.Blue() > c.Green() + 40; }
   static bool greenish(const wxColour &c) { return c.Green() > c.Red() + 40 && c.Green() > c.Blue() + 40; }
+  // Pixels of the volume's blue in a picture.
+  static long blue_pixels(const screenshot_pixels &p) {
+    long blue = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        blue += bluish(at(p, x, y));
+    return blue;
+  }
 
   // The GL state the other passes expect after the volume: clear alpha, blend
   // factors, depth function and test, two-sided lighting, array buffer,

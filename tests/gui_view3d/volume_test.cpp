@@ -2,10 +2,13 @@
 // level 200 in a 64³ stack (tests/data/make/make_volume_ball.py) drawn opaque
 // above level 100 covers its disc; the crop box, a landmark sphere, opaque
 // surfaces, surface masks and object colours act on it; failures of the depth
-// copy and of the graphics memory are told once; a cancelled build leaves its
-// unreached layers empty.
+// copy and of the graphics memory are told once; a cancelled build keeps nothing
+// half built, and a cancelled render shows the scene without the volume until a
+// setting of the volume changes.
 
 #include "volume_fixture.h"
+
+#include "core/long_progress.h"
 
 TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   show(256, 256);
@@ -302,25 +305,74 @@ TEST_F(volume_test, an_open_surface_masks_by_distance_and_far_texels_show_either
   }
 }
 
-TEST_F(volume_test, a_cancelled_build_stops_and_leaves_later_layers_empty) {
+TEST_F(volume_test, a_cancelled_build_keeps_no_texture_and_draws_no_volume_until_a_volume_setting_changes) {
   show(256, 256);
   volume_state().elapsed_us = [](wxStopWatch &) { return int64_t(300000); };
   port.cancel_after = 40;
   load_stack(8, 8, 400, [](int, int, int) { return 200; });
   std::vector<int> after_volume;
   drawing = [&after_volume](outline_canvas &) { after_volume = gl_state(false); };
-  canvas->window_pixels();
+  const screenshot_pixels p = canvas->window_pixels();
   drawing = nullptr;
   ASSERT_FALSE(port.progress_titles.empty());
   EXPECT_EQ(port.progress_titles[0], "Creating image data for volume rendering");
   EXPECT_EQ(port.progress_values.back(), 40);
   EXPECT_EQ(port.progress_ended, 1);
-  const std::vector<unsigned char> t = texture_bytes(1);
-  ASSERT_EQ(t.size(), size_t(8 * 8 * 400));
-  EXPECT_EQ(t[39 * 64 + 5], 200);
-  EXPECT_EQ(std::count(t.begin() + 40 * 64, t.end(), 0), 360 * 64);
-  EXPECT_EQ(std::count(t.begin(), t.begin() + 40 * 64, 200), 40 * 64);
-
+  // Nothing half built is kept for a later paint, and this one shows no volume.
+  EXPECT_EQ(volume_state().volume_texture, 0u);
+  EXPECT_TRUE(canvas->view.volume_cancelled);
+  EXPECT_EQ(blue_pixels(p), 0);
   // The GL state the other passes expect, queried right after the passes.
   EXPECT_EQ(after_volume, expected_gl_state(false));
+
+  // Painting again (the window uncovered) does not start the build again.
+  const size_t bars = port.progress_titles.size();
+  EXPECT_EQ(blue_pixels(canvas->window_pixels()), 0);
+  EXPECT_EQ(port.progress_titles.size(), bars);
+  EXPECT_EQ(volume_state().volume_texture, 0u);
+
+  // A setting of the volume changed: the whole build runs again.
+  port.cancel_after = -1;
+  res->RES_REDISPLAY_VOLUME->write_no_changeprocs(-1, -2, -2, -2);
+  base_res_t::make_pending_writes_happen();
+  EXPECT_FALSE(canvas->view.volume_cancelled);
+  EXPECT_GT(blue_pixels(canvas->window_pixels()), 0);
+  ASSERT_NE(volume_state().volume_texture, 0u);
+  const std::vector<unsigned char> t = texture_bytes(1);
+  EXPECT_EQ(std::count(t.begin(), t.end(), 200), long(t.size()));
+}
+
+TEST_F(volume_test, cancelling_the_slices_shows_the_scene_without_the_volume) {
+  show(256, 256);
+  load_ball();
+  ASSERT_GT(blue_pixels(canvas->window_pixels()), 0);
+  const GLuint texture = volume_state().volume_texture;
+  ASSERT_NE(texture, 0u);
+  // A clock that runs a tenth of a second per look: the dialog opens at once,
+  // and the user cancels its first update.
+  const auto real_clock = long_progress::clock_us;
+  static int64_t fake_us = 0;
+  long_progress::clock_us = [] { return fake_us += 100000; };
+  port.cancel_after = 0;
+  port.updates = 0;
+  const size_t bars = port.progress_titles.size();
+  const int ended = port.progress_ended;
+  const screenshot_pixels p = canvas->window_pixels();
+  ASSERT_EQ(port.progress_titles.size(), bars + 1);
+  EXPECT_EQ(port.progress_titles.back(), "Rendering the volume");
+  EXPECT_EQ(port.progress_ended, ended + 1);
+  EXPECT_TRUE(canvas->view.volume_cancelled);
+  EXPECT_EQ(blue_pixels(p), 0);
+  // The data texture was whole: it stays for the next render.
+  EXPECT_EQ(volume_state().volume_texture, texture);
+  EXPECT_EQ(blue_pixels(canvas->window_pixels()), 0);
+  EXPECT_EQ(port.progress_titles.size(), bars + 1) << "no render until a volume setting changes";
+
+  port.cancel_after = -1;
+  res->RES_REDISPLAY_VOLUME->write_no_changeprocs(-1, -2, -2, -2);
+  base_res_t::make_pending_writes_happen();
+  const screenshot_pixels again = canvas->window_pixels();
+  long_progress::clock_us = real_clock;
+  EXPECT_GT(blue_pixels(again), 0);
+  EXPECT_EQ(volume_state().volume_texture, texture);
 }

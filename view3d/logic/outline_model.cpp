@@ -284,10 +284,13 @@ void outline_model::outline_canvas_changed() {
       r.RES_SEE_SSM->changed || r.RES_REDISPLAY_THICKNESS->changed) {
     volume_active = r.RES_CURRENT_VISUAL_PAGE->value == 3;
     if (volume_active) need_volume_maps = true;
+    volume_cancelled = false;
     repaint = true;
   }
   if (r.RES_TOOL_JUST_CURRENT->changed) repaint = true;
   if (r.CURRENT_OBJECT->changed && r.RES_TOOL_JUST_CURRENT->value) repaint = true;
+  if (r.RES_UPDATE_VOLUME->changed || r.RES_UPDATE_VOLUME_MAP->changed || r.RES_REDISPLAY_VOLUME->changed)
+    volume_cancelled = false;
   if (r.RES_UPDATE_VOLUME->changed) {
     need_volume_texture = need_volume_maps = true;
     if (volume_active) repaint = true;

@@ -115,6 +115,9 @@ public:
   bool use_shaders = false; // drawing with the programs
   bool programs_installed = false;
   bool volume_active = false;
+  // The user cancelled the volume's last render: it stays out of the picture until
+  // a setting of the volume changes.
+  bool volume_cancelled = false;
   bool wireframe = false;
 
   // ---- the drags the view itself must know of ----------------------------------
