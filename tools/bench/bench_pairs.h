@@ -59,13 +59,6 @@ inline process_run run_process(const std::string &command) {
   return r;
 }
 
-inline double median_of(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
-}
-
 struct run_pairs {
   std::vector<process_run> ours, peer;
   bool ok = true;

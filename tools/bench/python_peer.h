@@ -4,6 +4,8 @@
 // benchmark can time our side and the peer's turn about on the same data,
 // each in its own process, without paying the peer's start-up every time.
 
+#include "bench_common.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,12 +85,6 @@ private:
 // peer's time over ours).
 struct paired_times {
   std::vector<double> ours, theirs;
-  static double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  }
   std::vector<double> ratios() const {
     std::vector<double> r;
     for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
@@ -101,8 +97,8 @@ struct paired_times {
     const std::vector<double> r = ratios();
     char line[200];
     std::snprintf(line, sizeof line, "ours %.4g %s, theirs %.4g %s, peer / ours %.2f (%.2f-%.2f) over %zu pairs",
-                  median(ours) * scale, unit, median(theirs) * scale, unit, median(r), r.empty() ? 0.0 : r.front(),
-                  r.empty() ? 0.0 : r.back(), r.size());
+                  median_of(ours) * scale, unit, median_of(theirs) * scale, unit, median_of(r),
+                  r.empty() ? 0.0 : r.front(), r.empty() ? 0.0 : r.back(), r.size());
     return line;
   }
 };

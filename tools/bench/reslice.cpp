@@ -263,8 +263,8 @@ int main() {
     }
     for (const std::vector<double> *v : {&many.ours, &one.ours})
       failed = failed || *std::min_element(v->begin(), v->end()) < 0;
-    const double ours_many = paired_times::median(many.ours), ours_one = paired_times::median(one.ours);
-    const double vtk_many = paired_times::median(many.theirs), vtk_one = paired_times::median(one.theirs);
+    const double ours_many = median_of(many.ours), ours_one = median_of(one.ours);
+    const double vtk_many = median_of(many.theirs), vtk_one = median_of(one.theirs);
     if (m.linear && m.half == 0) linear_median = ours_many;
     std::printf("%s [%s; after: %s]\n", m.name, load_before.c_str(), load_average().c_str());
     if (vtk_ready) {
@@ -298,8 +298,8 @@ int main() {
         times[c].push_back(ours(poses[(size_t)k], centre, counts[c], &scratch));
     std::printf("thin linear by threads [%s]:", load_average().c_str());
     for (size_t c = 0; c < counts.size(); ++c)
-      std::printf("  %u: %.3f ms (%.2f x)", counts[c], paired_times::median(times[c]) * 1e3,
-                  paired_times::median(times[0]) / paired_times::median(times[c]));
+      std::printf("  %u: %.3f ms (%.2f x)", counts[c], median_of(times[c]) * 1e3,
+                  median_of(times[0]) / median_of(times[c]));
     std::printf("\n");
   }
   std::printf("goal: thin linear at least 440 planes/s: %s (%.0f)\n", 1 / linear_median >= 440 ? "met" : "not met",
