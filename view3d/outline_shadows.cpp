@@ -91,12 +91,16 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   GLuint eye_opaque = any_opaque ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
   GLuint eye_all = any_translucent ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
   GLuint Y = take_screen_texture(GL_R32F, GL_LINEAR);
-  GLuint X = occlusion ? take_screen_texture(GL_R32F, GL_LINEAR) : 0,
-         Z = occlusion ? take_screen_texture(GL_R32F, GL_LINEAR) : 0;
+  // The occlusion is smooth: it is worked out at half the viewport's resolution.
+  const int half_width = (view.viewport.width + 1) / 2, half_height = (view.viewport.height + 1) / 2;
+  auto half_texture = [&](GLenum filter) {
+    return occlusion ? make_screen_texture(GL_R32F, filter, half_width, half_height) : 0;
+  };
+  GLuint X = half_texture(GL_LINEAR), Z = half_texture(GL_LINEAR), W = half_texture(GL_LINEAR);
   GLuint occlusion_result[2] = {}, shadow_result[2] = {};
   for (int c = 0; c < 2; ++c)
     if (c == 0 ? any_opaque : any_translucent) {
-      if (occlusion) occlusion_result[c] = take_screen_texture(GL_R32F, GL_NEAREST);
+      if (occlusion) occlusion_result[c] = half_texture(GL_NEAREST);
       if (radiant) shadow_result[c] = take_screen_texture(GL_RGB8, GL_NEAREST);
     }
   GLuint light_depth = 0, light_colour[2] = {}, translucent_light[2] = {}, opaque_light2 = 0, blurred = 0;
@@ -126,6 +130,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
                    X,
                    Y,
                    Z,
+                   W,
                    light_depth,
                    blurred,
                    light_colour[0],
@@ -161,6 +166,10 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         plan_occlusion(view.extent, view.eye_distance, range, view.zoom, r.RES_XSCALE->value, perspective);
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    GLint port[4];
+    glGetIntegerv(GL_VIEWPORT, port);
+    glViewport(0, 0, half_width, half_height);
+    const float spacing = o.spacing / 2;
     for (int c = 0; c < 2; ++c) {
       if (!occlusion_result[c]) continue;
       const GLuint D = c == 0 ? eye_opaque : eye_all;
@@ -170,10 +179,10 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       for (long j = 0; j < o.repeats; ++j) {
         const float scale_depth = float(o.scale_depth);
         target(X);
-        draw_pixel_texture(around, false, Z, 0, 3, 0, o.depth_range, scale_depth, o.spacing);
-        target(Y);
-        draw_pixel_texture(X, false, Z, 0, 4, 0, o.depth_range, scale_depth, o.spacing);
-        around = Y;
+        draw_pixel_texture(around, false, Z, 0, 3, 0, o.depth_range, scale_depth, spacing);
+        target(W);
+        draw_pixel_texture(X, false, Z, 0, 4, 0, o.depth_range, scale_depth, spacing);
+        around = W;
       }
       target(occlusion_result[c]);
       draw_pixel_texture(around, false, Z, 0, 5, 0, o.unit, 0, 0);
@@ -189,6 +198,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glBlendEquation(GL_FUNC_ADD);
       glBlendFunc(GL_ONE, GL_ZERO);
     }
+    glViewport(port[0], port[1], port[2], port[3]);
     *opaque_occlusion = occlusion_result[0];
     *translucent_occlusion = occlusion_result[1];
     occlusion_result[0] = occlusion_result[1] = 0;

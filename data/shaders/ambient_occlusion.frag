@@ -2,7 +2,7 @@
 // Ambient occlusion by comparing each pixel's distance from the eye with a blurred
 // distance around it: where the surroundings come nearer, the pixel lies in a
 // crevice. Stages: 1 eye distance from a depth texture (texred2; depth_range 1 for a
-// perspective view), 2 a copy of it, 3 and 4 a Gaussian blur across and along the
+// perspective view) at half its resolution, 2 a copy of it, 3 and 4 a Gaussian blur across and along the
 // rows of texred1, with neighbours held within depth_range of the pixel's own
 // distance (texred2) and taps filter_offset pixels apart (in a perspective view at
 // the distance current_depth, and closer together the farther the pixel); 5 the
@@ -29,6 +29,11 @@ void main() {
   float d = texel(texred2, at, size);
   float value;
   if (stage == 1) {
+    // The target has one texel per 2 x 2 pixels of the depth: the nearest of them.
+    ivec2 full = textureSize(texred2, 0);
+    ivec2 p = at * 2;
+    d = min(min(texel(texred2, p, full), texel(texred2, p + ivec2(1, 0), full)),
+            min(texel(texred2, p + ivec2(0, 1), full), texel(texred2, p + ivec2(1, 1), full)));
     float ndc = 2.0 * d - 1.0;
     value = depth_range > 0.0 ? proj34 / (ndc + proj33) : (proj34 - ndc) / proj33;
   } else if (stage == 2) {

@@ -506,8 +506,10 @@ TEST_F(effects_test, occlusion_darkens_creases_and_contacts_in_both_projections)
     EXPECT_GT(darker_near_corner, 150) << p.view_angle;
     EXPECT_GT(darker_near_contact, 150) << p.view_angle;
     EXPECT_EQ(brighter, 0) << p.view_angle;
-    EXPECT_LT(patch(on, corner), patch(off, corner) - 10) << p.view_angle;
-    EXPECT_NEAR(patch(on, open_floor), patch(off, open_floor), 6) << p.view_angle;
+    // The corner darkens many times more than the open floor.
+    const double corner_drop = patch(off, corner) - patch(on, corner);
+    EXPECT_GT(corner_drop, 40) << p.view_angle;
+    EXPECT_LT(std::fabs(patch(on, open_floor) - patch(off, open_floor)), corner_drop / 5) << p.view_angle;
   }
 }
 
