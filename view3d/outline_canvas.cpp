@@ -52,6 +52,7 @@ outline_canvas::~outline_canvas() {
     glDeleteBuffers(outline_surface_slots, surface_ibos);
     for (GLuint *b : {&curve_vbo, &contour_vbo, &outline_vbo})
       glDeleteBuffers(1, b);
+    empty_texture_pool();
   } else {
     if (fonts) fonts->forget();
     shaders->forget();

@@ -122,6 +122,12 @@ public:
   GLuint contour_vbo = 0;
   long contour_vbo_points = 0;
   GLuint outline_vbo = 0;
+  struct pooled_texture {
+    GLuint name;
+    GLenum internal_format, filter;
+    int width, height;
+  };
+  std::vector<pooled_texture> texture_pool, textures_lent;
   int64_t surface_vertex_count[outline_surface_slots] = {}, surface_triangle_count[outline_surface_slots] = {},
           surface_cap_count[outline_surface_slots] = {};
 
@@ -164,6 +170,14 @@ protected:
   // A viewport-sized 2D texture (or width × height when given), clamped to its
   // edges, left bound to unit 0's target.
   GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
+  // A viewport-sized texture as make_screen_texture makes it, taken from those
+  // given back by earlier passes when one of its format, filter and size is there
+  // (its content is then left over). Given back, it is kept for the next taker;
+  // without `keep` (a pass that failed may have left it without storage), and when
+  // not taken from here, it is deleted.
+  GLuint take_screen_texture(GLenum internal_format, GLenum filter);
+  void give_back_texture(GLuint texture, bool keep = true);
+  void empty_texture_pool();
 
 private:
   // The scheduled render: the timer set for when it is due, and what it runs.

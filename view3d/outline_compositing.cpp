@@ -147,8 +147,8 @@ void outline_canvas::depth_of_field() {
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glActiveTexture(GL_TEXTURE0);
-  GLuint colour_copy = make_screen_texture(GL_RGBA8, GL_LINEAR);
-  GLuint depth_copy = make_screen_texture(depth_format, GL_NEAREST);
+  GLuint colour_copy = take_screen_texture(GL_RGBA8, GL_LINEAR);
+  GLuint depth_copy = take_screen_texture(depth_format, GL_NEAREST);
   const gl_viewport &v = view.viewport;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -161,8 +161,8 @@ void outline_canvas::depth_of_field() {
   if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &colour_copy);
-    glDeleteTextures(1, &depth_copy);
+    give_back_texture(colour_copy, false);
+    give_back_texture(depth_copy, false);
     glBindTexture(GL_TEXTURE_2D, 0);
     static bool user_warned = false;
     if (!user_warned) {
@@ -179,7 +179,7 @@ void outline_canvas::depth_of_field() {
   for (const blur_pass &p : focus_passes(radius)) {
     GLuint target = 0;
     if (p.target == blur_image::intermediate) {
-      if (!intermediate) intermediate = make_screen_texture(GL_RGBA8, GL_LINEAR);
+      if (!intermediate) intermediate = take_screen_texture(GL_RGBA8, GL_LINEAR);
       target = intermediate;
     } else if (p.target == blur_image::colour_copy) {
       target = colour_copy;
@@ -196,12 +196,12 @@ void outline_canvas::depth_of_field() {
     draw_pixel_texture(source, false, depth_copy, 0, 0, 1, p.width, p.increment, z);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  if (intermediate) glDeleteTextures(1, &intermediate);
+  give_back_texture(intermediate);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glDeleteFramebuffers(1, &fbo);
-  glDeleteTextures(1, &colour_copy);
-  glDeleteTextures(1, &depth_copy);
+  give_back_texture(colour_copy);
+  give_back_texture(depth_copy);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }

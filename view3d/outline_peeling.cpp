@@ -35,20 +35,20 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glActiveTexture(GL_TEXTURE0);
-  GLuint accumulator = make_screen_texture(GL_RGBA8, GL_NEAREST), layer = make_screen_texture(GL_RGBA8, GL_NEAREST);
-  GLuint scene = make_screen_texture(scene_format, GL_NEAREST);
-  GLuint A = make_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST),
-         B = make_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST),
-         C = make_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST);
+  GLuint accumulator = take_screen_texture(GL_RGBA8, GL_NEAREST), layer = take_screen_texture(GL_RGBA8, GL_NEAREST);
+  GLuint scene = take_screen_texture(scene_format, GL_NEAREST);
+  GLuint A = take_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST),
+         B = take_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST),
+         C = take_screen_texture(GL_DEPTH_COMPONENT32F, GL_NEAREST);
   glBindTexture(GL_TEXTURE_2D, 0);
   const GLuint made[] = {accumulator, layer, scene, A, B, C};
-  auto release = [&] {
+  auto release = [&](bool keep) {
     glDeleteFramebuffers(1, &fbo);
     for (GLuint t : made)
-      glDeleteTextures(1, &t);
+      give_back_texture(t, keep);
   };
   if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
-    release();
+    release(false);
     warn_once("Not enough graphics memory for depth peeling (error %i).\nCorrect translucency not available.", error);
     return false;
   }
@@ -62,7 +62,7 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
                     GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    release();
+    release(false);
     warn_once("Depth buffer format not matched in depth peeling (error %i).\nCorrect translucency not available.",
               error);
     return false;
@@ -139,6 +139,6 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
   bind_unit(2, 0);
   bind_unit(1, 0);
   glActiveTexture(GL_TEXTURE0);
-  release();
+  release(true);
   return true;
 }

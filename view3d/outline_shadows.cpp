@@ -27,6 +27,17 @@ void bind_unit(int unit, GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+// A 1 x 1 texture of one value, read wherever it is sampled.
+GLuint one_texel(GLenum internal_format, GLenum format, GLenum type, const void *value) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal_format), 1, 1, 0, format, type, value);
+  return t;
+}
+
 } // namespace
 
 // The textures could be made and drawn into; otherwise reported once per run.
@@ -77,27 +88,41 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glActiveTexture(GL_TEXTURE0);
-  GLuint eye_opaque = any_opaque ? make_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
-  GLuint eye_all = any_translucent ? make_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
-  GLuint X = make_screen_texture(GL_R32F, GL_LINEAR), Y = make_screen_texture(GL_R32F, GL_LINEAR);
-  GLuint Z = occlusion ? make_screen_texture(GL_R32F, GL_LINEAR) : 0;
+  GLuint eye_opaque = any_opaque ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
+  GLuint eye_all = any_translucent ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
+  GLuint Y = take_screen_texture(GL_R32F, GL_LINEAR);
+  // The occlusion is smooth: it is worked out at half the viewport's resolution.
+  const int half_width = (view.viewport.width + 1) / 2, half_height = (view.viewport.height + 1) / 2;
+  auto half_texture = [&](GLenum filter) {
+    return occlusion ? make_screen_texture(GL_R32F, filter, half_width, half_height) : 0;
+  };
+  GLuint X = half_texture(GL_LINEAR), Z = half_texture(GL_LINEAR), W = half_texture(GL_LINEAR);
   GLuint occlusion_result[2] = {}, shadow_result[2] = {};
   for (int c = 0; c < 2; ++c)
     if (c == 0 ? any_opaque : any_translucent) {
-      if (occlusion) occlusion_result[c] = make_screen_texture(GL_R32F, GL_NEAREST);
-      if (radiant) shadow_result[c] = make_screen_texture(GL_RGB8, GL_NEAREST);
+      if (occlusion) occlusion_result[c] = half_texture(GL_NEAREST);
+      if (radiant) shadow_result[c] = take_screen_texture(GL_RGB8, GL_NEAREST);
     }
   GLuint light_depth = 0, light_colour[2] = {}, translucent_light[2] = {}, opaque_light2 = 0, blurred = 0;
   if (radiant) {
-    light_depth = make_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST);
+    light_depth = take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST);
     // The blur's half-way image has a texture of its own, so the translucent class
     // still reads the light's colours after the opaque class was blurred.
-    blurred = make_screen_texture(GL_RGBA8, GL_NEAREST);
+    blurred = take_screen_texture(GL_RGBA8, GL_NEAREST);
     for (int h = 0; h < (landmark ? 2 : 1); ++h) {
-      light_colour[h] = make_screen_texture(GL_RGBA8, GL_NEAREST);
-      translucent_light[h] = make_screen_texture(GL_R32F, GL_LINEAR);
+      if (any_translucent) {
+        light_colour[h] = take_screen_texture(GL_RGBA8, GL_NEAREST);
+        translucent_light[h] = take_screen_texture(GL_R32F, GL_LINEAR);
+      } else {
+        // With nothing translucent the light passes no colour: the translucent
+        // depth map would hold the cleared depth 1 everywhere.
+        const float far = 1;
+        const unsigned char clear[4] = {};
+        light_colour[h] = one_texel(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+        translucent_light[h] = one_texel(GL_R32F, GL_RED, GL_FLOAT, &far);
+      }
     }
-    if (landmark) opaque_light2 = make_screen_texture(GL_R32F, GL_LINEAR);
+    if (landmark) opaque_light2 = take_screen_texture(GL_R32F, GL_LINEAR);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   GLuint made[] = {eye_opaque,
@@ -105,6 +130,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
                    X,
                    Y,
                    Z,
+                   W,
                    light_depth,
                    blurred,
                    light_colour[0],
@@ -113,7 +139,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
                    translucent_light[1],
                    opaque_light2};
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  target(X);
+  target(Y);
   bool usable = shadow_targets_usable();
 
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -140,22 +166,26 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         plan_occlusion(view.extent, view.eye_distance, range, view.zoom, r.RES_XSCALE->value, perspective);
     glDisable(GL_DEPTH_TEST);
     glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    GLint port[4];
+    glGetIntegerv(GL_VIEWPORT, port);
+    glViewport(0, 0, half_width, half_height);
+    const float spacing = o.spacing / 2;
     for (int c = 0; c < 2; ++c) {
       if (!occlusion_result[c]) continue;
       const GLuint D = c == 0 ? eye_opaque : eye_all;
       target(Z);
       draw_pixel_texture(0, false, D, 0, 1, 0, perspective ? 1 : 0, 0, 0);
-      target(Y);
-      draw_pixel_texture(0, false, Z, 0, 2, 0, 0, 0, 0);
+      GLuint around = Z;
       for (long j = 0; j < o.repeats; ++j) {
-        const float q = float(occlusion_current_depth(o, j, perspective, view.eye_distance));
+        const float scale_depth = float(o.scale_depth);
         target(X);
-        draw_pixel_texture(Y, false, Z, 0, 3, 0, o.depth_range, q, o.steps);
-        target(Y);
-        draw_pixel_texture(X, false, Z, 0, 4, 0, o.depth_range, q, o.steps);
+        draw_pixel_texture(around, false, Z, 0, 3, 0, o.depth_range, scale_depth, spacing);
+        target(W);
+        draw_pixel_texture(X, false, Z, 0, 4, 0, o.depth_range, scale_depth, spacing);
+        around = W;
       }
       target(occlusion_result[c]);
-      draw_pixel_texture(Y, false, Z, 0, 5, 0, o.unit, 0, 0);
+      draw_pixel_texture(around, false, Z, 0, 5, 0, o.unit, 0, 0);
     }
     if (occlusion_result[0] && occlusion_result[1]) {
       // The opaque surfaces take the stronger occlusion of the two.
@@ -168,6 +198,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glBlendEquation(GL_FUNC_ADD);
       glBlendFunc(GL_ONE, GL_ZERO);
     }
+    glViewport(port[0], port[1], port[2], port[3]);
     *opaque_occlusion = occlusion_result[0];
     *translucent_occlusion = occlusion_result[1];
     occlusion_result[0] = occlusion_result[1] = 0;
@@ -201,6 +232,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glDisable(GL_DEPTH_TEST);
       glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
       draw_pixel_texture(light_depth, false, 0, 1, 0, 0, 0, 0, 0);
+      if (!any_translucent) continue;
       target(light_colour[h], light_depth);
       glEnable(GL_DEPTH_TEST);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -219,10 +251,9 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     const int blur = shadow_blur_width(view.zoom, P.half_width, view.client_width, r.RES_XSCALE->value);
     for (int c = 0; c < 2; ++c) {
       if (!shadow_result[c]) continue;
-      target(X);
+      // The stages read the eye depth as it was drawn, one texel per pixel.
+      const GLuint eye = c == 0 ? eye_opaque : eye_all;
       glDisable(GL_DEPTH_TEST);
-      glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-      draw_pixel_texture(c == 0 ? eye_opaque : eye_all, false, 0, 1, 0, 0, 0, 0, 0);
       to_floats(eye_to_light, view.world_to_ndc_f);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
       target(shadow_result[c]);
@@ -234,17 +265,17 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         bind_unit(7, light_colour[1]);
       }
       glActiveTexture(GL_TEXTURE0);
-      draw_pixel_texture(X, false, Y, 2, 0, 0, float(c), radial ? 1 : 0, 0);
+      draw_pixel_texture(eye, false, Y, 2, 0, 0, float(c), radial ? 1 : 0, 0);
       view.world_to_ndc_f[0] = float(blur);
       if (blur > 0) {
         target(blurred);
         bind_unit(6, shadow_result[c]);
         glActiveTexture(GL_TEXTURE0);
-        draw_pixel_texture(X, false, 0, 3, 0, 0, 0, 0, 0);
+        draw_pixel_texture(eye, false, 0, 3, 0, 0, 0, 0, 0);
         target(shadow_result[c]);
         bind_unit(6, blurred);
         glActiveTexture(GL_TEXTURE0);
-        draw_pixel_texture(X, false, 0, 4, 0, 0, 0, 0, 0);
+        draw_pixel_texture(eye, false, 0, 4, 0, 0, 0, 0, 0);
       }
       for (int unit = 3; unit <= 7; ++unit)
         bind_unit(unit, 0);
@@ -257,16 +288,16 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     to_floats(view.world_to_ndc, view.world_to_ndc_f);
   }
 
-  // 4. Clean-up: the results not handed back go with the work textures.
+  // 4. Clean-up: the results not handed back go back with the work textures.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDeleteFramebuffers(1, &fbo);
   for (GLuint t : made)
-    if (t) glDeleteTextures(1, &t);
+    give_back_texture(t, usable);
   for (GLuint t : {occlusion_result[0], occlusion_result[1], shadow_result[0], shadow_result[1]})
-    if (t) glDeleteTextures(1, &t);
+    give_back_texture(t, usable);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }

@@ -253,7 +253,7 @@ void outline_canvas::display_surfaces() {
     if (texture) {
       glActiveTexture(unit);
       glBindTexture(GL_TEXTURE_2D, 0);
-      glDeleteTextures(1, &texture);
+      give_back_texture(texture);
     }
   glActiveTexture(GL_TEXTURE0);
 

@@ -462,6 +462,57 @@ TEST_F(effects_test, the_inside_corner_of_an_open_box_is_darker_than_its_floor) 
   EXPECT_NEAR(patch(occluded, centre), patch(plain, centre), 3);
 }
 
+// A ball lying on the floor of the open box: the creases along the walls and the
+// ground about the ball's foot darken, seen in perspective as in an orthographic
+// view, and no pixel anywhere brightens.
+TEST_F(effects_test, occlusion_darkens_creases_and_contacts_in_both_projections) {
+  show(300, 300);
+  scene(2);
+  const matrix16d t = turned(-30, 25);
+  const double ball = 0.35;
+  const vertex3d foot(-0.3, -0.2, 0);
+  add_surface(0, open_box(), colour_t(240, 240, 240), 1);
+  add_surface(1, moved(icosphere(4, ball), t * (foot + vertex3d(0, 0, ball))), colour_t(240, 240, 240), 1);
+  res->RES_OCCLUSION_RANGE->write(5L);
+  struct projection {
+    long view_angle;
+    const char *off_picture, *on_picture;
+  };
+  const projection projections[] = {
+      {0, "effects_occlusion_orthographic_off.png", "effects_occlusion_orthographic_on.png"},
+      {40, "effects_occlusion_perspective_off.png", "effects_occlusion_perspective_on.png"}};
+  for (const projection &p : projections) {
+    res->RES_OUTLINE_VIEW_ANGLE->write(p.view_angle);
+    res->RES_AMBIENT_SCATTER->write(false);
+    const screenshot_pixels off = canvas->window_pixels();
+    save(p.off_picture);
+    res->RES_AMBIENT_SCATTER->write(true);
+    const screenshot_pixels on = canvas->window_pixels();
+    save(p.on_picture);
+    ASSERT_EQ(on.rgb.size(), off.rgb.size());
+    // The creases meet in the box's corner; the ball touches the floor at its foot.
+    const vertex2d corner = screen(t * vertex3d(0.97, 0.97, 0.001));
+    const vertex2d contact = screen(t * (foot + vertex3d(0.03, 0.03, 0.001)));
+    const vertex2d open_floor = screen(t * vertex3d(0.4, 0.4, 0.001));
+    long darker_near_corner = 0, darker_near_contact = 0, brighter = 0;
+    for (int y = 0; y < on.height; ++y)
+      for (int x = 0; x < on.width; ++x) {
+        const double change = brightness(at(on, x, y)) - brightness(at(off, x, y));
+        brighter += change > 6;
+        if (change >= -9) continue;
+        darker_near_corner += std::hypot(x - corner.x, y - corner.y) < 30;
+        darker_near_contact += std::hypot(x - contact.x, y - contact.y) < 30;
+      }
+    EXPECT_GT(darker_near_corner, 150) << p.view_angle;
+    EXPECT_GT(darker_near_contact, 150) << p.view_angle;
+    EXPECT_EQ(brighter, 0) << p.view_angle;
+    // The corner darkens many times more than the open floor.
+    const double corner_drop = patch(off, corner) - patch(on, corner);
+    EXPECT_GT(corner_drop, 40) << p.view_angle;
+    EXPECT_LT(std::fabs(patch(on, open_floor) - patch(off, open_floor)), corner_drop / 5) << p.view_angle;
+  }
+}
+
 TEST_F(effects_test, the_opaque_occlusion_is_the_stronger_of_both_classes) {
   show(200, 200);
   scene(2);

@@ -84,21 +84,23 @@ TEST(screen_effects, occlusion_reach_follows_extent_zoom_and_range) {
   EXPECT_EQ(o.step_length, 10);
   EXPECT_EQ(o.a, 50);
   EXPECT_EQ(o.depth_range, 5);
-  EXPECT_EQ(o.repeats, 50);
-  EXPECT_NEAR(o.start_depth, 0.025 - 250, 1e-9);
-  EXPECT_EQ(occlusion_current_depth(o, 7, false, 500), o.start_depth);
-  // A short reach takes fewer steps; perspective scales the repeats by the far side.
+  // One blur each way, as wide as 50 clamped five-tap passes 4 pixels apart: a
+  // deviation of 2 × 4 × √(50 × 4/3) pixels, two taps wide.
+  EXPECT_EQ(o.repeats, 1);
+  EXPECT_NEAR(o.spacing * occlusion_taps / 2, 8 * std::sqrt(50 * 4.0 / 3), 1e-4);
+  EXPECT_EQ(o.scale_depth, 0);
+  // A short reach takes fewer steps; perspective holds the spacing at the eye
+  // distance, whatever the depth of the scene.
   o = plan_occlusion(250, 500, 5, 1, 0.1, true);
   EXPECT_EQ(o.steps, 1);
   EXPECT_EQ(o.step_length, 10);
-  EXPECT_EQ(o.repeats, long((500 + 125) * 50.0 / 500));
-  EXPECT_EQ(o.near_depth, 375);
-  EXPECT_NEAR(o.start_depth, 375.025, 1e-9);
-  EXPECT_NEAR(occlusion_current_depth(o, 0, true, 500), 375.025, 1e-9);
-  EXPECT_NEAR(occlusion_current_depth(o, 45, true, 500), 450, 1e-9);
-  // An eye close to a large scene starts at a sixteenth of its distance.
-  EXPECT_EQ(plan_occlusion(250, 100, 5, 1, 0.1, true).near_depth, 6.25);
+  EXPECT_EQ(o.repeats, 1);
+  EXPECT_NEAR(o.spacing * occlusion_taps / 2, 2 * std::sqrt(50 * 4.0 / 3), 1e-4);
+  EXPECT_EQ(o.scale_depth, 500);
+  // No range, or a reach under a pixel, blurs nothing.
   EXPECT_EQ(plan_occlusion(250, 500, 0, 1, 0.1, true).repeats, 0);
+  EXPECT_EQ(plan_occlusion(250, 500, 1, 0.01, 1, false).repeats, 0);
+  EXPECT_EQ(plan_occlusion(250, 500, 5, 0, 0.1, false).repeats, 0);
 }
 
 TEST(screen_effects, the_light_kind_lies_in_the_fourth_component) {

@@ -47,20 +47,18 @@ occlusion_plan plan_occlusion(double S, double E, long R, double zoom, double xs
   p.step_length = p.reach / p.steps;
   p.a = float(R) * p.step_length;
   p.depth_range = p.unit * float(R);
-  if (!perspective) {
-    p.repeats = long(p.a);
-    p.start_depth = S * 0.0001 - S;
-  } else {
-    p.repeats = long((E + S / 2) * p.a / E);
-    p.near_depth = std::max(E - S / 2, E * 0.0625);
-    p.start_depth = S * 0.0001 + p.near_depth;
+  // a repeats of a five-tap filter (weights 1 2 3 2 1) `steps` pixels apart, the
+  // neighbours clamped to the pixel's depth range after every repeat, darken bands
+  // as wide as one Gaussian blur of deviation 2 × steps × √(a × 4/3): one blur
+  // across and one along the rows give them in two passes.
+  const long a = p.a >= 1 ? long(p.a) : 0;
+  if (a > 0) {
+    p.repeats = 1;
+    p.spacing = float(2 * std::sqrt(double(a) * 4 / 3) * p.steps / (occlusion_taps / 2.0));
   }
+  // At the eye distance the perspective window matches the orthographic one.
+  if (perspective) p.scale_depth = E;
   return p;
-}
-
-double occlusion_current_depth(const occlusion_plan &p, long j, bool perspective, double E) {
-  if (!perspective) return p.start_depth;
-  return std::max(p.start_depth, double(j) / p.a * E);
 }
 
 light_kind light_kind_of(float w) {

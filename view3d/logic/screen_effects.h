@@ -45,16 +45,19 @@ struct occlusion_plan {
   float step_length = 0; // reach / steps
   float a = 0;           // range × step length
   float depth_range = 0; // unit × range
+  // Blurs across and then along the rows: 1, or 0 when the reach is under a pixel.
   long repeats = 0;
-  double start_depth = 0;
-  double near_depth = 0; // perspective only
+  // Pixels between the blur's taps, at scale_depth from the eye in a perspective
+  // view (0 in an orthographic one); taps lie closer together the farther away.
+  float spacing = 0;
+  double scale_depth = 0;
 };
+// Taps each side of a pixel in one blur; the Gaussian's deviation is half of them.
+constexpr int occlusion_taps = 4;
 // S the scene's extent, E the eye distance, R the range (clamped by the caller),
 // xscale centimetres per pixel at zoom 1.
 occlusion_plan plan_occlusion(double extent, double eye_distance, long range, double zoom, double xscale,
                               bool perspective);
-// The depth swept in repeat j.
-double occlusion_current_depth(const occlusion_plan &p, long j, bool perspective, double eye_distance);
 
 // ---- light 1 as a shadow caster ----------------------------------------------------
 
