@@ -12,7 +12,7 @@
 //    every texel looks up its distance to it) against our unmasked first frame.
 // Each side's last picture is saved as PNG into the folder given as the first
 // argument (default: the working folder); a second argument "quick" keeps to
-// the 256^3 stack.
+// the 256^3 stack, "large" to the 512 x 512 x 300 one.
 
 #include "bench_volume.h"
 #include "run_python.h"
@@ -188,11 +188,12 @@ int main(int argc, char **argv) {
   std::printf("3D view at %d x %d, %s; quality 5, radiant shadows off\n", width, height,
               (const char *)glGetString(GL_RENDERER));
   const std::string raw = dir / "stack.raw";
-  // "quick": the 256^3 stack alone, for trying changes.
+  // "quick": the 256^3 stack alone, for trying changes; "large": the CT alone.
   const bool quick = argc > 2 && std::string(argv[2]) == "quick";
+  const bool large = argc > 2 && std::string(argv[2]) == "large";
   for (const stack_case &c :
        {stack_case{"256^3", 256, 256, 0.1, 0.1}, stack_case{"512x512x300", 512, 300, 0.05, 0.1}}) {
-    if (quick && c.n != 256) break;
+    if ((quick && c.n != 256) || (large && c.n == 256)) continue;
     make_ct_stack(c.n, c.nz, c.d, c.dz, raw);
     canvas->setup_centre_of_gravity();
     res->RES_VOLUME_SURFACE->write(-1L);
