@@ -15,6 +15,7 @@
 
 #include <wx/log.h>
 
+#include <chrono>
 #include <memory>
 
 volume_render_state &volume_state() {
@@ -112,9 +113,11 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
   for (int i = 0; i < (radiant ? 2 : 1); ++i)
     t.depth[i] = make_screen_texture(depth_format, GL_NEAREST, W, H);
   if (radiant) {
+    // Half floats: the light is dimmed a little by each of hundreds of slices, and
+    // eight bits would round those steps into bands.
     const int lights = 4 + (r.RES_AMBIENT_SCATTER->value ? 2 : 0) + (opaque_drawn ? 2 : 0);
     for (int i = 0; i < lights; ++i)
-      t.light[i < 4 || r.RES_AMBIENT_SCATTER->value ? i : i + 2] = make_screen_texture(GL_RGBA8, GL_LINEAR, W, H);
+      t.light[i < 4 || r.RES_AMBIENT_SCATTER->value ? i : i + 2] = make_screen_texture(GL_RGBA16F, GL_LINEAR, W, H);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   auto release_targets = [&] {
@@ -130,7 +133,10 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
   glActiveTexture(GL_TEXTURE0);
 
   bool built = false;
+  st.texture_seconds = st.maps_seconds = 0;
+  using clock = std::chrono::steady_clock;
   if (!st.volume_texture || rebuild_texture || source_changed) {
+    const clock::time_point t0 = clock::now();
     paint_timer.Pause();
     GLenum error = GL_NO_ERROR;
     const bool ok = build_volume_texture(engine.get(), &error);
@@ -145,6 +151,7 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
       return false;
     }
     built = true;
+    st.texture_seconds = std::chrono::duration<double>(clock::now() - t0).count();
     if (st.cancelled) {
       // A texture with layers never written is not drawn, now or later.
       release_targets();
@@ -158,8 +165,11 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     if (depth) copy_volume_depth(t.fbo, depth, depth_format, W, H, q.s);
 
   if (!st.map1_texture || !st.mat1_texture || (object_colours && (!st.map2_texture || !st.mat2_texture)) ||
-      rebuild_maps || built)
+      rebuild_maps || built) {
+    const clock::time_point t0 = clock::now();
     build_volume_maps(object_colours);
+    st.maps_seconds = std::chrono::duration<double>(clock::now() - t0).count();
+  }
   if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
     release_targets();
     for (GLuint *t : {&st.volume_texture, &st.map1_texture, &st.mat1_texture})

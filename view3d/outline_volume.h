@@ -39,6 +39,10 @@ struct volume_render_state {
   // Microseconds since progress_watch was last started (tests script it).
   int64_t (*elapsed_us)(wxStopWatch &watch) = [](wxStopWatch &w) { return int64_t(w.TimeInMicro().GetValue()); };
 
+  // Seconds the last call spent building the data texture and the maps (0 when
+  // it built none), read by the benchmarks to tell the stages of a paint apart.
+  double texture_seconds = 0, maps_seconds = 0;
+
   // The source the current texture was built from: size, spacing (cm), volume to
   // world transform and whether it holds two bytes per voxel.
   long nx = 0, ny = 0, nz = 0;

@@ -87,7 +87,14 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
   const vertex3d key_at(key_light_position[0], key_light_position[1], key_light_position[2]);
   const vertex3d light_eye = key_light_position[3] != 0 ? view.modelview * key_at : key_at;
   const double template_size = 1000 * view.extent;
-  const double h_step = q.k * h;
+  // One pixel of the target, in eye units, where the middle of the box lies.
+  vertex3d mid(0, 0, 0);
+  for (const vertex3d &c : corners)
+    mid = mid + c / 8.0;
+  const bool perspective = view.projection.m[11] != 0;
+  const double pixel =
+      2 / (std::fabs(view.projection.m[0]) * double(t->W)) * (perspective ? std::max(-mid.z, 0.0) : 1.0);
+  const double h_step = screen_step(q.k, h, pixel);
   volume_light_inputs in;
   in.radiant_shadows = radiant;
   in.ambient_scatter = r.RES_AMBIENT_SCATTER->value;
@@ -133,7 +140,7 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
   const bool light_inside = light_inside_view(kind, to_texture(Vinv * key_at), box, clip[0] / w, clip[1] / w);
 
   // The program's inputs.
-  const float interpolation = float(q.interpolation), k = float(q.k), c = float(q.c);
+  const float interpolation = float(q.interpolation), k = float(h_step / h), c = float(q.c);
   float lighting[4] = {};
   float light1_mv[4] = {key_light_position[0], key_light_position[1], key_light_position[2], key_light_position[3]};
   if (key_light_position[3] != 0) put3(light1_mv, light_eye);
@@ -154,6 +161,11 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
   put3(landmark, sphere.centre);
   put3(landmark_radius, sphere.radius);
   const float alpha_is_object = object_colours ? 1 : 0;
+  // Without radiant shadows nothing is carried from slice to slice, so each pixel
+  // casts its own ray instead: one fragment per pixel, which stops early where the
+  // volume turns opaque or the opaque scene lies in front.
+  const bool cast_rays = !radiant;
+  const float voxel_size = cast_rays ? float(h) : 0.f;
   const std::vector<const float *> list = {&interpolation,
                                            &k,
                                            &c,
@@ -177,7 +189,8 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
                                            reslice_plane,
                                            landmark,
                                            landmark_radius,
-                                           &alpha_is_object};
+                                           &alpha_is_object,
+                                           &voxel_size};
 
   const GLuint maps[4] = {st.map1_texture, st.mat1_texture, object_colours ? st.map2_texture : 0u,
                           object_colours ? st.mat2_texture : 0u};
@@ -256,8 +269,20 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
     int turn = 0; // the pair texture read by the next slice
     std::vector<std::vector<vertex3d>> kept_polygons(templates.size());
     std::vector<float> data;
+    if (cast_rays) {
+      for (const std::array<vertex3d, 4> &face : box_exit_faces(corners, perspective)) {
+        data.resize(24);
+        for (size_t j = 0; j < 4; ++j) {
+          put3(&data[3 * j], face[j]);
+          put3(&data[12 + 3 * j], to_texture(Einv * face[j]));
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        shaders->start(pass.program, -4, list);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+      }
+    }
     for (double d = pass.front_to_back ? from.high - step / 2 : from.low + step / 2;
-         pass.front_to_back ? d > end.low : d < end.high; d -= signed_step) {
+         !cast_rays && (pass.front_to_back ? d > end.low : d < end.high); d -= signed_step) {
       bool any = false;
       for (size_t i = 0; i < templates.size(); ++i) {
         clip_poly_to_cube(corners, templates[i], p0 + vertex3d(0, 0, d), &kept_polygons[i]);
@@ -321,7 +346,7 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
       written = 0;
     }
     if (keep_first && !second) {
-      kept = make_screen_texture(GL_RGBA8, GL_LINEAR, t->W, t->H);
+      kept = make_screen_texture(GL_RGBA16F, GL_LINEAR, t->W, t->H);
       glBindTexture(GL_TEXTURE_2D, 0);
       for (int i = 0; i < 4; ++i)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, 0, 0);

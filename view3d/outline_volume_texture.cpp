@@ -101,11 +101,15 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
   std::vector<int> objects;
   bool contour_masking = true;
   std::unique_ptr<surface_hash> hash;
+  std::vector<float> coverage;
   if (masked) {
     objects = masking_objects(selection);
     for (int i : objects)
       contour_masking = contour_masking && res->RES_SURFACE->value[i]->volume_valid;
-    if (!contour_masking) hash = std::make_unique<surface_hash>(int(selection), true);
+    if (!contour_masking) {
+      hash = std::make_unique<surface_hash>(int(selection), true);
+      coverage.resize(size_t(nxr * nyr));
+    }
   }
   if (engine) {
     engine->info->set_reslice_surface(int(selection));
@@ -205,26 +209,27 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
         const matrix16d F = matrix16d().forward(pose.get()) * view.calibration;
         const double reach = r.RES_THICKNESS_LINE->value >= 10 ? 1e10 : r.RES_THICKNESS_LINE->value;
         const double texel = double(st.xy_skip) * (st.dx + st.dy) / 2;
+        std::vector<float> &q = coverage;
+        const vertex3d origin = F * vertex3d(0, 0, 0);
+        const vertex3d step_x = F * vertex3d(double(st.xy_skip) * st.dx, 0, 0) - origin;
+        const vertex3d step_y = F * vertex3d(0, double(st.xy_skip) * st.dy, 0) - origin;
+        distance_layer_coverage(
+            nxr, nyr, origin, step_x, step_y, texel, reach, antialias, invert,
+            [&](const vertex3d &p, double within) {
+              mask_hit h;
+              hash->surface_nearest(p, vertex3d(0, 0, 0), 0, within, h.d, h.point, h.normal, false);
+              return h;
+            },
+            [&](long count, const std::function<void(long)> &work) { workers.run(count, work); }, q.data());
         const int stride = st.two_channel ? 2 : 1;
-        // Every texel's nearest-surface lookup is independent: rows go to the
-        // workers, each writing only its own row.
         workers.run(nyr, [&](long j) {
           for (long i = 0; i < nxr; ++i) {
-            const vertex3d p = F * vertex3d(double(i * st.xy_skip) * st.dx, double(j * st.xy_skip) * st.dy, 0);
-            double d = 1e10;
-            vertex3d np, normal;
-            hash->surface_nearest(p, vertex3d(0, 0, 0), 0, reach, d, np, normal, false);
-            double q = invert ? 0 : 1;
-            if (d < 1e10) {
-              double delta = d / texel;
-              if ((p - np).dot(normal) < 0) delta = -delta;
-              q = distance_coverage(delta, antialias);
-            }
-            unsigned char *t = output.data() + (j * nxr + i) * stride;
+            const long n = j * nxr + i;
+            unsigned char *t = output.data() + n * stride;
             if (mode == layer_mode::object_colours) {
-              if (q > 0.5 && selection != -2) t[1] = (unsigned char)(selection + 1);
+              if (q[size_t(n)] > 0.5f && selection != -2) t[1] = (unsigned char)(selection + 1);
             } else {
-              apply_coverage(q, reduced[size_t(j * nxr + i)], mode, invert, t);
+              apply_coverage(q[size_t(n)], reduced[size_t(n)], mode, invert, t);
             }
           }
         });

@@ -69,6 +69,7 @@ slot_spec volume(std::vector<const char *> defines, bool light3 = false, bool li
                        {21, "landmark", K::vec3},
                        {22, "landmark_radius", K::vec3},
                        {23, "alpha_is_object", K::flag}}});
+  s.groups.push_back({25, true, {{24, "voxel_size", K::scalar}}});
   s.samplers = {{"texdata", 0}, {"texdepth", 1}, {"texmap1", 2}, {"texmat1", 3}, {"texmap2", 4}, {"texmat2", 5}};
   if (!defines.empty()) s.samplers.insert(s.samplers.end(), {{"texlight1", 6}, {"texlight2", 7}});
   if (light3) s.samplers.push_back({"texlight3", 8});

@@ -32,6 +32,7 @@ uniform vec4 reslice_plane;
 uniform vec3 landmark;
 uniform vec3 landmark_radius;
 uniform int alpha_is_object;
+uniform float voxel_size;      // eye-space size of one reduced voxel when casting rays, else 0
 uniform sampler3D texdata;
 uniform sampler2D texdepth;
 uniform sampler1D texmap1;
@@ -81,45 +82,63 @@ float level(vec3 t) {
   return s / 8.0;
 }
 
-// Colour with opacity (per voxel) and material at one sample.
-vec4 classify(vec3 t, out vec3 material) {
+// The level for a gradient: nothing beyond the draw box, so that where the box
+// cuts through the data its face is lit as the surface it is. Reading the data
+// clamped at the edge instead flattens the gradient within a voxel of the face,
+// and each slice then meets the face lit differently: stripes. `edge`: the
+// sample lies within a gradient step of a crop (else nothing is cropped there).
+float edge_level(vec3 t, bool edge) { return edge && cropped(t) ? 0.0 : level(t); }
+bool near_crop(vec3 t) {
+  if (dot(reslice_plane.xyz, reslice_plane.xyz) > 0.0 || landmark_radius.x < 99.0) return true;
+  vec3 reach = abs(gradient_x) + abs(gradient_y) + abs(gradient_z);
+  vec3 lo = min(front_planes, back_planes), hi = max(front_planes, back_planes);
+  return any(lessThan(t - reach, lo)) || any(greaterThan(t + reach, hi));
+}
+
+// Colour with opacity (per voxel) at one sample, and where its material lies:
+// the position in a material map and which map (0: the data's, 1: the objects').
+vec4 classify(vec3 t, out vec2 material_at) {
   vec2 data = texture(texdata, t).rg;
-  float v = level(t);
+  float v = interpolation < 2 ? data.r : level(t);
   vec4 colour = texture(texmap1, v);
-  material = texture(texmat1, v).rgb;
+  material_at = vec2(v, 0.0);
   if (alpha_is_object != 0) {
     float label = floor(data.g * 255.0 + 0.5);
     if (label > 0.0) {
       float at = (label + 0.5) / 256.0;
       vec4 object = texture(texmap2, at);
       colour = vec4(object.rgb, colour.a * object.a);
-      material = texture(texmat2, at).rgb;
+      material_at = vec2(at, 1.0);
     }
   } else {
     colour.a *= 1.0 - data.g; // the mask's hidden voxels (0 for a single channel)
   }
   return colour;
 }
+vec3 material_of(vec2 at) { return at.y > 0.5 ? texture(texmat2, at.x).rgb : texture(texmat1, at.x).rgb; }
 
 // Diffuse light from the key light and the head light, the ambient term and a
 // highlight, where the data's gradient is strong enough to define a surface.
 // key_in, head_in and ambient_in are the light that reaches the sample: 1, 1 and
 // the ambient level without radiant shadows. Where there is no surface, the
 // sample keeps its colour, dimmed by the shadows it lies in.
-vec3 shade(vec3 t, vec3 colour, vec3 material, float opacity, vec3 key_in, vec3 head_in, vec3 ambient_in) {
+vec3 shade(vec3 t, vec3 colour, vec2 material_at, float opacity, vec3 key_in, vec3 head_in, vec3 ambient_in) {
 #ifdef RADIANT_SHADOWS
   vec3 flat_light = ambient_in + lighting.x * key_in + max(lighting.y, 0.0) * head_in;
 #else
   vec3 flat_light = vec3(1.0);
 #endif
-  vec3 g = vec3(level(t - gradient_x) - level(t + gradient_x), level(t - gradient_y) - level(t + gradient_y),
-                level(t - gradient_z) - level(t + gradient_z)) * 0.5;
+  bool edge = near_crop(t);
+  vec3 g = vec3(edge_level(t - gradient_x, edge) - edge_level(t + gradient_x, edge),
+                edge_level(t - gradient_y, edge) - edge_level(t + gradient_y, edge),
+                edge_level(t - gradient_z, edge) - edge_level(t + gradient_z, edge)) * 0.5;
   float strength = length(g);
   if (strength <= gradient_threshold || (no_shade_opaque != 0 && opacity >= 1.0)) return colour * flat_light;
   vec3 n = -g / strength; // out of the denser side
   vec3 l = light1_mv.w == 0.0 ? normalize(light1_mv.xyz) : normalize(light1_mv.xyz - eye_position);
   vec3 diffuse = lighting.x * max(dot(n, l), 0.0) * key_in + lighting.y * max(dot(n, light2_direction), 0.0) * head_in;
   vec3 h = normalize(l + vec3(0.0, 0.0, 1.0));
+  vec3 material = material_of(material_at);
   float shininess = mix(80.0, 4.0, material.x) * (1.0 + 4.0 * wetness);
   vec3 highlight = lighting.z * (0.3 + wetness + material.y) * pow(max(dot(n, h), 0.0), shininess) * key_in;
   // Fade from unshaded to shaded over the threshold's width (narrower with clarity).
@@ -150,9 +169,13 @@ vec2 screen_of(vec3 eye) {
 float slab_mz() { return max(abs(normalize(pz).z), 1e-3); }
 int slab_steps() { return max(int(slice_steps + 0.5), 1); }
 float slab_thickness() { return slice_skip / (float(slab_steps()) * slab_mz()); }
+// A fraction of a sample spacing that changes from pixel to pixel without a
+// pattern the eye picks up: samples taken at the same depth over the whole
+// picture would draw the slicing planes as bands where the data change.
+float jitter() { return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))); }
 vec3 slab_sample(int i) {
   vec3 towards_viewer = -gradient_z * slice_skip / slab_mz();
-  return tex_coord + towards_viewer * (0.5 - (float(i) + 0.5) / float(slab_steps()));
+  return tex_coord + towards_viewer * (0.5 - (float(i) + jitter()) / float(slab_steps()));
 }
 float sample_alpha(float a) { return 1.0 - pow(1.0 - clamp(a, 0.0, 1.0), slab_thickness()); }
 
@@ -162,13 +185,74 @@ float slab_through() {
   for (int i = 0; i < slab_steps(); ++i) {
     vec3 t = slab_sample(i);
     if (cropped(t)) continue;
-    vec3 material;
+    vec2 material;
     through *= 1.0 - sample_alpha(classify(t, material).a);
   }
   return through;
 }
 
+#ifndef RADIANT_SHADOWS
+// One fragment per pixel on the face where its view ray leaves the draw box: the
+// ray is marched back to where it enters, then sampled from the front, stopping
+// at the opaque scene and once nearly no light gets through.
+void cast_ray() {
+  gl_FragDepth = gl_FragCoord.z;
+  vec2 screen = gl_FragCoord.xy / vec2(textureSize(texdepth, 0));
+  float stored_depth = texture(texdepth, screen).r;
+  bool perspective = proj_matrix[2][3] != 0.0;
+  vec3 d = perspective ? normalize(eye_position) : vec3(0.0, 0.0, -1.0); // away from the viewer
+  // Texture offset of one voxel step towards the viewer.
+  vec3 back = d.x * gradient_x + d.y * gradient_y + d.z * gradient_z;
+  vec3 lo = min(front_planes, back_planes), hi = max(front_planes, back_planes);
+  float n_max = 1e6;
+  for (int a = 0; a < 3; ++a) {
+    if (back[a] > 1e-9) n_max = min(n_max, (hi[a] - tex_coord[a]) / back[a]);
+    else if (back[a] < -1e-9) n_max = min(n_max, (lo[a] - tex_coord[a]) / back[a]);
+  }
+  // Eye z, in voxel steps towards the viewer: e(n).z = eye_position.z - n h d.z.
+  float dz = -voxel_size * d.z;
+  float P22 = proj_matrix[2][2], P32 = proj_matrix[3][2], P23 = proj_matrix[2][3], P33 = proj_matrix[3][3];
+  float near_z = (P32 + P33) / (-P23 - P22);
+  if (dz > 0.0) n_max = min(n_max, (near_z - eye_position.z) / dz);
+  float ndc = 2.0 * stored_depth - 1.0;
+  float opaque_z = (P32 - ndc * P33) / (ndc * P23 - P22);
+  float n_min = stored_depth < 1.0 && dz > 0.0 ? max((opaque_z - eye_position.z) / dz, 0.0) : 0.0;
+  int steps = max(int(slice_steps + 0.5), 1);
+  float spacing = slice_skip / float(steps); // voxels between samples
+  vec3 key_in = vec3(1.0), head_in = vec3(1.0), ambient_in = vec3(lighting.w);
+  vec3 colour = vec3(0.0);
+  float through = 1.0;
+  for (float n = n_max - jitter() * spacing; n > n_min; n -= spacing) {
+    vec3 t = tex_coord + back * n;
+    if (cropped(t)) continue;
+    vec2 material;
+    vec4 c = classify(t, material);
+    if (c.a <= 0.0) continue;
+    float a = 1.0 - pow(1.0 - clamp(c.a, 0.0, 1.0), spacing);
+    vec3 lit = shade(t, c.rgb, material, c.a, key_in, head_in, ambient_in);
+    if (fwhm > 0.0 && light1_z > 0.0 && light1_mv.w != 0.0) {
+      vec4 w = proj_matrix * vec4(eye_position - d * (voxel_size * n), 1.0);
+      lit *= exp(-abs(0.5 + 0.5 * w.z / w.w - light1_z) / fwhm);
+    }
+    colour += through * a * lit;
+    through *= 1.0 - a;
+    if (through < 0.002) {
+      through = 0.0;
+      break;
+    }
+  }
+  if (through >= 1.0) discard;
+  fragment_colour = vec4(colour, through);
+}
+#endif
+
 void main() {
+#ifndef RADIANT_SHADOWS
+  if (voxel_size > 0.0) {
+    cast_ray();
+    return;
+  }
+#endif
   vec2 screen = gl_FragCoord.xy / vec2(textureSize(texdepth, 0));
   float stored_depth = texture(texdepth, screen).r;
   bool behind = gl_FragCoord.z > stored_depth;
@@ -242,7 +326,7 @@ void main() {
     vec3 t = slab_sample(i);
     if (cropped(t)) continue;
     sampled = true;
-    vec3 material;
+    vec2 material;
     vec4 c = classify(t, material);
     float a = sample_alpha(c.a);
     if (a <= 0.0) continue;

@@ -119,3 +119,77 @@ TEST(volume_geometry, a_general_inverse_undoes_scaled_transforms) {
   EXPECT_NEAR(back.y, p.y, 1e-12);
   EXPECT_NEAR(back.z, p.z, 1e-12);
 }
+
+namespace {
+
+// Where the ray from `from` along `dir` leaves a convex polygon's plane inside it
+// (four corners in order): true when it crosses the quad ahead of `from`.
+bool ray_crosses(const std::array<vertex3d, 4> &q, const vertex3d &from, const vertex3d &dir) {
+  const vertex3d n = (q[1] - q[0]).cross(q[3] - q[0]);
+  const double along = n.dot(dir);
+  if (std::fabs(along) < 1e-12) return false;
+  const double s = n.dot(q[0] - from) / along;
+  if (s <= 0) return false;
+  const vertex3d p = from + dir * s;
+  int sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double side = (q[(i + 1) % 4] - q[i]).cross(p - q[i]).dot(n);
+    const int si = side > 0 ? 1 : -1;
+    if (sign && si != sign) return false;
+    sign = si;
+  }
+  return true;
+}
+
+} // namespace
+
+TEST(volume_geometry, every_ray_through_the_box_leaves_by_exactly_one_exit_face) {
+  // A sheared, turned box in front of the viewer; then the viewer inside it.
+  vertex3d box[8];
+  for (int i = 0; i < 8; ++i) {
+    const double x = i & 2 ? 1 : 0, y = i & 1 ? 1 : 0, z = i & 4 ? 1 : 0;
+    box[i] = vertex3d(0.9 * x + 0.3 * z - 0.4, 0.8 * y + 0.2 * x - 0.5, -3 - 0.7 * z - 0.3 * y + 0.2 * x);
+  }
+  for (bool perspective : {true, false}) {
+    const auto faces = box_exit_faces(box, perspective);
+    // Three faces face away along parallel rays; in perspective a viewer between two
+    // opposite faces' planes leaves by both of them, as by any others facing away.
+    if (!perspective) EXPECT_EQ(faces.size(), 3u);
+    int hits = 0;
+    for (double u = -0.6137; u <= 0.6; u += 0.05)
+      for (double v = -0.7071; v <= 0.7; v += 0.05) {
+        const vertex3d from = perspective ? vertex3d(0, 0, 0) : vertex3d(u, v, 10);
+        const vertex3d dir = perspective ? vertex3d(u / 3, v / 3, -1) : vertex3d(0, 0, -1);
+        int exits = 0, all = 0;
+        for (const auto &f : faces)
+          exits += ray_crosses(f, from, dir);
+        for (int face = 0; face < 6; ++face) {
+          static const int k[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4},
+                                      {1, 3, 7, 5}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+          all += ray_crosses({box[k[face][0]], box[k[face][1]], box[k[face][2]], box[k[face][3]]}, from, dir);
+        }
+        // A ray that meets the box crosses two faces, and leaves by one.
+        EXPECT_EQ(exits, all == 2 ? 1 : 0) << u << " " << v << " perspective " << perspective;
+        hits += exits;
+      }
+    EXPECT_GT(hits, 100);
+  }
+  // From inside, every face is one the rays leave by.
+  vertex3d around[8];
+  for (int i = 0; i < 8; ++i)
+    around[i] = vertex3d(i & 2 ? 1 : -1, i & 1 ? 1 : -1, i & 4 ? 1 : -1);
+  EXPECT_EQ(box_exit_faces(around, true).size(), 6u);
+}
+
+TEST(volume_geometry, the_step_follows_the_screen_where_a_pixel_is_larger_than_the_voxels) {
+  const struct {
+    double k, h, pixel, step;
+  } cases[] = {
+      {0.5, 0.1, 0.04, 0.05},                       // voxels larger than pixels: k voxels
+      {1, 0.1, 0.04, 0.1},    {0.5, 0.1, 0.2, 0.2}, // a pixel covers two voxels: one step a pixel
+      {0.5, 0.1, 1.0, 0.4},                         // never more than four voxels
+      {4, 0.1, 0.2, 0.4},                           // a coarse quality keeps its own step
+  };
+  for (const auto &c : cases)
+    EXPECT_DOUBLE_EQ(screen_step(c.k, c.h, c.pixel), c.step) << c.k << " " << c.pixel;
+}

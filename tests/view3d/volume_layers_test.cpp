@@ -169,3 +169,73 @@ TEST(volume_layers, object_maps_are_white_at_zero_then_the_objects) {
   }
   EXPECT_EQ(rgba[4 * 201], -1.f); // beyond the objects the transfer function stays
 }
+
+namespace {
+
+// A sphere's cap above z = c.z (an open surface): the nearest point of p when it
+// lies over the cap, else none (its nearest point is on the open rim, which the
+// surface hash does not count).
+mask_hit cap_nearest(const vertex3d &p, double reach, const vertex3d &c, double radius) {
+  mask_hit h;
+  const vertex3d d = p - c;
+  if (d.z < 0 || d.length() == 0) return h;
+  const vertex3d n = d / d.length();
+  const double distance = std::fabs(d.length() - radius);
+  if (distance > reach) return h;
+  h.d = distance;
+  h.point = c + n * radius;
+  h.normal = n;
+  return h;
+}
+
+} // namespace
+
+TEST(volume_layers, distance_masking_agrees_with_a_lookup_of_every_texel) {
+  const long nx = 151, ny = 111;
+  const double texel = 0.02;
+  const share_out serial = [](long count, const std::function<void(long)> &work) {
+    for (long i = 0; i < count; ++i)
+      work(i);
+  };
+  struct setting {
+    vertex3d centre;
+    double radius, reach;
+    bool antialias, invert;
+  };
+  const setting settings[] = {
+      {{1.5, 1.1, 0.3}, 0.9, 1e10, false, false}, {{1.5, 1.1, 0.3}, 0.9, 1e10, true, false},
+      {{1.5, 1.1, 0.3}, 0.9, 1e10, true, true},   {{1.0, 0.8, -0.2}, 0.6, 0.3, true, false},
+      {{2.9, 2.1, 0.1}, 1.4, 0.5, false, true},
+  };
+  // Layers tilted a little against the sphere, at three heights.
+  for (const setting &s : settings)
+    for (double z : {0.0, 0.35, 0.6}) {
+      const vertex3d origin(0, 0, z), step_x(texel, 0, 0.1 * texel), step_y(0, texel, -0.05 * texel);
+      int looked_up = 0;
+      const mask_nearest nearest = [&](const vertex3d &p, double reach) {
+        ++looked_up;
+        return cap_nearest(p, reach, s.centre, s.radius);
+      };
+      std::vector<float> fast(size_t(nx * ny)), each(size_t(nx * ny));
+      distance_layer_coverage(nx, ny, origin, step_x, step_y, texel, s.reach, s.antialias, s.invert, nearest, serial,
+                              fast.data());
+      const int fast_lookups = looked_up;
+      for (long j = 0; j < ny; ++j)
+        for (long i = 0; i < nx; ++i) {
+          const vertex3d p = origin + step_x * double(i) + step_y * double(j);
+          const mask_hit h = cap_nearest(p, s.reach, s.centre, s.radius);
+          double q = s.invert ? 0 : 1;
+          if (h.d < 1e10) {
+            double delta = h.d / texel;
+            if ((p - h.point).dot(h.normal) < 0) delta = -delta;
+            q = distance_coverage(delta, s.antialias);
+          }
+          each[size_t(j * nx + i)] = float(q);
+        }
+      int differ = 0;
+      for (size_t t = 0; t < each.size(); ++t)
+        differ += std::fabs(fast[t] - each[t]) > 1e-6f;
+      EXPECT_EQ(differ, 0) << s.radius << " at z " << z;
+      EXPECT_LT(fast_lookups, long(each.size())) << "every texel was looked up";
+    }
+}

@@ -7,17 +7,16 @@
 //    the surface); each timed as the paint that builds it. VTK's side is its first
 //    render, which uploads the volume, after vtkPolyDataToImageStencil and
 //    vtkImageStencil have masked the data by the sphere's mesh for the masked rows.
-//    Each build is also shown alone: that paint less a repaint without a build.
+//    Each build is also shown alone, as the paint timed it.
 //  - Painting a 256^3 stack at qualities 3 and 5 with radiant shadows off, on, and
 //    on with ambient scattering (best of three paints each, the key light from
 //    the upper left at infinity), beside VTK sampling every half voxel with
 //    shading on (best of ten renders).
 // With the argument "paint" only the paints are measured.
 
-#include "bench_view3d.h"
+#include "bench_volume.h"
 #include "run_python.h"
 
-#include "core/volume_object.h"
 #include "view3d/outline_volume.h"
 
 #include <cmath>
@@ -32,68 +31,15 @@ namespace {
 constexpr int width = 1024, height = 768, frames = 10, paint_frames = 3;
 constexpr double sphere_radius = 6; // cm, the mask
 
-// A CT-like stack of n x n x nz bytes, spacing d (cm) in plane and dz across,
-// centred on the origin: tissue ~90 inside an ellipse, a bone ring ~220, dense
-// blobs ~250, air 0, with noise. Frames are appended to the frame buffer and
-// written to `raw` for VTK.
-void make_stack(int n, int nz, double d, double dz, const std::string &raw) {
-  bufp->images.clear();
-  bufp->positions.clear();
-  std::mt19937 rng(7);
-  std::normal_distribution<double> noise(0, 6);
-  std::ofstream out(raw, std::ios::binary);
-  const double half = n * d / 2, zhalf = nz * dz / 2;
-  for (int k = 0; k < nz; ++k) {
-    auto *pixels = new unsigned char[size_t(n) * n]();
-    const double z = k * dz - zhalf;
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) {
-        const double x = i * d - half, y = j * d - half;
-        const double e = (x * x) / (0.42 * 0.42 * 4 * half * half) + (y * y) / (0.32 * 0.32 * 4 * half * half) +
-                         (z * z) / (0.46 * 0.46 * 4 * zhalf * zhalf);
-        double v = 0;
-        if (e < 1) {
-          v = 90 + noise(rng);
-          const double r = std::hypot(x, y) / half;
-          if (r > 0.5 && r < 0.56) v = 220 + noise(rng);
-          if (std::hypot(x - 0.2 * half, y) < 0.08 * half && std::fabs(z) < 0.3 * zhalf) v = 250;
-          if (std::hypot(x + 0.25 * half, y + 0.1 * half) < 0.06 * half) v = 240;
-        }
-        pixels[size_t(j) * n + i] = (unsigned char)std::clamp(v, 0.0, 255.0);
-      }
-    out.write(reinterpret_cast<const char *>(pixels), std::streamsize(n) * n);
-    bufp->images.push_back(cip_t(pixels, (unsigned short *)nullptr, int64_t(n) * n));
-    bufp->positions.push_back(
-        counted_array_ptr<float>(new float[6]{float(-half), float(-half), float(k * dz - zhalf), 0, 0, 0}));
-  }
-  res->RES_XSCALE->write_no_changeprocs(d);
-  res->RES_YSCALE->write_no_changeprocs(d);
-  res->RES_ZSCALE->write_no_changeprocs(dz);
-  res->RES_BUF_WIDTH->write_no_changeprocs(long(n));
-  res->RES_BUF_HEIGHT->write_no_changeprocs(long(n));
-  res->RES_BUF_FRAMES->write_no_changeprocs(long(nz));
-  base_res_t::make_pending_writes_happen();
-}
-
-// The transfer function both sides use: tissue faint red, bone white and opaque.
-void set_transfer_function() {
-  volume_object *rows = res->RES_VOLUME->value;
-  for (int i = 0; i < 10; ++i)
-    rows[i] = volume_object();
-  rows[0] = {true, colour_t(0, 0, 0), 0, 0, 100, 0, 60};
-  rows[1] = {true, colour_t(200, 80, 60), 20, 0, 100, 0, 100};
-  rows[2] = {true, colour_t(255, 255, 240), 255, 0, 100, 0, 220};
-}
-
 const char *vtk_script = R"(
 import sys, time
 import numpy as np
 from vtkmodules.vtkIOLegacy import vtkPolyDataReader
 from vtkmodules.vtkImagingStencil import vtkPolyDataToImageStencil, vtkImageStencil
-from vtkmodules.vtkRenderingCore import vtkVolume, vtkVolumeProperty, vtkColorTransferFunction, vtkRenderer, vtkRenderWindow
-from vtkmodules.vtkCommonDataModel import vtkPiecewiseFunction
+from vtkmodules.vtkRenderingCore import vtkVolume, vtkRenderer, vtkRenderWindow
 from vtkmodules.vtkRenderingVolumeOpenGL2 import vtkOpenGLGPUVolumeRayCastMapper
 import vtkmodules.vtkRenderingOpenGL2
+%s
 %s
 mode, raw, n, nz, d, dz, mesh, width, height, frames = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), float(sys.argv[5]), float(sys.argv[6]), sys.argv[7], int(sys.argv[8]), int(sys.argv[9]), int(sys.argv[10])
 values = np.fromfile(raw, dtype=np.uint8).reshape(nz, n, n)
@@ -107,11 +53,7 @@ if mode == "mask":
     cut = vtkImageStencil(); cut.SetInputData(img); cut.SetStencilConnection(stencil.GetOutputPort())
     cut.ReverseStencilOff(); cut.SetBackgroundValue(0); cut.Update()
     img = cut.GetOutput()
-colour = vtkColorTransferFunction()
-colour.AddRGBPoint(60, 0, 0, 0); colour.AddRGBPoint(100, 200 / 255, 80 / 255, 60 / 255); colour.AddRGBPoint(220, 1, 1, 240 / 255)
-opacity = vtkPiecewiseFunction()
-opacity.AddPoint(0, 0); opacity.AddPoint(60, 0); opacity.AddPoint(100, 20 / 255); opacity.AddPoint(220, 1); opacity.AddPoint(255, 1)
-prop = vtkVolumeProperty(); prop.SetColor(colour); prop.SetScalarOpacity(opacity); prop.ShadeOn(); prop.SetInterpolationTypeToLinear()
+prop = bench_property()
 mapper = vtkOpenGLGPUVolumeRayCastMapper(); mapper.SetInputData(img)
 mapper.AutoAdjustSampleDistancesOff(); mapper.SetSampleDistance(d / 2)
 vol = vtkVolume(); vol.SetMapper(mapper); vol.SetProperty(prop)
@@ -133,7 +75,7 @@ print(first, best)
 void run_vtk(const bench_dir &dir, bool mask, const std::string &raw, int n, int nz, double d, double dz,
              const std::string &mesh, double *first, double *best) {
   char script[8192];
-  std::snprintf(script, sizeof script, vtk_script, vtk_volume_py);
+  std::snprintf(script, sizeof script, vtk_script, vtk_volume_py, vtk_bench_transfer_py);
   const std::string args = std::string(mask ? " mask " : " plain ") + raw + " " + std::to_string(n) + " " +
                            std::to_string(nz) + " " + std::to_string(d) + " " + std::to_string(dz) + " " + mesh + " " +
                            std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(frames);
@@ -152,13 +94,8 @@ double build_paint(bench_outline *canvas) {
   return volume_state().volume_texture ? t : -1;
 }
 
-// The texture build alone: the paint that built it less a repaint of the same
-// view from the texture it left. On a software renderer the paint can take far
-// longer than the build, so this is a rough figure there.
-double build_alone(bench_outline *canvas, double built_paint) {
-  if (built_paint < 0) return -1;
-  return std::max(built_paint - canvas->timed_paint(), 0.0);
-}
+// The texture build alone, as the paint that built it timed it.
+double build_alone(double built_paint) { return built_paint < 0 ? -1 : volume_state().texture_seconds; }
 
 } // namespace
 
@@ -171,7 +108,7 @@ int main(int argc, char **argv) {
   scene.object->opacity = 0.99;
   res->RES_SEE_DRAW->write(false);
   res->RES_RADIANT_SHADOWS->write(false);
-  set_transfer_function();
+  set_bench_transfer_function();
   res->RES_CURRENT_VISUAL_PAGE->write(3L);
   const std::string raw = dir / "stack.raw";
 
@@ -180,29 +117,28 @@ int main(int argc, char **argv) {
   double vtk_first = -1, vtk_best = -1;
   // Building the data texture of 512 x 512 x 300.
   if (!paint_only) {
-    make_stack(512, 300, 0.05, 0.1, raw);
+    make_ct_stack(512, 300, 0.05, 0.1, raw);
     canvas->setup_centre_of_gravity();
     res->RES_VOLUME_SURFACE->write(-1L);
     const double plain = build_paint(canvas);
     run_vtk(dir, false, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
     print_row("512x512x300 texture, no mask (first frame)", plain, "VTK", vtk_first);
-    print_row("512x512x300 texture build alone, no mask", build_alone(canvas, plain), "VTK", vtk_first);
+    print_row("512x512x300 texture build alone, no mask", build_alone(plain), "VTK", vtk_first);
     res->RES_VOLUME_SURFACE->write(0L);
     res->RES_SURFACE->value[0]->volume_valid = true;
     const double contour = build_paint(canvas);
     run_vtk(dir, true, raw, 512, 300, 0.05, 0.1, scene.mesh_file, &vtk_first, &vtk_best);
     print_row("512x512x300 texture, contour mask", contour, "VTK+stencil", vtk_first);
-    print_row("512x512x300 texture build alone, contour mask", build_alone(canvas, contour), "VTK+stencil", vtk_first);
+    print_row("512x512x300 texture build alone, contour mask", build_alone(contour), "VTK+stencil", vtk_first);
     res->RES_SURFACE->value[0]->volume_valid = false;
     const double distance = build_paint(canvas);
     print_row("512x512x300 texture, distance mask", distance, "VTK+stencil", vtk_first);
-    print_row("512x512x300 texture build alone, distance mask", build_alone(canvas, distance), "VTK+stencil",
-              vtk_first);
+    print_row("512x512x300 texture build alone, distance mask", build_alone(distance), "VTK+stencil", vtk_first);
     res->RES_VOLUME_SURFACE->write(-1L);
   }
 
   // Painting 256^3.
-  make_stack(256, 256, 0.1, 0.1, raw);
+  make_ct_stack(256, 256, 0.1, 0.1, raw);
   canvas->setup_centre_of_gravity();
   canvas->view.need_volume_reset = true;
   build_paint(canvas);

@@ -123,3 +123,23 @@ matrix16d invert_matrix(const matrix16d &a) {
     v /= det;
   return matrix16d(inv);
 }
+
+std::vector<std::array<vertex3d, 4>> box_exit_faces(const vertex3d corners[8], bool perspective) {
+  static const int faces[6][4] = {{0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+  vertex3d centre(0, 0, 0);
+  for (int i = 0; i < 8; ++i)
+    centre = centre + corners[i] / 8.0;
+  std::vector<std::array<vertex3d, 4>> out;
+  for (const auto &f : faces) {
+    const std::array<vertex3d, 4> q = {corners[f[0]], corners[f[1]], corners[f[2]], corners[f[3]]};
+    vertex3d n = (q[1] - q[0]).cross(q[3] - q[0]);
+    if (n.dot(q[0] - centre) < 0) n = n * -1.0;
+    if (n.length() == 0) continue;
+    // Leaving through this face: the viewer lies on its inner side.
+    const bool exit = perspective ? n.dot(q[0]) > 0 : n.z < 0;
+    if (exit) out.push_back(q);
+  }
+  return out;
+}
+
+double screen_step(double k, double h, double pixel) { return std::max(k * h, std::min(pixel, 4 * h)); }

@@ -56,3 +56,17 @@ std::vector<vertex3d> slice_square(const vertex3d &m, double h);
 
 // Inverse of a general 4x4 transform (the identity for a singular one).
 matrix16d invert_matrix(const matrix16d &a);
+
+// The faces of a box (corners as for clip_poly_to_cube, in eye space) through
+// which the viewer's rays leave it: with a perspective view (eye at the origin)
+// the faces whose plane has the eye on its inner side, with an orthographic view
+// (looking along −z) those facing away from +z. Every pixel that sees the box is
+// covered by exactly one of them, which is where a ray cast starts its march back
+// to the front. Each face is four corners in order around it.
+std::vector<std::array<vertex3d, 4>> box_exit_faces(const vertex3d corners[8], bool perspective);
+
+// The eye-space depth step between samples along a ray or between slices: k
+// voxels of size h, but no finer than the eye-space size of one pixel of the
+// target where the volume lies (more samples than pixels show nothing more),
+// while never more than four voxels.
+double screen_step(double k, double h, double pixel);

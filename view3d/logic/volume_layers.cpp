@@ -138,6 +138,89 @@ double distance_coverage(double delta, bool antialias) {
   return q >= 0.5 ? 1 : 0;
 }
 
+namespace {
+
+double hit_coverage(const mask_hit &h, const vertex3d &p, double texel, bool antialias, bool invert) {
+  if (h.d >= 1e10) return invert ? 0 : 1;
+  double delta = h.d / texel;
+  if ((p - h.point).dot(h.normal) < 0) delta = -delta;
+  return distance_coverage(delta, antialias);
+}
+
+// Grid lines every `cell` texels over n texels, the last one included.
+std::vector<long> grid_lines(long n, long cell) {
+  std::vector<long> lines;
+  for (long i = 0; i < n - 1; i += cell)
+    lines.push_back(i);
+  lines.push_back(n - 1);
+  return lines;
+}
+
+} // namespace
+
+void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
+                             double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
+                             const share_out &run, float *q) {
+  if (nx < 1 || ny < 1) return;
+  constexpr long cell = 8;
+  const std::vector<long> xs = grid_lines(nx, cell), ys = grid_lines(ny, cell);
+  const size_t gx = xs.size();
+  auto at = [&](long i, long j) { return origin + step_x * double(i) + step_y * double(j); };
+  // Signed distances at the grid's corners, in texels (1e10: none seen).
+  std::vector<double> corner(gx * ys.size());
+  run(long(ys.size()), [&](long b) {
+    for (size_t a = 0; a < gx; ++a) {
+      const vertex3d p = at(xs[a], ys[size_t(b)]);
+      // Unlimited, so that a corner beyond the reach still tells how far it is.
+      const mask_hit h = nearest(p, 1e10);
+      double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
+      if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
+      corner[size_t(b) * gx + a] = delta;
+    }
+  });
+  const bool unbounded = reach >= 1e10;
+  // Cell rows: texel rows ys[b] .. ys[b + 1] − 1, the last row with the last cell row.
+  const long cell_rows = std::max(long(ys.size()) - 1, 1L);
+  run(cell_rows, [&](long b) {
+    const size_t b1 = std::min(size_t(b) + 1, ys.size() - 1);
+    const long row_end = b + 1 >= cell_rows ? ny : ys[b1];
+    for (size_t a = 0; a + 1 < gx || (gx == 1 && a == 0); ++a) {
+      const size_t a1 = std::min(a + 1, gx - 1);
+      const long col_end = a + 2 >= gx ? nx : xs[a1];
+      const double c[4] = {corner[size_t(b) * gx + a], corner[size_t(b) * gx + a1], corner[b1 * gx + a],
+                           corner[b1 * gx + a1]};
+      const double diagonal = std::hypot(double(xs[a1] - xs[a]), double(ys[b1] - ys[size_t(b)])) + 1;
+      // none: no texel of the cell sees the surface (all corners see only its open
+      // rim, or all lie beyond the reach by more than the cell); clear: every texel
+      // lies on the corners' side, within the reach.
+      bool unseen = unbounded, far = true, within = true, beyond = !unbounded;
+      double nearest_corner = 1e10;
+      for (double d : c) {
+        unseen = unseen && d >= 1e10;
+        far = far && d < 1e10 && std::fabs(d) > diagonal && (d > 0) == (c[0] > 0);
+        within = within && (unbounded || (std::fabs(d) + diagonal) * texel < reach);
+        beyond = beyond && d < 1e10 && (std::fabs(d) - diagonal) * texel > reach;
+        nearest_corner = std::min(nearest_corner, std::fabs(d));
+      }
+      const bool none = unseen || (far && beyond), clear = far && within;
+      // Every texel lies within `diagonal` texels of each corner.
+      const double bound = nearest_corner < 1e10 ? std::min(reach, (nearest_corner + diagonal) * texel) : reach;
+      for (long j = ys[size_t(b)]; j < row_end; ++j)
+        for (long i = xs[a]; i < col_end; ++i) {
+          float &out = q[j * nx + i];
+          if (none) {
+            out = invert ? 0.f : 1.f;
+          } else if (clear) {
+            out = float(distance_coverage(c[0], antialias));
+          } else {
+            const vertex3d p = at(i, j);
+            out = float(hit_coverage(nearest(p, bound), p, texel, antialias, invert));
+          }
+        }
+    }
+  });
+}
+
 void level_boxes::reset(long nx, long ny, long nz) {
   for (int v = 0; v < 256; ++v) {
     lo[v] = vertex3d(double(nx), double(ny), double(nz));

@@ -7,6 +7,7 @@
 #include "core/geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What the second byte of a voxel holds.
@@ -48,6 +49,26 @@ void apply_distance_map(const int16_t *map, long left, long top, long width, lon
 // Distance masking: the coverage of a texel at signed distance δ (in texels,
 // positive outside) from the surface.
 double distance_coverage(double delta, bool antialias);
+
+// The nearest surface point to p within `reach` (cm): its distance (1e10 when
+// none counts) and its normal.
+struct mask_hit {
+  double d = 1e10;
+  vertex3d point, normal;
+};
+using mask_nearest = std::function<mask_hit(const vertex3d &p, double reach)>;
+// Shares out `count` independent items: calls work(i) for each, in any order.
+using share_out = std::function<void(long count, const std::function<void(long)> &work)>;
+
+// Distance masking of one layer of nx × ny texels at origin + i·step_x + j·step_y
+// (texel size `texel`, cm): the coverage per texel (1 inside) into q. Only texels
+// near the surface are looked up one by one: the texels of a cell of a coarse
+// grid whose corners all lie well clear of the surface on one side (or all see
+// none of it) take the corners' coverage, as the distance changes no faster than
+// the position. `reach` is the search distance (1e10: everywhere).
+void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
+                             double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
+                             const share_out &run, float *q);
 
 // Per data level, the box of the texels that hold it: texel indices while a
 // texture is built, texture coordinates after `normalise`.
