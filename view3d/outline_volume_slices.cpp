@@ -270,16 +270,34 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
     std::vector<std::vector<vertex3d>> kept_polygons(templates.size());
     std::vector<float> data;
     if (cast_rays) {
+      std::vector<std::vector<float>> faces;
       for (const std::array<vertex3d, 4> &face : box_exit_faces(corners, perspective)) {
-        data.resize(24);
+        std::vector<float> &f = faces.emplace_back(24);
         for (size_t j = 0; j < 4; ++j) {
-          put3(&data[3 * j], face[j]);
-          put3(&data[12 + 3 * j], to_texture(Einv * face[j]));
+          put3(&f[3 * j], face[j]);
+          put3(&f[12 + 3 * j], to_texture(Einv * face[j]));
         }
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
-        shaders->start(pass.program, -4, list);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
       }
+      // One draw walks every ray of the picture and may take many seconds on a
+      // software driver; drawn in bands of rows, the walk can report progress
+      // and stop between bands.
+      const int band_rows = st.between_slices ? 16 : t->H;
+      if (st.between_slices) glEnable(GL_SCISSOR_TEST);
+      for (int y = 0; y < t->H; y += band_rows) {
+        if (st.between_slices) glScissor(0, y, t->W, std::min(band_rows, t->H - y));
+        for (const std::vector<float> &f : faces) {
+          glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.size() * sizeof(float)), f.data(), GL_STATIC_DRAW);
+          shaders->start(pass.program, -4, list);
+          glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+        }
+        if (st.between_slices &&
+            !st.between_slices((double(pass_index) + double(std::min(y + band_rows, t->H)) / t->H) /
+                               double(plan.passes.size()))) {
+          st.cancelled = true;
+          break;
+        }
+      }
+      if (st.between_slices) glDisable(GL_SCISSOR_TEST);
     }
     for (double d = pass.front_to_back ? from.high - step / 2 : from.low + step / 2;
          !cast_rays && (pass.front_to_back ? d > end.low : d < end.high); d -= signed_step) {

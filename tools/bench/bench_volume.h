@@ -65,7 +65,8 @@ inline void set_bench_transfer_function() {
   rows[2] = {true, colour_t(255, 255, 240), 255, 0, 100, 0, 220};
 }
 
-// VTK's side of the same transfer function (levels, colours and opacities as above).
+// VTK's side of the same transfer function (levels, colours and opacities as above),
+// and the stencil that keeps what lies inside a closed mesh.
 inline const char *const vtk_bench_transfer_py = R"(
 def bench_property():
     from vtkmodules.vtkRenderingCore import vtkVolumeProperty, vtkColorTransferFunction
@@ -76,4 +77,15 @@ def bench_property():
     opacity.AddPoint(0, 0); opacity.AddPoint(60, 0); opacity.AddPoint(100, 20 / 255); opacity.AddPoint(220, 1); opacity.AddPoint(255, 1)
     prop = vtkVolumeProperty(); prop.SetColor(colour); prop.SetScalarOpacity(opacity); prop.ShadeOn(); prop.SetInterpolationTypeToLinear()
     return prop
+
+def stencil_cut(img, mesh):
+    from vtkmodules.vtkIOLegacy import vtkPolyDataReader
+    from vtkmodules.vtkImagingStencil import vtkPolyDataToImageStencil, vtkImageStencil
+    reader = vtkPolyDataReader(); reader.SetFileName(mesh); reader.Update()
+    stencil = vtkPolyDataToImageStencil(); stencil.SetInputData(reader.GetOutput())
+    stencil.SetOutputOrigin(img.GetOrigin()); stencil.SetOutputSpacing(img.GetSpacing())
+    stencil.SetOutputWholeExtent(img.GetExtent()); stencil.Update()
+    cut = vtkImageStencil(); cut.SetInputData(img); cut.SetStencilConnection(stencil.GetOutputPort())
+    cut.ReverseStencilOff(); cut.SetBackgroundValue(0); cut.Update()
+    return cut.GetOutput()
 )";

@@ -34,8 +34,6 @@ constexpr double sphere_radius = 6; // cm, the mask
 const char *vtk_script = R"(
 import sys, time
 import numpy as np
-from vtkmodules.vtkIOLegacy import vtkPolyDataReader
-from vtkmodules.vtkImagingStencil import vtkPolyDataToImageStencil, vtkImageStencil
 from vtkmodules.vtkRenderingCore import vtkVolume, vtkRenderer, vtkRenderWindow
 from vtkmodules.vtkRenderingVolumeOpenGL2 import vtkOpenGLGPUVolumeRayCastMapper
 import vtkmodules.vtkRenderingOpenGL2
@@ -46,13 +44,7 @@ values = np.fromfile(raw, dtype=np.uint8).reshape(nz, n, n)
 t0 = time.perf_counter()
 img = volume_image(values, (d, d, dz), (-n * d / 2, -n * d / 2, -nz * dz / 2))
 if mode == "mask":
-    reader = vtkPolyDataReader(); reader.SetFileName(mesh); reader.Update()
-    stencil = vtkPolyDataToImageStencil(); stencil.SetInputData(reader.GetOutput())
-    stencil.SetOutputOrigin(img.GetOrigin()); stencil.SetOutputSpacing(img.GetSpacing())
-    stencil.SetOutputWholeExtent(img.GetExtent()); stencil.Update()
-    cut = vtkImageStencil(); cut.SetInputData(img); cut.SetStencilConnection(stencil.GetOutputPort())
-    cut.ReverseStencilOff(); cut.SetBackgroundValue(0); cut.Update()
-    img = cut.GetOutput()
+    img = stencil_cut(img, mesh)
 prop = bench_property()
 mapper = vtkOpenGLGPUVolumeRayCastMapper(); mapper.SetInputData(img)
 mapper.AutoAdjustSampleDistancesOff(); mapper.SetSampleDistance(d / 2)

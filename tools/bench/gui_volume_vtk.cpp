@@ -35,8 +35,6 @@ constexpr int width = 1024, height = 768, pairs = 5;
 const char *vtk_server_py = R"(
 import sys, time
 import numpy as np
-from vtkmodules.vtkIOLegacy import vtkPolyDataReader
-from vtkmodules.vtkImagingStencil import vtkPolyDataToImageStencil, vtkImageStencil
 from vtkmodules.vtkRenderingCore import vtkVolume, vtkRenderer, vtkRenderWindow, vtkWindowToImageFilter
 from vtkmodules.vtkRenderingVolumeOpenGL2 import vtkOpenGLGPUVolumeRayCastMapper
 from vtkmodules.vtkIOImage import vtkPNGWriter
@@ -61,13 +59,7 @@ for line in sys.stdin:
         t0 = time.perf_counter()
         img = volume_image(values, (d, d, dz), (-n * d / 2, -n * d / 2, -nz * dz / 2))
         if mesh:
-            reader = vtkPolyDataReader(); reader.SetFileName(mesh); reader.Update()
-            stencil = vtkPolyDataToImageStencil(); stencil.SetInputData(reader.GetOutput())
-            stencil.SetOutputOrigin(img.GetOrigin()); stencil.SetOutputSpacing(img.GetSpacing())
-            stencil.SetOutputWholeExtent(img.GetExtent()); stencil.Update()
-            cut = vtkImageStencil(); cut.SetInputData(img); cut.SetStencilConnection(stencil.GetOutputPort())
-            cut.ReverseStencilOff(); cut.SetBackgroundValue(0); cut.Update()
-            img = cut.GetOutput()
+            img = stencil_cut(img, mesh)
         mapper = vtkOpenGLGPUVolumeRayCastMapper(); mapper.SetInputData(img)
         mapper.AutoAdjustSampleDistancesOff(); mapper.SetSampleDistance(d / 2)
         vol = vtkVolume(); vol.SetMapper(mapper); vol.SetProperty(bench_property())
