@@ -7,7 +7,7 @@
 #include "analysis/grassfire.h"
 #include "core/usable_cpus.h"
 
-#include "analysis/band_workers.h"
+#include "core/band_workers.h"
 #include "resources/res_catalogue.h"
 #include "volume/colour_tables.h"
 

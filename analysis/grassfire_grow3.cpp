@@ -5,8 +5,8 @@
 
 #include "analysis/grassfire.h"
 
-#include "analysis/band_workers.h"
 #include "analysis/object_surfaces.h"
+#include "core/band_workers.h"
 #include "core/dynabuf.h"
 #include "core/landmark.h"
 #include "core/ui_port.h"

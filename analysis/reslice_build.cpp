@@ -5,8 +5,8 @@
 
 #include "analysis/reslice_internals.h"
 
-#include "analysis/band_workers.h"
 #include "analysis/image_correlation.h"
+#include "core/band_workers.h"
 #include "core/usable_cpus.h"
 
 #include "core/dynabuf.h"

@@ -4,13 +4,13 @@
 
 #include "surface/fit_model.h"
 
+#include "core/band_workers.h"
 #include "core/contour.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "core/usable_cpus.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
-#include "surface/plane_workers.h"
 #include "surface/ssm_controls.h"
 
 #include <algorithm>
@@ -213,7 +213,7 @@ void fit_model::find_closest_hr_points() {
         search(v);
     };
     if (blocks > 1) {
-      plane_workers workers(std::min<unsigned>(usable_cpus(), unsigned(blocks)));
+      band_workers workers(std::min<unsigned>(usable_cpus(), unsigned(blocks)));
       workers.run(blocks, run_block);
     } else {
       for (long b = 0; b < blocks; ++b)

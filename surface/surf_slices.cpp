@@ -241,7 +241,7 @@ void surface_interp::initialise_interp_sequence() {
   if (!grid) construction_error("Unable to allocate surface interpolation grid");
   // Too little work on a small plane pays no thread's wake-up.
   const unsigned threads = int64_t(nx) * ny >= (1 << 14) ? load_thread_count() : 1;
-  workers.reset(threads > 1 ? new (std::nothrow) plane_workers(threads) : nullptr);
+  workers.reset(threads > 1 ? new (std::nothrow) band_workers(threads) : nullptr);
   set_block_sizes(int64_t(nx) * ny * nz);
   planes_done = 0;
   parity = 0;

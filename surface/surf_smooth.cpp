@@ -9,7 +9,7 @@
 // beside them; every vertex gathers only its own sums, so the vertices are
 // shared out over the cores with the one-thread result.
 
-#include "surface/plane_workers.h"
+#include "core/band_workers.h"
 #include "surface/surf_alloc.h"
 #include "surface/surface_interp.h"
 #include "surface/vertex_triangles.h"
@@ -198,7 +198,7 @@ private:
 
   // Threads kept for every pass of one smoothing, so that none is started
   // and joined for each.
-  plane_workers pool_;
+  band_workers pool_;
   surf_t &s_;
   // Copies of the points' places, normals and kinds, packed for the passes;
   // the places in two arrays, the iteration's start and its result.

@@ -5,12 +5,12 @@
 // constructor; a cancelled or failed one leaves volume -1 and the creator
 // discards the surface.
 
+#include "core/band_workers.h"
 #include "core/contour.h"
 #include "core/geometry.h"
 #include "core/surf_intersection.h"
 #include "surface/contour_check.h"
 #include "surface/lattice_grid.h"
-#include "surface/plane_workers.h"
 #include "surface/slice_records.h"
 #include "surface/surf_mesh.h"
 
@@ -206,7 +206,7 @@ public:
   std::unique_ptr<int16_t[]> next_map;
   std::future<void> next_map_done;
   std::unique_ptr<lattice_grid> grid;
-  std::unique_ptr<plane_workers> workers; // null: one thread does every plane
+  std::unique_ptr<band_workers> workers; // null: one thread does every plane
   int16_t nx = 0, ny = 0, nz = 0;
   int16_t grid_x0 = 0, grid_y0 = 0, grid_x1 = 0, grid_y1 = 0;
   int64_t point_count = 0, point_block_size = 2048;

@@ -5,12 +5,12 @@
 // the build is slow.
 
 #include "analysis/reslice_internals.h"
+#include "core/band_workers.h"
 #include "core/contour.h"
 #include "core/dynabuf.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
-#include "surface/plane_workers.h"
 #include "surface/surface_hash.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/volume_setup.h"
@@ -154,7 +154,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
 
   std::vector<unsigned char> reduced(size_t(nxr * nyr)), output(size_t(nxr * nyr * (st.two_channel ? 2 : 1)));
   st.boxes.reset(nxr, nyr, nzr);
-  plane_workers workers(load_thread_count());
+  band_workers workers(load_thread_count());
   st.progress_watch.Start();
   bool dialog = false, cancelled = false;
   long done_layers = 0;

@@ -1,4 +1,4 @@
-#include "analysis/band_workers.h"
+#include "core/band_workers.h"
 
 #include <memory>
 #include <system_error>

@@ -2,7 +2,7 @@
 // thread and item counts, with runs following each other faster than helpers
 // wake; an exception comes back to the caller.
 
-#include "analysis/band_workers.h"
+#include "core/band_workers.h"
 
 #include <gtest/gtest.h>
 
