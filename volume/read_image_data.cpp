@@ -155,11 +155,13 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
 // pixel, and a few compressed bytes can declare gigapixels. A TIFF page it is
 // about to get must be the frame's size for a frame read, and within the caps
 // for a header read; libtiff tells its size without decoding it. False when
-// the file has no such page; refused set when the page's size is refused.
+// the file has no such page; refused set when the page's size is refused or
+// its strips are not in the file.
 bool check_tiff_page(tiff_stack &tiff, int page, bool frame_read, bool *refused) {
   if (!tiff.go_to(page)) return false; // no such page: the toolkit could not read it either
   const tiff_page p = tiff.describe();
-  *refused = frame_read ? !size_matches((long)p.width, (long)p.height) : !volume_limits::sizes_ok(p.width, p.height, 1);
+  *refused = !p.in_file || (frame_read ? !size_matches((long)p.width, (long)p.height)
+                                       : !volume_limits::sizes_ok(p.width, p.height, 1));
   return true;
 }
 

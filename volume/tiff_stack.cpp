@@ -110,6 +110,14 @@ tiff_page tiff_stack::describe() const {
                   volume_limits::checked_mul(need, planar == PLANARCONFIG_SEPARATE ? spp : 1, &need);
     p.in_file = p.in_file && need <= file_size_;
   }
+  // Every strip (or tile) must lie in the file: a decoder handed a page whose
+  // strips are missing still works through the whole declared page, which a
+  // few damaged bytes can make gigapixels.
+  const uint32_t strips = TIFFNumberOfStrips(tif_);
+  for (uint32_t s = 0; s < strips && p.in_file; ++s) {
+    const uint64_t at = TIFFGetStrileOffset(tif_, s), bytes = TIFFGetStrileByteCount(tif_, s);
+    p.in_file = bytes > 0 && at <= (uint64_t)file_size_ && bytes <= (uint64_t)file_size_ - at;
+  }
   double smin, smax;
   uint16_t imin, imax;
   if (TIFFGetField(tif_, TIFFTAG_SMINSAMPLEVALUE, &smin) && TIFFGetField(tif_, TIFFTAG_SMAXSAMPLEVALUE, &smax)) {

@@ -7,6 +7,8 @@
 
 #include <wx/image.h>
 
+#include <algorithm>
+
 namespace {
 
 class image_reader_test : public reader_fixture {
@@ -113,6 +115,27 @@ TEST_F(image_reader_test, OtherImagesBecomeGrey) {
     ASSERT_EQ(t.size(), 1u) << f;
     EXPECT_EQ(dicom_utility::dicom.source, "Image") << f;
     EXPECT_TRUE(dicom_utility::dicom.eight_bit) << f;
+  }
+}
+
+// A page whose strips are not in the file is refused before the toolkit
+// decodes it: it would decode the whole declared page, strip by missing strip,
+// for every read of the file. The same page with its strips still loads.
+TEST_F(image_reader_test, PageWhoseStripsAreMissingIsRefusedBeforeDecoding) {
+  const auto whole = load(vtest::data("image/strips.tif"), 1);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(width(), 8);
+  EXPECT_EQ(height(), 600);
+  const auto [darkest, lightest] = std::minmax_element(whole[0].p8.begin(), whole[0].p8.end());
+  EXPECT_EQ(*darkest, 0);
+  EXPECT_EQ(*lightest, 255);
+
+  for (long frame : {-2L, -1L}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(dicom_utility::read_image_data(wxFileName(vtest::data("image/strips_lost.tif")),
+                                             wxFileName(vtest::data("image/strips_lost.tif")), frame, 0, 1, nullptr,
+                                             nullptr, nullptr),
+              -1);
   }
 }
 

@@ -71,6 +71,23 @@ def write_tiff(name, pages, extra, unit, res):
         f.write(tiff_bytes([layout(a) for a in pages]))
 
 
+def drop_strips_after_first(path):
+    """Sets every StripByteCounts entry after the first to zero: the page
+    declares strips the file does not hold, as a cut or damaged file does."""
+    with open(path, 'r+b') as f:
+        data = bytearray(f.read())
+        assert data[:2] == b'II'
+        ifd = struct.unpack_from('<I', data, 4)[0]
+        for k in range(struct.unpack_from('<H', data, ifd)[0]):
+            tag, typ, count, value = struct.unpack_from('<HHII', data, ifd + 2 + 12 * k)
+            if tag == 279:
+                size = {3: 2, 4: 4}[typ]
+                for i in range(1, count):
+                    data[value + size * i:value + size * (i + 1)] = bytes(size)
+        f.seek(0)
+        f.write(data)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     # 100 pages of 16-bit grey, no resolution tags.
@@ -93,6 +110,12 @@ def main():
         # Palette and 1-bit TIFFs go through the toolkit as 8-bit grey.
         run('convert', p, '-strip', '-type', 'Palette', os.path.join(OUT, 'palette.tif'))
         run('convert', p, '-strip', '-monochrome', '-depth', '1', os.path.join(OUT, 'bilevel.tif'))
+    # A tall deflated 1-bit page of 300 two-row strips, whole and with all
+    # strips but the first missing.
+    run('convert', '-size', '8x600', 'pattern:checkerboard', '-monochrome', '-depth', '1', '-compress', 'zip',
+        '-define', 'tiff:rows-per-strip=2', '-strip', os.path.join(OUT, 'strips.tif'))
+    run('cp', os.path.join(OUT, 'strips.tif'), os.path.join(OUT, 'strips_lost.tif'))
+    drop_strips_after_first(os.path.join(OUT, 'strips_lost.tif'))
     # An RGB PNG of known colours: red, green, blue and white columns.
     run('convert', '-size', '1x6', 'xc:#ff0000', 'xc:#00ff00', 'xc:#0000ff', 'xc:#c89632', '+append', '-strip',
         'PNG24:' + os.path.join(OUT, 'rgb.png'))
