@@ -138,7 +138,14 @@ void append_text(std::string &out, const wxString &text) {
   out.append(utf8.data(), utf8.length());
 }
 
+namespace {
+unsigned long dropped_lines = 0;
+} // namespace
+
+unsigned long geometry_lines_dropped() { return dropped_lines; }
+
 void warn_geometry_line(const char *where, const char *keyword, const wxString &text) {
+  ++dropped_lines;
   wxLogWarning("Ignoring values that are not " GEOMETRY_RULE_TEXT " in %s line: %s %s", where, keyword, text);
 }
 

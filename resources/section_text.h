@@ -48,6 +48,9 @@ void append_text(std::string &out, const wxString &text); // UTF-8
 // number in it is not finite or lies beyond the geometry bound; `where` names
 // the line as the other messages of its section do, the line is quoted whole.
 void warn_geometry_line(const char *where, const char *keyword, const wxString &text);
+// How many lines warn_geometry_line has dropped since start-up: a caller that
+// hands over one line tells from it whether the line was taken.
+unsigned long geometry_lines_dropped();
 
 // Writes the text and reports whether the stream is still good.
 bool write_text(wxOutputStream &out, const std::string &text);

@@ -2,6 +2,7 @@
 // would read it.
 
 #include "resources/res_catalogue.h"
+#include "resources/section_text.h"
 #include "script/script.h"
 
 namespace {
@@ -23,7 +24,11 @@ bool settable(const wxString &label) {
 
 void Script::RunParamCommand(const wxString &text) {
   const wxString label = text.BeforeFirst(' ');
-  if (settable(label) && base_res_t::parse_no_changeprocs(text, MASK_ALL_FILES)) {
+  // A data-file line whose numbers are refused is dropped with a warning and
+  // the file read goes on; here the one line is all there is, so it failed.
+  const unsigned long dropped = geometry_lines_dropped();
+  if (settable(label) && base_res_t::parse_no_changeprocs(text, MASK_ALL_FILES) &&
+      geometry_lines_dropped() == dropped) {
     WriteMessage("Set resource: " + text, -1);
     base_res_t::make_pending_writes_happen();
   } else {

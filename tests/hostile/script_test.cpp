@@ -36,7 +36,7 @@ struct silent_progress : script_progress {
 struct script_entry {
   const char *name;
   const char *line;    // with the value at "@"
-  const char *refusal; // the error line printed; nullptr when only a warning is logged
+  const char *refusal; // the error line printed
   std::function<bool(const calls_host &)> kept;
 };
 
@@ -57,7 +57,8 @@ const script_entry script_entries[] = {
     {"param_view_direction", "param RES_OUTLINE_VIEWX_Y @",
      ">> ERROR: Unable to load resource label value pair: RES_OUTLINE_VIEWX_Y @",
      [](const calls_host &) { return res->RES_OUTLINE_VIEWX_Y->value == 0.5; }},
-    {"param_landmark", "param LANDMARK 1 @ 2 Tip", nullptr,
+    {"param_landmark", "param LANDMARK 1 @ 2 Tip",
+     ">> ERROR: Unable to load resource label value pair: LANDMARK 1 @ 2 Tip",
      [](const calls_host &) { return !res->RES_LANDMARKS->value->empty(); }},
 };
 
@@ -89,18 +90,10 @@ TEST_P(script_values, a_hostile_number_is_refused_before_anything_changes) {
   const script_entry &e = std::get<0>(GetParam());
   const hostile_value &v = std::get<1>(GetParam());
   text = with_value(e.line, v.text) + "\n";
-  log_capture log;
   const bool ok = script->Run();
   EXPECT_EQ(e.kept(host), !v.refused) << printed;
-  if (e.refusal) {
-    EXPECT_EQ(ok, !v.refused) << printed;
-    EXPECT_EQ(printed.Contains(with_value(e.refusal, v.text) + "\n"), v.refused) << printed;
-  } else {
-    EXPECT_EQ(log.has(wxLOG_Warning, "Ignoring values that are not " GEOMETRY_RULE " in LANDMARK line: LANDMARK " +
-                                         with_value("1 @ 2 Tip", v.text)),
-              v.refused)
-        << log.dump();
-  }
+  EXPECT_EQ(ok, !v.refused) << printed;
+  EXPECT_EQ(printed.Contains(with_value(e.refusal, v.text) + "\n"), v.refused) << printed;
   if (v.refused) {
     EXPECT_TRUE(host.calls.empty());
   }
