@@ -28,7 +28,7 @@ void move_object(int from, int to) {
   contour_object &a = objects[from], &b = objects[to];
   std::swap(a.sets, b.sets);
   b.solid = a.solid;
-  if (a.name != wxString::Format("Object %li", long(from))) {
+  if (a.name != default_object_name(from)) {
     b.name = a.name;
     b.colour = a.colour;
     b.opacity = a.opacity;

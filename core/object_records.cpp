@@ -4,6 +4,7 @@
 #include "core/objects.h"
 
 #include <algorithm>
+#include <vector>
 
 std::vector<contour_set>::iterator contour_object::insert_at_frame(int frame, const contour &c) {
   auto it = std::find_if(sets.begin(), sets.end(), [frame](const contour_set &s) { return s.frame >= frame; });
@@ -29,6 +30,19 @@ colour_t object_palette_colour(long object) {
   const double *s = shade[(i / 6) % 5];
   auto channel = [&](double c) { return static_cast<unsigned char>(static_cast<int>((c * s[0] + s[1]) * 255.0)); };
   return colour_t(channel(h[0]), channel(h[1]), channel(h[2]), 255);
+}
+
+const wxString &default_object_name(long object) {
+  static const std::vector<wxString> names = [] {
+    std::vector<wxString> n(user_objects);
+    for (long i = 0; i < user_objects; ++i)
+      n[(size_t)i] = wxString::Format("Object %li", i);
+    return n;
+  }();
+  if (object >= 0 && object < user_objects) return names[(size_t)object];
+  thread_local wxString other;
+  other = wxString::Format("Object %li", object);
+  return other;
 }
 
 void create_object_maps(const contour_object *objects, float *rgba, float *material) {

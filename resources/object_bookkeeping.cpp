@@ -146,7 +146,7 @@ void clear_object(bool props, bool contours, bool surface, long object, long fra
     contour_object &o = objects[i];
     if (props) {
       if (o.sets.empty()) {
-        o.name = wxString::Format("Object %li", i);
+        if (o.name != default_object_name(i)) o.name = default_object_name(i);
         o.solid = true;
       }
       o.colour = object_palette_colour(i);

@@ -5,6 +5,7 @@
 #include "core/object_name.h"
 
 #include "core/geometry_limits.h"
+#include "core/objects.h"
 #include "resources/section_text.h"
 
 #include <algorithm>
@@ -202,7 +203,7 @@ line_read read_object_line(const wxString &text, contour_object *objects) {
     t.rewind(name_start);
   }
   wxString name = t.rest_joined();
-  if (name.empty()) name = wxString::Format("Object %li", object);
+  if (name.empty()) name = default_object_name(object);
   bound_object_name(&name);
   o.name = name;
   o.colour = colour_t(static_cast<unsigned char>(red & 0xff), static_cast<unsigned char>(green & 0xff),
