@@ -236,6 +236,10 @@ int main(int argc, char **argv) {
         masked.push_back(first_frame(canvas));
         masked_vtk.push_back(vtk.ask("first " + scene.mesh_file));
       }
+      // Where the masked first frame's time goes: the texture build with the
+      // mask, and a paint of the masked texture.
+      const double masked_texture = volume_state().texture_seconds, masked_paint = canvas->timed_paint();
+      std::printf("%-46s texture build %.3f s, a paint of it %.3f s\n", "  of which", masked_texture, masked_paint);
       canvas->dump_window(stem + "_masked_kelmorant.png", wxBITMAP_TYPE_PNG);
       print_ratio("512x512x300 first frame, distance mask", masked, masked_vtk);
       print_load_average("after the distance mask");

@@ -169,10 +169,11 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
   const size_t gx = xs.size();
   auto at = [&](long i, long j) { return origin + step_x * double(i) + step_y * double(j); };
   // The signed distance of a texel in texels (1e10: none seen), looked up
-  // unlimited, so that a corner beyond the reach still tells how far it is.
-  auto corner_distance = [&](long i, long j) {
+  // within `bound` (cm) that holds its nearest point, unlimited for a corner of
+  // the grid, so that a corner beyond the reach still tells how far it is.
+  auto corner_distance = [&](long i, long j, double bound) {
     const vertex3d p = at(i, j);
-    const mask_hit h = nearest(p, 1e10);
+    const mask_hit h = nearest(p, bound);
     double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
     if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
     return delta;
@@ -183,7 +184,8 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
   std::vector<double> corner(gx * ys.size());
   run(long(ys.size()), [&](long b) {
     for (size_t a = 0; a < gx; ++a)
-      known[size_t(ys[size_t(b)] * nx + xs[a])] = corner[size_t(b) * gx + a] = corner_distance(xs[a], ys[size_t(b)]);
+      known[size_t(ys[size_t(b)] * nx + xs[a])] = corner[size_t(b) * gx + a] =
+          corner_distance(xs[a], ys[size_t(b)], 1e10);
   });
   const bool unbounded = reach >= 1e10;
   // A cell with corners on columns x0, x1 and rows y0, y1 (signed distances c:
@@ -213,10 +215,11 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             std::fill(q + j * nx + x0, q + j * nx + x_end, value);
           return;
         }
+        // Every texel lies within `diagonal` texels of each corner.
+        const double holds = nearest_corner < 1e10 ? (nearest_corner + diagonal) * texel : 1e10;
         const bool split_x = x1 - x0 > 2, split_y = y1 - y0 > 2;
         if (!split_x && !split_y) {
-          // Every texel lies within `diagonal` texels of each corner.
-          const double bound = nearest_corner < 1e10 ? std::min(reach, (nearest_corner + diagonal) * texel) : reach;
+          const double bound = std::min(reach, holds);
           for (long j = y0; j < y_end; ++j)
             for (long i = x0; i < x_end; ++i) {
               const double d = known[size_t(j * nx + i)];
@@ -241,7 +244,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             const long i = cols[u], j = rows[v];
             const bool own = i < x_end && j < y_end;
             double &d = own ? known[size_t(j * nx + i)] : g[v][u];
-            if (!own || std::isnan(d)) d = corner_distance(i, j);
+            if (!own || std::isnan(d)) d = corner_distance(i, j, holds);
             g[v][u] = d;
           }
         for (int v = 0; v < (split_y ? 2 : 1); ++v)
