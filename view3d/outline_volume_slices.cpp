@@ -192,6 +192,8 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
                                            &alpha_is_object,
                                            &voxel_size};
 
+  const std::vector<std::string> symbols =
+      volume_program_symbols(q.interpolation, r.RES_OCCLUSION_RANGE->value, object_colours);
   const GLuint maps[4] = {st.map1_texture, st.mat1_texture, object_colours ? st.map2_texture : 0u,
                           object_colours ? st.mat2_texture : 0u};
   const int light_buffers = t->light[6] ? 4 : t->light[4] ? 3 : 2; // attachments 1 and on
@@ -265,6 +267,8 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
     glActiveTexture(GL_TEXTURE0);
 
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    // Built for this paint's settings (the general program stays when that fails).
+    shaders->use_symbols(pass.program, symbols);
     shaders->start(pass.program, 0, list);
     int turn = 0; // the pair texture read by the next slice
     std::vector<std::vector<vertex3d>> kept_polygons(templates.size());

@@ -74,18 +74,58 @@ bool shader::install_program(int slot) {
   return false;
 }
 
+void shader::delete_built(const built_program &b) {
+  if (!glIsProgram(b.program)) return;
+  GLsizei n = 0;
+  GLuint attached[2] = {0, 0};
+  glGetAttachedShaders(b.program, 2, &n, attached);
+  for (GLsizei i = 0; i < n; ++i)
+    glDeleteShader(attached[i]);
+  glDeleteProgram(b.program);
+}
+
 void shader::delete_program(int slot) {
-  const GLuint p = program_id[slot];
-  if (glIsProgram(p)) {
-    GLsizei n = 0;
-    GLuint attached[2] = {0, 0};
-    glGetAttachedShaders(p, 2, &n, attached);
-    for (GLsizei i = 0; i < n; ++i)
-      glDeleteShader(attached[i]);
-    glDeleteProgram(p);
+  delete_built({program_id[slot], vertex_id[slot], fragment_id[slot]});
+  for (auto p = parked.begin(); p != parked.end();) {
+    if (p->first.first != slot) {
+      ++p;
+      continue;
+    }
+    delete_built(p->second);
+    p = parked.erase(p);
   }
+  symbols_in_use[slot].clear();
   vertex_id[slot] = fragment_id[slot] = program_id[slot] = 0;
   installed &= ~(uint64_t(1) << slot);
+}
+
+bool shader::use_symbols(int slot, const std::vector<std::string> &symbols) {
+  if (slot < 0 || slot >= shader_slot_count || !(installed >> slot & 1)) return false;
+  if (symbols == symbols_in_use[slot]) return true;
+  if (current == slot) stop();
+  const built_program in_use{program_id[slot], vertex_id[slot], fragment_id[slot]};
+  const auto found = parked.find({slot, symbols});
+  if (found != parked.end()) {
+    program_id[slot] = found->second.program;
+    vertex_id[slot] = found->second.vertex;
+    fragment_id[slot] = found->second.fragment;
+    parked.erase(found);
+  } else {
+    const wxArrayString own = defines[slot];
+    for (const std::string &d : symbols)
+      defines[slot].Add(wxString::FromUTF8(d));
+    const bool built = install_program(slot);
+    defines[slot] = own;
+    if (!built) {
+      program_id[slot] = in_use.program;
+      vertex_id[slot] = in_use.vertex;
+      fragment_id[slot] = in_use.fragment;
+      return false;
+    }
+  }
+  parked[{slot, symbols_in_use[slot]}] = in_use;
+  symbols_in_use[slot] = symbols;
+  return true;
 }
 
 void shader::remove() {
@@ -96,6 +136,9 @@ void shader::remove() {
 
 void shader::forget() {
   installed = 0;
+  parked.clear();
+  for (std::vector<std::string> &s : symbols_in_use)
+    s.clear();
   current = -1;
   std::fill(std::begin(program_id), std::end(program_id), 0);
   std::fill(std::begin(vertex_id), std::end(vertex_id), 0);

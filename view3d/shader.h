@@ -10,6 +10,9 @@
 #include <wx/glcanvas.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 class shader {
@@ -39,6 +42,12 @@ public:
   void start(int slot, long count, const std::vector<const float *> &list);
   void stop();
 
+  // Makes the slot's program the one built with `symbols` added to the slot's own
+  // (each "NAME" or "NAME VALUE"), building it at the first use of those symbols;
+  // programs built for other symbols are kept for their next use. False, with
+  // the slot's program as it was, when the build fails or the slot is not installed.
+  bool use_symbols(int slot, const std::vector<std::string> &symbols);
+
   int shading_program[4] = {0, 2, 6, 4};
   int shading_program_coloured[4] = {1, 3, 7, 5};
   wxString shading_name[4] = {"Diffuse Gouraud", "Standard Phong", "Cook Torrance", "Clear Phong"};
@@ -51,7 +60,14 @@ public:
   int current = -1;
 
 private:
+  // A slot's program with its shaders, parked while another set of symbols is in use.
+  struct built_program {
+    GLuint program = 0, vertex = 0, fragment = 0;
+  };
+  std::vector<std::string> symbols_in_use[shader_slot_count];
+  std::map<std::pair<int, std::vector<std::string>>, built_program> parked;
   void delete_program(int slot);
+  static void delete_built(const built_program &b);
   // The driver's log of a shader or program; empty when it has none.
   static wxString info_log(GLuint id, bool program);
 };

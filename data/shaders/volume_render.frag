@@ -50,6 +50,26 @@ uniform sampler2D texlight3;
 uniform sampler2D texlight4;
 #endif
 out vec4 fragment_colour;
+
+// A program built for one paint's settings is given them as symbols, so that the
+// compiler drops the work they switch off: a software driver runs both sides of
+// every branch, and the unused smoothing alone would read the data 48 times more
+// per sample. Without the symbols the settings are read from the uniforms.
+#ifdef FIXED_INTERPOLATION
+#define smooth_levels (FIXED_INTERPOLATION >= 2)
+#else
+#define smooth_levels (interpolation >= 2)
+#endif
+#ifdef FIXED_OCCLUSION
+#define occluded_ambient (FIXED_OCCLUSION != 0)
+#else
+#define occluded_ambient (occlusion > 0)
+#endif
+#ifdef FIXED_OBJECTS
+#define object_labels (FIXED_OBJECTS != 0)
+#else
+#define object_labels (alpha_is_object != 0)
+#endif
 #ifdef RADIANT_SHADOWS
 out vec4 fragment_data1;
 out vec4 fragment_data2;
@@ -72,7 +92,7 @@ bool cropped(vec3 t) {
 }
 
 float level(vec3 t) {
-  if (interpolation < 2) return texture(texdata, t).r;
+  if (!smooth_levels) return texture(texdata, t).r;
   // A smoother reconstruction: the sample and its six half-voxel neighbours.
   vec3 h = 0.5 / vec3(textureSize(texdata, 0));
   float s = 2.0 * texture(texdata, t).r;
@@ -99,10 +119,10 @@ bool near_crop(vec3 t) {
 // the position in a material map and which map (0: the data's, 1: the objects').
 vec4 classify(vec3 t, out vec2 material_at) {
   vec2 data = texture(texdata, t).rg;
-  float v = interpolation < 2 ? data.r : level(t);
+  float v = smooth_levels ? level(t) : data.r;
   vec4 colour = texture(texmap1, v);
   material_at = vec2(v, 0.0);
-  if (alpha_is_object != 0) {
+  if (object_labels) {
     float label = floor(data.g * 255.0 + 0.5);
     if (label > 0.0) {
       float at = (label + 0.5) / 256.0;
@@ -115,7 +135,10 @@ vec4 classify(vec3 t, out vec2 material_at) {
   }
   return colour;
 }
-vec3 material_of(vec2 at) { return at.y > 0.5 ? texture(texmat2, at.x).rgb : texture(texmat1, at.x).rgb; }
+vec3 material_of(vec2 at) {
+  if (!object_labels) return texture(texmat1, at.x).rgb;
+  return at.y > 0.5 ? texture(texmat2, at.x).rgb : texture(texmat1, at.x).rgb;
+}
 
 // Diffuse light from the key light and the head light, the ambient term and a
 // highlight, where the data's gradient is strong enough to define a surface.
@@ -146,7 +169,7 @@ vec3 shade(vec3 t, vec3 colour, vec2 material_at, float opacity, vec3 key_in, ve
                        strength);
   // Ambient light is shut out by opaque data within `occlusion` voxels around.
   vec3 ambient = ambient_in;
-  if (occlusion > 0) {
+  if (occluded_ambient) {
     float r = float(occlusion), shut = 0.0;
     shut += texture(texmap1, level(t + r * gradient_x)).a + texture(texmap1, level(t - r * gradient_x)).a;
     shut += texture(texmap1, level(t + r * gradient_y)).a + texture(texmap1, level(t - r * gradient_y)).a;
@@ -223,11 +246,20 @@ void cast_ray() {
   vec3 colour = vec3(0.0);
   float through = 1.0;
   for (float n = n_max - jitter() * spacing; n > n_min; n -= spacing) {
-    vec3 t = tex_coord + back * n;
-    if (cropped(t)) continue;
+    // The walk runs on through samples that show nothing at the cost of one read
+    // each, and only the samples that show are lit: where pixels are worked on
+    // together, the lighting then runs once for the samples they reach together,
+    // not once for every step of the longest walk.
+    vec3 t;
     vec2 material;
-    vec4 c = classify(t, material);
-    if (c.a <= 0.0) continue;
+    vec4 c = vec4(0.0);
+    for (; n > n_min; n -= spacing) {
+      t = tex_coord + back * n;
+      if (cropped(t)) continue;
+      c = classify(t, material);
+      if (c.a > 0.0) break;
+    }
+    if (c.a <= 0.0) break;
     float a = 1.0 - pow(1.0 - clamp(c.a, 0.0, 1.0), spacing);
     vec3 lit = shade(t, c.rgb, material, c.a, key_in, head_in, ambient_in);
     if (fwhm > 0.0 && light1_z > 0.0 && light1_mv.w != 0.0) {

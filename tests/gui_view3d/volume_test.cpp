@@ -9,6 +9,7 @@
 #include "volume_fixture.h"
 
 #include "core/long_progress.h"
+#include "view3d/shader.h"
 
 TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   show(256, 256);
@@ -40,6 +41,36 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   const half_discs h = paint_halves(none, c, R, dir);
   EXPECT_EQ(h.plus_drawn, 0);
   EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
+}
+
+// A paint with no change of the data or of the transfer function builds and
+// uploads nothing: the data texture, the maps and the program built for the
+// paint's settings are the ones the paint before made; a change of a setting the
+// program is built for brings its own program, and going back the first one.
+TEST_F(volume_test, a_paint_without_a_change_builds_nothing_again) {
+  show(256, 256);
+  load_ball();
+  const screenshot_pixels first = canvas->window_pixels();
+  const volume_render_state &st = volume_state();
+  const GLuint texture = st.volume_texture, map = st.map1_texture;
+  ASSERT_NE(texture, 0u);
+  const GLuint program = canvas->shaders->program_id[15];
+  canvas->Refresh();
+  const screenshot_pixels again = canvas->window_pixels();
+  EXPECT_EQ(st.texture_seconds, 0.0);
+  EXPECT_EQ(st.maps_seconds, 0.0);
+  EXPECT_EQ(st.volume_texture, texture);
+  EXPECT_EQ(st.map1_texture, map);
+  EXPECT_EQ(canvas->shaders->program_id[15], program);
+  EXPECT_EQ(again.rgb, first.rgb);
+
+  res->RES_VOLUME_QUALITY->write(res->RES_VOLUME_QUALITY->value == 6 ? 5L : 6L); // smoothed levels or not
+  canvas->window_pixels();
+  EXPECT_NE(canvas->shaders->program_id[15], program);
+  EXPECT_EQ(st.volume_texture, texture);
+  res->RES_VOLUME_QUALITY->write(res->RES_VOLUME_QUALITY->value == 6 ? 5L : 6L);
+  EXPECT_EQ(canvas->window_pixels().rgb, first.rgb);
+  EXPECT_EQ(canvas->shaders->program_id[15], program);
 }
 
 TEST_F(volume_test, cropping_to_the_reslice_plane_removes_the_side_its_normal_points_to) {

@@ -5,14 +5,19 @@
 // sides take turns: ours, then VTK's, five times or more, and the medians are
 // compared as VTK's time / ours (above 1: ours is faster).
 //  - the paint of a volume whose texture is built (radiant shadows off, shading
-//    on, samples every half voxel on both sides);
+//    on; VTK samples every half in-plane voxel, ours every screen pixel along
+//    the ray but never finer than half a voxel, about 0.6 of a voxel on the
+//    256^3 stack and 1.2 in-plane voxels on the CT at this size);
 //  - the first frame: our texture build and paint from a reset against VTK's
 //    mapper made afresh on the data in memory and its first render;
 //  - our first frame masked by an open surface (a sphere flagged open, so that
 //    every texel looks up its distance to it) against our unmasked first frame.
 // Each side's last picture is saved as PNG into the folder given as the first
 // argument (default: the working folder); a second argument "quick" keeps to
-// the 256^3 stack, "large" to the 512 x 512 x 300 one.
+// the 256^3 stack, "large" to the 512 x 512 x 300 one ("both" for both), and a
+// third the number of pairs (5 when not given; fewer only for trying changes).
+// The load averages are printed before and after each stack's rows: the machine
+// may be shared, and only the ratios of one run compare.
 
 #include "bench_volume.h"
 #include "run_python.h"
@@ -25,12 +30,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int width = 1024, height = 768, pairs = 5;
+constexpr int width = 1024, height = 768;
 
 const char *vtk_server_py = R"(
 import sys, time
@@ -123,10 +129,9 @@ struct peer_process {
   }
 };
 
-double median(std::vector<double> v) {
-  if (v.empty() || *std::min_element(v.begin(), v.end()) < 0) return -1;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+// The median, or -1 when a side failed in any pair.
+double median(const std::vector<double> &v) {
+  return v.empty() || *std::min_element(v.begin(), v.end()) < 0 ? -1 : median_of(v);
 }
 
 void print_ratio(const char *what, const std::vector<double> &ours, const std::vector<double> &vtk) {
@@ -183,6 +188,7 @@ int main(int argc, char **argv) {
   // "quick": the 256^3 stack alone, for trying changes; "large": the CT alone.
   const bool quick = argc > 2 && std::string(argv[2]) == "quick";
   const bool large = argc > 2 && std::string(argv[2]) == "large";
+  const int pairs = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 5;
   for (const stack_case &c :
        {stack_case{"256^3", 256, 256, 0.1, 0.1}, stack_case{"512x512x300", 512, 300, 0.05, 0.1}}) {
     if ((quick && c.n != 256) || (large && c.n == 256)) continue;
@@ -192,6 +198,7 @@ int main(int argc, char **argv) {
     char command[512];
     std::snprintf(command, sizeof command, "data %s %d %d %g %g", raw.c_str(), c.n, c.nz, c.d, c.dz);
     vtk.ask(command);
+    print_load_average(("before " + std::string(c.name)).c_str());
     std::vector<double> first_ours, first_vtk, paint_ours, paint_vtk;
     for (int i = 0; i < pairs; ++i) {
       first_ours.push_back(first_frame(canvas));
@@ -206,6 +213,7 @@ int main(int argc, char **argv) {
     print_ratio(what, first_ours, first_vtk);
     std::snprintf(what, sizeof what, "%s paint", c.name);
     print_ratio(what, paint_ours, paint_vtk);
+    print_load_average(("after " + std::string(c.name)).c_str());
     // Where our first frame's time goes: the texture build and the maps as the
     // paint timed them, and the view without the volume (crop box squeezed).
     first_frame(canvas);
@@ -228,8 +236,13 @@ int main(int argc, char **argv) {
         masked.push_back(first_frame(canvas));
         masked_vtk.push_back(vtk.ask("first " + scene.mesh_file));
       }
+      // Where the masked first frame's time goes: the texture build with the
+      // mask, and a paint of the masked texture.
+      const double masked_texture = volume_state().texture_seconds, masked_paint = canvas->timed_paint();
+      std::printf("%-46s texture build %.3f s, a paint of it %.3f s\n", "  of which", masked_texture, masked_paint);
       canvas->dump_window(stem + "_masked_kelmorant.png", wxBITMAP_TYPE_PNG);
       print_ratio("512x512x300 first frame, distance mask", masked, masked_vtk);
+      print_load_average("after the distance mask");
       const double m = median(masked), p = median(first_ours);
       std::printf("%-46s %6.2f x the unmasked first frame (goal at most 2)\n",
                   "512x512x300 distance-masked first frame", p > 0 && m > 0 ? m / p : -1);

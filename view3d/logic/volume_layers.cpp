@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 void reduce_layer(const std::vector<const unsigned char *> &slices, long k, long nx, long xy_skip,
                   const std::vector<double> &weights, long nxr, long nyr, unsigned char *out) {
@@ -162,62 +164,106 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
                              double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
                              const share_out &run, float *q) {
   if (nx < 1 || ny < 1) return;
-  constexpr long cell = 8;
+  constexpr long cell = 32;
   const std::vector<long> xs = grid_lines(nx, cell), ys = grid_lines(ny, cell);
   const size_t gx = xs.size();
   auto at = [&](long i, long j) { return origin + step_x * double(i) + step_y * double(j); };
-  // Signed distances at the grid's corners, in texels (1e10: none seen).
+  // The signed distance of a texel in texels (1e10: none seen), looked up
+  // within `bound` (cm) that holds its nearest point, unlimited for a corner of
+  // the grid, so that a corner beyond the reach still tells how far it is.
+  auto corner_distance = [&](long i, long j, double bound) {
+    const vertex3d p = at(i, j);
+    const mask_hit h = nearest(p, bound);
+    double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
+    if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
+    return delta;
+  };
+  // Every distance looked up, by texel (NaN: not yet), so that no texel is
+  // looked up twice; a cell reads and writes only its own texels.
+  std::vector<double> known(size_t(nx * ny), std::numeric_limits<double>::quiet_NaN());
   std::vector<double> corner(gx * ys.size());
   run(long(ys.size()), [&](long b) {
-    for (size_t a = 0; a < gx; ++a) {
-      const vertex3d p = at(xs[a], ys[size_t(b)]);
-      // Unlimited, so that a corner beyond the reach still tells how far it is.
-      const mask_hit h = nearest(p, 1e10);
-      double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
-      if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
-      corner[size_t(b) * gx + a] = delta;
-    }
+    for (size_t a = 0; a < gx; ++a)
+      known[size_t(ys[size_t(b)] * nx + xs[a])] = corner[size_t(b) * gx + a] =
+          corner_distance(xs[a], ys[size_t(b)], 1e10);
   });
   const bool unbounded = reach >= 1e10;
-  // Cell rows: texel rows ys[b] .. ys[b + 1] − 1, the last row with the last cell row.
-  const long cell_rows = std::max(long(ys.size()) - 1, 1L);
-  run(cell_rows, [&](long b) {
-    const size_t b1 = std::min(size_t(b) + 1, ys.size() - 1);
-    const long row_end = b + 1 >= cell_rows ? ny : ys[b1];
-    for (size_t a = 0; a + 1 < gx || (gx == 1 && a == 0); ++a) {
-      const size_t a1 = std::min(a + 1, gx - 1);
-      const long col_end = a + 2 >= gx ? nx : xs[a1];
-      const double c[4] = {corner[size_t(b) * gx + a], corner[size_t(b) * gx + a1], corner[b1 * gx + a],
-                           corner[b1 * gx + a1]};
-      const double diagonal = std::hypot(double(xs[a1] - xs[a]), double(ys[b1] - ys[size_t(b)])) + 1;
-      // none: no texel of the cell sees the surface (all corners see only its open
-      // rim, or all lie beyond the reach by more than the cell); clear: every texel
-      // lies on the corners' side, within the reach.
-      bool unseen = unbounded, far = true, within = true, beyond = !unbounded;
-      double nearest_corner = 1e10;
-      for (double d : c) {
-        unseen = unseen && d >= 1e10;
-        far = far && d < 1e10 && std::fabs(d) > diagonal && (d > 0) == (c[0] > 0);
-        within = within && (unbounded || (std::fabs(d) + diagonal) * texel < reach);
-        beyond = beyond && d < 1e10 && (std::fabs(d) - diagonal) * texel > reach;
-        nearest_corner = std::min(nearest_corner, std::fabs(d));
-      }
-      const bool none = unseen || (far && beyond), clear = far && within;
-      // Every texel lies within `diagonal` texels of each corner.
-      const double bound = nearest_corner < 1e10 ? std::min(reach, (nearest_corner + diagonal) * texel) : reach;
-      for (long j = ys[size_t(b)]; j < row_end; ++j)
-        for (long i = xs[a]; i < col_end; ++i) {
-          float &out = q[j * nx + i];
-          if (none) {
-            out = invert ? 0.f : 1.f;
-          } else if (clear) {
-            out = float(distance_coverage(c[0], antialias));
-          } else {
-            const vertex3d p = at(i, j);
-            out = float(hit_coverage(nearest(p, bound), p, texel, antialias, invert));
-          }
+  // A cell with corners on columns x0, x1 and rows y0, y1 (signed distances c:
+  // x0 y0, x1 y0, x0 y1, x1 y1) covers texels x0 .. x_end − 1, y0 .. y_end − 1.
+  // A cell near the surface is cut into four at its middle lines, down to cells
+  // two texels wide, so that texels are looked up one by one only beside it.
+  std::function<void(long, long, long, long, long, long, const double *)> cover =
+      [&](long x0, long x1, long x_end, long y0, long y1, long y_end, const double *c) {
+        const double diagonal = std::hypot(double(x1 - x0), double(y1 - y0)) + 1;
+        // none: no texel of the cell sees the surface (all corners see only its open
+        // rim, or all lie beyond the reach by more than the cell); clear: every texel
+        // lies on the corners' side, within the reach.
+        bool unseen = unbounded, far = true, within = true, beyond = !unbounded;
+        double nearest_corner = 1e10;
+        for (int k = 0; k < 4; ++k) {
+          const double d = c[k];
+          unseen = unseen && d >= 1e10;
+          far = far && d < 1e10 && std::fabs(d) > diagonal && (d > 0) == (c[0] > 0);
+          within = within && (unbounded || (std::fabs(d) + diagonal) * texel < reach);
+          beyond = beyond && d < 1e10 && (std::fabs(d) - diagonal) * texel > reach;
+          nearest_corner = std::min(nearest_corner, std::fabs(d));
         }
-    }
+        const bool none = unseen || (far && beyond), clear = far && within;
+        if (none || clear) {
+          const float value = none ? (invert ? 0.f : 1.f) : float(distance_coverage(c[0], antialias));
+          for (long j = y0; j < y_end; ++j)
+            std::fill(q + j * nx + x0, q + j * nx + x_end, value);
+          return;
+        }
+        // Every texel lies within `diagonal` texels of each corner.
+        const double holds = nearest_corner < 1e10 ? (nearest_corner + diagonal) * texel : 1e10;
+        const bool split_x = x1 - x0 > 2, split_y = y1 - y0 > 2;
+        if (!split_x && !split_y) {
+          const double bound = std::min(reach, holds);
+          for (long j = y0; j < y_end; ++j)
+            for (long i = x0; i < x_end; ++i) {
+              const double d = known[size_t(j * nx + i)];
+              const vertex3d p = at(i, j);
+              // A distance looked up unlimited says what a lookup within the bound finds.
+              if (std::isnan(d))
+                q[j * nx + i] = float(hit_coverage(nearest(p, bound), p, texel, antialias, invert));
+              else
+                q[j * nx + i] = d >= 1e10 || std::fabs(d) * texel >= bound ? (invert ? 0.f : 1.f)
+                                                                           : float(distance_coverage(d, antialias));
+            }
+          return;
+        }
+        const long mx = split_x ? (x0 + x1) / 2 : x1, my = split_y ? (y0 + y1) / 2 : y1;
+        // The corners of the four parts: columns x0, mx, x1 and rows y0, my, y1.
+        double g[3][3];
+        g[0][0] = c[0], g[0][2] = c[1], g[2][0] = c[2], g[2][2] = c[3];
+        const long cols[3] = {x0, mx, x1}, rows[3] = {y0, my, y1};
+        for (int v = 0; v < 3; ++v)
+          for (int u = 0; u < 3; ++u) {
+            if (!((u == 1 && split_x) || (v == 1 && split_y))) continue;
+            const long i = cols[u], j = rows[v];
+            const bool own = i < x_end && j < y_end;
+            double &d = own ? known[size_t(j * nx + i)] : g[v][u];
+            if (!own || std::isnan(d)) d = corner_distance(i, j, holds);
+            g[v][u] = d;
+          }
+        for (int v = 0; v < (split_y ? 2 : 1); ++v)
+          for (int u = 0; u < (split_x ? 2 : 1); ++u) {
+            const int u1 = split_x ? u + 1 : 2, v1 = split_y ? v + 1 : 2;
+            const double part[4] = {g[v][u], g[v][u1], g[v1][u], g[v1][u1]};
+            cover(cols[u], cols[u1], u + 1 < (split_x ? 2 : 1) ? mx : x_end, rows[v], rows[v1],
+                  v + 1 < (split_y ? 2 : 1) ? my : y_end, part);
+          }
+      };
+  const long columns = std::max(long(gx) - 1, 1L), cell_rows = std::max(long(ys.size()) - 1, 1L);
+  run(columns * cell_rows, [&](long n) {
+    const size_t a = size_t(n % columns), b = size_t(n / columns);
+    const size_t a1 = std::min(a + 1, gx - 1), b1 = std::min(b + 1, ys.size() - 1);
+    // The last column and row of cells take the last texel line too.
+    const long col_end = long(a) + 1 >= columns ? nx : xs[a1];
+    const long row_end = long(b) + 1 >= cell_rows ? ny : ys[b1];
+    const double c[4] = {corner[b * gx + a], corner[b * gx + a1], corner[b1 * gx + a], corner[b1 * gx + a1]};
+    cover(xs[a], xs[a1], col_end, ys[b], ys[b1], row_end, c);
   });
 }
 

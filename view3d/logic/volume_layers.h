@@ -65,7 +65,9 @@ using share_out = std::function<void(long count, const std::function<void(long)>
 // near the surface are looked up one by one: the texels of a cell of a coarse
 // grid whose corners all lie well clear of the surface on one side (or all see
 // none of it) take the corners' coverage, as the distance changes no faster than
-// the position. `reach` is the search distance (1e10: everywhere).
+// the position; a cell near the surface is cut into four, down to cells of two
+// texels, and no texel is looked up twice. `reach` is the search distance (1e10:
+// everywhere).
 void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
                              double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
                              const share_out &run, float *q);

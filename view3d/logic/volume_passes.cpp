@@ -105,3 +105,9 @@ bool light_inside_view(volume_light kind, const vertex3d &t, const volume_box &b
       t.x > box.lo.x && t.x < box.hi.x && t.y > box.lo.y && t.y < box.hi.y && t.z > box.lo.z && t.z < box.hi.z;
   return inside && std::hypot(ndc_x, ndc_y) <= 1;
 }
+
+std::vector<std::string> volume_program_symbols(int interpolation, long occlusion, bool object_labels) {
+  return {interpolation >= 2 ? "FIXED_INTERPOLATION 2" : "FIXED_INTERPOLATION 1",
+          occlusion > 0 ? "FIXED_OCCLUSION 1" : "FIXED_OCCLUSION 0",
+          object_labels ? "FIXED_OBJECTS 1" : "FIXED_OBJECTS 0"};
+}

@@ -6,6 +6,7 @@
 
 #include "view3d/logic/volume_geometry.h"
 
+#include <string>
 #include <vector>
 
 // Where the key light is for the volume: off (no radiant shadows or no key
@@ -71,3 +72,9 @@ volume_pass_plan plan_volume_passes(const volume_light_inputs &in);
 // (its projection within 1 of the origin of normalised device coordinates).
 bool light_inside_view(volume_light kind, const vertex3d &light_texture, const volume_box &box, double ndc_x,
                        double ndc_y);
+
+// The symbols a pass's program is built with for the paint's settings, so that
+// what they switch off is left out of it: smoothed levels (`interpolation` 2 and
+// above), ambient light shut out by the data around (`occlusion`, in voxels, above
+// 0) and the object labels' colours.
+std::vector<std::string> volume_program_symbols(int interpolation, long occlusion, bool object_labels);
