@@ -117,12 +117,14 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   const long bw = m.bw, bh = m.bh;
   cell *row = g.cells + r * g.ws;
   // A frame's samples in one row are few, and the next rows read the frame's
-  // pixels along a slanting line that the hardware does not foresee: the
-  // pixels a few rows on are fetched while this row is worked.
+  // pixels along a slanting line that the hardware does not foresee: the two
+  // rows a linear sample reads a few rows on are fetched while this row is
+  // worked. (A nearest sample reads one pixel; fetching two rows for it cost
+  // more than it saved.)
   constexpr double ahead = 4;
   const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
   for (long c = c0; c <= c1; ++c) {
-    fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
+    if (Linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
     cell &at = row[c];
