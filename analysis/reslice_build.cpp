@@ -99,6 +99,14 @@ struct grids {
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
+// Asks the cache for the two frame rows a sample at (x, y) would read.
+template <class T> void fetch(const T *src, long bw, long bh, double x, double y) {
+  const long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, std::max(bh - 2, 0L));
+  const T *at = src + j * bw + i;
+  __builtin_prefetch(at);
+  if (bh > 1) __builtin_prefetch(at + bw);
+}
+
 // Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
 template <class T, bool Linear>
 void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
@@ -108,7 +116,15 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
   cell *row = g.cells + r * g.ws;
+  // A frame's samples in one row are few, and the next rows read the frame's
+  // pixels along a slanting line that the hardware does not foresee: the two
+  // rows a linear sample reads a few rows on are fetched while this row is
+  // worked. (A nearest sample reads one pixel; fetching two rows for it cost
+  // more than it saved.)
+  constexpr double ahead = 4;
+  const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
   for (long c = c0; c <= c1; ++c) {
+    if (Linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
     cell &at = row[c];

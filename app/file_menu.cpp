@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/reslice_slice_source.h"
 #include "core/dynabuf.h"
+#include "core/stage_times.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "views/message_box.h"
@@ -54,7 +55,10 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
   if (base_res_t::in_script()) {
     const wxString argument = res->RES_SCRIPT_FUNC_ARG->read(nullptr);
     const bool data_file = reads_as_data_file(argument, -1);
-    if (data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument)) return;
+    stage_mark("open asked");
+    const bool opened = data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument);
+    stage_mark("open applied");
+    if (opened) return;
     wxLogError(data_file ? "didn't open dq file successfully" : "didn't open file successfully");
     res->RES_SCRIPT_WRITE_MESSAGE->write(open_failure_reply(argument, data_file));
     return;
@@ -181,8 +185,10 @@ void MainFrame::OnFileClose(wxCommandEvent &) {
   }
   const save_names names = default_save_names(document_folder(), res->RES_FILENAME_STUB->read(nullptr));
   save_name_number = names.number;
+  stage_mark("close asked");
   close_document(names.dq, wxFileName(names.dxi).GetFullName());
   show_frame_count(*this);
+  stage_mark("closed");
 }
 
 void MainFrame::OnSettingsOpen(wxCommandEvent &) {

@@ -12,6 +12,7 @@
 #include "volume/object_hooks.h"
 #include "volume/volume_startup.h"
 
+#include "app/first_pictures.h"
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
 #include "app/web_settings.h"
@@ -162,6 +163,7 @@ bool MainWindow::start_up(const wxArrayString &args) {
   base_res_t::cancel_kept_values();
   if (res->RES_UNDO_ENABLED->read(nullptr)) base_res_t::enable_undo();
 
+  if (plan.kind != command_file_kind::none || plan.run_script_after) draw_first_pictures(*main_win);
   handle_command_line(plan);
   if (!main_win->closing_after_script) version_reminder(start);
   return true;

@@ -1,6 +1,7 @@
 #include "view3d/outline_canvas.h"
 #include "views/gl_globals.h"
 
+#include "core/stage_times.h"
 #include "resources/res_catalogue.h"
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
@@ -95,6 +96,7 @@ void outline_canvas::OnPaint(wxPaintEvent &) {
     return;
   }
   paint(true);
+  stage_mark("3D view drawn");
 }
 
 // ---- GL set-up -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "views/main_window_port.h"
 
 #include "core/objects.h"
+#include "core/stage_times.h"
 #include "resources/res_catalogue.h"
 #include "views/gl_clear.h"
 #include "views/gl_image_blit.h"
@@ -83,7 +84,7 @@ void review_canvas::OnPaint(wxPaintEvent &) {
     wxLogDebug("DC not OK in review_canvas");
     return;
   }
-  draw_now(true);
+  if (draw_now(true) && view.have_image) stage_mark("frame view drawn");
 }
 
 image_to_window review_canvas::window_mapping() const {

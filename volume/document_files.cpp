@@ -1,4 +1,5 @@
 #include "volume/document_files.h"
+#include "core/stage_times.h"
 
 #include "core/calipers.h"
 #include "core/dynabuf.h"
@@ -128,6 +129,7 @@ bool read_other_file(const wxString &name) {
     abandon_load();
     return false;
   }
+  stage_mark("frames loaded");
   if (!loaded_geometry_ok()) {
     wxLogWarning("Could not load %s: its frame positions and pixel sizes must be " GEOMETRY_RULE_TEXT, name);
     abandon_load();

@@ -9,6 +9,8 @@
 #include <wx/toolbar.h>
 
 #include "app/logic/shell_logic.h"
+#include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
 
 namespace {
 
@@ -23,6 +25,27 @@ wxString read_file(const wxString &name) {
   if (f.IsOpened()) f.ReadAll(&s);
   return s;
 }
+
+// Whether the frame and 3D views had drawn (their GL set up) when the
+// command-line file was read, seen from the message its read logs.
+class views_at_read : public wxLog {
+public:
+  explicit views_at_read(wxLog *next) : next(next) {}
+  bool read = false, review_drawn = false, view3d_drawn = false;
+
+protected:
+  void DoLogRecord(wxLogLevel level, const wxString &message, const wxLogRecordInfo &info) override {
+    if (!read && message.Contains("Error opening file for reading in.") && main_win) {
+      read = true;
+      review_drawn = main_win->review_win && !main_win->review_win->need_init_gl;
+      view3d_drawn = main_win->outline_win && !main_win->outline_win->need_init_gl;
+    }
+    if (next) next->LogRecord(level, message, info);
+  }
+
+private:
+  wxLog *next;
+};
 
 } // namespace
 
@@ -65,6 +88,19 @@ TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
   // The data file named is read (here it does not exist).
   EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for reading in.\n")) << log.dump();
+}
+
+TEST_F(shell_fixture, views_draw_before_a_command_line_file_is_read) {
+  views_at_read watch(wxLog::GetActiveTarget());
+  wxLog *before = wxLog::SetActiveTarget(&watch);
+  const bool started = start({"dir=" + home, path("scan.dq")});
+  wxLog::SetActiveTarget(before);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(watch.read) << log.dump();
+  // Their GL programs were compiled before the file was taken up, so an open
+  // goes from the frames loaded straight to their pictures.
+  EXPECT_TRUE(watch.review_drawn);
+  EXPECT_TRUE(watch.view3d_drawn);
 }
 
 TEST_F(shell_fixture, txt_argument_is_a_batch_script_then_the_window_closes) {

@@ -8,6 +8,11 @@
 // medians of the rounds, and the ratio row the median of the rounds' ratios,
 // in wall seconds and in CPU seconds (on a busy machine the start-up's wall
 // time swings by more than the open costs; the CPU seconds do not).
+// The open runs also log the program's stages (KEL_STAGE_TIMES): from the
+// script's open to the frames loaded, to the document applied, to the first
+// picture of the frames in the frame view and in the 3D view, and the close;
+// their medians are printed, and the open up to both pictures against the
+// headless load.
 // The data, a 512 x 512 x N int16 CT-like volume, is written at run time by
 // pydicom and compressed by dcmcjpeg.
 //
@@ -68,6 +73,38 @@ struct rounds_of {
   }
 };
 
+// The stages one open run logged, in seconds from the script's open; each
+// negative when the run did not log it.
+struct open_stages {
+  double loaded = -1, applied = -1, frame_view = -1, view3d = -1, shown = -1, close = -1;
+};
+
+open_stages read_stages(const std::string &path) {
+  open_stages s;
+  std::ifstream in(path);
+  std::string name;
+  double t = 0, open = -1, close_asked = -1;
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.rfind(' ');
+    if (space == std::string::npos) continue;
+    name = line.substr(0, space);
+    t = std::atof(line.c_str() + space + 1);
+    if (name == "open asked") open = t;
+    if (open < 0) continue;
+    const double since = t - open;
+    if (name == "frames loaded" && s.loaded < 0) s.loaded = since;
+    if (name == "open applied" && s.applied < 0) s.applied = since;
+    // The first pictures of the frames (the views may draw while the
+    // document is applied).
+    if (s.loaded >= 0 && name == "frame view drawn" && s.frame_view < 0) s.frame_view = since;
+    if (s.loaded >= 0 && name == "3D view drawn" && s.view3d < 0) s.view3d = since;
+    if (name == "close asked" && close_asked < 0) close_asked = t;
+    if (name == "closed" && close_asked >= 0 && s.close < 0) s.close = t - close_asked;
+  }
+  if (s.frame_view >= 0 && s.view3d >= 0) s.shown = std::max(s.frame_view, s.view3d);
+  return s;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -106,16 +143,21 @@ int main(int argc, char **argv) {
   std::filesystem::remove(raw);
 
   const std::string program = std::filesystem::path(self_path()).parent_path() / "kelmorant";
+  const std::string stages = dir / "stages.txt";
   const auto script = [&](const std::string &name, const std::string &folder) {
     const std::string path = dir / name;
     // A body that does nothing: a script needs one.
     std::ofstream(path) << "results_dir " << (dir / "out") << "\nopen " << folder
                         << " ct.dcm\nrepeat 0\nfunc OFFSET_REVIEW right\nend\n";
-    return "timeout 600 " + quoted(program) + " dir=" + quoted(dir / "home") + " " + quoted(path) + " >/dev/null 2>&1";
+    return "KEL_STAGE_TIMES=" + quoted(stages) + " timeout 600 " + quoted(program) + " dir=" + quoted(dir / "home") +
+           " " + quoted(path) + " >/dev/null 2>&1";
   };
   const std::string open_run = script("open.txt", dir / "data"), empty_run = script("empty.txt", dir / "empty");
 
   rounds_of wall, cpu;
+  std::vector<open_stages> staged;
+  std::vector<double> shown_ratios;
+  print_load_average("before the rounds");
   for (int r = 0; r < rounds; ++r) {
     process_run load, empty, open;
     for (int k = 0; k < 3; ++k) {
@@ -127,7 +169,9 @@ int main(int argc, char **argv) {
         empty = run_process(empty_run);
         break;
       default:
+        std::filesystem::remove(stages);
         open = run_process(open_run);
+        staged.push_back(read_stages(stages));
         break;
       }
     }
@@ -136,10 +180,29 @@ int main(int argc, char **argv) {
       return 1;
     }
     wall.add(load.wall, empty.wall, open.wall);
+    if (staged.back().shown > 0) shown_ratios.push_back(staged.back().shown / load.wall);
     cpu.add(load.user + load.sys, empty.user + empty.sys, open.user + open.sys);
   }
   std::printf("one %ld-frame lossless SV1 file of 512 x 512, median of %d rounds\n", n, rounds);
   wall.print("wall");
   cpu.print("CPU (user + system)");
+  const auto stage = [&](double open_stages::*field) {
+    std::vector<double> v;
+    for (const open_stages &o : staged)
+      if (o.*field >= 0) v.push_back(o.*field);
+    return v.empty() ? -1.0 : median_of(v);
+  };
+  std::printf("  the program's stages (wall seconds from the script's open, medians): frames loaded %.3f, document "
+              "applied %.3f, frame view's first picture %.3f, 3D view's %.3f; the close took %.3f\n",
+              stage(&open_stages::loaded), stage(&open_stages::applied), stage(&open_stages::frame_view),
+              stage(&open_stages::view3d), stage(&open_stages::close));
+  if (shown_ratios.empty()) {
+    std::printf("  the program logged no pictures after the open\n");
+  } else {
+    const auto [lo, hi] = std::minmax_element(shown_ratios.begin(), shown_ratios.end());
+    std::printf("  the program's open up to both pictures / headless load %.2f (rounds %.2f to %.2f)\n",
+                median_of(shown_ratios), *lo, *hi);
+  }
+  print_load_average("after the rounds");
   return 0;
 }
