@@ -170,12 +170,12 @@ protected:
   // A viewport-sized 2D texture (or width × height when given), clamped to its
   // edges, left bound to unit 0's target.
   GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
-  // A viewport-sized texture as make_screen_texture makes it, taken from those
-  // given back by earlier passes when one of its format, filter and size is there
-  // (its content is then left over). Given back, it is kept for the next taker;
+  // A viewport-sized texture (or width × height) as make_screen_texture makes it,
+  // taken from those given back by earlier passes when one of its format, filter and
+  // size is there (its content is then left over). Given back, it is kept for the next taker;
   // without `keep` (a pass that failed may have left it without storage), and when
   // not taken from here, it is deleted.
-  GLuint take_screen_texture(GLenum internal_format, GLenum filter);
+  GLuint take_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
   void give_back_texture(GLuint texture, bool keep = true);
   void empty_texture_pool();
 

@@ -117,6 +117,9 @@ GLuint outline_canvas::make_screen_texture(GLenum internal_format, GLenum filter
   case GL_R32F:
     format = GL_RED, type = GL_FLOAT;
     break;
+  case GL_RGBA32F:
+    type = GL_FLOAT;
+    break;
   case GL_RGB8:
     format = GL_RGB;
     break;
