@@ -101,8 +101,8 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   auto half_texture = [&](GLenum format, GLenum filter) {
     return take_screen_texture(format, filter, half_width, half_height);
   };
-  // Per class: the eye distance, the blur's half-way image and its end, the result.
-  GLuint distance[2] = {}, across[2] = {}, blurred_distance[2] = {}, occlusion_result[2] = {};
+  // Per class: the eye distance, the blur's half-way image, the result.
+  GLuint distance[2] = {}, across[2] = {}, occlusion_result[2] = {};
   // Per class: the light reaching each texel, the blur's half-way image.
   GLuint shadow_result[2] = {}, shadow_across[2] = {};
   for (int c = 0; c < 2; ++c) {
@@ -110,7 +110,6 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     if (occlusion) {
       distance[c] = half_texture(GL_R32F, GL_LINEAR);
       across[c] = half_texture(GL_R32F, GL_LINEAR);
-      blurred_distance[c] = half_texture(GL_R32F, GL_LINEAR);
       occlusion_result[c] = half_texture(GL_R32F, GL_NEAREST);
     }
     if (radiant) {
@@ -137,10 +136,9 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       }
     }
   glBindTexture(GL_TEXTURE_2D, 0);
-  GLuint made[] = {eye[0],           eye[1],           distance[0],          distance[1],
-                   across[0],        across[1],        blurred_distance[0],  blurred_distance[1],
-                   shadow_across[0], shadow_across[1], opaque_light[0],      opaque_light[1],
-                   light_colour[0],  light_colour[1],  translucent_light[0], translucent_light[1]};
+  GLuint made[] = {eye[0],          eye[1],           distance[0],          distance[1],         across[0],
+                   across[1],       shadow_across[0], shadow_across[1],     opaque_light[0],     opaque_light[1],
+                   light_colour[0], light_colour[1],  translucent_light[0], translucent_light[1]};
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   target(occlusion ? distance[any_opaque ? 0 : 1] : shadow_across[any_opaque ? 0 : 1]);
   const bool usable = shadow_targets_usable();
@@ -251,17 +249,15 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         occlusion_pass(across[c], distance[c], distance[c], 3, o.depth_range, scale_depth, spacing);
       if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_across[c], shadow_result[c], 3, blur);
     }
-    // 4. ... and along them.
+    // 4. ... and along them, the occlusion following from the blurred distance
+    // against the pixel's own.
+    occlusion_unit = o.unit;
     for (int c = 0; c < 2; ++c) {
-      if (occlusion_result[c] && occlusion_blur)
-        occlusion_pass(blurred_distance[c], across[c], distance[c], 4, o.depth_range, scale_depth, spacing);
+      if (occlusion_result[c])
+        occlusion_pass(occlusion_result[c], occlusion_blur ? across[c] : distance[c], distance[c],
+                       occlusion_blur ? 4 : 5, o.depth_range, scale_depth, spacing);
       if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur);
     }
-    // 5. The occlusion from the blurred distance against the pixel's own.
-    for (int c = 0; c < 2; ++c)
-      if (occlusion_result[c])
-        occlusion_pass(occlusion_result[c], occlusion_blur ? blurred_distance[c] : distance[c], distance[c], 5, o.unit,
-                       0, 0);
     if (occlusion_result[0] && occlusion_result[1]) {
       // The opaque surfaces take the stronger occlusion of the two.
       target(occlusion_result[0]);
@@ -283,7 +279,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   glViewport(port[0], port[1], port[2], port[3]);
   to_floats(view.world_to_ndc, view.world_to_ndc_f);
 
-  // 6. Clean-up: the results not handed back go back with the work textures.
+  // 5. Clean-up: the results not handed back go back with the work textures.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
