@@ -91,6 +91,8 @@ public:
   float key_light = 0, head_light = 0, specular_light = 0, ambient_light = 0;
   float key_light_position[4] = {};
   float light1_radial[4] = {};
+  // The depth difference the ambient occlusion measures crevices in.
+  float occlusion_unit = 0;
   qz_fonts *fonts = nullptr;
   shader *shaders = nullptr;
   bool need_init_gl = true;
@@ -145,8 +147,8 @@ public:
   // One quad over the viewport through a screen-space program: texture_a on unit
   // 1, texture_b on unit 2. With no stage above 0 it copies texture_a's colour
   // (composite: for blending one, one-minus-source-alpha over the view) and
-  // texture_b's depth; otherwise the stage of the shadow, occlusion or blur
-  // program with p1 to p3. More than one stage above 0 draws nothing.
+  // texture_b's depth; otherwise the stage of the shadow, occlusion (with
+  // occlusion_unit) or blur program with p1 to p3. More than one stage above 0 draws nothing.
   void draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
                           float occlusion_stage, float focus_pass, float p1, float p2, float p3);
 
@@ -170,12 +172,12 @@ protected:
   // A viewport-sized 2D texture (or width × height when given), clamped to its
   // edges, left bound to unit 0's target.
   GLuint make_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
-  // A viewport-sized texture as make_screen_texture makes it, taken from those
-  // given back by earlier passes when one of its format, filter and size is there
-  // (its content is then left over). Given back, it is kept for the next taker;
+  // A viewport-sized texture (or width × height) as make_screen_texture makes it,
+  // taken from those given back by earlier passes when one of its format, filter and
+  // size is there (its content is then left over). Given back, it is kept for the next taker;
   // without `keep` (a pass that failed may have left it without storage), and when
   // not taken from here, it is deleted.
-  GLuint take_screen_texture(GLenum internal_format, GLenum filter);
+  GLuint take_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
   void give_back_texture(GLuint texture, bool keep = true);
   void empty_texture_pool();
 

@@ -48,8 +48,7 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
     const float tolerance[2] = {p1 == 0 ? 0.005f : 0.f, p1 == 0 ? 0.f : 0.005f};
     shaders->start(13, 0, {&radiant_stage, &proj33, &proj34, view.world_to_ndc_f, light1_radial, &radial, tolerance});
   } else if (occlusion_stage > 0) {
-    const float scale = float(r.RES_XSCALE->value / view.zoom * p3);
-    shaders->start(14, 0, {&occlusion_stage, &proj33, &proj34, &p1, &p2, &p3, &scale});
+    shaders->start(14, 0, {&occlusion_stage, &proj33, &proj34, &p1, &p2, &p3, &occlusion_unit});
   } else {
     const float zscale = float(effect_focus_range(r.RES_FOCUS_RANGE->value) * 50);
     shaders->start(22, 0, {&p1, &p2, &zscale, &p3});
@@ -116,6 +115,9 @@ GLuint outline_canvas::make_screen_texture(GLenum internal_format, GLenum filter
     break;
   case GL_R32F:
     format = GL_RED, type = GL_FLOAT;
+    break;
+  case GL_RGBA32F:
+    type = GL_FLOAT;
     break;
   case GL_RGB8:
     format = GL_RGB;

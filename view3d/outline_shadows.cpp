@@ -85,34 +85,47 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   }
   const light_kind kind = light_kind_of(key_light_position[3]);
   const bool landmark = kind == light_kind::landmark;
+  const int hemispheres = landmark ? 2 : 1;
+  const bool has_class[2] = {any_opaque, any_translucent};
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glActiveTexture(GL_TEXTURE0);
-  GLuint eye_opaque = any_opaque ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
-  GLuint eye_all = any_translucent ? take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST) : 0;
-  GLuint Y = take_screen_texture(GL_R32F, GL_LINEAR);
-  // The occlusion is smooth: it is worked out at half the viewport's resolution.
-  const int half_width = (view.viewport.width + 1) / 2, half_height = (view.viewport.height + 1) / 2;
-  auto half_texture = [&](GLenum filter) {
-    return occlusion ? make_screen_texture(GL_R32F, filter, half_width, half_height) : 0;
-  };
-  GLuint X = half_texture(GL_LINEAR), Z = half_texture(GL_LINEAR), W = half_texture(GL_LINEAR);
-  GLuint occlusion_result[2] = {}, shadow_result[2] = {};
+  // The eye depth of each class: what the eye sees nearest, of the opaque surfaces
+  // and of all of them.
+  GLuint eye[2] = {};
   for (int c = 0; c < 2; ++c)
-    if (c == 0 ? any_opaque : any_translucent) {
-      if (occlusion) occlusion_result[c] = half_texture(GL_NEAREST);
-      if (radiant) shadow_result[c] = take_screen_texture(GL_RGB8, GL_NEAREST);
+    if (has_class[c]) eye[c] = take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST);
+  // Occlusion and shadows are smooth or smoothed: they are worked out at half the
+  // viewport's resolution, each class in textures of its own.
+  const int half_width = (view.viewport.width + 1) / 2, half_height = (view.viewport.height + 1) / 2;
+  auto half_texture = [&](GLenum format, GLenum filter) {
+    return take_screen_texture(format, filter, half_width, half_height);
+  };
+  // Per class: the eye distance, the blur's half-way image, the result.
+  GLuint distance[2] = {}, across[2] = {}, occlusion_result[2] = {};
+  // Per class: the light reaching each texel, the blur's half-way image.
+  GLuint shadow_result[2] = {}, shadow_across[2] = {};
+  for (int c = 0; c < 2; ++c) {
+    if (!has_class[c]) continue;
+    if (occlusion) {
+      distance[c] = half_texture(GL_R32F, GL_LINEAR);
+      across[c] = half_texture(GL_R32F, GL_LINEAR);
+      occlusion_result[c] = half_texture(GL_R32F, GL_NEAREST);
     }
-  GLuint light_depth = 0, light_colour[2] = {}, translucent_light[2] = {}, opaque_light2 = 0, blurred = 0;
-  if (radiant) {
-    light_depth = take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST);
-    // The blur's half-way image has a texture of its own, so the translucent class
-    // still reads the light's colours after the opaque class was blurred.
-    blurred = take_screen_texture(GL_RGBA8, GL_NEAREST);
-    for (int h = 0; h < (landmark ? 2 : 1); ++h) {
+    if (radiant) {
+      shadow_result[c] = half_texture(GL_RGBA32F, GL_NEAREST);
+      shadow_across[c] = half_texture(GL_RGBA32F, GL_NEAREST);
+    }
+  }
+  // The depths seen from the light are read as they were drawn, per hemisphere of a
+  // light at a landmark: of the opaque surfaces, and of the translucent ones.
+  GLuint opaque_light[2] = {}, light_colour[2] = {}, translucent_light[2] = {};
+  if (radiant)
+    for (int h = 0; h < hemispheres; ++h) {
+      opaque_light[h] = take_screen_texture(GL_DEPTH_COMPONENT24, GL_LINEAR);
       if (any_translucent) {
         light_colour[h] = take_screen_texture(GL_RGBA8, GL_NEAREST);
-        translucent_light[h] = take_screen_texture(GL_R32F, GL_LINEAR);
+        translucent_light[h] = take_screen_texture(GL_DEPTH_COMPONENT24, GL_LINEAR);
       } else {
         // With nothing translucent the light passes no colour: the translucent
         // depth map would hold the cleared depth 1 everywhere.
@@ -122,70 +135,128 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         translucent_light[h] = one_texel(GL_R32F, GL_RED, GL_FLOAT, &far);
       }
     }
-    if (landmark) opaque_light2 = take_screen_texture(GL_R32F, GL_LINEAR);
-  }
   glBindTexture(GL_TEXTURE_2D, 0);
-  GLuint made[] = {eye_opaque,
-                   eye_all,
-                   X,
-                   Y,
-                   Z,
-                   W,
-                   light_depth,
-                   blurred,
-                   light_colour[0],
-                   light_colour[1],
-                   translucent_light[0],
-                   translucent_light[1],
-                   opaque_light2};
+  GLuint made[] = {eye[0],          eye[1],           distance[0],          distance[1],         across[0],
+                   across[1],       shadow_across[0], shadow_across[1],     opaque_light[0],     opaque_light[1],
+                   light_colour[0], light_colour[1],  translucent_light[0], translucent_light[1]};
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  target(Y);
-  bool usable = shadow_targets_usable();
+  target(occlusion ? distance[any_opaque ? 0 : 1] : shadow_across[any_opaque ? 0 : 1]);
+  const bool usable = shadow_targets_usable();
 
+  // The passes run in waves: every pass of a wave reads only what earlier waves
+  // drew, so the driver finishes drawing once per wave rather than once per pass.
+  GLint port[4];
+  glGetIntegerv(GL_VIEWPORT, port);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   glDisable(GL_BLEND);
+  matrix16d PL, eye_to_light;
+  int blur = 0;
   if (usable) {
-    // 1. What the eye sees nearest, of the opaque surfaces and of all of them.
+    // 1. The depth maps: seen from the eye, and from the light.
     if (any_opaque) {
-      target(0, eye_opaque);
+      target(0, eye[0]);
       glClear(GL_DEPTH_BUFFER_BIT);
       draw_class(true, true, false);
     }
     if (any_translucent) {
-      target(0, eye_all);
+      target(0, eye[1]);
       glClear(GL_DEPTH_BUFFER_BIT);
-      if (any_opaque) draw_pixel_texture(0, false, eye_opaque, 0, 0, 0, 0, 0, 0);
+      if (any_opaque) draw_pixel_texture(0, false, eye[0], 0, 0, 0, 0, 0, 0);
       draw_class(false, true, false);
     }
+    if (radiant) {
+      const light_frame L = light_view(key_light_position, view.extent, view.eye_distance, view.modelview);
+      light_box box;
+      for (long i = 0; i < count; ++i) {
+        const surface_interp *s = r.RES_SURFACE->value[slots[i]];
+        if (s) box.add(L.view * s->centre, s->radius);
+      }
+      const light_projection P =
+          project_light(kind, box, double(view.client_width) / double(view.client_height), L.distance);
+      PL = P.matrix * L.view;
+      eye_to_light = PL * view.modelview.invertT() * view.projection.invertP();
+      // The blur spans one texel of the light's map, here in texels of half the view's size.
+      blur = (shadow_blur_width(view.zoom, P.half_width, view.client_width, r.RES_XSCALE->value) + 1) / 2;
+      to_floats(PL, view.world_to_ndc_f);
+      const vertex3d at = PL * vertex3d(key_light_position[0], key_light_position[1], key_light_position[2]);
+      light1_radial[0] = float(at.x), light1_radial[1] = float(at.y), light1_radial[2] = float(at.z);
+      light1_radial[3] = key_light_position[3];
+      for (int h = 0; h < hemispheres; ++h) {
+        if (h == 1) key_light_position[3] = -key_light_position[3], light1_radial[3] = -light1_radial[3];
+        target(0, opaque_light[h]);
+        glEnable(GL_DEPTH_TEST);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_class(true, true, landmark);
+        if (!any_translucent) continue;
+        target(light_colour[h], translucent_light[h]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_class(false, false, landmark);
+      }
+      if (key_light_position[3] < 0) key_light_position[3] = -key_light_position[3];
+      if (light1_radial[3] < 0) light1_radial[3] = -light1_radial[3];
+    }
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, half_width, half_height);
   }
 
-  // 2. Ambient occlusion.
-  if (usable && occlusion) {
-    const bool perspective = view.view_angle > 0;
-    const occlusion_plan o =
-        plan_occlusion(view.extent, view.eye_distance, range, view.zoom, r.RES_XSCALE->value, perspective);
-    glDisable(GL_DEPTH_TEST);
+  const bool perspective = view.view_angle > 0;
+  const occlusion_plan o =
+      plan_occlusion(view.extent, view.eye_distance, range, view.zoom, r.RES_XSCALE->value, perspective);
+  const float spacing = o.spacing / 2, scale_depth = float(o.scale_depth);
+  auto occlusion_pass = [&](GLuint into, GLuint a, GLuint b, float stage, float p1, float p2, float p3) {
     glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-    GLint port[4];
-    glGetIntegerv(GL_VIEWPORT, port);
-    glViewport(0, 0, half_width, half_height);
-    const float spacing = o.spacing / 2;
-    for (int c = 0; c < 2; ++c) {
-      if (!occlusion_result[c]) continue;
-      const GLuint D = c == 0 ? eye_opaque : eye_all;
-      target(Z);
-      draw_pixel_texture(0, false, D, 0, 1, 0, perspective ? 1 : 0, 0, 0);
-      GLuint around = Z;
-      for (long j = 0; j < o.repeats; ++j) {
-        const float scale_depth = float(o.scale_depth);
-        target(X);
-        draw_pixel_texture(around, false, Z, 0, 3, 0, o.depth_range, scale_depth, spacing);
-        target(W);
-        draw_pixel_texture(X, false, Z, 0, 4, 0, o.depth_range, scale_depth, spacing);
-        around = W;
+    target(into);
+    draw_pixel_texture(a, false, b, 0, stage, 0, p1, p2, p3);
+  };
+  // Stage 2 reads the class's eye depth and the light's maps; stages 3 and 4 the
+  // texture on unit 6 over `width` texels.
+  auto shadow_pass = [&](int c, GLuint into, GLuint from, float stage, int width) {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    target(into);
+    if (stage == 2) {
+      to_floats(eye_to_light, view.world_to_ndc_f);
+      bind_unit(2, opaque_light[0]);
+      bind_unit(3, translucent_light[0]);
+      bind_unit(6, light_colour[0]);
+      if (landmark) {
+        bind_unit(4, opaque_light[1]);
+        bind_unit(5, translucent_light[1]);
+        bind_unit(7, light_colour[1]);
       }
-      target(occlusion_result[c]);
-      draw_pixel_texture(around, false, Z, 0, 5, 0, o.unit, 0, 0);
+    } else {
+      view.world_to_ndc_f[0] = float(width);
+      bind_unit(6, from);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    draw_pixel_texture(stage == 2 ? eye[c] : 0, false, 0, stage, 0, 0, float(c), landmark ? 1 : 0, 0);
+    for (int unit = 2; unit <= 7; ++unit)
+      bind_unit(unit, 0);
+    glActiveTexture(GL_TEXTURE0);
+  };
+  const bool occlusion_blur = o.repeats > 0;
+  if (usable) {
+    // 2. The eye distance, and the light reaching the eye's points.
+    for (int c = 0; c < 2; ++c) {
+      if (occlusion_result[c]) occlusion_pass(distance[c], 0, eye[c], 1, perspective ? 1 : 0, 0, 0);
+      if (shadow_result[c]) shadow_pass(c, shadow_result[c], 0, 2, 0);
+    }
+    // 3. Both blurred across the rows ...
+    for (int c = 0; c < 2; ++c) {
+      if (occlusion_result[c] && occlusion_blur)
+        occlusion_pass(across[c], distance[c], distance[c], 3, o.depth_range, scale_depth, spacing);
+      if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_across[c], shadow_result[c], 3, blur);
+    }
+    // 4. ... and along them, the occlusion following from the blurred distance
+    // against the pixel's own.
+    occlusion_unit = o.unit;
+    for (int c = 0; c < 2; ++c) {
+      if (occlusion_result[c])
+        occlusion_pass(occlusion_result[c], occlusion_blur ? across[c] : distance[c], distance[c],
+                       occlusion_blur ? 4 : 5, o.depth_range, scale_depth, spacing);
+      if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur);
     }
     if (occlusion_result[0] && occlusion_result[1]) {
       // The opaque surfaces take the stronger occlusion of the two.
@@ -198,97 +269,17 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glBlendEquation(GL_FUNC_ADD);
       glBlendFunc(GL_ONE, GL_ZERO);
     }
-    glViewport(port[0], port[1], port[2], port[3]);
     *opaque_occlusion = occlusion_result[0];
     *translucent_occlusion = occlusion_result[1];
-    occlusion_result[0] = occlusion_result[1] = 0;
-  }
-
-  // 3. Radiant shadows.
-  if (usable && radiant) {
-    const light_frame L = light_view(key_light_position, view.extent, view.eye_distance, view.modelview);
-    light_box box;
-    for (long i = 0; i < count; ++i) {
-      const surface_interp *s = r.RES_SURFACE->value[slots[i]];
-      if (s) box.add(L.view * s->centre, s->radius);
-    }
-    const light_projection P =
-        project_light(kind, box, double(view.client_width) / double(view.client_height), L.distance);
-    const matrix16d PL = P.matrix * L.view;
-    to_floats(PL, view.world_to_ndc_f);
-    const vertex3d at = PL * vertex3d(key_light_position[0], key_light_position[1], key_light_position[2]);
-    light1_radial[0] = float(at.x), light1_radial[1] = float(at.y), light1_radial[2] = float(at.z);
-    light1_radial[3] = key_light_position[3];
-    const bool radial = landmark;
-    const GLuint opaque_light[2] = {Y, opaque_light2};
-    for (int h = 0; h < (landmark ? 2 : 1); ++h) {
-      if (h == 1) key_light_position[3] = -key_light_position[3], light1_radial[3] = -light1_radial[3];
-      target(0, light_depth);
-      glEnable(GL_DEPTH_TEST);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      draw_class(true, true, radial);
-      target(opaque_light[h]);
-      glDisable(GL_DEPTH_TEST);
-      glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-      draw_pixel_texture(light_depth, false, 0, 1, 0, 0, 0, 0, 0);
-      if (!any_translucent) continue;
-      target(light_colour[h], light_depth);
-      glEnable(GL_DEPTH_TEST);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glClear(GL_COLOR_BUFFER_BIT);
-      draw_class(false, false, radial);
-      target(translucent_light[h]);
-      glDisable(GL_DEPTH_TEST);
-      glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
-      draw_pixel_texture(light_depth, false, 0, 1, 0, 0, 0, 0, 0);
-    }
-    if (key_light_position[3] < 0) key_light_position[3] = -key_light_position[3];
-    if (light1_radial[3] < 0) light1_radial[3] = -light1_radial[3];
-
-    const matrix16d eye_to_light = PL * view.modelview.invertT() * view.projection.invertP();
-    const int blur = shadow_blur_width(view.zoom, P.half_width, view.client_width, r.RES_XSCALE->value);
-    for (int c = 0; c < 2; ++c) {
-      if (!shadow_result[c]) continue;
-      // The stages read the eye depth as it was drawn, one texel per pixel.
-      const GLuint eye = c == 0 ? eye_opaque : eye_all;
-      glDisable(GL_DEPTH_TEST);
-      to_floats(eye_to_light, view.world_to_ndc_f);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-      target(shadow_result[c]);
-      bind_unit(3, translucent_light[0]);
-      bind_unit(6, light_colour[0]);
-      if (landmark) {
-        bind_unit(4, opaque_light2);
-        bind_unit(5, translucent_light[1]);
-        bind_unit(7, light_colour[1]);
-      }
-      glActiveTexture(GL_TEXTURE0);
-      draw_pixel_texture(eye, false, Y, 2, 0, 0, float(c), radial ? 1 : 0, 0);
-      view.world_to_ndc_f[0] = float(blur);
-      if (blur > 0) {
-        target(blurred);
-        bind_unit(6, shadow_result[c]);
-        glActiveTexture(GL_TEXTURE0);
-        draw_pixel_texture(eye, false, 0, 3, 0, 0, 0, 0, 0);
-        target(shadow_result[c]);
-        bind_unit(6, blurred);
-        glActiveTexture(GL_TEXTURE0);
-        draw_pixel_texture(eye, false, 0, 4, 0, 0, 0, 0, 0);
-      }
-      for (int unit = 3; unit <= 7; ++unit)
-        bind_unit(unit, 0);
-      glActiveTexture(GL_TEXTURE0);
-      to_floats(PL, view.world_to_ndc_f);
-    }
     *opaque_shadow = shadow_result[0];
     *translucent_shadow = shadow_result[1];
-    shadow_result[0] = shadow_result[1] = 0;
-    to_floats(view.world_to_ndc, view.world_to_ndc_f);
+    for (int c = 0; c < 2; ++c)
+      occlusion_result[c] = shadow_result[c] = 0;
   }
+  glViewport(port[0], port[1], port[2], port[3]);
+  to_floats(view.world_to_ndc, view.world_to_ndc_f);
 
-  // 4. Clean-up: the results not handed back go back with the work textures.
+  // 5. Clean-up: the results not handed back go back with the work textures.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);

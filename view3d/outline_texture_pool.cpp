@@ -1,14 +1,15 @@
 // The screen-sized work textures of the shadow, occlusion, peeling and blur passes,
-// kept from one paint to the next: a paint takes what it needs and gives it back,
-// and a texture is made afresh only when the viewport's size changes or a pass asks
-// for a format it has not asked for before.
+// at the viewport's size or half of it, kept from one paint to the next: a paint
+// takes what it needs and gives it back, and a texture is made afresh only when the
+// viewport's size changes or a pass asks for a format it has not asked for before.
 
 #include "view3d/outline_canvas.h"
 
 #include <algorithm>
 
-GLuint outline_canvas::take_screen_texture(GLenum internal_format, GLenum filter) {
-  const int w = view.viewport.width, h = view.viewport.height;
+GLuint outline_canvas::take_screen_texture(GLenum internal_format, GLenum filter, int width, int height) {
+  const int full_width = view.viewport.width, full_height = view.viewport.height;
+  const int w = width < 0 ? full_width : width, h = height < 0 ? full_height : height;
   for (auto t = texture_pool.begin(); t != texture_pool.end(); ++t)
     if (t->internal_format == internal_format && t->filter == filter && t->width == w && t->height == h) {
       const pooled_texture taken = *t;
@@ -16,13 +17,15 @@ GLuint outline_canvas::take_screen_texture(GLenum internal_format, GLenum filter
       textures_lent.push_back(taken);
       return taken.name;
     }
-  // Textures of another size will not be asked for again.
+  // Textures of another size than the viewport's or its half will not be asked for again.
   std::erase_if(texture_pool, [&](const pooled_texture &t) {
-    if (t.width == w && t.height == h) return false;
+    if ((t.width == full_width && t.height == full_height) ||
+        (t.width == (full_width + 1) / 2 && t.height == (full_height + 1) / 2))
+      return false;
     glDeleteTextures(1, &t.name);
     return true;
   });
-  const GLuint name = make_screen_texture(internal_format, filter);
+  const GLuint name = make_screen_texture(internal_format, filter, w, h);
   // A name handed out again was deleted by a borrower.
   std::erase_if(textures_lent, [&](const pooled_texture &t) { return t.name == name; });
   textures_lent.push_back({name, internal_format, filter, w, h});

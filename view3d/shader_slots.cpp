@@ -156,7 +156,7 @@ std::vector<slot_spec> make_table() {
                   {3, "depth_range", K::scalar},
                   {4, "current_depth", K::scalar},
                   {5, "filter_offset", K::scalar},
-                  {6, "offset_scale", K::scalar}}}},
+                  {6, "occlusion_unit", K::scalar}}}},
                0,
                {{"texred1", 1}, {"texred2", 2}},
                {position2}});

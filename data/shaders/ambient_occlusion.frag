@@ -5,15 +5,16 @@
 // perspective view) at half its resolution, 2 a copy of it, 3 and 4 a Gaussian blur across and along the
 // rows of texred1, with neighbours held within depth_range of the pixel's own
 // distance (texred2) and taps filter_offset pixels apart (in a perspective view at
-// the distance current_depth, and closer together the farther the pixel); 5 the
-// occlusion (0 none, towards 1 deep) from the blurred distance against the unit
-// depth_range.
+// the distance current_depth, and closer together the farther the pixel), stage 4
+// giving the occlusion (0 none, towards 1 deep) from the blurred distance against
+// occlusion_unit; 5 that occlusion from texred1 as it is.
 uniform int stage;
 uniform float proj33;
 uniform float proj34;
 uniform float depth_range;
 uniform float current_depth;
 uniform float filter_offset;
+uniform float occlusion_unit;
 uniform sampler2D texred1;
 uniform sampler2D texred2;
 out vec4 fragment_colour;
@@ -22,6 +23,8 @@ out vec4 fragment_colour;
 const int taps = 4;
 
 float texel(sampler2D s, ivec2 p, ivec2 size) { return texelFetch(s, clamp(p, ivec2(0), size - 1), 0).r; }
+
+float occlusion(float d, float around) { return clamp((d - around) / (4.0 * max(occlusion_unit, 1e-6)), 0.0, 0.8); }
 
 void main() {
   ivec2 size = textureSize(texred2, 0);
@@ -53,9 +56,9 @@ void main() {
       weight += w;
     }
     value = sum / weight;
+    if (stage == 4) value = occlusion(d, value);
   } else {
-    float around = texel(texred1, at, size);
-    value = clamp((d - around) / (4.0 * max(depth_range, 1e-6)), 0.0, 0.8);
+    value = occlusion(d, texel(texred1, at, size));
   }
   fragment_colour = vec4(value, 0.0, 0.0, 1.0);
 }

@@ -13,18 +13,17 @@ out vec4 fragment_colour;
 
 // The screen-sized textures hold one texel per pixel.
 vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ivec2(0), textureSize(s, 0) - 1), 0); }
-// The occlusion has one texel per 2 x 2 pixels, worked out for the nearest of them.
-float occlusion_at() {
-  return texelFetch(texambient, clamp(ivec2(gl_FragCoord.xy) / 2, ivec2(0), textureSize(texambient, 0) - 1), 0).r;
-}
+// The occlusion and the shadow have one texel per 2 x 2 pixels, worked out for the
+// nearest of them.
+vec4 block(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy) / 2, ivec2(0), textureSize(s, 0) - 1), 0); }
 
 void main() {
   if (depth_peeling != 0) {
     if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
     if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
-  vec3 shadow = radiant_shadows != 0 ? pixel(texshadow).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - occlusion_at() : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? block(texshadow).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - block(texambient).r : 1.0;
   fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
   // Peeled layers are accumulated front to back: colour weighted by its opacity,
   // alpha the light let through.

@@ -17,10 +17,9 @@ out vec4 fragment_colour;
 
 // The screen-sized textures hold one texel per pixel.
 vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ivec2(0), textureSize(s, 0) - 1), 0); }
-// The occlusion has one texel per 2 x 2 pixels, worked out for the nearest of them.
-float occlusion_at() {
-  return texelFetch(texambient, clamp(ivec2(gl_FragCoord.xy) / 2, ivec2(0), textureSize(texambient, 0) - 1), 0).r;
-}
+// The occlusion and the shadow have one texel per 2 x 2 pixels, worked out for the
+// nearest of them.
+vec4 block(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy) / 2, ivec2(0), textureSize(s, 0) - 1), 0); }
 
 vec3 reflection(vec3 n, vec3 l, vec3 v) {
   float shininess = mix(128.0, 4.0, clamp(surface_material.x, 0.0, 1.0));
@@ -44,8 +43,8 @@ void main() {
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  vec3 shadow = radiant_shadows != 0 ? pixel(texshadow).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - occlusion_at() : 1.0;
+  vec3 shadow = radiant_shadows != 0 ? block(texshadow).rgb : vec3(1.0);
+  float occlusion = ambient_occlusion != 0 ? 1.0 - block(texambient).r : 1.0;
   vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));

@@ -1,10 +1,11 @@
 #version 130
-// Light reaching each pixel from light 1, in stages: 1 a depth texture (texdepth1)
-// as one float channel; 2 the light reaching the point each eye pixel shows, from
-// the opaque and translucent depths and the translucent colours seen from the
-// light (a light at a landmark: two hemispheres); 3 and 4 the result (texrgba1)
-// smoothed across and along the rows over the width in mvp_inv_mvp[0][0], keeping
-// to pixels of about the same depth.
+// Light reaching each pixel from light 1, worked out at half the view's resolution
+// (the shadow's edges are smoothed afterwards), in stages: 2 the light reaching the
+// point each 2 x 2 block of eye pixels shows nearest (texdepth1 the eye depth), from
+// the opaque and translucent depths and the translucent colours seen from the light
+// (a light at a landmark: two hemispheres), with the block's depth kept in alpha;
+// 3 and 4 that result (texrgba1) smoothed across and along the rows over the width
+// in mvp_inv_mvp[0][0], keeping to texels of about the same depth.
 uniform int stage;
 uniform float proj33;
 uniform float proj34;
@@ -35,44 +36,50 @@ vec3 through(float z, vec2 luv, sampler2D opaque, sampler2D translucent, sampler
 }
 
 void main() {
-  vec2 size = vec2(textureSize(texdepth1, 0));
-  vec2 uv = gl_FragCoord.xy / size;
-  float depth = texture(texdepth1, uv).r;
-  if (stage == 1) {
-    fragment_colour = vec4(depth, 0.0, 0.0, 1.0);
-  } else if (stage == 2) {
+  if (stage == 2) {
+    ivec2 full = textureSize(texdepth1, 0);
+    ivec2 p = ivec2(gl_FragCoord.xy) * 2;
+    ivec2 last = full - 1;
+    float depth = min(min(texelFetch(texdepth1, min(p, last), 0).r, texelFetch(texdepth1, min(p + ivec2(1, 0), last), 0).r),
+                      min(texelFetch(texdepth1, min(p + ivec2(0, 1), last), 0).r,
+                          texelFetch(texdepth1, min(p + ivec2(1, 1), last), 0).r));
     if (depth >= 1.0) {
       fragment_colour = vec4(1.0);
       return;
     }
-    vec4 p = mvp_inv_mvp * vec4(2.0 * vec3(uv, depth) - 1.0, 1.0);
-    vec3 light = p.xyz / p.w;
+    // The block's centre.
+    vec2 uv = (vec2(p) + 1.0) / vec2(full);
+    vec4 q = mvp_inv_mvp * vec4(2.0 * vec3(uv, depth) - 1.0, 1.0);
+    vec3 light = q.xyz / q.w;
+    vec3 lit;
     if (radial_depth != 0) {
       vec3 d = light - light1_ndc.xyz;
       float len = length(d);
       vec3 u = d / max(len, 1e-6);
       float z = len / radial_span;
       if (u.z >= 0.0)
-        fragment_colour = vec4(through(z, 0.5 * u.xy / (1.0 + u.z) + 0.5, texdepth2, texdepth3, texrgba1), 1.0);
+        lit = through(z, 0.5 * u.xy / (1.0 + u.z) + 0.5, texdepth2, texdepth3, texrgba1);
       else
-        fragment_colour = vec4(through(z, 0.5 * u.xy / (1.0 - u.z) + 0.5, texdepth4, texdepth5, texrgba2), 1.0);
+        lit = through(z, 0.5 * u.xy / (1.0 - u.z) + 0.5, texdepth4, texdepth5, texrgba2);
     } else {
-      fragment_colour = vec4(through(0.5 * light.z + 0.5, 0.5 * light.xy + 0.5, texdepth2, texdepth3, texrgba1), 1.0);
+      lit = through(0.5 * light.z + 0.5, 0.5 * light.xy + 0.5, texdepth2, texdepth3, texrgba1);
     }
+    fragment_colour = vec4(lit, depth);
   } else {
     // The taps fall on texel centres, so texels are read as they are.
     ivec2 dir = stage == 3 ? ivec2(1, 0) : ivec2(0, 1);
-    ivec2 last = ivec2(size) - 1;
-    ivec2 here = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(texrgba1, 0) - 1;
+    ivec2 here = clamp(ivec2(gl_FragCoord.xy), ivec2(0), last);
+    vec4 centre = texelFetch(texrgba1, here, 0);
     int width = int(mvp_inv_mvp[0][0] + 0.5);
     vec3 sum = vec3(0.0);
     float weight = 0.0;
     for (int i = -width; i <= width; ++i) {
-      ivec2 at = clamp(here + dir * i, ivec2(0), last);
-      float w = abs(texelFetch(texdepth1, at, 0).r - depth) < 0.002 ? 1.0 : 0.0;
-      sum += w * texelFetch(texrgba1, at, 0).rgb;
+      vec4 t = texelFetch(texrgba1, clamp(here + dir * i, ivec2(0), last), 0);
+      float w = abs(t.a - centre.a) < 0.002 ? 1.0 : 0.0;
+      sum += w * t.rgb;
       weight += w;
     }
-    fragment_colour = vec4(weight > 0.0 ? sum / weight : texelFetch(texrgba1, clamp(here, ivec2(0), last), 0).rgb, 1.0);
+    fragment_colour = vec4(sum / weight, centre.a);
   }
 }
