@@ -1,13 +1,14 @@
 #pragma once
 // Under AddressSanitizer the program runs several times slower than the build
-// users get. A bound on how long the program may keep the user waiting is a
-// promise of that build; in a sanitized build it stretches by this factor,
-// so the sanitizer finds faults instead of slowness.
+// users get, and unevenly. How many renders a burst of changes gets and how
+// long the event thread is held are promises of the build users get: a
+// sanitized build still runs those paths and finds faults in them, but does
+// not judge their pacing.
 
-constexpr double sanitized_slowdown() {
+constexpr bool sanitized_build() {
 #if defined(__SANITIZE_ADDRESS__)
-  return 4.0;
+  return true;
 #else
-  return 1.0;
+  return false;
 #endif
 }
