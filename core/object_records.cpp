@@ -39,10 +39,7 @@ const wxString &default_object_name(long object) {
       n[(size_t)i] = wxString::Format("Object %li", i);
     return n;
   }();
-  if (object >= 0 && object < user_objects) return names[(size_t)object];
-  thread_local wxString other;
-  other = wxString::Format("Object %li", object);
-  return other;
+  return names[(size_t)std::clamp<long>(object, 0, user_objects - 1)];
 }
 
 void create_object_maps(const contour_object *objects, float *rgba, float *material) {

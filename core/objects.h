@@ -13,9 +13,10 @@ constexpr int user_objects = 200;
 // The default colour of an object: six hues in five shades, repeating every 30.
 colour_t object_palette_colour(long object);
 
-// The name an object has until the user names it ("Object 7"). Held once for
-// each user object: clearing the table compares every name with it, and a
-// formatted string per slot made each clear cost as much as the rest of it.
+// The name user object `object` (0 to 199) has until the user names it
+// ("Object 7"). Held once for each user object: clearing the table compares
+// every name with it, and a formatted string per slot made each clear cost as
+// much as the rest of it.
 const wxString &default_object_name(long object);
 
 // Fills the colour (four floats) and, when material is not null, material
