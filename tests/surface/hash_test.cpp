@@ -236,6 +236,24 @@ TEST_F(hash, the_ring_search_reaches_every_cell_that_can_hold_a_nearer_triangle)
   }
 }
 
+TEST_F(hash, triangles_past_the_last_whole_cell_are_still_found) {
+  // A dome 1.5 cm high gets one layer of cells 1.19 cm high: the triangles
+  // round its top are filed in that layer although they lie above it.
+  owned_mesh m(uv_mesh(40, 12, false, false, 1.5));
+  surface_hash h(&m.s, false);
+  ASSERT_LT(double(h.nz) * h.cell_size, 1.4);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(-1, 1), shell(1.3, 1.7);
+  for (int i = 0; i < 2000; ++i) {
+    vertex3d p = vertex3d(unit(rng), unit(rng), unit(rng)).norm() * shell(rng);
+    p.z = std::fabs(p.z);
+    double d = 0;
+    vertex3d at, n;
+    h.surface_nearest(p, {}, 0, 5, d, at, n, false);
+    ASSERT_NEAR(d, brute_nearest(m.s, p), 1e-9) << p.x << ' ' << p.y << ' ' << p.z;
+  }
+}
+
 TEST_F(hash, a_nearest_point_on_an_open_edge_is_not_reported) {
   const test_mesh dome = uv_mesh(24, 6, false, false, 1.0);
   auto s = surface_of(dome.points, dome.triangles, from_contours);
