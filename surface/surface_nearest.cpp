@@ -4,6 +4,7 @@
 // the bounds shrink as better candidates turn up.
 
 #include "surface/surface_hash.h"
+#include "surface/triangle_nearest.h"
 
 #include "resources/res_catalogue.h"
 
@@ -81,33 +82,10 @@ void surface_hash::surface_nearest(vertex3d p, vertex3d dir, double r_in, double
         d2 = t * t;
         wa = 1 - s - v, wb = s, wc = v;
       } else {
-        const vertex3d un = n.norm();
-        const vertex3d h = p - un * (p - A.pos).dot(un);
-        if ((h - p).length2() > best2) continue;
-        const vertex3d e1 = B.pos - A.pos, e2 = C.pos - A.pos, e3 = C.pos - B.pos;
-        const double d1 = e1.dot(h - A.pos), dd2 = e2.dot(h - A.pos), d3 = e3.dot(h - B.pos);
-        const double l1 = e1.length2(), l2 = e2.length2(), l3 = e3.length2();
-        const double d12 = e1.dot(e2), det = l1 * l2 - d12 * d12;
-        const double s = det != 0.0 ? (l2 * d1 - d12 * dd2) / det : -1.0;
-        const double v = det != 0.0 ? (l1 * dd2 - d12 * d1) / det : -1.0;
-        on_rim = true;
-        if (d1 < 0 && dd2 < 0) {
-          wa = 1;
-        } else if (d1 > l1 && d3 < 0) {
-          wb = 1;
-        } else if (dd2 > l2 && d3 > l3) {
-          wc = 1;
-        } else if (s >= 0 && v >= 0 && s + v <= 1) {
-          wa = 1 - s - v, wb = s, wc = v;
-          on_rim = false;
-        } else if (v <= 0 && d1 >= 0 && d1 <= l1) {
-          wb = d1 / l1, wa = 1 - wb;
-        } else if (s <= 0 && dd2 >= 0 && dd2 <= l2) {
-          wc = dd2 / l2, wa = 1 - wc;
-        } else {
-          // Kept on the edge: a projection past its end would leave the triangle.
-          wc = std::clamp(d3 / l3, 0.0, 1.0), wb = 1 - wc;
-        }
+        triangle_nearest_t w;
+        if (!triangle_nearest(p, A.pos, B.pos, C.pos, best2, &w)) continue;
+        wa = w.wa, wb = w.wb, wc = w.wc;
+        on_rim = w.on_rim;
         candidate = A.pos * wa + B.pos * wb + C.pos * wc;
         d2 = (candidate - p).length2();
       }

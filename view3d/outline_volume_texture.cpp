@@ -11,6 +11,7 @@
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "surface/nearest_tree.h"
 #include "surface/surface_hash.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/volume_setup.h"
@@ -101,6 +102,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
   std::vector<int> objects;
   bool contour_masking = true;
   std::unique_ptr<surface_hash> hash;
+  std::unique_ptr<nearest_tree> tree;
   std::vector<float> coverage;
   if (masked) {
     objects = masking_objects(selection);
@@ -108,6 +110,9 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
       contour_masking = contour_masking && res->RES_SURFACE->value[i]->volume_valid;
     if (!contour_masking) {
       hash = std::make_unique<surface_hash>(int(selection), true);
+      // Every texel of every layer asks for its nearest surface point, many of
+      // them far from the surface: the tree answers those in a few steps.
+      tree = std::make_unique<nearest_tree>(*hash);
       coverage.resize(size_t(nxr * nyr));
     }
   }
@@ -217,7 +222,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
             nxr, nyr, origin, step_x, step_y, texel, reach, antialias, invert,
             [&](const vertex3d &p, double within) {
               mask_hit h;
-              hash->surface_nearest(p, vertex3d(0, 0, 0), 0, within, h.d, h.point, h.normal, false);
+              tree->nearest(p, within, h.d, h.point, h.normal);
               return h;
             },
             [&](long count, const std::function<void(long)> &work) { workers.run(count, work); }, q.data());
