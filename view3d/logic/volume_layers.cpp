@@ -192,8 +192,11 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
   // x0 y0, x1 y0, x0 y1, x1 y1) covers texels x0 .. x_end − 1, y0 .. y_end − 1.
   // A cell near the surface is cut into four at its middle lines, down to cells
   // two texels wide, so that texels are looked up one by one only beside it.
-  std::function<void(long, long, long, long, long, long, const double *)> cover =
-      [&](long x0, long x1, long x_end, long y0, long y1, long y_end, const double *c) {
+  // The texels of the grid cell being covered (its last column and row ends
+  // are top_x_end, top_y_end): one thread covers all its parts, so a distance
+  // looked up for any of them is kept for the parts beside it.
+  std::function<void(long, long, long, long, long, long, const double *, long, long)> cover =
+      [&](long x0, long x1, long x_end, long y0, long y1, long y_end, const double *c, long top_x_end, long top_y_end) {
         const double diagonal = std::hypot(double(x1 - x0), double(y1 - y0)) + 1;
         // none: no texel of the cell sees the surface (all corners see only its open
         // rim, or all lie beyond the reach by more than the cell); clear: every texel
@@ -208,9 +211,14 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
           beyond = beyond && d < 1e10 && (std::fabs(d) - diagonal) * texel > reach;
           nearest_corner = std::min(nearest_corner, std::fabs(d));
         }
-        const bool none = unseen || (far && beyond), clear = far && within;
+        // A texel beyond the reach takes the same coverage as one that sees no
+        // surface; on the side whose coverage is that too, a cell need not find
+        // where the reach ends inside it.
+        const float none_value = invert ? 0.f : 1.f;
+        const bool side_as_none = far && float(distance_coverage(c[0], antialias)) == none_value;
+        const bool none = unseen || (far && beyond) || side_as_none, clear = far && within;
         if (none || clear) {
-          const float value = none ? (invert ? 0.f : 1.f) : float(distance_coverage(c[0], antialias));
+          const float value = none ? none_value : float(distance_coverage(c[0], antialias));
           for (long j = y0; j < y_end; ++j)
             std::fill(q + j * nx + x0, q + j * nx + x_end, value);
           return;
@@ -242,7 +250,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
           for (int u = 0; u < 3; ++u) {
             if (!((u == 1 && split_x) || (v == 1 && split_y))) continue;
             const long i = cols[u], j = rows[v];
-            const bool own = i < x_end && j < y_end;
+            const bool own = i < top_x_end && j < top_y_end;
             double &d = own ? known[size_t(j * nx + i)] : g[v][u];
             if (!own || std::isnan(d)) d = corner_distance(i, j, holds);
             g[v][u] = d;
@@ -252,7 +260,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             const int u1 = split_x ? u + 1 : 2, v1 = split_y ? v + 1 : 2;
             const double part[4] = {g[v][u], g[v][u1], g[v1][u], g[v1][u1]};
             cover(cols[u], cols[u1], u + 1 < (split_x ? 2 : 1) ? mx : x_end, rows[v], rows[v1],
-                  v + 1 < (split_y ? 2 : 1) ? my : y_end, part);
+                  v + 1 < (split_y ? 2 : 1) ? my : y_end, part, top_x_end, top_y_end);
           }
       };
   const long columns = std::max(long(gx) - 1, 1L), cell_rows = std::max(long(ys.size()) - 1, 1L);
@@ -263,7 +271,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
     const long col_end = long(a) + 1 >= columns ? nx : xs[a1];
     const long row_end = long(b) + 1 >= cell_rows ? ny : ys[b1];
     const double c[4] = {corner[b * gx + a], corner[b * gx + a1], corner[b1 * gx + a], corner[b1 * gx + a1]};
-    cover(xs[a], xs[a1], col_end, ys[b], ys[b1], row_end, c);
+    cover(xs[a], xs[a1], col_end, ys[b], ys[b1], row_end, c, col_end, row_end);
   });
 }
 
