@@ -14,6 +14,7 @@
 #include "surface/nearest_tree.h"
 #include "surface/surface_hash.h"
 #include "surface/surface_interp.h"
+#include "view3d/logic/render_schedule.h"
 #include "view3d/logic/volume_setup.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/outline_volume.h"
@@ -161,6 +162,9 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
   st.boxes.reset(nxr, nyr, nzr);
   band_workers workers(load_thread_count());
   st.progress_watch.Start();
+  // Layers can cost very different times (a mask's surface crosses only some of
+  // them), so the dialog opens whenever the build has run long enough.
+  render_pace pace(0);
   bool dialog = false, cancelled = false;
   long done_layers = 0;
   for (long k = 0; k < a; ++k)
@@ -169,16 +173,12 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (long k = 0; k < nz; ++k) {
     const wxString message = wxString::Format("Currently updating frame %li of %li.", k, nz);
-    const int64_t elapsed = st.elapsed_us(st.progress_watch);
-    if (!dialog && elapsed >= 251000 && k < nz / 4) {
+    const render_pace::report report = pace.at(st.elapsed_us(st.progress_watch));
+    if (report == render_pace::report::open) {
       ui().progress_begin("Creating image data for volume rendering", message + "\n", int(nz), true);
       dialog = true;
-      cancelled = !ui().progress_update(int(k), message);
-      st.progress_watch.Start();
-    } else if (dialog && elapsed >= 101000) {
-      cancelled = !ui().progress_update(int(k), message);
-      st.progress_watch.Start();
     }
+    if (report != render_pace::report::none) cancelled = !ui().progress_update(int(k), message);
     if (cancelled) {
       st.cancelled = true;
       break;

@@ -336,9 +336,31 @@ TEST_F(volume_test, an_open_surface_masks_by_distance_and_far_texels_show_either
   }
 }
 
+TEST_F(volume_test, a_build_that_slows_down_after_its_first_quarter_still_shows_its_progress) {
+  show(256, 256);
+  // The first half of the layers takes no time (nothing near a mask, say), each
+  // later one a tenth of a second.
+  static int64_t looks;
+  looks = 0;
+  volume_state().elapsed_us = [](wxStopWatch &) {
+    ++looks;
+    return looks < 200 ? int64_t(0) : (looks - 200) * 100000;
+  };
+  load_stack(8, 8, 400, [](int, int, int) { return 200; });
+  canvas->window_pixels();
+  ASSERT_FALSE(port.progress_titles.empty());
+  EXPECT_EQ(port.progress_titles[0], "Creating image data for volume rendering");
+  EXPECT_GT(port.progress_values.size(), 100u);
+  EXPECT_EQ(port.progress_ended, 1);
+}
+
 TEST_F(volume_test, a_cancelled_build_keeps_no_texture_and_draws_no_volume_until_a_volume_setting_changes) {
   show(256, 256);
-  volume_state().elapsed_us = [](wxStopWatch &) { return int64_t(300000); };
+  // A clock that moves on by 0.3 s at every look: the dialog opens at once and
+  // every layer reports.
+  static int64_t clock;
+  clock = 0;
+  volume_state().elapsed_us = [](wxStopWatch &) { return clock += 300000; };
   port.cancel_after = 40;
   load_stack(8, 8, 400, [](int, int, int) { return 200; });
   std::vector<int> after_volume;
