@@ -120,13 +120,18 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
       }
     }
   }
-  int32_t stack[128];
+  // Nodes still to open, each with its box's squared distance from p.
+  struct open_t {
+    int32_t node;
+    double d2;
+  } stack[128];
   int depth = 0;
-  if (box_distance2(p, nodes[0].lo, nodes[0].hi) < best2) stack[depth++] = 0;
+  if (const double d2 = box_distance2(p, nodes[0].lo, nodes[0].hi); d2 < best2) stack[depth++] = {0, d2};
   while (depth > 0) {
-    const node_t &n = nodes[size_t(stack[--depth])];
+    const open_t top = stack[--depth];
     // The box may have been left behind by a nearer triangle found since it was stacked.
-    if (!(box_distance2(p, n.lo, n.hi) < best2)) continue;
+    if (!(top.d2 < best2)) continue;
+    const node_t &n = nodes[size_t(top.node)];
     if (n.count > 0) {
       for (int32_t k = n.first; k < n.first + n.count; ++k) {
         const tri_t &t = tris[size_t(k)];
@@ -150,8 +155,8 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
     const double dl = box_distance2(p, l.lo, l.hi), dh = box_distance2(p, h.lo, h.hi);
     const int32_t near_child = dl <= dh ? n.first : n.first + 1, far_child = dl <= dh ? n.first + 1 : n.first;
     const double near_d = std::min(dl, dh), far_d = std::max(dl, dh);
-    if (far_d < best2 && depth < 127) stack[depth++] = far_child;
-    if (near_d < best2 && depth < 127) stack[depth++] = near_child;
+    if (far_d < best2 && depth < 127) stack[depth++] = {far_child, far_d};
+    if (near_d < best2 && depth < 127) stack[depth++] = {near_child, near_d};
   }
   if (!best) return;
   hint_tree = this;
