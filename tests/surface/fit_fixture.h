@@ -28,6 +28,9 @@ protected:
   void TearDown() override {
     set_ssm_page(nullptr);
     model_fixture::TearDown();
+    for (const std::string &path : exchange_files())
+      std::remove(path.c_str());
+    exchange_files().clear();
   }
 
   // Puts a mesh into the model as a load would and shows its surface.
@@ -54,7 +57,14 @@ protected:
   // Each test runs in its own process beside others: the process id keeps their
   // exchange files apart.
   static std::string temp(const std::string &name) {
-    return ::testing::TempDir() + "ssm_" + std::to_string(getpid()) + "_" + name;
+    const std::string path = ::testing::TempDir() + "ssm_" + std::to_string(getpid()) + "_" + name;
+    exchange_files().push_back(path);
+    return path;
+  }
+  // The exchange files named so far, removed when the test ends.
+  static std::vector<std::string> &exchange_files() {
+    static std::vector<std::string> files;
+    return files;
   }
 
   static void write_doubles(const std::string &path, const std::vector<double> &values) {
