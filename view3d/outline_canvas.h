@@ -212,6 +212,9 @@ private:
   void generate_reslice_texture(int plane);
   bool display_current_frame(long frame, bool depth_peeling);
   void display_reslice_plane(int plane, bool depth_peeling);
+  // The current frame has a pose to be drawn at; reslice plane k has an image to show.
+  bool frame_placed(long frame) const;
+  bool reslice_plane_shown(int plane) const;
   // The part the current frame and the planes share: an image of width × height
   // 8-bit pixels as `texture` (false, texture invalid, when it could not be made),
   // and a 20-float quad (four positions, then four texture coordinates) drawn

@@ -28,10 +28,15 @@ void outline_canvas::generate_bscan_texture(long frame) {
                                      &frame_texture_width, &frame_texture_height);
 }
 
+bool outline_canvas::frame_placed(long frame) const {
+  const resource_t &r = *res;
+  return frame >= 0 && frame < r.RES_BUF_FRAMES->value && frame < long(bufp->positions.size()) &&
+         bufp->positions[frame];
+}
+
 bool outline_canvas::display_current_frame(long frame, bool depth_peeling) {
   const resource_t &r = *res;
-  if (frame < 0 || frame >= r.RES_BUF_FRAMES->value || frame >= long(bufp->positions.size()) || !bufp->positions[frame])
-    return false;
+  if (!frame_placed(frame)) return false;
   const float W = float(view.frame_width * r.RES_XSCALE->value), H = float(view.frame_height * r.RES_YSCALE->value);
   planes_drawn = true;
   const float dz = depth_peeling ? float((r.RES_XSCALE->value + r.RES_YSCALE->value) * 0.5 * 0.001) : 0.f;

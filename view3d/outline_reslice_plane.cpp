@@ -44,6 +44,10 @@ void outline_canvas::generate_reslice_texture(int k) {
   view.plane_texture_changed[k] = false;
 }
 
+bool outline_canvas::reslice_plane_shown(int k) const {
+  return plane_texture_valid[k] && drawable_plane(k) && !panoramic_data();
+}
+
 void outline_canvas::display_reslice_plane(int k, bool depth_peeling) {
   const reslice_info *p = drawable_plane(k);
   if (!p || panoramic_data()) return;

@@ -177,8 +177,12 @@ void outline_canvas::display_surfaces() {
   const bool shadows =
       effects && ((effect_occlusion_range(r.RES_OCCLUSION_RANGE->value) > 0 && r.RES_AMBIENT_SCATTER->value) ||
                   r.RES_RADIANT_SHADOWS->value);
-  // Translucent planes are peeled with the surfaces, so peeling runs for them alone.
-  const bool peel_planes = peeling && r.RES_RESLICE_OPACITY->value < 1;
+  // Translucent planes are peeled with the surfaces, so peeling runs for them alone;
+  // with no plane to show, peeling nothing would leave the picture as it is.
+  bool planes_shown = r.RES_SEE_OUTLINES->value && frame_placed(r.RES_BUF_CURRENT_FRAME->value);
+  for (int k = 0; k < outline_reslice_planes; ++k)
+    planes_shown |= reslice_plane_shown(k);
+  const bool peel_planes = peeling && r.RES_RESLICE_OPACITY->value < 1 && planes_shown;
   if (list.empty() && !peel_planes) return;
   if (!list.empty()) surfaces_drawn = true;
 

@@ -711,6 +711,19 @@ TEST_F(peeling_test, a_translucent_frame_plane_is_peeled_without_any_surface) {
   EXPECT_FALSE(canvas->peeling_done);
 }
 
+TEST_F(peeling_test, an_opaque_scene_without_planes_to_show_is_not_peeled) {
+  show(240, 240);
+  scene(2);
+  add_surface(0, icosphere(4, 0.9), colour_t(255, 0, 0), 1);
+  // Translucent planes would be peeled, but no frame or plane is placed.
+  res->RES_RESLICE_OPACITY->write(0.5);
+  const screenshot_pixels plain = canvas->window_pixels();
+  res->RES_TRANSLUCENT_LAYERS->write(6L);
+  EXPECT_EQ(canvas->window_pixels().rgb, plain.rgb);
+  EXPECT_FALSE(canvas->peeling_done);
+  EXPECT_TRUE(canvas->surfaces_drawn);
+}
+
 TEST_F(peeling_test, a_depth_copy_that_fails_falls_back_to_sorted_blending_once_reported) {
   two_spheres();
   const screenshot_pixels sorted = canvas->window_pixels();

@@ -5,11 +5,14 @@
 // the median of the per-pair ratios printed. The goal is a ratio of at most 2.
 // Each effect alone is timed the same way, to show where the time goes, and the
 // sphere is timed once more at half opacity, where the peeling has work to do.
-// Run under xvfb-run.
+// Each row also gives the process's CPU seconds per paint (user and system:
+// llvmpipe draws on threads of this process), which a loaded machine swings less
+// than wall time. Run under xvfb-run.
 
 #include "bench_view3d.h"
 
-#include <algorithm>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -30,29 +33,45 @@ void apply(const effects &e) {
   res->RES_TRANSLUCENT_LAYERS->write(e.layers);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+// User and system seconds of the whole process, its GL threads included.
+double cpu_seconds() {
+  struct rusage use {};
+  getrusage(RUSAGE_SELF, &use);
+  return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+struct paint_cost {
+  double wall, cpu;
+};
+
+paint_cost measured_paint(bench_outline *canvas) {
+  const double cpu0 = cpu_seconds();
+  const double wall = canvas->timed_paint();
+  return {wall, cpu_seconds() - cpu0};
 }
 
 // Median paint times with and without `with`, and the median of the ratios of
-// pairs painted one after the other.
+// pairs painted one after the other; the same for the CPU seconds.
 void compare(bench_outline *canvas, const char *what, const effects &with) {
   const effects none{false, false, 0};
-  std::vector<double> on, off, ratio;
+  std::vector<double> on, off, ratio, cpu_on, cpu_off, cpu_ratio;
   apply(with);
   canvas->timed_paint(); // settles buffers and programs
   for (int i = 0; i < pairs; ++i) {
     apply(with);
-    const double a = canvas->timed_paint();
+    const paint_cost a = measured_paint(canvas);
     apply(none);
-    const double b = canvas->timed_paint();
-    on.push_back(a);
-    off.push_back(b);
-    ratio.push_back(a / b);
+    const paint_cost b = measured_paint(canvas);
+    on.push_back(a.wall);
+    off.push_back(b.wall);
+    ratio.push_back(a.wall / b.wall);
+    cpu_on.push_back(a.cpu);
+    cpu_off.push_back(b.cpu);
+    cpu_ratio.push_back(a.cpu / b.cpu);
   }
-  std::printf("%-46s %8.3f s   no effects %8.3f s   ratio %5.2f\n", what, median(on), median(off), median(ratio));
+  std::printf("%-46s %8.3f s   no effects %8.3f s   ratio %5.2f   cpu %7.3f s / %7.3f s   ratio %5.2f\n", what,
+              median_of(on), median_of(off), median_of(ratio), median_of(cpu_on), median_of(cpu_off),
+              median_of(cpu_ratio));
   std::fflush(stdout);
 }
 
@@ -78,6 +97,7 @@ int main(int argc, char **argv) {
   std::printf("%zu triangles, %d x %d, view angle %ld, occlusion range %ld, %s; median of %d alternating pairs\n",
               scene.triangle_count, width, height, view_angle, res->RES_OCCLUSION_RANGE->value,
               (const char *)glGetString(GL_RENDERER), pairs);
+  print_load_average("before");
   compare(canvas, "default settings (goal: ratio <= 2)", defaults);
   compare(canvas, "radiant shadows alone", {true, false, 0});
   compare(canvas, "ambient occlusion alone", {false, true, 0});
@@ -89,6 +109,7 @@ int main(int argc, char **argv) {
   compare(canvas, "default settings, opacity 0.5 (peeled)", defaults);
   compare(canvas, "peeling alone, opacity 0.5", {false, false, defaults.layers});
 
+  print_load_average("after");
   close_view3d_scene(&scene);
   return 0;
 }
