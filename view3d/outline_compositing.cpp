@@ -8,6 +8,16 @@
 
 #include <wx/log.h>
 
+#include <string>
+
+namespace {
+
+// Each screen-space stage runs in a program built for it alone: a driver that works
+// through both sides of every branch would run all the stages per pixel.
+std::string stage_symbol(float stage) { return "STAGE " + std::to_string(int(stage)); }
+
+} // namespace
+
 void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
                                         float occlusion_stage, float focus_pass, float p1, float p2, float p3) {
   if ((radiant_stage > 0) + (occlusion_stage > 0) + (focus_pass > 0) > 1) return;
@@ -44,10 +54,12 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
     const float size[2] = {float(port[2]), float(port[3])};
     shaders->start(12, 0, {size, &update_rgba, &update_depth});
   } else if (radiant_stage > 0) {
+    shaders->use_symbols(13, {stage_symbol(radiant_stage)});
     const float radial = p2 > 0 ? 1 : 0;
     const float tolerance[2] = {p1 == 0 ? 0.005f : 0.f, p1 == 0 ? 0.f : 0.005f};
     shaders->start(13, 0, {&radiant_stage, &proj33, &proj34, view.world_to_ndc_f, light1_radial, &radial, tolerance});
   } else if (occlusion_stage > 0) {
+    shaders->use_symbols(14, {stage_symbol(occlusion_stage)});
     shaders->start(14, 0, {&occlusion_stage, &proj33, &proj34, &p1, &p2, &p3, &occlusion_unit});
   } else {
     const float zscale = float(effect_focus_range(r.RES_FOCUS_RANGE->value) * 50);

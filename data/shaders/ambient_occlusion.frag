@@ -8,7 +8,13 @@
 // the distance current_depth, and closer together the farther the pixel), stage 4
 // giving the occlusion (0 none, towards 1 deep) from the blurred distance against
 // occlusion_unit; 5 that occlusion from texred1 as it is.
+// Built for one stage (STAGE), the other stages' code drops out: a driver that
+// runs both sides of every branch would otherwise do all stages' work per pixel.
+#ifdef STAGE
+const int stage = STAGE;
+#else
 uniform int stage;
+#endif
 uniform float proj33;
 uniform float proj34;
 uniform float depth_range;

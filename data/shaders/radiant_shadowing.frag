@@ -6,7 +6,13 @@
 // (a light at a landmark: two hemispheres), with the block's depth kept in alpha;
 // 3 and 4 that result (texrgba1) smoothed across and along the rows over the width
 // in mvp_inv_mvp[0][0], keeping to texels of about the same depth.
+// Built for one stage (STAGE), the other stages' code drops out: a driver that
+// runs both sides of every branch would otherwise do all stages' work per pixel.
+#ifdef STAGE
+const int stage = STAGE;
+#else
 uniform int stage;
+#endif
 uniform float proj33;
 uniform float proj34;
 uniform mat4 mvp_inv_mvp; // the eye's projected coordinates to the light's

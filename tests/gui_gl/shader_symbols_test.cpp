@@ -11,6 +11,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -211,4 +213,23 @@ TEST_F(gl_fixture, programs_built_for_the_settings_draw_what_the_general_program
   glViewport(0, 0, canvas_width, canvas_height);
   glEnable(GL_BLEND);
   s.remove();
+}
+
+// The screen-space effect programs built for one stage: the stage is a constant,
+// so the other stages' code is gone from the program rather than skipped per pixel.
+TEST_F(gl_fixture, effect_programs_build_for_one_stage_without_the_stage_uniform) {
+  constexpr int radiant_slot = 13, occlusion_slot = 14;
+  const std::map<int, std::vector<int>> stages = {{radiant_slot, {2, 3, 4}}, {occlusion_slot, {1, 3, 4, 5}}};
+  shader s;
+  ASSERT_TRUE(s.install(1u << radiant_slot | 1u << occlusion_slot));
+  for (const auto &[slot, list] : stages) {
+    const GLuint general = s.program_id[slot];
+    EXPECT_GE(glGetUniformLocation(general, "stage"), 0) << slot;
+    for (int stage : list) {
+      ASSERT_TRUE(s.use_symbols(slot, {"STAGE " + std::to_string(stage)})) << slot << " " << stage;
+      EXPECT_NE(s.program_id[slot], general);
+      EXPECT_EQ(glGetUniformLocation(s.program_id[slot], "stage"), -1) << slot << " " << stage;
+    }
+  }
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
