@@ -40,9 +40,6 @@ nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
       tris.push_back({a, b, c, m, r, id});
     }
   if (tris.empty()) return;
-  std::vector<vertex3d> centre(tris.size());
-  for (size_t i = 0; i < tris.size(); ++i)
-    centre[i] = (tris[i].a + tris[i].b + tris[i].c) / 3.0;
   std::vector<int32_t> order(tris.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = int32_t(i);
@@ -56,14 +53,14 @@ nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
   while (!jobs.empty()) {
     const job_t j = jobs.back();
     jobs.pop_back();
-    vertex3d lo = tris[size_t(order[size_t(j.begin)])].a, hi = lo, clo = centre[size_t(order[size_t(j.begin)])],
-             chi = clo;
+    const tri_t &first = tris[size_t(order[size_t(j.begin)])];
+    vertex3d lo = first.a, hi = lo, clo = first.centre, chi = clo;
     for (int32_t k = j.begin; k < j.end; ++k) {
       const tri_t &t = tris[size_t(order[size_t(k)])];
       lo = low(low(lo, t.a), low(t.b, t.c));
       hi = high(high(hi, t.a), high(t.b, t.c));
-      clo = low(clo, centre[size_t(order[size_t(k)])]);
-      chi = high(chi, centre[size_t(order[size_t(k)])]);
+      clo = low(clo, t.centre);
+      chi = high(chi, t.centre);
     }
     nodes[size_t(j.node)].lo = lo;
     nodes[size_t(j.node)].hi = hi;
@@ -76,7 +73,7 @@ nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
     const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
     const int32_t mid = j.begin + (j.end - j.begin) / 2;
     std::nth_element(order.begin() + j.begin, order.begin() + mid, order.begin() + j.end, [&](int32_t x, int32_t y) {
-      return axis_of(centre[size_t(x)], axis) < axis_of(centre[size_t(y)], axis);
+      return axis_of(tris[size_t(x)].centre, axis) < axis_of(tris[size_t(y)].centre, axis);
     });
     const int32_t children = int32_t(nodes.size());
     nodes[size_t(j.node)].first = children;
@@ -120,11 +117,13 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
       }
     }
   }
-  // Nodes still to open, each with its box's squared distance from p.
+  // Nodes still to open, each with its box's squared distance from p. Halving
+  // at the median keeps the tree at most 31 levels deep for int32 counts, and
+  // the stack never holds more than one node a level and the one being opened.
   struct open_t {
     int32_t node;
     double d2;
-  } stack[128];
+  } stack[64];
   int depth = 0;
   if (const double d2 = box_distance2(p, nodes[0].lo, nodes[0].hi); d2 < best2) stack[depth++] = {0, d2};
   while (depth > 0) {
@@ -155,8 +154,8 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
     const double dl = box_distance2(p, l.lo, l.hi), dh = box_distance2(p, h.lo, h.hi);
     const int32_t near_child = dl <= dh ? n.first : n.first + 1, far_child = dl <= dh ? n.first + 1 : n.first;
     const double near_d = std::min(dl, dh), far_d = std::max(dl, dh);
-    if (far_d < best2 && depth < 127) stack[depth++] = {far_child, far_d};
-    if (near_d < best2 && depth < 127) stack[depth++] = {near_child, near_d};
+    if (far_d < best2) stack[depth++] = {far_child, far_d};
+    if (near_d < best2) stack[depth++] = {near_child, near_d};
   }
   if (!best) return;
   hint_tree = this;

@@ -32,7 +32,7 @@ private:
   };
   struct tri_t {
     vertex3d a, b, c;
-    vertex3d centre; // of the sphere through no point farther than `radius` from it
+    vertex3d centre; // the centroid: no point of the triangle lies farther than `radius` from it
     double radius;
     int64_t id;
   };

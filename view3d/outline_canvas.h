@@ -178,6 +178,9 @@ protected:
   // without `keep` (a pass that failed may have left it without storage), and when
   // not taken from here, it is deleted.
   GLuint take_screen_texture(GLenum internal_format, GLenum filter, int width = -1, int height = -1);
+  // The size the half-resolution passes work at: half the viewport's, rounded up.
+  int half_viewport_width() const { return (view.viewport.width + 1) / 2; }
+  int half_viewport_height() const { return (view.viewport.height + 1) / 2; }
   void give_back_texture(GLuint texture, bool keep = true);
   void empty_texture_pool();
 

@@ -97,7 +97,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     if (has_class[c]) eye[c] = take_screen_texture(GL_DEPTH_COMPONENT24, GL_NEAREST);
   // Occlusion and shadows are smooth or smoothed: they are worked out at half the
   // viewport's resolution, each class in textures of its own.
-  const int half_width = (view.viewport.width + 1) / 2, half_height = (view.viewport.height + 1) / 2;
+  const int half_width = half_viewport_width(), half_height = half_viewport_height();
   auto half_texture = [&](GLenum format, GLenum filter) {
     return take_screen_texture(format, filter, half_width, half_height);
   };

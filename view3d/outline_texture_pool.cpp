@@ -20,7 +20,7 @@ GLuint outline_canvas::take_screen_texture(GLenum internal_format, GLenum filter
   // Textures of another size than the viewport's or its half will not be asked for again.
   std::erase_if(texture_pool, [&](const pooled_texture &t) {
     if ((t.width == full_width && t.height == full_height) ||
-        (t.width == (full_width + 1) / 2 && t.height == (full_height + 1) / 2))
+        (t.width == half_viewport_width() && t.height == half_viewport_height()))
       return false;
     glDeleteTextures(1, &t.name);
     return true;
