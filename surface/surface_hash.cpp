@@ -49,7 +49,6 @@ void surface_hash::clear_hash() {
   surfaces.clear();
   cell_size = 1.0;
   longest_edge = 0.0;
-  overflow = 0.0;
   cell_count = nx = ny = nz = 0;
 }
 
@@ -57,7 +56,6 @@ void surface_hash::setup_hash(bool skip_caps) {
   std::vector<std::vector<int64_t>>().swap(cells);
   cell_count = nx = ny = nz = 0;
   longest_edge = 0.0;
-  overflow = 0.0;
   if (surfaces.empty()) return;
   vertex3d lo = surfaces[0]->points[0].pos, hi = lo;
   int64_t total = 0;
@@ -79,9 +77,12 @@ void surface_hash::setup_hash(bool skip_caps) {
     size = std::cbrt(extent.x * extent.y * extent.z / std::pow(double(std::min(n, 150L)), 3.0));
   cell_size = size > 0.0 && std::isfinite(size) ? size : 1.0;
   // Every lookup clamps into 0 .. n - 1, so a flat axis still needs one cell;
-  // an axis without a finite extent gets one too.
+  // an axis without a finite extent gets one too. The cells reach past the
+  // meshes' far side rather than short of it: a triangle filed in a cell must
+  // lie within the cell's box give or take its edges, or the searches' bounds
+  // would pass it by.
   auto cells_along = [&](double e) {
-    const double c = std::floor(e / cell_size + 0.5);
+    const double c = std::ceil(e / cell_size - 1e-9);
     return std::isfinite(c) && c >= 1.0 ? static_cast<int64_t>(std::min(c, 1e9)) : int64_t(1);
   };
   // A flat or thin mesh gives a cell size from its volume that is far too small
@@ -96,11 +97,6 @@ void surface_hash::setup_hash(bool skip_caps) {
   }
   cell_count = nx * ny * nz;
   cells.resize(static_cast<size_t>(cell_count));
-  // The counts round to the nearest whole cell, so the grid can end short of
-  // the meshes by up to half a cell; triangles out there are filed in the last
-  // cells, and every bound must allow for how far past them they lie.
-  overflow = std::max(
-      {0.0, extent.x / cell_size - double(nx), extent.y / cell_size - double(ny), extent.z / cell_size - double(nz)});
 
   const bool several = surfaces.size() > 1;
   double longest2 = 0.0;
@@ -141,7 +137,7 @@ bool surface_hash::begin_search(std::vector<long> &out) const {
   return false;
 }
 
-double surface_hash::margin() const { return (2.0 / 3.0 * longest_edge) / cell_size + std::sqrt(3.0) / 2.0 + overflow; }
+double surface_hash::margin() const { return (2.0 / 3.0 * longest_edge) / cell_size + std::sqrt(3.0) / 2.0; }
 
 void surface_hash::distance_to_all_sections(vertex3d g, double &lower, double &upper) const {
   if (cell_count == 0) {
@@ -164,7 +160,7 @@ double surface_hash::least_distance_to_section(vertex3d q, long cell) const {
     const double d = std::fabs(get(g, axis) - centre[axis]) - 0.5;
     if (d > 0.0) d2 += d * d;
   }
-  return std::max(0.0, (std::sqrt(d2) - overflow) * cell_size - 2.0 / 3.0 * longest_edge);
+  return std::max(0.0, std::sqrt(d2) * cell_size - 2.0 / 3.0 * longest_edge);
 }
 
 void surface_hash::indices_near_point(vertex3d q, double r_in, double r_out, std::vector<long> &out,

@@ -21,9 +21,6 @@ public:
   vertex3d origin;
   double cell_size = 1.0;
   double longest_edge = 0.0;
-  // How far (cells) a triangle filed in a cell at the grid's end can lie
-  // past that cell, because the grid ends short of the meshes.
-  double overflow = 0.0;
   int64_t cell_count = 0;
   int64_t nx = 0, ny = 0, nz = 0;
 

@@ -237,11 +237,13 @@ TEST_F(hash, the_ring_search_reaches_every_cell_that_can_hold_a_nearer_triangle)
 }
 
 TEST_F(hash, triangles_past_the_last_whole_cell_are_still_found) {
-  // A dome 1.5 cm high gets one layer of cells 1.19 cm high: the triangles
-  // round its top are filed in that layer although they lie above it.
+  // A dome 1.5 cm high with cells 1.19 cm high: a count rounded to the nearest
+  // whole cell gives one layer, and the triangles round its top would be filed
+  // in it although they lie above it. The grid reaches over the whole dome.
   owned_mesh m(uv_mesh(40, 12, false, false, 1.5));
   surface_hash h(&m.s, false);
-  ASSERT_LT(double(h.nz) * h.cell_size, 1.4);
+  ASSERT_LT(std::floor(1.5 / h.cell_size + 0.5) * h.cell_size, 1.4);
+  EXPECT_GE(double(h.nz) * h.cell_size, 1.5);
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> unit(-1, 1), shell(1.3, 1.7);
   for (int i = 0; i < 2000; ++i) {
