@@ -7,6 +7,7 @@
 #include "view3d/qz_fonts.h"
 #include "view3d/shader.h"
 #include "views/gl_clear.h"
+#include "views/gl_image_blit.h"
 #include "views/gl_paint_guard.h"
 #include "views/gl_read_back.h"
 #include "views/scroll_events.h"
@@ -65,7 +66,11 @@ void canvas_frame::InitGL() {
   const char *version = (const char *)glGetString(GL_VERSION);
   use_gl3 = !(version && version[0] == '2');
   init_gl_extra();
-  if (use_gl3) shaders->install((1ul << 10) | (1ul << 20));
+  if (use_gl3) {
+    prime_image_blit();
+    clear_to_background();
+    shaders->install((1ul << 10) | (1ul << 20));
+  }
   make_fonts();
 }
 

@@ -29,3 +29,13 @@ void draw_image_part(GLuint texture, const unsigned char *rgba, int w, int h, in
     glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   }
 }
+
+void prime_image_blit() {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  const unsigned char pixel[4 * 9] = {};
+  upload_image_texture(texture, pixel, 3, 3);
+  if (!texture) return;
+  draw_image_part(texture, pixel, 3, 3, 0);
+  glDeleteTextures(1, &texture);
+}
