@@ -133,6 +133,11 @@ public:
   static void cancel_all_pending_changes();
   static void set_postpone_writes(bool on) { postpone_writes = on; }
   static void set_loading_file(bool on) { loading_file = on; }
+  // Whether change procedures of a batch are being called.
+  static bool calling_change_procs() { return spec_wlp != nullptr; }
+  // Called once a batch's change procedures have all run; the views set it to
+  // draw once what several procedures asked to repaint.
+  static void (*after_change_procs)();
 
   // --- registry ---
   static base_res_t *find_named_resource(const wxString &keyword);

@@ -8,6 +8,7 @@
 base_res_t *base_res_t::changing_resources = nullptr;
 worry_t *base_res_t::worry_changes = nullptr;
 worry_t **base_res_t::spec_wlp = nullptr;
+void (*base_res_t::after_change_procs)() = nullptr;
 worry_t *base_res_t::doomed_list = nullptr;
 bool base_res_t::nothing_to_change = true;
 bool base_res_t::postpone_writes = false;
@@ -179,6 +180,7 @@ void base_res_t::make_pending_writes_happen() {
   changing_resources = nullptr;
   if (forced) loading_file = was_loading;
   stop_undo_group();
+  if (after_change_procs) after_change_procs();
 }
 
 void base_res_t::cancel_all_pending_changes() {

@@ -279,3 +279,26 @@ TEST_F(batches, reset_returns_the_store_to_its_start) {
   EXPECT_EQ(base_res_t::get_max_objects(), 12);
   EXPECT_EQ(base_res_t::find_named_resource("A"), nullptr);
 }
+
+TEST_F(batches, the_end_of_batch_hook_runs_once_after_the_outermost_batch) {
+  strings trace;
+  auto *a = new long_res_t(0, L"A", 0, 1);
+  auto *b = new long_res_t(0, L"B", 0, 1);
+  traced p(trace, "P"), q(trace, "Q");
+  // P writes B from inside the batch: the nested call runs no hook of its own.
+  p.action = [&] {
+    trace.push_back(base_res_t::calling_change_procs() ? "inside" : "outside");
+    b->write(5);
+  };
+  a->add_proc(&p);
+  b->add_proc(&q);
+  static strings *hook_trace;
+  hook_trace = &trace;
+  base_res_t::after_change_procs = [] {
+    hook_trace->push_back(base_res_t::calling_change_procs() ? "hook inside" : "hook");
+  };
+  a->write(1);
+  base_res_t::after_change_procs = nullptr;
+  EXPECT_EQ(trace, (strings{"P", "inside", "Q", "hook"}));
+  EXPECT_FALSE(base_res_t::calling_change_procs());
+}
