@@ -116,6 +116,7 @@ public:
 
   // What this paint has drawn so far; the volume pass reads them.
   bool peeling_done = false;
+  int layers_peeled = 0; // the layers that held fragments (peeling stops at an empty one)
   bool lines_drawn = false, all_outlines_drawn = false, landmarks_drawn = false, planes_drawn = false;
   bool surfaces_drawn = false;
 

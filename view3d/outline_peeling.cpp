@@ -100,6 +100,11 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
     }
     return 0;
   };
+  // A layer with no fragment ends the peeling: every layer after it would be
+  // empty too, and each costs a pass over the translucent geometry.
+  GLuint drawn_query = 0;
+  glGenQueries(1, &drawn_query);
+  layers_peeled = 0;
   for (int i = 0; i < effect_translucent_layers(r.RES_TRANSLUCENT_LAYERS->value); ++i) {
     const peel_targets t = peel_layer(i);
     bind_unit(1, scene);
@@ -109,6 +114,7 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_of(t.colour), 0);
     glDisable(GL_BLEND);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (drawn_query) glBeginQuery(GL_SAMPLES_PASSED, drawn_query);
     for (long k = 0; k < count; ++k)
       if (colours[k][3] > 0 && colours[k][3] < 1)
         draw_surface(unsigned(slots[k]), colours[k], true, translucent_shadow != 0, translucent_occlusion != 0, false,
@@ -120,12 +126,20 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
     }
     peeling_done = true;
     glEnable(GL_BLEND);
+    if (drawn_query) {
+      glEndQuery(GL_SAMPLES_PASSED);
+      GLuint samples = 1;
+      glGetQueryObjectuiv(drawn_query, GL_QUERY_RESULT, &samples);
+      if (samples == 0) break;
+    }
+    ++layers_peeled;
     if (i > 0) {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accumulator, 0);
       draw_pixel_texture(layer, false, 0, 0, 0, 0, 0, 0, 0);
     }
   }
+  if (drawn_query) glDeleteQueries(1, &drawn_query);
   glDepthFunc(GL_LEQUAL);
   glClearDepth(1);
   unsigned char rgb[3];

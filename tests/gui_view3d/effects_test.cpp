@@ -592,6 +592,23 @@ TEST_F(peeling_test, peeled_spheres_blend_in_depth_order_whatever_their_slots) {
   EXPECT_GT(largest_change(sorted, canvas->window_pixels()), 20);
 }
 
+TEST_F(peeling_test, peeling_stops_at_the_first_empty_layer_with_the_same_picture) {
+  // Where the spheres overlap a view ray meets four surfaces: a fifth layer is
+  // empty, and so would be any after it.
+  two_spheres();
+  res->RES_TRANSLUCENT_LAYERS->write(4L);
+  const screenshot_pixels four = canvas->window_pixels();
+  EXPECT_EQ(canvas->layers_peeled, 4);
+  res->RES_TRANSLUCENT_LAYERS->write(8L);
+  const screenshot_pixels eight = canvas->window_pixels();
+  EXPECT_EQ(canvas->layers_peeled, 4);
+  EXPECT_EQ(largest_change(four, eight), 0);
+  // Fewer layers than surfaces: each one holds fragments.
+  res->RES_TRANSLUCENT_LAYERS->write(2L);
+  canvas->window_pixels();
+  EXPECT_EQ(canvas->layers_peeled, 2);
+}
+
 TEST_F(peeling_test, peeling_leaves_the_state_the_paint_expects) {
   two_spheres();
   res->RES_TRANSLUCENT_LAYERS->write(3L);
