@@ -9,6 +9,7 @@
 #include <wx/log.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,12 +55,15 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
     const float size[2] = {float(port[2]), float(port[3])};
     shaders->start(12, 0, {size, &update_rgba, &update_depth});
   } else if (radiant_stage > 0) {
-    shaders->use_symbols(13, {stage_symbol(radiant_stage)});
     const float radial = p2 > 0 ? 1 : 0;
+    // The light's kind is fixed too where the stage reads the light's maps.
+    std::vector<std::string> symbols = {stage_symbol(radiant_stage)};
+    if (radiant_stage == 2) symbols.push_back(depth_program_symbols(radial > 0)[0]);
+    shaders->use_built_for(13, symbols);
     const float tolerance[2] = {p1 == 0 ? 0.005f : 0.f, p1 == 0 ? 0.f : 0.005f};
     shaders->start(13, 0, {&radiant_stage, &proj33, &proj34, view.world_to_ndc_f, light1_radial, &radial, tolerance});
   } else if (occlusion_stage > 0) {
-    shaders->use_symbols(14, {stage_symbol(occlusion_stage)});
+    shaders->use_built_for(14, {stage_symbol(occlusion_stage)});
     shaders->start(14, 0, {&occlusion_stage, &proj33, &proj34, &p1, &p2, &p3, &occlusion_unit});
   } else {
     const float zscale = float(effect_focus_range(r.RES_FOCUS_RANGE->value) * 50);

@@ -45,6 +45,7 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
   if (view.use_shaders) {
     const float one = 1, zero = 0;
     if (depth_only) {
+      shaders->use_built_for(8, depth_program_symbols(radial_depth));
       shaders->start(8, n,
                      {view.world_to_ndc_f, radial_depth ? light1_radial : key_light_position,
                       radial_depth ? &one : &zero, colour});
@@ -60,14 +61,12 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
                                          radiant_shadows ? &one : &zero,
                                          ambient_occlusion ? &one : &zero};
       const long model = std::clamp(r.RES_SHADER->value, 0L, 3L);
-      if (per_vertex) {
-        list.push_back(material);
-        shaders->start(shaders->shading_program_coloured[model], n, list);
-      } else {
-        list.push_back(colour);
-        list.push_back(material);
-        shaders->start(shaders->shading_program[model], n, list);
-      }
+      const int program = per_vertex ? shaders->shading_program_coloured[model] : shaders->shading_program[model];
+      shaders->use_built_for(program,
+                             surface_program_symbols(radial_depth, depth_peeling, radiant_shadows, ambient_occlusion));
+      if (!per_vertex) list.push_back(colour);
+      list.push_back(material);
+      shaders->start(program, n, list);
     }
   } else {
     glColor4fv(colour);

@@ -268,7 +268,7 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
 
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     // Built for this paint's settings (the general program stays when that fails).
-    shaders->use_symbols(pass.program, symbols);
+    shaders->use_built_for(pass.program, symbols);
     shaders->start(pass.program, 0, list);
     int turn = 0; // the pair texture read by the next slice
     std::vector<std::vector<vertex3d>> kept_polygons(templates.size());

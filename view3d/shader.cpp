@@ -128,6 +128,10 @@ bool shader::use_symbols(int slot, const std::vector<std::string> &symbols) {
   return true;
 }
 
+void shader::use_built_for(int slot, const std::vector<std::string> &symbols) {
+  if (!use_symbols(slot, symbols)) use_symbols(slot, {});
+}
+
 void shader::remove() {
   if (current != -1) stop();
   for (int k = 0; k < shader_slot_count; ++k)

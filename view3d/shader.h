@@ -47,6 +47,8 @@ public:
   // programs built for other symbols are kept for their next use. False, with
   // the slot's program as it was, when the build fails or the slot is not installed.
   bool use_symbols(int slot, const std::vector<std::string> &symbols);
+  // The same, but the general program is used when the build fails.
+  void use_built_for(int slot, const std::vector<std::string> &symbols);
 
   int shading_program[4] = {0, 2, 6, 4};
   int shading_program_coloured[4] = {1, 3, 7, 5};

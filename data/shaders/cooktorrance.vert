@@ -6,7 +6,13 @@ in vec4 colour;
 #endif
 uniform mat4 modelview_matrix;
 uniform mat4 modelviewproj_matrix;
+// Built for one setting (FIXED_RADIAL), the other's code drops out.
+#ifdef FIXED_RADIAL
+#define radial (FIXED_RADIAL != 0)
+#else
 uniform int radial_depth;
+#define radial (radial_depth != 0)
+#endif
 uniform vec4 light1_position;
 uniform vec4 surface_diffuse;
 out vec3 eye_position;
@@ -17,7 +23,7 @@ out vec4 base_colour;
 // that the sign of `side` names is folded onto the map and the depth is the
 // distance from the light; the other hemisphere is put beyond the far plane.
 vec4 place(vec4 p, vec3 light, float side) {
-  if (radial_depth == 0) return p;
+  if (!radial) return p;
   vec3 d = p.xyz / p.w - light;
   float len = length(d);
   vec3 u = d / max(len, 1e-6);

@@ -2,9 +2,27 @@
 in vec4 base_colour;
 in float key_term;
 in float other_term;
+// Built for one draw's switches (FIXED_PEELING, FIXED_SHADOWS, FIXED_OCCLUSION),
+// the code of what is off drops out: a driver that works through both sides of
+// every branch would run it per fragment.
+#ifdef FIXED_PEELING
+#define peeling (FIXED_PEELING != 0)
+#else
 uniform int depth_peeling;
+#define peeling (depth_peeling != 0)
+#endif
+#ifdef FIXED_SHADOWS
+#define shadowed (FIXED_SHADOWS != 0)
+#else
 uniform int radiant_shadows;
+#define shadowed (radiant_shadows != 0)
+#endif
+#ifdef FIXED_OCCLUSION
+#define occluded (FIXED_OCCLUSION != 0)
+#else
 uniform int ambient_occlusion;
+#define occluded (ambient_occlusion != 0)
+#endif
 uniform sampler2D texdepth0; // opaque scene depth
 uniform sampler2D texdepth1; // previous peeled layer
 uniform sampler2D texshadow;
@@ -18,14 +36,14 @@ vec4 pixel(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy), ive
 vec4 block(sampler2D s) { return texelFetch(s, clamp(ivec2(gl_FragCoord.xy) / 2, ivec2(0), textureSize(s, 0) - 1), 0); }
 
 void main() {
-  if (depth_peeling != 0) {
+  if (peeling) {
     if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
     if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
-  vec3 shadow = radiant_shadows != 0 ? block(texshadow).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - block(texambient).r : 1.0;
+  vec3 shadow = shadowed ? block(texshadow).rgb : vec3(1.0);
+  float occlusion = occluded ? 1.0 - block(texambient).r : 1.0;
   fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
   // Peeled layers are accumulated front to back: colour weighted by its opacity,
   // alpha the light let through.
-  if (depth_peeling != 0) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
+  if (peeling) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
 }

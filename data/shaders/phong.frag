@@ -6,9 +6,27 @@ uniform vec4 lighting;        // key, head, specular, ambient
 uniform vec4 light1_position; // w 0: a direction in eye space; else a world point
 uniform mat4 modelview_matrix;
 uniform vec3 surface_material; // roughness, metallic, anisotropy
+// Built for one draw's switches (FIXED_PEELING, FIXED_SHADOWS, FIXED_OCCLUSION),
+// the code of what is off drops out: a driver that works through both sides of
+// every branch would run it per fragment.
+#ifdef FIXED_PEELING
+#define peeling (FIXED_PEELING != 0)
+#else
 uniform int depth_peeling;
+#define peeling (depth_peeling != 0)
+#endif
+#ifdef FIXED_SHADOWS
+#define shadowed (FIXED_SHADOWS != 0)
+#else
 uniform int radiant_shadows;
+#define shadowed (radiant_shadows != 0)
+#endif
+#ifdef FIXED_OCCLUSION
+#define occluded (FIXED_OCCLUSION != 0)
+#else
 uniform int ambient_occlusion;
+#define occluded (ambient_occlusion != 0)
+#endif
 uniform sampler2D texdepth0; // opaque scene depth
 uniform sampler2D texdepth1; // previous peeled layer
 uniform sampler2D texshadow;
@@ -31,7 +49,7 @@ vec3 reflection(vec3 n, vec3 l, vec3 v) {
 float opacity(vec3 n, vec3 v) { return base_colour.a; }
 
 void main() {
-  if (depth_peeling != 0) {
+  if (peeling) {
     if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
     if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
@@ -43,12 +61,12 @@ void main() {
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  vec3 shadow = radiant_shadows != 0 ? block(texshadow).rgb : vec3(1.0);
-  float occlusion = ambient_occlusion != 0 ? 1.0 - block(texambient).r : 1.0;
+  vec3 shadow = shadowed ? block(texshadow).rgb : vec3(1.0);
+  float occlusion = occluded ? 1.0 - block(texambient).r : 1.0;
   vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));
   // Peeled layers are accumulated front to back: colour weighted by its opacity,
   // alpha the light let through.
-  if (depth_peeling != 0) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
+  if (peeling) fragment_colour = vec4(fragment_colour.rgb * fragment_colour.a, 1.0 - fragment_colour.a);
 }

@@ -17,7 +17,13 @@ uniform float proj33;
 uniform float proj34;
 uniform mat4 mvp_inv_mvp; // the eye's projected coordinates to the light's
 uniform vec4 light1_ndc;
+// Built for one kind of light (FIXED_RADIAL), the other kind's lookups drop out.
+#ifdef FIXED_RADIAL
+#define radial (FIXED_RADIAL != 0)
+#else
 uniform int radial_depth;
+#define radial (radial_depth != 0)
+#endif
 uniform vec2 depth_tolerance; // against the opaque, against the translucent depths
 uniform sampler2D texdepth1;  // eye depth
 uniform sampler2D texdepth2;  // light: opaque depth
@@ -58,7 +64,7 @@ void main() {
     vec4 q = mvp_inv_mvp * vec4(2.0 * vec3(uv, depth) - 1.0, 1.0);
     vec3 light = q.xyz / q.w;
     vec3 lit;
-    if (radial_depth != 0) {
+    if (radial) {
       vec3 d = light - light1_ndc.xyz;
       float len = length(d);
       vec3 u = d / max(len, 1e-6);

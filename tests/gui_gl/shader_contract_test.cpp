@@ -212,8 +212,8 @@ TEST_F(shader_fixture, unknown_names_are_skipped) {
     std::ifstream in(from.GetFullPath().ToStdString());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The light's view is never folded: `radial_depth` is read nowhere.
-    for (size_t at; (at = text.find("radial_depth == 0")) != std::string::npos;)
-      text.replace(at, 17, "true");
+    for (size_t at; (at = text.find("radial_depth != 0")) != std::string::npos;)
+      text.replace(at, 17, "false");
     std::ofstream(wxString(dir + "/shaders/gouraud." + ext).ToStdString()) << text;
   }
   s.source[0].AssignDir(dir);

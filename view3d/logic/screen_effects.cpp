@@ -189,3 +189,16 @@ depth_format depth_copy_format(int stencil_bits, int depth_bits, bool float_dept
   if (depth_bits == 24) return depth_format::depth24;
   return float_depth ? depth_format::depth32f : depth_format::depth32;
 }
+
+std::vector<std::string> depth_program_symbols(bool radial_depth) {
+  return {radial_depth ? "FIXED_RADIAL 1" : "FIXED_RADIAL 0"};
+}
+
+std::vector<std::string> surface_program_symbols(bool radial_depth, bool depth_peeling, bool radiant_shadows,
+                                                 bool ambient_occlusion) {
+  std::vector<std::string> s = depth_program_symbols(radial_depth);
+  s.push_back(depth_peeling ? "FIXED_PEELING 1" : "FIXED_PEELING 0");
+  s.push_back(radiant_shadows ? "FIXED_SHADOWS 1" : "FIXED_SHADOWS 0");
+  s.push_back(ambient_occlusion ? "FIXED_OCCLUSION 1" : "FIXED_OCCLUSION 0");
+  return s;
+}

@@ -2,11 +2,12 @@
 // What the 3D view's screen-space effects decide before any GL call: the
 // depth-of-field blur and its passes, the reach of the ambient occlusion, where
 // light 1 looks from and what its shadow map covers, which depth textures a
-// peeled layer writes and reads, and the format that lets the window's depth
-// buffer be copied into a texture.
+// peeled layer writes and reads, the format that lets the window's depth
+// buffer be copied into a texture, and the symbols a surface program is built with.
 
 #include "core/geometry.h"
 
+#include <string>
 #include <vector>
 
 // The settings as the effects use them: a settings file cannot make a paint run
@@ -101,3 +102,13 @@ peel_targets peel_layer(int i);
 // The depth format of a texture the window's depth buffer can be copied into.
 enum class depth_format { depth24_stencil8, depth16, depth24, depth32f, depth32 };
 depth_format depth_copy_format(int stencil_bits, int depth_bits, bool float_depth);
+
+// ---- surface programs ----------------------------------------------------------------
+
+// The symbols a surface program is built with for one draw, so that what the draw
+// switches off is left out of it: the depth placed radially about a light at a
+// landmark (the only switch of a depth-only draw), the peeled layer's depth test,
+// and the shadow and occlusion textures.
+std::vector<std::string> depth_program_symbols(bool radial_depth);
+std::vector<std::string> surface_program_symbols(bool radial_depth, bool depth_peeling, bool radiant_shadows,
+                                                 bool ambient_occlusion);
