@@ -99,8 +99,10 @@ struct grids {
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
-// Asks the cache for the two frame rows a sample at (x, y) would read.
-template <class T> void fetch(const T *src, long bw, long bh, double x, double y) {
+// Asks the cache for the two frame rows a sample at (x, y) would read. Kept
+// inline: GCC counts a call to a function that only prefetches as having no
+// effect and drops it, prefetches and all.
+template <class T> [[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
   const long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, std::max(bh - 2, 0L));
   const T *at = src + j * bw + i;
   __builtin_prefetch(at);
@@ -380,13 +382,19 @@ std::vector<long> balanced_bands(const std::vector<frame_cut> &cuts, long rows, 
 // thread writes.
 template <class Work> void in_bands(const std::vector<frame_cut> &cuts, const grids &g, Work work) {
   const unsigned t = thread_count();
+  // A band's cells stay in the core's own cache from their reset through
+  // every frame's samples to their conversion: a whole large plane's do not.
+  constexpr long band_bytes = 128 * 1024;
+  const long rows_per_band = std::max(1L, band_bytes / (g.ws * (long)sizeof(cell)));
   if (t == 1 || g.hs < 2) {
-    work(0L, g.hs);
+    for (long lo = 0; lo < g.hs; lo += rows_per_band)
+      work(lo, std::min(g.hs, lo + rows_per_band));
     return;
   }
   // Several bands a thread, so that a thread the system holds up leaves its
   // later bands to the others.
-  const std::vector<long> bounds = balanced_bands(cuts, g.hs, g.ws, std::min<long>(g.hs, (long)t * 4));
+  const long count = std::max((long)t * 4, (g.hs + rows_per_band - 1) / rows_per_band);
+  const std::vector<long> bounds = balanced_bands(cuts, g.hs, g.ws, std::min<long>(g.hs, count));
   // The threads are kept from build to build: a plane that is dragged is
   // built many times a second.
   band_workers::kept(t).run((long)bounds.size() - 1, [&](long k) {
