@@ -67,6 +67,9 @@ struct reslice_internals::build_arrays {
   std::unique_ptr<cell[]> cells;
   std::unique_ptr<float[]> acc, counts;
   size_t cells_size = 0, acc_size = 0, counts_size = 0;
+  // The frames crossing a slice, in frame order; large entries, so the list
+  // keeps its room from build to build.
+  std::vector<frame_cut> cuts;
 
   // The array of at least n entries, kept from an earlier build when it is
   // large enough; null when there is no memory for it.
@@ -570,7 +573,9 @@ bool reslice_internals::build_once() {
   const long slices = 2 * k_half + 1;
   int64_t clock = long_progress::clock_us();
   bool dialog = false;
-  std::vector<frame_cut> cuts;
+  std::vector<frame_cut> &cuts = kept.cuts;
+  // A frame's polygon is worked out here and only a crossing one is listed.
+  frame_cut cut;
   // Corrected frames, made once each when a slice first crosses them.
   std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
   long done = 0;
@@ -618,7 +623,6 @@ bool reslice_internals::build_once() {
     for (long f = 0; f <= last_frame && f < n_frames; ++f) {
       reslice_frame_t &r = frames[(size_t)f];
       if (!r.placed || f >= images) continue;
-      frame_cut cut;
       int crossing[12];
       std::fill(crossing, crossing + 12, -1);
       int n = find_intersections(&r.origin, &r.column_step, &r.row_step, cut.points, crossing, r.slab);
@@ -628,6 +632,8 @@ bool reslice_internals::build_once() {
       cut.count = n;
       find_end_intersections(cut.points, n, &cut.top, &cut.bottom);
       cut.frame = &r;
+      cut.pixels8 = nullptr;
+      cut.pixels16 = nullptr;
       const cip_t &im = bufp->images[(size_t)f];
       if (!im.ptr) continue;
       if (corrected_frames) {
