@@ -112,15 +112,19 @@ template <class T> [[gnu::always_inline]] inline void fetch(const T *src, long b
   if (bh > 1) __builtin_prefetch(at + bw);
 }
 
-// Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
-template <class T, bool Linear>
-void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
-  const reslice_frame_t &f = *cut.frame;
-  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
-               oz = f.origin.z + (double)r * f.row_step.z;
+// Which samples of a frame a run of columns takes: in nearest mode those
+// nearer than the kept one on either side; in linear mode those in front of
+// the frame (z > 0) or those behind it.
+enum class side { any, front, back };
+
+// Samples columns c0 to c1 of a row whose first column (c = 0) lies at (ox, oy,
+// oz) in the frame, into the row's cells.
+template <class T, side S>
+void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double ox, double oy, double oz, cell *row,
+                long c0, long c1) {
+  constexpr bool linear = S != side::any;
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
-  cell *row = g.cells + r * g.ws;
   // A frame's samples in one row are few, and the next rows read the frame's
   // pixels along a slanting line that the hardware does not foresee: the two
   // rows a linear sample reads a few rows on are fetched while this row is
@@ -129,22 +133,21 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   constexpr double ahead = 4;
   const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
   for (long c = c0; c <= c1; ++c) {
-    if (Linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
+    if (linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
     cell &at = row[c];
-    const double d = Linear ? z : std::fabs(z);
-    const bool front = !Linear || z > 0;
-    if (front ? !(d < at.dist) : !(d > at.back_dist)) continue;
+    const double d = linear ? z : std::fabs(z);
+    if (S == side::back ? !(d > at.back_dist) : !(d < at.dist)) continue;
     double x = ox + (double)c * cx, y = oy + (double)c * cy;
-    if (Linear) {
+    if (linear) {
       // A sample in a frame's first half pixel takes the edge pixel.
       x = std::max(x - 0.5, 0.0);
       y = std::max(y - 0.5, 0.0);
     }
     long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, bh - 1);
     double v;
-    if (Linear && m.bilinear && j < bh - 1 && i < bw - 1) {
+    if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
       const double fx = x - (double)i, fy = y - (double)j;
       const T *p = src + j * bw + i;
       const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
@@ -160,13 +163,48 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
       if (m.skip_zero) continue;
       v = 1e-4;
     }
-    if (front) {
-      at.dist = (float)d;
-      at.value = (float)v;
-    } else {
+    if (S == side::back) {
       at.back_dist = (float)d;
       at.back_value = (float)v;
+    } else {
+      at.dist = (float)d;
+      at.value = (float)v;
     }
+  }
+}
+
+// Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
+template <class T, bool Linear>
+void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
+  const reslice_frame_t &f = *cut.frame;
+  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
+               oz = f.origin.z + (double)r * f.row_step.z;
+  cell *row = g.cells + r * g.ws;
+  if (!Linear) {
+    sample_run<T, side::any>(m, f, src, ox, oy, oz, row, c0, c1);
+    return;
+  }
+  // z = oz + c cz never turns back along the row, so the columns on the side
+  // of c0 and those on the other side are two runs, each sampled without
+  // asking which side it is on. The turn is estimated and then made exact.
+  const double cz = f.column_step.z;
+  auto in_front = [&](long c) { return oz + (double)c * cz > 0; };
+  const bool first_front = in_front(c0);
+  long turn = c1 + 1;
+  if (cz != 0) {
+    const double at = std::floor(-oz / cz) + 1;
+    turn = at <= (double)c0 ? c0 + 1 : at > (double)c1 ? c1 + 1 : (long)at;
+    while (turn > c0 + 1 && in_front(turn - 1) != first_front)
+      --turn;
+    while (turn <= c1 && in_front(turn) == first_front)
+      ++turn;
+  }
+  if (first_front) {
+    sample_run<T, side::front>(m, f, src, ox, oy, oz, row, c0, turn - 1);
+    sample_run<T, side::back>(m, f, src, ox, oy, oz, row, turn, c1);
+  } else {
+    sample_run<T, side::back>(m, f, src, ox, oy, oz, row, c0, turn - 1);
+    sample_run<T, side::front>(m, f, src, ox, oy, oz, row, turn, c1);
   }
 }
 
