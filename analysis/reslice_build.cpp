@@ -102,11 +102,15 @@ struct grids {
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
+// v brought within lo to hi, by value: std::clamp answers with a reference,
+// which in the sampling loops sends its bounds through the stack.
+inline long within(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
+
 // Asks the cache for the two frame rows a sample at (x, y) would read. Kept
 // inline: GCC counts a call to a function that only prefetches as having no
 // effect and drops it, prefetches and all.
 template <class T> [[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
-  const long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, std::max(bh - 2, 0L));
+  const long i = within((long)x, 0, bw - 1), j = within((long)y, 0, std::max(bh - 2, 0L));
   const T *at = src + j * bw + i;
   __builtin_prefetch(at);
   if (bh > 1) __builtin_prefetch(at + bw);
@@ -145,7 +149,7 @@ void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double o
       x = std::max(x - 0.5, 0.0);
       y = std::max(y - 0.5, 0.0);
     }
-    long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, bh - 1);
+    long i = within((long)x, 0, bw - 1), j = within((long)y, 0, bh - 1);
     double v;
     if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
       const double fx = x - (double)i, fy = y - (double)j;
