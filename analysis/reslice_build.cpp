@@ -106,14 +106,16 @@ int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 
 // which in the sampling loops sends its bounds through the stack.
 inline long within(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Asks the cache for the two frame rows a sample at (x, y) would read. Kept
-// inline: GCC counts a call to a function that only prefetches as having no
-// effect and drops it, prefetches and all.
-template <class T> [[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
-  const long i = within((long)x, 0, bw - 1), j = within((long)y, 0, std::max(bh - 2, 0L));
+// Asks the cache for the frame pixels a sample at (x, y) would read: two rows
+// for a linear sample, one for a nearest one. Kept inline: GCC counts a call
+// to a function that only prefetches as having no effect and drops it,
+// prefetches and all.
+template <class T, bool Linear>
+[[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
+  const long i = within((long)x, 0, bw - 1), j = within((long)y, 0, std::max(bh - (Linear ? 2 : 1), 0L));
   const T *at = src + j * bw + i;
   __builtin_prefetch(at);
-  if (bh > 1) __builtin_prefetch(at + bw);
+  if (Linear && bh > 1) __builtin_prefetch(at + bw);
 }
 
 // Which samples of a frame a run of columns takes: in nearest mode those
@@ -130,14 +132,12 @@ void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double o
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
   // A frame's samples in one row are few, and the next rows read the frame's
-  // pixels along a slanting line that the hardware does not foresee: the two
-  // rows a linear sample reads a few rows on are fetched while this row is
-  // worked. (A nearest sample reads one pixel; fetching two rows for it cost
-  // more than it saved.)
+  // pixels along a slanting line that the hardware does not foresee: the
+  // pixels a sample a few rows on reads are fetched while this row is worked.
   constexpr double ahead = 4;
   const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
   for (long c = c0; c <= c1; ++c) {
-    if (linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
+    fetch<T, linear>(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
     cell &at = row[c];
