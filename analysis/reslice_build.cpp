@@ -102,6 +102,15 @@ struct grids {
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
+// floor(v) without a call into the maths library, which at this build's
+// instruction set makes the compiler save every live register around it in
+// the loops over rows.
+inline double floor_of(double v) {
+  if (!(std::fabs(v) < 0x1p52)) return std::floor(v);
+  const double t = (double)(long long)v;
+  return t > v ? t - 1 : t;
+}
+
 // v brought within lo to hi, by value: std::clamp answers with a reference,
 // which in the sampling loops sends its bounds through the stack.
 inline long within(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -196,7 +205,7 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   const bool first_front = in_front(c0);
   long turn = c1 + 1;
   if (cz != 0) {
-    const double at = std::floor(-oz / cz) + 1;
+    const double at = floor_of(-oz / cz) + 1;
     turn = at <= (double)c0 ? c0 + 1 : at > (double)c1 ? c1 + 1 : (long)at;
     while (turn > c0 + 1 && in_front(turn - 1) != first_front)
       --turn;
@@ -242,7 +251,7 @@ void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const sp
     while (right != cut.bottom && y >= p[next_right(right)].y)
       right = next_right(right);
     const double xa = x_at(left, next_left(left), y), xb = x_at(right, next_right(right), y);
-    long c0 = (long)std::floor(std::min(xa, xb)) + 1, c1 = (long)std::floor(std::max(xa, xb));
+    long c0 = (long)floor_of(std::min(xa, xb)) + 1, c1 = (long)floor_of(std::max(xa, xb));
     if (c1 < 0 || c0 >= g.ws) continue;
     c0 = std::max(c0, 0L);
     c1 = std::min(c1, g.ws - 1);
