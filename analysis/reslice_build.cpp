@@ -67,6 +67,9 @@ struct reslice_internals::build_arrays {
   std::unique_ptr<cell[]> cells;
   std::unique_ptr<float[]> acc, counts;
   size_t cells_size = 0, acc_size = 0, counts_size = 0;
+  // The frames crossing a slice, in frame order; large entries, so the list
+  // keeps its room from build to build.
+  std::vector<frame_cut> cuts;
 
   // The array of at least n entries, kept from an earlier build when it is
   // large enough; null when there is no memory for it.
@@ -99,47 +102,65 @@ struct grids {
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
 
-// Asks the cache for the two frame rows a sample at (x, y) would read.
-template <class T> void fetch(const T *src, long bw, long bh, double x, double y) {
-  const long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, std::max(bh - 2, 0L));
-  const T *at = src + j * bw + i;
-  __builtin_prefetch(at);
-  if (bh > 1) __builtin_prefetch(at + bw);
+// floor(v) without a call into the maths library, which at this build's
+// instruction set makes the compiler save every live register around it in
+// the loops over rows.
+inline double floor_of(double v) {
+  if (!(std::fabs(v) < 0x1p52)) return std::floor(v);
+  const double t = (double)(long long)v;
+  return t > v ? t - 1 : t;
 }
 
-// Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
+// v brought within lo to hi, by value: std::clamp answers with a reference,
+// which in the sampling loops sends its bounds through the stack.
+inline long within(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Asks the cache for the frame pixels a sample at (x, y) would read: two rows
+// for a linear sample, one for a nearest one. Kept inline: GCC counts a call
+// to a function that only prefetches as having no effect and drops it,
+// prefetches and all.
 template <class T, bool Linear>
-void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
-  const reslice_frame_t &f = *cut.frame;
-  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
-               oz = f.origin.z + (double)r * f.row_step.z;
+[[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
+  const long i = within((long)x, 0, bw - 1), j = within((long)y, 0, std::max(bh - (Linear ? 2 : 1), 0L));
+  const T *at = src + j * bw + i;
+  __builtin_prefetch(at);
+  if (Linear && bh > 1) __builtin_prefetch(at + bw);
+}
+
+// Which samples of a frame a run of columns takes: in nearest mode those
+// nearer than the kept one on either side; in linear mode those in front of
+// the frame (z > 0) or those behind it.
+enum class side { any, front, back };
+
+// Samples columns c0 to c1 of a row whose first column (c = 0) lies at (ox, oy,
+// oz) in the frame, into the row's cells.
+template <class T, side S>
+void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double ox, double oy, double oz, cell *row,
+                long c0, long c1) {
+  constexpr bool linear = S != side::any;
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
-  cell *row = g.cells + r * g.ws;
   // A frame's samples in one row are few, and the next rows read the frame's
-  // pixels along a slanting line that the hardware does not foresee: the two
-  // rows a linear sample reads a few rows on are fetched while this row is
-  // worked. (A nearest sample reads one pixel; fetching two rows for it cost
-  // more than it saved.)
+  // pixels along a slanting line that the hardware does not foresee: the
+  // pixels a sample a few rows on reads are fetched while this row is worked.
   constexpr double ahead = 4;
   const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
   for (long c = c0; c <= c1; ++c) {
-    if (Linear) fetch(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
+    fetch<T, linear>(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
     // The distance first: a frame no nearer than the one kept is not sampled.
     const double z = oz + (double)c * cz;
     cell &at = row[c];
-    const double d = Linear ? z : std::fabs(z);
-    const bool front = !Linear || z > 0;
-    if (front ? !(d < at.dist) : !(d > at.back_dist)) continue;
+    const double d = linear ? z : std::fabs(z);
+    if (S == side::back ? !(d > at.back_dist) : !(d < at.dist)) continue;
     double x = ox + (double)c * cx, y = oy + (double)c * cy;
-    if (Linear) {
+    if (linear) {
       // A sample in a frame's first half pixel takes the edge pixel.
       x = std::max(x - 0.5, 0.0);
       y = std::max(y - 0.5, 0.0);
     }
-    long i = std::clamp((long)x, 0L, bw - 1), j = std::clamp((long)y, 0L, bh - 1);
+    long i = within((long)x, 0, bw - 1), j = within((long)y, 0, bh - 1);
     double v;
-    if (Linear && m.bilinear && j < bh - 1 && i < bw - 1) {
+    if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
       const double fx = x - (double)i, fy = y - (double)j;
       const T *p = src + j * bw + i;
       const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
@@ -155,13 +176,48 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
       if (m.skip_zero) continue;
       v = 1e-4;
     }
-    if (front) {
-      at.dist = (float)d;
-      at.value = (float)v;
-    } else {
+    if (S == side::back) {
       at.back_dist = (float)d;
       at.back_value = (float)v;
+    } else {
+      at.dist = (float)d;
+      at.value = (float)v;
     }
+  }
+}
+
+// Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
+template <class T, bool Linear>
+void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
+  const reslice_frame_t &f = *cut.frame;
+  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
+               oz = f.origin.z + (double)r * f.row_step.z;
+  cell *row = g.cells + r * g.ws;
+  if (!Linear) {
+    sample_run<T, side::any>(m, f, src, ox, oy, oz, row, c0, c1);
+    return;
+  }
+  // z = oz + c cz never turns back along the row, so the columns on the side
+  // of c0 and those on the other side are two runs, each sampled without
+  // asking which side it is on. The turn is estimated and then made exact.
+  const double cz = f.column_step.z;
+  auto in_front = [&](long c) { return oz + (double)c * cz > 0; };
+  const bool first_front = in_front(c0);
+  long turn = c1 + 1;
+  if (cz != 0) {
+    const double at = floor_of(-oz / cz) + 1;
+    turn = at <= (double)c0 ? c0 + 1 : at > (double)c1 ? c1 + 1 : (long)at;
+    while (turn > c0 + 1 && in_front(turn - 1) != first_front)
+      --turn;
+    while (turn <= c1 && in_front(turn) == first_front)
+      ++turn;
+  }
+  if (first_front) {
+    sample_run<T, side::front>(m, f, src, ox, oy, oz, row, c0, turn - 1);
+    sample_run<T, side::back>(m, f, src, ox, oy, oz, row, turn, c1);
+  } else {
+    sample_run<T, side::back>(m, f, src, ox, oy, oz, row, c0, turn - 1);
+    sample_run<T, side::front>(m, f, src, ox, oy, oz, row, turn, c1);
   }
 }
 
@@ -195,7 +251,7 @@ void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const sp
     while (right != cut.bottom && y >= p[next_right(right)].y)
       right = next_right(right);
     const double xa = x_at(left, next_left(left), y), xb = x_at(right, next_right(right), y);
-    long c0 = (long)std::floor(std::min(xa, xb)) + 1, c1 = (long)std::floor(std::max(xa, xb));
+    long c0 = (long)floor_of(std::min(xa, xb)) + 1, c1 = (long)floor_of(std::max(xa, xb));
     if (c1 < 0 || c0 >= g.ws) continue;
     c0 = std::max(c0, 0L);
     c1 = std::min(c1, g.ws - 1);
@@ -380,13 +436,19 @@ std::vector<long> balanced_bands(const std::vector<frame_cut> &cuts, long rows, 
 // thread writes.
 template <class Work> void in_bands(const std::vector<frame_cut> &cuts, const grids &g, Work work) {
   const unsigned t = thread_count();
+  // A band's cells stay in the core's own cache from their reset through
+  // every frame's samples to their conversion: a whole large plane's do not.
+  constexpr long band_bytes = 128 * 1024;
+  const long rows_per_band = std::max(1L, band_bytes / (g.ws * (long)sizeof(cell)));
   if (t == 1 || g.hs < 2) {
-    work(0L, g.hs);
+    for (long lo = 0; lo < g.hs; lo += rows_per_band)
+      work(lo, std::min(g.hs, lo + rows_per_band));
     return;
   }
   // Several bands a thread, so that a thread the system holds up leaves its
   // later bands to the others.
-  const std::vector<long> bounds = balanced_bands(cuts, g.hs, g.ws, std::min<long>(g.hs, (long)t * 4));
+  const long count = std::max((long)t * 4, (g.hs + rows_per_band - 1) / rows_per_band);
+  const std::vector<long> bounds = balanced_bands(cuts, g.hs, g.ws, std::min<long>(g.hs, count));
   // The threads are kept from build to build: a plane that is dragged is
   // built many times a second.
   band_workers::kept(t).run((long)bounds.size() - 1, [&](long k) {
@@ -562,7 +624,9 @@ bool reslice_internals::build_once() {
   const long slices = 2 * k_half + 1;
   int64_t clock = long_progress::clock_us();
   bool dialog = false;
-  std::vector<frame_cut> cuts;
+  std::vector<frame_cut> &cuts = kept.cuts;
+  // A frame's polygon is worked out here and only a crossing one is listed.
+  frame_cut cut;
   // Corrected frames, made once each when a slice first crosses them.
   std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
   long done = 0;
@@ -610,7 +674,6 @@ bool reslice_internals::build_once() {
     for (long f = 0; f <= last_frame && f < n_frames; ++f) {
       reslice_frame_t &r = frames[(size_t)f];
       if (!r.placed || f >= images) continue;
-      frame_cut cut;
       int crossing[12];
       std::fill(crossing, crossing + 12, -1);
       int n = find_intersections(&r.origin, &r.column_step, &r.row_step, cut.points, crossing, r.slab);
@@ -620,6 +683,8 @@ bool reslice_internals::build_once() {
       cut.count = n;
       find_end_intersections(cut.points, n, &cut.top, &cut.bottom);
       cut.frame = &r;
+      cut.pixels8 = nullptr;
+      cut.pixels16 = nullptr;
       const cip_t &im = bufp->images[(size_t)f];
       if (!im.ptr) continue;
       if (corrected_frames) {

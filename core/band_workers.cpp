@@ -1,5 +1,6 @@
 #include "core/band_workers.h"
 
+#include <chrono>
 #include <memory>
 #include <system_error>
 
@@ -92,6 +93,12 @@ void band_workers::run(long count, const std::function<void(long)> &work) {
   }
   wake.notify_all();
   take(r, count, &work);
+  // The helpers' last items end about when this thread's did: waiting for
+  // them awake for a moment spares a wake-up, which on a virtual machine
+  // takes some tens of microseconds, a good part of a short run.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  while (done.load() != count && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
   std::unique_lock<std::mutex> lock(m);
   finished.wait(lock, [&] { return done.load() == count; });
   job = nullptr;
