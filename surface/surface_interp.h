@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 class wxFileName;
@@ -113,6 +114,11 @@ public:
   void prepare_next_map(image_slice_t &s);
   void take_next_map(image_slice_t &s);
   void drop_next_map();
+  // The region map of a slice further on, rasterised on another thread
+  // (start), and taken when its slice's turn comes, its failure logged then
+  // (take: false when none was started for s).
+  void start_region_ahead(image_slice_t &s);
+  bool take_region_ahead(const image_slice_t &s, std::unique_ptr<int16_t[]> *map);
 
   // Peaks (surf_peaks.cpp) and the distance lookup (surf_distance.cpp).
   void extract_peaks(image_slice_t *slice);
@@ -205,6 +211,12 @@ public:
   std::vector<image_slice_t> slices;
   std::unique_ptr<int16_t[]> next_map;
   std::future<void> next_map_done;
+  struct made_region {
+    std::unique_ptr<int16_t[]> map;
+    std::string failure; // why there is no map; empty when none is missing
+  };
+  std::future<made_region> next_region;
+  const image_slice_t *next_region_slice = nullptr;
   std::unique_ptr<lattice_grid> grid;
   std::unique_ptr<band_workers> workers; // null: one thread does every plane
   int16_t nx = 0, ny = 0, nz = 0;
