@@ -15,6 +15,7 @@
 #include "surface/surf_mesh.h"
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -51,6 +52,8 @@ public:
   void new_point(const point_t &p);
   // A triangle repeating an index is dropped; flip exchanges its first and third.
   void new_triangle(triangle_t t, int flip);
+  // Stores t as it is.
+  void store_triangle(const triangle_t &t);
   void set_block_sizes(int64_t nodes);
   void compact_storage();
   void tidy_surface_interp();
@@ -130,12 +133,13 @@ public:
   void triangulate_peak_distance_field(int a);
   void process_last_plane();
   void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n);
-  void form_tetrahedra(short j, short c, short nx, short ny);
-  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane);
-  void tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
-                      int64_t j, int o);
-  void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
-                           int o);
+  // The triangles go to out, in the order they are made.
+  void form_tetrahedra(short j, short c, short nx, short ny, std::vector<triangle_t> &out) const;
+  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane, std::vector<triangle_t> &out) const;
+  static void tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
+                             int64_t j, int o, std::vector<triangle_t> &out);
+  static void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l,
+                                  int64_t m, int o, std::vector<triangle_t> &out);
 
   // Built from other meshes (surf_from_mesh.cpp, surf_cortical.cpp).
   void build_from_model();
@@ -227,7 +231,7 @@ public:
   std::vector<std::unique_ptr<triangle_t[]>> triangle_blocks;
   int planes_done = 0;
   int_plane_t plane_kind = first_plane;
-  int parity = 0, row_parity = 0;
+  int parity = 0;
   vertex3d slice_z, slice_normal, prev_slice_normal;
 
   surf_t surf;
@@ -366,9 +370,15 @@ private:
   // the crossed edges, then the walk in grid order that makes points and
   // triangles.
   void compute_plane(int a, int layer, int v, bool compute);
+  // work(item, first, end) for bands of rows first .. end - 1 covering rows
+  // 0 .. rows - 1, on the workers when there are any.
+  void share_rows(int rows, const std::function<void(long item, int first, int end)> &work);
   void own_row(int c);
   void walk_plane(bool compute);
 };
+
+// Appends t to out unless it repeats an index; flip exchanges its first and third.
+void add_triangle(std::vector<triangle_t> &out, triangle_t t, int flip);
 
 // The bound rule: an aligned extent lo..hi widened by one and a half double
 // steps and snapped to multiples of 2 x step. False when a bound leaves 16 bits.
