@@ -7,11 +7,12 @@
 // values; each node depends on nothing but the slices and itself, so rows
 // are shared out over threads. The second gives each crossed edge to its
 // owner, every node gathering its own bits, again by rows on threads. The
-// third walks the plane in grid order on this thread and makes the points,
-// so they are numbered as one interleaved walk would number them. The fourth
-// makes the triangles, which only read the points' numbers, by rows on
-// threads, and stores them in grid order: the mesh is the same to the bit
-// and in the same order.
+// third makes the points of the plane before by rows on threads, each band
+// numbering its own from 0; they are stored band after band, so each gets
+// the number one walk in grid order would give it. The fourth makes the
+// triangles, which only read the points' numbers, by rows on threads, and
+// stores them in grid order: the mesh is the same to the bit and in the
+// same order.
 // Blocks of a row whose neighbourhood lies wholly on one side of the surface
 // are passed over: they own no crossing and make nothing.
 
@@ -120,9 +121,23 @@ void surface_interp::walk_plane(bool compute) {
         visit(j);
     }
   };
-  if (planes_done > 0)
-    for (int c = 1; c <= ny; ++c)
-      each_node(c, [&](int j) { close_points(g.at(j, c - 1), j, c - 1, plane_kind, nx, prev_slice_normal); });
+  if (planes_done > 0) {
+    // The points of row c - 1 are made at row c.
+    std::vector<made_points> points(static_cast<size_t>(row_items(ny)));
+    share_rows(ny, [&](long item, int first, int end) {
+      for (int r = first; r < end; ++r)
+        each_node(r + 1, [&](int j) {
+          close_points(g.at(j, r), j, r, plane_kind, nx, prev_slice_normal, points[static_cast<size_t>(item)]);
+        });
+    });
+    for (const made_points &band : points) {
+      const int64_t first = point_count;
+      for (const point_t &p : band.points)
+        new_point(p);
+      for (const auto &[slot, index] : band.links)
+        *slot = first + index;
+    }
+  }
   std::vector<std::vector<triangle_t>> made(static_cast<size_t>(row_items(ny + 1)));
   share_rows(ny + 1, [&](long item, int first, int end) {
     std::vector<triangle_t> &out = made[static_cast<size_t>(item)];

@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxFileName;
@@ -132,7 +133,13 @@ public:
   // Triangulation (surf_triangulate.cpp, surf_close_points.cpp, surf_tetrahedra.cpp).
   void triangulate_peak_distance_field(int a);
   void process_last_plane();
-  void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n);
+  // Points made apart from the mesh, numbered from 0, and the links to set
+  // to their numbers once they are stored.
+  struct made_points {
+    std::vector<point_t> points;
+    std::vector<std::pair<int64_t *, int64_t>> links;
+  };
+  void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n, made_points &out) const;
   // The triangles go to out, in the order they are made.
   void form_tetrahedra(short j, short c, short nx, short ny, std::vector<triangle_t> &out) const;
   void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane, std::vector<triangle_t> &out) const;
