@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 #include <wx/string.h>
 
@@ -89,7 +90,9 @@ struct contour_set {
   // (left + col, top + row). Near the boundary 12 x the signed distance to it
   // (positive inside), farther away 32700 inside and -32700 outside. Null when
   // measure_only or when no contour is closed with vertices (region_map.cpp).
-  std::unique_ptr<int16_t[]> region(int margin, bool measure_only);
+  // A map that cannot be made is logged as an error, or with `failure` given
+  // its text is put there instead (for a caller off the main thread).
+  std::unique_ptr<int16_t[]> region(int margin, bool measure_only, std::string *failure = nullptr);
   // Removes crossings between contours p and q, or empties one of two copies:
   // bit 4 a copy emptied, 8 crossings changed, 16 crossings remain.
   int make_non_overlapping(iterator p, iterator q);

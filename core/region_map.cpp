@@ -250,7 +250,14 @@ void rebuild(contour_set &set, int16_t *map) {
 
 } // namespace
 
-std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only) {
+std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only, std::string *failure) {
+  // Told here, or handed to a caller that tells it on its own thread.
+  auto fail = [failure](const wxString &text) {
+    if (failure)
+      *failure = text.utf8_string();
+    else
+      wxLogError("%s", text);
+  };
   area = 0.0;
   centroid = vertex2d(0.0, 0.0);
   fault_x = fault_y = -1;
@@ -314,19 +321,19 @@ std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only) {
   if (measure_only) return nullptr;
 
   if (!finite) {
-    wxLogError("The contours of frame %d hold a vertex that is not a number; the frame is not mapped.",
-               static_cast<int>(frame));
+    fail(wxString::Format("The contours of frame %d hold a vertex that is not a number; the frame is not mapped.",
+                          static_cast<int>(frame)));
     return nullptr;
   }
   const long long pixels = static_cast<long long>(width) * height;
   if (!box_ok || pixels > max_map_pixels) {
-    wxLogError("The contours of frame %d lie too far apart to map (%.0f by %.0f pixels).", static_cast<int>(frame),
-               box_w, box_h);
+    fail(wxString::Format("The contours of frame %d lie too far apart to map (%.0f by %.0f pixels).",
+                          static_cast<int>(frame), box_w, box_h));
     return nullptr;
   }
   std::unique_ptr<int16_t[]> map(new (std::nothrow) int16_t[static_cast<size_t>(pixels)]);
   if (!map) {
-    wxLogError("Out of memory for the region map of frame %d.", static_cast<int>(frame));
+    fail(wxString::Format("Out of memory for the region map of frame %d.", static_cast<int>(frame)));
     return nullptr;
   }
   std::vector<band_pixel> band(static_cast<size_t>(pixels));

@@ -35,9 +35,10 @@ wxString landmark_warning(const contour_check &c) {
 
 } // namespace
 
-std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_repair repair, contour_check *check) {
+std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_repair repair, contour_check *check,
+                                          std::unique_ptr<int16_t[]> *made) {
   *check = contour_check();
-  std::unique_ptr<int16_t[]> map = set.region(margin, false);
+  std::unique_ptr<int16_t[]> map = made ? std::move(*made) : set.region(margin, false);
   if (set.fault_x < 0) return map;
   // Near the fault first, then every contour of the set.
   for (double tol : {12.0, 0.0}) {

@@ -26,8 +26,10 @@ struct contour_check {
 using contour_repair = int (*)(contour_set &set, double tol, vertex2d near);
 
 // The set's region map with margin pixels, after any repair; null when the
-// set has no closed contour with vertices.
-std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_repair repair, contour_check *check);
+// set has no closed contour with vertices. `made`, when given, holds the map
+// region() has just made of the set, which is checked instead of a new one.
+std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_repair repair, contour_check *check,
+                                          std::unique_ptr<int16_t[]> *made = nullptr);
 
 // Tells the user what happened to the contours of `object` on `frame`:
 // repaired contours get a warning (not in expert mode) and their change

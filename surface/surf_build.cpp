@@ -85,7 +85,9 @@ void surface_interp::prepare_slice_map(image_slice_t &s) {
   s.map_pending = false;
   contour_set &set = *s.contours;
   contour_check check;
-  s.map = checked_region(set, 3 * step, repair_contours, &check);
+  std::unique_ptr<int16_t[]> made;
+  const bool ahead = take_region_ahead(s, &made);
+  s.map = checked_region(set, 3 * step, repair_contours, &check, ahead ? &made : nullptr);
   // The map has told why it could not be made (too far apart, out of memory);
   // a surface without this frame would be reported as built.
   if (!s.map) throw construction_failed("no region map");
@@ -138,7 +140,7 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
       volume = -1.0;
     };
     // With cores to spare, each slice's map is transformed while the slice
-    // before it is triangulated.
+    // before it is triangulated, and rasterised while the one before that is.
     const bool ahead = load_thread_count() > 1;
     for (int i = 0; i < count; ++i) {
       image_slice_t &s = slices[i];
@@ -152,6 +154,7 @@ void surface_interp::build_from_contours(bool cover, ui_port *progress) {
       if (ahead && i + 1 < count) {
         if (!carry_on(i + 1)) return cancel();
         prepare_next_map(slices[i + 1]);
+        if (i + 2 < count) start_region_ahead(slices[i + 2]);
       }
       if (prioritise > 0) extract_peaks(&s);
       slice_z = s.aligned.get_z();

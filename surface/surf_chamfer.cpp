@@ -1,6 +1,7 @@
 // The chamfer distance map: two raster passes of 16-bit integer arithmetic
 // with weights 12 (axial) and 17 (diagonal) per pixel. The next slice's map
-// may be transformed on another thread while this slice is triangulated.
+// may be transformed on another thread while this slice is triangulated, and
+// the region map of the slice after it rasterised on a third.
 
 #include "surface/distance_maps.h"
 #include "surface/surf_alloc.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <future>
 #include <system_error>
+#include <wx/log.h>
 
 namespace {
 
@@ -98,4 +100,34 @@ void surface_interp::drop_next_map() {
   if (next_map_done.valid()) next_map_done.wait();
   next_map_done = std::future<void>();
   next_map.reset();
+  // The rasterising reads and measures its slice's contour set.
+  if (next_region.valid()) next_region.wait();
+  next_region = std::future<made_region>();
+  next_region_slice = nullptr;
+}
+
+void surface_interp::start_region_ahead(image_slice_t &s) {
+  // The box is the one measured when the slices were made.
+  if (!s.contours || !s.map_pending || static_cast<long>(s.width()) * s.height() < ahead_pixels) return;
+  contour_set *set = s.contours;
+  const int margin = 3 * step;
+  try {
+    next_region = std::async(std::launch::async, [set, margin] {
+      made_region r;
+      r.map = set->region(margin, false, &r.failure);
+      return r;
+    });
+    next_region_slice = &s;
+  } catch (const std::system_error &) {
+    // No thread to be had: the map is made in its turn.
+  }
+}
+
+bool surface_interp::take_region_ahead(const image_slice_t &s, std::unique_ptr<int16_t[]> *map) {
+  if (next_region_slice != &s || !next_region.valid()) return false;
+  next_region_slice = nullptr;
+  made_region r = next_region.get();
+  if (!r.failure.empty()) wxLogError("%s", wxString::FromUTF8(r.failure));
+  *map = std::move(r.map);
+  return true;
 }

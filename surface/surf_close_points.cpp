@@ -1,4 +1,5 @@
-// The surface points of the crossed edges a node owns. Crossings clustered
+// The surface points of the crossed edges a node owns, numbered from 0 in the
+// order they are made; the caller numbers them anew where they are stored. Crossings clustered
 // around a node merge into one point where that keeps the mesh's topology,
 // which avoids slivers; on the end planes in-plane crossings become rim points
 // followed by their cap copies.
@@ -29,7 +30,8 @@ bool same_side(int a, int b) { return (a >= 0) == (b >= 0); }
 
 } // namespace
 
-void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane, short nxs, vertex3d cap_n) {
+void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane, short nxs, vertex3d cap_n,
+                                  made_points &out) const {
   lattice_grid &g = *grid;
   const uint16_t owned = g.owned[n];
   const int n_dist = g.dist[n];
@@ -58,10 +60,8 @@ void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane
     return g.world_latest(n) * (1 - t) + fw * t;
   };
   auto store = [&](int e, int64_t index) {
-    if (e < 7)
-      g.links[n].edge_point[e] = index;
-    else
-      g.links[far[e].node].edge_point[e - 7] = index;
+    int64_t *slot = e < 7 ? &g.links[n].edge_point[e] : &g.links[far[e].node].edge_point[e - 7];
+    out.links.push_back({slot, index});
   };
   const int n_sign = g.sign[n];
   auto cap_normal = [&]() {
@@ -80,12 +80,12 @@ void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane
     point_t p;
     p.pos = pos;
     p.state = rim ? state_rim : state_ordinary;
-    new_point(p);
+    out.points.push_back(p);
     if (!rim) return -1;
     p.state = state_cap;
     p.normal = cap_normal();
-    new_point(p);
-    return point_count - 1;
+    out.points.push_back(p);
+    return int64_t(out.points.size()) - 1;
   };
 
   int merged_groups = 0;
@@ -141,7 +141,7 @@ void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane
         sum += crossing(std::countr_zero(b));
         ++count;
       }
-      const int64_t index = point_count;
+      const int64_t index = int64_t(out.points.size());
       const int64_t cap = make_point(sum / count, end_plane && has_in_plane);
       for (uint16_t b = g; b; b &= uint16_t(b - 1))
         store(std::countr_zero(b), index);
@@ -151,21 +151,21 @@ void surface_interp::close_points(int64_t n, short j, short c, int_plane_t plane
   } else {
     for (uint16_t b = owned; b; b &= uint16_t(b - 1)) {
       const int e = std::countr_zero(b);
-      const int64_t index = point_count;
+      const int64_t index = int64_t(out.points.size());
       make_point(crossing(e), end_plane && ((lattice::in_plane >> e) & 1));
       store(e, index);
     }
   }
   if (end_plane && n_dist >= 0) {
     if (merged_groups == 1 && merged_cap >= 0) {
-      g.links[n].cap_point = merged_cap;
+      out.links.push_back({&g.links[n].cap_point, merged_cap});
     } else {
       point_t p;
       p.pos = g.world_latest(n);
       p.state = state_cap;
       p.normal = cap_normal();
-      g.links[n].cap_point = point_count;
-      new_point(p);
+      out.links.push_back({&g.links[n].cap_point, int64_t(out.points.size())});
+      out.points.push_back(p);
     }
   }
 }

@@ -24,14 +24,14 @@ int o_of(int sum) { return sum < 0 ? 1 : 0; }
 } // namespace
 
 void surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h,
-                                    int64_t i, int64_t j, int o) {
+                                    int64_t i, int64_t j, int o, std::vector<triangle_t> &out) {
   const int kind = (a >= 0) * 8 + (b >= 0) * 4 + (c >= 0) * 2 + (d >= 0);
   if (kind == 0 || kind == 15) return;
   const int type = o == 0 ? 1 : 0;
-  auto one = [&](int64_t p, int64_t q, int64_t r) { new_triangle({{p, q, r}, type}, o); };
+  auto one = [&](int64_t p, int64_t q, int64_t r) { add_triangle(out, {{p, q, r}, type}, o); };
   auto two = [&](int64_t p, int64_t q, int64_t r, int64_t s, int64_t t, int64_t u) {
-    new_triangle({{p, q, r}, type}, o);
-    new_triangle({{s, t, u}, type}, !o);
+    add_triangle(out, {{p, q, r}, type}, o);
+    add_triangle(out, {{s, t, u}, type}, !o);
   };
   auto sum = [](int x, int y) { return std::abs(x + y); };
   auto low = [](int x, int y) { return x < y ? x : y; };
@@ -71,11 +71,11 @@ void surface_interp::tri_tetrahedra(short a, short b, short c, short d, int64_t 
 }
 
 void surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h,
-                                         int64_t l, int64_t m, int o) {
-  auto one = [&](int64_t p, int64_t q, int64_t r) { new_triangle({{p, q, r}, 2}, o); };
+                                         int64_t l, int64_t m, int o, std::vector<triangle_t> &out) {
+  auto one = [&](int64_t p, int64_t q, int64_t r) { add_triangle(out, {{p, q, r}, 2}, o); };
   auto two = [&](int64_t p, int64_t q, int64_t r, int64_t s, int64_t t, int64_t u) {
-    new_triangle({{p, q, r}, 2}, o);
-    new_triangle({{s, t, u}, 2}, !o);
+    add_triangle(out, {{p, q, r}, 2}, o);
+    add_triangle(out, {{s, t, u}, 2}, !o);
   };
   switch ((a >= 0) * 4 + (b >= 0) * 2 + (c >= 0)) {
   case 7:
@@ -97,7 +97,7 @@ void surface_interp::tri_tetrahedra_side(short a, short b, short c, int64_t e, i
   }
 }
 
-void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys) {
+void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys, std::vector<triangle_t> &out) const {
   if (c <= 1) return;
   const lattice_grid &g = *grid;
   auto at = [&](int jj, int cc) { return g.at(jj, cc); };
@@ -116,8 +116,9 @@ void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys) {
     if (inside == 0 || inside == count) return;
   }
   auto tet = [&](const corner &a, const corner &b, const corner &cc, const corner &d, int64_t e, int64_t f, int64_t gg,
-                 int64_t h, int64_t i, int64_t jj,
-                 int o) { tri_tetrahedra(short(a.d), short(b.d), short(cc.d), short(d.d), e, f, gg, h, i, jj, o); };
+                 int64_t h, int64_t i, int64_t jj, int o) {
+    tri_tetrahedra(short(a.d), short(b.d), short(cc.d), short(d.d), e, f, gg, h, i, jj, o, out);
+  };
   const bool right = j<nxs - 1, left = j> 0, below = c < nys;
   if (right) {
     const corner r2 = latest(g, at(j + 1, c - 2)), r1 = previous(g, at(j + 1, c - 1));
@@ -147,7 +148,8 @@ void surface_interp::form_tetrahedra(short j, short c, short nxs, short nys) {
   }
 }
 
-void surface_interp::form_tetrahedra_side(short j, short c, short nxs, int_plane_t plane) {
+void surface_interp::form_tetrahedra_side(short j, short c, short nxs, int_plane_t plane,
+                                          std::vector<triangle_t> &out) const {
   if (c < 3 || (j < 1 && j >= nxs - 1)) return;
   const lattice_grid &g = *grid;
   const int64_t a = g.at(j, c - 1), b = g.at(j, c - 3);
@@ -157,12 +159,12 @@ void surface_interp::form_tetrahedra_side(short j, short c, short nxs, int_plane
     const int64_t cc = g.at(j + 1, c - 2);
     const node_links &lc = g.links[cc];
     tri_tetrahedra_side(g.dist[a], g.dist[b], g.dist[cc], la.cap_point, lb.cap_point, lc.cap_point,
-                        la.edge_point[1] + 1, lc.edge_point[2] + 1, la.edge_point[0] + 1, o);
+                        la.edge_point[1] + 1, lc.edge_point[2] + 1, la.edge_point[0] + 1, o, out);
   }
   if (j > 0) {
     const int64_t l = g.at(j - 1, c - 2);
     const node_links &ll = g.links[l];
     tri_tetrahedra_side(g.dist[a], g.dist[l], g.dist[b], la.cap_point, ll.cap_point, lb.cap_point, la.edge_point[2] + 1,
-                        ll.edge_point[0] + 1, la.edge_point[1] + 1, o);
+                        ll.edge_point[0] + 1, la.edge_point[1] + 1, o, out);
   }
 }

@@ -3,13 +3,16 @@
 // edges given to their nearer end, and the points and tetrahedra of the plane
 // before once all their corners are known. Only one plane of nodes is held.
 //
-// A plane is done in three passes. The first computes every active node's
+// A plane is done in four passes. The first computes every active node's
 // values; each node depends on nothing but the slices and itself, so rows
 // are shared out over threads. The second gives each crossed edge to its
 // owner, every node gathering its own bits, again by rows on threads. The
-// third walks the plane in grid order on this thread and makes the points
-// and triangles; it reads exactly the values a single interleaved walk would
-// read at each node, so the mesh is the same to the bit and in the same order.
+// third makes the points of the plane before by rows on threads, each band
+// numbering its own from 0; they are stored band after band, so each gets
+// the number one walk in grid order would give it. The fourth makes the
+// triangles, which only read the points' numbers, by rows on threads, and
+// stores them in grid order: the mesh is the same to the bit and in the
+// same order.
 // Blocks of a row whose neighbourhood lies wholly on one side of the surface
 // are passed over: they own no crossing and make nothing.
 
@@ -21,28 +24,38 @@
 #include <functional>
 #include <vector>
 
-void surface_interp::compute_plane(int a, int layer, int v, bool compute) {
-  constexpr int rows_per_item = 8;
-  const long items = (ny + rows_per_item - 1) / rows_per_item;
-  auto share = [&](const std::function<void(long)> &work) {
-    if (workers)
-      workers->run(items, work);
-    else
-      for (long i = 0; i < items; ++i)
-        work(i);
+namespace {
+
+constexpr int rows_per_item = 8;
+
+long row_items(int rows) { return (rows + rows_per_item - 1) / rows_per_item; }
+
+} // namespace
+
+void surface_interp::share_rows(int rows, const std::function<void(long item, int first, int end)> &work) {
+  const long items = row_items(rows);
+  auto band = [&](long item) {
+    const int first = int(item) * rows_per_item;
+    work(item, first, std::min<int>(rows, first + rows_per_item));
   };
-  std::vector<int64_t> orientation(static_cast<size_t>(items), 0);
-  share([&](long item) {
-    const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
-    for (int c = first; c < last; ++c)
+  if (workers)
+    workers->run(items, band);
+  else
+    for (long i = 0; i < items; ++i)
+      band(i);
+}
+
+void surface_interp::compute_plane(int a, int layer, int v, bool compute) {
+  std::vector<int64_t> orientation(static_cast<size_t>(row_items(ny)), 0);
+  share_rows(ny, [&](long item, int first, int end) {
+    for (int c = first; c < end; ++c)
       orientation[static_cast<size_t>(item)] += compute_row(c, a, layer, v, compute);
   });
   for (int64_t o : orientation)
     orientation_sum += o;
   if (compute)
-    share([&](long item) {
-      const int first = int(item) * rows_per_item, last = std::min<int>(ny, first + rows_per_item);
-      for (int c = first; c < last; ++c)
+    share_rows(ny, [&](long, int first, int end) {
+      for (int c = first; c < end; ++c)
         own_row(c);
     });
 }
@@ -96,28 +109,54 @@ void surface_interp::walk_plane(bool compute) {
   const lattice_grid &g = *grid;
   // Inside an end plane a uniform block still makes its caps.
   const bool skip_inside = compute && planes_done != 1;
-  row_parity = parity;
-  for (int c = 0; c <= ny; ++c) {
+  // Calls visit(j) for the nodes of row c the walk reaches.
+  auto each_node = [&](int c, auto &&visit) {
+    const int row_parity = parity ^ (c & 1);
     for (int b = 0; b < g.blocks; ++b) {
       // Rows c - 3 .. c + 1 hold every node the walk reads at row c.
       const uint8_t sides = g.sides_near(c, b, -3, 1);
       if (sides == 1 || (sides == 2 && skip_inside)) continue;
       const int first = b * lattice_grid::block_width, end = std::min<int>(nx, first + lattice_grid::block_width);
-      for (int j = first + ((first ^ row_parity) & 1); j < end; j += 2) {
-        if (planes_done > 0 && c > 0) close_points(g.at(j, c - 1), j, c - 1, plane_kind, nx, prev_slice_normal);
+      for (int j = first + ((first ^ row_parity) & 1); j < end; j += 2)
+        visit(j);
+    }
+  };
+  if (planes_done > 0) {
+    // The points of row c - 1 are made at row c.
+    std::vector<made_points> points(static_cast<size_t>(row_items(ny)));
+    share_rows(ny, [&](long item, int first, int end) {
+      for (int r = first; r < end; ++r)
+        each_node(r + 1, [&](int j) {
+          close_points(g.at(j, r), j, r, plane_kind, nx, prev_slice_normal, points[static_cast<size_t>(item)]);
+        });
+    });
+    for (const made_points &band : points) {
+      const int64_t first = point_count;
+      for (const point_t &p : band.points)
+        new_point(p);
+      for (const auto &[slot, index] : band.links)
+        *slot = first + index;
+    }
+  }
+  std::vector<std::vector<triangle_t>> made(static_cast<size_t>(row_items(ny + 1)));
+  share_rows(ny + 1, [&](long item, int first, int end) {
+    std::vector<triangle_t> &out = made[static_cast<size_t>(item)];
+    for (int c = first; c < end; ++c)
+      each_node(c, [&](int j) {
         if (compute) {
           if (planes_done == 1)
-            form_tetrahedra_side(j, c, nx, plane_kind);
+            form_tetrahedra_side(j, c, nx, plane_kind, out);
           else if (planes_done >= 2)
-            form_tetrahedra(j, c, nx, ny);
+            form_tetrahedra(j, c, nx, ny, out);
         } else {
-          form_tetrahedra_side(j, c, nx, last_plane);
-          if (planes_done > 1) form_tetrahedra(j, c, nx, ny);
+          form_tetrahedra_side(j, c, nx, last_plane, out);
+          if (planes_done > 1) form_tetrahedra(j, c, nx, ny, out);
         }
-      }
-    }
-    row_parity ^= 1;
-  }
+      });
+  });
+  for (const std::vector<triangle_t> &band : made)
+    for (const triangle_t &t : band)
+      store_triangle(t);
 }
 
 void surface_interp::triangulate_peak_distance_field(int a) {

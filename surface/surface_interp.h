@@ -15,8 +15,11 @@
 #include "surface/surf_mesh.h"
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class wxFileName;
@@ -50,6 +53,8 @@ public:
   void new_point(const point_t &p);
   // A triangle repeating an index is dropped; flip exchanges its first and third.
   void new_triangle(triangle_t t, int flip);
+  // Stores t as it is.
+  void store_triangle(const triangle_t &t);
   void set_block_sizes(int64_t nodes);
   void compact_storage();
   void tidy_surface_interp();
@@ -113,6 +118,11 @@ public:
   void prepare_next_map(image_slice_t &s);
   void take_next_map(image_slice_t &s);
   void drop_next_map();
+  // The region map of a slice further on, rasterised on another thread
+  // (start), and taken when its slice's turn comes, its failure logged then
+  // (take: false when none was started for s).
+  void start_region_ahead(image_slice_t &s);
+  bool take_region_ahead(const image_slice_t &s, std::unique_ptr<int16_t[]> *map);
 
   // Peaks (surf_peaks.cpp) and the distance lookup (surf_distance.cpp).
   void extract_peaks(image_slice_t *slice);
@@ -123,13 +133,20 @@ public:
   // Triangulation (surf_triangulate.cpp, surf_close_points.cpp, surf_tetrahedra.cpp).
   void triangulate_peak_distance_field(int a);
   void process_last_plane();
-  void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n);
-  void form_tetrahedra(short j, short c, short nx, short ny);
-  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane);
-  void tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
-                      int64_t j, int o);
-  void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l, int64_t m,
-                           int o);
+  // Points made apart from the mesh, numbered from 0, and the links to set
+  // to their numbers once they are stored.
+  struct made_points {
+    std::vector<point_t> points;
+    std::vector<std::pair<int64_t *, int64_t>> links;
+  };
+  void close_points(int64_t node, short j, short c, int_plane_t plane, short nx, vertex3d n, made_points &out) const;
+  // The triangles go to out, in the order they are made.
+  void form_tetrahedra(short j, short c, short nx, short ny, std::vector<triangle_t> &out) const;
+  void form_tetrahedra_side(short j, short c, short nx, int_plane_t plane, std::vector<triangle_t> &out) const;
+  static void tri_tetrahedra(short a, short b, short c, short d, int64_t e, int64_t f, int64_t g, int64_t h, int64_t i,
+                             int64_t j, int o, std::vector<triangle_t> &out);
+  static void tri_tetrahedra_side(short a, short b, short c, int64_t e, int64_t f, int64_t g, int64_t h, int64_t l,
+                                  int64_t m, int o, std::vector<triangle_t> &out);
 
   // Built from other meshes (surf_from_mesh.cpp, surf_cortical.cpp).
   void build_from_model();
@@ -205,6 +222,12 @@ public:
   std::vector<image_slice_t> slices;
   std::unique_ptr<int16_t[]> next_map;
   std::future<void> next_map_done;
+  struct made_region {
+    std::unique_ptr<int16_t[]> map;
+    std::string failure; // why there is no map; empty when none is missing
+  };
+  std::future<made_region> next_region;
+  const image_slice_t *next_region_slice = nullptr;
   std::unique_ptr<lattice_grid> grid;
   std::unique_ptr<band_workers> workers; // null: one thread does every plane
   int16_t nx = 0, ny = 0, nz = 0;
@@ -215,7 +238,7 @@ public:
   std::vector<std::unique_ptr<triangle_t[]>> triangle_blocks;
   int planes_done = 0;
   int_plane_t plane_kind = first_plane;
-  int parity = 0, row_parity = 0;
+  int parity = 0;
   vertex3d slice_z, slice_normal, prev_slice_normal;
 
   surf_t surf;
@@ -354,9 +377,15 @@ private:
   // the crossed edges, then the walk in grid order that makes points and
   // triangles.
   void compute_plane(int a, int layer, int v, bool compute);
+  // work(item, first, end) for bands of rows first .. end - 1 covering rows
+  // 0 .. rows - 1, on the workers when there are any.
+  void share_rows(int rows, const std::function<void(long item, int first, int end)> &work);
   void own_row(int c);
   void walk_plane(bool compute);
 };
+
+// Appends t to out unless it repeats an index; flip exchanges its first and third.
+void add_triangle(std::vector<triangle_t> &out, triangle_t t, int flip);
 
 // The bound rule: an aligned extent lo..hi widened by one and a half double
 // steps and snapped to multiples of 2 x step. False when a bound leaves 16 bits.

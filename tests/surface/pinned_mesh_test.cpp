@@ -6,6 +6,7 @@
 #include "surface_fixture.h"
 
 #include "core/ordered_workers.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,40 @@ TEST_P(pinned_threads, threads_change_nothing) {
   for (size_t k = 2; k < sums.size(); ++k)
     EXPECT_EQ(sums[k], sums[k % 2]) << k;
   EXPECT_NE(sums[0], sums[1]); // priority moves the nodes
+}
+
+// A large frame whose contours overlap is repaired, and warned about, on the
+// constructing thread, also when its map was rasterised ahead on another
+// while an earlier slice was triangulated: one thread or several give the
+// same warnings and the same mesh.
+TEST_F(pinned, repaired_large_frame_builds_alike_on_any_threads) {
+  const double r = 3.0, c = r / px + 10;
+  stack(9, [&](double z) {
+    std::vector<contour> cut{circle(c, c, std::sqrt(r * r - z * z) / px, 128)};
+    if (std::fabs(z) < 1e-9) cut.push_back(circle(c + r / px, c, 40, 48)); // across the outline
+    return cut;
+  });
+  const std::vector<contour_set> faulty = object().sets; // the repair changes them
+  const unsigned saved = load_threads;
+  std::vector<uint64_t> sums;
+  std::vector<std::vector<std::string>> warnings;
+  for (unsigned threads : {1u, 4u}) {
+    object().sets = faulty;
+    res->RES_LANDMARKS->read(nullptr)->clear(); // a frame's landmark is made once
+    load_threads = threads;
+    log_capture log;
+    auto s = build(1);
+    ASSERT_GT(s->get_surf()->nt, 1000);
+    sums.push_back(mesh_checksum(*s->get_surf()));
+    warnings.emplace_back();
+    for (const captured_log &e : log.entries())
+      warnings.back().push_back(e.text);
+  }
+  load_threads = saved;
+  ASSERT_FALSE(warnings[0].empty());
+  EXPECT_NE(warnings[0][0].find("frame 4 "), std::string::npos) << warnings[0][0];
+  EXPECT_EQ(warnings[1], warnings[0]);
+  EXPECT_EQ(sums[1], sums[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(maps, pinned_threads,

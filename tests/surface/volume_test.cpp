@@ -128,15 +128,14 @@ struct quad_case {
 class quad_ties : public ::testing::TestWithParam<quad_case> {};
 
 TEST_P(quad_ties, take_the_stated_diagonal) {
-  surface_interp s(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-  s.set_block_sizes(10);
   const int *d = GetParam().corners;
-  s.tri_tetrahedra(d[0], d[1], d[2], d[3], 10, 11, 12, 13, 14, 15, 0);
-  ASSERT_EQ(s.triangle_count, 2);
-  for (int t = 0; t < 2; ++t) {
-    const std::set<int64_t> v(s.triangle_blocks[0][t].v, s.triangle_blocks[0][t].v + 3);
+  std::vector<triangle_t> made;
+  surface_interp::tri_tetrahedra(d[0], d[1], d[2], d[3], 10, 11, 12, 13, 14, 15, 0, made);
+  ASSERT_EQ(made.size(), 2u);
+  for (const triangle_t &t : made) {
+    const std::set<int64_t> v(t.v, t.v + 3);
     EXPECT_TRUE(v.count(GetParam().diagonal[0]) && v.count(GetParam().diagonal[1]));
-    EXPECT_EQ(s.triangle_blocks[0][t].type, 1);
+    EXPECT_EQ(t.type, 1);
   }
 }
 
