@@ -11,13 +11,6 @@ namespace {
 
 constexpr int64_t large_grid = int64_t(1) << 24;
 
-// False for a triangle repeating an index; flip exchanges its first and third.
-bool orient_triangle(triangle_t &t, int flip) {
-  if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) return false;
-  if (flip) std::swap(t.v[0], t.v[2]);
-  return true;
-}
-
 } // namespace
 
 void surface_interp::set_block_sizes(int64_t nodes) {
@@ -47,11 +40,9 @@ const point_t &surface_interp::stored_point(int64_t i) const {
 }
 
 void add_triangle(std::vector<triangle_t> &out, triangle_t t, int flip) {
-  if (orient_triangle(t, flip)) out.push_back(t);
-}
-
-void surface_interp::new_triangle(triangle_t t, int flip) {
-  if (orient_triangle(t, flip)) store_triangle(t);
+  if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) return;
+  if (flip) std::swap(t.v[0], t.v[2]);
+  out.push_back(t);
 }
 
 void surface_interp::store_triangle(const triangle_t &t) {

@@ -51,9 +51,7 @@ public:
 
   // Mesh record and block storage (surf_storage.cpp).
   void new_point(const point_t &p);
-  // A triangle repeating an index is dropped; flip exchanges its first and third.
-  void new_triangle(triangle_t t, int flip);
-  // Stores t as it is.
+  // Stores t as it is (add_triangle orients and checks it).
   void store_triangle(const triangle_t &t);
   void set_block_sizes(int64_t nodes);
   void compact_storage();

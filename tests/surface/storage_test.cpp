@@ -46,10 +46,13 @@ INSTANTIATE_TEST_SUITE_P(grids, block_sizes,
 TEST(surface_storage, a_repeated_index_is_not_stored) {
   surface_interp s(1, 0, 0, false, 0, nullptr, from_mesh, -1);
   s.set_block_sizes(10);
-  s.new_triangle({{1, 1, 2}, 1}, 0);
-  s.new_triangle({{1, 2, 1}, 1}, 1);
-  EXPECT_EQ(s.triangle_count, 0);
-  s.new_triangle({{1, 2, 3}, 1}, 1);
+  std::vector<triangle_t> made;
+  add_triangle(made, {{1, 1, 2}, 1}, 0);
+  add_triangle(made, {{1, 2, 1}, 1}, 1);
+  EXPECT_EQ(made.size(), 0u);
+  add_triangle(made, {{1, 2, 3}, 1}, 1);
+  for (const triangle_t &t : made)
+    s.store_triangle(t);
   ASSERT_EQ(s.triangle_count, 1);
   const triangle_t t = s.triangle_blocks[0][0];
   EXPECT_EQ(t.v[0], 3); // first and third exchanged
@@ -62,8 +65,8 @@ TEST(surface_storage, compaction_drops_unused_points_and_keeps_order_and_types) 
   s.set_block_sizes(10);
   for (int i = 0; i < 6; ++i)
     s.new_point(at(i, i % 2 ? state_rim : state_cap));
-  s.new_triangle({{5, 1, 3}, 2}, 0);
-  s.new_triangle({{3, 4, 5}, 0}, 0);
+  s.store_triangle({{5, 1, 3}, 2});
+  s.store_triangle({{3, 4, 5}, 0});
   s.compact_storage();
   const surf_t &m = *s.get_surf();
   ASSERT_EQ(m.np, 4); // points 0 and 2 unused
