@@ -11,7 +11,7 @@ void upload_image_texture(GLuint &texture, const unsigned char *rgba, int w, int
 // The w × h image with its bottom row at window row y0, from the texture when
 // there is one, else from the pixels.
 void draw_image_part(GLuint texture, const unsigned char *rgba, int w, int h, int y0);
-// Blits one pixel through the image path into the current draw buffer, so that
+// Blits a 3 × 3 image through the image path into the current draw buffer, so that
 // the driver builds its blit code when the view is set up rather than in the
 // first picture of an opened file (a software driver compiles it on first use,
 // tens of milliseconds). The caller clears the buffer afterwards.
