@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/quiet_status_bar.h"
 
 #include "app/event_tables.h"
 #include "app/kelmorant.h"
@@ -81,6 +82,12 @@ MainFrame::MainFrame(const wchar_t *title, int x, int y, int width, int height)
   bind_event_table(this, main_frame_event_table());
   attach_undo_menus();
   keep_panes_whole();
+}
+
+wxStatusBar *MainFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) {
+  auto *bar = new quiet_status_bar(this, id, style, name);
+  bar->SetFieldsCount(number);
+  return bar;
 }
 
 MainFrame::~MainFrame() {

@@ -137,6 +137,7 @@ public:
   // size they need: a window manager keeps the frame from getting smaller, and
   // without one the frame shows the part that fits.
   bool Layout() override;
+  wxStatusBar *OnCreateStatusBar(int number, long style, wxWindowID id, const wxString &name) override;
 
   wxSize SizeToPixels(wxSize size);
   void LoadToolbarIcons(int size);

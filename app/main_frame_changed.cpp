@@ -55,8 +55,9 @@ void MainFrame::main_frame_changed() {
     frame_slider->SetRange(0, n > 1 ? n - 1 : 1);
     frame_slider->SetPageSize(1);
     frame_slider->Enable(n > 1);
+    // The views repaint themselves when their document changes; refreshing the
+    // panel that holds them would draw them again.
     right_panel->Layout();
-    right_panel->Refresh();
   }
   const long current = res->RES_BUF_CURRENT_FRAME->read(nullptr);
   if (frame_slider->GetValue() != current) frame_slider->SetValue(current);

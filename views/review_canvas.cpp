@@ -84,7 +84,10 @@ void review_canvas::OnPaint(wxPaintEvent &) {
     wxLogDebug("DC not OK in review_canvas");
     return;
   }
-  if (draw_now(true) && view.have_image) stage_mark("frame view drawn");
+  if (draw_now(true) && view.have_image) {
+    ++paints;
+    stage_mark("frame view drawn");
+  }
 }
 
 image_to_window review_canvas::window_mapping() const {

@@ -22,6 +22,8 @@ public:
   // The colour image of the visible part, bottom row first (4 bytes a pixel).
   std::vector<unsigned char> rgba;
   GLuint texture = 0;
+  // Pictures of a frame drawn (a paint with no frame to show does not count).
+  long paints = 0;
 
   // The visible part as colour pixels, and as a texture with OpenGL 3.
   void generate_review_texture();

@@ -12,6 +12,7 @@
 #include "support/scripted_port.h"
 #include "support/stderr_capture.h"
 #include "view3d/outline_canvas.h"
+#include "views/review_canvas.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
 
@@ -104,6 +105,28 @@ TEST_F(file_menu_gui, open_directory_and_volume) {
   EXPECT_TRUE(status().StartsWith("NIfTI data: " + path("ct_int16"))) << status();
   EXPECT_TRUE(status().EndsWith(".dq")) << status();
   EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
+// An open shows the document in each view with one picture: a view drawn
+// before the document is applied shows the old one, and one drawn again once
+// the window has settled shows nothing new; both cost the user the time of
+// a paint.
+TEST_F(file_menu_gui, an_open_draws_each_view_once) {
+  ASSERT_NO_FATAL_FAILURE(copy_data("dicom/ct20", "ct20"));
+  settle();
+  const long frame_paints = main_win->review_win->paints, view3d_paints = main_win->outline_win->renders;
+  // A paint the views are still owed (say, the window was just uncovered)
+  // comes with the new document's picture, not before it.
+  main_win->review_win->Refresh();
+  main_win->outline_win->Refresh();
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  settle();
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  EXPECT_EQ(main_win->review_win->paints - frame_paints, 1);
+  EXPECT_EQ(main_win->outline_win->renders - view3d_paints, 1);
+  // The status bar still shows the document.
+  EXPECT_EQ(status(), "CT data: " + path("ct20_0.dq"));
 }
 
 TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {

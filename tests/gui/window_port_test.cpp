@@ -1,6 +1,8 @@
 // Change procedures repaint their views: within one batch each asked window is
-// drawn once, after the last procedure and before the batch returns.
+// drawn once, after the last procedure and before the batch returns. A new
+// status text does not draw the other windows ahead of them.
 
+#include "app/quiet_status_bar.h"
 #include "resources/dq_resource.h"
 #include "support/store_fixture.h"
 #include "views/window_port.h"
@@ -34,6 +36,15 @@ struct acting final : base_functor {
   std::function<void()> act;
 };
 
+// Shows the frame and lets the toolkit settle until the view is on screen.
+bool shown_on_screen(wxFrame *frame, wxWindow *view) {
+  frame->Show();
+  for (int i = 0; i < 200 && !view->IsShownOnScreen(); ++i)
+    settle_toolkit(1);
+  settle_toolkit(10);
+  return view->IsShownOnScreen();
+}
+
 using window_ports = store_fixture;
 
 } // namespace
@@ -45,11 +56,7 @@ TEST_F(window_ports, a_batch_draws_each_asked_window_once_with_its_final_state) 
   auto *view = new counting_window(frame, &b->value);
   frame->SetClientSize(200, 150);
   view->SetSize(200, 150);
-  frame->Show();
-  for (int i = 0; i < 200 && !view->IsShownOnScreen(); ++i)
-    settle_toolkit(1);
-  settle_toolkit(10);
-  ASSERT_TRUE(view->IsShownOnScreen());
+  ASSERT_TRUE(shown_on_screen(frame, view));
   window_port port(view);
 
   // Both procedures repaint; the second sees B's new value.
@@ -70,6 +77,28 @@ TEST_F(window_ports, a_batch_draws_each_asked_window_once_with_its_final_state) 
 
   a->remove_worry(&first);
   b->remove_worry(&second);
+  frame->Destroy();
+  settle_toolkit(5);
+}
+
+// The main window's status bar shows a new text with the next paint instead of
+// drawing the whole window at once, which drew the views before their change
+// procedures had run.
+TEST_F(window_ports, a_status_text_leaves_the_other_windows_to_their_own_paints) {
+  wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "status");
+  frame->SetStatusBar(new quiet_status_bar(frame, wxID_ANY, wxSTB_DEFAULT_STYLE, "status"));
+  const long shown = 0;
+  auto *view = new counting_window(frame, &shown);
+  frame->SetClientSize(200, 150);
+  ASSERT_TRUE(shown_on_screen(frame, view));
+
+  view->Refresh();
+  const int before = view->paints;
+  frame->SetStatusText("a document", 0);
+  EXPECT_EQ(view->paints, before);
+  settle_toolkit(10);
+  EXPECT_EQ(view->paints, before + 1);
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "a document");
   frame->Destroy();
   settle_toolkit(5);
 }
