@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr size_t huge_page = size_t(2) << 20;
 // How many slots past the last one taken may be faulted in: enough to keep
 // ahead of the readers, few enough that a load ending early (memory running
 // short, the series complete) has not claimed much it will not use.
@@ -35,17 +34,14 @@ frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
   if (frames <= 1 || pixels <= 0) return;
   const size_t page = (size_t)::sysconf(_SC_PAGESIZE);
   const size_t slot = round_up((size_t)pixels * sizeof(unsigned short), page);
-  if ((size_t)frames > (SIZE_MAX - huge_page) / slot) return;
+  if ((size_t)frames > SIZE_MAX / slot) return;
   const size_t bytes = slot * (size_t)frames;
-  // Mapped with a huge page's slack, so that the slots start on one.
-  void *p = ::mmap(nullptr, bytes + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Small pages: huge ones (MADV_HUGEPAGE) made the kernel compact memory on
+  // the faults whenever no free huge page was at hand, which put 0.02 to 0.6 s
+  // of system time into the same load from one run to the next.
+  void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return;
-  auto *raw = static_cast<unsigned char *>(p);
-  unsigned char *base = reinterpret_cast<unsigned char *>(round_up(reinterpret_cast<uintptr_t>(raw), huge_page));
-  if (base > raw) ::munmap(raw, (size_t)(base - raw));
-  const size_t tail = (size_t)(raw + bytes + huge_page - (base + bytes));
-  if (tail > 0) ::munmap(base + bytes, tail);
-  ::madvise(base, bytes, MADV_HUGEPAGE);
+  auto *base = static_cast<unsigned char *>(p);
   taken_.reset(new (std::nothrow) std::atomic<bool>[(size_t)frames]);
   if (!taken_) {
     ::munmap(base, bytes);

@@ -1,8 +1,8 @@
 #pragma once
 // The 16-bit pixels of the frames of one load in one mapping, handed out per
-// frame: one page fault per huge page instead of one per small page of every
-// frame, while each frame still gives its memory back on its own when it is
-// released (its slot's pages are unmapped).
+// frame: one mapping instead of one allocation per frame, whose pages a helper
+// can fault in ahead of a one-thread load, while each frame still gives its
+// memory back on its own when it is released (its slot's pages are unmapped).
 
 #include <atomic>
 #include <condition_variable>
