@@ -251,6 +251,9 @@ bool outline_canvas::paint(bool swap, screenshot_pixels *capture, bool alpha) {
     o.lit_shadows = r.RES_RADIANT_SHADOWS->value && (head_light > 0 || key_light_position[2] >= 0);
     for (outline_pass p : closing_passes(s, o))
       run_pass(p);
+  } else if (!document_passes_primed && view.use_shaders) {
+    prime_document_passes();
+    document_passes_primed = true;
   }
   if (view.volume_cancelled && !cancelled_before) {
     // The picture holds a volume cut short: it is drawn again without it.

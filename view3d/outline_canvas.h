@@ -203,6 +203,9 @@ private:
   void render_volume_pass();
 
   void InitGL();
+  // See outline_priming.cpp.
+  void prime_document_passes();
+  bool document_passes_primed = false;
   void InitViewport();
   void make_fonts();
   void fill_outline_buffer();
@@ -226,6 +229,8 @@ private:
   bool load_texture(GLuint texture, const unsigned char *image, long width, long height, const texture_kind &kind,
                     int64_t *texture_width, int64_t *texture_height);
   void draw_textured_quad(GLuint texture, const float *quad, const matrix16d &to_ndc, bool depth_peeling);
+  // How the bound plane texture is sampled.
+  static void plane_texture_sampling();
   void display_outlines_and_contours();
   void display_curves();
   void display_landmarks();

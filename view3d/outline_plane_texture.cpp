@@ -23,7 +23,6 @@ bool (*outline_canvas::upload_texture)(int64_t w, int64_t h, const unsigned char
 
 bool outline_canvas::load_texture(GLuint texture, const unsigned char *image, long width, long height,
                                   const texture_kind &kind, int64_t *texture_width, int64_t *texture_height) {
-  const resource_t &r = *res;
   int64_t w = texture_size(width), h = texture_size(height);
   unsigned char *texels = new (std::nothrow) unsigned char[size_t(w * h * 4)];
   if (!texels) return false;
@@ -51,14 +50,19 @@ bool outline_canvas::load_texture(GLuint texture, const unsigned char *image, lo
   delete[] texels;
   *texture_width = w;
   *texture_height = h;
+  plane_texture_sampling();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return true;
+}
+
+void outline_canvas::plane_texture_sampling() {
+  const resource_t &r = *res;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   const GLint filter = r.RES_DISPLAY_PIXELS->value || r.RES_CMAP_LABELS->value ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return true;
 }
 
 void outline_canvas::draw_textured_quad(GLuint texture, const float *quad, const matrix16d &to_ndc,
