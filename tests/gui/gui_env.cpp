@@ -9,6 +9,7 @@
 #endif
 
 #include <gtest/gtest.h>
+#include <wx/init.h>
 
 #include <chrono>
 #include <cstdio>
@@ -66,10 +67,12 @@ public:
     static char name[] = "test_gui";
     static char *argv[] = {name, nullptr};
     int argc = 1;
-    if (wxEntryStart(argc, argv)) return;
+    // Counted, so that a test fixture's own wxInitialize and wxUninitialize
+    // (the store's) do not end the toolkit under the tests that follow it.
+    if (wxInitialize(argc, argv)) return;
     start_again_or_fail();
   }
-  void TearDown() override { wxEntryCleanup(); }
+  void TearDown() override { wxUninitialize(); }
 };
 
 const auto *env = ::testing::AddGlobalTestEnvironment(new gui_environment);
