@@ -5,7 +5,8 @@
 // colour and the light the slab lets through. With RADIANT_SHADOWS the key light,
 // the head light, the ambient light and the shadow cast on the opaque scene reach
 // the slice through screen-sized light textures written by the slice before, read
-// where the light's ray crossed that slice, and are passed on dimmed by the slab.
+// where the light's ray crossed that slice, and are passed on dimmed by the slab
+// (the key light by the slab of the slice before, along its own path).
 in vec3 tex_coord;
 in vec3 eye_position;
 uniform int interpolation;
@@ -202,14 +203,24 @@ vec3 slab_sample(int i) {
 }
 float sample_alpha(float a) { return 1.0 - pow(1.0 - clamp(a, 0.0, 1.0), slab_thickness()); }
 
-// The light the slab lets through, without its colour.
-float slab_through() {
+// The key light let through by the slab of the slice before, sampled along the
+// light's own path about where the light's ray crossed that slice: the next slice
+// reads the light where the light's ray crosses, so only matter on that ray may
+// dim it (beside an oblique face the view ray meets matter the light's ray never
+// does). `towards_light` is the light's path from one slice to the one before it,
+// in texture coordinates, and `lm` its slant to the slices. A slice's own slab
+// thus dims the light from the slice after next on: the samples of an opaque
+// surface within a slab of it all take the light that reached the surface, where
+// its own matter would light them or not as the jitter placed them, a speckle of
+// dark pixels. The samples sit at fixed places on the path, for the same reason.
+float light_through(vec3 towards_light, float lm) {
   float through = 1.0;
+  float thickness = slice_skip / (float(slab_steps()) * lm);
   for (int i = 0; i < slab_steps(); ++i) {
-    vec3 t = slab_sample(i);
+    vec3 t = tex_coord + towards_light * (1.5 - (float(i) + 0.5) / float(slab_steps()));
     if (cropped(t)) continue;
     vec2 material;
-    through *= 1.0 - sample_alpha(classify(t, material).a);
+    through *= pow(1.0 - clamp(classify(t, material).a, 0.0, 1.0), thickness);
   }
   return through;
 }
@@ -303,6 +314,10 @@ void main() {
   bool head_follows = pz.z > 0.0; // the head light too (front to back)
   vec2 key_at = key_follows ? screen_of(eye_position + l * (s / lm)) : screen;
   vec2 head_at = head_follows ? screen_of(eye_position + vec3(0.0, 0.0, pz.z)) : screen;
+  // The key light's path across the slab, in texture coordinates, taken no longer
+  // than four times the view ray's.
+  float key_lm = max(lm, abs(m.z) / 4.0);
+  vec3 key_path = -(l.x * gradient_x + l.y * gradient_y + l.z * gradient_z) * slice_skip / key_lm;
   vec4 light1 = texture(texlight1, key_at);
   vec4 light2 = texture(texlight2, head_at);
 #ifdef AMBIENT_SCATTER
@@ -318,7 +333,6 @@ void main() {
   // in front of the surface when the light comes from the front, behind it
   // when the light comes from behind.
   bool onto_opaque = stored_depth < 0.9949 && key_follows;
-  float key_path = key_follows ? min(abs(m.z) / lm, 4.0) : 1.0;
 #endif
   if (behind) {
     // Behind the opaque scene: nothing to add, and the light stays as it was at
@@ -330,7 +344,7 @@ void main() {
     fragment_data3 = texture(texlight3, screen);
 #endif
 #ifdef OPAQUE_SHADOWS
-    fragment_data4 = onto_opaque && !head_follows ? vec4(light4.rgb * pow(slab_through(), key_path), light4.a)
+    fragment_data4 = onto_opaque && !head_follows ? vec4(light4.rgb * light_through(key_path, key_lm), light4.a)
                                                   : texture(texlight4, screen);
 #endif
     return;
@@ -368,8 +382,7 @@ void main() {
     through *= 1.0 - a;
   }
 #ifdef RADIANT_SHADOWS
-  // The key light crosses the slab on a path longer than the view ray's by m_z / (l.m).
-  float key_through = key_follows ? pow(through, min(abs(m.z) / lm, 4.0)) : 1.0;
+  float key_through = key_follows ? light_through(key_path, key_lm) : 1.0;
   fragment_data1 = key_follows ? vec4(light1.rgb * key_through, 1.0) : texture(texlight1, screen);
   fragment_data2 = vec4(light2.rgb * (head_follows ? through : 1.0), light2.a);
 #ifdef AMBIENT_SCATTER

@@ -1,8 +1,9 @@
 // The volume lit by the key light with radiant shadows, read back from small
 // views: the ball's half towards the light is brighter, a dense ball shadows a
 // faint slab behind it and an opaque plate behind the volume, a near light keeps
-// the silhouette and falls off with distance, every pass gives finite colour, and
-// each mode leaves the GL state the other passes expect and no working texture.
+// the silhouette and falls off with distance, every pass gives finite colour,
+// each mode leaves the GL state the other passes expect and no working texture,
+// and a crop face cut through opaque data is lit evenly, without speckle.
 
 #include "volume_fixture.h"
 
@@ -338,4 +339,60 @@ TEST_F(volume_light_test, every_mode_restores_the_gl_state_and_keeps_no_working_
     canvas->window_pixels();
   }
   EXPECT_EQ(live_textures(), before);
+}
+
+TEST_F(volume_light_test, a_crop_face_through_opaque_data_is_lit_without_speckle) {
+  show(256, 256);
+  // An opaque block filling the stack, cut at 60 % across the axis that faces the
+  // viewer most, so that the slices tilted towards a side light cross the face.
+  load_eye_stack([](const vertex3d &) { return 250; });
+  const vertex3d o = world(vertex3d(0, 0, 0));
+  int axis = 0;
+  double facing[3];
+  for (int a = 0; a < 3; ++a) {
+    facing[a] = eye_axis(2).dot(world(vertex3d(a == 0, a == 1, a == 2)) - o);
+    if (std::fabs(facing[a]) > std::fabs(facing[axis])) axis = a;
+  }
+  const bool high = facing[axis] > 0;
+  double_res_t *const lows[3] = {res->RES_VOLUME_CROP_X_LOW, res->RES_VOLUME_CROP_Y_LOW, res->RES_VOLUME_CROP_Z_LOW};
+  double_res_t *const highs[3] = {res->RES_VOLUME_CROP_X_HIGH, res->RES_VOLUME_CROP_Y_HIGH,
+                                  res->RES_VOLUME_CROP_Z_HIGH};
+  (high ? highs : lows)[axis]->write(high ? 60.0 : 40.0);
+  res->RES_RADIANT_SHADOWS->write(true);
+  // The face's pixels, away from its edges.
+  const vertex3d extent(m * spacing, m * spacing, (m - 1) * spacing);
+  std::vector<bool> face(size_t(256) * 256);
+  for (double u = 0.15; u <= 0.85; u += 0.002)
+    for (double v = 0.15; v <= 0.85; v += 0.002) {
+      double t[3];
+      t[axis] = high ? 0.6 : 0.4, t[(axis + 1) % 3] = u, t[(axis + 2) % 3] = v;
+      const vertex2d s = screen(world(vertex3d(t[0] * extent.x, t[1] * extent.y, t[2] * extent.z)));
+      if (s.x >= 1 && s.y >= 1 && s.x < 255 && s.y < 255) face[size_t(s.y) * 256 + size_t(s.x)] = true;
+    }
+  struct row {
+    double left_right, up_down;
+    const char *picture;
+  };
+  for (const row &r : {row{-0.3, -0.4, "volume_light_crop_face.png"}, row{0.3, 0.4, "volume_light_crop_face2.png"}}) {
+    light_from(r.left_right, r.up_down);
+    const screenshot_pixels p = canvas->window_pixels();
+    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+    // Specks: pixels more than 8 levels from the median of their 3 x 3 neighbourhood.
+    long pixels = 0, specks = 0;
+    double sum = 0;
+    for (int y = 1; y + 1 < p.height; ++y)
+      for (int x = 1; x + 1 < p.width; ++x) {
+        if (!face[size_t(y) * p.width + x]) continue;
+        double b[9];
+        for (int i = 0; i < 9; ++i)
+          b[i] = brightness(at(p, x + i % 3 - 1, y + i / 3 - 1));
+        const double own = b[4];
+        std::nth_element(b, b + 4, b + 9);
+        ++pixels, sum += own;
+        specks += std::fabs(own - b[4]) > 3 * 8;
+      }
+    ASSERT_GT(pixels, 5000) << r.picture;
+    EXPECT_GT(sum / double(pixels), 3 * 100) << r.picture << ": the face is lit";
+    EXPECT_LT(double(specks) / double(pixels), 0.005) << r.picture << ": " << specks << " of " << pixels;
+  }
 }
