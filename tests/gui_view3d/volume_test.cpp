@@ -350,8 +350,11 @@ TEST_F(volume_test, a_build_that_slows_down_after_its_first_quarter_still_shows_
   canvas->window_pixels();
   ASSERT_FALSE(port.progress_titles.empty());
   EXPECT_EQ(port.progress_titles[0], "Creating image data for volume rendering");
+  EXPECT_EQ(std::count(port.progress_titles.begin(), port.progress_titles.end(), port.progress_titles[0]), 1);
   EXPECT_GT(port.progress_values.size(), 100u);
-  EXPECT_EQ(port.progress_ended, 1);
+  // On a busy machine the render after the build may take long enough for a
+  // dialog of its own; each dialog is ended.
+  EXPECT_EQ(size_t(port.progress_ended), port.progress_titles.size());
 }
 
 TEST_F(volume_test, a_cancelled_build_keeps_no_texture_and_draws_no_volume_until_a_volume_setting_changes) {
