@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <span>
 #include <thread>
 #include <wx/log.h>
 
@@ -67,8 +68,9 @@ struct reslice_internals::build_arrays {
   std::unique_ptr<cell[]> cells;
   std::unique_ptr<float[]> acc, counts;
   size_t cells_size = 0, acc_size = 0, counts_size = 0;
-  // The frames crossing a slice, in frame order; large entries, so the list
-  // keeps its room from build to build.
+  // The frames crossing a slice, in frame order, at the front; large
+  // entries, worked out in place and never dropped, so that a build neither
+  // makes nor copies one.
   std::vector<frame_cut> cuts;
 
   // The array of at least n entries, kept from an earlier build when it is
@@ -313,7 +315,7 @@ void compound(const modes &m, float &a, float v, int slice) {
 
 // Rows lo to hi - 1 of the sample grid for one slice: reset, every frame in
 // index order, the blend of the two sides, the compounding.
-void slice_rows(const modes &m, const std::vector<frame_cut> &cuts, const span_rows *spans, const grids &g, long lo,
+void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows *spans, const grids &g, long lo,
                 long hi, bool first, int counter) {
   cell *cells = g.cells;
   const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
@@ -396,7 +398,7 @@ unsigned thread_count() {
 // Row bounds of `count` bands, each a run of whole rows with about the same
 // work: every row costs its cells' resetting, blending and converting, and
 // each frame's polygon its area spread evenly over the rows it spans.
-std::vector<long> balanced_bands(const std::vector<frame_cut> &cuts, long rows, long columns, long count) {
+std::vector<long> balanced_bands(std::span<const frame_cut> cuts, long rows, long columns, long count) {
   std::vector<double> cost((size_t)rows + 1, 0.0);
   for (const frame_cut &cut : cuts) {
     double area = 0, top = cut.points[0].y, bottom = top;
@@ -434,7 +436,7 @@ std::vector<long> balanced_bands(const std::vector<frame_cut> &cuts, long rows, 
 // Shares rows 0 to rows - 1 out over the kept threads, in bands of equal
 // work taken in turn; each band is a block of whole rows that no other
 // thread writes.
-template <class Work> void in_bands(const std::vector<frame_cut> &cuts, const grids &g, Work work) {
+template <class Work> void in_bands(std::span<const frame_cut> cuts, const grids &g, Work work) {
   const unsigned t = thread_count();
   // A band's cells stay in the core's own cache from their reset through
   // every frame's samples to their conversion: a whole large plane's do not.
@@ -625,8 +627,7 @@ bool reslice_internals::build_once() {
   int64_t clock = long_progress::clock_us();
   bool dialog = false;
   std::vector<frame_cut> &cuts = kept.cuts;
-  // A frame's polygon is worked out here and only a crossing one is listed.
-  frame_cut cut;
+  if (cuts.size() < (size_t)n_frames) cuts.resize((size_t)n_frames);
   // Corrected frames, made once each when a slice first crosses them.
   std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
   long done = 0;
@@ -669,11 +670,13 @@ bool reslice_internals::build_once() {
     if (spans && info->invert_crop) invert_intersections(spans);
     if (spans) spans->resize((size_t)g.hs);
 
-    // Each frame's polygon and pixels, here on the calling thread.
-    cuts.clear();
+    // Each frame's polygon and pixels, here on the calling thread, in the
+    // next free entry, which only a crossing frame keeps.
+    size_t listed = 0;
     for (long f = 0; f <= last_frame && f < n_frames; ++f) {
       reslice_frame_t &r = frames[(size_t)f];
       if (!r.placed || f >= images) continue;
+      frame_cut &cut = cuts[listed];
       int crossing[12];
       std::fill(crossing, crossing + 12, -1);
       int n = find_intersections(&r.origin, &r.column_step, &r.row_step, cut.points, crossing, r.slab);
@@ -705,11 +708,12 @@ bool reslice_internals::build_once() {
         cut.pixels8 = im.ptr->pixels;
       }
       if (!cut.pixels8 && !cut.pixels16) continue;
-      cuts.push_back(cut);
+      ++listed;
     }
+    const std::span<const frame_cut> crossing_frames(cuts.data(), listed);
     const bool last = c == slices - 1;
-    in_bands(cuts, g, [&](long lo, long hi) {
-      slice_rows(m, cuts, spans.get(), g, lo, hi, c == 0, (int)c);
+    in_bands(crossing_frames, g, [&](long lo, long hi) {
+      slice_rows(m, crossing_frames, spans.get(), g, lo, hi, c == 0, (int)c);
       if (last) convert_rows(m, g, lo, hi, step, w, out.get());
     });
     done = c + 1;

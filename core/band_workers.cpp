@@ -1,6 +1,7 @@
 #include "core/band_workers.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -27,14 +28,13 @@ band_workers::~band_workers() {
 }
 
 band_workers &band_workers::kept(unsigned threads) {
-  static std::unique_ptr<band_workers> workers;
-  static unsigned made_for = 0;
-  if (!workers || made_for != threads) {
-    workers.reset();
-    workers = std::make_unique<band_workers>(threads);
-    made_for = threads;
-  }
-  return *workers;
+  // One set per count asked for: threads started anew when the count
+  // changes take a good part of a build to get going on a busy machine, as
+  // new threads queue behind the running ones.
+  static std::map<unsigned, std::unique_ptr<band_workers>> workers;
+  std::unique_ptr<band_workers> &kept = workers[threads];
+  if (!kept) kept = std::make_unique<band_workers>(threads);
+  return *kept;
 }
 
 void band_workers::take(uint64_t r, long count, const std::function<void(long)> *work) {

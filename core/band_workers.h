@@ -28,7 +28,7 @@ public:
   void run(long count, const std::function<void(long)> &work);
   unsigned size() const { return static_cast<unsigned>(helpers.size()) + 1; }
 
-  // The workers kept for `threads` threads, made anew when the count changes.
+  // The workers kept for `threads` threads, one set for each count.
   // For the calling (user-interface) thread only.
   static band_workers &kept(unsigned threads);
 

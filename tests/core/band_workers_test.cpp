@@ -1,6 +1,7 @@
 // Kept workers: every item of every run done exactly once, whatever the
 // thread and item counts, with runs following each other faster than helpers
-// wake; an exception comes back to the caller.
+// wake; an exception comes back to the caller; the kept threads last from
+// run to run.
 
 #include "core/band_workers.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -38,6 +40,19 @@ TEST(band_workers, every_item_of_every_run_is_done_once) {
   }
 }
 
+// Holds every thread in its item until all of the pool's threads have one,
+// so that each takes exactly one; each calls also(), once.
+void run_on_every_thread(band_workers &workers, const std::function<void()> &also) {
+  const long n = workers.size();
+  std::atomic<long> started{0};
+  workers.run(n, [&](long) {
+    started.fetch_add(1);
+    while (started.load() < n)
+      std::this_thread::yield();
+    also();
+  });
+}
+
 TEST(band_workers, an_exception_reaches_the_caller_and_the_workers_go_on) {
   band_workers workers(4);
   std::atomic<long> done{0};
@@ -58,6 +73,27 @@ TEST(band_workers, the_kept_workers_follow_the_thread_count) {
   band_workers &again = band_workers::kept(3);
   EXPECT_EQ(&again, &band_workers::kept(3));
   EXPECT_EQ(band_workers::kept(1).size(), 1u);
+}
+
+TEST(band_workers, the_kept_threads_outlive_a_change_of_count) {
+  // A helper's own mark survives only on the thread that set it; the calling
+  // thread takes part in every set.
+  thread_local int mark = 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  auto set = [&](int to) {
+    return [&, to] {
+      if (std::this_thread::get_id() != caller) mark = to;
+    };
+  };
+  run_on_every_thread(band_workers::kept(3), set(3));
+  run_on_every_thread(band_workers::kept(5), set(5));
+  std::atomic<int> marked{0};
+  run_on_every_thread(band_workers::kept(3), [&] {
+    if (std::this_thread::get_id() != caller && mark == 3) ++marked;
+  });
+  EXPECT_EQ(marked.load(), 2);
+  EXPECT_EQ(band_workers::kept(3).size(), 3u);
+  EXPECT_EQ(band_workers::kept(5).size(), 5u);
 }
 
 } // namespace
