@@ -6,6 +6,7 @@
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -109,4 +110,21 @@ surface_indices index_array(const surf_t &surf) {
     }
   }
   return r;
+}
+
+bool closes_surface(const surf_t &surf, const uint32_t *indices, size_t triangles) {
+  std::vector<uint64_t> edges;
+  edges.reserve(3 * triangles);
+  double wound = 0; // six times the volume
+  for (size_t t = 0; t < triangles; ++t) {
+    const uint32_t *v = indices + 3 * t;
+    wound += surf.points[v[0]].pos.dot(surf.points[v[1]].pos.cross(surf.points[v[2]].pos));
+    for (int k = 0; k < 3; ++k)
+      edges.push_back(uint64_t(v[k]) << 32 | v[(k + 1) % 3]);
+  }
+  if (!(wound > 0)) return false;
+  std::sort(edges.begin(), edges.end());
+  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
+  return std::all_of(edges.begin(), edges.end(),
+                     [&](uint64_t e) { return std::binary_search(edges.begin(), edges.end(), e << 32 | e >> 32); });
 }

@@ -67,3 +67,8 @@ struct surface_indices {
 
 // Side triangles in mesh order, then the caps in mesh order.
 surface_indices index_array(const surf_t &surf);
+
+// Whether `triangles` triangles (three indices each into surf's points) close a
+// surface turned outwards: every edge is met by exactly two of them, running along
+// it in opposite directions, and the volume they wind round is positive.
+bool closes_surface(const surf_t &surf, const uint32_t *indices, size_t triangles);

@@ -133,6 +133,8 @@ public:
   std::vector<pooled_texture> texture_pool, textures_lent;
   int64_t surface_vertex_count[outline_surface_slots] = {}, surface_triangle_count[outline_surface_slots] = {},
           surface_cap_count[outline_surface_slots] = {};
+  // Per slot: whether its sides alone, and its sides with the caps, close the surface.
+  bool surface_closed[outline_surface_slots][2] = {};
 
   // The buffer uploads go through this table, so tests can make the graphics
   // memory run out.

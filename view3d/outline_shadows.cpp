@@ -72,11 +72,20 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     any_translucent |= colours[i][3] > 0 && colours[i][3] < 1;
   }
   if (!any_opaque && !any_translucent) return;
-  auto draw_class = [&](bool opaque, bool depth_only, bool radial) {
+  // With `cull_closed`, a surface that closes on itself is drawn without the faces
+  // turned away from the light: seen from outside, faces turned towards it lie in
+  // front of them. A point light within the surface's bounding sphere may be inside.
+  auto draw_class = [&](bool opaque, bool depth_only, bool radial, bool cull_closed = false) {
     for (long i = 0; i < count; ++i) {
       const float a = colours[i][3];
-      if (opaque ? a == 1 : (a > 0 && a < 1))
-        draw_surface(unsigned(slots[i]), colours[i], false, false, false, depth_only, radial);
+      if (!(opaque ? a == 1 : (a > 0 && a < 1))) continue;
+      const surface_interp *s = r.RES_SURFACE->value[slots[i]];
+      const vertex3d light(key_light_position[0], key_light_position[1], key_light_position[2]);
+      const bool cull = cull_closed && s && surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0] &&
+                        (key_light_position[3] == 0 || (light - s->centre).length() > s->radius);
+      if (cull) glEnable(GL_CULL_FACE);
+      draw_surface(unsigned(slots[i]), colours[i], false, false, false, depth_only, radial);
+      if (cull) glDisable(GL_CULL_FACE);
     }
   };
 
@@ -187,7 +196,11 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         glEnable(GL_DEPTH_TEST);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        draw_class(true, true, landmark);
+        // Seen from a directional or point light, the opaque map keeps the faces
+        // turned to the light: the light meets a closed surface on one of them
+        // first. (Folded about a light at a landmark, faces keep no such turn.)
+        glCullFace(GL_BACK);
+        draw_class(true, true, landmark, !landmark && !view.wireframe);
         if (!any_translucent) continue;
         target(light_colour[h], translucent_light[h]);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

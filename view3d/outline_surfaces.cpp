@@ -3,6 +3,7 @@
 // the sorted two-sided translucent pass.
 
 #include "resources/res_catalogue.h"
+#include "surface/surf_vertex_arrays.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/screen_effects.h"
 #include "view3d/logic/surface_list.h"
@@ -105,6 +106,7 @@ bool outline_canvas::update_surface_buffers(int slot) {
       }
       gl->bind_buffer(GL_ARRAY_BUFFER, 0);
       surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
+      surface_closed[slot][0] = surface_closed[slot][1] = false;
       stale = false;
     }
     return false;
@@ -115,6 +117,12 @@ bool outline_canvas::update_surface_buffers(int slot) {
     surface_vertex_count[slot] = nv;
     surface_triangle_count[slot] = ns;
     surface_cap_count[slot] = nc;
+    if (stale) {
+      const surf_t &surf = *surface->get_surf();
+      const surface_indices ix = index_array(surf);
+      surface_closed[slot][0] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side));
+      surface_closed[slot][1] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side + ix.n_caps));
+    }
     // Emptied buffers draw nothing until an upload succeeds.
     if (!surface->vbo_valid) surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
   }

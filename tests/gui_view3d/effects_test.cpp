@@ -361,6 +361,24 @@ TEST_F(shadow_test, the_sphere_darkens_the_plate_under_it_from_every_kind_of_lig
   EXPECT_LE(landmark.dark_on, 0.8 * landmark.dark_off);
 }
 
+TEST_F(shadow_test, an_open_bowl_turned_away_from_the_light_still_casts_its_shadow) {
+  show(300, 300);
+  scene(3);
+  test_mesh plate;
+  add_slab(plate, vertex3d(-3, -3, -1.1), vertex3d(3, 3, -1));
+  add_surface(0, plate, colour_t(230, 230, 230), 1);
+  // The sphere's half towards the plate, open towards the viewer and the light:
+  // every face of it turns away from the light, and none of its own lies in front.
+  test_mesh bowl = icosphere(4, 0.5);
+  std::erase_if(bowl.triangles, [&](const triangle_t &t) {
+    return bowl.points[t.v[0]].pos.z + bowl.points[t.v[1]].pos.z + bowl.points[t.v[2]].pos.z > 0;
+  });
+  add_surface(1, moved(bowl, sphere_centre), colour_t(230, 230, 230), 1, false);
+  const reading r = read(nullptr);
+  EXPECT_LE(r.dark_on, 0.8 * r.lit_on);
+  EXPECT_GE(r.dark_off, r.lit_off - 3);
+}
+
 TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
   show(200, 200);
   scene(3);

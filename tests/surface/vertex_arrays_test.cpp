@@ -191,6 +191,31 @@ TEST(index_array, puts_the_sides_in_mesh_order_before_the_caps) {
   }
 }
 
+TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_round_a_volume) {
+  surf_t s;
+  fill(s, {{{0, 0, 0}, {}}, {{1, 0, 0}, {}}, {{0, 1, 0}, {}}, {{0, 0, 1}, {}}}, {});
+  // A tetrahedron, every face turned outwards.
+  const std::vector<uint32_t> closed = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
+  const struct {
+    const char *what;
+    std::vector<uint32_t> indices;
+    bool closes;
+  } cases[] = {{"a tetrahedron", closed, true},
+               {"turned inside out", {0, 1, 2, 0, 3, 1, 1, 3, 2, 0, 2, 3}, false},
+               {"one face missing", {closed.begin(), closed.end() - 3}, false},
+               {"one face turned over", {0, 1, 2, 0, 1, 3, 1, 2, 3, 0, 3, 2}, false},
+               {"one face twice",
+                [&] {
+                  std::vector<uint32_t> v = closed;
+                  v.insert(v.end(), closed.begin(), closed.begin() + 3);
+                  return v;
+                }(),
+                false},
+               {"a lone triangle", {1, 2, 3}, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(closes_surface(s, c.indices.data(), c.indices.size() / 3), c.closes) << c.what;
+}
+
 class surface_colouring_fixture : public surface_fixture {
 protected:
   std::unique_ptr<surface_interp> surface_of_greys(std::vector<uint8_t> greys) {
