@@ -368,14 +368,25 @@ void main() {
   vec3 colour = vec3(0.0);
   float through = 1.0;
   bool sampled = false;
-  for (int i = 0; i < slab_steps(); ++i) {
-    vec3 t = slab_sample(i);
-    if (cropped(t)) continue;
-    sampled = true;
+  // As the ray walk does, the slab is searched for the next sample that shows at
+  // the cost of one read each, and only the samples found are lit: where pixels
+  // are worked on together, a branch around the lighting does not spare it, and
+  // most of a slab's samples show nothing. A slab no light gets through any more
+  // adds nothing further.
+  for (int i = 0; i < slab_steps() && through > 0.0; ++i) {
+    vec3 t;
     vec2 material;
-    vec4 c = classify(t, material);
-    float a = sample_alpha(c.a);
-    if (a <= 0.0) continue;
+    vec4 c;
+    float a = 0.0;
+    for (; i < slab_steps(); ++i) {
+      t = slab_sample(i);
+      if (cropped(t)) continue;
+      sampled = true;
+      c = classify(t, material);
+      a = sample_alpha(c.a);
+      if (a > 0.0) break;
+    }
+    if (a <= 0.0) break;
     vec3 lit = shade(t, c.rgb, material, c.a, key_in, head_in, ambient_in);
     if (fwhm > 0.0 && light1_z > 0.0 && light1_mv.w != 0.0) lit *= exp(-abs(gl_FragCoord.z - light1_z) / fwhm);
     colour += through * a * lit;
