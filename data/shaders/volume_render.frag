@@ -318,8 +318,11 @@ void main() {
   // than four times the view ray's.
   float key_lm = max(lm, abs(m.z) / 4.0);
   vec3 key_path = -(l.x * gradient_x + l.y * gradient_y + l.z * gradient_z) * slice_skip / key_lm;
-  vec4 light1 = texture(texlight1, key_at);
-  vec4 light2 = texture(texlight2, head_at);
+  // Behind the opaque scene the lights are passed on as they were at this pixel:
+  // read there, so that one read serves either case (a software driver reads both
+  // sides of a branch).
+  vec4 light1 = texture(texlight1, behind ? screen : key_at);
+  vec4 light2 = texture(texlight2, behind ? screen : head_at);
 #ifdef AMBIENT_SCATTER
   vec2 texel = 2.0 / vec2(textureSize(texlight3, 0));
   vec4 light3 = 0.4 * texture(texlight3, head_at) +
@@ -338,8 +341,8 @@ void main() {
     // Behind the opaque scene: nothing to add, and the light stays as it was at
     // this pixel (the surface in front keeps it from going further).
     fragment_colour = vec4(0.0, 0.0, 0.0, 1.0);
-    fragment_data1 = texture(texlight1, screen);
-    fragment_data2 = texture(texlight2, screen);
+    fragment_data1 = light1;
+    fragment_data2 = light2;
 #ifdef AMBIENT_SCATTER
     fragment_data3 = texture(texlight3, screen);
 #endif
@@ -368,14 +371,25 @@ void main() {
   vec3 colour = vec3(0.0);
   float through = 1.0;
   bool sampled = false;
-  for (int i = 0; i < slab_steps(); ++i) {
-    vec3 t = slab_sample(i);
-    if (cropped(t)) continue;
-    sampled = true;
+  // As the ray walk does, the slab is searched for the next sample that shows at
+  // the cost of one read each, and only the samples found are lit: where pixels
+  // are worked on together, a branch around the lighting does not spare it, and
+  // most of a slab's samples show nothing. A slab no light gets through any more
+  // adds nothing further.
+  for (int i = 0; i < slab_steps() && through > 0.0; ++i) {
+    vec3 t;
     vec2 material;
-    vec4 c = classify(t, material);
-    float a = sample_alpha(c.a);
-    if (a <= 0.0) continue;
+    vec4 c;
+    float a = 0.0;
+    for (; i < slab_steps(); ++i) {
+      t = slab_sample(i);
+      if (cropped(t)) continue;
+      sampled = true;
+      c = classify(t, material);
+      a = sample_alpha(c.a);
+      if (a > 0.0) break;
+    }
+    if (a <= 0.0) break;
     vec3 lit = shade(t, c.rgb, material, c.a, key_in, head_in, ambient_in);
     if (fwhm > 0.0 && light1_z > 0.0 && light1_mv.w != 0.0) lit *= exp(-abs(gl_FragCoord.z - light1_z) / fwhm);
     colour += through * a * lit;
@@ -383,7 +397,7 @@ void main() {
   }
 #ifdef RADIANT_SHADOWS
   float key_through = key_follows ? light_through(key_path, key_lm) : 1.0;
-  fragment_data1 = key_follows ? vec4(light1.rgb * key_through, 1.0) : texture(texlight1, screen);
+  fragment_data1 = key_follows ? vec4(light1.rgb * key_through, 1.0) : light1; // read at this pixel then
   fragment_data2 = vec4(light2.rgb * (head_follows ? through : 1.0), light2.a);
 #ifdef AMBIENT_SCATTER
   // Half of the ambient light the slab stops is scattered on.
