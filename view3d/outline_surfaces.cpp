@@ -3,7 +3,6 @@
 // the sorted two-sided translucent pass.
 
 #include "resources/res_catalogue.h"
-#include "surface/surf_vertex_arrays.h"
 #include "surface/surface_interp.h"
 #include "view3d/logic/screen_effects.h"
 #include "view3d/logic/surface_list.h"
@@ -113,16 +112,11 @@ bool outline_canvas::update_surface_buffers(int slot) {
   }
   if (stale || (colours_stale && coloured_per_vertex(*surface))) {
     long nv = 0, ns = long(surface_triangle_count[slot]), nc = long(surface_cap_count[slot]);
-    generate_surface_vbos(*surface, surface_vbos[slot], surface_ibos[slot], slot, stale, &nv, &ns, &nc, *gl);
+    generate_surface_vbos(*surface, surface_vbos[slot], surface_ibos[slot], slot, stale, &nv, &ns, &nc, *gl,
+                          surface_closed[slot]);
     surface_vertex_count[slot] = nv;
     surface_triangle_count[slot] = ns;
     surface_cap_count[slot] = nc;
-    if (stale) {
-      const surf_t &surf = *surface->get_surf();
-      const surface_indices ix = index_array(surf);
-      surface_closed[slot][0] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side));
-      surface_closed[slot][1] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side + ix.n_caps));
-    }
     // Emptied buffers draw nothing until an upload succeeds.
     if (!surface->vbo_valid) surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
   }

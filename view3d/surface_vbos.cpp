@@ -29,7 +29,7 @@ void discard_pending_errors(const gl_buffer_calls &gl) {
 } // namespace
 
 void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, int object, bool full, long *n_vertices,
-                           long *n_side, long *n_caps, const gl_buffer_calls &gl) {
+                           long *n_side, long *n_caps, const gl_buffer_calls &gl, bool *closed) {
   discard_pending_errors(gl);
   const surf_t &surf = *surface.get_surf();
   const int64_t np = surf.np;
@@ -57,6 +57,10 @@ void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, 
     gl.bind_buffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     *n_side = ix.n_side;
     *n_caps = ix.n_caps;
+    if (closed) {
+      closed[0] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side));
+      closed[1] = ix.n_caps > 0 ? closes_surface(surf, ix.indices.data(), size_t(ix.n_side + ix.n_caps)) : closed[0];
+    }
   }
   if (gl.get_error() == GL_OUT_OF_MEMORY) {
     for (auto [target, name] : {std::pair{GLenum(GL_ARRAY_BUFFER), vbo}, {GLenum(GL_ELEMENT_ARRAY_BUFFER), ibo}}) {

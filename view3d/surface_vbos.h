@@ -25,6 +25,8 @@ const gl_buffer_calls &context_buffer_calls();
 // left alone. *n_vertices receives np either way. When the graphics memory ran
 // out, both buffers are emptied and the surface's vbo_valid is cleared;
 // otherwise a full upload sets it. No buffer is left bound. The context must be
-// current.
+// current. A full upload also tells, when `closed` is given, whether the sides
+// alone (closed[0]) and the sides with the caps (closed[1]) close the surface.
 void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, int object, bool full, long *n_vertices,
-                           long *n_side, long *n_caps, const gl_buffer_calls &gl = context_buffer_calls());
+                           long *n_side, long *n_caps, const gl_buffer_calls &gl = context_buffer_calls(),
+                           bool *closed = nullptr);

@@ -132,6 +132,25 @@ TEST_F(surface_vbos, a_full_upload_holds_three_blocks_and_the_sides_before_the_c
   EXPECT_EQ(bound, 0);
 }
 
+// A full upload also tells whether the sides alone, and the sides with the
+// caps, close the surface (the light's depth map may then skip faces).
+TEST_F(surface_vbos, a_full_upload_tells_whether_the_sides_and_the_caps_close_the_surface) {
+  const vertex3d up(0, 0, 1);
+  const std::vector<corner> corners = {{{0, 0, 0}, up, 0}, {{1, 0, 0}, up, 0}, {{0, 1, 0}, up, 0}, {{0, 0, 1}, up, 0}};
+  struct row {
+    int last_face_type;
+    bool sides, with_caps;
+  };
+  for (const row &r : {row{0, true, true}, row{2, false, true}}) {
+    mesh(corners, {{0, 2, 1, 0}, {0, 1, 3, 0}, {0, 3, 2, 0}, {1, 2, 3, r.last_face_type}});
+    bool closed[2] = {!r.sides, !r.with_caps};
+    generate_surface_vbos(*surface, buffers[0], buffers[1], 2, true, &n_vertices, &n_side, &n_caps,
+                          context_buffer_calls(), closed);
+    EXPECT_EQ(closed[0], r.sides) << r.last_face_type;
+    EXPECT_EQ(closed[1], r.with_caps) << r.last_face_type;
+  }
+}
+
 TEST_F(surface_vbos, a_mesh_of_caps_only_has_no_side_range) {
   mesh({{{0, 0, 0}, {0, 0, 1}, 0}, {{1, 0, 0}, {0, 0, 1}, 0}, {{0, 1, 0}, {0, 0, 1}, 0}, {{1, 1, 0}, {0, 0, 1}, 0}},
        {{0, 1, 2, 2}, {1, 3, 2, 2}});
