@@ -162,7 +162,8 @@ protected:
   bool paint(bool swap, screenshot_pixels *capture = nullptr, bool alpha = false);
 
   // The shadow and occlusion textures of the draw list (0 where not made); the
-  // caller deletes them.
+  // caller deletes them. With both effects on, a class's occlusion is the alpha of
+  // its shadow's texture, handed back as both.
   void calculate_shadows(int *slots, float (*colours)[4], long count, unsigned *opaque_shadow,
                          unsigned *translucent_shadow, unsigned *opaque_occlusion, unsigned *translucent_occlusion);
   bool shadow_targets_usable();
@@ -248,10 +249,11 @@ private:
   void draw_outline();
   void draw_contour(const contour *c, long first);
   void draw_plane_outlines();
-  // One surface slot from its buffers; the surface pass's buffer upkeep and
+  // One surface slot from its buffers (ambient_occlusion: where the occlusion is
+  // read from, as occlusion_read gives it); the surface pass's buffer upkeep and
   // centre-of-gravity marks.
-  void draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows,
-                    bool ambient_occlusion, bool depth_only, bool radial_depth);
+  void draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows, int ambient_occlusion,
+                    bool depth_only, bool radial_depth);
   bool update_surface_buffers(int slot);
   void draw_centre_marks(const std::vector<surface_entry> &list);
   // A curve's line; one curve with its point spheres (radius in sphere factors)

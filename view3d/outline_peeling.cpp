@@ -117,8 +117,8 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
     if (drawn_query) glBeginQuery(GL_SAMPLES_PASSED, drawn_query);
     for (long k = 0; k < count; ++k)
       if (colours[k][3] > 0 && colours[k][3] < 1)
-        draw_surface(unsigned(slots[k]), colours[k], true, translucent_shadow != 0, translucent_occlusion != 0, false,
-                     false);
+        draw_surface(unsigned(slots[k]), colours[k], true, translucent_shadow != 0,
+                     occlusion_read(translucent_shadow, translucent_occlusion), false, false);
     if (r.RES_RESLICE_OPACITY->value < 1) {
       if (r.RES_SEE_OUTLINES->value) display_current_frame(r.RES_BUF_CURRENT_FRAME->value, true);
       for (int k = 0; k < outline_reslice_planes; ++k)

@@ -116,14 +116,17 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   GLuint shadow_result[2] = {}, shadow_across[2] = {};
   for (int c = 0; c < 2; ++c) {
     if (!has_class[c]) continue;
-    if (occlusion) {
-      distance[c] = half_texture(GL_R32F, GL_LINEAR);
-      across[c] = half_texture(GL_R32F, GL_LINEAR);
-      occlusion_result[c] = half_texture(GL_R32F, GL_NEAREST);
-    }
     if (radiant) {
       shadow_result[c] = half_texture(GL_RGBA32F, GL_NEAREST);
       shadow_across[c] = half_texture(GL_RGBA32F, GL_NEAREST);
+    }
+    if (occlusion) {
+      distance[c] = half_texture(GL_R32F, GL_LINEAR);
+      across[c] = half_texture(GL_R32F, GL_LINEAR);
+      // With the shadow on, the occlusion ends in the alpha of the shadow's result
+      // (the blur's depth is no longer needed there), so that the surfaces read
+      // one texel for both.
+      occlusion_result[c] = radiant ? shadow_result[c] : half_texture(GL_R32F, GL_NEAREST);
     }
   }
   // The depths seen from the light are read as they were drawn, per hemisphere of a
@@ -219,8 +222,13 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   const occlusion_plan o =
       plan_occlusion(view.extent, view.eye_distance, range, view.zoom, r.RES_XSCALE->value, perspective);
   const float spacing = o.spacing / 2, scale_depth = float(o.scale_depth);
+  // The occlusion goes to red, or to the alpha of a shadow's result.
+  auto occlusion_mask = [&](GLuint into) {
+    const bool alpha = into == shadow_result[0] || into == shadow_result[1];
+    glColorMask(!alpha, GL_FALSE, GL_FALSE, alpha);
+  };
   auto occlusion_pass = [&](GLuint into, GLuint a, GLuint b, float stage, float p1, float p2, float p3) {
-    glColorMask(GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE);
+    occlusion_mask(into);
     target(into);
     draw_pixel_texture(a, false, b, 0, stage, 0, p1, p2, p3);
   };
@@ -265,15 +273,17 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     // 4. ... and along them, the occlusion following from the blurred distance
     // against the pixel's own.
     occlusion_unit = o.unit;
+    // The shadow first: the occlusion may go to its alpha.
     for (int c = 0; c < 2; ++c) {
+      if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur);
       if (occlusion_result[c])
         occlusion_pass(occlusion_result[c], occlusion_blur ? across[c] : distance[c], distance[c],
                        occlusion_blur ? 4 : 5, o.depth_range, scale_depth, spacing);
-      if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur);
     }
     if (occlusion_result[0] && occlusion_result[1]) {
       // The opaque surfaces take the stronger occlusion of the two.
       target(occlusion_result[0]);
+      occlusion_mask(occlusion_result[0]);
       glBlendEquation(GL_MAX);
       glBlendFunc(GL_ONE, GL_ONE);
       glEnable(GL_BLEND);
@@ -300,8 +310,10 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   glDeleteFramebuffers(1, &fbo);
   for (GLuint t : made)
     give_back_texture(t, usable);
-  for (GLuint t : {occlusion_result[0], occlusion_result[1], shadow_result[0], shadow_result[1]})
-    give_back_texture(t, usable);
+  for (int c = 0; c < 2; ++c) {
+    if (occlusion_result[c] != shadow_result[c]) give_back_texture(occlusion_result[c], usable);
+    give_back_texture(shadow_result[c], usable);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
 }

@@ -33,7 +33,7 @@ void settle_colour(const char *version) {
 } // namespace
 
 void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows,
-                                  bool ambient_occlusion, bool depth_only, bool radial_depth) {
+                                  int ambient_occlusion, bool depth_only, bool radial_depth) {
   const resource_t &r = *res;
   const contour_object &object = r.RES_OBJECT->value[slot];
   const surface_interp *surface = r.RES_SURFACE->value[slot];
@@ -51,6 +51,7 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
                       radial_depth ? &one : &zero, colour});
     } else {
       const float levels[4] = {key_light, head_light, specular_light, ambient_light};
+      const float occlusion = float(ambient_occlusion);
       const float material[3] = {float(object.roughness), float(object.metallic), float(object.anisotropy)};
       std::vector<const float *> list = {view.modelview_f,
                                          view.world_to_ndc_f,
@@ -59,7 +60,7 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
                                          radial_depth ? &one : &zero,
                                          depth_peeling ? &one : &zero,
                                          radiant_shadows ? &one : &zero,
-                                         ambient_occlusion ? &one : &zero};
+                                         &occlusion};
       const long model = std::clamp(r.RES_SHADER->value, 0L, 3L);
       const int program = per_vertex ? shaders->shading_program_coloured[model] : shaders->shading_program[model];
       shaders->use_built_for(program,
@@ -228,7 +229,8 @@ void outline_canvas::display_surfaces() {
     bind_effects(opaque_shadow, opaque_occlusion);
     for (const surface_entry &e : list)
       if (e.colour[3] == 1)
-        draw_surface(e.slot, e.colour.data(), false, opaque_shadow != 0, opaque_occlusion != 0, false, false);
+        draw_surface(e.slot, e.colour.data(), false, opaque_shadow != 0,
+                     occlusion_read(opaque_shadow, opaque_occlusion), false, false);
     view.use_shaders = programs;
   }
   if ((any_translucent || peel_planes) && !volume_page &&
@@ -236,30 +238,29 @@ void outline_canvas::display_surfaces() {
         depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion))) {
     if (shadows) bind_effects(translucent_shadow, translucent_occlusion);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const int translucent_read = occlusion_read(translucent_shadow, translucent_occlusion);
     // Back faces first, least opaque first; then front faces, most opaque first.
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     for (auto e = list.rbegin(); e != list.rend(); ++e)
       if (e->colour[3] > 0 && e->colour[3] < 1)
-        draw_surface(e->slot, e->colour.data(), false, translucent_shadow != 0, translucent_occlusion != 0, false,
-                     false);
+        draw_surface(e->slot, e->colour.data(), false, translucent_shadow != 0, translucent_read, false, false);
     glCullFace(GL_BACK);
     for (const surface_entry &e : list)
       if (e.colour[3] > 0 && e.colour[3] < 1)
-        draw_surface(e.slot, e.colour.data(), false, translucent_shadow != 0, translucent_occlusion != 0, false, false);
+        draw_surface(e.slot, e.colour.data(), false, translucent_shadow != 0, translucent_read, false, false);
     glDisable(GL_CULL_FACE);
     glBlendFunc(GL_ONE, GL_ZERO);
   }
-  const std::pair<unsigned, GLenum> made[] = {{opaque_shadow, GL_TEXTURE3},
-                                              {opaque_occlusion, GL_TEXTURE4},
-                                              {translucent_shadow, GL_TEXTURE3},
-                                              {translucent_occlusion, GL_TEXTURE4}};
-  for (const auto &[texture, unit] : made)
-    if (texture) {
-      glActiveTexture(unit);
-      glBindTexture(GL_TEXTURE_2D, 0);
-      give_back_texture(texture);
-    }
+  for (GLenum unit : {GL_TEXTURE3, GL_TEXTURE4}) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  // An occlusion kept in its shadow's texture goes back with it.
+  for (unsigned texture : {opaque_shadow, translucent_shadow})
+    give_back_texture(texture);
+  if (opaque_occlusion != opaque_shadow) give_back_texture(opaque_occlusion);
+  if (translucent_occlusion != translucent_shadow) give_back_texture(translucent_occlusion);
   glActiveTexture(GL_TEXTURE0);
 
   settle_colour(version);

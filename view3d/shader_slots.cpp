@@ -8,7 +8,7 @@ using K = uniform_kind;
 std::vector<uniform_spec> lit_common() {
   return {{0, "modelview_matrix", K::matrix}, {1, "modelviewproj_matrix", K::matrix}, {2, "lighting", K::vec4},
           {3, "light1_position", K::vec4},    {4, "radial_depth", K::flag},           {5, "depth_peeling", K::flag},
-          {6, "radiant_shadows", K::flag},    {7, "ambient_occlusion", K::flag}};
+          {6, "radiant_shadows", K::flag},    {7, "ambient_occlusion", K::rounded}};
 }
 
 const std::vector<sampler_spec> lit_samplers = {

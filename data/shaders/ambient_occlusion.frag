@@ -66,5 +66,7 @@ void main() {
   } else {
     value = occlusion(d, texel(texred1, at, size));
   }
-  fragment_colour = vec4(value, 0.0, 0.0, 1.0);
+  // In alpha too: with the shadow on, the last stage is written into the alpha of
+  // the shadow's texture, which the surfaces then read both from.
+  fragment_colour = vec4(value, 0.0, 0.0, value);
 }

@@ -17,11 +17,13 @@ uniform int depth_peeling;
 uniform int radiant_shadows;
 #define shadowed (radiant_shadows != 0)
 #endif
+// The occlusion is read from: 0 nowhere, 1 texambient, 2 the alpha of texshadow
+// (where both effects are on, one read gives both).
 #ifdef FIXED_OCCLUSION
-#define occluded (FIXED_OCCLUSION != 0)
+#define occlusion_read FIXED_OCCLUSION
 #else
 uniform int ambient_occlusion;
-#define occluded (ambient_occlusion != 0)
+#define occlusion_read ambient_occlusion
 #endif
 uniform sampler2D texdepth0; // opaque scene depth
 uniform sampler2D texdepth1; // previous peeled layer
@@ -40,8 +42,9 @@ void main() {
     if (gl_FragCoord.z >= pixel(texdepth0).r) discard;
     if (gl_FragCoord.z <= pixel(texdepth1).r) discard;
   }
-  vec3 shadow = shadowed ? block(texshadow).rgb : vec3(1.0);
-  float occlusion = occluded ? 1.0 - block(texambient).r : 1.0;
+  vec4 light = shadowed ? block(texshadow) : vec4(1.0);
+  vec3 shadow = light.rgb;
+  float occlusion = occlusion_read == 0 ? 1.0 : 1.0 - (occlusion_read == 2 ? light.a : block(texambient).r);
   fragment_colour = vec4(base_colour.rgb * (key_term * shadow + other_term * occlusion), base_colour.a);
   // Peeled layers are accumulated front to back: colour weighted by its opacity,
   // alpha the light let through.

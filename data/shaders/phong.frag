@@ -21,11 +21,13 @@ uniform int depth_peeling;
 uniform int radiant_shadows;
 #define shadowed (radiant_shadows != 0)
 #endif
+// The occlusion is read from: 0 nowhere, 1 texambient, 2 the alpha of texshadow
+// (where both effects are on, one read gives both).
 #ifdef FIXED_OCCLUSION
-#define occluded (FIXED_OCCLUSION != 0)
+#define occlusion_read FIXED_OCCLUSION
 #else
 uniform int ambient_occlusion;
-#define occluded (ambient_occlusion != 0)
+#define occlusion_read ambient_occlusion
 #endif
 uniform sampler2D texdepth0; // opaque scene depth
 uniform sampler2D texdepth1; // previous peeled layer
@@ -61,8 +63,9 @@ void main() {
   vec3 to_light = (modelview_matrix * vec4(light1_position.xyz, 1.0)).xyz - eye_position;
   vec3 l = light1_position.w == 0.0 ? normalize(light1_position.xyz) : normalize(to_light);
   float attenuation = light1_position.w > 1e-10 ? 1.0 / (1.0 + light1_position.w * dot(to_light, to_light)) : 1.0;
-  vec3 shadow = shadowed ? block(texshadow).rgb : vec3(1.0);
-  float occlusion = occluded ? 1.0 - block(texambient).r : 1.0;
+  vec4 light = shadowed ? block(texshadow) : vec4(1.0);
+  vec3 shadow = light.rgb;
+  float occlusion = occlusion_read == 0 ? 1.0 : 1.0 - (occlusion_read == 2 ? light.a : block(texambient).r);
   vec3 key = reflection(n, l, v) * lighting.x * shadow * attenuation;
   vec3 head = reflection(n, v, v) * lighting.y;
   fragment_colour = vec4(key + head + base_colour.rgb * lighting.w * occlusion, opacity(n, v));

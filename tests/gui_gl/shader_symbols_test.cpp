@@ -368,14 +368,15 @@ TEST_F(gl_fixture, surface_programs_built_for_the_switches_draw_what_the_general
   // Each shading model's program (one of them also coloured per vertex) and the
   // depth-only one.
   for (int slot : {0, 2, 4, 6, 7, depth_slot}) {
-    const int switches = slot == depth_slot ? 1 : 4;
+    // The occlusion is read from nowhere, its own texture or the shadow's alpha.
+    const int cases = slot == depth_slot ? 2 : 8 * 3;
     std::vector<std::vector<float>> pictures;
-    for (int k = 0; k < 1 << switches; ++k) {
-      radial = float(k & 1), peeling = float(k >> 1 & 1), shadows = float(k >> 2 & 1), occlusion = float(k >> 3 & 1);
+    for (int k = 0; k < cases; ++k) {
+      radial = float(k & 1), peeling = float(k >> 1 & 1), shadows = float(k >> 2 & 1), occlusion = float(k >> 3);
       const std::vector<float> general = draw(slot, {});
-      const std::vector<float> fixed =
-          draw(slot, slot == depth_slot ? depth_program_symbols(radial > 0)
-                                        : surface_program_symbols(radial > 0, peeling > 0, shadows > 0, occlusion > 0));
+      const std::vector<float> fixed = draw(
+          slot, slot == depth_slot ? depth_program_symbols(radial > 0)
+                                   : surface_program_symbols(radial > 0, peeling > 0, shadows > 0, int(occlusion)));
       EXPECT_LT(largest_difference(general, fixed), 1e-4f) << "slot " << slot << ", switches " << k;
       pictures.push_back(general);
     }

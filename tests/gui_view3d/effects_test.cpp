@@ -538,36 +538,47 @@ TEST_F(effects_test, the_opaque_occlusion_is_the_stronger_of_both_classes) {
   add_surface(1, icosphere(3, 0.4), colour_t(0, 200, 0), 0.5);
   res->RES_AMBIENT_SCATTER->write(true);
   res->RES_OCCLUSION_RANGE->write(5L);
-  static std::vector<float> alone, both, translucent;
-  drawing = [](outline_canvas &c) {
-    auto *probe = static_cast<probe_outline *>(&c);
-    int slots[2] = {0, 1};
-    float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
-    auto texels = [&](unsigned t) {
-      std::vector<float> v(size_t(c.view.client_width) * c.view.client_height);
-      glBindTexture(GL_TEXTURE_2D, t);
-      glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, v.data());
-      glBindTexture(GL_TEXTURE_2D, 0);
-      glDeleteTextures(1, &t);
-      return v;
+  // Without the shadow and with it, where the occlusion is kept in the alpha of the
+  // shadow's texture: the same occlusion either way.
+  static std::vector<float> alone[2], both[2], translucent[2];
+  for (int radiant = 0; radiant < 2; ++radiant) {
+    res->RES_RADIANT_SHADOWS->write(radiant == 1);
+    drawing = [radiant](outline_canvas &c) {
+      auto *probe = static_cast<probe_outline *>(&c);
+      int slots[2] = {0, 1};
+      float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
+      auto texels = [&](unsigned occlusion, unsigned shadow) {
+        std::vector<float> v(size_t(c.view.client_width) * c.view.client_height);
+        glBindTexture(GL_TEXTURE_2D, occlusion);
+        glGetTexImage(GL_TEXTURE_2D, 0, occlusion == shadow ? GL_ALPHA : GL_RED, GL_FLOAT, v.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &occlusion);
+        if (shadow != occlusion) glDeleteTextures(1, &shadow);
+        return v;
+      };
+      unsigned s[2], o[2];
+      probe->calculate_shadows(slots, colours, 1, &s[0], &s[1], &o[0], &o[1]);
+      EXPECT_EQ(o[1], 0u);
+      EXPECT_EQ(s[0] != 0, radiant == 1);
+      alone[radiant] = texels(o[0], s[0]);
+      probe->calculate_shadows(slots, colours, 2, &s[0], &s[1], &o[0], &o[1]);
+      both[radiant] = texels(o[0], s[0]);
+      translucent[radiant] = texels(o[1], s[1]);
     };
-    unsigned s[2], o[2];
-    probe->calculate_shadows(slots, colours, 1, &s[0], &s[1], &o[0], &o[1]);
-    EXPECT_EQ(o[1], 0u);
-    alone = texels(o[0]);
-    probe->calculate_shadows(slots, colours, 2, &s[0], &s[1], &o[0], &o[1]);
-    both = texels(o[0]);
-    translucent = texels(o[1]);
-  };
-  canvas->window_pixels();
-  drawing = nullptr;
-  ASSERT_EQ(both.size(), alone.size());
-  long raised = 0;
-  for (size_t i = 0; i < both.size(); ++i) {
-    ASSERT_FLOAT_EQ(both[i], std::max(alone[i], translucent[i])) << i;
-    raised += translucent[i] > alone[i] + 0.01f;
+    canvas->window_pixels();
+    drawing = nullptr;
   }
-  EXPECT_GT(raised, 20);
+  for (int radiant = 0; radiant < 2; ++radiant) {
+    ASSERT_EQ(both[radiant].size(), alone[radiant].size());
+    long raised = 0;
+    for (size_t i = 0; i < both[radiant].size(); ++i) {
+      ASSERT_FLOAT_EQ(both[radiant][i], std::max(alone[radiant][i], translucent[radiant][i])) << radiant << " " << i;
+      raised += translucent[radiant][i] > alone[radiant][i] + 0.01f;
+    }
+    EXPECT_GT(raised, 20) << radiant;
+  }
+  EXPECT_EQ(both[1], both[0]);
+  EXPECT_EQ(translucent[1], translucent[0]);
 }
 
 // ---- depth peeling --------------------------------------------------------------------

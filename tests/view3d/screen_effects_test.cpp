@@ -223,3 +223,13 @@ TEST(screen_effects, the_depth_copy_matches_the_window_depth_buffer) {
         row{0, 32, true, depth_format::depth32f}, row{0, 32, false, depth_format::depth32}})
     EXPECT_EQ(depth_copy_format(r.stencil, r.depth, r.floating), r.f) << r.stencil << " " << r.depth;
 }
+
+TEST(screen_effects, the_occlusion_is_read_from_the_shadow_texture_it_shares) {
+  struct row {
+    unsigned shadow, occlusion;
+    int read;
+  };
+  for (const row &r : {row{0, 0, 0}, row{5, 0, 0}, row{0, 7, 1}, row{5, 7, 1}, row{5, 5, 2}})
+    EXPECT_EQ(occlusion_read(r.shadow, r.occlusion), r.read) << r.shadow << " " << r.occlusion;
+  EXPECT_EQ(surface_program_symbols(false, false, true, 2).back(), "FIXED_OCCLUSION 2");
+}

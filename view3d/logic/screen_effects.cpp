@@ -194,11 +194,16 @@ std::vector<std::string> depth_program_symbols(bool radial_depth) {
   return {radial_depth ? "FIXED_RADIAL 1" : "FIXED_RADIAL 0"};
 }
 
+int occlusion_read(unsigned shadow_texture, unsigned occlusion_texture) {
+  if (occlusion_texture == 0) return 0;
+  return occlusion_texture == shadow_texture ? 2 : 1;
+}
+
 std::vector<std::string> surface_program_symbols(bool radial_depth, bool depth_peeling, bool radiant_shadows,
-                                                 bool ambient_occlusion) {
+                                                 int ambient_occlusion) {
   std::vector<std::string> s = depth_program_symbols(radial_depth);
   s.push_back(depth_peeling ? "FIXED_PEELING 1" : "FIXED_PEELING 0");
   s.push_back(radiant_shadows ? "FIXED_SHADOWS 1" : "FIXED_SHADOWS 0");
-  s.push_back(ambient_occlusion ? "FIXED_OCCLUSION 1" : "FIXED_OCCLUSION 0");
+  s.push_back("FIXED_OCCLUSION " + std::to_string(ambient_occlusion));
   return s;
 }

@@ -105,10 +105,15 @@ depth_format depth_copy_format(int stencil_bits, int depth_bits, bool float_dept
 
 // ---- surface programs ----------------------------------------------------------------
 
+// Where a surface program reads the occlusion from, given the textures of the
+// shadow and of the occlusion (0 for none): 0 nowhere, 1 the occlusion's texture,
+// 2 the alpha of the shadow's, when both are one texture.
+int occlusion_read(unsigned shadow_texture, unsigned occlusion_texture);
+
 // The symbols a surface program is built with for one draw, so that what the draw
 // switches off is left out of it: the depth placed radially about a light at a
 // landmark (the only switch of a depth-only draw), the peeled layer's depth test,
-// and the shadow and occlusion textures.
+// the shadow texture and where the occlusion is read from (occlusion_read).
 std::vector<std::string> depth_program_symbols(bool radial_depth);
 std::vector<std::string> surface_program_symbols(bool radial_depth, bool depth_peeling, bool radiant_shadows,
-                                                 bool ambient_occlusion);
+                                                 int ambient_occlusion);
