@@ -168,31 +168,42 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
   const std::vector<long> xs = grid_lines(nx, cell), ys = grid_lines(ny, cell);
   const size_t gx = xs.size();
   auto at = [&](long i, long j) { return origin + step_x * double(i) + step_y * double(j); };
+  const bool unbounded = reach >= 1e10;
+  // Texel offsets as lengths in texels: the steps need be neither square nor a texel long.
+  auto span = [&](double di, double dj) { return (step_x * di + step_y * dj).length() / texel; };
   // The signed distance of a texel in texels (1e10: none seen), looked up
   // within `bound` (cm) that holds its nearest point, unlimited for a corner of
   // the grid, so that a corner beyond the reach still tells how far it is.
-  auto corner_distance = [&](long i, long j, double bound) {
+  // Every texel whose coverage the corner's distance can settle lies within
+  // `near` texels of it: on a closed surface, where a lookup that finds nothing
+  // says that nothing lies nearer (no open edge hides a nearer point), the
+  // lookup reaches only that far beyond the reach, and a corner beyond it takes
+  // that distance, on the outer side, which only ever says that its texels lie
+  // beyond the reach.
+  auto corner_distance = [&](long i, long j, double bound, double near) {
     const vertex3d p = at(i, j);
-    const mask_hit h = nearest(p, bound);
-    double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
-    if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
+    const double enough = reach + (near + 1) * texel;
+    const bool capped = closed && !unbounded && enough < bound;
+    const mask_hit h = nearest(p, capped ? enough : bound);
+    if (h.d >= 1e10) return capped ? enough / texel : 1e10;
+    double delta = h.d / texel;
+    if ((p - h.point).dot(h.normal) < 0) delta = -delta;
     return delta;
   };
   // Every distance looked up, by texel (NaN: not yet), so that no texel is
   // looked up twice; a cell reads and writes only its own texels.
   std::vector<double> known(size_t(nx * ny), std::numeric_limits<double>::quiet_NaN());
   std::vector<double> corner(gx * ys.size());
+  // The longer diagonal of a cell of the grid.
+  const double top_diagonal = std::max(span(double(cell), double(cell)), span(double(cell), -double(cell)));
   run(long(ys.size()), [&](long b) {
     for (size_t a = 0; a < gx; ++a)
       known[size_t(ys[size_t(b)] * nx + xs[a])] = corner[size_t(b) * gx + a] =
-          corner_distance(xs[a], ys[size_t(b)], 1e10);
+          corner_distance(xs[a], ys[size_t(b)], 1e10, top_diagonal);
   });
-  const bool unbounded = reach >= 1e10;
   const double reach_texels = reach / texel;
   // A texel beyond the reach takes the same coverage as one that sees no surface.
   const float none_value = invert ? 0.f : 1.f;
-  // Texel offsets as lengths in texels: the steps need be neither square nor a texel long.
-  auto span = [&](double di, double dj) { return (step_x * di + step_y * dj).length() / texel; };
   // What every texel whose distance lies in lo .. hi texels takes, all on the
   // side of signed distance `side` when lo > 0 (-1: it depends on where in the
   // range it lies). As the distance changes no faster than the position, a
@@ -293,7 +304,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             const long i = cols[u], j = rows[v];
             const bool own = i < top_x_end && j < top_y_end;
             double &d = own ? known[size_t(j * nx + i)] : g[v][u];
-            if (!own || std::isnan(d)) d = corner_distance(i, j, holds);
+            if (!own || std::isnan(d)) d = corner_distance(i, j, holds, 2 * half);
             g[v][u] = d;
           }
         for (int v = 0; v < (split_y ? 2 : 1); ++v)
