@@ -2,6 +2,7 @@
 // longest side of the centres' box, down to leaves of a few triangles.
 
 #include "surface/nearest_tree.h"
+#include "surface/surf_vertex_arrays.h"
 #include "surface/triangle_nearest.h"
 
 #include <algorithm>
@@ -31,15 +32,23 @@ double box_distance2(const vertex3d &p, const vertex3d &lo, const vertex3d &hi) 
 } // namespace
 
 nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
+  // Each mesh's triangles, as indices into its points.
+  std::vector<std::vector<uint32_t>> indices(h.surfaces.size());
   for (const std::vector<int64_t> &cell : h.cells)
     for (int64_t id : cell) {
       triangle_t *t;
       const point_t *pts = h.triangle_and_points(id, &t);
+      std::vector<uint32_t> &corners = indices[h.surfaces.size() > 1 ? size_t(id & 0xff) : 0];
+      for (int k = 0; k < 3; ++k)
+        corners.push_back(uint32_t(t->v[k]));
       const vertex3d a = pts[t->v[0]].pos, b = pts[t->v[1]].pos, c = pts[t->v[2]].pos, m = (a + b + c) / 3.0;
       const double r = std::sqrt(std::max({(a - m).length2(), (b - m).length2(), (c - m).length2()}));
-      tris.push_back({a, b, c, m, r, id});
+      tris.push_back({make_triangle_shape(a, b, c), m, r, id});
     }
   if (tris.empty()) return;
+  closes = true;
+  for (size_t m = 0; m < indices.size(); ++m)
+    closes = closes && (indices[m].empty() || closes_surface(*h.surfaces[m], indices[m].data(), indices[m].size() / 3));
   std::vector<int32_t> order(tris.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = int32_t(i);
@@ -54,11 +63,12 @@ nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
     const job_t j = jobs.back();
     jobs.pop_back();
     const tri_t &first = tris[size_t(order[size_t(j.begin)])];
-    vertex3d lo = first.a, hi = lo, clo = first.centre, chi = clo;
+    vertex3d lo = first.shape.a, hi = lo, clo = first.centre, chi = clo;
     for (int32_t k = j.begin; k < j.end; ++k) {
       const tri_t &t = tris[size_t(order[size_t(k)])];
-      lo = low(low(lo, t.a), low(t.b, t.c));
-      hi = high(high(hi, t.a), high(t.b, t.c));
+      const triangle_shape &s = t.shape;
+      lo = low(low(lo, s.a), low(s.b, s.c));
+      hi = high(high(hi, s.a), high(s.b, s.c));
       clo = low(clo, t.centre);
       chi = high(chi, t.centre);
     }
@@ -106,8 +116,8 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
   if (hint_tree == this && hint < tris.size()) {
     const tri_t &t = tris[hint];
     triangle_nearest_t w;
-    if (triangle_nearest(p, t.a, t.b, t.c, best2, &w)) {
-      const vertex3d candidate = t.a * w.wa + t.b * w.wb + t.c * w.wc;
+    if (triangle_nearest(p, t.shape, best2, &w)) {
+      const vertex3d candidate = t.shape.a * w.wa + t.shape.b * w.wb + t.shape.c * w.wc;
       const double d2 = (candidate - p).length2();
       if (d2 < best2) {
         best2 = d2;
@@ -138,8 +148,8 @@ void nearest_tree::nearest(const vertex3d &p, double r, double &distance, vertex
         const double beyond = std::sqrt((t.centre - p).length2()) - t.radius;
         if (beyond > 0 && beyond * beyond >= best2) continue;
         triangle_nearest_t w;
-        if (!triangle_nearest(p, t.a, t.b, t.c, best2, &w)) continue;
-        const vertex3d candidate = t.a * w.wa + t.b * w.wb + t.c * w.wc;
+        if (!triangle_nearest(p, t.shape, best2, &w)) continue;
+        const vertex3d candidate = t.shape.a * w.wa + t.shape.b * w.wb + t.shape.c * w.wc;
         const double d2 = (candidate - p).length2();
         if (!(d2 < best2)) continue;
         best2 = d2;

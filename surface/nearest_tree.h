@@ -8,6 +8,7 @@
 
 #include "core/geometry.h"
 #include "surface/surface_hash.h"
+#include "surface/triangle_nearest.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,10 @@ public:
   void nearest(const vertex3d &p, double r, double &distance, vertex3d &point, vertex3d &normal) const;
 
   bool empty() const { return nodes.empty(); }
+  // The triangles of each mesh close a surface (caps the hash leaves out
+  // leave it open): a point then passes from one side to the other only
+  // through the surface, never around an edge of it.
+  bool closed() const { return closes; }
 
 private:
   struct node_t {
@@ -31,7 +36,7 @@ private:
     int32_t count = 0; // triangles of a leaf, 0 for an inner node
   };
   struct tri_t {
-    vertex3d a, b, c;
+    triangle_shape shape;
     vertex3d centre; // the centroid: no point of the triangle lies farther than `radius` from it
     double radius;
     int64_t id;
@@ -39,4 +44,5 @@ private:
   const surface_hash &hash;
   std::vector<node_t> nodes;
   std::vector<tri_t> tris;
+  bool closes = false;
 };

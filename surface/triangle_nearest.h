@@ -11,20 +11,39 @@ struct triangle_nearest_t {
   bool on_rim = false;           // the nearest point lies on an edge or a corner
 };
 
-// The nearest point of triangle a b c to p as weights of its corners; false
-// when the triangle has no area or its plane lies farther than best2 (squared
-// distance) from p, so that no point of it can be nearer.
-inline bool triangle_nearest(const vertex3d &p, const vertex3d &a, const vertex3d &b, const vertex3d &c, double best2,
-                             triangle_nearest_t *out) {
+// What the nearest point needs of a triangle alone, worked out once for a
+// triangle that many points ask about.
+struct triangle_shape {
+  vertex3d a, b, c;
+  vertex3d un;            // the unit normal
+  bool flat = true;       // no area: no point of it is taken
+  double l1, l2, l3, d12; // squared edges a b, a c, b c, and a b · a c
+  double det;             // l1 l2 − d12², twice the area squared
+};
+
+inline triangle_shape make_triangle_shape(const vertex3d &a, const vertex3d &b, const vertex3d &c) {
+  triangle_shape t{a, b, c, {}, true, 0, 0, 0, 0, 0};
   const vertex3d n = (b - a).cross(c - a);
-  if (n == vertex3d()) return false;
-  const vertex3d un = n.norm();
+  if (n == vertex3d()) return t;
+  t.flat = false;
+  t.un = n.norm();
+  const vertex3d e1 = b - a, e2 = c - a, e3 = c - b;
+  t.l1 = e1.length2(), t.l2 = e2.length2(), t.l3 = e3.length2();
+  t.d12 = e1.dot(e2), t.det = t.l1 * t.l2 - t.d12 * t.d12;
+  return t;
+}
+
+// The nearest point of triangle t to p as weights of its corners; false when
+// the triangle has no area or its plane lies farther than best2 (squared
+// distance) from p, so that no point of it can be nearer.
+inline bool triangle_nearest(const vertex3d &p, const triangle_shape &t, double best2, triangle_nearest_t *out) {
+  if (t.flat) return false;
+  const vertex3d &a = t.a, &b = t.b, &un = t.un;
   const vertex3d h = p - un * (p - a).dot(un);
   if ((h - p).length2() > best2) return false;
-  const vertex3d e1 = b - a, e2 = c - a, e3 = c - b;
+  const vertex3d e1 = b - a, e2 = t.c - a, e3 = t.c - b;
   const double d1 = e1.dot(h - a), dd2 = e2.dot(h - a), d3 = e3.dot(h - b);
-  const double l1 = e1.length2(), l2 = e2.length2(), l3 = e3.length2();
-  const double d12 = e1.dot(e2), det = l1 * l2 - d12 * d12;
+  const double l1 = t.l1, l2 = t.l2, l3 = t.l3, d12 = t.d12, det = t.det;
   const double s = det != 0.0 ? (l2 * d1 - d12 * dd2) / det : -1.0;
   const double v = det != 0.0 ? (l1 * dd2 - d12 * d1) / det : -1.0;
   triangle_nearest_t &w = *out;
@@ -48,4 +67,10 @@ inline bool triangle_nearest(const vertex3d &p, const vertex3d &a, const vertex3
     w.wc = std::clamp(d3 / l3, 0.0, 1.0), w.wb = 1 - w.wc;
   }
   return true;
+}
+
+// The same for a triangle asked about once.
+inline bool triangle_nearest(const vertex3d &p, const vertex3d &a, const vertex3d &b, const vertex3d &c, double best2,
+                             triangle_nearest_t *out) {
+  return triangle_nearest(p, make_triangle_shape(a, b, c), best2, out);
 }

@@ -219,7 +219,7 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
         const vertex3d step_x = F * vertex3d(double(st.xy_skip) * st.dx, 0, 0) - origin;
         const vertex3d step_y = F * vertex3d(0, double(st.xy_skip) * st.dy, 0) - origin;
         distance_layer_coverage(
-            nxr, nyr, origin, step_x, step_y, texel, reach, antialias, invert,
+            nxr, nyr, origin, step_x, step_y, texel, reach, antialias, invert, tree->closed(),
             [&](const vertex3d &p, double within) {
               mask_hit h;
               tree->nearest(p, within, h.d, h.point, h.normal);

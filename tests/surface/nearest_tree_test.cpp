@@ -1,6 +1,7 @@
 // The bounding-box tree answers nearest-point queries as the triangle hash
 // does: the same distance, point and normal, and no answer where the nearest
-// point lies on an open edge, near the surface, far from it and inside it.
+// point lies on an open edge, near the surface, far from it and inside it; and
+// it tells whether its meshes close.
 
 #include "cut_meshes.h"
 #include "surface_fixture.h"
@@ -28,11 +29,12 @@ TEST_F(nearest_tree_test, answers_as_the_hash_does_near_far_and_inside) {
     const char *name;
     test_mesh mesh;
     bool label_edges; // an open mesh: its rim counts as an open edge
+    bool closes;
   };
   const mesh_case meshes[] = {
-      {"closed icosphere", icosphere(3, 1.5), false},
-      {"open dome", uv_mesh(40, 12, false, false, 1.5), true},
-      {"bumpy sphere", bumpy(120, 120), false},
+      {"closed icosphere", icosphere(3, 1.5), false, true},
+      {"open dome", uv_mesh(40, 12, false, false, 1.5), true, false},
+      {"bumpy sphere", bumpy(120, 120), false, true},
   };
   // Query shells as multiples of the size, with the search radius (cm).
   struct shell_case {
@@ -45,6 +47,7 @@ TEST_F(nearest_tree_test, answers_as_the_hash_does_near_far_and_inside) {
     surface_hash h(s->get_surf(), false);
     nearest_tree tree(h);
     ASSERT_FALSE(tree.empty()) << c.name;
+    EXPECT_EQ(tree.closed(), c.closes) << c.name;
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> unit(-1, 1);
     int found = 0, unseen = 0;
@@ -76,6 +79,7 @@ TEST_F(nearest_tree_test, an_empty_hash_gives_no_answer) {
   surface_hash h;
   nearest_tree tree(h);
   EXPECT_TRUE(tree.empty());
+  EXPECT_FALSE(tree.closed());
   double d = 0;
   vertex3d at, n;
   tree.nearest({1, 2, 3}, 1e10, d, at, n);

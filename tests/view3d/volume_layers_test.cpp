@@ -172,13 +172,13 @@ TEST(volume_layers, object_maps_are_white_at_zero_then_the_objects) {
 
 namespace {
 
-// A sphere's cap above z = c.z (an open surface): the nearest point of p when it
-// lies over the cap, else none (its nearest point is on the open rim, which the
-// surface hash does not count).
-mask_hit cap_nearest(const vertex3d &p, double reach, const vertex3d &c, double radius) {
+// A sphere, or its cap above z = c.z (an open surface): the nearest point of p;
+// none for the cap when p lies below it (its nearest point is on the open rim,
+// which the surface hash does not count).
+mask_hit sphere_nearest(const vertex3d &p, double reach, const vertex3d &c, double radius, bool cap) {
   mask_hit h;
   const vertex3d d = p - c;
-  if (d.z < 0 || d.length() == 0) return h;
+  if ((cap && d.z < 0) || d.length() == 0) return h;
   const vertex3d n = d / d.length();
   const double distance = std::fabs(d.length() - radius);
   if (distance > reach) return h;
@@ -188,54 +188,103 @@ mask_hit cap_nearest(const vertex3d &p, double reach, const vertex3d &c, double 
   return h;
 }
 
+// Distance masking of one layer against a lookup of every texel with the same
+// nearest-point search: the texels whose coverage differs, and the lookups the
+// masking made.
+struct masking_check {
+  int differ = 0, lookups = 0;
+};
+masking_check check_masking(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
+                            double texel, double reach, bool antialias, bool invert, bool closed,
+                            const std::function<mask_hit(const vertex3d &, double)> &surface) {
+  const share_out serial = [](long count, const std::function<void(long)> &work) {
+    for (long i = 0; i < count; ++i)
+      work(i);
+  };
+  masking_check result;
+  const mask_nearest nearest = [&](const vertex3d &p, double within) {
+    ++result.lookups;
+    return surface(p, within);
+  };
+  std::vector<float> fast(size_t(nx * ny));
+  distance_layer_coverage(nx, ny, origin, step_x, step_y, texel, reach, antialias, invert, closed, nearest, serial,
+                          fast.data());
+  for (long j = 0; j < ny; ++j)
+    for (long i = 0; i < nx; ++i) {
+      const vertex3d p = origin + step_x * double(i) + step_y * double(j);
+      const mask_hit h = surface(p, reach);
+      double q = invert ? 0 : 1;
+      if (h.d < 1e10) {
+        double delta = h.d / texel;
+        if ((p - h.point).dot(h.normal) < 0) delta = -delta;
+        q = distance_coverage(delta, antialias);
+      }
+      result.differ += std::fabs(fast[size_t(j * nx + i)] - float(q)) > 1e-6f;
+    }
+  return result;
+}
+
 } // namespace
 
 TEST(volume_layers, distance_masking_agrees_with_a_lookup_of_every_texel) {
   const long nx = 151, ny = 111;
   const double texel = 0.02;
-  const share_out serial = [](long count, const std::function<void(long)> &work) {
-    for (long i = 0; i < count; ++i)
-      work(i);
-  };
   struct setting {
     vertex3d centre;
     double radius, reach;
-    bool antialias, invert;
+    bool antialias, invert, cap;
   };
   const setting settings[] = {
-      {{1.5, 1.1, 0.3}, 0.9, 1e10, false, false}, {{1.5, 1.1, 0.3}, 0.9, 1e10, true, false},
-      {{1.5, 1.1, 0.3}, 0.9, 1e10, true, true},   {{1.0, 0.8, -0.2}, 0.6, 0.3, true, false},
-      {{2.9, 2.1, 0.1}, 1.4, 0.5, false, true},
+      {{1.5, 1.1, 0.3}, 0.9, 1e10, false, false, true}, {{1.5, 1.1, 0.3}, 0.9, 1e10, true, false, true},
+      {{1.5, 1.1, 0.3}, 0.9, 1e10, true, true, true},   {{1.0, 0.8, -0.2}, 0.6, 0.3, true, false, true},
+      {{2.9, 2.1, 0.1}, 1.4, 0.5, false, true, true},   {{1.5, 1.1, 0.3}, 0.9, 1e10, true, false, false},
+      {{1.0, 0.8, -0.2}, 0.6, 0.3, true, true, false},  {{2.9, 2.1, 0.1}, 1.4, 0.5, false, false, false},
   };
   // Layers tilted a little against the sphere, at three heights.
   for (const setting &s : settings)
     for (double z : {0.0, 0.35, 0.6}) {
       const vertex3d origin(0, 0, z), step_x(texel, 0, 0.1 * texel), step_y(0, texel, -0.05 * texel);
-      int looked_up = 0;
-      const mask_nearest nearest = [&](const vertex3d &p, double reach) {
-        ++looked_up;
-        return cap_nearest(p, reach, s.centre, s.radius);
-      };
-      std::vector<float> fast(size_t(nx * ny)), each(size_t(nx * ny));
-      distance_layer_coverage(nx, ny, origin, step_x, step_y, texel, s.reach, s.antialias, s.invert, nearest, serial,
-                              fast.data());
-      const int fast_lookups = looked_up;
-      for (long j = 0; j < ny; ++j)
-        for (long i = 0; i < nx; ++i) {
-          const vertex3d p = origin + step_x * double(i) + step_y * double(j);
-          const mask_hit h = cap_nearest(p, s.reach, s.centre, s.radius);
-          double q = s.invert ? 0 : 1;
-          if (h.d < 1e10) {
-            double delta = h.d / texel;
-            if ((p - h.point).dot(h.normal) < 0) delta = -delta;
-            q = distance_coverage(delta, s.antialias);
-          }
-          each[size_t(j * nx + i)] = float(q);
-        }
-      int differ = 0;
-      for (size_t t = 0; t < each.size(); ++t)
-        differ += std::fabs(fast[t] - each[t]) > 1e-6f;
-      EXPECT_EQ(differ, 0) << s.radius << " at z " << z;
-      EXPECT_LT(fast_lookups, long(each.size())) << "every texel was looked up";
+      const masking_check c = check_masking(
+          nx, ny, origin, step_x, step_y, texel, s.reach, s.antialias, s.invert, !s.cap,
+          [&](const vertex3d &p, double within) { return sphere_nearest(p, within, s.centre, s.radius, s.cap); });
+      EXPECT_EQ(c.differ, 0) << s.radius << " at z " << z;
+      EXPECT_LT(c.lookups, nx * ny) << "every texel was looked up";
     }
+}
+
+TEST(volume_layers, distance_masking_settles_texels_clear_of_the_surface_from_their_neighbours) {
+  // A plane (no open edge) across a layer whose steps are neither square nor a
+  // texel long: a texel whose distance the distances of the corners around it
+  // bound clear of the surface (by more than half a texel with antialiasing) and
+  // of the reach takes its coverage without a lookup.
+  const long nx = 97, ny = 41;
+  const double texel = 0.02;
+  const vertex3d origin(0, 0, 0), step_x(1.2 * texel, 0, 0.1 * texel), step_y(0.15 * texel, 0.9 * texel, 0);
+  const vertex3d normal = vertex3d(1, 0.2, 0.1).norm(), on_plane(40.3 * texel, 0, 0);
+  const auto plane = [&](const vertex3d &p, double within) {
+    mask_hit h;
+    const double d = (p - on_plane).dot(normal);
+    if (std::fabs(d) > within) return h;
+    h.d = std::fabs(d);
+    h.point = p - normal * d;
+    h.normal = normal;
+    return h;
+  };
+  struct setting {
+    double reach;
+    bool antialias, invert;
+    int most_lookups; // well under what a cell needs to be filled whole
+  };
+  const setting settings[] = {
+      {1e10, false, false, 400},
+      {1e10, true, false, 450},
+      {0.5, false, true, 550},
+      {0.5, true, false, 620},
+  };
+  for (const setting &s : settings) {
+    const masking_check c =
+        check_masking(nx, ny, origin, step_x, step_y, texel, s.reach, s.antialias, s.invert, true, plane);
+    EXPECT_EQ(c.differ, 0) << s.reach << " " << s.antialias << " " << s.invert;
+    EXPECT_LE(c.lookups, s.most_lookups) << s.reach << " " << s.antialias << " " << s.invert;
+  }
 }

@@ -161,33 +161,66 @@ std::vector<long> grid_lines(long n, long cell) {
 } // namespace
 
 void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
-                             double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
-                             const share_out &run, float *q) {
+                             double texel, double reach, bool antialias, bool invert, bool closed,
+                             const mask_nearest &nearest, const share_out &run, float *q) {
   if (nx < 1 || ny < 1) return;
   constexpr long cell = 32;
   const std::vector<long> xs = grid_lines(nx, cell), ys = grid_lines(ny, cell);
   const size_t gx = xs.size();
   auto at = [&](long i, long j) { return origin + step_x * double(i) + step_y * double(j); };
+  const bool unbounded = reach >= 1e10;
+  // Texel offsets as lengths in texels: the steps need be neither square nor a texel long.
+  auto span = [&](double di, double dj) { return (step_x * di + step_y * dj).length() / texel; };
   // The signed distance of a texel in texels (1e10: none seen), looked up
   // within `bound` (cm) that holds its nearest point, unlimited for a corner of
   // the grid, so that a corner beyond the reach still tells how far it is.
-  auto corner_distance = [&](long i, long j, double bound) {
+  // Every texel whose coverage the corner's distance can settle lies within
+  // `near` texels of it: on a closed surface, where a lookup that finds nothing
+  // says that nothing lies nearer (no open edge hides a nearer point), the
+  // lookup reaches only that far beyond the reach, and a corner beyond it takes
+  // that distance, on the outer side, which only ever says that its texels lie
+  // beyond the reach.
+  auto corner_distance = [&](long i, long j, double bound, double near) {
     const vertex3d p = at(i, j);
-    const mask_hit h = nearest(p, bound);
-    double delta = h.d >= 1e10 ? 1e10 : h.d / texel;
-    if (h.d < 1e10 && (p - h.point).dot(h.normal) < 0) delta = -delta;
+    const double enough = reach + (near + 1) * texel;
+    const bool capped = closed && !unbounded && enough < bound;
+    const mask_hit h = nearest(p, capped ? enough : bound);
+    if (h.d >= 1e10) return capped ? enough / texel : 1e10;
+    double delta = h.d / texel;
+    if ((p - h.point).dot(h.normal) < 0) delta = -delta;
     return delta;
   };
   // Every distance looked up, by texel (NaN: not yet), so that no texel is
   // looked up twice; a cell reads and writes only its own texels.
   std::vector<double> known(size_t(nx * ny), std::numeric_limits<double>::quiet_NaN());
   std::vector<double> corner(gx * ys.size());
+  // The longer diagonal of a cell of the grid.
+  const double top_diagonal = std::max(span(double(cell), double(cell)), span(double(cell), -double(cell)));
   run(long(ys.size()), [&](long b) {
     for (size_t a = 0; a < gx; ++a)
       known[size_t(ys[size_t(b)] * nx + xs[a])] = corner[size_t(b) * gx + a] =
-          corner_distance(xs[a], ys[size_t(b)], 1e10);
+          corner_distance(xs[a], ys[size_t(b)], 1e10, top_diagonal);
   });
-  const bool unbounded = reach >= 1e10;
+  const double reach_texels = reach / texel;
+  // A texel beyond the reach takes the same coverage as one that sees no surface.
+  const float none_value = invert ? 0.f : 1.f;
+  // What every texel whose distance lies in lo .. hi texels takes, all on the
+  // side of signed distance `side` when lo > 0 (-1: it depends on where in the
+  // range it lies). As the distance changes no faster than the position, a
+  // point `s` texels from one whose distance d is known lies within d ± s of the
+  // surface; the slack keeps rounding from deciding a texel on an edge.
+  constexpr double slack = 1e-9;
+  auto beyond = [&](double lo) { return !unbounded && lo > reach_texels * (1 + slack) + slack; };
+  auto settled = [&](double lo, double hi, double side) -> float {
+    if (beyond(lo)) return none_value;
+    // With antialiasing the coverage changes within half a texel of the surface.
+    if (!(lo > (antialias ? 0.5 : 0.0) + slack)) return -1;
+    const float value = float(distance_coverage(side, antialias));
+    // On the side whose coverage is that of no surface, a texel need not know
+    // whether it lies within the reach.
+    if (value == none_value || unbounded || hi < reach_texels * (1 - slack) - slack) return value;
+    return -1;
+  };
   // A cell with corners on columns x0, x1 and rows y0, y1 (signed distances c:
   // x0 y0, x1 y0, x0 y1, x1 y1) covers texels x0 .. x_end − 1, y0 .. y_end − 1.
   // A cell near the surface is cut into four at its middle lines, down to cells
@@ -197,34 +230,42 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
   // looked up for any of them is kept for the parts beside it.
   std::function<void(long, long, long, long, long, long, const double *, long, long)> cover =
       [&](long x0, long x1, long x_end, long y0, long y1, long y_end, const double *c, long top_x_end, long top_y_end) {
-        const double diagonal = std::hypot(double(x1 - x0), double(y1 - y0)) + 1;
-        // none: no texel of the cell sees the surface (all corners see only its open
-        // rim, or all lie beyond the reach by more than the cell); clear: every texel
-        // lies on the corners' side, within the reach.
-        bool unseen = unbounded, far = true, within = true, beyond = !unbounded;
-        double nearest_corner = 1e10;
+        // Every texel of the cell lies in one of its quarters, so within half the
+        // longer diagonal of the corner of that quarter.
+        const double half =
+            std::max(span(double(x1 - x0), double(y1 - y0)), span(double(x1 - x0), double(y0 - y1))) / 2;
+        // No texel of the cell sees the surface when all corners see only its open rim.
+        bool unseen = unbounded, seen = true, one_side = true;
+        double nearest_corner = 1e10, farthest_corner = 0;
         for (int k = 0; k < 4; ++k) {
           const double d = c[k];
           unseen = unseen && d >= 1e10;
-          far = far && d < 1e10 && std::fabs(d) > diagonal && (d > 0) == (c[0] > 0);
-          within = within && (unbounded || (std::fabs(d) + diagonal) * texel < reach);
-          beyond = beyond && d < 1e10 && (std::fabs(d) - diagonal) * texel > reach;
+          seen = seen && d < 1e10;
+          one_side = one_side && (d > 0) == (c[0] > 0);
           nearest_corner = std::min(nearest_corner, std::fabs(d));
+          farthest_corner = std::max(farthest_corner, std::fabs(d));
         }
-        // A texel beyond the reach takes the same coverage as one that sees no
-        // surface; on the side whose coverage is that too, a cell need not find
-        // where the reach ends inside it.
-        const float none_value = invert ? 0.f : 1.f;
-        const bool side_as_none = far && float(distance_coverage(c[0], antialias)) == none_value;
-        const bool none = unseen || (far && beyond) || side_as_none, clear = far && within;
-        if (none || clear) {
-          const float value = none ? none_value : float(distance_coverage(c[0], antialias));
+        float value = unseen ? none_value : -1.f;
+        if (seen) {
+          // Beyond the reach the side does not matter; within it, corners on
+          // two sides leave the cell to be cut. Around an open edge the texels
+          // are taken to share the corners' side only when every corner lies
+          // farther from the surface than the cell's longer diagonal and a texel,
+          // which in practice keeps out of the cell the points that reach the
+          // other side around the edge.
+          const double spread = closed ? half : 2 * half + 1;
+          value = beyond(nearest_corner - half) ? none_value
+                  : one_side                    ? settled(nearest_corner - spread, farthest_corner + spread, c[0])
+                                                : -1.f;
+        }
+        if (value >= 0) {
           for (long j = y0; j < y_end; ++j)
             std::fill(q + j * nx + x0, q + j * nx + x_end, value);
           return;
         }
-        // Every texel lies within `diagonal` texels of each corner.
-        const double holds = nearest_corner < 1e10 ? (nearest_corner + diagonal) * texel : 1e10;
+        // Every texel lies within the longer diagonal of each corner (a texel
+        // more for rounding).
+        const double holds = nearest_corner < 1e10 ? (nearest_corner + 2 * half + 1) * texel : 1e10;
         const bool split_x = x1 - x0 > 2, split_y = y1 - y0 > 2;
         if (!split_x && !split_y) {
           const double bound = std::min(reach, holds);
@@ -232,12 +273,23 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             for (long i = x0; i < x_end; ++i) {
               const double d = known[size_t(j * nx + i)];
               const vertex3d p = at(i, j);
-              // A distance looked up unlimited says what a lookup within the bound finds.
-              if (std::isnan(d))
-                q[j * nx + i] = float(hit_coverage(nearest(p, bound), p, texel, antialias, invert));
-              else
-                q[j * nx + i] = d >= 1e10 || std::fabs(d) * texel >= bound ? (invert ? 0.f : 1.f)
-                                                                           : float(distance_coverage(d, antialias));
+              if (std::isnan(d)) {
+                // The corners' distances may settle the texel without a lookup:
+                // its side only on a closed surface.
+                double lo = -1, hi = 1e10, side = 0;
+                for (int k = 0; k < 4; ++k) {
+                  if (c[k] >= 1e10) continue;
+                  const double s = span(double(i - (k & 1 ? x1 : x0)), double(j - (k & 2 ? y1 : y0)));
+                  if (std::fabs(c[k]) - s > lo) lo = std::fabs(c[k]) - s, side = c[k];
+                  hi = std::min(hi, std::fabs(c[k]) + s);
+                }
+                const float value = beyond(lo) ? none_value : closed && lo > 0 ? settled(lo, hi, side) : -1.f;
+                q[j * nx + i] =
+                    value >= 0 ? value : float(hit_coverage(nearest(p, bound), p, texel, antialias, invert));
+              } else
+                // A distance looked up unlimited says what a lookup within the bound finds.
+                q[j * nx + i] =
+                    d >= 1e10 || std::fabs(d) * texel >= bound ? none_value : float(distance_coverage(d, antialias));
             }
           return;
         }
@@ -252,7 +304,7 @@ void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const ver
             const long i = cols[u], j = rows[v];
             const bool own = i < top_x_end && j < top_y_end;
             double &d = own ? known[size_t(j * nx + i)] : g[v][u];
-            if (!own || std::isnan(d)) d = corner_distance(i, j, holds);
+            if (!own || std::isnan(d)) d = corner_distance(i, j, holds, 2 * half);
             g[v][u] = d;
           }
         for (int v = 0; v < (split_y ? 2 : 1); ++v)

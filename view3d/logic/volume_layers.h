@@ -67,10 +67,12 @@ using share_out = std::function<void(long count, const std::function<void(long)>
 // none of it) take the corners' coverage, as the distance changes no faster than
 // the position; a cell near the surface is cut into four, down to cells of two
 // texels, and no texel is looked up twice. `reach` is the search distance (1e10:
-// everywhere).
+// everywhere). A surface without open edges (`closed`) is crossed only where a
+// point comes to it, so texels near looked-up ones share their side with them
+// by the distances alone; around an open edge only a wider margin is trusted.
 void distance_layer_coverage(long nx, long ny, const vertex3d &origin, const vertex3d &step_x, const vertex3d &step_y,
-                             double texel, double reach, bool antialias, bool invert, const mask_nearest &nearest,
-                             const share_out &run, float *q);
+                             double texel, double reach, bool antialias, bool invert, bool closed,
+                             const mask_nearest &nearest, const share_out &run, float *q);
 
 // Per data level, the box of the texels that hold it: texel indices while a
 // texture is built, texture coordinates after `normalise`.
