@@ -38,7 +38,7 @@ nearest_tree::nearest_tree(const surface_hash &h) : hash(h) {
     for (int64_t id : cell) {
       triangle_t *t;
       const point_t *pts = h.triangle_and_points(id, &t);
-      std::vector<uint32_t> &corners = indices[h.surfaces.size() > 1 ? size_t(id & 0xff) : 0];
+      std::vector<uint32_t> &corners = indices[h.mesh_of(id)];
       for (int k = 0; k < 3; ++k)
         corners.push_back(uint32_t(t->v[k]));
       const vertex3d a = pts[t->v[0]].pos, b = pts[t->v[1]].pos, c = pts[t->v[2]].pos, m = (a + b + c) / 3.0;

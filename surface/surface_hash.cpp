@@ -123,9 +123,8 @@ bool surface_hash::values(long cell, std::vector<int64_t> **list) {
 }
 
 point_t *surface_hash::triangle_and_points(int64_t id, triangle_t **triangle) const {
-  const bool several = surfaces.size() > 1;
-  const surf_t &s = *surfaces[several ? (id & 0xff) : 0];
-  *triangle = &s.triangles[several ? (id >> 8) : id];
+  const surf_t &s = *surfaces[mesh_of(id)];
+  *triangle = &s.triangles[surfaces.size() > 1 ? (id >> 8) : id];
   return s.points.get();
 }
 

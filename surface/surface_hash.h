@@ -39,6 +39,8 @@ public:
   bool values(long cell, std::vector<int64_t> **list);
   // The triangle an id names, and the point array of its mesh.
   point_t *triangle_and_points(int64_t id, triangle_t **triangle) const;
+  // The place in `surfaces` of the mesh an id's triangle belongs to.
+  size_t mesh_of(int64_t id) const { return surfaces.size() > 1 ? size_t(id & 0xff) : 0; }
 
   // Narrows lower and upper (in cells) to the distances from g (grid
   // coordinates) between which any cell can lie; 1e10 both on an empty hash.

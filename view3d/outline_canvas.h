@@ -186,6 +186,9 @@ protected:
   int half_viewport_width() const { return (view.viewport.width + 1) / 2; }
   int half_viewport_height() const { return (view.viewport.height + 1) / 2; }
   void give_back_texture(GLuint texture, bool keep = true);
+  // A class's shadow and occlusion textures, the occlusion only when it is not
+  // kept in the shadow's.
+  void give_back_effect_textures(GLuint shadow, GLuint occlusion, bool keep = true);
   void empty_texture_pool();
 
 private:

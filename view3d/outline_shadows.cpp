@@ -310,10 +310,13 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   glDeleteFramebuffers(1, &fbo);
   for (GLuint t : made)
     give_back_texture(t, usable);
-  for (int c = 0; c < 2; ++c) {
-    if (occlusion_result[c] != shadow_result[c]) give_back_texture(occlusion_result[c], usable);
-    give_back_texture(shadow_result[c], usable);
-  }
+  for (int c = 0; c < 2; ++c)
+    give_back_effect_textures(shadow_result[c], occlusion_result[c], usable);
   glBindTexture(GL_TEXTURE_2D, 0);
   glActiveTexture(GL_TEXTURE0);
+}
+
+void outline_canvas::give_back_effect_textures(GLuint shadow, GLuint occlusion, bool keep) {
+  if (occlusion != shadow) give_back_texture(occlusion, keep);
+  give_back_texture(shadow, keep);
 }

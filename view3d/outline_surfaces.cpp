@@ -256,11 +256,8 @@ void outline_canvas::display_surfaces() {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, 0);
   }
-  // An occlusion kept in its shadow's texture goes back with it.
-  for (unsigned texture : {opaque_shadow, translucent_shadow})
-    give_back_texture(texture);
-  if (opaque_occlusion != opaque_shadow) give_back_texture(opaque_occlusion);
-  if (translucent_occlusion != translucent_shadow) give_back_texture(translucent_occlusion);
+  give_back_effect_textures(opaque_shadow, opaque_occlusion);
+  give_back_effect_textures(translucent_shadow, translucent_occlusion);
   glActiveTexture(GL_TEXTURE0);
 
   settle_colour(version);

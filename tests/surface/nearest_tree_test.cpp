@@ -71,7 +71,9 @@ TEST_F(nearest_tree_test, answers_as_the_hash_does_near_far_and_inside) {
     }
     // Both kinds of answer were asked for.
     EXPECT_GT(found, 1000) << c.name;
-    if (c.label_edges) EXPECT_GT(unseen, 100) << c.name;
+    if (c.label_edges) {
+      EXPECT_GT(unseen, 100) << c.name;
+    }
   }
 }
 

@@ -11,7 +11,9 @@
 //  - the first frame: our texture build and paint from a reset against VTK's
 //    mapper made afresh on the data in memory and its first render;
 //  - our first frame masked by an open surface (a sphere flagged open, so that
-//    every texel looks up its distance to it) against our unmasked first frame.
+//    its distance decides every texel; its triangles close, so the mask may
+//    settle texels from distances already known) against our unmasked first
+//    frame.
 // Each side's last picture is saved as PNG into the folder given as the first
 // argument (default: the working folder); a second argument "quick" keeps to
 // the 256^3 stack, "large" to the 512 x 512 x 300 one ("both" for both), and a
@@ -228,7 +230,7 @@ int main(int argc, char **argv) {
     vtk.ask("shot " + stem + "_vtk.png");
 
     if (c.n == 512) {
-      // Masked by the sphere flagged open: the distance to it decides every texel.
+      // Masked by the sphere flagged open: the distance to it decides the mask.
       res->RES_VOLUME_SURFACE->write(0L);
       res->RES_SURFACE->value[0]->volume_valid = false;
       std::vector<double> masked, plain, masked_vtk;
