@@ -44,6 +44,9 @@ struct frame_cut {
   const unsigned char *pixels8 = nullptr;
   const unsigned short *pixels16 = nullptr;
   const reslice_frame_t *frame = nullptr;
+  // Where the frame's part of this slice starts: a thick plane's slices are
+  // built together, each from its own.
+  vertex3d origin;
 };
 
 constexpr float far_front = 1e10f, far_back = -1e10f;
@@ -192,8 +195,8 @@ void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double o
 template <class T, bool Linear>
 void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
   const reslice_frame_t &f = *cut.frame;
-  const double ox = f.origin.x + (double)r * f.row_step.x, oy = f.origin.y + (double)r * f.row_step.y,
-               oz = f.origin.z + (double)r * f.row_step.z;
+  const double ox = cut.origin.x + (double)r * f.row_step.x, oy = cut.origin.y + (double)r * f.row_step.y,
+               oz = cut.origin.z + (double)r * f.row_step.z;
   cell *row = g.cells + r * g.ws;
   if (!Linear) {
     sample_run<T, side::any>(m, f, src, ox, oy, oz, row, c0, c1);
@@ -626,32 +629,21 @@ bool reslice_internals::build_once() {
   const long slices = 2 * k_half + 1;
   int64_t clock = long_progress::clock_us();
   bool dialog = false;
+  // A thick plane's slices are built a group at a time: each band takes every
+  // slice of the group in turn while its cells stay in the core's cache, and
+  // the threads are shared out once a group rather than once a slice. A group
+  // keeps each slice's crossing frames, within a budget of memory; progress and
+  // cancel are seen between groups.
+  const size_t cuts_per_slice = (size_t)std::max(1L, n_frames);
+  const long group = std::clamp((long)((8u << 20) / (cuts_per_slice * sizeof(frame_cut))), 1L, std::min(slices, 8L));
   std::vector<frame_cut> &cuts = kept.cuts;
-  if (cuts.size() < (size_t)n_frames) cuts.resize((size_t)n_frames);
+  if (cuts.size() < cuts_per_slice * (size_t)group) cuts.resize(cuts_per_slice * (size_t)group);
+  std::vector<std::unique_ptr<span_rows>> spans((size_t)group);
+  std::vector<size_t> listed((size_t)group);
   // Corrected frames, made once each when a slice first crosses them.
   std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
-  long done = 0;
-  for (long c = 0; c < slices; ++c) {
-    const long k = c - k_half;
-    if (m.thick) {
-      const int64_t now = long_progress::clock_us();
-      bool update = false;
-      if (dialog) {
-        update = now - clock > 100999;
-      } else if (now - clock > 250999 && k < -(k_half / 2)) {
-        ui().progress_begin("Calculating thick reslice",
-                            wxString::Format("Currently processing slice %i of %i.\n", 0, (int)(2 * k_half)),
-                            (int)slices, true);
-        dialog = update = true;
-      }
-      if (update) {
-        if (!ui().progress_update((int)c,
-                                  wxString::Format("Currently processing slice %i of %i.", (int)c, (int)(2 * k_half))))
-          break;
-        clock = long_progress::clock_us();
-      }
-    }
-    // Crop spans of this slice.
+  // The crop spans of slice k.
+  auto slice_spans = [&](long k) {
     std::unique_ptr<span_rows> spans;
     const int crop = info->surface;
     surface_interp **surfaces = res->RES_SURFACE->value;
@@ -669,14 +661,17 @@ bool reslice_internals::build_once() {
     }
     if (spans && info->invert_crop) invert_intersections(spans);
     if (spans) spans->resize((size_t)g.hs);
-
-    // Each frame's polygon and pixels, here on the calling thread, in the
-    // next free entry, which only a crossing frame keeps.
-    size_t listed = 0;
+    return spans;
+  };
+  // Each frame's polygon and pixels at the frames' present origins, here on the
+  // calling thread, in the next free entry from `into`, which only a crossing
+  // frame keeps; how many were listed, or -1 without memory for a frame.
+  auto list_crossing = [&](frame_cut *into) -> long {
+    long n_listed = 0;
     for (long f = 0; f <= last_frame && f < n_frames; ++f) {
       reslice_frame_t &r = frames[(size_t)f];
       if (!r.placed || f >= images) continue;
-      frame_cut &cut = cuts[listed];
+      frame_cut &cut = into[n_listed];
       int crossing[12];
       std::fill(crossing, crossing + 12, -1);
       int n = find_intersections(&r.origin, &r.column_step, &r.row_step, cut.points, crossing, r.slab);
@@ -686,6 +681,7 @@ bool reslice_internals::build_once() {
       cut.count = n;
       find_end_intersections(cut.points, n, &cut.top, &cut.bottom);
       cut.frame = &r;
+      cut.origin = r.origin;
       cut.pixels8 = nullptr;
       cut.pixels16 = nullptr;
       const cip_t &im = bufp->images[(size_t)f];
@@ -694,10 +690,7 @@ bool reslice_internals::build_once() {
         std::unique_ptr<unsigned char[]> &own = corrected[(size_t)f];
         if (!own) {
           own.reset(new (std::nothrow) unsigned char[(size_t)(m.bw * m.bh)]);
-          if (!own) {
-            if (dialog) ui().progress_end();
-            return false;
-          }
+          if (!own) return -1;
           correction->corrected_frame(f, own.get());
         }
         cut.pixels8 = own.get();
@@ -708,18 +701,53 @@ bool reslice_internals::build_once() {
         cut.pixels8 = im.ptr->pixels;
       }
       if (!cut.pixels8 && !cut.pixels16) continue;
-      ++listed;
+      ++n_listed;
     }
-    const std::span<const frame_cut> crossing_frames(cuts.data(), listed);
-    const bool last = c == slices - 1;
-    in_bands(crossing_frames, g, [&](long lo, long hi) {
-      slice_rows(m, crossing_frames, spans.get(), g, lo, hi, c == 0, (int)c);
-      if (last) convert_rows(m, g, lo, hi, step, w, out.get());
+    return n_listed;
+  };
+  long done = 0;
+  for (long c0 = 0; c0 < slices; c0 += group) {
+    const long c1 = std::min(slices, c0 + group);
+    if (m.thick) {
+      const int64_t now = long_progress::clock_us();
+      bool update = false;
+      if (dialog) {
+        update = now - clock > 100999;
+      } else if (now - clock > 250999 && c0 - k_half < -(k_half / 2)) {
+        ui().progress_begin("Calculating thick reslice",
+                            wxString::Format("Currently processing slice %i of %i.\n", 0, (int)(2 * k_half)),
+                            (int)slices, true);
+        dialog = update = true;
+      }
+      if (update) {
+        if (!ui().progress_update((int)c0,
+                                  wxString::Format("Currently processing slice %i of %i.", (int)c0, (int)(2 * k_half))))
+          break;
+        clock = long_progress::clock_us();
+      }
+    }
+    for (long c = c0; c < c1; ++c) {
+      const size_t i = (size_t)(c - c0);
+      spans[i] = slice_spans(c - k_half);
+      const long n = list_crossing(cuts.data() + i * cuts_per_slice);
+      if (n < 0) {
+        if (dialog) ui().progress_end();
+        return false;
+      }
+      listed[i] = (size_t)n;
+      if (c < slices - 1)
+        for (long f = 0; f < n_frames; ++f)
+          frames[(size_t)f].origin += frames[(size_t)f].slice_step;
+    }
+    in_bands(std::span<const frame_cut>(cuts.data(), listed[0]), g, [&](long lo, long hi) {
+      for (long c = c0; c < c1; ++c) {
+        const size_t i = (size_t)(c - c0);
+        slice_rows(m, std::span<const frame_cut>(cuts.data() + i * cuts_per_slice, listed[i]), spans[i].get(), g, lo,
+                   hi, c == 0, (int)c);
+        if (c == slices - 1) convert_rows(m, g, lo, hi, step, w, out.get());
+      }
     });
-    done = c + 1;
-    if (!last)
-      for (long f = 0; f < n_frames; ++f)
-        frames[(size_t)f].origin += frames[(size_t)f].slice_step;
+    done = c1;
   }
   if (dialog) ui().progress_end();
   // A cancelled thick build shows the slices compounded so far.

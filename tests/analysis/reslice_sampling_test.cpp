@@ -312,6 +312,43 @@ TEST_F(reslice_sampling, cancelling_the_windowing_keeps_the_frames_windowed_so_f
   EXPECT_EQ(bufp->images[3].ptr->pixels, nullptr);
 }
 
+// A thick plane's slices are built in groups of up to eight, its progress shown
+// and its cancel seen between them: cancelled at the second group, the image
+// is the average of the first group's slices. (16-bit frames read as they are,
+// so no windowing pass reports progress first.)
+TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far) {
+  std::vector<float> z;
+  for (int f = 0; f <= 40; ++f)
+    z.push_back(0.1f * (float)f);
+  // Under a window of centre 1200, width 400, frame f's samples are 20 f, so
+  // a sample at height z is 200 z, shown as 256 / 400 of that.
+  res->RES_DICOM_WIN_CENTRE->write(1200);
+  res->RES_DICOM_WIN_WIDTH->write(400);
+  add_stack16(64, 64, 0.1, z, [](int f) { return 1000 + 20 * f; });
+  scripted_port port;
+  port.cancel_after = 1; // the first group's update goes through, the second's cancels
+  ui_port *old = set_ui_port(&port);
+  const auto old_clock = long_progress::clock_us;
+  long_progress::clock_us = fake_clock;
+  const double centre = 2.0, half = 1.6;
+  const int K = (int)(half / 0.1) + 1; // 17 slices each side, 35 in all
+  plane(0).set_reslice_width(16);
+  plane(0).set_reslice_height(16);
+  plane(0).set_reslice_plane_position({0, 0, 1}, {3.2, 3.2, centre}, {0, 1, 0}, false);
+  plane(0).set_reslice_compound(RESLICE_AVERAGE);
+  plane(0).set_reslice_slice_half_thickness(half);
+  reslice_internals engine(0);
+  const std::vector<unsigned char> im = image_of(engine);
+  long_progress::clock_us = old_clock;
+  set_ui_port(old);
+  ASSERT_EQ(port.progress_titles, std::vector<wxString>{"Calculating thick reslice"});
+  EXPECT_EQ(port.progress_messages.back(), wxString::Format("Currently processing slice 8 of %d.", 2 * K));
+  double sum = 0;
+  for (int k = -K; k < -K + 8; ++k)
+    sum += 200 * (centre + k * half / K);
+  EXPECT_NEAR(uniform_value(im), sum / 8 * 256 / 400, 1.0);
+}
+
 } // namespace
 
 namespace {
