@@ -9,7 +9,7 @@ namespace {
 constexpr uint64_t low = 0xffffffffull;
 }
 
-band_workers::band_workers(unsigned threads) {
+band_workers::band_workers(unsigned threads, std::chrono::microseconds linger_) : linger(linger_) {
   try {
     for (unsigned t = 1; t < threads; ++t)
       helpers.emplace_back([this] { help(); });
@@ -59,17 +59,20 @@ void band_workers::take(uint64_t r, long count, const std::function<void(long)> 
 void band_workers::help() {
   uint64_t seen = 0;
   for (;;) {
-    uint64_t r;
-    long count;
-    const std::function<void(long)> *work;
-    {
-      std::unique_lock<std::mutex> lock(m);
-      wake.wait(lock, [&] { return stop || round != seen; });
-      if (stop) return;
-      seen = r = round;
-      count = items;
-      work = job;
+    if (linger.count() > 0) {
+      const auto until = std::chrono::steady_clock::now() + linger;
+      while (round.load() == seen && !stop.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     }
+    if (round.load() == seen && !stop.load()) {
+      std::unique_lock<std::mutex> lock(m);
+      wake.wait(lock, [&] { return stop.load() || round.load() != seen; });
+    }
+    if (stop.load()) return;
+    const uint64_t r = round.load();
+    const long count = items.load();
+    const std::function<void(long)> *work = job.load();
+    seen = r;
     // A round already over has no job and no item left.
     if (work) take(r, count, work);
   }
@@ -81,15 +84,15 @@ void band_workers::run(long count, const std::function<void(long)> &work) {
       work(i);
     return;
   }
-  uint64_t r;
+  const uint64_t r = round.load() + 1;
   {
     std::lock_guard<std::mutex> lock(m);
-    job = &work;
-    items = count;
-    r = ++round;
     error = nullptr;
     done = 0;
     next = (r & low) << 32;
+    job = &work;
+    items = count;
+    round = r;
   }
   wake.notify_all();
   take(r, count, &work);

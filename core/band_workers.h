@@ -6,6 +6,7 @@
 // this thread alone doing all of it.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -17,7 +18,10 @@
 class band_workers {
 public:
   // `threads` in all, this one included; fewer when the system refuses more.
-  explicit band_workers(unsigned threads);
+  // With a `linger`, a helper whose items ran out stays awake that long for the
+  // next run before it sleeps: for runs that follow one another closely, where
+  // a wake-up on a virtual machine costs more than a short run's work.
+  explicit band_workers(unsigned threads, std::chrono::microseconds linger = std::chrono::microseconds(0));
   ~band_workers();
   band_workers(const band_workers &) = delete;
   band_workers &operator=(const band_workers &) = delete;
@@ -40,14 +44,18 @@ private:
 
   std::mutex m;
   std::condition_variable wake, finished;
-  const std::function<void(long)> *job = nullptr;
-  long items = 0;
-  uint64_t round = 0;
+  // The latest round and its job, posted in that order: a helper that sees a
+  // round it has not seen reads the job without the lock. A helper that reads
+  // a later round's job under an earlier round's number takes nothing.
+  std::atomic<const std::function<void(long)> *> job{nullptr};
+  std::atomic<long> items{0};
+  std::atomic<uint64_t> round{0};
   // The round in the high 32 bits, the next item in the low: an item can only
   // be taken in the round it belongs to.
   std::atomic<uint64_t> next{0};
   std::atomic<long> done{0};
-  bool stop = false;
+  const std::chrono::microseconds linger;
+  std::atomic<bool> stop{false};
   std::exception_ptr error;
   std::vector<std::thread> helpers;
 };

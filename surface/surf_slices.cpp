@@ -239,9 +239,11 @@ void surface_interp::initialise_interp_sequence() {
   grid.reset();
   grid.reset(new (std::nothrow) lattice_grid(nx, ny));
   if (!grid) construction_error("Unable to allocate surface interpolation grid");
-  // Too little work on a small plane pays no thread's wake-up.
+  // Too little work on a small plane pays no thread's wake-up. Each plane shares
+  // out four passes in a row with little between them: the helpers stay awake
+  // for the next pass rather than being woken for each.
   const unsigned threads = int64_t(nx) * ny >= (1 << 14) ? load_thread_count() : 1;
-  workers.reset(threads > 1 ? new (std::nothrow) band_workers(threads) : nullptr);
+  workers.reset(threads > 1 ? new (std::nothrow) band_workers(threads, std::chrono::microseconds(300)) : nullptr);
   set_block_sizes(int64_t(nx) * ny * nz);
   planes_done = 0;
   parity = 0;

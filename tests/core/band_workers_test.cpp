@@ -1,6 +1,7 @@
 // Kept workers: every item of every run done exactly once, whatever the
 // thread and item counts, with runs following each other faster than helpers
-// wake; an exception comes back to the caller; the kept threads last from
+// wake, and with helpers that linger awake between runs; lingering helpers
+// stop with the workers; an exception comes back to the caller; the kept threads last from
 // run to run.
 
 #include "core/band_workers.h"
@@ -22,22 +23,36 @@ TEST(band_workers, every_item_of_every_run_is_done_once) {
     long items;
   };
   const shape shapes[] = {{1, 5}, {2, 0}, {2, 1}, {2, 2}, {3, 7}, {8, 3}, {8, 64}, {8, 1000}, {5, 33}};
-  for (const shape &s : shapes) {
-    SCOPED_TRACE(testing::Message() << s.threads << " threads, " << s.items << " items");
-    band_workers workers(s.threads);
-    EXPECT_GE(workers.size(), 1u);
-    EXPECT_LE(workers.size(), s.threads);
-    for (int round = 0; round < 200; ++round) {
-      std::vector<std::atomic<int>> hits((size_t)s.items);
-      // Some items take a while, so that helpers still at work meet the next run.
-      workers.run(s.items, [&](long i) {
-        if (i % 13 == 0 && round % 50 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        hits[(size_t)i].fetch_add(1);
-      });
-      for (long i = 0; i < s.items; ++i)
-        ASSERT_EQ(hits[(size_t)i].load(), 1) << "item " << i << " of round " << round;
+  for (const shape &s : shapes)
+    for (long linger_us : {0L, 300L}) {
+      SCOPED_TRACE(testing::Message() << s.threads << " threads, " << s.items << " items, linger " << linger_us);
+      band_workers workers(s.threads, std::chrono::microseconds(linger_us));
+      EXPECT_GE(workers.size(), 1u);
+      EXPECT_LE(workers.size(), s.threads);
+      for (int round = 0; round < 200; ++round) {
+        std::vector<std::atomic<int>> hits((size_t)s.items);
+        // Some items take a while, so that helpers still at work meet the next run.
+        workers.run(s.items, [&](long i) {
+          if (i % 13 == 0 && round % 50 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          hits[(size_t)i].fetch_add(1);
+        });
+        for (long i = 0; i < s.items; ++i)
+          ASSERT_EQ(hits[(size_t)i].load(), 1) << "item " << i << " of round " << round;
+      }
     }
+}
+
+// Helpers that stay awake for the next run still stop at once when the
+// workers go.
+TEST(band_workers, lingering_helpers_stop_when_the_workers_go) {
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    band_workers workers(4, std::chrono::seconds(30));
+    std::atomic<long> done{0};
+    workers.run(64, [&](long) { done.fetch_add(1); });
+    EXPECT_EQ(done.load(), 64);
   }
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }
 
 // Holds every thread in its item until all of the pool's threads have one,
