@@ -1,8 +1,8 @@
 // Kept workers: every item of every run done exactly once, whatever the
 // thread and item counts, with runs following each other faster than helpers
 // wake, and with helpers that linger awake between runs; lingering helpers
-// stop with the workers; an exception comes back to the caller; the kept threads last from
-// run to run.
+// stop with the workers; an exception comes back to the caller; the kept
+// threads last from run to run.
 
 #include "core/band_workers.h"
 
@@ -69,18 +69,21 @@ void run_on_every_thread(band_workers &workers, const std::function<void()> &als
 }
 
 TEST(band_workers, an_exception_reaches_the_caller_and_the_workers_go_on) {
-  band_workers workers(4);
-  std::atomic<long> done{0};
-  EXPECT_THROW(workers.run(40,
-                           [&](long i) {
-                             if (i == 17) throw std::runtime_error("item 17");
-                             done.fetch_add(1);
-                           }),
-               std::runtime_error);
-  EXPECT_EQ(done.load(), 39);
-  done = 0;
-  workers.run(40, [&](long) { done.fetch_add(1); });
-  EXPECT_EQ(done.load(), 40);
+  for (long linger_us : {0L, 300L}) {
+    SCOPED_TRACE(testing::Message() << "linger " << linger_us);
+    band_workers workers(4, std::chrono::microseconds(linger_us));
+    std::atomic<long> done{0};
+    EXPECT_THROW(workers.run(40,
+                             [&](long i) {
+                               if (i == 17) throw std::runtime_error("item 17");
+                               done.fetch_add(1);
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(done.load(), 39);
+    done = 0;
+    workers.run(40, [&](long) { done.fetch_add(1); });
+    EXPECT_EQ(done.load(), 40);
+  }
 }
 
 TEST(band_workers, the_kept_workers_follow_the_thread_count) {
