@@ -72,17 +72,26 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     any_translucent |= colours[i][3] > 0 && colours[i][3] < 1;
   }
   if (!any_opaque && !any_translucent) return;
-  // With `cull_closed`, a surface that closes on itself is drawn without the faces
-  // turned away from the light: seen from outside, faces turned towards it lie in
-  // front of them. A point light within the surface's bounding sphere may be inside.
-  auto draw_class = [&](bool opaque, bool depth_only, bool radial, bool cull_closed = false) {
+  // A surface that closes on itself may be drawn without the faces turned away from
+  // where its depth map is seen: seen from outside, faces turned towards that point
+  // lie in front of them. From the light, a point light within the surface's
+  // bounding sphere may be inside; from the eye, the near plane must not cut the
+  // surface (it would open it to show its inside).
+  enum class seen_from { anywhere, light, eye };
+  auto draw_class = [&](bool opaque, bool depth_only, bool radial, seen_from from = seen_from::anywhere) {
     for (long i = 0; i < count; ++i) {
       const float a = colours[i][3];
       if (!(opaque ? a == 1 : (a > 0 && a < 1))) continue;
       const surface_interp *s = r.RES_SURFACE->value[slots[i]];
-      const vertex3d light(key_light_position[0], key_light_position[1], key_light_position[2]);
-      const bool cull = cull_closed && s && surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0] &&
-                        (key_light_position[3] == 0 || (light - s->centre).length() > s->radius);
+      bool cull = from != seen_from::anywhere && !view.wireframe && s &&
+                  surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0];
+      if (cull && from == seen_from::light) {
+        const vertex3d light(key_light_position[0], key_light_position[1], key_light_position[2]);
+        cull = key_light_position[3] == 0 || (light - s->centre).length() > s->radius;
+      } else if (cull) {
+        cull = beyond_near_plane(view.modelview, view.near_plane, s->centre, s->radius) ||
+               beyond_near_plane(view.modelview, view.near_plane, s->surf.points.get(), s->surf.np);
+      }
       if (cull) glEnable(GL_CULL_FACE);
       draw_surface(unsigned(slots[i]), colours[i], false, false, false, depth_only, radial);
       if (cull) glDisable(GL_CULL_FACE);
@@ -168,13 +177,15 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     if (any_opaque) {
       target(0, eye[0]);
       glClear(GL_DEPTH_BUFFER_BIT);
-      draw_class(true, true, false);
+      glCullFace(GL_BACK);
+      draw_class(true, true, false, seen_from::eye);
     }
     if (any_translucent) {
       target(0, eye[1]);
       glClear(GL_DEPTH_BUFFER_BIT);
       if (any_opaque) draw_pixel_texture(0, false, eye[0], 0, 0, 0, 0, 0, 0);
-      draw_class(false, true, false);
+      glCullFace(GL_BACK);
+      draw_class(false, true, false, seen_from::eye);
     }
     if (radiant) {
       const light_frame L = light_view(key_light_position, view.extent, view.eye_distance, view.modelview);
@@ -203,7 +214,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
         // turned to the light: the light meets a closed surface on one of them
         // first. (Folded about a light at a landmark, faces keep no such turn.)
         glCullFace(GL_BACK);
-        draw_class(true, true, landmark, !landmark && !view.wireframe);
+        draw_class(true, true, landmark, landmark ? seen_from::anywhere : seen_from::light);
         if (!any_translucent) continue;
         target(light_colour[h], translucent_light[h]);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -88,6 +88,13 @@ protected:
     return sum / 25;
   }
 
+  static int largest_change(const screenshot_pixels &a, const screenshot_pixels &b) {
+    int d = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+      d = std::max(d, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return d;
+  }
+
   void save(const char *name) { ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG)); }
   void inject(std::vector<GLenum> errors) {
     canvas->gl = &exhaustible_buffers::calls();
@@ -379,6 +386,34 @@ TEST_F(shadow_test, an_open_bowl_turned_away_from_the_light_still_casts_its_shad
   EXPECT_GE(r.dark_off, r.lit_off - 3);
 }
 
+TEST_F(shadow_test, closed_surfaces_give_the_eye_depth_without_their_far_faces_unless_the_near_plane_opens_them) {
+  show(300, 300);
+  scene(3);
+  res->RES_OUTLINE_VIEW_ANGLE->write(90L);
+  plate_and_sphere();
+  // A second sphere whose centre lies on the near plane: the eye looks into it.
+  canvas->window_pixels();
+  const matrix16d to_world = canvas->viewing_matrix().invertT();
+  const double near_plane = canvas->view.near_plane;
+  ASSERT_GT(near_plane, 0);
+  const vertex3d opened_centre = to_world * vertex3d(0.3, 0.2, -near_plane);
+  add_surface(2, moved(icosphere(4, 0.4), opened_centre), colour_t(200, 230, 200), 1);
+  res->RES_RADIANT_SHADOWS->write(true);
+  res->RES_AMBIENT_SCATTER->write(true);
+  const screenshot_pixels drawn = canvas->window_pixels();
+  save("effects_eye_cull.png");
+  ASSERT_DOUBLE_EQ(canvas->view.near_plane, near_plane);
+  ASSERT_TRUE(canvas->surface_closed[1][1]);
+  ASSERT_TRUE(canvas->surface_closed[2][1]);
+  const surface_interp &whole = *res->RES_SURFACE->value[1], &opened = *res->RES_SURFACE->value[2];
+  EXPECT_TRUE(beyond_near_plane(canvas->viewing_matrix(), near_plane, whole.centre, whole.radius));
+  EXPECT_FALSE(beyond_near_plane(canvas->viewing_matrix(), near_plane, opened.centre, opened.radius));
+  // Taken for open, both are drawn whole into every depth map.
+  for (int k : {1, 2})
+    canvas->surface_closed[k][0] = canvas->surface_closed[k][1] = false;
+  EXPECT_EQ(largest_change(drawn, canvas->window_pixels()), 0);
+}
+
 TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
   show(200, 200);
   scene(3);
@@ -595,12 +630,6 @@ protected:
     std::swap(res->RES_SURFACE->value[0], res->RES_SURFACE->value[1]);
     std::swap(res->RES_OBJECT->value[0], res->RES_OBJECT->value[1]);
     canvas->view.surface_buffers_stale[0] = canvas->view.surface_buffers_stale[1] = true;
-  }
-  static int largest_change(const screenshot_pixels &a, const screenshot_pixels &b) {
-    int d = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
-      d = std::max(d, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
-    return d;
   }
 };
 

@@ -233,3 +233,36 @@ TEST(screen_effects, the_occlusion_is_read_from_the_shadow_texture_it_shares) {
     EXPECT_EQ(occlusion_read(r.shadow, r.occlusion), r.read) << r.shadow << " " << r.occlusion;
   EXPECT_EQ(surface_program_symbols(false, false, true, 2).back(), "FIXED_OCCLUSION 2");
 }
+
+TEST(screen_effects, a_sphere_lies_beyond_the_near_plane_only_when_none_of_it_comes_nearer) {
+  // The eye at (0, 0, 10) looking down -z at the origin.
+  matrix16d modelview;
+  modelview.m[14] = -10;
+  struct {
+    vertex3d centre;
+    double radius, near_plane;
+    bool beyond;
+  } cases[] = {
+      {{0, 0, 0}, 2, 1, true},      // well in front
+      {{0, 0, 8.5}, 0.4, 1, true},  // just beyond the near plane
+      {{0, 0, 8.5}, 0.6, 1, false}, // cut by it
+      {{3, 0, 9.5}, 0.2, 1, false}, // beside the eye, before the near plane
+      {{0, 0, 0}, 11, 1, false},    // round the eye
+      {{0, 0, 0}, 9.99, 0, true},   // orthographic: the near plane through the eye
+      {{0, 0, 12}, 1, 0, false},    // behind the eye
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(beyond_near_plane(modelview, c.near_plane, c.centre, c.radius), c.beyond)
+        << c.centre.z << " " << c.radius << " " << c.near_plane;
+
+  // A box's corners: its bounding sphere reaches the near plane at eye z -1 where
+  // the box stays 0.5 short of it; moved 0.6 nearer, one corner passes it.
+  point_t box[8];
+  for (int i = 0; i < 8; ++i)
+    box[i].pos = vertex3d(i & 1 ? 1 : -1, i & 2 ? 1 : -1, (i & 4 ? 1 : -1) + 7.5);
+  EXPECT_FALSE(beyond_near_plane(modelview, 1, vertex3d(0, 0, 7.5), std::sqrt(3.0)));
+  EXPECT_TRUE(beyond_near_plane(modelview, 1, box, 8));
+  box[7].pos.z += 0.6;
+  EXPECT_FALSE(beyond_near_plane(modelview, 1, box, 8));
+  EXPECT_TRUE(beyond_near_plane(modelview, 1, box, 0));
+}

@@ -470,6 +470,7 @@ bool outline_model::init_viewport() {
   get_viewpoint(&a.z, &a.x);
   modelview = make_modelview(cg, a, p.eye_distance);
   eye_distance = p.eye_distance;
+  near_plane = p.near_plane;
   cg_applied = cg;
   world_to_ndc = projection * modelview;
   copy_floats(projection, projection_f);

@@ -92,6 +92,7 @@ public:
   double extent = 10;
   int scroll_x = 0, scroll_y = 0;
   double eye_distance = 0;
+  double near_plane = 0; // its distance from the eye
   long view_angle = 0;
   double focus_x = 0.5, focus_y = 0.5;
 

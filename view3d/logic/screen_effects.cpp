@@ -61,6 +61,20 @@ occlusion_plan plan_occlusion(double S, double E, long R, double zoom, double xs
   return p;
 }
 
+bool beyond_near_plane(const matrix16d &modelview, double near_plane, const vertex3d &centre, double radius) {
+  return (modelview * centre).z + radius < -near_plane;
+}
+
+bool beyond_near_plane(const matrix16d &modelview, double near_plane, const point_t *points, int64_t n) {
+  // Only the eye's z of each point counts: the third row of the matrix.
+  const double *m = modelview.m;
+  for (int64_t i = 0; i < n; ++i) {
+    const vertex3d &p = points[i].pos;
+    if (!(m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14] < -near_plane)) return false;
+  }
+  return true;
+}
+
 light_kind light_kind_of(float w) {
   if (std::fabs(w) > 1e-10f) return light_kind::landmark;
   return w > 0 ? light_kind::point : light_kind::directional;

@@ -6,6 +6,7 @@
 // buffer be copied into a texture, and the symbols a surface program is built with.
 
 #include "core/geometry.h"
+#include "surface/surf_mesh.h"
 
 #include <string>
 #include <vector>
@@ -59,6 +60,16 @@ constexpr int occlusion_taps = 4;
 // xscale centimetres per pixel at zoom 1.
 occlusion_plan plan_occlusion(double extent, double eye_distance, long range, double zoom, double xscale,
                               bool perspective);
+
+// ---- what the eye sees of a closed surface ------------------------------------------
+
+// Whether a sphere, or each of n points, lies wholly beyond the near plane of a
+// view (modelview rigid, the eye looking down its -z): then of a closed surface
+// within the sphere, or with those vertices, the eye meets a face turned towards
+// it first, and the faces turned away may be left out of a depth map seen from
+// the eye. A surface is asked of its bounding sphere first, then of its points.
+bool beyond_near_plane(const matrix16d &modelview, double near_plane, const vertex3d &centre, double radius);
+bool beyond_near_plane(const matrix16d &modelview, double near_plane, const point_t *points, int64_t n);
 
 // ---- light 1 as a shadow caster ----------------------------------------------------
 
