@@ -152,6 +152,8 @@ public:
   // (composite: for blending one, one-minus-source-alpha over the view) and
   // texture_b's depth; otherwise the stage of the shadow, occlusion (with
   // occlusion_unit) or blur program with p1 to p3. More than one stage above 0 draws nothing.
+  // The shadow's stage 2 with p3 above 0 also writes the eye distance of occlusion
+  // stage 1 to colour attachment 1, for a perspective view when p3 is 2.
   void draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
                           float occlusion_stage, float focus_pass, float p1, float p2, float p3);
 

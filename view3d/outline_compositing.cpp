@@ -59,6 +59,11 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
     // The light's kind is fixed too where the stage reads the light's maps.
     std::vector<std::string> symbols = {stage_symbol(radiant_stage)};
     if (radiant_stage == 2) symbols.push_back(depth_program_symbols(radial > 0)[0]);
+    if (radiant_stage == 2 && p3 > 0) symbols.push_back("EYE_DISTANCE " + std::to_string(p3 > 1 ? 1 : 0));
+    // A blur of a few texels runs unrolled; the width follows the zoom, so wider
+    // ones share the general loop rather than each building a program.
+    const int width = int(view.world_to_ndc_f[0] + 0.5f);
+    if (radiant_stage > 2 && width >= 1 && width <= 4) symbols.push_back("BLUR_WIDTH " + std::to_string(width));
     shaders->use_built_for(13, symbols);
     const float tolerance[2] = {p1 == 0 ? 0.005f : 0.f, p1 == 0 ? 0.f : 0.005f};
     shaders->start(13, 0, {&radiant_stage, &proj33, &proj34, view.world_to_ndc_f, light1_radial, &radial, tolerance});

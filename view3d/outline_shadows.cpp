@@ -245,7 +245,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
   };
   // Stage 2 reads the class's eye depth and the light's maps; stages 3 and 4 the
   // texture on unit 6 over `width` texels.
-  auto shadow_pass = [&](int c, GLuint into, GLuint from, float stage, int width) {
+  auto shadow_pass = [&](int c, GLuint into, GLuint from, float stage, int width, float eye_distance = 0) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     target(into);
     if (stage == 2) {
@@ -263,15 +263,25 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       bind_unit(6, from);
     }
     glActiveTexture(GL_TEXTURE0);
-    draw_pixel_texture(stage == 2 ? eye[c] : 0, false, 0, stage, 0, 0, float(c), landmark ? 1 : 0, 0);
+    draw_pixel_texture(stage == 2 ? eye[c] : 0, false, 0, stage, 0, 0, float(c), landmark ? 1 : 0, eye_distance);
     for (int unit = 2; unit <= 7; ++unit)
       bind_unit(unit, 0);
     glActiveTexture(GL_TEXTURE0);
   };
   const bool occlusion_blur = o.repeats > 0;
   if (usable) {
-    // 2. The eye distance, and the light reaching the eye's points.
+    // 2. The eye distance, and the light reaching the eye's points: with both, in one
+    // pass that reads the eye depth once for the two.
     for (int c = 0; c < 2; ++c) {
+      if (occlusion_result[c] && shadow_result[c]) {
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, distance[c], 0);
+        glDrawBuffers(2, both);
+        shadow_pass(c, shadow_result[c], 0, 2, 0, perspective ? 2 : 1);
+        glDrawBuffers(1, both);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+        continue;
+      }
       if (occlusion_result[c]) occlusion_pass(distance[c], 0, eye[c], 1, perspective ? 1 : 0, 0, 0);
       if (shadow_result[c]) shadow_pass(c, shadow_result[c], 0, 2, 0);
     }

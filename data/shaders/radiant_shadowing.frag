@@ -8,6 +8,10 @@
 // in mvp_inv_mvp[0][0], keeping to texels of about the same depth.
 // Built for one stage (STAGE), the other stages' code drops out: a driver that
 // runs both sides of every branch would otherwise do all stages' work per pixel.
+// Built with EYE_DISTANCE (1 for a perspective view, else 0), stage 2 also writes
+// the block's distance from the eye to fragment_data1, as the occlusion's first
+// stage does, saving that pass its own reads of the eye depth; built with
+// BLUR_WIDTH, stages 3 and 4 take that width in place of the uniform's.
 #ifdef STAGE
 const int stage = STAGE;
 #else
@@ -33,6 +37,9 @@ uniform sampler2D texdepth5;  // light: translucent depth, second hemisphere
 uniform sampler2D texrgba1;   // light: translucent colour
 uniform sampler2D texrgba2;   // light: translucent colour, second hemisphere
 out vec4 fragment_colour;
+#ifdef EYE_DISTANCE
+out vec4 fragment_data1;
+#endif
 
 // Distances from a light at a landmark are stored over this span of its box.
 const float radial_span = 3.5;
@@ -55,6 +62,11 @@ void main() {
     float depth = min(min(texelFetch(texdepth1, min(p, last), 0).r, texelFetch(texdepth1, min(p + ivec2(1, 0), last), 0).r),
                       min(texelFetch(texdepth1, min(p + ivec2(0, 1), last), 0).r,
                           texelFetch(texdepth1, min(p + ivec2(1, 1), last), 0).r));
+#ifdef EYE_DISTANCE
+    float ndc = 2.0 * depth - 1.0;
+    float distance = EYE_DISTANCE != 0 ? proj34 / (ndc + proj33) : (proj34 - ndc) / proj33;
+    fragment_data1 = vec4(distance, 0.0, 0.0, distance);
+#endif
     if (depth >= 1.0) {
       fragment_colour = vec4(1.0);
       return;
@@ -83,7 +95,11 @@ void main() {
     ivec2 last = textureSize(texrgba1, 0) - 1;
     ivec2 here = clamp(ivec2(gl_FragCoord.xy), ivec2(0), last);
     vec4 centre = texelFetch(texrgba1, here, 0);
+#ifdef BLUR_WIDTH
+    const int width = BLUR_WIDTH;
+#else
     int width = int(mvp_inv_mvp[0][0] + 0.5);
+#endif
     vec3 sum = vec3(0.0);
     float weight = 0.0;
     for (int i = -width; i <= width; ++i) {

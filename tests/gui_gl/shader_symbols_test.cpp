@@ -304,7 +304,70 @@ TEST_F(gl_fixture, effect_programs_build_for_one_stage_without_the_stage_uniform
       EXPECT_EQ(glGetUniformLocation(s.program_id[slot], "stage"), -1) << slot << " " << stage;
     }
   }
+  // The shadow's stage 2 that also writes the eye distance, for both projections.
+  for (int perspective : {0, 1})
+    EXPECT_TRUE(
+        s.use_symbols(radiant_slot, {"STAGE 2", "FIXED_RADIAL 0", "EYE_DISTANCE " + std::to_string(perspective)}))
+        << perspective;
   EXPECT_TRUE(log.entries().empty()) << log.dump();
+}
+
+// The shadow's blur built for a width of a few texels runs without the loop over
+// the width uniform, and draws what the general program draws with that width.
+TEST_F(gl_fixture, the_shadow_blur_built_for_its_width_draws_what_the_general_program_draws) {
+  constexpr int radiant_slot = 13;
+  shader s;
+  ASSERT_TRUE(s.install(1u << radiant_slot));
+  std::mt19937 rng(77);
+  // Light in rgb, and in alpha one of three depths, so that the blur keeps to
+  // texels of the pixel's own depth.
+  const GLuint light = random_texture(rng, side, true, 0, 1);
+  std::vector<float> texels(4 * side * side);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+  for (size_t i = 3; i < texels.size(); i += 4)
+    texels[i] = std::floor(texels[i] * 3) / 3;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, side, side, 0, GL_RGBA, GL_FLOAT, texels.data());
+  glActiveTexture(GL_TEXTURE6);
+  glBindTexture(GL_TEXTURE_2D, light);
+  glActiveTexture(GL_TEXTURE0);
+  GLuint colour = 0;
+  const GLuint fbo = float_target(&colour);
+  ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+  const float quad[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+  GLuint vbo = 0;
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+
+  float stage = 0, proj = 1, width_matrix[16] = {}, light_ndc[4] = {}, radial = 0, tolerance[2] = {};
+  auto draw = [&](const std::vector<std::string> &symbols) {
+    EXPECT_TRUE(s.use_symbols(radiant_slot, symbols));
+    s.start(radiant_slot, 0, {&stage, &proj, &proj, width_matrix, light_ndc, &radial, tolerance});
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    s.stop();
+    std::vector<float> out(4 * side * side);
+    glReadPixels(0, 0, side, side, GL_RGBA, GL_FLOAT, out.data());
+    return out;
+  };
+  for (int blur_stage : {3, 4})
+    for (int width : {1, 2, 4}) {
+      stage = float(blur_stage);
+      width_matrix[0] = float(width);
+      const std::vector<float> general = draw({});
+      const std::vector<float> fixed =
+          draw({"STAGE " + std::to_string(blur_stage), "BLUR_WIDTH " + std::to_string(width)});
+      EXPECT_LT(largest_difference(general, fixed), 1e-6f) << blur_stage << " " << width;  // summed in another order
+      EXPECT_GT(largest_difference(general, texels), 0.05f) << blur_stage << " " << width; // it blurs
+    }
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+
+  put_back(fbo, vbo, canvas_width, canvas_height);
+  glActiveTexture(GL_TEXTURE6);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glDeleteTextures(1, &light);
+  glDeleteTextures(1, &colour);
+  s.remove();
 }
 
 TEST_F(gl_fixture, surface_programs_built_for_the_switches_draw_what_the_general_program_draws) {
