@@ -151,11 +151,14 @@ public:
   // 1, texture_b on unit 2. With no stage above 0 it copies texture_a's colour
   // (composite: for blending one, one-minus-source-alpha over the view) and
   // texture_b's depth; otherwise the stage of the shadow, occlusion (with
-  // occlusion_unit) or blur program with p1 to p3. More than one stage above 0 draws nothing.
-  // The shadow's stage 2 with p3 above 0 also writes the eye distance of occlusion
-  // stage 1 to colour attachment 1, for a perspective view when p3 is 2.
-  void draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
-                          float occlusion_stage, float focus_pass, float p1, float p2, float p3);
+  // occlusion_unit) or blur program with p1 to p3. With occlusion_p, a shadow stage
+  // and an occlusion stage are drawn in one pass by the shadow's program, p1 and p2
+  // the shadow's and occlusion_p the occlusion's three; the occlusion goes to colour
+  // attachment 1 in its first stages and to the alpha of attachment 0 in its last.
+  // Otherwise more than one stage above 0 draws nothing. False when nothing was drawn.
+  bool draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
+                          float occlusion_stage, float focus_pass, float p1, float p2, float p3,
+                          const float *occlusion_p = nullptr);
 
 protected:
   // One paint: the set-up its marks ask for, the passes, then the read-back of the

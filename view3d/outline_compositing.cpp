@@ -19,9 +19,28 @@ std::string stage_symbol(float stage) { return "STAGE " + std::to_string(int(sta
 
 } // namespace
 
-void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
-                                        float occlusion_stage, float focus_pass, float p1, float p2, float p3) {
-  if ((radiant_stage > 0) + (occlusion_stage > 0) + (focus_pass > 0) > 1) return;
+bool outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsigned texture_b, float radiant_stage,
+                                        float occlusion_stage, float focus_pass, float p1, float p2, float p3,
+                                        const float *occlusion_p) {
+  const bool pair = radiant_stage > 0 && occlusion_stage > 0 && focus_pass <= 0 && occlusion_p;
+  if (!pair && (radiant_stage > 0) + (occlusion_stage > 0) + (focus_pass > 0) > 1) return false;
+  const float radial = p2 > 0 ? 1 : 0;
+  std::vector<std::string> radiant_symbols;
+  if (radiant_stage > 0) {
+    radiant_symbols = {stage_symbol(radiant_stage)};
+    // The light's kind is fixed too where the stage reads the light's maps.
+    if (radiant_stage == 2) radiant_symbols.push_back(depth_program_symbols(radial > 0)[0]);
+    // A blur of a few texels runs unrolled; the width follows the zoom, so wider
+    // ones share the general loop rather than each building a program.
+    const int width = int(view.world_to_ndc_f[0] + 0.5f);
+    if (radiant_stage > 2 && width >= 1 && width <= 4) radiant_symbols.push_back("BLUR_WIDTH " + std::to_string(width));
+  }
+  if (pair) {
+    // Without the program that runs both stages nothing is drawn: the caller draws
+    // them one after the other.
+    radiant_symbols.push_back("OCCLUSION_" + stage_symbol(occlusion_stage));
+    if (!shaders->use_symbols(13, radiant_symbols)) return false;
+  }
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   GLuint quad_buffer = 0;
   glGenBuffers(1, &quad_buffer);
@@ -55,18 +74,12 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
     const float size[2] = {float(port[2]), float(port[3])};
     shaders->start(12, 0, {size, &update_rgba, &update_depth});
   } else if (radiant_stage > 0) {
-    const float radial = p2 > 0 ? 1 : 0;
-    // The light's kind is fixed too where the stage reads the light's maps.
-    std::vector<std::string> symbols = {stage_symbol(radiant_stage)};
-    if (radiant_stage == 2) symbols.push_back(depth_program_symbols(radial > 0)[0]);
-    if (radiant_stage == 2 && p3 > 0) symbols.push_back("EYE_DISTANCE " + std::to_string(p3 > 1 ? 1 : 0));
-    // A blur of a few texels runs unrolled; the width follows the zoom, so wider
-    // ones share the general loop rather than each building a program.
-    const int width = int(view.world_to_ndc_f[0] + 0.5f);
-    if (radiant_stage > 2 && width >= 1 && width <= 4) symbols.push_back("BLUR_WIDTH " + std::to_string(width));
-    shaders->use_built_for(13, symbols);
+    if (!pair) shaders->use_built_for(13, radiant_symbols);
     const float tolerance[2] = {p1 == 0 ? 0.005f : 0.f, p1 == 0 ? 0.f : 0.005f};
-    shaders->start(13, 0, {&radiant_stage, &proj33, &proj34, view.world_to_ndc_f, light1_radial, &radial, tolerance});
+    std::vector<const float *> list = {&radiant_stage, &proj33, &proj34,  view.world_to_ndc_f,
+                                       light1_radial,  &radial, tolerance};
+    if (pair) list.insert(list.end(), {&occlusion_p[0], &occlusion_p[1], &occlusion_p[2], &occlusion_unit});
+    shaders->start(13, 0, list);
   } else if (occlusion_stage > 0) {
     shaders->use_built_for(14, {stage_symbol(occlusion_stage)});
     shaders->start(14, 0, {&occlusion_stage, &proj33, &proj34, &p1, &p2, &p3, &occlusion_unit});
@@ -92,6 +105,7 @@ void outline_canvas::draw_pixel_texture(unsigned texture_a, bool composite, unsi
   else
     glDisable(GL_DEPTH_TEST);
   glDeleteBuffers(1, &quad_buffer);
+  return true;
 }
 
 GLenum outline_canvas::window_depth_format() {

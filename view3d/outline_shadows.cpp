@@ -243,11 +243,27 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     target(into);
     draw_pixel_texture(a, false, b, 0, stage, 0, p1, p2, p3);
   };
+  // An occlusion stage drawn in the same pass as a shadow stage: its textures (units
+  // 1 and 2), its three parameters, and the texture it draws into beside the
+  // shadow's, none where it ends in the alpha of the shadow's.
+  struct occlusion_partner {
+    float stage;
+    GLuint a, b, into;
+    float p[3];
+  };
   // Stage 2 reads the class's eye depth and the light's maps; stages 3 and 4 the
-  // texture on unit 6 over `width` texels.
-  auto shadow_pass = [&](int c, GLuint into, GLuint from, float stage, int width, float eye_distance = 0) {
+  // texture on unit 6 over `width` texels. False when a pass with a partner could
+  // not be drawn (its program could not be built): nothing was drawn.
+  auto shadow_pass = [&](int c, GLuint into, GLuint from, float stage, int width,
+                         const occlusion_partner *with = nullptr) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     target(into);
+    const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    const bool two_targets = with && with->into;
+    if (two_targets) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, with->into, 0);
+      glDrawBuffers(2, both);
+    }
     if (stage == 2) {
       to_floats(eye_to_light, view.world_to_ndc_f);
       bind_unit(2, opaque_light[0]);
@@ -263,30 +279,38 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       bind_unit(6, from);
     }
     glActiveTexture(GL_TEXTURE0);
-    draw_pixel_texture(stage == 2 ? eye[c] : 0, false, 0, stage, 0, 0, float(c), landmark ? 1 : 0, eye_distance);
+    const bool drawn =
+        with
+            ? draw_pixel_texture(with->a, false, with->b, stage, with->stage, 0, float(c), landmark ? 1 : 0, 0, with->p)
+            : draw_pixel_texture(stage == 2 ? eye[c] : 0, false, 0, stage, 0, 0, float(c), landmark ? 1 : 0, 0);
+    if (two_targets) {
+      glDrawBuffers(1, both);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+    }
     for (int unit = 2; unit <= 7; ++unit)
       bind_unit(unit, 0);
     glActiveTexture(GL_TEXTURE0);
+    return drawn;
   };
   const bool occlusion_blur = o.repeats > 0;
   if (usable) {
-    // 2. The eye distance, and the light reaching the eye's points: with both, in one
-    // pass that reads the eye depth once for the two.
+    // Where a class has both effects, each step draws the shadow's stage and the
+    // occlusion's in one pass, which reads what both need once: the driver then
+    // works through three passes a class rather than six, each ending in a stop.
+    // 2. The eye distance, and the light reaching the eye's points.
     for (int c = 0; c < 2; ++c) {
-      if (occlusion_result[c] && shadow_result[c]) {
-        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, distance[c], 0);
-        glDrawBuffers(2, both);
-        shadow_pass(c, shadow_result[c], 0, 2, 0, perspective ? 2 : 1);
-        glDrawBuffers(1, both);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-        continue;
-      }
+      const occlusion_partner first{1, eye[c], 0, distance[c], {perspective ? 1.f : 0.f, 0, 0}};
+      if (occlusion_result[c] && shadow_result[c] && shadow_pass(c, shadow_result[c], 0, 2, 0, &first)) continue;
       if (occlusion_result[c]) occlusion_pass(distance[c], 0, eye[c], 1, perspective ? 1 : 0, 0, 0);
       if (shadow_result[c]) shadow_pass(c, shadow_result[c], 0, 2, 0);
     }
     // 3. Both blurred across the rows ...
     for (int c = 0; c < 2; ++c) {
+      const occlusion_partner across_rows{
+          3, distance[c], distance[c], across[c], {o.depth_range, scale_depth, spacing}};
+      if (occlusion_result[c] && occlusion_blur && shadow_result[c] && blur > 0 &&
+          shadow_pass(c, shadow_across[c], shadow_result[c], 3, blur, &across_rows))
+        continue;
       if (occlusion_result[c] && occlusion_blur)
         occlusion_pass(across[c], distance[c], distance[c], 3, o.depth_range, scale_depth, spacing);
       if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_across[c], shadow_result[c], 3, blur);
@@ -294,8 +318,16 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
     // 4. ... and along them, the occlusion following from the blurred distance
     // against the pixel's own.
     occlusion_unit = o.unit;
-    // The shadow first: the occlusion may go to its alpha.
     for (int c = 0; c < 2; ++c) {
+      const occlusion_partner along{occlusion_blur ? 4.f : 5.f,
+                                    occlusion_blur ? across[c] : distance[c],
+                                    distance[c],
+                                    0,
+                                    {o.depth_range, scale_depth, spacing}};
+      if (occlusion_result[c] && shadow_result[c] && blur > 0 &&
+          shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur, &along))
+        continue;
+      // The shadow first: the occlusion may go to its alpha.
       if (shadow_result[c] && blur > 0) shadow_pass(c, shadow_result[c], shadow_across[c], 4, blur);
       if (occlusion_result[c])
         occlusion_pass(occlusion_result[c], occlusion_blur ? across[c] : distance[c], distance[c],

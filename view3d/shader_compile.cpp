@@ -14,8 +14,18 @@ bool shader::compile_shader(int slot, bool vertex) {
     warn_unreadable_shader(path);
     return false;
   }
+  wxString prelude;
+  if (const char *name = shader_slot(slot).prelude; name && !vertex) {
+    wxFileName shared(source[slot]);
+    shared.SetName(name);
+    shared.SetExt("glsl");
+    if (!read_shader_file(shared.GetFullPath(), prelude)) {
+      warn_unreadable_shader(shared.GetFullPath());
+      return false;
+    }
+  }
   // Text the C library's encoding cannot hold becomes an empty source, which fails.
-  const wxCharBuffer bytes = shader_source_text(file_text, defines[slot]).mb_str(wxConvLibc);
+  const wxCharBuffer bytes = shader_source_text(file_text, defines[slot], prelude).mb_str(wxConvLibc);
   const char *text = bytes.data() ? bytes.data() : "";
   const GLuint id = vertex ? vertex_id[slot] : fragment_id[slot];
   glShaderSource(id, 1, &text, nullptr);

@@ -136,7 +136,13 @@ std::vector<slot_spec> make_table() {
                   {3, "mvp_inv_mvp", K::matrix},
                   {4, "light1_ndc", K::vec4},
                   {5, "radial_depth", K::flag},
-                  {6, "depth_tolerance", K::vec2}}}},
+                  {6, "depth_tolerance", K::vec2}}},
+                {11,
+                 false,
+                 {{7, "depth_range", K::scalar},
+                  {8, "current_depth", K::scalar},
+                  {9, "filter_offset", K::scalar},
+                  {10, "occlusion_unit", K::scalar}}}},
                0,
                {{"texdepth1", 1},
                 {"texdepth2", 2},
@@ -144,8 +150,11 @@ std::vector<slot_spec> make_table() {
                 {"texdepth4", 4},
                 {"texdepth5", 5},
                 {"texrgba1", 6},
-                {"texrgba2", 7}},
-               {position2}});
+                {"texrgba2", 7},
+                {"texred1", 1},
+                {"texred2", 2}},
+               {position2},
+               "effect_stages"});
   t.push_back({"ambient_occlusion",
                {},
                {{7,
@@ -159,7 +168,8 @@ std::vector<slot_spec> make_table() {
                   {6, "occlusion_unit", K::scalar}}}},
                0,
                {{"texred1", 1}, {"texred2", 2}},
-               {position2}});
+               {position2},
+               "effect_stages"});
   t.push_back(volume({}));
   t.push_back(volume({"RADIANT_SHADOWS"}, true, true));
   t.push_back(volume({"RADIANT_SHADOWS", "AMBIENT_SCATTER"}, true, false));

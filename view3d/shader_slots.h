@@ -54,6 +54,9 @@ struct slot_spec {
   size_t sampler_min_entries; // samplers are set only with a list this long
   std::vector<sampler_spec> samplers;
   std::vector<attribute_spec> attributes;
+  // A file of code ("<prelude>.glsl" beside the sources) that the fragment source
+  // reads after its version line and symbols; none when null.
+  const char *prelude = nullptr;
 };
 
 // Slot 0 to 22.

@@ -38,22 +38,35 @@ bool read_shader_file(const wxString &path, wxString &text) {
   return true;
 }
 
-wxString shader_source_text(const wxString &file_text, const wxArrayString &defines) {
-  wxString out;
+namespace {
+
+// Each line of `text` to `each`, without its break ("\r\n", "\n" or "\r").
+template <class F> void for_each_line(const wxString &text, F each) {
   size_t start = 0;
-  const size_t n = file_text.length();
+  const size_t n = text.length();
   while (start < n) {
     size_t end = start;
-    while (end < n && file_text[end] != '\n' && file_text[end] != '\r')
+    while (end < n && text[end] != '\n' && text[end] != '\r')
       ++end;
-    const wxString line = file_text.Mid(start, end - start);
-    out << line << '\n';
-    if (line.StartsWith("#version"))
-      for (const wxString &d : defines)
-        out << wxString::Format("#define %s\n", d);
-    // One line break: "\r\n", "\n" or "\r".
-    start = end + (end + 1 < n && file_text[end] == '\r' && file_text[end + 1] == '\n' ? 2 : 1);
+    each(text.Mid(start, end - start));
+    start = end + (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
   }
+}
+
+} // namespace
+
+wxString shader_source_text(const wxString &file_text, const wxArrayString &defines, const wxString &prelude) {
+  wxString out;
+  bool prelude_placed = false;
+  for_each_line(file_text, [&](const wxString &line) {
+    out << line << '\n';
+    if (!line.StartsWith("#version")) return;
+    for (const wxString &d : defines)
+      out << wxString::Format("#define %s\n", d);
+    if (prelude_placed) return;
+    prelude_placed = true;
+    for_each_line(prelude, [&](const wxString &p) { out << p << '\n'; });
+  });
   return out;
 }
 

@@ -14,8 +14,11 @@ inline constexpr long shader_source_limit = 256 * 1024;
 bool read_shader_file(const wxString &path, wxString &text);
 
 // The text the compiler gets: every line followed by a newline, and after each line
-// that begins with "#version" one "#define NAME" line per symbol, in order.
-wxString shader_source_text(const wxString &file_text, const wxArrayString &defines);
+// that begins with "#version" one "#define NAME" line per symbol, in order; after
+// the first such line's symbols, the text of `prelude` (code the source shares with
+// other sources), line by line.
+wxString shader_source_text(const wxString &file_text, const wxArrayString &defines,
+                            const wxString &prelude = wxString());
 
 // The compile-error message for `path` built with symbols `defines` and the driver's
 // log, which enters verbatim.

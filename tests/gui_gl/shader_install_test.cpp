@@ -75,7 +75,7 @@ protected:
     ASSERT_TRUE(wxFileName::Mkdir(dir + "/shaders"));
     wxArrayString files;
     wxDir::GetAllFiles(executable_dir() + "/shaders", &files, wxEmptyString, wxDIR_FILES);
-    ASSERT_EQ(files.size(), 26u);
+    ASSERT_EQ(files.size(), 27u);
     for (const wxString &f : files)
       ASSERT_TRUE(wxCopyFile(f, dir + "/shaders/" + wxFileName(f).GetFullName()));
     res->RES_EXEC_DIR->write(dir);
@@ -156,6 +156,25 @@ TEST_F(shader_copy_fixture, missing_file_warns_once_per_run) {
   EXPECT_TRUE(s.install(0x100400));
 }
 
+// The code the effect programs share is read with their fragment sources: without
+// it they fail, alone, with the same warning as a missing source.
+TEST_F(shader_copy_fixture, the_effect_programs_need_their_shared_stages) {
+  constexpr unsigned effects = 1u << 13 | 1u << 14;
+  {
+    shader s;
+    EXPECT_TRUE(s.install(effects)) << log.dump();
+  }
+  ASSERT_TRUE(wxRemoveFile(file("effect_stages.glsl")));
+  shader s;
+  EXPECT_FALSE(s.install(1u << 13));
+  EXPECT_FALSE(s.install(1u << 14));
+  const std::string warning = "Could not read the GLSL file '" + file("effect_stages.glsl").ToStdString() +
+                              "'; the views draw without shader programs.";
+  EXPECT_TRUE(log.has(wxLOG_Warning, warning)) << log.dump();
+  EXPECT_EQ(log.entries().size(), 1u) << log.dump();
+  EXPECT_TRUE(s.install(~effects & 0x7fffffu)) << log.dump();
+}
+
 // Only a regular file of at most 256 KiB is a source.
 TEST_F(shader_copy_fixture, unfit_files_fail_their_slot) {
   const struct {
@@ -198,6 +217,23 @@ TEST(shader_source, defines_follow_each_version_line) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(shader_source_text(c.file, two), c.expected) << c.file;
+}
+
+TEST(shader_source, shared_code_follows_the_first_version_line_and_its_defines) {
+  wxArrayString one;
+  one.Add("STAGE 2");
+  const struct {
+    const char *file, *prelude, *expected;
+  } cases[] = {
+      {"#version 130\nvoid main() {}\n", "float f() { return 1.0; }\r\nfloat g();",
+       "#version 130\n#define STAGE 2\nfloat f() { return 1.0; }\nfloat g();\nvoid main() {}\n"},
+      {"#version 130\n#version 140\nx\n", "p\n",
+       "#version 130\n#define STAGE 2\np\n#version 140\n#define STAGE 2\nx\n"},
+      {"void main() {}\n", "p\n", "void main() {}\n"}, // no version line: nowhere to put it
+      {"#version 130\n", "", "#version 130\n#define STAGE 2\n"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(shader_source_text(c.file, one, c.prelude), c.expected) << c.file << " | " << c.prelude;
 }
 
 // Percent signs in a log or a path reach the message unchanged.

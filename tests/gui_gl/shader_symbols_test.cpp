@@ -304,11 +304,15 @@ TEST_F(gl_fixture, effect_programs_build_for_one_stage_without_the_stage_uniform
       EXPECT_EQ(glGetUniformLocation(s.program_id[slot], "stage"), -1) << slot << " " << stage;
     }
   }
-  // The shadow's stage 2 that also writes the eye distance, for both projections.
-  for (int perspective : {0, 1})
-    EXPECT_TRUE(
-        s.use_symbols(radiant_slot, {"STAGE 2", "FIXED_RADIAL 0", "EYE_DISTANCE " + std::to_string(perspective)}))
-        << perspective;
+  // The shadow's program built for a stage of each effect reads the occlusion's
+  // settings too.
+  for (const auto &[shadow_stage, occlusion_stage] : {std::pair{2, 1}, {3, 3}, {4, 4}, {4, 5}}) {
+    ASSERT_TRUE(s.use_symbols(
+        radiant_slot, {"STAGE " + std::to_string(shadow_stage), "OCCLUSION_STAGE " + std::to_string(occlusion_stage)}))
+        << shadow_stage << " " << occlusion_stage;
+    const char *read = occlusion_stage == 5 ? "occlusion_unit" : "depth_range";
+    EXPECT_GE(glGetUniformLocation(s.program_id[radiant_slot], read), 0) << shadow_stage << " " << occlusion_stage;
+  }
   EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
 

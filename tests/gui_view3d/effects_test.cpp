@@ -44,6 +44,9 @@ void add_slab(test_mesh &m, const vertex3d &lo, const vertex3d &hi, const matrix
     }
 }
 
+// An open box turned so that the floor and two inner walls face the viewer (below).
+test_mesh open_box();
+
 matrix16d turned(double about_x, double about_y) {
   matrix16d x, y;
   x.around_axis(vertex3d(0, 0, 0), vertex3d(1, 0, 0), about_x);
@@ -93,6 +96,15 @@ protected:
     for (size_t i = 0; i < a.rgb.size(); ++i)
       d = std::max(d, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
     return d;
+  }
+
+  // An open white box with a translucent green ball in it, occlusion range 5.
+  void box_and_translucent_ball() {
+    show(200, 200);
+    scene(2);
+    add_surface(0, open_box(), colour_t(240, 240, 240), 1);
+    add_surface(1, icosphere(3, 0.4), colour_t(0, 200, 0), 0.5);
+    res->RES_OCCLUSION_RANGE->write(5L);
   }
 
   void save(const char *name) { ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG)); }
@@ -566,13 +578,50 @@ TEST_F(effects_test, occlusion_darkens_creases_and_contacts_in_both_projections)
   }
 }
 
+// With both effects on, each step draws the shadow's stage and the occlusion's in
+// one pass: the light reaching each pixel is what it is with the occlusion off.
+TEST_F(effects_test, the_shadow_is_the_same_with_the_occlusion_on_or_off) {
+  box_and_translucent_ball();
+  res->RES_RADIANT_SHADOWS->write(true);
+  static std::vector<float> light[2][2]; // [occlusion][class]
+  for (int occluded = 0; occluded < 2; ++occluded) {
+    res->RES_AMBIENT_SCATTER->write(occluded == 1);
+    drawing = [occluded](outline_canvas &c) {
+      auto *probe = static_cast<probe_outline *>(&c);
+      int slots[2] = {0, 1};
+      float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
+      unsigned s[2], o[2];
+      probe->calculate_shadows(slots, colours, 2, &s[0], &s[1], &o[0], &o[1]);
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(o[k] == s[k], occluded == 1) << k;
+        std::vector<float> v(4 * size_t(c.view.client_width) * c.view.client_height);
+        glBindTexture(GL_TEXTURE_2D, s[k]);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, v.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // The alpha holds the depth without the occlusion, the occlusion with it.
+        for (size_t i = 3; i < v.size(); i += 4)
+          v[i] = 0;
+        light[occluded][k] = std::move(v);
+        glDeleteTextures(1, &s[k]);
+        if (o[k] && o[k] != s[k]) glDeleteTextures(1, &o[k]);
+      }
+    };
+    canvas->window_pixels();
+    drawing = nullptr;
+  }
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_FALSE(light[0][k].empty()) << k;
+    EXPECT_EQ(light[1][k], light[0][k]) << k;
+    long shaded = 0;
+    for (size_t i = 0; i < light[0][k].size(); i += 4)
+      shaded += light[0][k][i] < 0.5f;
+    EXPECT_GT(shaded, 20) << k; // the light is not the same everywhere
+  }
+}
+
 TEST_F(effects_test, the_opaque_occlusion_is_the_stronger_of_both_classes) {
-  show(200, 200);
-  scene(2);
-  add_surface(0, open_box(), colour_t(240, 240, 240), 1);
-  add_surface(1, icosphere(3, 0.4), colour_t(0, 200, 0), 0.5);
+  box_and_translucent_ball();
   res->RES_AMBIENT_SCATTER->write(true);
-  res->RES_OCCLUSION_RANGE->write(5L);
   // Without the shadow and with it, where the occlusion is kept in the alpha of the
   // shadow's texture: the same occlusion either way.
   static std::vector<float> alone[2], both[2], translucent[2];
