@@ -18,6 +18,7 @@
 #include "app/web_settings.h"
 #include "app/wx_ui_port.h"
 #include "core/dynabuf.h"
+#include "core/heap_policy.h"
 #include "resources/res_catalogue.h"
 #include "views/gl_globals.h"
 #include "views/message_box.h"
@@ -41,6 +42,8 @@
 
 MainFrame *main_win = nullptr;
 wxLocale *applocale = nullptr;
+
+MainWindow::MainWindow() { keep_freed_heap_memory(); }
 
 bool MainWindow::OnInit() {
   wxArrayString args;

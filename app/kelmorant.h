@@ -20,6 +20,8 @@ extern wxLocale *applocale;
 
 class MainWindow : public wxApp {
 public:
+  // Made before the toolkit starts: sets how the process's heap gives memory back.
+  MainWindow();
   bool OnInit() override;
   int OnExit() override;
   // The main loop's status, or 1 after a command-line script run that failed.
