@@ -35,6 +35,9 @@ void take_and_free() {
 } // namespace
 
 TEST(heap_policy, memory_freed_at_the_top_of_the_heap_is_taken_again_without_faults) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+#endif
   keep_freed_heap_memory();
   take_and_free();
   const long before = minor_faults();
