@@ -284,22 +284,27 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
       }
       // One draw walks every ray of the picture and may take many seconds on a
       // software driver; drawn in bands of rows, the walk can report progress
-      // and stop between bands.
-      const int band_rows = st.between_slices ? 16 : t->H;
+      // and stop between bands. The pace counts one report per 16 rows, but the
+      // reports come four together at the end of each 64 rows: the driver works
+      // in tiles of 64 x 64 pixels, one thread a tile, and a flush between the
+      // reports then never cuts its tiles, which would split each tile's work
+      // over two rounds of the threads and leave most of them idle in each.
+      const int band_rows = st.between_slices ? 64 : t->H, report_rows = 16;
       if (st.between_slices) glEnable(GL_SCISSOR_TEST);
-      for (int y = 0; y < t->H; y += band_rows) {
-        if (st.between_slices) glScissor(0, y, t->W, std::min(band_rows, t->H - y));
+      for (int y = 0; y < t->H && !st.cancelled; y += band_rows) {
+        const int end = std::min(y + band_rows, t->H);
+        if (st.between_slices) glScissor(0, y, t->W, end - y);
         for (const std::vector<float> &f : faces) {
           glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(f.size() * sizeof(float)), f.data(), GL_STATIC_DRAW);
           shaders->start(pass.program, -4, list);
           glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
         }
-        if (st.between_slices &&
-            !st.between_slices((double(pass_index) + double(std::min(y + band_rows, t->H)) / t->H) /
-                               double(plan.passes.size()))) {
-          st.cancelled = true;
-          break;
-        }
+        for (int done = y + report_rows; st.between_slices && done < end + report_rows; done += report_rows)
+          if (!st.between_slices((double(pass_index) + double(std::min(done, end)) / t->H) /
+                                 double(plan.passes.size()))) {
+            st.cancelled = true;
+            break;
+          }
       }
       if (st.between_slices) glDisable(GL_SCISSOR_TEST);
     }

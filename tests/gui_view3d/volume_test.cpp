@@ -43,6 +43,28 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   EXPECT_GE(double(h.minus_drawn) / double(h.minus_pixels), 0.95);
 }
 
+// The rays are drawn a band of 64 rows at a time: in a window whose height leaves
+// the last band short, every row across the disc is drawn, in both bands.
+TEST_F(volume_test, every_row_across_the_disc_is_drawn_when_the_last_band_is_short) {
+  show(256, 100);
+  load_ball();
+  const screenshot_pixels p = canvas->window_pixels();
+  ASSERT_NE(volume_state().volume_texture, 0u);
+  const std::vector<bool> d = drawn(p, bare());
+  const vertex2d c = screen(ball_centre());
+  const double R = screen_radius(ball_radius);
+  ASSERT_GT(R, 12) << R;
+  // Rows counted from the top: the short band is rows 0 to 35.
+  ASSERT_LT(c.y - 0.9 * R, 36) << c.y << " " << R;
+  ASSERT_GT(c.y + 0.9 * R, 36);
+  for (int y = int(c.y - 0.9 * R); y <= int(c.y + 0.9 * R); ++y) {
+    long on = 0;
+    for (int x = 0; x < p.width; ++x)
+      on += d[size_t(y) * p.width + x];
+    EXPECT_GT(on, R / 2) << "row " << y;
+  }
+}
+
 // A paint with no change of the data or of the transfer function builds and
 // uploads nothing: the data texture, the maps and the program built for the
 // paint's settings are the ones the paint before made; a change of a setting the

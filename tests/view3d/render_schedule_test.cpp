@@ -114,19 +114,19 @@ TEST(render_pace, the_dialog_opens_after_a_quarter_second_then_updates_ten_times
   EXPECT_TRUE(p.shown());
 }
 
-TEST(render_pace, batches_last_about_a_twentieth_of_a_second) {
+TEST(render_pace, batches_last_about_a_seventh_of_a_second) {
   const struct {
     long done;
     int64_t took_us;
     long next;
   } cases[] = {
-      {4, 100 * ms, 2},  // too slow: halved
-      {4, 25 * ms, 8},   // too quick: doubled
-      {4, 1 * ms, 16},   // grows at most fourfold at a time
-      {4, 0, 16},        // no measurable time
-      {1, 2000 * ms, 1}, // never below one unit
-      {0, 10 * ms, 4},   // an empty batch counts as one unit
-      {10, 50 * ms, 10}, // on target
+      {4, 300 * ms, 2},   // too slow: halved
+      {4, 75 * ms, 8},    // too quick: doubled
+      {4, 1 * ms, 16},    // grows at most fourfold at a time
+      {4, 0, 16},         // no measurable time
+      {1, 2000 * ms, 1},  // never below one unit
+      {0, 10 * ms, 4},    // an empty batch counts as one unit
+      {10, 150 * ms, 10}, // on target
   };
   for (const auto &c : cases)
     EXPECT_EQ(render_pace::next_batch(c.done, c.took_us), c.next) << c.done << " in " << c.took_us;

@@ -6,7 +6,7 @@
 // render runs makes one more render follow it. And while one render runs, when it
 // reports progress: the dialog with Cancel once it has taken a quarter of a
 // second, then a few updates a second, the work done in batches that each take
-// about a twentieth of a second between two looks at the clock.
+// about a seventh of a second between two looks at the clock.
 
 #include <cstdint>
 
@@ -50,8 +50,11 @@ public:
   static constexpr int64_t dialog_after_us = 250000;
   // and is updated at most this often.
   static constexpr int64_t update_every_us = 100000;
-  // A batch of work between two looks at the clock should last about this long.
-  static constexpr int64_t batch_us = 50000;
+  // A batch of work between two looks at the clock should last about this long:
+  // the driver only shares out the work queued since the last look, and a volume's
+  // rays need many tiles of the picture queued to keep its threads busy; the
+  // dialog still opens within dialog_after_us and a batch of a look.
+  static constexpr int64_t batch_us = 150000;
 
   explicit render_pace(int64_t now) : started_(now), last_(now) {}
   enum class report { none, open, update };
