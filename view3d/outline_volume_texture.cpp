@@ -160,7 +160,9 @@ bool outline_canvas::build_volume_texture(reslice_internals *engine, GLenum *err
 
   std::vector<unsigned char> reduced(size_t(nxr * nyr)), output(size_t(nxr * nyr * (st.two_channel ? 2 : 1)));
   st.boxes.reset(nxr, nyr, nzr);
-  band_workers workers(load_thread_count());
+  // Each layer shares out three or four runs: helpers kept awake between them do
+  // not pay a wake-up for each.
+  band_workers workers(load_thread_count(), std::chrono::microseconds(300));
   st.progress_watch.Start();
   // Layers can cost very different times (a mask's surface crosses only some of
   // them), so the dialog opens whenever the build has run long enough.
