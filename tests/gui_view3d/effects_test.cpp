@@ -106,6 +106,13 @@ protected:
     add_surface(1, icosphere(3, 0.4), colour_t(0, 200, 0), 0.5);
     res->RES_OCCLUSION_RANGE->write(5L);
   }
+  // Their effect textures worked out within a paint, as the surface pass asks for
+  // them: of the box alone (count 1), or of both (count 2).
+  static void box_and_ball_effects(outline_canvas &c, long count, unsigned s[2], unsigned o[2]) {
+    int slots[2] = {0, 1};
+    float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
+    static_cast<probe_outline *>(&c)->calculate_shadows(slots, colours, count, &s[0], &s[1], &o[0], &o[1]);
+  }
 
   void save(const char *name) { ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG)); }
   void inject(std::vector<GLenum> errors) {
@@ -587,11 +594,8 @@ TEST_F(effects_test, the_shadow_is_the_same_with_the_occlusion_on_or_off) {
   for (int occluded = 0; occluded < 2; ++occluded) {
     res->RES_AMBIENT_SCATTER->write(occluded == 1);
     drawing = [occluded](outline_canvas &c) {
-      auto *probe = static_cast<probe_outline *>(&c);
-      int slots[2] = {0, 1};
-      float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
       unsigned s[2], o[2];
-      probe->calculate_shadows(slots, colours, 2, &s[0], &s[1], &o[0], &o[1]);
+      box_and_ball_effects(c, 2, s, o);
       for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(o[k] == s[k], occluded == 1) << k;
         std::vector<float> v(4 * size_t(c.view.client_width) * c.view.client_height);
@@ -628,9 +632,6 @@ TEST_F(effects_test, the_opaque_occlusion_is_the_stronger_of_both_classes) {
   for (int radiant = 0; radiant < 2; ++radiant) {
     res->RES_RADIANT_SHADOWS->write(radiant == 1);
     drawing = [radiant](outline_canvas &c) {
-      auto *probe = static_cast<probe_outline *>(&c);
-      int slots[2] = {0, 1};
-      float colours[2][4] = {{0.9f, 0.9f, 0.9f, 1}, {0, 0.8f, 0, 0.5f}};
       auto texels = [&](unsigned occlusion, unsigned shadow) {
         std::vector<float> v(size_t(c.view.client_width) * c.view.client_height);
         glBindTexture(GL_TEXTURE_2D, occlusion);
@@ -641,11 +642,11 @@ TEST_F(effects_test, the_opaque_occlusion_is_the_stronger_of_both_classes) {
         return v;
       };
       unsigned s[2], o[2];
-      probe->calculate_shadows(slots, colours, 1, &s[0], &s[1], &o[0], &o[1]);
+      box_and_ball_effects(c, 1, s, o);
       EXPECT_EQ(o[1], 0u);
       EXPECT_EQ(s[0] != 0, radiant == 1);
       alone[radiant] = texels(o[0], s[0]);
-      probe->calculate_shadows(slots, colours, 2, &s[0], &s[1], &o[0], &o[1]);
+      box_and_ball_effects(c, 2, s, o);
       both[radiant] = texels(o[0], s[0]);
       translucent[radiant] = texels(o[1], s[1]);
     };
