@@ -112,6 +112,10 @@ inline bool open_view3d_scene(int argc, char **argv, const bench_dir &dir, int w
   res->RES_DISPLAY_COG->write(false);
   res->RES_SHADER->write(1L); // "Standard Phong"
   canvas->setup_centre_of_gravity();
+  // The landmarks were placed without their change procedure, which would make the
+  // projection again for the scene's new extent: without it the view kept the empty
+  // scene's planes, and the near plane cut the front of the sphere.
+  canvas->view.need_viewport = true;
   canvas->view.have_scene = true;
   canvas->view.surface_buffers_stale[0] = true;
   scene->canvas = canvas;
