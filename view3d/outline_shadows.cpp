@@ -83,14 +83,13 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       const float a = colours[i][3];
       if (!(opaque ? a == 1 : (a > 0 && a < 1))) continue;
       const surface_interp *s = r.RES_SURFACE->value[slots[i]];
-      bool cull = from != seen_from::anywhere && !view.wireframe && s &&
-                  surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0];
-      if (cull && from == seen_from::light) {
+      bool cull = false;
+      if (from == seen_from::light && !view.wireframe && s &&
+          surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0]) {
         const vertex3d light(key_light_position[0], key_light_position[1], key_light_position[2]);
         cull = key_light_position[3] == 0 || (light - s->centre).length() > s->radius;
-      } else if (cull) {
-        cull = beyond_near_plane(view.modelview, view.near_plane, s->centre, s->radius) ||
-               beyond_near_plane(view.modelview, view.near_plane, s->surf.points.get(), s->surf.np);
+      } else if (from == seen_from::eye) {
+        cull = back_faces_hidden[slots[i]];
       }
       if (cull) glEnable(GL_CULL_FACE);
       draw_surface(unsigned(slots[i]), colours[i], false, false, false, depth_only, radial);

@@ -203,6 +203,14 @@ void outline_canvas::display_surfaces() {
 
   if (r.RES_DISPLAY_COG->value && view.objects_to_delete.empty()) draw_centre_marks(list);
 
+  for (const surface_entry &e : list) {
+    const surface_interp *s = r.RES_SURFACE->value[e.slot];
+    back_faces_hidden[e.slot] = !view.wireframe && s &&
+                                surface_closed[e.slot][r.RES_OBJECT->value[e.slot].solid ? 1 : 0] &&
+                                (beyond_near_plane(view.modelview, view.near_plane, s->centre, s->radius) ||
+                                 beyond_near_plane(view.modelview, view.near_plane, s->surf.points.get(), s->surf.np));
+  }
+
   bool any_opaque = false, any_translucent = false;
   std::vector<int> slots;
   std::vector<std::array<float, 4>> colours;
@@ -227,10 +235,14 @@ void outline_canvas::display_surfaces() {
     const bool programs = view.use_shaders;
     if (view.wireframe) view.use_shaders = false;
     bind_effects(opaque_shadow, opaque_occlusion);
-    for (const surface_entry &e : list)
-      if (e.colour[3] == 1)
-        draw_surface(e.slot, e.colour.data(), false, opaque_shadow != 0,
-                     occlusion_read(opaque_shadow, opaque_occlusion), false, false);
+    glCullFace(GL_BACK);
+    for (const surface_entry &e : list) {
+      if (e.colour[3] != 1) continue;
+      if (back_faces_hidden[e.slot]) glEnable(GL_CULL_FACE);
+      draw_surface(e.slot, e.colour.data(), false, opaque_shadow != 0, occlusion_read(opaque_shadow, opaque_occlusion),
+                   false, false);
+      glDisable(GL_CULL_FACE);
+    }
     view.use_shaders = programs;
   }
   if ((any_translucent || peel_planes) && !volume_page &&

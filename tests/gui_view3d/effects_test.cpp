@@ -405,7 +405,10 @@ TEST_F(shadow_test, an_open_bowl_turned_away_from_the_light_still_casts_its_shad
   EXPECT_GE(r.dark_off, r.lit_off - 3);
 }
 
-TEST_F(shadow_test, closed_surfaces_give_the_eye_depth_without_their_far_faces_unless_the_near_plane_opens_them) {
+// The faces turned away of a closed surface are left out of the eye's depth map and
+// of the picture, unless the near plane opens it: the picture is the one of the
+// same surfaces taken for open, with the effects and without.
+TEST_F(shadow_test, closed_surfaces_are_drawn_without_their_far_faces_unless_the_near_plane_opens_them) {
   show(300, 300);
   scene(3);
   res->RES_OUTLINE_VIEW_ANGLE->write(90L);
@@ -417,20 +420,27 @@ TEST_F(shadow_test, closed_surfaces_give_the_eye_depth_without_their_far_faces_u
   ASSERT_GT(near_plane, 0);
   const vertex3d opened_centre = to_world * vertex3d(0.3, 0.2, -near_plane);
   add_surface(2, moved(icosphere(4, 0.4), opened_centre), colour_t(200, 230, 200), 1);
-  res->RES_RADIANT_SHADOWS->write(true);
-  res->RES_AMBIENT_SCATTER->write(true);
-  const screenshot_pixels drawn = canvas->window_pixels();
-  save("effects_eye_cull.png");
-  ASSERT_DOUBLE_EQ(canvas->view.near_plane, near_plane);
-  ASSERT_TRUE(canvas->surface_closed[1][1]);
-  ASSERT_TRUE(canvas->surface_closed[2][1]);
-  const surface_interp &whole = *res->RES_SURFACE->value[1], &opened = *res->RES_SURFACE->value[2];
-  EXPECT_TRUE(beyond_near_plane(canvas->viewing_matrix(), near_plane, whole.centre, whole.radius));
-  EXPECT_FALSE(beyond_near_plane(canvas->viewing_matrix(), near_plane, opened.centre, opened.radius));
-  // Taken for open, both are drawn whole into every depth map.
-  for (int k : {1, 2})
-    canvas->surface_closed[k][0] = canvas->surface_closed[k][1] = false;
-  EXPECT_EQ(largest_change(drawn, canvas->window_pixels()), 0);
+  for (bool effects : {true, false}) {
+    res->RES_RADIANT_SHADOWS->write(effects);
+    res->RES_AMBIENT_SCATTER->write(effects);
+    for (int k : {1, 2})
+      canvas->view.surface_buffers_stale[k] = true;
+    const screenshot_pixels drawn = canvas->window_pixels();
+    if (effects) save("effects_eye_cull.png");
+    ASSERT_DOUBLE_EQ(canvas->view.near_plane, near_plane);
+    ASSERT_TRUE(canvas->surface_closed[1][1]);
+    ASSERT_TRUE(canvas->surface_closed[2][1]);
+    const surface_interp &whole = *res->RES_SURFACE->value[1], &opened = *res->RES_SURFACE->value[2];
+    EXPECT_TRUE(beyond_near_plane(canvas->viewing_matrix(), near_plane, whole.centre, whole.radius));
+    EXPECT_FALSE(beyond_near_plane(canvas->viewing_matrix(), near_plane, opened.centre, opened.radius));
+    EXPECT_TRUE(canvas->back_faces_hidden[1]);
+    EXPECT_FALSE(canvas->back_faces_hidden[2]);
+    // Taken for open, both are drawn whole, into every depth map and the picture.
+    for (int k : {1, 2})
+      canvas->surface_closed[k][0] = canvas->surface_closed[k][1] = false;
+    EXPECT_EQ(largest_change(drawn, canvas->window_pixels()), 0) << effects;
+    EXPECT_FALSE(canvas->back_faces_hidden[1]);
+  }
 }
 
 TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
