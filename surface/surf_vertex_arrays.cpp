@@ -113,18 +113,45 @@ surface_indices index_array(const surf_t &surf) {
 }
 
 bool closes_surface(const surf_t &surf, const uint32_t *indices, size_t triangles) {
-  std::vector<uint64_t> edges;
-  edges.reserve(3 * triangles);
   double wound = 0; // six times the volume
+  uint32_t vertices = 0;
   for (size_t t = 0; t < triangles; ++t) {
     const uint32_t *v = indices + 3 * t;
     wound += surf.points[v[0]].pos.dot(surf.points[v[1]].pos.cross(surf.points[v[2]].pos));
-    for (int k = 0; k < 3; ++k)
-      edges.push_back(uint64_t(v[k]) << 32 | v[(k + 1) % 3]);
+    vertices = std::max({vertices, v[0] + 1, v[1] + 1, v[2] + 1});
   }
   if (!(wound > 0)) return false;
-  std::sort(edges.begin(), edges.end());
-  if (std::adjacent_find(edges.begin(), edges.end()) != edges.end()) return false;
-  return std::all_of(edges.begin(), edges.end(),
-                     [&](uint64_t e) { return std::binary_search(edges.begin(), edges.end(), e << 32 | e >> 32); });
+  // The directed edges grouped by the vertex they leave and by the vertex they reach:
+  // every edge is met once each way exactly when, at every vertex, the vertices its
+  // edges go to are distinct and are those its edges come from. Grouping costs two
+  // passes over the edges, where sorting them all would cost many more on a large mesh.
+  std::vector<uint32_t> out_start(size_t(vertices) + 1), in_start(size_t(vertices) + 1);
+  for (size_t t = 0; t < triangles; ++t)
+    for (int k = 0; k < 3; ++k) {
+      ++out_start[indices[3 * t + k] + 1];
+      ++in_start[indices[3 * t + (k + 1) % 3] + 1];
+    }
+  for (uint32_t v = 0; v < vertices; ++v) {
+    out_start[v + 1] += out_start[v];
+    in_start[v + 1] += in_start[v];
+  }
+  std::vector<uint32_t> goes_to(3 * triangles), comes_from(3 * triangles);
+  {
+    std::vector<uint32_t> out_at(out_start.begin(), out_start.end() - 1), in_at(in_start.begin(), in_start.end() - 1);
+    for (size_t t = 0; t < triangles; ++t)
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t a = indices[3 * t + k], b = indices[3 * t + (k + 1) % 3];
+        goes_to[out_at[a]++] = b;
+        comes_from[in_at[b]++] = a;
+      }
+  }
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const auto out_begin = goes_to.begin() + out_start[v], out_end = goes_to.begin() + out_start[v + 1];
+    const auto in_begin = comes_from.begin() + in_start[v], in_end = comes_from.begin() + in_start[v + 1];
+    if (out_end - out_begin != in_end - in_begin) return false;
+    std::sort(out_begin, out_end);
+    std::sort(in_begin, in_end);
+    if (std::adjacent_find(out_begin, out_end) != out_end || !std::equal(out_begin, out_end, in_begin)) return false;
+  }
+  return true;
 }

@@ -193,9 +193,25 @@ TEST(index_array, puts_the_sides_in_mesh_order_before_the_caps) {
 
 TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_round_a_volume) {
   surf_t s;
-  fill(s, {{{0, 0, 0}, {}}, {{1, 0, 0}, {}}, {{0, 1, 0}, {}}, {{0, 0, 1}, {}}}, {});
-  // A tetrahedron, every face turned outwards.
+  // A tetrahedron, a second one sharing its vertex 3, and a third sharing its face 1-2-3.
+  fill(s,
+       {{{0, 0, 0}, {}},
+        {{1, 0, 0}, {}},
+        {{0, 1, 0}, {}},
+        {{0, 0, 1}, {}},
+        {{1, 0, 1}, {}},
+        {{0, 1, 1}, {}},
+        {{0, 0, 2}, {}},
+        {{1, 1, 1}, {}}},
+       {});
+  // Every face turned outwards.
   const std::vector<uint32_t> closed = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
+  const std::vector<uint32_t> on_vertex = {3, 5, 4, 3, 4, 6, 4, 5, 6, 3, 6, 5};
+  const std::vector<uint32_t> on_face = {1, 7, 3, 1, 3, 2, 1, 2, 7, 3, 7, 2};
+  auto both = [](std::vector<uint32_t> a, const std::vector<uint32_t> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
   const struct {
     const char *what;
     std::vector<uint32_t> indices;
@@ -211,7 +227,9 @@ TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_ro
                   return v;
                 }(),
                 false},
-               {"a lone triangle", {1, 2, 3}, false}};
+               {"a lone triangle", {1, 2, 3}, false},
+               {"two meeting at a vertex", both(closed, on_vertex), true},
+               {"two meeting at a face, whose edges are met four times", both(closed, on_face), false}};
   for (const auto &c : cases)
     EXPECT_EQ(closes_surface(s, c.indices.data(), c.indices.size() / 3), c.closes) << c.what;
 }
