@@ -140,6 +140,8 @@ public:
   // turned outwards that the near plane does not cut), so its faces turned away are
   // hidden and are not drawn.
   bool back_faces_hidden[outline_surface_slots] = {};
+  // Per slot, from its last upload: how far its farthest point lies from its centre.
+  double surface_reach[outline_surface_slots] = {};
 
   // The buffer uploads go through this table, so tests can make the graphics
   // memory run out.

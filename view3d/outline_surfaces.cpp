@@ -118,6 +118,12 @@ bool outline_canvas::update_surface_buffers(int slot) {
     surface_vertex_count[slot] = nv;
     surface_triangle_count[slot] = ns;
     surface_cap_count[slot] = nc;
+    if (stale) {
+      double reach2 = 0;
+      for (int64_t i = 0; i < surface->surf.np; ++i)
+        reach2 = std::max(reach2, (surface->surf.points[i].pos - surface->centre).length2());
+      surface_reach[slot] = std::sqrt(reach2);
+    }
     // Emptied buffers draw nothing until an upload succeeds.
     if (!surface->vbo_valid) surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
   }
@@ -207,7 +213,7 @@ void outline_canvas::display_surfaces() {
     const surface_interp *s = r.RES_SURFACE->value[e.slot];
     back_faces_hidden[e.slot] = !view.wireframe && s &&
                                 surface_closed[e.slot][r.RES_OBJECT->value[e.slot].solid ? 1 : 0] &&
-                                (beyond_near_plane(view.modelview, view.near_plane, s->centre, s->radius) ||
+                                (beyond_near_plane(view.modelview, view.near_plane, s->centre, surface_reach[e.slot]) ||
                                  beyond_near_plane(view.modelview, view.near_plane, s->surf.points.get(), s->surf.np));
   }
 
