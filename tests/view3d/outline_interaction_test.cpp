@@ -151,6 +151,23 @@ TEST_F(outline_interaction_test, the_drag_zoom_click_fits_and_drags_double_or_ha
   EXPECT_NEAR(res->RES_OUTLINE_ZOOM->value, fit / 2, 1e-12);
 }
 
+// A view moved off the scene's centre (as finding a location moves it) comes back
+// with the click, also when the zoom already fits and so does not change.
+TEST_F(outline_interaction_test, the_drag_zoom_click_recentres_a_view_whose_zoom_already_fits) {
+  look();
+  landmarks &l = *res->RES_LANDMARKS->value;
+  l.add(vertex3d(-3, -3, 0), LMARK_DATA);
+  l.add(vertex3d(3, 3, 0), LMARK_DATA);
+  select(6);
+  res->RES_OUTLINE_ZOOM->write(std::min(W, H) * res->RES_XSCALE->value / view->extent);
+  view->set_cg(vertex3d(2, 0, 0));
+  rebuild();
+  view->need_viewport = false;
+  click(px(100, 100));
+  EXPECT_EQ(view->cg, vertex3d(0, 0, 0));
+  EXPECT_TRUE(view->need_viewport);
+}
+
 TEST_F(outline_interaction_test, the_angle_drag_counts_from_the_angle_at_the_press) {
   look();
   select(6);

@@ -286,6 +286,8 @@ void outline_interaction::zoom_release(const mouse_input &e) {
   if (e.x == mouse_x && e.y == mouse_y) {
     const double z = click_fit_zoom(view.client_width, view.client_height, r.RES_XSCALE->value, view.extent);
     view.setup_centre_of_gravity();
+    // The view is made again about the centre even when the zoom does not change.
+    view.need_viewport = true;
     if (std::isfinite(z) && z > 0) r.RES_OUTLINE_ZOOM->write(z);
   }
   copy_locked_zoom();
