@@ -181,8 +181,10 @@ protected:
   bool shadow_targets_usable();
   // The translucent entries and planes by depth peeling; false (nothing drawn)
   // when it cannot run, and the caller blends them sorted instead.
+  // With `alternate_faces` (one closed translucent surface, nothing else peeled) each
+  // layer draws only the faces it can hold: turned to the eye, then away, in turn.
   bool depth_peel(int *slots, float (*colours)[4], long count, unsigned translucent_shadow,
-                  unsigned translucent_occlusion);
+                  unsigned translucent_occlusion, bool alternate_faces = false);
   // The internal format a texture needs to take a copy of the window's depth buffer.
   GLenum window_depth_format();
   // A viewport-sized 2D texture (or width × height when given), clamped to its

@@ -27,7 +27,7 @@ void warn_once(const char *message, GLenum error) {
 } // namespace
 
 bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, unsigned translucent_shadow,
-                                unsigned translucent_occlusion) {
+                                unsigned translucent_occlusion, bool alternate_faces) {
   if (!view.use_shaders) return false;
   for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
   }
@@ -115,10 +115,20 @@ bool outline_canvas::depth_peel(int *slots, float (*colours)[4], long count, uns
     glDisable(GL_BLEND);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (drawn_query) glBeginQuery(GL_SAMPLES_PASSED, drawn_query);
+    // A view ray enters and leaves one closed surface by turns: its first, third, ...
+    // fragments lie on faces turned to the eye, the others on faces turned away.
+    if (alternate_faces) {
+      glEnable(GL_CULL_FACE);
+      glCullFace(i % 2 == 0 ? GL_BACK : GL_FRONT);
+    }
     for (long k = 0; k < count; ++k)
       if (colours[k][3] > 0 && colours[k][3] < 1)
         draw_surface(unsigned(slots[k]), colours[k], true, translucent_shadow != 0,
                      occlusion_read(translucent_shadow, translucent_occlusion), false, false);
+    if (alternate_faces) {
+      glDisable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+    }
     if (r.RES_RESLICE_OPACITY->value < 1) {
       if (r.RES_SEE_OUTLINES->value) display_current_frame(r.RES_BUF_CURRENT_FRAME->value, true);
       for (int k = 0; k < outline_reslice_planes; ++k)

@@ -251,9 +251,13 @@ void outline_canvas::display_surfaces() {
     }
     view.use_shaders = programs;
   }
+  int translucent_count = 0, translucent_slot = 0;
+  for (const surface_entry &e : list)
+    if (e.colour[3] > 0 && e.colour[3] < 1) ++translucent_count, translucent_slot = e.slot;
+  const bool alternate_faces = translucent_count == 1 && back_faces_hidden[translucent_slot] && !peel_planes;
   if ((any_translucent || peel_planes) && !volume_page &&
-      !(peeling &&
-        depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion))) {
+      !(peeling && depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion,
+                              alternate_faces))) {
     if (shadows) bind_effects(translucent_shadow, translucent_occlusion);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const int translucent_read = occlusion_read(translucent_shadow, translucent_occlusion);

@@ -727,6 +727,35 @@ TEST_F(peeling_test, peeling_stops_at_the_first_empty_layer_with_the_same_pictur
   EXPECT_EQ(canvas->layers_peeled, 2);
 }
 
+// One closed surface of two balls, one behind the other, over an opaque ball: a view
+// ray through both meets four layers, taken from the faces turned to the eye and
+// away in turn; the picture is the one of the same surface taken for open.
+TEST_F(peeling_test, one_closed_surface_is_peeled_a_side_at_a_time_with_the_same_picture) {
+  show(240, 240);
+  scene(2);
+  test_mesh balls = moved(icosphere(4, 0.6), vertex3d(-0.2, 0, 0.6));
+  const test_mesh back = moved(icosphere(4, 0.6), vertex3d(0.3, 0, -0.8));
+  const int64_t first = int64_t(balls.points.size());
+  balls.points.insert(balls.points.end(), back.points.begin(), back.points.end());
+  for (triangle_t t : back.triangles) {
+    for (int64_t &v : t.v)
+      v += first;
+    balls.triangles.push_back(t);
+  }
+  add_surface(0, balls, colour_t(255, 0, 0), 0.5);
+  add_surface(1, moved(icosphere(3, 0.4), vertex3d(0.8, 0.3, -1.6)), colour_t(0, 0, 255), 1);
+  res->RES_TRANSLUCENT_LAYERS->write(6L);
+  const screenshot_pixels alternated = canvas->window_pixels();
+  save("effects_peeling_sides.png");
+  ASSERT_TRUE(canvas->peeling_done);
+  EXPECT_TRUE(canvas->back_faces_hidden[0]);
+  EXPECT_EQ(canvas->layers_peeled, 4);
+  canvas->surface_closed[0][0] = canvas->surface_closed[0][1] = false;
+  EXPECT_EQ(largest_change(alternated, canvas->window_pixels()), 0);
+  EXPECT_FALSE(canvas->back_faces_hidden[0]);
+  EXPECT_EQ(canvas->layers_peeled, 4);
+}
+
 TEST_F(peeling_test, peeling_leaves_the_state_the_paint_expects) {
   two_spheres();
   res->RES_TRANSLUCENT_LAYERS->write(3L);
