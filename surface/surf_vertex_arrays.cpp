@@ -155,3 +155,26 @@ bool closes_surface(const surf_t &surf, const uint32_t *indices, size_t triangle
   }
   return true;
 }
+
+bool one_piece(const uint32_t *indices, size_t triangles) {
+  if (triangles == 0) return false;
+  const uint32_t vertices = *std::max_element(indices, indices + 3 * triangles) + 1;
+  std::vector<uint32_t> parent(vertices);
+  for (uint32_t v = 0; v < vertices; ++v)
+    parent[v] = v;
+  auto root = [&](uint32_t v) {
+    while (parent[v] != v)
+      v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  size_t pieces = 0;
+  std::vector<char> used(vertices, 0);
+  for (size_t i = 0; i < 3 * triangles; ++i)
+    if (!used[indices[i]]) used[indices[i]] = 1, ++pieces;
+  for (size_t t = 0; t < triangles; ++t)
+    for (int k = 1; k < 3; ++k) {
+      const uint32_t a = root(indices[3 * t]), b = root(indices[3 * t + k]);
+      if (a != b) parent[b] = a, --pieces;
+    }
+  return pieces == 1;
+}

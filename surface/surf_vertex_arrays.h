@@ -72,3 +72,7 @@ surface_indices index_array(const surf_t &surf);
 // surface turned outwards: every edge is met by exactly two of them, running along
 // it in opposite directions, and the volume they wind round is positive.
 bool closes_surface(const surf_t &surf, const uint32_t *indices, size_t triangles);
+// Whether `triangles` triangles (three indices each) form one piece, each reached from
+// any other through shared corners. A closed surface of one piece that does not cut
+// through itself is entered and left by turns along any line.
+bool one_piece(const uint32_t *indices, size_t triangles);

@@ -135,6 +135,8 @@ public:
           surface_cap_count[outline_surface_slots] = {};
   // Per slot: whether its sides alone, and its sides with the caps, close the surface.
   bool surface_closed[outline_surface_slots][2] = {};
+  // The same, and the closed surface is one piece.
+  bool surface_one_piece[outline_surface_slots][2] = {};
   // Per slot, worked out at the start of each surface pass: the eye meets the
   // surface on faces turned towards it first wherever it meets it (a closed surface
   // turned outwards that the near plane does not cut), so its faces turned away are

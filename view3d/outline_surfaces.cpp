@@ -107,6 +107,7 @@ bool outline_canvas::update_surface_buffers(int slot) {
       gl->bind_buffer(GL_ARRAY_BUFFER, 0);
       surface_vertex_count[slot] = surface_triangle_count[slot] = surface_cap_count[slot] = 0;
       surface_closed[slot][0] = surface_closed[slot][1] = false;
+      surface_one_piece[slot][0] = surface_one_piece[slot][1] = false;
       stale = false;
     }
     return false;
@@ -114,7 +115,7 @@ bool outline_canvas::update_surface_buffers(int slot) {
   if (stale || (colours_stale && coloured_per_vertex(*surface))) {
     long nv = 0, ns = long(surface_triangle_count[slot]), nc = long(surface_cap_count[slot]);
     generate_surface_vbos(*surface, surface_vbos[slot], surface_ibos[slot], slot, stale, &nv, &ns, &nc, *gl,
-                          surface_closed[slot]);
+                          surface_closed[slot], surface_one_piece[slot]);
     surface_vertex_count[slot] = nv;
     surface_triangle_count[slot] = ns;
     surface_cap_count[slot] = nc;
@@ -254,7 +255,10 @@ void outline_canvas::display_surfaces() {
   int translucent_count = 0, translucent_slot = 0;
   for (const surface_entry &e : list)
     if (e.colour[3] > 0 && e.colour[3] < 1) ++translucent_count, translucent_slot = e.slot;
-  const bool alternate_faces = translucent_count == 1 && back_faces_hidden[translucent_slot] && !peel_planes;
+  // Entered and left by turns only if it is one piece: pieces may lie inside each other.
+  const bool alternate_faces =
+      translucent_count == 1 && back_faces_hidden[translucent_slot] &&
+      surface_one_piece[translucent_slot][r.RES_OBJECT->value[translucent_slot].solid ? 1 : 0] && !peel_planes;
   if ((any_translucent || peel_planes) && !volume_page &&
       !(peeling && depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion,
                               alternate_faces))) {

@@ -29,7 +29,7 @@ void discard_pending_errors(const gl_buffer_calls &gl) {
 } // namespace
 
 void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, int object, bool full, long *n_vertices,
-                           long *n_side, long *n_caps, const gl_buffer_calls &gl, bool *closed) {
+                           long *n_side, long *n_caps, const gl_buffer_calls &gl, bool *closed, bool *single) {
   discard_pending_errors(gl);
   const surf_t &surf = *surface.get_surf();
   const int64_t np = surf.np;
@@ -60,6 +60,11 @@ void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, 
     if (closed) {
       closed[0] = closes_surface(surf, ix.indices.data(), size_t(ix.n_side));
       closed[1] = ix.n_caps > 0 ? closes_surface(surf, ix.indices.data(), size_t(ix.n_side + ix.n_caps)) : closed[0];
+      if (single) {
+        single[0] = closed[0] && one_piece(ix.indices.data(), size_t(ix.n_side));
+        single[1] =
+            ix.n_caps > 0 ? closed[1] && one_piece(ix.indices.data(), size_t(ix.n_side + ix.n_caps)) : single[0];
+      }
     }
   }
   if (gl.get_error() == GL_OUT_OF_MEMORY) {

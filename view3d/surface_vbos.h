@@ -26,7 +26,8 @@ const gl_buffer_calls &context_buffer_calls();
 // out, both buffers are emptied and the surface's vbo_valid is cleared;
 // otherwise a full upload sets it. No buffer is left bound. The context must be
 // current. A full upload also tells, when `closed` is given, whether the sides
-// alone (closed[0]) and the sides with the caps (closed[1]) close the surface.
+// alone (closed[0]) and the sides with the caps (closed[1]) close the surface, and
+// when `single` is given, whether each of those closed surfaces is one piece.
 void generate_surface_vbos(surface_interp &surface, unsigned vbo, unsigned ibo, int object, bool full, long *n_vertices,
                            long *n_side, long *n_caps, const gl_buffer_calls &gl = context_buffer_calls(),
-                           bool *closed = nullptr);
+                           bool *closed = nullptr, bool *single = nullptr);

@@ -7,6 +7,7 @@
 #include "support/posed_frames.h"
 #include "view3d/logic/screen_effects.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -727,12 +728,28 @@ TEST_F(peeling_test, peeling_stops_at_the_first_empty_layer_with_the_same_pictur
   EXPECT_EQ(canvas->layers_peeled, 2);
 }
 
-// One closed surface of two balls, one behind the other, over an opaque ball: a view
-// ray through both meets four layers, taken from the faces turned to the eye and
-// away in turn; the picture is the one of the same surface taken for open.
-TEST_F(peeling_test, one_closed_surface_is_peeled_a_side_at_a_time_with_the_same_picture) {
+// A ring seen from its side, over an opaque ball: a view ray through both sides of
+// it meets four layers, taken from the faces turned to the eye and away in turn; the
+// picture is the one of the same surface taken for open. A surface of two balls, one
+// behind the other, is peeled whole: its pieces might lie inside each other.
+TEST_F(peeling_test, one_closed_piece_is_peeled_a_side_at_a_time_with_the_same_picture) {
   show(240, 240);
   scene(2);
+  // About the y axis: points (R + r cos v) cos u, r sin v, -(R + r cos v) sin u.
+  test_mesh ring;
+  const int around = 48, across = 16;
+  const double R = 0.8, r = 0.3;
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) {
+      const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / across;
+      ring.add(vertex3d((R + r * std::cos(v)) * std::cos(u), r * std::sin(v), -(R + r * std::cos(v)) * std::sin(u)));
+    }
+  auto at = [&](int i, int j) { return int64_t((i % around) * across + j % across); };
+  for (int i = 0; i < around; ++i)
+    for (int j = 0; j < across; ++j) {
+      ring.tri(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+      ring.tri(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+    }
   test_mesh balls = moved(icosphere(4, 0.6), vertex3d(-0.2, 0, 0.6));
   const test_mesh back = moved(icosphere(4, 0.6), vertex3d(0.3, 0, -0.8));
   const int64_t first = int64_t(balls.points.size());
@@ -742,18 +759,22 @@ TEST_F(peeling_test, one_closed_surface_is_peeled_a_side_at_a_time_with_the_same
       v += first;
     balls.triangles.push_back(t);
   }
-  add_surface(0, balls, colour_t(255, 0, 0), 0.5);
-  add_surface(1, moved(icosphere(3, 0.4), vertex3d(0.8, 0.3, -1.6)), colour_t(0, 0, 255), 1);
+  add_surface(1, moved(icosphere(3, 0.3), vertex3d(0.5, 0.2, -1.6)), colour_t(0, 0, 255), 1);
   res->RES_TRANSLUCENT_LAYERS->write(6L);
-  const screenshot_pixels alternated = canvas->window_pixels();
-  save("effects_peeling_sides.png");
-  ASSERT_TRUE(canvas->peeling_done);
-  EXPECT_TRUE(canvas->back_faces_hidden[0]);
-  EXPECT_EQ(canvas->layers_peeled, 4);
-  canvas->surface_closed[0][0] = canvas->surface_closed[0][1] = false;
-  EXPECT_EQ(largest_change(alternated, canvas->window_pixels()), 0);
-  EXPECT_FALSE(canvas->back_faces_hidden[0]);
-  EXPECT_EQ(canvas->layers_peeled, 4);
+  for (const test_mesh *m : {&ring, &balls}) {
+    const bool alternate = m == &ring;
+    add_surface(0, *m, colour_t(255, 0, 0), 0.5);
+    const screenshot_pixels drawn = canvas->window_pixels();
+    if (alternate) save("effects_peeling_sides.png");
+    ASSERT_TRUE(canvas->peeling_done);
+    ASSERT_TRUE(canvas->surface_closed[0][1]);
+    EXPECT_TRUE(canvas->back_faces_hidden[0]);
+    EXPECT_EQ(canvas->surface_one_piece[0][1], alternate);
+    EXPECT_EQ(canvas->layers_peeled, 4);
+    canvas->surface_closed[0][0] = canvas->surface_closed[0][1] = false;
+    EXPECT_EQ(largest_change(drawn, canvas->window_pixels()), 0) << alternate;
+    EXPECT_EQ(canvas->layers_peeled, 4);
+  }
 }
 
 TEST_F(peeling_test, peeling_leaves_the_state_the_paint_expects) {

@@ -191,6 +191,23 @@ TEST(index_array, puts_the_sides_in_mesh_order_before_the_caps) {
   }
 }
 
+namespace {
+
+// A tetrahedron over vertices first to first + 3, every face turned outwards.
+std::vector<uint32_t> tetrahedron(uint32_t first) {
+  std::vector<uint32_t> t = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
+  for (uint32_t &v : t)
+    v += first;
+  return t;
+}
+
+std::vector<uint32_t> joined(std::vector<uint32_t> a, const std::vector<uint32_t> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+} // namespace
+
 TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_round_a_volume) {
   surf_t s;
   // A tetrahedron, a second one sharing its vertex 3, and a third sharing its face 1-2-3.
@@ -204,14 +221,8 @@ TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_ro
         {{0, 0, 2}, {}},
         {{1, 1, 1}, {}}},
        {});
-  // Every face turned outwards.
-  const std::vector<uint32_t> closed = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2};
-  const std::vector<uint32_t> on_vertex = {3, 5, 4, 3, 4, 6, 4, 5, 6, 3, 6, 5};
+  const std::vector<uint32_t> closed = tetrahedron(0);
   const std::vector<uint32_t> on_face = {1, 7, 3, 1, 3, 2, 1, 2, 7, 3, 7, 2};
-  auto both = [](std::vector<uint32_t> a, const std::vector<uint32_t> &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const struct {
     const char *what;
     std::vector<uint32_t> indices;
@@ -228,10 +239,24 @@ TEST(closes_surface, only_when_every_edge_is_met_twice_in_opposite_directions_ro
                 }(),
                 false},
                {"a lone triangle", {1, 2, 3}, false},
-               {"two meeting at a vertex", both(closed, on_vertex), true},
-               {"two meeting at a face, whose edges are met four times", both(closed, on_face), false}};
+               {"two meeting at a vertex", joined(closed, tetrahedron(3)), true},
+               {"two meeting at a face, whose edges are met four times", joined(closed, on_face), false}};
   for (const auto &c : cases)
     EXPECT_EQ(closes_surface(s, c.indices.data(), c.indices.size() / 3), c.closes) << c.what;
+}
+
+TEST(one_piece, triangles_joined_through_shared_corners) {
+  const struct {
+    const char *what;
+    std::vector<uint32_t> indices;
+    bool one;
+  } cases[] = {{"a tetrahedron", tetrahedron(0), true},
+               {"two meeting at a vertex", joined(tetrahedron(0), tetrahedron(3)), true},
+               {"two apart", joined(tetrahedron(0), tetrahedron(7)), false},
+               {"two triangles apart", {0, 1, 2, 3, 4, 5}, false},
+               {"nothing", {}, false}};
+  for (const auto &c : cases)
+    EXPECT_EQ(one_piece(c.indices.data(), c.indices.size() / 3), c.one) << c.what;
 }
 
 class surface_colouring_fixture : public surface_fixture {
