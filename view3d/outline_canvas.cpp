@@ -53,6 +53,7 @@ outline_canvas::~outline_canvas() {
     glDeleteBuffers(outline_surface_slots, surface_ibos);
     for (GLuint *b : {&curve_vbo, &contour_vbo, &outline_vbo})
       glDeleteBuffers(1, b);
+    drop_kept_effects();
     empty_texture_pool();
   } else {
     if (fonts) fonts->forget();

@@ -144,6 +144,8 @@ public:
   bool back_faces_hidden[outline_surface_slots] = {};
   // Per slot, from its last upload: how far its farthest point lies from its centre.
   double surface_reach[outline_surface_slots] = {};
+  // Counts the surface uploads, geometry or colours.
+  uint64_t surface_uploads = 0;
 
   // The buffer uploads go through this table, so tests can make the graphics
   // memory run out.
@@ -155,6 +157,8 @@ public:
   static bool (*upload_texture)(int64_t w, int64_t h, const unsigned char *rgba);
   // Tests draw through this after the passes of every paint; null in the program.
   static void (*test_pass)(outline_canvas &canvas);
+  // How many paints have worked out the shadow and occlusion (tests).
+  long effects_worked_out = 0;
 
   // One quad over the viewport through a screen-space program: texture_a on unit
   // 1, texture_b on unit 2. With no stage above 0 it copies texture_a's colour
@@ -205,6 +209,17 @@ protected:
   // A class's shadow and occlusion textures, the occlusion only when it is not
   // kept in the shadow's.
   void give_back_effect_textures(GLuint shadow, GLuint occlusion, bool keep = true);
+  // The shadow and occlusion textures of the last paint that worked them out, with
+  // every value they were worked out from (effects_inputs): a paint that changes
+  // none of those (the frame stepped, a curve drawn, the background) takes them as
+  // they are. Dropped when a paint has no effects.
+  struct kept_effects {
+    std::vector<double> inputs;
+    unsigned opaque_shadow = 0, translucent_shadow = 0, opaque_occlusion = 0, translucent_occlusion = 0;
+  };
+  kept_effects effects_kept;
+  std::vector<double> effects_inputs(const std::vector<surface_entry> &list) const;
+  void drop_kept_effects();
   void empty_texture_pool();
 
 private:

@@ -114,6 +114,7 @@ bool outline_canvas::update_surface_buffers(int slot) {
   }
   if (stale || (colours_stale && coloured_per_vertex(*surface))) {
     long nv = 0, ns = long(surface_triangle_count[slot]), nc = long(surface_cap_count[slot]);
+    ++surface_uploads;
     generate_surface_vbos(*surface, surface_vbos[slot], surface_ibos[slot], slot, stale, &nv, &ns, &nc, *gl,
                           surface_closed[slot], surface_one_piece[slot]);
     surface_vertex_count[slot] = nv;
@@ -228,10 +229,24 @@ void outline_canvas::display_surfaces() {
     colours.push_back(e.colour);
   }
   auto *colour_list = reinterpret_cast<float(*)[4]>(colours.data());
-  unsigned opaque_shadow = 0, translucent_shadow = 0, opaque_occlusion = 0, translucent_occlusion = 0;
-  if (shadows)
-    calculate_shadows(slots.data(), colour_list, long(list.size()), &opaque_shadow, &translucent_shadow,
-                      &opaque_occlusion, &translucent_occlusion);
+  if (shadows) {
+    std::vector<double> inputs = effects_inputs(list);
+    if (inputs != effects_kept.inputs) {
+      drop_kept_effects();
+      kept_effects &k = effects_kept;
+      calculate_shadows(slots.data(), colour_list, long(list.size()), &k.opaque_shadow, &k.translucent_shadow,
+                        &k.opaque_occlusion, &k.translucent_occlusion);
+      ++effects_worked_out;
+      // Passes that could not run are tried again at the next paint.
+      if (k.opaque_shadow || k.translucent_shadow || k.opaque_occlusion || k.translucent_occlusion)
+        k.inputs = std::move(inputs);
+    }
+  } else {
+    drop_kept_effects();
+  }
+  const unsigned opaque_shadow = effects_kept.opaque_shadow, translucent_shadow = effects_kept.translucent_shadow,
+                 opaque_occlusion = effects_kept.opaque_occlusion,
+                 translucent_occlusion = effects_kept.translucent_occlusion;
   auto bind_effects = [](unsigned shadow, unsigned occlusion) {
     if (shadow) glActiveTexture(GL_TEXTURE3), glBindTexture(GL_TEXTURE_2D, shadow);
     if (occlusion) glActiveTexture(GL_TEXTURE4), glBindTexture(GL_TEXTURE_2D, occlusion);
@@ -282,8 +297,6 @@ void outline_canvas::display_surfaces() {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, 0);
   }
-  give_back_effect_textures(opaque_shadow, opaque_occlusion);
-  give_back_effect_textures(translucent_shadow, translucent_occlusion);
   glActiveTexture(GL_TEXTURE0);
 
   settle_colour(version);
@@ -298,4 +311,29 @@ void outline_canvas::display_surfaces() {
   glDisable(GL_LIGHT1);
   glDisable(GL_LIGHT2);
   glFrontFace(GL_CCW);
+}
+
+std::vector<double> outline_canvas::effects_inputs(const std::vector<surface_entry> &list) const {
+  const resource_t &r = *res;
+  std::vector<double> v(view.modelview.m, view.modelview.m + 16);
+  v.insert(v.end(), view.projection.m, view.projection.m + 16);
+  v.insert(v.end(), key_light_position, key_light_position + 4);
+  v.insert(v.end(), {double(view.viewport.x), double(view.viewport.y), double(view.viewport.width),
+                     double(view.viewport.height), double(view.client_width), double(view.client_height), view.zoom,
+                     view.extent, view.eye_distance, double(view.view_angle), view.near_plane, double(view.wireframe),
+                     double(r.RES_RADIANT_SHADOWS->value), double(r.RES_AMBIENT_SCATTER->value),
+                     double(r.RES_OCCLUSION_RANGE->value), r.RES_XSCALE->value, double(surface_uploads)});
+  for (const surface_entry &e : list) {
+    v.insert(v.end(), {double(e.slot), double(r.RES_OBJECT->value[e.slot].solid), double(surface_closed[e.slot][0]),
+                       double(surface_closed[e.slot][1]), double(back_faces_hidden[e.slot])});
+    v.insert(v.end(), e.colour.begin(), e.colour.end());
+  }
+  return v;
+}
+
+void outline_canvas::drop_kept_effects() {
+  kept_effects &k = effects_kept;
+  give_back_effect_textures(k.opaque_shadow, k.opaque_occlusion);
+  give_back_effect_textures(k.translucent_shadow, k.translucent_occlusion);
+  k = {};
 }

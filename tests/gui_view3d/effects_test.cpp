@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -492,18 +493,70 @@ TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
   EXPECT_EQ(radial_w, w_after);
 }
 
+// A paint that changes nothing the shadow and occlusion are worked out from (here the
+// background) takes them as the last paint left them, with the picture a fresh
+// working-out gives; a change of anything they read works them out once more.
+TEST_F(shadow_test, the_effects_are_worked_out_again_only_when_what_they_read_changes) {
+  show(200, 200);
+  scene(3);
+  plate_and_sphere();
+  res->RES_RADIANT_SHADOWS->write(true);
+  res->RES_AMBIENT_SCATTER->write(true);
+  canvas->window_pixels();
+  long worked = canvas->effects_worked_out;
+  res->RES_BACKGROUND->write("#404060");
+  const screenshot_pixels kept = canvas->window_pixels();
+  EXPECT_EQ(canvas->effects_worked_out, worked);
+  canvas->drop_kept_effects();
+  EXPECT_EQ(largest_change(kept, canvas->window_pixels()), 0);
+  EXPECT_EQ(canvas->effects_worked_out, worked + 1);
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } changes[] = {
+      {"the view turned", [&] { canvas->view.set_viewpoint(vertex3d(0.2, 0, 1).norm(), vertex3d(1, 0, -0.2).norm()); }},
+      {"the light moved", [] { res->RES_LIGHTING_NEAR_FAR->write(0.5); }},
+      {"the zoom", [] { res->RES_OUTLINE_ZOOM->write(res->RES_OUTLINE_ZOOM->value * 1.25); }},
+      {"the occlusion's range", [] { res->RES_OCCLUSION_RANGE->write(res->RES_OCCLUSION_RANGE->value + 2); }},
+      {"the sphere made translucent",
+       [&] {
+         res->RES_OBJECT->value[1].opacity = 0.5;
+         canvas->view.surface_colours_stale[1] = true;
+       }},
+      {"the sphere uploaded again", [&] { canvas->view.surface_buffers_stale[1] = true; }},
+  };
+  for (const auto &c : changes) {
+    worked = canvas->effects_worked_out;
+    c.change();
+    canvas->window_pixels();
+    EXPECT_EQ(canvas->effects_worked_out, worked + 1) << c.what;
+  }
+  // Without the effects nothing is kept: turned on again, they are worked out.
+  res->RES_RADIANT_SHADOWS->write(false);
+  res->RES_AMBIENT_SCATTER->write(false);
+  canvas->window_pixels();
+  worked = canvas->effects_worked_out;
+  res->RES_RADIANT_SHADOWS->write(true);
+  canvas->window_pixels();
+  EXPECT_EQ(canvas->effects_worked_out, worked + 1);
+}
+
 TEST_F(shadow_test, a_shadow_target_that_cannot_be_made_is_reported_once_and_drawn_unshadowed) {
   show(200, 200);
   scene(3);
   plate_and_sphere();
   const screenshot_pixels plain = canvas->window_pixels();
   res->RES_RADIANT_SHADOWS->write(true);
+  // The shadow kept from the paint the setting asked for is dropped, as a change
+  // of the view would drop it, so that the next paint works it out again.
+  canvas->drop_kept_effects();
   inject({GL_OUT_OF_MEMORY});
   EXPECT_EQ(canvas->window_pixels().rgb, plain.rgb);
   EXPECT_TRUE(log.has(wxLOG_Error, "Not enough graphics memory for shadows (error 1285).\nShadows and ambient "
                                    "occlusion not available."))
       << log.dump();
   log.clear();
+  // A failed pass keeps nothing: the next paint tries again.
   inject({GL_OUT_OF_MEMORY});
   EXPECT_EQ(canvas->window_pixels().rgb, plain.rgb);
   EXPECT_FALSE(log.contains("shadows"));

@@ -33,6 +33,7 @@ class probe_outline : public outline_canvas {
 public:
   using outline_canvas::calculate_shadows;
   using outline_canvas::depth_peel;
+  using outline_canvas::drop_kept_effects;
   using outline_canvas::make_screen_texture;
   using outline_canvas::outline_canvas;
   // The whole window as a paint just drew it, read before any swap; top row first.

@@ -30,6 +30,7 @@
 // The view with its paint reachable.
 class bench_outline : public outline_canvas {
 public:
+  using outline_canvas::drop_kept_effects;
   using outline_canvas::outline_canvas;
   double timed_paint() {
     const auto t0 = bench_clock::now();

@@ -7,7 +7,10 @@
 // sphere is timed once more at half opacity, where the peeling has work to do.
 // Each row also gives the process's CPU seconds per paint (user and system:
 // llvmpipe draws on threads of this process), which a loaded machine swings less
-// than wall time. Run under xvfb-run.
+// than wall time. The alternating pairs drop the effects kept from the paint before,
+// so each paint works them out, as it does while the view turns; one more row
+// paints each setting several times in a row over a still view (as while frames
+// are stepped), where the effects are kept. Run under xvfb-run.
 
 #include "bench_view3d.h"
 
@@ -45,6 +48,7 @@ struct paint_cost {
 };
 
 paint_cost measured_paint(bench_outline *canvas) {
+  canvas->drop_kept_effects();
   const double cpu0 = cpu_seconds();
   const double wall = canvas->timed_paint();
   return {wall, cpu_seconds() - cpu0};
@@ -75,6 +79,21 @@ void compare(bench_outline *canvas, const char *what, const effects &with) {
   std::fflush(stdout);
 }
 
+// Median paints of a still view: `with` several times in a row, then no effects.
+void compare_still(bench_outline *canvas, const char *what, const effects &with) {
+  const effects none{false, false, 0};
+  std::vector<double> on, off;
+  for (auto [e, times] : {std::pair{with, &on}, {none, &off}}) {
+    apply(e);
+    canvas->timed_paint();
+    for (int i = 0; i < pairs; ++i)
+      times->push_back(canvas->timed_paint());
+  }
+  std::printf("%-46s %8.3f s   no effects %8.3f s   ratio %5.2f\n", what, median_of(on), median_of(off),
+              median_of(on) / median_of(off));
+  std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -101,6 +120,7 @@ int main(int argc, char **argv) {
   compare(canvas, "default settings (goal: ratio <= 2)", defaults);
   compare(canvas, "radiant shadows alone", {true, false, 0});
   compare(canvas, "ambient occlusion alone", {false, true, 0});
+  compare_still(canvas, "default settings, the view still", defaults);
   res->RES_OUTLINE_VIEW_ANGLE->write(0L);
   compare(canvas, "default settings, orthographic", defaults);
   res->RES_OUTLINE_VIEW_ANGLE->write(view_angle);

@@ -159,8 +159,12 @@ int main(int argc, char **argv) {
     canvas->view.surface_colours_stale[0] = true;
     canvas->timed_paint();
     double best = 1e30;
-    for (int i = 0; i < frames; ++i)
+    // Each frame works its effects out, as VTK's passes do and as a turning view
+    // does: a still view would take them from the frame before.
+    for (int i = 0; i < frames; ++i) {
+      canvas->drop_kept_effects();
       best = std::min(best, canvas->timed_paint());
+    }
     ours.push_back(canvas->surfaces_drawn ? best : -1);
   }
 
