@@ -288,6 +288,9 @@ private:
   // centre-of-gravity marks.
   void draw_surface(unsigned slot, const float *colour, bool depth_peeling, bool radiant_shadows, int ambient_occlusion,
                     bool depth_only, bool radial_depth);
+  // 1 when a slot's caps are drawn (its object is solid), else 0: the entry of
+  // surface_closed and surface_one_piece that tells of what is drawn.
+  int caps_drawn(unsigned slot) const;
   bool update_surface_buffers(int slot);
   void draw_centre_marks(const std::vector<surface_entry> &list);
   // A curve's line; one curve with its point spheres (radius in sphere factors)

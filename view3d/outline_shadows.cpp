@@ -85,7 +85,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       const surface_interp *s = r.RES_SURFACE->value[slots[i]];
       bool cull = false;
       if (from == seen_from::light && !view.wireframe && s &&
-          surface_closed[slots[i]][r.RES_OBJECT->value[slots[i]].solid ? 1 : 0]) {
+          surface_closed[slots[i]][caps_drawn(unsigned(slots[i]))]) {
         const vertex3d light(key_light_position[0], key_light_position[1], key_light_position[2]);
         cull = key_light_position[3] == 0 || (light - s->centre).length() > s->radius;
       } else if (from == seen_from::eye) {

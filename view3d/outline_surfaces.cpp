@@ -80,7 +80,7 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
       glColorPointer(4, GL_UNSIGNED_BYTE, 0, (const void *)(24 * n));
     }
   }
-  const int64_t triangles = surface_triangle_count[slot] + (object.solid ? surface_cap_count[slot] : 0);
+  const int64_t triangles = surface_triangle_count[slot] + (caps_drawn(slot) ? surface_cap_count[slot] : 0);
   glDrawElements(GL_TRIANGLES, GLsizei(3 * triangles), GL_UNSIGNED_INT, nullptr);
   if (view.use_shaders)
     shaders->stop();
@@ -95,6 +95,8 @@ void outline_canvas::draw_surface(unsigned slot, const float *colour, bool depth
 }
 
 // Brings a slot's buffers up to date; true when its surface can be drawn.
+int outline_canvas::caps_drawn(unsigned slot) const { return res->RES_OBJECT->value[slot].solid ? 1 : 0; }
+
 bool outline_canvas::update_surface_buffers(int slot) {
   surface_interp *surface = res->RES_SURFACE->value[slot];
   bool &stale = view.surface_buffers_stale[slot], &colours_stale = view.surface_colours_stale[slot];
@@ -213,8 +215,7 @@ void outline_canvas::display_surfaces() {
 
   for (const surface_entry &e : list) {
     const surface_interp *s = r.RES_SURFACE->value[e.slot];
-    back_faces_hidden[e.slot] = !view.wireframe && s &&
-                                surface_closed[e.slot][r.RES_OBJECT->value[e.slot].solid ? 1 : 0] &&
+    back_faces_hidden[e.slot] = !view.wireframe && s && surface_closed[e.slot][caps_drawn(unsigned(e.slot))] &&
                                 (beyond_near_plane(view.modelview, view.near_plane, s->centre, surface_reach[e.slot]) ||
                                  beyond_near_plane(view.modelview, view.near_plane, s->surf.points.get(), s->surf.np));
   }
@@ -271,9 +272,9 @@ void outline_canvas::display_surfaces() {
   for (const surface_entry &e : list)
     if (e.colour[3] > 0 && e.colour[3] < 1) ++translucent_count, translucent_slot = e.slot;
   // Entered and left by turns only if it is one piece: pieces may lie inside each other.
-  const bool alternate_faces =
-      translucent_count == 1 && back_faces_hidden[translucent_slot] &&
-      surface_one_piece[translucent_slot][r.RES_OBJECT->value[translucent_slot].solid ? 1 : 0] && !peel_planes;
+  const bool alternate_faces = translucent_count == 1 && back_faces_hidden[translucent_slot] &&
+                               surface_one_piece[translucent_slot][caps_drawn(unsigned(translucent_slot))] &&
+                               !peel_planes;
   if ((any_translucent || peel_planes) && !volume_page &&
       !(peeling && depth_peel(slots.data(), colour_list, long(list.size()), translucent_shadow, translucent_occlusion,
                               alternate_faces))) {
@@ -324,7 +325,7 @@ std::vector<double> outline_canvas::effects_inputs(const std::vector<surface_ent
                      double(r.RES_RADIANT_SHADOWS->value), double(r.RES_AMBIENT_SCATTER->value),
                      double(r.RES_OCCLUSION_RANGE->value), r.RES_XSCALE->value, double(surface_uploads)});
   for (const surface_entry &e : list) {
-    v.insert(v.end(), {double(e.slot), double(r.RES_OBJECT->value[e.slot].solid), double(surface_closed[e.slot][0]),
+    v.insert(v.end(), {double(e.slot), double(caps_drawn(unsigned(e.slot))), double(surface_closed[e.slot][0]),
                        double(surface_closed[e.slot][1]), double(back_faces_hidden[e.slot])});
     v.insert(v.end(), e.colour.begin(), e.colour.end());
   }
