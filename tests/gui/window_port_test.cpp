@@ -45,6 +45,18 @@ bool shown_on_screen(wxFrame *frame, wxWindow *view) {
   return view->IsShownOnScreen();
 }
 
+// Lets the toolkit settle until the view has gone 20 rounds without a paint (at
+// most about 2 s): on a loaded machine the frame's last configure and expose can
+// come well after it is first shown, and would be counted as the test's own.
+void settle_paints(const counting_window *view) {
+  int still = 0;
+  for (int i = 0; i < 400 && still < 20; ++i) {
+    const int before = view->paints;
+    settle_toolkit(1);
+    still = view->paints == before ? still + 1 : 0;
+  }
+}
+
 using window_ports = store_fixture;
 
 } // namespace
@@ -57,6 +69,7 @@ TEST_F(window_ports, a_batch_draws_each_asked_window_once_with_its_final_state) 
   frame->SetClientSize(200, 150);
   view->SetSize(200, 150);
   ASSERT_TRUE(shown_on_screen(frame, view));
+  settle_paints(view);
   window_port port(view);
 
   // Both procedures repaint; the second sees B's new value.
@@ -91,6 +104,7 @@ TEST_F(window_ports, a_status_text_leaves_the_other_windows_to_their_own_paints)
   auto *view = new counting_window(frame, &shown);
   frame->SetClientSize(200, 150);
   ASSERT_TRUE(shown_on_screen(frame, view));
+  settle_paints(view);
 
   view->Refresh();
   const int before = view->paints;
