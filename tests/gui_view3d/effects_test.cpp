@@ -331,6 +331,15 @@ protected:
     ASSERT_GT(res->RES_SURFACE->value[0]->volume, 0);
   }
 
+  // The plate and the sphere in a 200 x 200 view with shadows and occlusion on.
+  void small_scene_with_both_effects() {
+    show(200, 200);
+    scene(3);
+    ASSERT_NO_FATAL_FAILURE(plate_and_sphere());
+    res->RES_RADIANT_SHADOWS->write(true);
+    res->RES_AMBIENT_SCATTER->write(true);
+  }
+
   // Where the ray from the light through the sphere's centre meets the plate's face;
   // a lit point the same distance from the sphere's foot on the other side.
   void shadow_points(vertex2d *dark, vertex2d *lit) {
@@ -446,11 +455,7 @@ TEST_F(shadow_test, closed_surfaces_are_drawn_without_their_far_faces_unless_the
 }
 
 TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
-  show(200, 200);
-  scene(3);
-  plate_and_sphere();
-  res->RES_RADIANT_SHADOWS->write(true);
-  res->RES_AMBIENT_SCATTER->write(true);
+  ASSERT_NO_FATAL_FAILURE(small_scene_with_both_effects());
   res->RES_LANDMARKS->value->add(vertex3d(1, 1, 2.2), "lamp", LMARK_DATA);
   static GLint draw_framebuffer = -1, read_framebuffer = -1, equation = -1;
   static GLboolean depth = false, blend = false, mask[4] = {};
@@ -497,11 +502,7 @@ TEST_F(shadow_test, the_shadow_pass_leaves_the_state_the_paint_expects) {
 // background) takes them as the last paint left them, with the picture a fresh
 // working-out gives; a change of anything they read works them out once more.
 TEST_F(shadow_test, the_effects_are_worked_out_again_only_when_what_they_read_changes) {
-  show(200, 200);
-  scene(3);
-  plate_and_sphere();
-  res->RES_RADIANT_SHADOWS->write(true);
-  res->RES_AMBIENT_SCATTER->write(true);
+  ASSERT_NO_FATAL_FAILURE(small_scene_with_both_effects());
   canvas->window_pixels();
   long worked = canvas->effects_worked_out;
   res->RES_BACKGROUND->write("#404060");
