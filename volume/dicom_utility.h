@@ -162,7 +162,8 @@ public:
   // Structures of a DICOM RT Structure Set or Segmentation as contour objects
   // of the loaded frames, from CURRENT_OBJECT on. check: only reads and asks
   // (the number of labels when the user goes on); otherwise fills the objects
-  // and returns the number of labels.
+  // and returns the number of labels, or for a file cut short the objects up
+  // to the last structure it held whole.
   static long read_dicom_object_data(wxFileName file, bool check);
   // A NIfTI or Analyze label volume as contour objects, label L into object
   // CURRENT_OBJECT + L - 1: the largest label, 0 when nothing was imported.
