@@ -251,6 +251,42 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   EXPECT_EQ(slurp(saved), before);
 }
 
+// Surface files meshio wrote, one whole and three that cannot be imported: each
+// bad one fails the run with the reader's warning and the function's error.
+TEST_F(batch_run, a_surface_that_cannot_be_imported_fails_the_run) {
+  const fs::path ct = dir / "ct";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + ct.string(), &made), 0) << made;
+  ASSERT_EQ(
+      shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_bad_surfaces.py " + ct.string(), &made), 0)
+      << made;
+  fs::create_directories(dir / "out");
+  const struct {
+    const char *file;
+    int status;
+  } rows[] = {{"whole.ply", 0}, {"cut.ply", 1}, {"claims.ply", 1}, {"junk.wrl", 1}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.file);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script =
+        write_script("import.txt", "results_dir " + (dir / "out").string() + "\nopen " + ct.string() +
+                                       " ct_000.dcm\nfunc IMPORT_SURFACE " + r.file + "\nfunc SAVE_3D s\n");
+    EXPECT_EQ(kelmorant({script}), r.status) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    const std::string error = ">> ERROR: IMPORT_SURFACE imported no surface from " + (ct / r.file).string();
+    if (r.status == 0) {
+      EXPECT_NE(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(error), std::string::npos) << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+    } else {
+      EXPECT_NE(debug.find(">> WARNING: Could not parse the surface file"), std::string::npos) << debug;
+      EXPECT_NE(debug.find(error), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+    }
+  }
+}
+
 // A ".txt" script named last is a batch run whatever option comes before it: the
 // run ends by itself with the script's status.
 TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_status) {
