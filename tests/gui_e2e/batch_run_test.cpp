@@ -4,6 +4,7 @@
 
 #include "support/command_output.h"
 #include "support/file_text.h"
+#include "support/frames_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,42 @@ TEST_F(batch_run, a_surface_that_cannot_be_imported_fails_the_run) {
       EXPECT_EQ(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
       EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
     }
+  }
+}
+
+// A data file whose frame count, frame list and frame lines claim more frames
+// than the DICOM file of four frames it names (pydicom's) holds: the open is
+// refused at once with what the file holds, and the run fails with it.
+TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fails_the_run) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const fs::path four = data / "four.dcm";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_four_frames.py " + four.string() +
+                      " " + (dir / "four.raw").string(),
+                  &made),
+            0)
+      << made;
+  for (long frames : {4L, 200L, 900000L}) {
+    SCOPED_TRACE(frames);
+    write_frames_claim(data / "claim.dq", frames, "four.dcm", true);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script = write_script("open.txt", "results_dir " + dir.string() + "\nopen " + data.string() +
+                                                            " claim.dq\nfunc SAVE_3D s\n");
+    const int status = kelmorant({script});
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    if (frames == 4) {
+      EXPECT_EQ(status, 0) << slurp(dir / "stderr.txt") << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << slurp(dir / "stderr.txt") << debug;
+    EXPECT_NE(debug.find(">> ERROR: File specifies " + std::to_string(frames) +
+                         " frames of 32 x 32 pixels, which cannot be read. The image data " + four.string() +
+                         " holds no more than 4 frames."),
+              std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
   }
 }
 
