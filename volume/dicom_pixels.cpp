@@ -170,6 +170,7 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
     }
     return dicom_pixel_status::ok;
   }
+  if (!eight && h.transfer_syntax == "1.2.840.10008.1.2.5") return dicom_pixel_status::unsupported_rle16;
   return dicom_pixel_status::unsupported_compressed;
 }
 

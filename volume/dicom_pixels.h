@@ -19,6 +19,7 @@ enum class dicom_pixel_status {
   bad_uncompressed,       // the value is shorter than the frame, or the samples are not 1 or 3
   cut_short,              // the file of several frames ends before this one
   no_such_frame,          // read as several frames, the file has no frame of that index
+  unsupported_rle16,      // RLE data of 16 bits, which no decoder here takes
 };
 
 // Decodes frame `index` (with h.multi_frame; otherwise the file's one frame) of

@@ -234,8 +234,13 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::unsupported_compressed:
+  case dicom_pixel_status::unsupported_rle16:
     reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
                    "only supports RLE and various JPEG compressed formats.");
+    // The RLE that text names is 8-bit RLE only.
+    if (r.status == dicom_pixel_status::unsupported_rle16)
+      reader_warning(
+          wxString::Format("The DICOM file %s holds 16-bit RLE data: only 8-bit RLE data can be read.", r.path));
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));

@@ -208,9 +208,12 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
     const char *file;
     std::string message;
     long height = 32;
+    std::string also = ""; // a second warning that names the case
   } rows[] = {
       {"jpeg/ct_jpls.dcm", compressed},
-      {"jpeg/ct_rle.dcm", compressed},
+      {"jpeg/ct_rle.dcm", compressed, 32,
+       "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
+           " holds 16-bit RLE data: only 8-bit RLE data can be read."},
       {"jpeg_too_big.dcm", compressed, 16}, // the JPEG frame holds 32 rows, Rows says 16
       {"truncated.dcm", "This DICOM file contains un-compressed data which is not consistent with the given width, "
                         "height, samples and bits."},
@@ -232,6 +235,10 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
     } else {
       EXPECT_EQ(n, 0) << r.file;
       EXPECT_TRUE(log.has(wxLOG_Warning, r.message)) << r.file << "\n" << log.dump();
+      if (!r.also.empty()) {
+        EXPECT_TRUE(log.has(wxLOG_Warning, r.also)) << r.file << "\n" << log.dump();
+      }
+      EXPECT_EQ(log.entries().size(), r.also.empty() ? 1u : 2u) << r.file << "\n" << log.dump();
     }
   }
 }
