@@ -137,6 +137,12 @@ public:
   static wxString name_for_index(const wxString &path, long index, bool numbered);
   // The number of files that rule lists in a directory.
   static long directory_file_count(const wxString &dir);
+  // At most how many frames the image data at path gives, judged from what lies
+  // on disk before anything is read: a directory one per file it lists; a
+  // DICOM file of several frames those whose pixel data it holds; a DICOM file
+  // of one frame one per file of the numbered run it starts; any other file
+  // no more than any reader takes.
+  static long frames_held(const wxString &path);
 
   // Resets loaded, oriented, source ("Unknown"), units ("??"), dicom_has_pos and
   // empties the per-frame tables; the other fields of dicom keep their values.

@@ -85,8 +85,10 @@ void write_header(const wxFileName &file, const image_found &f) {
 enum class tiff_outcome { declined, refused, read };
 
 // The libtiff path. Returns declined when the file is not a grey TIFF this
-// path reads; fills f and, for a frame read, the caller's buffer.
-tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages, unsigned short *pixels16,
+// path reads; fills f and, for a frame read, the caller's buffer. stacked: the
+// file read is the one the frames come from, so that index is its page; a file
+// of a numbered run is one frame, its first page.
+tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long index, long pages, unsigned short *pixels16,
                        unsigned char *pixels8, float *pose, image_found *f) {
   dicom_t &d = dicom_utility::dicom;
   f->xsize = tiff_state.xsize_cm();
@@ -96,7 +98,7 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
   if (!tiff_state.first_page_in_file()) return tiff_outcome::refused;
   if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
   if (pages == 1 && pixels16) {
-    if (!tiff_state.go_to(index)) return tiff_outcome::refused; // no such page
+    if (!tiff_state.go_to(stacked ? index : 0)) return tiff_outcome::refused; // no such page
   } else if (pages == 1) {
     f->pages = (long)tiff_state.count_pages(volume_limits::max_frames);
     f->multi = f->pages > 1;
@@ -229,7 +231,8 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   tiff_outcome outcome = tiff_outcome::declined;
   const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
   if (tiff_opened) {
-    outcome = read_tiff(path, frame, index, pages, pixels16, pixels8, pose, &f);
+    const bool stacked = path == file.GetFullPath() || path == multi_frame_file;
+    outcome = read_tiff(path, stacked, frame, index, pages, pixels16, pixels8, pose, &f);
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
       return -1;

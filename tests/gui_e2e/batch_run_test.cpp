@@ -4,6 +4,7 @@
 
 #include "support/command_output.h"
 #include "support/file_text.h"
+#include "support/frames_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,78 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   }
   // The read-only folder kept the earlier mask (the full one went with its namespace).
   EXPECT_EQ(slurp(saved), before);
+}
+
+// Surface files meshio wrote, one whole and three that cannot be imported: each
+// bad one fails the run with the reader's warning and the function's error.
+TEST_F(batch_run, a_surface_that_cannot_be_imported_fails_the_run) {
+  const fs::path ct = dir / "ct";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + ct.string(), &made), 0) << made;
+  ASSERT_EQ(
+      shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_bad_surfaces.py " + ct.string(), &made), 0)
+      << made;
+  fs::create_directories(dir / "out");
+  const struct {
+    const char *file;
+    int status;
+  } rows[] = {{"whole.ply", 0}, {"cut.ply", 1}, {"claims.ply", 1}, {"junk.wrl", 1}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.file);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script =
+        write_script("import.txt", "results_dir " + (dir / "out").string() + "\nopen " + ct.string() +
+                                       " ct_000.dcm\nfunc IMPORT_SURFACE " + r.file + "\nfunc SAVE_3D s\n");
+    EXPECT_EQ(kelmorant({script}), r.status) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    const std::string error = ">> ERROR: IMPORT_SURFACE imported no surface from " + (ct / r.file).string();
+    if (r.status == 0) {
+      EXPECT_NE(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(error), std::string::npos) << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+    } else {
+      EXPECT_NE(debug.find(">> WARNING: Could not parse the surface file"), std::string::npos) << debug;
+      EXPECT_NE(debug.find(error), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+    }
+  }
+}
+
+// A data file whose frame count, frame list and frame lines claim more frames
+// than the DICOM file of four frames it names (pydicom's) holds: the open is
+// refused at once with what the file holds, and the run fails with it.
+TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fails_the_run) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const fs::path four = data / "four.dcm";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_four_frames.py " + four.string() +
+                      " " + (dir / "four.raw").string(),
+                  &made),
+            0)
+      << made;
+  for (long frames : {4L, 200L, 900000L}) {
+    SCOPED_TRACE(frames);
+    write_frames_claim(data / "claim.dq", frames, "four.dcm", true);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script = write_script("open.txt", "results_dir " + dir.string() + "\nopen " + data.string() +
+                                                            " claim.dq\nfunc SAVE_3D s\n");
+    const int status = kelmorant({script});
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    if (frames == 4) {
+      EXPECT_EQ(status, 0) << slurp(dir / "stderr.txt") << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << slurp(dir / "stderr.txt") << debug;
+    EXPECT_NE(debug.find(">> ERROR: File specifies " + std::to_string(frames) +
+                         " frames of 32 x 32 pixels, which cannot be read. The image data " + four.string() +
+                         " holds no more than 4 frames."),
+              std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+  }
 }
 
 // A ".txt" script named last is a batch run whatever option comes before it: the
