@@ -213,19 +213,13 @@ void cut_document_to_frames(const frame_selection &selection) {
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen) {
   const save_as_plan plan = plan_save_as(chosen, res->RES_BUF_DICOM->read(nullptr), 0);
   if (!can_write_targets(plan)) return false;
-  const wxFileName old_data = res->RES_ASCII_FILENAME->read(nullptr);
-  const wxString old_frames = res->RES_BIN_IM_FILENAME->read(nullptr);
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
   cut_document_to_frames(selection);
+  // A write that failed leaves the cut document unsaved under the name it was
+  // meant to have: under the old name a later Save would put the cut frames
+  // over the whole data set.
   const bool written = try_write_dorvanix_file(plan.data_path);
-  if (!written) {
-    // The cut document keeps the names it came with, unsaved, so that nothing
-    // shows a file that was never written.
-    res->RES_BIN_IM_FILENAME->write_no_changeprocs(old_frames);
-    res->RES_ASCII_FILENAME->write_no_changeprocs(old_data);
-    base_res_t::make_pending_writes_happen();
-  }
   // The history undoes steps on frames that are gone either way.
   base_res_t::clear_undo_and_redo();
   return written;

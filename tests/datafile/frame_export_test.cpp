@@ -291,9 +291,10 @@ TEST_F(sweep_export, an_unwritable_target_changes_nothing_and_empties_nothing) {
 }
 
 // Files that open for writing in a folder that takes no new file: the check
-// passes, the write of the new data set fails. The document keeps its own
-// names, its cut shows as unsaved, and the files it was to replace stay.
-TEST_F(sweep_export, a_write_that_fails_keeps_the_document_name_and_says_so) {
+// passes, the write of the new data set fails. The export answers false, the
+// cut shows as unsaved under the new names (a Save under the old ones would
+// put the cut over the whole data set), and the files it was to replace stay.
+TEST_F(sweep_export, a_write_that_fails_says_so_and_leaves_the_cut_document_unsaved_under_its_new_name) {
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(wxString::FromUTF8((dir / "sweep.dq").string())));
   res->RES_BIN_IM_FILENAME->write_no_changeprocs("sweep.dxi");
   base_res_t::make_pending_writes_happen();
@@ -303,17 +304,17 @@ TEST_F(sweep_export, a_write_that_fails_keeps_the_document_name_and_says_so) {
   std::ofstream(locked / "cut.dq") << "old data";
   std::ofstream(locked / "cut.dxi") << "old frames";
   for (const char *name : {"cut.dq", "cut.dxi"})
-    fs::permissions(locked / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
-                                       fs::perms::others_write);
+    fs::permissions(locked / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write);
   fs::permissions(locked,
                   fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
-  const wxString sweep = wxString::FromUTF8((dir / "sweep.dq").string());
+  const wxString cut = wxString::FromUTF8((locked / "cut.dq").string());
   EXPECT_TRUE(in_unprivileged_child([&] {
     log_capture log;
     const bool exported =
         export_frames_as_data_set(parse_frame_list("10:19", 100), wxString::FromUTF8((locked / "cut").string()));
-    const bool kept = !exported && res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() == sweep &&
-                      res->RES_BIN_IM_FILENAME->read(nullptr) == "sweep.dxi" &&
+    const bool kept = !exported && res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() == cut &&
+                      res->RES_BIN_IM_FILENAME->read(nullptr) == "cut.dxi" &&
                       log.has(wxLOG_Error, "Error opening file for writing.\n") &&
                       res->RES_BUF_FRAMES->read(nullptr) == 10 && base_res_t::file_needs_save(3, nullptr);
     if (!kept)
