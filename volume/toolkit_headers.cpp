@@ -68,10 +68,19 @@ bool skip_line(pnm_reading &r) {
   return true;
 }
 
+// Comment lines where the handler looks for them. After a CR alone the stream
+// has read the next character and put it back, and the handler's look for a
+// '#' then sees the byte after that character (its buffered stream does not
+// see what was put back): false where either is a '#' or the character is
+// not ASCII, so that it is not known what the handler takes for a comment.
 bool skip_comments(pnm_reading &r) {
-  while (r.at < r.n && r.data[r.at] == '#')
+  for (;;) {
+    if (r.lone_cr && r.at < r.n &&
+        (r.data[r.at] == '#' || r.data[r.at] >= 0x80 || (r.at + 1 < r.n && r.data[r.at + 1] == '#')))
+      return false;
+    if (r.at >= r.n || r.data[r.at] != '#') return true;
     if (!skip_line(r)) return false;
-  return true;
+  }
 }
 
 // A number as the handler reads one: separators passed over, then a word

@@ -58,6 +58,10 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
       // reached the handler; before a sound image it loads.
       {"crlf_comment_maxval_zero.ppm", false, 0, 0},
       {"crlf_comment.ppm", true, 8, 6},
+      // After a CR alone the handler looks for a comment one byte too far:
+      // both files reached it with a maximum of 0.
+      {"comment_after_a_cr_alone.pgm", false, 0, 0},
+      {"comment_after_a_height_ended_by_a_cr.pgm", false, 0, 0},
       // Two bytes a sample (ImageMagick's 16-bit grey): the handler reads one
       // and shows every pixel black.
       {"sixteen_bit.pgm", false, 0, 0},
@@ -119,6 +123,12 @@ TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
       {"comment in UTF-8", "P5\n# caf\xc3\xa9 \xe2\x80\x94 ok\n8 6\n255\n" + grey, 0, true},
       {"comment ending CR LF before the magic, maximum 0", "#c\r\nP6\n1 1\n0\n\x80\x80\x80", 0, false},
       {"comment ending CR before the magic, maximum 0", "#c\rP6\n1 1\n0\n\x80\x80\x80", 0, false},
+      // After a CR alone the handler looks for a '#' one byte too far: it
+      // takes "x#" for a comment line, and reads "# c" after the height as
+      // the maximum, 0.
+      {"comment after a CR alone and one byte", "#a\rx#\r\nP5\n1 1\n0\n\x80", 0, false},
+      {"comment after a height ended by a CR alone", "P5\n8 6\r# c\n255\n" + grey, 0, false},
+      {"comment after a magic's line ended by a CR alone", "P5\r# c\n8 6\n255\n" + grey, 0, false},
       // Text the handler's decoding may not read a byte a character: where
       // its lines end is then not known.
       {"comment not UTF-8", "P5\n# caf\xe9\n8 6\n255\n" + grey, 0, false},

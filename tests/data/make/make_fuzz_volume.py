@@ -115,6 +115,11 @@ def pnm():
     # PNM and given to the handler. The same comment before a sound image.
     write('image_stack', 'crlf_comment_maxval_zero.ppm', b'#c\r\nP6\n1 1\n0\n\x80\x80\x80')
     write('image_stack', 'crlf_comment.ppm', b'#c\r\n' + ppm)
+    # After a CR alone the handler looks for a comment one byte too far (found
+    # by the fuzz target of the checks): "x#" before the magic is taken for a
+    # comment line, and "# c" after the height for the maximum, 0.
+    write('image_stack', 'comment_after_a_cr_alone.pgm', b'#a\rx#\r\nP5\n8 6\n0\n' + pgm[header_end(pgm, 3):])
+    write('image_stack', 'comment_after_a_height_ended_by_a_cr.pgm', b'P5\n8 6\r# c\n255\n' + pgm[header_end(pgm, 3):])
     # Two bytes a sample: the handler reads one.
     write('image_stack', 'sixteen_bit.pgm', convert('pgm', '-depth', '16'))
 
