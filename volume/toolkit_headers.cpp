@@ -72,11 +72,13 @@ bool skip_line(pnm_reading &r) {
 // has read the next character and put it back, and the handler's look for a
 // '#' then sees the byte after that character (its buffered stream does not
 // see what was put back): false where either is a '#' or the character is
-// not ASCII, so that it is not known what the handler takes for a comment.
+// not ASCII, so that it is not known what the handler takes for a comment. A
+// NUL there the stream takes for the end of its input and does not put back.
 bool skip_comments(pnm_reading &r) {
   for (;;) {
     if (r.lone_cr && r.at < r.n &&
-        (r.data[r.at] == '#' || r.data[r.at] >= 0x80 || (r.at + 1 < r.n && r.data[r.at + 1] == '#')))
+        (r.data[r.at] == '#' || r.data[r.at] == 0 || r.data[r.at] >= 0x80 ||
+         (r.at + 1 < r.n && r.data[r.at + 1] == '#')))
       return false;
     if (r.at >= r.n || r.data[r.at] != '#') return true;
     if (!skip_line(r)) return false;

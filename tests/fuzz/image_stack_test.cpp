@@ -129,6 +129,9 @@ TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
       {"comment after a CR alone and one byte", "#a\rx#\r\nP5\n1 1\n0\n\x80", 0, false},
       {"comment after a height ended by a CR alone", "P5\n8 6\r# c\n255\n" + grey, 0, false},
       {"comment after a magic's line ended by a CR alone", "P5\r# c\n8 6\n255\n" + grey, 0, false},
+      // A NUL after a CR alone the stream swallows: the handler then finds
+      // the magic where the check found none (found by the fuzz target).
+      {"NUL after a comment ended by a CR alone", std::string("#a\r\0P5\n1 1\n0\n\x80", 14), 0, false},
       // Text the handler's decoding may not read a byte a character: where
       // its lines end is then not known.
       {"comment not UTF-8", "P5\n# caf\xe9\n8 6\n255\n" + grey, 0, false},
