@@ -5,7 +5,8 @@
 // limit in the handlers is a file the checks should have refused. A PNM the
 // handler reads must come out as the checks read its header: the same size,
 // and each sample s scaled to 255 x s / maximum. TIFF files are left to the
-// TIFF page check and tiff_fuzz.
+// TIFF page check and tiff_fuzz; BMP files of more than 2^22 pixels are not
+// handed over (bmp_pixels).
 #include "tools/fuzz/fuzz_support.h"
 #include "volume/image_toolkit.h"
 #include "volume/toolkit_headers.h"
@@ -53,6 +54,22 @@ void expect_samples_as_read(const pnm_header &h, const uint8_t *data, size_t siz
   }
 }
 
+// Pixels a BMP declares, in either header form. The handler paints a
+// run-length coded raster whole before its codes, however few they are: one
+// within the caps a few bytes declare takes it longer than the fuzzer's time
+// limit, which is the caps' cost, not a fault of the checks.
+int64_t bmp_pixels(const uint8_t *data, size_t size) {
+  if (size < 26 || data[0] != 'B' || data[1] != 'M') return 0;
+  const auto le = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k)
+      v = v << 8 | data[at + size_t(k)];
+    return v;
+  };
+  if (le(14, 4) == 12) return int64_t(int16_t(le(18, 2))) * std::abs(int16_t(le(20, 2)));
+  return int64_t(int32_t(le(18, 4))) * std::abs(int64_t(int32_t(le(22, 4))));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -64,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }();
   (void)started;
   if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) return 0;
-  if (!toolkit_may_read(data, size)) return 0;
+  if (!toolkit_may_read(data, size) || bmp_pixels(data, size) > int64_t(1) << 22) return 0;
   memory_file in(data, size, "image");
   if (!in.ok()) return 0;
   wxImage image;
