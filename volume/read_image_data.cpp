@@ -30,7 +30,16 @@ struct image_found {
   long pages = 1;
   bool has_pose = false;
   float pose[6] = {0, 0, 0, 0, 0, 0};
+  long wide_pnm_maximum = 0; // a PNM of 16-bit samples: their maximum
 };
+
+// A refusal the user is told of, while the toolkit's own complaints stay
+// silenced.
+void warn(const wxString &text) {
+  const bool was = wxLog::EnableLogging(true);
+  wxLogWarning("%s", text);
+  wxLog::EnableLogging(was);
+}
 
 // Six comma-separated numbers: x, y, z (mm), azimuth, elevation, roll.
 bool page_pose(const wxString &text, float pose[6]) {
@@ -192,7 +201,13 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
     if (*refused) return true;
   }
   grey_image image;
-  if (!toolkit_load_grey(path, page, &image)) return false;
+  if (!toolkit_load_grey(path, page, &image)) {
+    // A PNM of 16-bit samples is known and refused: the handler reads a byte
+    // a sample and would show it black.
+    f->wide_pnm_maximum = toolkit_wide_pnm_maximum(path);
+    *refused = f->wide_pnm_maximum > 0;
+    return *refused;
+  }
   f->width = (long)image.width;
   f->height = (long)image.height;
   f->width_w = 256;
@@ -251,7 +266,14 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
         read_toolkit(path, frame, index, pages, pixels8, tiff_opened ? &tiff_state : nullptr, &f, &refused);
     tiff_state.close();
     if (!read) return 0;
-    if (refused) return -1;
+    if (refused) {
+      // Told once a load, at its header read.
+      if (f.wide_pnm_maximum > 0 && frame == -1)
+        warn(wxString::Format("The PNM image '%s' has 16-bit samples (maximum value %ld).\nKelmorant reads PNM images "
+                              "of 8-bit samples only.",
+                              name.GetFullName(), f.wide_pnm_maximum));
+      return -1;
+    }
   }
 
   // Frames that follow come from this file alone, not from numbered neighbours.

@@ -409,6 +409,34 @@ TEST_F(series_load, a_numbered_run_of_single_page_tiffs_loads_every_frame) {
   }
 }
 
+// Images the toolkit's handlers must not be given (ImageMagick's, with the
+// field at fault changed; tests/data/make/make_fuzz_volume.py) are refused
+// with a warning, never handed over.
+TEST_F(series_load, images_the_toolkit_must_not_read_are_refused_with_a_warning) {
+  const std::string unread = "Failed to read image data from file.\nThese files do not contain image data,\nor are in "
+                             "a format not understood by Kelmorant.\n";
+  struct refusal {
+    const char *file, *message;
+  };
+  const refusal cases[] = {
+      {"crlf_comment_maxval_zero.ppm", unread.c_str()},
+      {"depth_3.bmp", unread.c_str()},
+      {"depth_12.bmp", unread.c_str()},
+      {"sixteen_bit.pgm", "The PNM image 'sixteen_bit.pgm' has 16-bit samples (maximum value 65535).\nKelmorant "
+                          "reads PNM images of 8-bit samples only."},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.file);
+    log->clear();
+    EXPECT_EQ(load(put(std::string("fuzz/image_stack/") + c.file, c.file)), 0);
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+    const auto told = std::count_if(log->entries().begin(), log->entries().end(), [&](const captured_log &e) {
+      return e.level == wxLOG_Warning && e.text == c.message;
+    });
+    EXPECT_EQ(told, 1) << log->dump();
+  }
+}
+
 TEST_F(series_load, ct20_folder_loads_posed_frames_in_file_order) {
   put_ct20("ct20");
   ASSERT_EQ(load(at("ct20/")), 1) << log->dump(); // as a chooser may give it
