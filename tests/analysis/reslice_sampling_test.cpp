@@ -320,8 +320,9 @@ TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far
   std::vector<float> z;
   for (int f = 0; f <= 40; ++f)
     z.push_back(0.1f * (float)f);
-  // Under a window of centre 1200, width 400, frame f's samples are 20 f, so
-  // a sample at height z is 200 z, shown as 256 / 400 of that.
+  // Frame f holds 1000 + 20 f, so a sample at height z is 1000 + 200 z; their
+  // mean shown under a window of centre 1200, width 400 as the frames show a
+  // value: 127 at the centre and 256 levels a width.
   res->RES_DICOM_WIN_CENTRE->write(1200);
   res->RES_DICOM_WIN_WIDTH->write(400);
   add_stack16(64, 64, 0.1, z, [](int f) { return 1000 + 20 * f; });
@@ -345,8 +346,8 @@ TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far
   EXPECT_EQ(port.progress_messages.back(), wxString::Format("Currently processing slice 8 of %d.", 2 * K));
   double sum = 0;
   for (int k = -K; k < -K + 8; ++k)
-    sum += 200 * (centre + k * half / K);
-  EXPECT_NEAR(uniform_value(im), sum / 8 * 256 / 400, 1.0);
+    sum += 1000 + 200 * (centre + k * half / K);
+  EXPECT_NEAR(uniform_value(im), (sum / 8 - 1200) * 256 / 400 + 127, 1.0);
 }
 
 } // namespace
@@ -371,8 +372,8 @@ namespace {
 
 TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values) {
   // Uniform 16-bit frames of 1300 under a window of centre 1200, width 400:
-  // each sample is 1300 - (1200 - 200) = 300, the mean of the seven slices
-  // too, then 256 / 400 of that.
+  // the mean of the seven slices is 1300 too, shown as the frames' own
+  // windowing shows 1300.
   std::vector<float> z;
   for (int k = -10; k <= 10; ++k)
     z.push_back(0.1f * (float)k);
@@ -383,8 +384,12 @@ TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values)
   plane(0).set_reslice_compound(RESLICE_AVERAGE);
   plane(0).set_reslice_slice_half_thickness(0.25);
   reslice_internals engine(0);
-  EXPECT_EQ(uniform_value(image_of(engine)), (int)(300 * 256 / 400.0 + 0.5));
+  const int shown = uniform_value(image_of(engine));
   EXPECT_EQ(bufp->images[0].ptr->pixels, nullptr); // never windowed
+  dicom_utility::dicom.loaded = true;              // windowed as a loaded series is
+  bufp->images[0].update();
+  ASSERT_NE(bufp->images[0].ptr->pixels, nullptr);
+  EXPECT_EQ(shown, bufp->images[0].ptr->pixels[0]);
 }
 
 } // namespace
