@@ -380,8 +380,8 @@ void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows
   }
 }
 
-// Sample rows lo to hi - 1 into the image, the pixels between samples of
-// those rows filled from the nearest sample column.
+// Sample rows lo to hi - 1 into the image, each sample filling the columns
+// of its block.
 void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, long w, unsigned char *image) {
   for (long r = lo; r < hi; ++r) {
     unsigned char *out = image + r * step * w;
@@ -400,13 +400,8 @@ void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, lo
       out[c * step] = q;
     }
     if (step == 1) continue;
-    for (long x = 0; x < w; ++x) {
-      const long t = x % step;
-      if (t == 0) continue;
-      long from = x - t;
-      if (t > step / 2 && from + step < w) from += step;
-      out[x] = out[from];
-    }
+    for (long x = 0; x < w; ++x)
+      out[x] = out[x - x % step];
   }
 }
 
@@ -561,13 +556,17 @@ bool reslice_internals::build_once() {
   m.add16 = res->RES_DICOM_HUB->value - res->RES_DICOM_WIN_CENTRE->value;
   m.window16 = window_coefficients(1, 0, 0, res->RES_DICOM_WIN_WIDTH->value);
 
-  // Plane corners and the frame records.
-  const double x0 = step % 2 ? 0.5 : 1.0;
+  // Plane corners and the frame records. Sample (c, r) stands for the block
+  // of step x step pixels from pixel (c step, r step) on, and is taken at the
+  // block's centre: the pixels it fills, and the coarse grid that readers
+  // such as the resliced export take from every step-th pixel, are where the
+  // sample lies.
+  const double x0 = step / 2.0;
   vertex3d p0, px, py, pz;
-  info->reslice_to_world(x0, 0.5, 0, &p0);
-  info->reslice_to_world((double)(w - 1) + x0, 0.5, 0, &px);
-  info->reslice_to_world(x0, (double)hgt - 0.5, 0, &py);
-  info->reslice_to_world(x0, 0.5, spacing, &pz);
+  info->reslice_to_world(x0, x0, 0, &p0);
+  info->reslice_to_world((double)(w - 1) + x0, x0, 0, &px);
+  info->reslice_to_world(x0, (double)(hgt - 1) + x0, 0, &py);
+  info->reslice_to_world(x0, x0, spacing, &pz);
   const long poses = (long)bufp->positions.size();
   // With the correction switched on, a pending correction's poses and, when it
   // covers pressure, its de-squashed frames stand for the recorded ones.
@@ -771,13 +770,10 @@ bool reslice_internals::build_once() {
   if (done == 0 && g.acc) std::fill(g.acc, g.acc + cells, 0.0f);
   if (done == 0 && g.counts) std::fill(g.counts, g.counts + cells, 0.0f);
   if (done < slices) in_bands({}, g, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
-  // Rows between sample rows copy the nearest sample row.
+  // Rows between sample rows copy the sample row of their block.
   for (long y = 0; y < hgt; ++y) {
-    const long t = y % step;
-    if (t == 0) continue;
-    long from = y - t;
-    if (t > step / 2 && from + step < hgt) from += step;
-    std::copy(out.get() + from * w, out.get() + (from + 1) * w, out.get() + y * w);
+    const long from = y - y % step;
+    if (from != y) std::copy(out.get() + from * w, out.get() + (from + 1) * w, out.get() + y * w);
   }
   image = out.release();
   built_width = w;

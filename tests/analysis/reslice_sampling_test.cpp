@@ -185,23 +185,58 @@ TEST_F(reslice_sampling, coarse_steps_copy_their_samples) {
     const std::vector<unsigned char> im = image_of(engine);
     ASSERT_EQ(im.size(), 23u * 17u);
     auto at = [&](long x, long y) { return im[(size_t)(y * 23 + x)]; };
+    // Each pixel copies the sample of its block, the block's first pixel.
     for (long y = 0; y < 17; ++y)
-      for (long x = 0; x < 23; ++x) {
-        const long tx = x % step, ty = y % step;
-        long sx = x - tx, sy = y - ty;
-        if (tx > step / 2 && sx + step < 23) sx += step;
-        if (ty > step / 2 && sy + step < 17) sy += step;
-        ASSERT_EQ(at(x, y), at(sx, sy)) << x << ", " << y;
-      }
+      for (long x = 0; x < 23; ++x)
+        ASSERT_EQ(at(x, y), at(x - x % step, y - y % step)) << x << ", " << y;
     // The samples themselves still differ from column to column.
     EXPECT_NE(at(0, 0), at(step, 0));
   }
-  // An even step samples on the boundary of each pixel pair: their mean.
+  // An even step samples at the corner shared by the four pixels of each
+  // block: their mean.
   engine.override_xy_res(1);
   const std::vector<unsigned char> fine = image_of(engine);
   engine.override_xy_res(2);
   const std::vector<unsigned char> coarse = image_of(engine);
-  EXPECT_NEAR(coarse[2], (fine[2] + fine[3]) / 2.0, 1.0);
+  EXPECT_NEAR(coarse[2], (fine[2] + fine[3] + fine[23 + 2] + fine[23 + 3]) / 4.0, 1.0);
+}
+
+// Ramps along the frames' columns and rows, resliced linearly by a plane
+// lying on the frames: at a step of N every pixel of an N x N block shows the
+// sample at the block's centre, so the image agrees with the plane's geometry
+// at every step, odd or even, across columns and rows alike.
+TEST_F(reslice_sampling, coarse_samples_lie_at_the_centres_of_their_blocks) {
+  struct ramp_case {
+    const char *name;
+    double per_column, per_row; // grey levels per frame pixel
+  };
+  const ramp_case ramps[] = {{"column ramp", 4, 0}, {"row ramp", 0, 4}};
+  for (const ramp_case &ramp : ramps) {
+    SCOPED_TRACE(ramp.name);
+    bufp->clear(0, 0);
+    // The grey level at frame pixel coordinates (x, y), pixel (i, j)'s centre
+    // lying at (i + 0.5, j + 0.5).
+    auto level = [&](double x, double y) { return 12 + ramp.per_column * (x - 0.5) + ramp.per_row * (y - 0.5); };
+    add_stack(48, 48, 0.1, {0, 0.1f}, [&](int, int x, int y) { return (int)level(x + 0.5, y + 0.5); });
+    reslice_internals engine(-1);
+    reslice_info &p = *engine.info;
+    p.set_reslice_linear(true);
+    p.set_reslice_width(23);
+    p.set_reslice_height(21);
+    p.set_reslice_plane_position({0, 0, 1}, {2.4, 2.4, 0.05}, {0, 1, 0}, false);
+    for (int step = 1; step <= 5; ++step) {
+      SCOPED_TRACE(step);
+      engine.override_xy_res(step);
+      const std::vector<unsigned char> im = image_of(engine);
+      ASSERT_EQ(im.size(), 23u * 21u);
+      for (long y = 0; y < 21; ++y)
+        for (long x = 0; x < 23; ++x) {
+          vertex3d centre;
+          p.reslice_to_world((double)(x - x % step) + step / 2.0, (double)(y - y % step) + step / 2.0, 0, &centre);
+          ASSERT_NEAR(im[(size_t)(y * 23 + x)], level(centre.x / 0.1, centre.y / 0.1), 0.51) << x << ", " << y;
+        }
+    }
+  }
 }
 
 TEST_F(reslice_sampling, doppler_classes_never_blend) {
