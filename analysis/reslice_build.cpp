@@ -17,6 +17,7 @@
 #include "surface/surface_interp.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
+#include "volume/windowing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +57,10 @@ struct modes {
   bool bilinear, linear, skip_zero, direct16, doppler, thick;
   int compounding; // 0 grey max, 1 grey min, 2 grey mean, 3 Doppler max, 4 Doppler min, 5 Doppler mean
   long bw, bh;     // frame size in pixels
-  double hum, add16, window_width;
+  // 16-bit samples are data values less the window's centre (kept small, so
+  // that float sums of many slices stay exact enough), windowed once averaged.
+  double hum, add16;
+  window_map window16;
 };
 
 } // namespace
@@ -176,8 +180,11 @@ void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double o
     } else {
       v = src[j * bw + i];
     }
-    if (sizeof(T) == 2) v = v * m.hum + m.add16;
-    if (v <= 0) {
+    if (sizeof(T) == 2) {
+      // Every 16-bit value is data, however far below the window: whether a
+      // sample was taken is told by its distance, never by its value.
+      v = v * m.hum + m.add16;
+    } else if (v <= 0) {
       if (m.skip_zero) continue;
       v = 1e-4;
     }
@@ -353,7 +360,14 @@ void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows
       }
     }
   }
-  if (g.counts) {
+  if (g.counts && m.direct16) {
+    // A 16-bit sample may be any value: it was taken when a frame was found
+    // (on both sides, for a linear one).
+    float *acc = g.acc, *counts = g.counts;
+    for (size_t i = a; i < b; ++i)
+      if (cells[i].dist != far_front && (!m.linear || cells[i].back_dist != far_back))
+        acc[i] += cells[i].value, counts[i] += 1;
+  } else if (g.counts) {
     // An average is that of the slab's samples: slices without data there
     // add nothing.
     float *acc = g.acc, *counts = g.counts;
@@ -366,30 +380,28 @@ void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows
   }
 }
 
-// Sample rows lo to hi - 1 into the image, the pixels between samples of
-// those rows filled from the nearest sample column.
+// Sample rows lo to hi - 1 into the image, each sample filling the columns
+// of its block.
 void convert_rows(const modes &m, const grids &g, long lo, long hi, int step, long w, unsigned char *image) {
   for (long r = lo; r < hi; ++r) {
     unsigned char *out = image + r * step * w;
     for (long c = 0; c < g.ws; ++c) {
-      double a = g.result((size_t)(r * g.ws + c));
+      const size_t i = (size_t)(r * g.ws + c);
+      const double a = g.result(i);
       unsigned char q;
-      if (a <= 0) {
+      if (m.direct16) {
+        // The mean windowed as the frames are windowed.
+        q = g.counts[i] > 0 ? window_level_of(m.window16, a) : 0;
+      } else if (a <= 0) {
         q = 0;
       } else {
-        if (m.direct16) a = a * 256 / m.window_width;
         q = a < 0.5 ? 1 : a >= 255.5 ? 255 : (unsigned char)(long)(a + 0.5);
       }
       out[c * step] = q;
     }
     if (step == 1) continue;
-    for (long x = 0; x < w; ++x) {
-      const long t = x % step;
-      if (t == 0) continue;
-      long from = x - t;
-      if (t > step / 2 && from + step < w) from += step;
-      out[x] = out[from];
-    }
+    for (long x = 0; x < w; ++x)
+      out[x] = out[x - x % step];
   }
 }
 
@@ -541,16 +553,20 @@ bool reslice_internals::build_once() {
     }
   }
   m.hum = res->RES_DICOM_HUM->value;
-  m.window_width = res->RES_DICOM_WIN_WIDTH->value;
-  m.add16 = res->RES_DICOM_HUB->value - (res->RES_DICOM_WIN_CENTRE->value - 0.5 * m.window_width);
+  m.add16 = res->RES_DICOM_HUB->value - res->RES_DICOM_WIN_CENTRE->value;
+  m.window16 = window_coefficients(1, 0, 0, res->RES_DICOM_WIN_WIDTH->value);
 
-  // Plane corners and the frame records.
-  const double x0 = step % 2 ? 0.5 : 1.0;
+  // Plane corners and the frame records. Sample (c, r) stands for the block
+  // of step x step pixels from pixel (c step, r step) on, and is taken at the
+  // block's centre: the pixels it fills, and the coarse grid that readers
+  // such as the resliced export take from every step-th pixel, are where the
+  // sample lies.
+  const double x0 = step / 2.0;
   vertex3d p0, px, py, pz;
-  info->reslice_to_world(x0, 0.5, 0, &p0);
-  info->reslice_to_world((double)(w - 1) + x0, 0.5, 0, &px);
-  info->reslice_to_world(x0, (double)hgt - 0.5, 0, &py);
-  info->reslice_to_world(x0, 0.5, spacing, &pz);
+  info->reslice_to_world(x0, x0, 0, &p0);
+  info->reslice_to_world((double)(w - 1) + x0, x0, 0, &px);
+  info->reslice_to_world(x0, (double)(hgt - 1) + x0, 0, &py);
+  info->reslice_to_world(x0, x0, spacing, &pz);
   const long poses = (long)bufp->positions.size();
   // With the correction switched on, a pending correction's poses and, when it
   // covers pressure, its de-squashed frames stand for the recorded ones.
@@ -754,13 +770,10 @@ bool reslice_internals::build_once() {
   if (done == 0 && g.acc) std::fill(g.acc, g.acc + cells, 0.0f);
   if (done == 0 && g.counts) std::fill(g.counts, g.counts + cells, 0.0f);
   if (done < slices) in_bands({}, g, [&](long lo, long hi) { convert_rows(m, g, lo, hi, step, w, out.get()); });
-  // Rows between sample rows copy the nearest sample row.
+  // Rows between sample rows copy the sample row of their block.
   for (long y = 0; y < hgt; ++y) {
-    const long t = y % step;
-    if (t == 0) continue;
-    long from = y - t;
-    if (t > step / 2 && from + step < hgt) from += step;
-    std::copy(out.get() + from * w, out.get() + (from + 1) * w, out.get() + y * w);
+    const long from = y - y % step;
+    if (from != y) std::copy(out.get() + from * w, out.get() + (from + 1) * w, out.get() + y * w);
   }
   image = out.release();
   built_width = w;

@@ -18,6 +18,8 @@ window_map window_coefficients(double m, double c_b, double centre, double width
 // The display level of stored value v (padding aside): round(v k + b), halves
 // away from zero, limited to 1..255.
 unsigned char window_level(const window_map &map, unsigned short v);
+// The same for a value between stored steps, such as a mean of several.
+unsigned char window_level_of(const window_map &map, double v);
 
 // Windows n pixels. Same result as window_level per pixel, padding giving 0.
 void window_pixels(const unsigned short *src, unsigned char *dst, long n, const window_map &map,

@@ -11,7 +11,9 @@ window_map window_coefficients(double m, double c_b, double centre, double width
   return map;
 }
 
-unsigned char window_level(const window_map &map, unsigned short v) {
+unsigned char window_level(const window_map &map, unsigned short v) { return window_level_of(map, (double)v); }
+
+unsigned char window_level_of(const window_map &map, double v) {
   double t = std::round(v * map.k + map.b);
   if (!(t >= 1)) return 1; // also a level that is not a number
   if (t > 255) return 255;

@@ -185,23 +185,58 @@ TEST_F(reslice_sampling, coarse_steps_copy_their_samples) {
     const std::vector<unsigned char> im = image_of(engine);
     ASSERT_EQ(im.size(), 23u * 17u);
     auto at = [&](long x, long y) { return im[(size_t)(y * 23 + x)]; };
+    // Each pixel copies the sample of its block, the block's first pixel.
     for (long y = 0; y < 17; ++y)
-      for (long x = 0; x < 23; ++x) {
-        const long tx = x % step, ty = y % step;
-        long sx = x - tx, sy = y - ty;
-        if (tx > step / 2 && sx + step < 23) sx += step;
-        if (ty > step / 2 && sy + step < 17) sy += step;
-        ASSERT_EQ(at(x, y), at(sx, sy)) << x << ", " << y;
-      }
+      for (long x = 0; x < 23; ++x)
+        ASSERT_EQ(at(x, y), at(x - x % step, y - y % step)) << x << ", " << y;
     // The samples themselves still differ from column to column.
     EXPECT_NE(at(0, 0), at(step, 0));
   }
-  // An even step samples on the boundary of each pixel pair: their mean.
+  // An even step samples at the corner shared by the four pixels of each
+  // block: their mean.
   engine.override_xy_res(1);
   const std::vector<unsigned char> fine = image_of(engine);
   engine.override_xy_res(2);
   const std::vector<unsigned char> coarse = image_of(engine);
-  EXPECT_NEAR(coarse[2], (fine[2] + fine[3]) / 2.0, 1.0);
+  EXPECT_NEAR(coarse[2], (fine[2] + fine[3] + fine[23 + 2] + fine[23 + 3]) / 4.0, 1.0);
+}
+
+// Ramps along the frames' columns and rows, resliced linearly by a plane
+// lying on the frames: at a step of N every pixel of an N x N block shows the
+// sample at the block's centre, so the image agrees with the plane's geometry
+// at every step, odd or even, across columns and rows alike.
+TEST_F(reslice_sampling, coarse_samples_lie_at_the_centres_of_their_blocks) {
+  struct ramp_case {
+    const char *name;
+    double per_column, per_row; // grey levels per frame pixel
+  };
+  const ramp_case ramps[] = {{"column ramp", 4, 0}, {"row ramp", 0, 4}};
+  for (const ramp_case &ramp : ramps) {
+    SCOPED_TRACE(ramp.name);
+    bufp->clear(0, 0);
+    // The grey level at frame pixel coordinates (x, y), pixel (i, j)'s centre
+    // lying at (i + 0.5, j + 0.5).
+    auto level = [&](double x, double y) { return 12 + ramp.per_column * (x - 0.5) + ramp.per_row * (y - 0.5); };
+    add_stack(48, 48, 0.1, {0, 0.1f}, [&](int, int x, int y) { return (int)level(x + 0.5, y + 0.5); });
+    reslice_internals engine(-1);
+    reslice_info &p = *engine.info;
+    p.set_reslice_linear(true);
+    p.set_reslice_width(23);
+    p.set_reslice_height(21);
+    p.set_reslice_plane_position({0, 0, 1}, {2.4, 2.4, 0.05}, {0, 1, 0}, false);
+    for (int step = 1; step <= 5; ++step) {
+      SCOPED_TRACE(step);
+      engine.override_xy_res(step);
+      const std::vector<unsigned char> im = image_of(engine);
+      ASSERT_EQ(im.size(), 23u * 21u);
+      for (long y = 0; y < 21; ++y)
+        for (long x = 0; x < 23; ++x) {
+          vertex3d centre;
+          p.reslice_to_world((double)(x - x % step) + step / 2.0, (double)(y - y % step) + step / 2.0, 0, &centre);
+          ASSERT_NEAR(im[(size_t)(y * 23 + x)], level(centre.x / 0.1, centre.y / 0.1), 0.51) << x << ", " << y;
+        }
+    }
+  }
 }
 
 TEST_F(reslice_sampling, doppler_classes_never_blend) {
@@ -320,8 +355,9 @@ TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far
   std::vector<float> z;
   for (int f = 0; f <= 40; ++f)
     z.push_back(0.1f * (float)f);
-  // Under a window of centre 1200, width 400, frame f's samples are 20 f, so
-  // a sample at height z is 200 z, shown as 256 / 400 of that.
+  // Frame f holds 1000 + 20 f, so a sample at height z is 1000 + 200 z; their
+  // mean shown under a window of centre 1200, width 400 as the frames show a
+  // value: 127 at the centre and 256 levels a width.
   res->RES_DICOM_WIN_CENTRE->write(1200);
   res->RES_DICOM_WIN_WIDTH->write(400);
   add_stack16(64, 64, 0.1, z, [](int f) { return 1000 + 20 * f; });
@@ -345,8 +381,8 @@ TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far
   EXPECT_EQ(port.progress_messages.back(), wxString::Format("Currently processing slice 8 of %d.", 2 * K));
   double sum = 0;
   for (int k = -K; k < -K + 8; ++k)
-    sum += 200 * (centre + k * half / K);
-  EXPECT_NEAR(uniform_value(im), sum / 8 * 256 / 400, 1.0);
+    sum += 1000 + 200 * (centre + k * half / K);
+  EXPECT_NEAR(uniform_value(im), (sum / 8 - 1200) * 256 / 400 + 127, 1.0);
 }
 
 } // namespace
@@ -371,8 +407,8 @@ namespace {
 
 TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values) {
   // Uniform 16-bit frames of 1300 under a window of centre 1200, width 400:
-  // each sample is 1300 - (1200 - 200) = 300, the mean of the seven slices
-  // too, then 256 / 400 of that.
+  // the mean of the seven slices is 1300 too, shown as the frames' own
+  // windowing shows 1300.
   std::vector<float> z;
   for (int k = -10; k <= 10; ++k)
     z.push_back(0.1f * (float)k);
@@ -383,8 +419,12 @@ TEST_F(reslice_sampling, a_thick_average_of_16_bit_data_reads_the_16_bit_values)
   plane(0).set_reslice_compound(RESLICE_AVERAGE);
   plane(0).set_reslice_slice_half_thickness(0.25);
   reslice_internals engine(0);
-  EXPECT_EQ(uniform_value(image_of(engine)), (int)(300 * 256 / 400.0 + 0.5));
+  const int shown = uniform_value(image_of(engine));
   EXPECT_EQ(bufp->images[0].ptr->pixels, nullptr); // never windowed
+  dicom_utility::dicom.loaded = true;              // windowed as a loaded series is
+  bufp->images[0].update();
+  ASSERT_NE(bufp->images[0].ptr->pixels, nullptr);
+  EXPECT_EQ(shown, bufp->images[0].ptr->pixels[0]);
 }
 
 } // namespace

@@ -659,8 +659,8 @@ TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back
   EXPECT_NE(plane.engine->reslice(), nullptr);
 
   // Step 2: every other slice, at twice the pixel size; inside the margin each
-  // pixel is one of its frame's (an even step samples the middle of a pixel
-  // pair across), and the builder is back at full sampling afterwards.
+  // pixel is one of its frame's (an even step samples the middle of a block of
+  // two by two pixels), and the builder is back at full sampling afterwards.
   port.choices.push_back(1);
   choose_file(dir / "half.dq", 0);
   command(ID_FILE_EXPORT_VOXELS);
@@ -677,17 +677,58 @@ TEST_F(file_menu_gui, export_resliced_data_gives_a_regular_stack_its_frames_back
     ASSERT_LT(s2, S2);
     ASSERT_GE(f, 0);
     ASSERT_LT(f, n);
-    for (long r = 1; 2 * r <= h; ++r)
+    // Blocks whose centre lies inside the frame: a block's centre on the
+    // frame's edge has data on one side only.
+    for (long r = 1; 2 * r < h; ++r)
       for (long c = 1; 2 * c < w; ++c) {
         const int got = (unsigned char)half[(size_t)((s2 * H2 + r) * W2 + c)];
-        EXPECT_TRUE(got == value(f, 2 * c - 1, 2 * r - 1) || got == value(f, 2 * c, 2 * r - 1))
-            << s2 << ": " << c << ", " << r << " = " << got;
+        bool one_of_block = false;
+        for (long row : {2 * r - 1, 2 * r})
+          for (long col : {2 * c - 1, 2 * c})
+            one_of_block = one_of_block || got == value(f, (int)col, (int)row);
+        EXPECT_TRUE(one_of_block) << s2 << ": " << c << ", " << r << " = " << got;
       }
   }
   EXPECT_EQ(s2, S2);
   EXPECT_NEAR((plane.centre - centre).length(), 0, 1e-9);
   EXPECT_EQ(plane.engine->xy_res, 1);
   EXPECT_FALSE(res->RES_DYNAMIC_UPDATE->read(nullptr));
+}
+
+// A ramp resliced linearly and exported at steps 1 to 4: read back with numpy,
+// every exported pixel holds the ramp's value at the centre the file gives it
+// (its slice's pose and the output pixel size), so a coarse export lies where
+// it says it does.
+TEST_F(file_menu_gui, a_resliced_export_holds_its_pixels_where_its_geometry_puts_them) {
+  const std::string script = std::string(KEL_TEST_DATA) + "/make/resliced_ramp.py";
+  int status = 0;
+  std::string out = command_output("/usr/bin/python3 " + script + " make '" + dir.string() + "' 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  choose_file(dir / "ramp.dq", 0);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 7);
+  command(ID_VISUAL_RESLICE);
+  reslice_info &plane = res->RES_RESLICE->read(nullptr)[0];
+  ASSERT_NE(plane.engine, nullptr);
+  plane.set_reslice_linear(true);
+  plane.set_reslice_for_min_voxels(true);
+  for (int choice = 0; choice < 4; ++choice) {
+    SCOPED_TRACE(choice);
+    const fs::path exported = dir / ("step" + std::to_string(choice + 1) + ".dq");
+    port.choices.push_back(choice);
+    choose_file(exported, 0);
+    command(ID_FILE_EXPORT_VOXELS);
+    out = command_output("/usr/bin/python3 " + script + " check '" + exported.string() + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    long checked = 0;
+    double worst = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "checked %ld worst %lf", &checked, &worst), 2) << out;
+    // Slices of the ramp's 24 x 16 pixels, at every step.
+    EXPECT_GE(checked, 10);
+    // Rounded to whole levels, but never a fraction of a pixel off (3 and 5
+    // levels a pixel).
+    EXPECT_LE(worst, 0.75) << out;
+  }
 }
 
 } // namespace
