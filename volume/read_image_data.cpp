@@ -30,6 +30,7 @@ struct image_found {
   long pages = 1;
   bool has_pose = false;
   float pose[6] = {0, 0, 0, 0, 0, 0};
+  bool window_unusable = false; // the file's window was left out
 };
 
 // Six comma-separated numbers: x, y, z (mm), azimuth, elevation, roll.
@@ -115,6 +116,7 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
   } else {
     f->width_w = 20000;
     f->centre = 10000;
+    f->window_unusable = page.window_unusable;
   }
   d.slope = 1;
   d.intercept = 0;
@@ -217,15 +219,12 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
   return true;
 }
 
-} // namespace
-
-long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
-                                    unsigned short *pixels16, unsigned char *pixels8, float *pose) {
+long read_image(const wxFileName &file, const wxFileName &name, long frame, long index, long pages,
+                unsigned short *pixels16, unsigned char *pixels8, float *pose, image_found &f) {
   wxLogNull quiet; // the toolkit's own complaints about files that are not images
-  dicom_has_pos = false;
+  dicom_utility::dicom_has_pos = false;
 
   const wxString path = name.GetFullPath();
-  image_found f;
   tiff_outcome outcome = tiff_outcome::declined;
   const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
   if (tiff_opened) {
@@ -252,7 +251,8 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   }
 
   // Frames that follow come from this file alone, not from numbered neighbours.
-  if (frame == 0 && (pixels16 || pixels8) && f.multi && path == file.GetFullPath()) multi_frame_file = path;
+  if (frame == 0 && (pixels16 || pixels8) && f.multi && path == file.GetFullPath())
+    dicom_utility::multi_frame_file = path;
   if (!pixels16 && !pixels8) {
     tiff_state.close();
     if (frame == -2)
@@ -263,4 +263,17 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     tiff_state.close();
   }
   return f.width * f.height;
+}
+
+} // namespace
+
+long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
+                                    unsigned short *pixels16, unsigned char *pixels8, float *pose) {
+  image_found f;
+  const long read = read_image(file, name, frame, index, pages, pixels16, pixels8, pose, f);
+  // Said once, by the header read that wrote the window.
+  if (read > 0 && f.window_unusable && !pixels16 && !pixels8 && frame != -2)
+    wxLogWarning("The sample value range of the TIFF file '%s' is not a finite number; the default window is used.",
+                 name.GetFullName());
+  return read;
 }
