@@ -345,9 +345,16 @@ class double_res_t : public typed_res_t<double> {
 public:
   double_res_t(double value, const wchar_t *name, unsigned long file_mask, unsigned long group_mask)
       : typed_res_t<double>(value, name, file_mask, group_mask) {}
-  // A value read from text must be finite; one that places the frames or the
-  // view in space must also keep within the geometry bound.
+  // A value must be finite; one that places the frames or the view in space
+  // must also keep within the geometry bound.
   bool geometry = false;
+  // Whether the resource takes v: the rule its text reader goes by, so that
+  // every value it holds is one a data file, settings file or undo record
+  // written from it can be read back with.
+  bool takes(double v) const;
+  // A pending value the resource does not take is dropped with a warning,
+  // keeping the value it has.
+  bool implement_change() override;
   bool parse_value_no_changeprocs(const wxString &text) override;
   wxString get_value_as_string() override;
   void write_out_value(wxTextOutputStream &out) override;

@@ -261,10 +261,14 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
     wxLogError("Error writing out data file name to ascii data file.\n");
     return false;
   }
-  if (r->needs_save == 0 || res->RES_BUF_DICOM->value) return true;
+  if (res->RES_BUF_DICOM->value) return true;
+  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
+  // Unchanged frames stay as they are, but a data file never names frames
+  // that are not there: a document saved without ever having had a frames
+  // file (one of landmarks only, say) gets one, empty when it has no frames.
+  if (r->needs_save == 0 && wxFileName::FileExists(path)) return true;
 
   discard_frames_file();
-  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
   auto file = std::make_unique<atomic_file>(path);
   if (!file->ok()) {
     wxLogError("Error opening data file for writing out.\n");

@@ -106,7 +106,37 @@ bool replay_dat(line_tokens &t, List &list, const char *msg, typename List::valu
   return true;
 }
 
+// The points of a CURVE line: groups of six numbers, up to the first group
+// that is not; the name follows them.
+void read_curve_points(line_tokens &t, curve *c) {
+  for (;;) {
+    const size_t group = t.mark();
+    double v[6];
+    int k = 0;
+    while (k < 6 && t.next_double(&v[k]))
+      ++k;
+    if (k < 6) {
+      t.rewind(group);
+      break;
+    }
+    surf_intersection_t p;
+    p.pos = vertex3d(v[0], v[1], v[2]);
+    p.normal = vertex3d(v[3], v[4], v[5]);
+    p.vertex = 0;
+    c->points.push_back(p);
+  }
+}
+
 } // namespace
+
+wxString landmark_line_name(const wxString &name) { return line_tokens(name).rest_joined(); }
+
+wxString curve_line_name(const wxString &name) {
+  line_tokens t(name);
+  curve c;
+  read_curve_points(t, &c);
+  return c.points.empty() ? t.rest_joined() : wxString();
+}
 
 line_read read_landmark_line(const wxString &text, landmark_t *out) {
   line_tokens t(text);
@@ -246,22 +276,7 @@ line_read read_curve_line(const wxString &text, curve *out) {
   c.object = static_cast<int32_t>(object);
   c.closed = closed != 0;
   c.on_surface = false;
-  for (;;) {
-    const size_t group = t.mark();
-    double v[6];
-    int k = 0;
-    while (k < 6 && t.next_double(&v[k]))
-      ++k;
-    if (k < 6) {
-      t.rewind(group);
-      break;
-    }
-    surf_intersection_t p;
-    p.pos = vertex3d(v[0], v[1], v[2]);
-    p.normal = vertex3d(v[3], v[4], v[5]);
-    p.vertex = 0;
-    c.points.push_back(p);
-  }
+  read_curve_points(t, &c);
   c.name = t.rest_joined();
   if (c.name.empty()) {
     wxLogError("Problem reading name in CURVE line");

@@ -22,6 +22,14 @@ void append_landmark_lines(std::string &out, const landmarks &list);
 // landmark bearing a spine name becomes a spine landmark). Returns its index.
 long add_read_landmark(landmarks &list, const landmark_t &l);
 
+// A name as a LANDMARK or FIDUCIAL line reads it back: runs of blanks, tabs
+// and line ends become one blank, with none at either end. Empty when no such
+// line can hold it.
+wxString landmark_line_name(const wxString &name);
+// The same for a CURVE line, which cannot hold a name that begins with six
+// numbers either: they read as one more point.
+wxString curve_line_name(const wxString &name);
+
 line_read read_curve_line(const wxString &text, curve *out);
 // With exact the numbers keep every digit (undo records); a data file keeps eight decimals.
 void append_curve_line(std::string &out, const curve &c, bool exact = false);

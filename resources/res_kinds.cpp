@@ -44,7 +44,16 @@ template <class T> void pref_write(const wchar_t *key, const T &v) {
 } // namespace
 
 void res_pref_read(const wchar_t *key, long &v) { pref_read(key, v); }
-void res_pref_read(const wchar_t *key, double &v) { pref_read(key, v); }
+// A number that is not finite would be taken into the data file, which could
+// not be read again: the setting keeps its default and the file gets it back.
+void res_pref_read(const wchar_t *key, double &v) {
+  const double fallback = v;
+  pref_read(key, v);
+  if (std::isfinite(v) || !std::isfinite(fallback)) return;
+  wxLogWarning("The setting %s holds %s, which is not a finite number; it is set back to %s.", wxString(key),
+               config->Read(wxString(key), wxString()), wxString::FromCDouble(fallback));
+  v = fallback;
+}
 void res_pref_read(const wchar_t *key, bool &v) { pref_read(key, v); }
 void res_pref_read(const wchar_t *key, wxString &v) { pref_read(key, v); }
 void res_pref_write(const wchar_t *key, long v) { pref_write(key, v); }
@@ -96,10 +105,21 @@ void long_res_t::write_out_value(wxTextOutputStream &out) {
   out << wxString::Format("%s %li", keyword_text(name), value) << endl;
 }
 
+bool double_res_t::takes(double v) const { return std::isfinite(v) && (!geometry || geometry_value_ok(v)); }
+
+bool double_res_t::implement_change() {
+  if (!takes(pending_value)) {
+    wxLogWarning("%s keeps %s: it cannot hold %s.", keyword_text(name), wxString::FromCDouble(value),
+                 wxString::FromCDouble(pending_value));
+    pending_value = value;
+    return false;
+  }
+  return typed_res_t<double>::implement_change();
+}
+
 bool double_res_t::parse_value_no_changeprocs(const wxString &text) {
   double v;
-  if (text.empty() || !text.ToCDouble(&v) || !std::isfinite(v)) return false;
-  if (geometry && !geometry_value_ok(v)) return false;
+  if (text.empty() || !text.ToCDouble(&v) || !takes(v)) return false;
   write_no_changeprocs(v);
   return true;
 }

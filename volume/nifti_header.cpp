@@ -159,17 +159,22 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   const wide_header w = widen(h, is_nifti2(*out));
 
   if (out->nii) {
-    if (w.scl_slope > 0) { // false for NaN
-      out->hum = w.scl_slope;
-      out->hub = w.scl_inter;
-    } else {
-      out->hum = 1;
-      out->hub = 0;
-    }
+    // A slope of 0 or NaN (nibabel's mark of unscaled data) means no scale. An
+    // infinite slope, or a slope whose intercept is not finite, is no usable
+    // scale either: the data is read unscaled and the caller says why.
+    const bool scaled = w.scl_slope > 0; // false for NaN
+    out->scale_unusable = std::isinf(w.scl_slope) || (scaled && !std::isfinite(w.scl_inter));
+    out->hum = scaled && !out->scale_unusable ? w.scl_slope : 1;
+    out->hub = scaled && !out->scale_unusable ? w.scl_inter : 0;
     if (w.cal_max > w.cal_min) {
       out->winc = (w.cal_max + w.cal_min) / 2;
       out->winw = w.cal_max - w.cal_min;
-    } else {
+    }
+    // Limits that are not finite, or so far apart that the width is not, give
+    // the default window as unset ones do.
+    out->window_unusable = !std::isfinite(w.cal_max) || !std::isfinite(w.cal_min) || !std::isfinite(out->winc) ||
+                           !std::isfinite(out->winw);
+    if (out->window_unusable || !(w.cal_max > w.cal_min)) {
       out->winc = 1000;
       out->winw = 4000;
     }
@@ -219,7 +224,15 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   out->datasize = w.bitpix / 8;
   out->datasigned = t == 4 || t == 8;
   out->datafloat = t == 16;
-  if (out->datasigned || out->datafloat) out->hub -= 32768 * out->hum;
+  const double shift = out->datasigned || out->datafloat ? 32768 : 0;
+  out->hub -= shift * out->hum;
+  // A slope so large that the range of stored values does not come out
+  // finite is no usable scale either.
+  if (!std::isfinite(out->hub) || !std::isfinite(65535 * out->hum + out->hub)) {
+    out->scale_unusable = true;
+    out->hum = 1;
+    out->hub = -shift;
+  }
   out->slice_bytes = out->xpixels * out->ypixels * out->datasize; // within caps: no overflow
   int64_t last;
   if (!nifti_slice_position(*out, out->frames, &last)) return nifti_status::bad_sizes;

@@ -33,6 +33,9 @@ struct nifti_info {
   vertex3d nx, ny, nz;                       // world directions of the data axes
   vertex3d offset;                           // cm, first voxel of slice 0
   bool oriented = false;
+  // The header's scale or window is not a finite number (or does not give
+  // finite values): hum and hub, or winc and winw, are the format's defaults.
+  bool scale_unusable = false, window_unusable = false;
   int64_t abs_offset = 0;  // bytes before slice 0
   int64_t rel_offset = 0;  // gap before every slice
   int64_t slice_bytes = 0; // xpixels x ypixels x datasize

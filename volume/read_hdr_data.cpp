@@ -60,6 +60,13 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   dicom.oriented = in.oriented;
 
   if (!pixels16) {
+    if (in.scale_unusable)
+      wxLogWarning("The intensity scale of the NIfTI file '%s' is not a finite number; the file is read unscaled.",
+                   file.GetFullName());
+    if (in.window_unusable)
+      wxLogWarning("The display window of the NIfTI file '%s' (cal_min, cal_max) is not a finite number; the default "
+                   "window is used.",
+                   file.GetFullName());
     write_frame_description((long)in.xpixels, (long)in.ypixels, true, path);
     write_no_calibration();
     write_scale(in.xscale, in.yscale);

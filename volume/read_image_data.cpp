@@ -30,10 +30,11 @@ struct image_found {
   long pages = 1;
   bool has_pose = false;
   float pose[6] = {0, 0, 0, 0, 0, 0};
-  long wide_pnm_maximum = 0; // a PNM of 16-bit samples: their maximum
+  long wide_pnm_maximum = 0;    // a PNM of 16-bit samples: their maximum
+  bool window_unusable = false; // the file's window was left out
 };
 
-// A refusal the user is told of, while the toolkit's own complaints stay
+// What the user is told of, while the toolkit's own complaints stay
 // silenced.
 void warn(const wxString &text) {
   const bool was = wxLog::EnableLogging(true);
@@ -126,6 +127,7 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   } else {
     f->width_w = 20000;
     f->centre = 10000;
+    f->window_unusable = page.window_unusable;
   }
   d.slope = 1;
   d.intercept = 0;
@@ -284,6 +286,11 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
       classify(file, index, f);
     else
       write_header(file, f);
+    // Said once, by the header read that wrote the window.
+    if (frame != -2 && f.window_unusable)
+      warn(wxString::Format(
+          "The sample value range of the TIFF file '%s' is not a finite number; the default window is used.",
+          name.GetFullName()));
   } else if (frame >= reader_common::pending_frames() - 1) {
     tiff_state.close();
   }

@@ -121,7 +121,9 @@ tiff_page tiff_stack::describe() const {
   double smin, smax;
   uint16_t imin, imax;
   if (TIFFGetField(tif_, TIFFTAG_SMINSAMPLEVALUE, &smin) && TIFFGetField(tif_, TIFFTAG_SMAXSAMPLEVALUE, &smax)) {
-    p.has_window = std::isfinite(smin) && std::isfinite(smax);
+    // A range whose width or centre does not come out finite is no window.
+    p.has_window = std::isfinite(smax - smin) && std::isfinite((smax + smin) / 2);
+    p.window_unusable = !p.has_window;
     p.win_min = smin;
     p.win_max = smax;
   } else if (TIFFGetField(tif_, TIFFTAG_MINSAMPLEVALUE, &imin) && TIFFGetField(tif_, TIFFTAG_MAXSAMPLEVALUE, &imax)) {

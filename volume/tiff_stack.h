@@ -20,6 +20,7 @@ struct tiff_page {
   bool in_file = true;
   bool has_window = false;
   double win_min = 0, win_max = 0; // sample value range tags
+  bool window_unusable = false;    // the range tags are there but give no finite window
   wxString description;            // ImageDescription
   bool has_page_name = false;
   wxString page_name; // PageName

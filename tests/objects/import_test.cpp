@@ -5,10 +5,16 @@
 // with its placement, restoring and overflow.
 
 #include "analysis/surface_import.h"
+#include "core/dynabuf.h"
 #include "core/landmark.h"
 #include "objects_fixture.h"
+#include "resources/landmark_lines.h"
+#include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
+#include "volume/data_file.h"
+#include "volume/document_files.h"
+#include "volume/document_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,44 @@ TEST_F(import_test, a_ply_file_replaces_only_the_objects_own_landmarks_and_curve
   ASSERT_EQ(curves()[1].points.size(), 3u);
   EXPECT_NEAR((curves()[1].points[0].pos - vertex3d(1.4, 0.8, 0.45)).length(), 0, 1e-5);
   EXPECT_NEAR((curves()[1].points[0].normal - vertex3d(1, 0, 0)).length(), 0, 1e-5);
+}
+
+// Landmarks and curves imported with names a data file cannot hold as they are
+// come in under names it can: the document saved afterwards opens again with
+// the same landmarks, curves and contours, and saves the same text.
+TEST_F(import_test, a_ply_files_odd_names_are_saved_and_reopened_as_imported) {
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  ASSERT_EQ(import_from("names.ply"), surface_import_end::imported) << log.dump();
+  std::string before;
+  append_landmark_lines(before, marks());
+  append_curve_lines(before, curves());
+  ASSERT_EQ(marks().size(), 5u);
+  ASSERT_EQ(curves().size(), 5u);
+
+  // The fixture's frames complete as a saved document's: their size and times.
+  res->RES_FRAME_SIZE->write(32L * 32);
+  res->RES_POS_REC->write(true);
+  for (size_t k = 0; k < bufp->images.size(); ++k)
+    bufp->timestamps.push_back(1000 * k);
+  const std::filesystem::path dir = fresh_test_dir("kel_import_names");
+  const std::filesystem::path data_file = dir / "names.dq";
+  ASSERT_TRUE(save_document_as(plan_save_as(data_file.string(), false, 0))) << log.dump();
+  const std::string saved = slurp(data_file);
+  const size_t contours = object(3).sets.size();
+  ASSERT_GT(contours, 0u);
+
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(try_read_dorvanix_file(data_file.string())) << log.dump();
+  std::string after;
+  append_landmark_lines(after, marks());
+  append_curve_lines(after, curves());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(object(3).sets.size(), contours);
+  ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
+  EXPECT_EQ(slurp(data_file), saved);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(import_test, contours_come_every_nth_frame_and_enclose_the_cut_of_the_sphere) {

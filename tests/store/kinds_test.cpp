@@ -33,7 +33,6 @@ int object_a, object_b;
 } // namespace
 
 TEST_F(kinds, change_rule_of_every_kind) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<kind_row> rows = {
       {"long",
        [] {
@@ -47,12 +46,6 @@ TEST_F(kinds, change_rule_of_every_kind) {
          return probe{r, [r] { r->write_no_changeprocs(0.5); }, [r] { r->write_no_changeprocs(0.25); }};
        },
        false},
-      {"double holding NaN",
-       [nan] {
-         auto *r = new double_res_t(nan, L"K_NAN", MASK_DATA_BODY, 1);
-         return probe{r, [r, nan] { r->write_no_changeprocs(nan); }, [r] { r->write_no_changeprocs(1.0); }};
-       },
-       true},
       {"bool",
        [] {
          auto *r = new bool_res_t(true, L"K_BOOL", MASK_DATA_BODY, 1);
@@ -133,12 +126,45 @@ TEST_F(kinds, write_back_within_a_batch_queues_but_changes_nothing) {
   r->remove_worry(&proc);
 }
 
-TEST_F(kinds, nan_applied_over_nan_counts) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto *r = new double_res_t(nan, L"K", MASK_DATA_BODY, 1);
-  r->write(nan);
-  EXPECT_TRUE(std::isnan(r->value));
-  EXPECT_EQ(r->needs_save, 1);
+// A double resource holds only values its own text reader takes, so that a
+// data file written from it always reads back: a write of any other value is
+// queued (NaN equals nothing) and then dropped with a warning, changing and
+// counting nothing.
+TEST_F(kinds, a_double_never_takes_a_value_its_reader_refuses) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char *what;
+    double v;
+    bool geometry, taken;
+  } rows[] = {
+      {"NaN", std::numeric_limits<double>::quiet_NaN(), false, false},
+      {"infinity", inf, false, false},
+      {"minus infinity", -inf, false, false},
+      {"beyond the geometry bound", 2e6, true, false},
+      {"large, where no bound holds", 2e6, false, true},
+      {"within the geometry bound", -1e6, true, true},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    auto *r = new double_res_t(0.5, L"K", MASK_DATA_BODY, 1);
+    r->geometry = row.geometry;
+    log_capture log;
+    r->write_no_changeprocs(row.v);
+    EXPECT_TRUE(r->queued);
+    base_res_t::make_pending_writes_happen();
+    EXPECT_EQ(r->value, row.taken ? row.v : 0.5);
+    EXPECT_EQ(r->pending_value, r->value);
+    EXPECT_EQ(r->needs_save, row.taken ? 1 : 0);
+    const std::string warning = "K keeps 0.5: it cannot hold " + wxString::FromCDouble(row.v).ToStdString() + ".";
+    EXPECT_EQ(log.has(wxLOG_Warning, warning), !row.taken) << log.dump();
+    // The reader goes by the same rule.
+    auto *fresh = new double_res_t(0.5, L"K2", MASK_DATA_BODY, 1);
+    fresh->geometry = row.geometry;
+    EXPECT_EQ(fresh->parse_value_no_changeprocs(wxString::FromCDouble(row.v)), row.taken);
+    // What it holds is written as text its reader takes back.
+    EXPECT_TRUE(fresh->parse_value_no_changeprocs(r->get_value_as_string()));
+    base_res_t::cancel_all_pending_changes();
+  }
 }
 
 // An extent left at -2 by the batch's first naming write stands for the

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -32,6 +33,8 @@ TEST_P(bad_input, ends_the_construction_with_an_error) {
     object().insert_at_frame(add_frame({0, 0, float(0.05 * i), 0, 0, 0}), circle(60, 60, 12, 32));
   if (b.spoil) b.spoil(object());
   scales(b.pixel, 0.05);
+  // The store takes no NaN: set straight, it stands for a pixel size gone bad.
+  if (std::isnan(b.pixel)) res->RES_XSCALE->value = res->RES_YSCALE->value = b.pixel;
   log_capture log;
   auto s = build(b.step);
   EXPECT_EQ(s->volume, -1.0);

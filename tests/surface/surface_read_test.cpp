@@ -70,6 +70,40 @@ TEST_F(surface_read_test, a_saved_ply_reads_back_with_landmarks_and_curves) {
   EXPECT_TRUE(w.curves[1].closed) << "CLOSED anywhere in the header closes the curve";
 }
 
+// Landmark and curve names are taken in the form a data file reads back: runs
+// of blanks and tabs become one blank, and a name no line can hold (empty, or
+// for a curve one that starts with six numbers, which read as a point) gets
+// the first free default name, with a warning.
+TEST_F(surface_read_test, ply_names_are_taken_as_a_data_file_reads_them_back) {
+  const std::string file = KEL_TEST_DATA "/import/names.ply";
+  log_capture log;
+  wrl_object w;
+  ASSERT_TRUE(w.parse_ply_file(file)) << log.dump();
+  std::vector<wxString> marks, curves;
+  for (const wrl_landmark_t &l : w.landmarks)
+    marks.push_back(l.name);
+  for (const wrl_curve_t &c : w.curves)
+    curves.push_back(c.name);
+  EXPECT_EQ(marks, (std::vector<wxString>{"Landmark 1", "Landmark 2", "1 2 3 4 5 6", "Left lobe", "Top"}));
+  EXPECT_EQ(curves, (std::vector<wxString>{"Curve 1", "Curve 2", "Curve 3", "1 2 3", "Equator line"}));
+  const struct {
+    const char *kind, *name, *given;
+  } renamed[] = {{"Landmark", "", "Landmark 1"},
+                 {"Landmark", "   ", "Landmark 2"},
+                 {"Curve", "", "Curve 1"},
+                 {"Curve", "  ", "Curve 2"},
+                 {"Curve", "1 2 3 4 5 6", "Curve 3"}};
+  for (const auto &r : renamed)
+    EXPECT_TRUE(log.has(wxLOG_Warning, std::string(r.kind) + " \"" + r.name + "\" in ply file " + file +
+                                           " is read as \"" + r.given + "\": a data file cannot hold its name."))
+        << r.kind << " '" << r.name << "'\n"
+        << log.dump();
+  size_t warned = 0;
+  for (const captured_log &e : log.entries())
+    if (e.level == wxLOG_Warning) ++warned;
+  EXPECT_EQ(warned, std::size(renamed)) << log.dump();
+}
+
 // Other tools' files: VTK's three storage forms, meshio's binary, a file of
 // every scalar type in big-endian order, and faces named "vertex_index".
 TEST_F(surface_read_test, other_tools_ply_files_read_with_their_counts_and_points) {

@@ -136,7 +136,8 @@ TEST_F(outline_model_test, subscribes_to_66_settings_in_order_and_withdraws_from
 }
 
 TEST_F(outline_model_test, construction_takes_the_settings_it_keeps) {
-  res->RES_OUTLINE_ZOOM->write(std::nan(""));
+  // The store takes no NaN; set straight, it stands for a value gone bad.
+  res->RES_OUTLINE_ZOOM->value = std::nan("");
   res->RES_OUTLINE_VIEW_ANGLE->write(200);
   res->RES_XTRANS->write(2.0);
   reslice_info *planes = res->RES_RESLICE->value;

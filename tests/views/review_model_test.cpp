@@ -80,7 +80,15 @@ TEST_F(review_model_test, a_stored_zoom_that_cannot_be_used_counts_as_one) {
   EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
   EXPECT_EQ(m->visible_width, 300);
   res->RES_REVIEW_ZOOM->write(2.0);
+  EXPECT_DOUBLE_EQ(m->zoom_x, 2.0);
+  // A zoom that is not a number never reaches the view: the store keeps 2.
   res->RES_REVIEW_ZOOM->write(std::nan(""));
+  EXPECT_DOUBLE_EQ(m->zoom_x, 2.0);
+  EXPECT_EQ(m->zoomed_width, 1024);
+  // Set straight, past the store, it still counts as one.
+  m.reset();
+  res->RES_REVIEW_ZOOM->value = std::nan("");
+  m = make();
   EXPECT_DOUBLE_EQ(m->zoom_x, 1.0);
   EXPECT_EQ(m->zoomed_width, 512);
 }

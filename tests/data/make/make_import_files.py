@@ -6,6 +6,9 @@ nz as float32, red green blue as uint8, uint8-counted uint32 faces): an
 icosphere of radius 6 mm round (8, 8, 4.5) mm, split four times, with two
 LANDMARK comments and one closed LANDCURVE of three points.
 beside.ply: the same sphere moved 100 mm along x, outside the data.
+names.ply: a coarser sphere (split twice) with landmarks and open curves whose
+names a data file cannot hold as they are: empty, blank, six numbers (a curve
+line reads them as a point), and words apart by runs of blanks and tabs.
 sphere.wrl: the sphere as VRML 2.0 text.
 bad.ply: a PLY header whose face element names a vertex it does not have.
 
@@ -51,19 +54,20 @@ centre = np.array([8.0, 8.0, 4.5])
 radius = 6.0
 
 
-def write_ply(name, shift, comments):
-    pos = unit * radius + centre + shift
+def write_ply(name, shift, comments, mesh=(unit, faces)):
+    unit_, faces_ = mesh
+    pos = unit_ * radius + centre + shift
     header = ["ply", "format binary_little_endian 1.0"] + ["comment " + c for c in comments] + [
         "element vertex %d" % len(pos), "property float x", "property float y", "property float z",
         "property float nx", "property float ny", "property float nz", "property uchar red",
-        "property uchar green", "property uchar blue", "element face %d" % len(faces),
+        "property uchar green", "property uchar blue", "element face %d" % len(faces_),
         "property list uchar uint vertex_indices", "end_header"]
     vtype = np.dtype([("p", "<f4", 3), ("n", "<f4", 3), ("c", "u1", 3)])
     v = np.zeros(len(pos), vtype)
-    v["p"], v["n"], v["c"] = pos, unit, 200
+    v["p"], v["n"], v["c"] = pos, unit_, 200
     ftype = np.dtype([("k", "u1"), ("i", "<u4", 3)])
-    fa = np.zeros(len(faces), ftype)
-    fa["k"], fa["i"] = 3, faces
+    fa = np.zeros(len(faces_), ftype)
+    fa["k"], fa["i"] = 3, faces_
     with open(os.path.join(out, name), "wb") as fh:
         fh.write(("\n".join(header) + "\n").encode("ascii"))
         fh.write(v.tobytes())
@@ -80,6 +84,13 @@ comments = [mark("Top", top, (0, 0, 1)), mark("Side", side, (1, 0, 0)), 'CLOSED_
 comments += ["%.5f %.5f %.5f %.5f %.5f %.5f" % (tuple(p) + tuple((p - centre) / radius)) for p in ring]
 write_ply("sphere.ply", np.zeros(3), comments)
 write_ply("beside.ply", np.array([100.0, 0, 0]), [])
+
+odd = ["", "   ", "1 2 3 4 5 6", "Left \t lobe", "Top"]
+comments = [mark(n, top, (0, 0, 1)) for n in odd]
+for n in ["", "  ", "1 2 3 4 5 6", "1 2 3", "Equator  line"]:
+    comments.append('OPEN_LANDCURVE "%s" 2' % n)
+    comments += ["%.5f %.5f %.5f %.5f %.5f %.5f" % (tuple(p) + tuple((p - centre) / radius)) for p in ring[:2]]
+write_ply("names.ply", np.zeros(3), comments, icosphere(2))
 
 pos = unit * radius + centre
 with open(os.path.join(out, "sphere.wrl"), "w", newline="\n") as fh:
