@@ -93,15 +93,6 @@ struct filler3 {
   bool initial_outside() {
     for (long f = f0; f <= f1; ++f) {
       if (!check("3D topological analysis: initial outside region")) return false;
-      // The first and last frames are faces of the box as the ring is an edge
-      // of every frame: whatever is not region there lies outside, even where
-      // the region walls it in within the frame.
-      if (f == f0 || f == f1) {
-        for (long y = y0; y <= y1; ++y)
-          for (long x = x0; x <= x1; ++x)
-            if (at(x, y, f) != 2) at(x, y, f) = 254;
-        continue;
-      }
       for (long x = x0; x <= x1; ++x)
         for (long y : {y0, y1})
           if (at(x, y, f) != 2) at(x, y, f) = 254;
@@ -110,8 +101,12 @@ struct filler3 {
           if (at(x, y, f) != 2) at(x, y, f) = 254;
       // Each ray starts on the ring: where the region lies on it (a box
       // clipped at the volume) the ray is stopped there and does not reach the
-      // voxels the region walls off behind it.
-      auto goes = [this](unsigned char c) { return distances ? c >= 11 : c != 2; };
+      // voxels the region walls off behind it. The first and last frames are
+      // swept up to the region whatever the distance, but only from their
+      // ring: what the region walls in there stays inside, as the marrow of a
+      // shaft that the scan cuts at both ends.
+      const bool open = !distances || f == f0 || f == f1;
+      auto goes = [open](unsigned char c) { return open ? c != 2 : c >= 11; };
       for (long y = y0 + 1; y < y1; ++y) {
         for (long x = x0; x < x1 && goes(at(x, y, f)); ++x)
           at(x, y, f) = 254;

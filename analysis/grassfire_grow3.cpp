@@ -380,7 +380,8 @@ void grassfire::segment3(short frame, short x, short y, long jump, double simpli
     if (current + n > 200) n = 200 - current;
     n = std::min(n, 254L);
     // A run whose growing, filling or labelling was cancelled leaves a volume
-    // that is not the region: nothing is extracted from it.
+    // that is not the region: nothing is extracted from it. A cancel in the
+    // slice loop below only stops it: the slices done keep their contours.
     extract = segment_volume(state.get(), table.pixels.data(), seed, connected, limit.get(), n);
     if (n >= 2) {
       bool in_use = false;

@@ -22,9 +22,13 @@ bool has_frame_contours(const contour_object &o, long frame) {
 }
 
 // Raises a list's change flag for what was erased: the position of the one
-// erased item, or several.
-void raise_erased(flag_res_t *flag, long erased, long position) {
-  if (erased > 0) flag->write_no_changeprocs(erased == 1 ? position : -1, -2, -2, -2);
+// erased item with the count left, as every other edit of one item names it,
+// or several.
+void raise_erased(flag_res_t *flag, long erased, long position, long left) {
+  if (erased == 1)
+    flag->write_no_changeprocs(position, left, -2, -2);
+  else if (erased > 1)
+    flag->write_no_changeprocs(-1, -2, -2, -2);
 }
 
 void reassign(int o, int t, const deletion_facts &facts, bool single) {
@@ -97,7 +101,7 @@ void erase_landmarks(int object) {
     list.erase(it);
     ++erased;
   }
-  raise_erased(res->LANDMARK, erased, position);
+  raise_erased(res->LANDMARK, erased, position, long(list.size()));
 }
 
 void erase_curves(int object) {
@@ -112,7 +116,7 @@ void erase_curves(int object) {
     curves.erase(curves.begin() + long(k));
     ++erased;
   }
-  raise_erased(res->CURVE, erased, position);
+  raise_erased(res->CURVE, erased, position, long(curves.size()));
 }
 
 wxString deletion_name(std::size_t listed, long slots_in_use, const wxString &own_name) {

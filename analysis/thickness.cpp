@@ -1,5 +1,6 @@
 #include "analysis/thickness.h"
 
+#include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
 #include "resources/res_objects.h"
 #include "volume/dicom_utility.h"
@@ -47,6 +48,8 @@ thickness_settings read_thickness_settings() {
   s.loaded = dicom_utility::dicom.loaded;
   s.eight_bit = dicom_utility::dicom.eight_bit;
   s.slice_thickness = dicom_utility::dicom.slice_thickness;
+  s.stack = std::make_shared<const posed_stack>(
+      place_frames(loaded_poses(s.buf_frames), probe_calibration(), s.xscale, s.yscale, s.buf_width, s.buf_height));
   return s;
 }
 

@@ -11,7 +11,9 @@
 // (or "fitted" in a setting), 1e-4 for an uncertainty of a value that was given.
 
 #include "core/geometry.h"
+#include "volume/frame_steps.h"
 
+#include <memory>
 #include <vector>
 
 // The settings a measurement reads, taken from the catalogue once per
@@ -43,6 +45,10 @@ struct thickness_settings {
   double slice_thickness = 0; // cm
   double hum = 1, hub = 0;
   double invalid = 0; // padding value × hum + hub: samples at or below it do not count
+  // How the loaded frames lie against one another, for lines through the
+  // frames; shared by the measurements of one mapping. Null: worked out from
+  // the frames' poses alone when a measurement needs it.
+  std::shared_ptr<const posed_stack> stack;
 };
 // The settings in the catalogue `res` now, with the padding of the loaded image data.
 thickness_settings read_thickness_settings();

@@ -16,23 +16,28 @@ constexpr double none = 1e10;
 constexpr long max_samples = 100000;
 
 // The frames' pixels (read once per measurement) and, for sampling between
-// frames, their signed distances from the measured frame; NaN for a frame
-// without a pose, so that a sample needing it is invalid.
+// frames, where each frame lies against the measured one: on a plain stack
+// their signed distances from the measured frame (NaN for a frame without a
+// pose, so that a sample needing it is invalid), on any other the measured
+// frame's coordinates in each frame.
 struct frame_reader {
   const thickness &t;
   long frames;
   std::vector<const unsigned short *> p16;
   std::vector<const unsigned char *> p8;
   std::vector<double> distance;
+  std::vector<frame_step> steps; // empty on a plain stack
+  std::vector<char> posed;
 
   frame_reader(const thickness &rec, long measured, bool grid) : t(rec) {
-    frames = std::min<long>(rec.settings.buf_frames, (long)bufp->images.size());
+    const thickness_settings &s = rec.settings;
+    frames = std::min<long>(s.buf_frames, (long)bufp->images.size());
     p16.assign((size_t)frames, nullptr);
     p8.assign((size_t)frames, nullptr);
     for (long f = 0; f < frames; ++f) {
       const cip_t &im = bufp->images[(size_t)f];
       if (!im.ptr) continue;
-      if (im.ptr->pixels16 && !rec.settings.eight_bit) {
+      if (im.ptr->pixels16 && !s.eight_bit) {
         p16[(size_t)f] = im.ptr->pixels16;
       } else {
         im.update();
@@ -40,6 +45,20 @@ struct frame_reader {
       }
     }
     if (!grid) return;
+    std::shared_ptr<const posed_stack> stack = s.stack;
+    if (!stack || (long)stack->posed.size() < frames)
+      stack = std::make_shared<const posed_stack>(
+          place_frames(loaded_poses(frames), matrix16d(), s.xscale, s.yscale, s.buf_width, s.buf_height));
+    if (!stack->straight) {
+      // A sheared stack (a tilted gantry) or turned frames: a point lies
+      // elsewhere across each frame than across the measured one.
+      steps.assign((size_t)frames, frame_step());
+      posed.assign((size_t)frames, 0);
+      if (!stack->posed[(size_t)measured]) return;
+      for (long f = 0; f < frames; ++f)
+        if (stack->posed[(size_t)f]) posed[(size_t)f] = 1, steps[(size_t)f] = step_between(*stack, measured, f);
+      return;
+    }
     distance.assign((size_t)frames, NAN);
     const float *here = bufp->pose_of(measured);
     if (!here) return;
@@ -60,24 +79,51 @@ struct frame_reader {
     if (p8[(size_t)f]) return t.interp(p8[(size_t)f], c, r, x - fx, y - fy);
     return t.settings.invalid;
   }
-  // The value at height h (cm) over the measured frame, between two frames.
-  double between(long measured, double x, double y, double h) const {
+  // The value at (x, y) and height h (cm) over the measured frame, between
+  // the two frames around it: on a plain stack (no steps), and on any other.
+  double between_on_normal(long measured, double x, double y, double h) const {
+    const auto d = [&](long k) { return distance[(size_t)k]; };
+    return walk(
+        measured, [&](long k) { return !std::isnan(d(k)); }, [&](long k) { return h < d(k); },
+        [&](long k) { return h > d(k); }, [&](long f) { return d(f + 1) == d(f); },
+        [&](long f) { return (h - d(f)) / (d(f + 1) - d(f)); }, [&](long k) { return in_frame(k, x, y); });
+  }
+  double between_posed(long measured, double x, double y, double h) const {
+    const auto height = [&](long k) { return steps[(size_t)k].height(x, y, h); };
+    return walk(
+        measured, [&](long k) { return posed[(size_t)k] != 0; }, [&](long k) { return height(k) < 0; },
+        [&](long k) { return height(k) > 0; }, [&](long f) { return height(f) == height(f + 1); },
+        [&](long f) {
+          const double above = height(f);
+          return above / (above - height(f + 1));
+        },
+        [&](long k) {
+          const frame_step &s = steps[(size_t)k];
+          return in_frame(k, s.column(x, y, h), s.row(x, y, h));
+        });
+  }
+  // The search for the pair of frames around a point, given whether frame k
+  // has a pose, whether the point lies below or above frame k (frame numbers
+  // grow upwards), whether frames f and f + 1 meet at the point, the point's
+  // place between frames f and f + 1 (0 on f, 1 on f + 1), and frame k's
+  // value there.
+  template <class Posed, class Below, class Above, class Meet, class Place, class Value>
+  double walk(long measured, Posed posed_at, Below below, Above above, Meet meet, Place place, Value value) const {
     const double inv = t.settings.invalid;
     if (frames < 2) return inv;
     long f = measured < frames - 1 ? measured : measured - 1;
-    auto d = [&](long k) { return distance[(size_t)k]; };
-    if (std::isnan(d(f)) || std::isnan(d(f + 1))) return inv;
+    if (!posed_at(f) || !posed_at(f + 1)) return inv;
     // The walk stops before a frame without a pose; a height past it is then
     // outside the pair and invalid, unless it lies on the last posed frame
     // within the tolerance below (as a line one frame spacing away does when
     // rounding puts it a hair beyond).
-    while (h < d(f) && f > 0 && !std::isnan(d(f - 1)))
+    while (below(f) && f > 0 && posed_at(f - 1))
       --f;
-    while (h > d(f + 1) && f + 1 < frames - 1 && !std::isnan(d(f + 2)))
+    while (above(f + 1) && f + 1 < frames - 1 && posed_at(f + 2))
       ++f;
-    if (d(f + 1) == d(f)) return inv;
-    double w = (h - d(f)) / (d(f + 1) - d(f));
-    if (h < d(f) || h > d(f + 1)) {
+    if (meet(f)) return inv;
+    double w = place(f);
+    if (below(f) || above(f + 1)) {
       if (std::fabs(w) <= 0.05)
         w = 0;
       else if (std::fabs(w - 1) <= 0.05)
@@ -85,9 +131,9 @@ struct frame_reader {
       else
         return inv;
     }
-    if (w == 0) return in_frame(f, x, y);
-    if (w == 1) return in_frame(f + 1, x, y);
-    const double v0 = in_frame(f, x, y), v1 = in_frame(f + 1, x, y);
+    if (w == 0) return value(f);
+    if (w == 1) return value(f + 1);
+    const double v0 = value(f), v1 = value(f + 1);
     if (!(v0 > inv && v1 > inv)) return inv;
     return w * v1 + (1 - w) * v0;
   }
@@ -125,18 +171,29 @@ long thickness::solve(long frame_index) {
   for (long k = 0; k < lines; ++k) {
     if (!in_frame && line_start_z[(size_t)k] == -1 && line_end_z[(size_t)k] == -1) continue;
     std::vector<double> &buf = k == 0 ? R : B;
-    const vertex2d S = line_start[(size_t)k], E = line_end[(size_t)k];
-    for (long q = 0; q < fn; ++q) {
-      const double tau = fn > 1 ? (double)q / (double)(fn - 1) : 0;
-      const double x = S.x + (E.x - S.x) * tau - 0.5, y = S.y + (E.y - S.y) * tau - 0.5;
-      double v;
-      if (in_frame) {
-        v = reader.in_frame(frame_index, x, y);
-      } else {
-        const double zs = line_start_z[(size_t)k], ze = line_end_z[(size_t)k];
-        v = reader.between(frame_index, x, y, zs + (ze - zs) * tau);
+    // The line's samples, each read by read(x, y, tau). The way of reading is
+    // chosen once a line, which keeps the choice out of the loop over samples.
+    const auto sample = [S = line_start[(size_t)k], E = line_end[(size_t)k], fn, inv,
+                         out = buf.data()](const auto &read) {
+      for (long q = 0; q < fn; ++q) {
+        const double tau = fn > 1 ? (double)q / (double)(fn - 1) : 0;
+        const double x = S.x + (E.x - S.x) * tau - 0.5, y = S.y + (E.y - S.y) * tau - 0.5;
+        const double v = read(x, y, tau);
+        out[q] = std::isnan(v) || v < inv ? inv : v;
       }
-      buf[(size_t)q] = std::isnan(v) || v < inv ? inv : v;
+    };
+    if (in_frame) {
+      sample([&](double x, double y, double) { return reader.in_frame(frame_index, x, y); });
+    } else {
+      const double zs = line_start_z[(size_t)k], ze = line_end_z[(size_t)k];
+      if (reader.steps.empty())
+        sample([&](double x, double y, double tau) {
+          return reader.between_on_normal(frame_index, x, y, zs + (ze - zs) * tau);
+        });
+      else
+        sample([&](double x, double y, double tau) {
+          return reader.between_posed(frame_index, x, y, zs + (ze - zs) * tau);
+        });
     }
     if (lines == 1) {
       std::copy(R.begin(), R.begin() + n, profile.begin());

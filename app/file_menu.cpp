@@ -158,7 +158,9 @@ void MainFrame::OnFileExportFrames(wxCommandEvent &) {
   }
   const wxString question = unsaved_changes_question();
   if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
-  if (export_frames_as_data_set(selection, path)) show_frame_count(*this);
+  // A write that failed after the cut still leaves the document cut.
+  export_frames_as_data_set(selection, path);
+  show_frame_count(*this);
 }
 
 void MainFrame::OnFileExportVoxels(wxCommandEvent &) {

@@ -149,78 +149,68 @@ bool find_fault(const int16_t *map, int width, int height, int *fc, int *fr) {
   return false;
 }
 
-// Crossing counts of every closed contour, cells in whole frame pixels.
-void crossing_counts(const std::vector<contour> &contours, int left, int top, int width, int height,
-                     std::vector<int> &count) {
-  auto add = [&](int col, int row, int amount) {
-    if (col >= 0 && col < width && row >= 0 && row < height) count[static_cast<size_t>(row) * width + col] += amount;
-  };
+// Crossing parity at every pixel centre: 1 where a ray from the centre to
+// the left crosses the closed contours an odd number of times. Each edge
+// toggles, in every row whose centre line it crosses, the first pixel whose
+// centre lies to its right; a running sum along the row gives the parity.
+std::vector<unsigned char> centre_parity(const std::vector<contour> &contours, int left, int top, int width,
+                                         int height) {
+  const size_t stride = static_cast<size_t>(width) + 1;
+  std::vector<unsigned char> toggle(stride * height, 0);
   for (const contour &c : contours) {
     if (!c.closed || c.vertices.empty()) continue;
-    const size_t n = c.vertices.size();
-    auto cell_col = [&](size_t i) { return static_cast<int>(std::floor(c.vertices[i].x)) - left; };
-    auto cell_row = [&](size_t i) { return static_cast<int>(std::floor(c.vertices[i].y)) - top; };
-    // The direction of the last row change before the walk starts at the last vertex.
-    bool down = false;
-    const int last_row = cell_row(n - 1);
-    for (size_t i = n - 1; i-- > 0;) {
-      if (cell_row(i) != last_row) {
-        down = cell_row(i) < last_row;
-        break;
+    vertex2d p = c.vertices.back();
+    for (const vertex2d &q : c.vertices) {
+      // Frame pixel (left + col, top + row) has its centre at (left + col +
+      // 1/2, top + row + 1/2); an edge crosses the rows whose centre line lies
+      // in [low y, high y).
+      const double lo = std::min(p.y, q.y) - top - 0.5, hi = std::max(p.y, q.y) - top - 0.5;
+      const int r0 = std::max(static_cast<int>(std::ceil(lo)), 0),
+                r1 = std::min(static_cast<int>(std::ceil(hi)), height);
+      for (int row = r0; row < r1; ++row) {
+        const double y = top + row + 0.5;
+        const double x = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+        const double first = std::floor(x - left - 0.5) + 1;
+        const int col = static_cast<int>(std::clamp(first, 0.0, static_cast<double>(width)));
+        toggle[static_cast<size_t>(row) * stride + col] ^= 1;
       }
-    }
-    int pc = cell_col(n - 1), pr = last_row;
-    for (size_t i = 0; i < n; ++i) {
-      const int cc = cell_col(i), cr = cell_row(i);
-      if (cr == pr) {
-        const int dir = pc > cc ? 1 : -1;
-        for (int col = cc; col != pc; col += dir)
-          add(col, cr, 2);
-      } else if (cr > pr) {
-        const float step = static_cast<float>(cc - pc) / static_cast<float>(cr - pr);
-        if (!down) add(pc, pr, 1);
-        for (int j = 1; j <= cr - pr; ++j)
-          add(pc + static_cast<int>(static_cast<float>(j) * step), pr + j, 1);
-        down = true;
-      } else {
-        const float step = static_cast<float>(pc - cc) / static_cast<float>(pr - cr);
-        if (down) add(pc, pr, 1);
-        for (int j = 0; j <= pr - cr - 1; ++j)
-          add(cc + static_cast<int>(static_cast<float>(j) * step), cr + j, 1);
-        down = false;
-      }
-      pc = cc;
-      pr = cr;
+      p = q;
     }
   }
+  std::vector<unsigned char> inside(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row) {
+    unsigned char bit = 0;
+    for (int col = 0; col < width; ++col) {
+      bit ^= toggle[static_cast<size_t>(row) * stride + col];
+      inside[static_cast<size_t>(row) * width + col] = bit;
+    }
+  }
+  return inside;
 }
 
-// Rebuilds the far pixels from crossing parity and measures the region from
-// the map's pixel weights.
-void rebuild(contour_set &set, int16_t *map) {
+// Rebuilds the map from crossing parity and measures the region from the
+// map's pixel weights. The band still gives each pixel near the boundary its
+// distance, but parity its side: a contour that crosses itself runs one way
+// round one of its loops and the other way round the next, so the side the
+// band took from the contour's direction is wrong in half of them (and the
+// fast fill, which went wrong, may have dropped some of its distances).
+void rebuild(contour_set &set, const std::vector<band_pixel> &band, int16_t *map) {
   const int width = set.width, height = set.height;
-  const size_t total = static_cast<size_t>(width) * height;
-  // Wider than the 16 bits the parity needs, so no pathological contour can
-  // wrap a count.
-  std::vector<int> count(total, 0);
-  crossing_counts(set.contours, set.left, set.top, width, height, count);
-
-  for (int row = 0; row < height; ++row) {
-    int *cell = count.data() + static_cast<size_t>(row) * width;
-    int bit = 0;
-    for (int col = 0; col < width; ++col) {
-      if (cell[col] & 1) bit ^= 1;
-      cell[col] = cell[col] >= 1 ? 1 : bit;
-    }
-  }
+  const std::vector<unsigned char> inside = centre_parity(set.contours, set.left, set.top, width, height);
 
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col) {
-      int16_t &v = map[static_cast<size_t>(row) * width + col];
-      if (row == 0 || row == height - 1 || col == 0 || col == width - 1)
+      const size_t i = static_cast<size_t>(row) * width + col;
+      int16_t &v = map[i];
+      const double d = band[i].d;
+      if (row == 0 || row == height - 1 || col == 0 || col == width - 1) {
         v = far_outside;
-      else if (v > 12 || v < -12)
-        v = count[static_cast<size_t>(row) * width + col] == 1 ? far_inside : far_outside;
+      } else if (d == untouched) {
+        v = inside[i] ? far_inside : far_outside;
+      } else {
+        const int16_t near = static_cast<int16_t>(std::max(std::lround(12.0 * std::fabs(d)), 1L));
+        v = inside[i] ? near : static_cast<int16_t>(-near);
+      }
     }
 
   for (int row = 1; row < height - 1; ++row)
@@ -234,6 +224,9 @@ void rebuild(contour_set &set, int16_t *map) {
       if (other_side) *p = *p == far_outside ? -6 : 6;
     }
 
+  // Pixel (col, row) covers the frame from (left + col, top + row) to one
+  // further: its weight sits at its centre, as the contours' own centroid is
+  // measured.
   double sum = 0.0, sum_col = 0.0, sum_row = 0.0;
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col) {
@@ -241,8 +234,8 @@ void rebuild(contour_set &set, int16_t *map) {
       if (v < -5) continue;
       const double weight = std::min((v + 6) / 12.0, 1.0);
       sum += weight;
-      sum_col += col * weight;
-      sum_row += row * weight;
+      sum_col += (col + 0.5) * weight;
+      sum_row += (row + 0.5) * weight;
     }
   set.area = sum;
   set.centroid = sum != 0.0 ? vertex2d(set.left + sum_col / sum, set.top + sum_row / sum) : vertex2d(set.left, set.top);
@@ -348,7 +341,7 @@ std::unique_ptr<int16_t[]> contour_set::region(int margin, bool measure_only, st
   if (find_fault(map.get(), width, height, &fc, &fr)) {
     fault_x = left + fc;
     fault_y = top + fr;
-    rebuild(*this, map.get());
+    rebuild(*this, band, map.get());
   }
   return map;
 }

@@ -71,6 +71,20 @@ long frames_memory_holds(long long frame_bytes) {
   return static_cast<long>(std::min<long long>(memory / std::max(frame_bytes, 1LL), LONG_MAX));
 }
 
+// Why the image data at path, holding no more than `held` frames, cannot give
+// the document's frames: the count beyond them, or the index the frame list
+// gives a frame, when it has one entry per frame. Empty when it can.
+wxString frames_beyond(long frames, long held, const wxString &path) {
+  if (frames > held) return wxString::Format("The image data %s holds no more than %li frames.", path, held);
+  const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
+  if (list && (long)list->size() == frames)
+    for (size_t i = 0; i < list->size(); ++i)
+      if ((*list)[i] < 0 || (*list)[i] >= held)
+        return wxString::Format("Its frame %zu is frame %li of the image data %s, which holds no more than %li frames.",
+                                i, (*list)[i], path, held);
+  return wxString();
+}
+
 bool load_raw_frames(const wxString &path, long frames, long size, long width, long height) {
   struct stat st;
   if (::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -229,13 +243,20 @@ bool parse_bin_im_filename(const wxString &text) {
   const long height = res->RES_BUF_HEIGHT->pending_value;
   const long size = res->RES_FRAME_SIZE->pending_value;
   const bool imported = res->RES_BUF_DICOM->pending_value;
-  // A count beyond what the image data on disk can give is refused before any
-  // frame or table is sized from it.
-  const bool beyond_data = imported && frames > 0 && hooks.frames_held && frames > hooks.frames_held(path);
-  if (frames < 0 || beyond_data ||
-      (frames > 0 && (size <= 0 || size > max_frame_pixels || width <= 0 || height <= 0))) {
+  if (frames < 0 || (frames > 0 && (size <= 0 || size > max_frame_pixels || width <= 0 || height <= 0))) {
     wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n", frames, width, height);
     return false;
+  }
+  // A count, or a frame the frame list names, beyond what the image data on
+  // disk can give is refused before any frame or table is sized from it.
+  if (imported && frames > 0 && hooks.frames_held) {
+    const wxString beyond = frames_beyond(frames, hooks.frames_held(path), path);
+    if (!beyond.empty()) {
+      if (hooks.end) hooks.end(); // the readers drop the file they looked at
+      wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n%s\n", frames, width, height,
+                 beyond);
+      return false;
+    }
   }
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
                       static_cast<int>(std::max(frames, 1L)), false);

@@ -4,6 +4,7 @@
 #include "resources/landmark_lines.h"
 
 #include "core/geometry_limits.h"
+#include "resources/item_change.h"
 #include "resources/section_text.h"
 
 #include <wx/log.h>
@@ -26,18 +27,37 @@ bool read_xyz(line_tokens &t, vertex3d *p, const char *x_msg, const char *y_msg,
   return true;
 }
 
-void append_xyz(std::string &out, double x, double y, double z, int decimals) {
+// With exact the numbers keep every digit (undo records); a data file keeps
+// the given decimals.
+void append_xyz(std::string &out, double x, double y, double z, int decimals, bool exact) {
   for (double v : {x, y, z}) {
     out += ' ';
-    append_fixed(out, v, decimals);
+    exact ? append_exact(out, v) : append_fixed(out, v, decimals);
   }
 }
 
-// The record scheme shared by landmarks and curves.
+bool same_item(const landmark_t &x, const landmark_t &y) {
+  return x.position == y.position && x.name == y.name && x.kind == y.kind && x.normal == y.normal &&
+         x.object == y.object && x.side == y.side && x.vertebra == y.vertebra;
+}
+
+// What a curve line carries: the nearest mesh vertices and whether the points
+// lie on the surface are found again from the surface.
+bool same_item(const curve &x, const curve &y) {
+  if (x.closed != y.closed || x.name != y.name || x.object != y.object || x.points.size() != y.points.size())
+    return false;
+  for (size_t k = 0; k < x.points.size(); ++k)
+    if (x.points[k].pos != y.points[k].pos || x.points[k].normal != y.points[k].normal) return false;
+  return true;
+}
+
+// The record scheme shared by landmarks and curves. A change the extents do
+// not describe as one item is recorded as the whole list.
 template <class List, class Line>
 void append_list_undo(std::string &out, const List &current, List &saved, long a, long b, bool record, long *kind,
                       const char *dat, Line line) {
   const long m = static_cast<long>(saved.size());
+  if (!only_item_differs(current, saved, a, b, [](const auto &x, const auto &y) { return same_item(x, y); })) a = -1;
   if (record) {
     out += dat;
     append_long(out, a);
@@ -60,17 +80,14 @@ void append_list_undo(std::string &out, const List &current, List &saved, long a
       }
     }
   }
-  const long now = static_cast<long>(current.size());
   if (a < 0)
     saved = current;
-  else if (b == m && a < m && a < now)
+  else if (b == m)
     saved[a] = current[a];
-  else if (b < m && a < m)
+  else if (b < m)
     saved.erase(saved.begin() + a);
-  else if (b > m && a <= m && a < now)
-    saved.insert(saved.begin() + a, current[a]);
   else
-    saved = current; // a step the extents do not describe: follow the list whole
+    saved.insert(saved.begin() + a, current[a]);
 }
 
 template <class List>
@@ -173,7 +190,7 @@ line_read read_fiducial_line(const wxString &text, landmark_t *out) {
   return line_read::taken;
 }
 
-void append_landmark_line(std::string &out, const landmark_t &l) {
+void append_landmark_line(std::string &out, const landmark_t &l, bool exact) {
   switch (l.kind) {
   case LMARK_FIDUCIAL:
     out += "FIDUCIAL";
@@ -189,8 +206,8 @@ void append_landmark_line(std::string &out, const landmark_t &l) {
     out += "LANDMARK";
     break;
   }
-  append_xyz(out, l.position.x, l.position.y, l.position.z, 6);
-  if (l.kind == LMARK_SURFACE) append_xyz(out, l.normal.x, l.normal.y, l.normal.z, 6);
+  append_xyz(out, l.position.x, l.position.y, l.position.z, 6, exact);
+  if (l.kind == LMARK_SURFACE) append_xyz(out, l.normal.x, l.normal.y, l.normal.z, 6, exact);
   out += ' ';
   append_text(out, l.name);
   out += '\n';
@@ -259,13 +276,13 @@ line_read read_curve_line(const wxString &text, curve *out) {
   return line_read::taken;
 }
 
-void append_curve_line(std::string &out, const curve &c) {
+void append_curve_line(std::string &out, const curve &c, bool exact) {
   out += "CURVE ";
   append_long(out, c.object);
   out += c.closed ? " 1" : " 0";
   for (const surf_intersection_t &p : c.points) {
-    append_xyz(out, p.pos.x, p.pos.y, p.pos.z, 8);
-    append_xyz(out, p.normal.x, p.normal.y, p.normal.z, 8);
+    append_xyz(out, p.pos.x, p.pos.y, p.pos.z, 8, exact);
+    append_xyz(out, p.normal.x, p.normal.y, p.normal.z, 8, exact);
   }
   out += ' ';
   append_text(out, c.name);
@@ -279,12 +296,14 @@ void append_curve_lines(std::string &out, const curve_set &list) {
 
 void append_landmark_undo(std::string &out, const landmarks &current, landmarks &saved, long a, long b, bool record,
                           long *kind) {
-  append_list_undo(out, current, saved, a, b, record, kind, "LANDMARK DAT ", append_landmark_line);
+  append_list_undo(out, current, saved, a, b, record, kind, "LANDMARK DAT ",
+                   [](std::string &o, const landmark_t &l) { append_landmark_line(o, l, true); });
 }
 
 void append_curve_undo(std::string &out, const curve_set &current, curve_set &saved, long a, long b, bool record,
                        long *kind) {
-  append_list_undo(out, current, saved, a, b, record, kind, "CURVE DAT ", append_curve_line);
+  append_list_undo(out, current, saved, a, b, record, kind, "CURVE DAT ",
+                   [](std::string &o, const curve &c) { append_curve_line(o, c, true); });
 }
 
 bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, long index, bool *was_dat, long *a,

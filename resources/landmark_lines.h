@@ -13,8 +13,9 @@
 // normal and object (surface lines) and name.
 line_read read_landmark_line(const wxString &text, landmark_t *out);
 line_read read_fiducial_line(const wxString &text, landmark_t *out);
-// The LANDMARK or FIDUCIAL line of one landmark.
-void append_landmark_line(std::string &out, const landmark_t &l);
+// The LANDMARK or FIDUCIAL line of one landmark. With exact the numbers keep
+// every digit (undo records); a data file keeps six decimals.
+void append_landmark_line(std::string &out, const landmark_t &l, bool exact = false);
 void append_landmark_lines(std::string &out, const landmarks &list);
 
 // Adds a landmark as read from a line through the store's rules (a data
@@ -22,7 +23,8 @@ void append_landmark_lines(std::string &out, const landmarks &list);
 long add_read_landmark(landmarks &list, const landmark_t &l);
 
 line_read read_curve_line(const wxString &text, curve *out);
-void append_curve_line(std::string &out, const curve &c);
+// With exact the numbers keep every digit (undo records); a data file keeps eight decimals.
+void append_curve_line(std::string &out, const curve &c, bool exact = false);
 void append_curve_lines(std::string &out, const curve_set &list);
 
 // Undo records of landmark and curve steps: a and b are the changed index (-1

@@ -88,6 +88,14 @@ bool process(long i, bool props, bool contours, bool surface, long object, long 
 
 bool is_user_name(const wxString &name) { return !name.StartsWith("Object "); }
 
+// The rows the objects below n need: the next multiple of 6 above n and one
+// more row of six.
+long rows_for(long n) { return std::min<long>(6 * ((n + 6) / 6) + 6, user_objects); }
+
+void keep_current_within(long rows) {
+  if (res->CURRENT_OBJECT->read(nullptr) >= rows) res->CURRENT_OBJECT->write_no_changeprocs(0);
+}
+
 } // namespace
 
 void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean) {
@@ -121,7 +129,7 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
 
   // Rows shown: the next multiple of 6 above n and one more row of six, more
   // when an object the user named lies beyond.
-  n = std::min<long>(6 * ((n + 6) / 6) + 6, user_objects);
+  n = rows_for(n);
   if (n < max_objects) {
     const contour_object *objects = object_table();
     for (long l = n; l < max_objects && l < res_object_count; ++l)
@@ -130,8 +138,16 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
     n = rounded > 198 ? user_objects : rounded;
   }
   base_res_t::set_max_objects(n);
+  keep_current_within(n);
+}
 
-  if (res->CURRENT_OBJECT->read(nullptr) >= n) res->CURRENT_OBJECT->write_no_changeprocs(0);
+void restore_rows_shown(long rows) {
+  long n = 0;
+  for (long i = 0; i < user_objects; ++i)
+    if (has_surface(i) || !object_table()[i].sets.empty()) n = i + 1;
+  rows = std::clamp(rows, rows_for(n), long(user_objects));
+  base_res_t::set_max_objects(rows);
+  keep_current_within(rows);
 }
 
 void clear_object(bool props, bool contours, bool surface, long object, long frame, long contour) {

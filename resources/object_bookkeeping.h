@@ -15,6 +15,12 @@ class surface_interp;
 // clean: tidy and measure the changed sets.
 void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean);
 
+// Shows the rows an undo or redo step had shown before it, never fewer than the
+// objects need. The rows keep objects the user named beyond the contoured ones
+// only while those rows are shown, so they depend on the history as well as on
+// the objects, and a replay that gives the objects back must give them back too.
+void restore_rows_shown(long rows);
+
 // Resets the properties (palette colour, default material, and the default
 // name while the object has no contours), removes contours (all, one frame's
 // set, or one contour) and/or deletes the surface of one object or of all

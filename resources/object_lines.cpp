@@ -6,6 +6,7 @@
 
 #include "core/geometry_limits.h"
 #include "core/objects.h"
+#include "resources/item_change.h"
 #include "resources/section_text.h"
 
 #include <algorithm>
@@ -44,6 +45,12 @@ void append_dat(std::string &out, const char *head, long a, long b, long c, long
   out += ' ';
   append_long(out, d);
   out += '\n';
+}
+
+bool same_properties(const contour_object &a, const contour_object &b) {
+  return a.name == b.name && a.colour.r == b.colour.r && a.colour.g == b.colour.g && a.colour.b == b.colour.b &&
+         a.opacity == b.opacity && a.roughness == b.roughness && a.metallic == b.metallic &&
+         a.anisotropy == b.anisotropy && a.solid == b.solid;
 }
 
 // Makes the snapshot's set of frame f equal to the current one (or removes it).
@@ -216,7 +223,7 @@ line_read read_object_line(const wxString &text, contour_object *objects) {
   return line_read::taken;
 }
 
-void append_object_line(std::string &out, long slot, const contour_object &o) {
+void append_object_line(std::string &out, long slot, const contour_object &o, bool exact) {
   out += "OBJECT ";
   append_long(out, slot);
   out += o.solid ? " 1 " : " 0 ";
@@ -227,7 +234,7 @@ void append_object_line(std::string &out, long slot, const contour_object &o) {
   append_long(out, o.colour.Blue());
   for (double v : {o.opacity, o.roughness, o.metallic, o.anisotropy}) {
     out += ' ';
-    append_fixed(out, v, 3);
+    exact ? append_exact(out, v) : append_fixed(out, v, 3);
   }
   out += ' ';
   append_text(out, o.name);
@@ -247,8 +254,16 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
   if (o > last_object_slot) return false;
   max_objects = std::clamp(max_objects, 0L, object_slots);
   contour_object *snap = saved.objects;
-  const long saved_max = std::clamp(*saved.max_contours, 0L, object_slots);
   const int frame = static_cast<int>(f);
+  // One contour named stands for that contour alone only when the frame
+  // differs from its snapshot in it alone; otherwise the whole frame is
+  // recorded and refreshed.
+  if (o >= 0 && f >= 0 && c >= 0) {
+    static const std::vector<contour> none;
+    const contour_set *old = find_frame_set(snap[o], frame), *now = find_frame_set(current[o], frame);
+    auto same = [](const contour &a, const contour &b) { return a.closed == b.closed && a.vertices == b.vertices; };
+    if (!only_item_differs(now ? now->contours : none, old ? old->contours : none, c, n, same)) c = -1;
+  }
   if (record) {
     long k = 0, n_written = n;
     bool lines = true;
@@ -293,10 +308,13 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
     out += dat;
     if (lines) {
       auto named = [o](long i) { return o < 0 || i == o; };
+      // Every slot, not only the rows shown: an operation may fill objects far
+      // past them.
       if (f < 0) {
-        for (long i = 0; i < max_objects; ++i) {
+        for (long i = 0; i < object_slots; ++i) {
           if (!named(i)) continue;
           if (snap[i].sets.empty()) {
+            if (current[i].sets.empty()) continue;
             out += "CONT ERASE ";
             append_long(out, i);
             out += " -1\n";
@@ -312,7 +330,7 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
           }
         }
       }
-      for (long i = 0; i < saved_max; ++i) {
+      for (long i = 0; i < object_slots; ++i) {
         if (!named(i)) continue;
         for (const contour_set &s : snap[i].sets) {
           if (s.contours.empty()) continue;
@@ -331,7 +349,7 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
   // Refresh the snapshot. The named object is refreshed even when it lies past the
   // slots in use, so the snapshot never falls behind the records.
   for (long i = 0; i < object_slots; ++i) {
-    if (o < 0 ? i >= std::max(max_objects, saved_max) : i != o) continue;
+    if (o >= 0 && i != o) continue;
     if (f < 0)
       snap[i].sets = current[i].sets;
     else
@@ -444,15 +462,18 @@ void append_object_undo(std::string &out, const contour_object *current, long ma
   contour_object *snap = saved.objects;
   const long saved_max = std::clamp(*saved.max_objects, 0L, object_slots);
   if (record) {
-    for (long i = 0; i < saved_max; ++i)
-      if (o < 0 || i == o) append_object_line(out, i, snap[i]);
+    // The rows that were shown, and any slot beyond them whose properties
+    // changed: an operation may name objects far past the rows (labels traced
+    // into objects 99 and 199), and undo must give those names back too.
+    for (long i = 0; i < object_slots; ++i)
+      if (o < 0 ? i < saved_max || !same_properties(snap[i], current[i]) : i == o)
+        append_object_line(out, i, snap[i], true);
     out += "OBJECT DAT ";
     append_long(out, o);
     out += '\n';
   }
-  const long upto = std::max(saved_max, max_objects);
   for (long i = 0; i < object_slots; ++i) {
-    if (o < 0 ? i >= upto : i != o) continue;
+    if (o >= 0 && i != o) continue;
     contour_object &s = snap[i];
     const contour_object &c = current[i];
     s.name = c.name;

@@ -36,7 +36,8 @@ void append_cont_lines(std::string &out, const contour_object *objects, long cou
 // --- OBJECT lines: object, type, red, green, blue, opacity, [materials], name ---
 // Stores the line's values straight into objects[slot].
 line_read read_object_line(const wxString &text, contour_object *objects);
-void append_object_line(std::string &out, long slot, const contour_object &o);
+// With exact the numbers keep every digit (undo records); a data file keeps three decimals.
+void append_object_line(std::string &out, long slot, const contour_object &o, bool exact = false);
 void append_object_lines(std::string &out, const contour_object *objects, long count);
 
 // --- undo records of contours ---

@@ -130,8 +130,13 @@ void base_res_t::reset_store() {
 
 void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
   const long in[4] = {e1, e2, e3, e4};
+  // The first write that names a part takes its extents whole. After it, an
+  // extent it left at -2 stands for the whole of that level (no frame named is
+  // every frame of the object), so a later write naming one part of it must
+  // widen it to several, never narrow it to that part.
+  const bool named = extents[0] != -2 || extents[1] != -2 || extents[2] != -2 || extents[3] != -2;
   for (int i = 0; i < 4; ++i)
-    extents[i] = (extents[i] == in[i] || extents[i] == -2) ? in[i] : -1;
+    extents[i] = (!named || extents[i] == in[i]) ? in[i] : -1;
 }
 
 bool base_res_t::count_unsaved(bool absorbed, bool data_file_only) {

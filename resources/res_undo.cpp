@@ -4,6 +4,7 @@
 // turn records the step for the opposite list.
 
 #include "resources/dq_resource.h"
+#include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "resources/undo_snapshots.h"
 #include "resources/undo_surfaces.h"
@@ -33,6 +34,12 @@ wxZlibInputStream *base_res_t::redo_zlib = nullptr;
 void (*base_res_t::setup_undo_and_redo)(std::vector<undo_t> *, std::vector<undo_t> *) = nullptr;
 
 namespace {
+
+// The open step's first recorded change, when it repeats the newest step's only
+// change (a slider drag, one object's properties again). The step joins that
+// step when it closes holding nothing else; decided then, since a batch may
+// record more after it.
+base_res_t *repeated = nullptr;
 
 // The settings the engine follows; their catalogue defaults while there is no
 // catalogue.
@@ -158,6 +165,7 @@ void add_surfaces(undo_t &record, std::shared_ptr<surface_stash> stash) {
 
 void base_res_t::start_undo_group() {
   if (!undo_enabled || undo_mem) return;
+  repeated = nullptr;
   undo_mem = new wxMemoryOutputStream;
   undo_zlib = new wxZlibOutputStream(*undo_mem, 1, wxZLIB_NO_HEADER);
   undo_text = new wxTextOutputStream(*undo_zlib, wxEOL_UNIX, wxConvUTF8);
@@ -176,29 +184,30 @@ bool base_res_t::write_undo() {
   }
 
   const bool quiet = loading_file || in_script();
-  // A repeat of the change the newest step holds alone (a slider drag) joins
+  // A repeat of the change the newest step holds alone (a slider drag) may join
   // that step, which already holds the value from before the first of them; not
-  // after a save, though, so that undo returns to the saved value first.
+  // after a save, though, so that undo returns to the saved value first, nor
+  // after an undo, so that the change is a new step and the redo list goes.
   const undo_t *last = undo_list.empty() ? nullptr : &undo_list.back();
-  const bool repeats = !undoing && !redoing && last && last->count == 1 && last->first == this && needs_save != 0;
+  bool repeats =
+      !undoing && !redoing && last && last->count == 1 && last->first == this && needs_save != 0 && redo_list.empty();
 
   if (!write_out_proc) {
     if (quiet) return false;
-    if (repeats) return true;
     write_out_value(*undo_text);
   } else {
     if (extents[0] == -2) return false;
     // Repeated changes of one object's properties, one volume row or one reslice
-    // plane are absorbed; contour, landmark and curve edits each make a step.
-    const bool absorbed = repeats && !named(this, L"CONT") && !named(this, L"LANDMARK") && !named(this, L"CURVE") &&
-                          extents[0] != -1 && std::memcmp(extents, last->extents, sizeof extents) == 0;
-    undo_step = !quiet && !absorbed;
+    // plane may join; contour, landmark and curve edits each make a step.
+    repeats = repeats && !named(this, L"CONT") && !named(this, L"LANDMARK") && !named(this, L"CURVE") &&
+              extents[0] != -1 && std::memcmp(extents, last->extents, sizeof extents) == 0;
+    undo_step = !quiet;
     undo_writing = true;
     const bool good = write_out_proc(*undo_zlib);
     undo_writing = false;
-    // Only an absorbed change is already counted as unsaved; one a script made, or
-    // one whose record failed, is a change like any other.
-    if (!undo_step) return absorbed;
+    // A change a script made, or one whose record failed, counts as unsaved
+    // like any other.
+    if (!undo_step) return false;
     undo_step = false;
     if (!good) return false;
   }
@@ -211,6 +220,7 @@ bool base_res_t::write_undo() {
     undo_stats.first = this;
     for (int i = 0; i < 4; ++i)
       undo_stats.extents[i] = extents[i];
+    repeated = repeats ? this : nullptr;
   }
   undo_stats.groups |= group_mask;
   return false;
@@ -221,9 +231,17 @@ void base_res_t::stop_undo_group() {
   close_step_streams();
   undo_t record = undo_stats;
   record.size = (int64_t)undo_mem->GetLength();
+  const long rows = rows_before_step();
   add_surfaces(record, settle_step_surfaces(surfaces_recorded()));
+  if (res && record.groups & (res->CONT->group_mask | res->OBJECT->group_mask)) record.rows = rows;
+  // A repeat that is the whole batch joins the newest step, which holds the
+  // value from before the first of them; its change was counted as unsaved
+  // with that step already.
+  const bool joins = repeated && record.count == 1 && record.first == repeated;
+  if (joins) --repeated->needs_save;
+  repeated = nullptr;
   // Nothing but the empty deflate stream, or only notification flags.
-  if ((record.size <= 2 && !record.surfaces) || record.count < 1) {
+  if ((record.size <= 2 && !record.surfaces) || record.count < 1 || joins) {
     delete undo_mem;
     undo_mem = nullptr;
     return;
@@ -270,8 +288,9 @@ bool base_res_t::apply_undo_or_redo(undo_t record) {
   }
   if (!ok) cancel_all_pending_changes();
   // The surfaces go back after the contours, whose replay keeps whatever
-  // surface a slot holds.
+  // surface a slot holds; then the rows the objects were shown in.
   if (ok && record.surfaces) put_back_surfaces(*record.surfaces);
+  if (ok && record.rows >= 0) restore_rows_shown(record.rows);
   postpone_writes = false;
   make_pending_writes_happen();
   return ok;
@@ -309,6 +328,7 @@ void base_res_t::clear_undo_and_redo() {
     undo_mem = nullptr;
   }
   reset_tallies();
+  repeated = nullptr;
   refresh_surface_copy();
   if (saved_res_landmark) saved_res_landmark->shrink_to_fit();
   if (saved_res_curve) saved_res_curve->shrink_to_fit();
@@ -330,6 +350,7 @@ void base_res_t::reset_undo() {
   delete redo_mem;
   redo_mem = nullptr;
   undo_stats = undo_t();
+  repeated = nullptr;
   forget_step_surfaces();
   delete_undo_snapshots();
   undo_enabled = false;

@@ -27,6 +27,9 @@ struct undo_t {
   // when it changed none.
   std::shared_ptr<surface_stash> surfaces;
   int64_t kept = 0; // memory of the kept surfaces when the step was filed
+  // The object rows shown before the step, given back with its objects; -1
+  // for a step that changed no object.
+  long rows = -1;
 };
 
 // Every user step costs this much on top of its bytes against the memory limit.

@@ -4,6 +4,7 @@
 #include "resources/dq_resource.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "resources/undo.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,25 @@ using table_copy = std::array<surface_interp *, user_objects>;
 std::unique_ptr<table_copy> copy;
 // Surfaces that left the table while the open step ran.
 std::vector<surface_interp *> detached;
+// The rows shown when the last step closed; -1 while the engine is off.
+long rows_then = -1;
 
 surface_interp **table() { return res && res->RES_SURFACE ? res->RES_SURFACE->value : nullptr; }
 
 void free_one(surface_interp *s) {
   if (s && document_objects.free_surface) document_objects.free_surface(s);
+}
+
+// A surface leaves the document for good without a step that keeps it (its
+// change not recorded): no step may put it back. Each step that remembers
+// where it was forgets that slot, and its replay leaves the slot as it finds
+// it.
+void free_for_good(surface_interp *s) {
+  if (!s) return;
+  for (std::vector<undo_t> *list : {&base_res_t::undo_list, &base_res_t::redo_list})
+    for (undo_t &step : *list)
+      if (step.surfaces) std::erase_if(step.surfaces->before, [s](const auto &b) { return b.second == s; });
+  free_one(s);
 }
 
 int64_t bytes_of(const surface_interp *s) {
@@ -42,6 +57,7 @@ bool holds(const std::vector<surface_interp *> &sorted, const surface_interp *s)
 }
 
 void take_copy() {
+  rows_then = base_res_t::get_max_objects();
   if (!copy) copy = std::make_unique<table_copy>();
   surface_interp **t = table();
   for (int i = 0; i < user_objects; ++i)
@@ -53,7 +69,7 @@ void free_detached(const std::vector<surface_interp *> &held, const std::vector<
   std::sort(detached.begin(), detached.end());
   detached.erase(std::unique(detached.begin(), detached.end()), detached.end());
   for (surface_interp *s : detached)
-    if (!holds(held, s) && std::find(kept.begin(), kept.end(), s) == kept.end()) free_one(s);
+    if (!holds(held, s) && std::find(kept.begin(), kept.end(), s) == kept.end()) free_for_good(s);
   detached.clear();
 }
 
@@ -72,7 +88,7 @@ void release_surface(long slot, surface_interp *s) {
     detached.push_back(s);
     return;
   }
-  free_one(s);
+  free_for_good(s);
 }
 
 std::shared_ptr<surface_stash> settle_step_surfaces(bool record) {
@@ -106,6 +122,17 @@ std::shared_ptr<surface_stash> settle_step_surfaces(bool record) {
 void put_back_surfaces(surface_stash &stash) {
   surface_interp **t = table();
   if (!t) return;
+  // A surface that moved to a slot of its own since the step, unrecorded
+  // (contours not recorded), stays there: put back, it would sit in two slots.
+  std::vector<bool> restored(user_objects);
+  for (const auto &b : stash.before)
+    restored[b.first] = true;
+  auto elsewhere = [&](const surface_interp *s) {
+    for (int i = 0; i < user_objects; ++i)
+      if (t[i] == s && !restored[i]) return true;
+    return false;
+  };
+  std::erase_if(stash.before, [&](const auto &b) { return b.second && elsewhere(b.second); });
   for (const auto &[slot, s] : stash.before) {
     if (t[slot] && t[slot] != s) detached.push_back(t[slot]);
     t[slot] = s;
@@ -119,13 +146,18 @@ void put_back_surfaces(surface_stash &stash) {
 
 void refresh_surface_copy() {
   free_detached(in_table(), {});
-  if (base_res_t::undo_enabled)
+  if (base_res_t::undo_enabled) {
     take_copy();
-  else
+  } else {
     copy.reset();
+    rows_then = -1;
+  }
 }
 
 void forget_step_surfaces() {
   free_detached(in_table(), {});
   copy.reset();
+  rows_then = -1;
 }
+
+long rows_before_step() { return rows_then; }

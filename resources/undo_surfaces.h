@@ -9,7 +9,10 @@
 //
 // Each surface is held in exactly one place: a slot of the table, or the one
 // step that took it out. Steps are replayed last-in-first-out, so a step's
-// surfaces are out of the table whenever it is replayed.
+// surfaces are out of the table whenever it is replayed. A surface that
+// leaves with no step to keep it (contours not recorded) is freed, and every
+// step forgets the slot it remembered it in: replayed, the step leaves that
+// slot as it finds it.
 
 #include <cstdint>
 #include <memory>
@@ -52,3 +55,8 @@ void put_back_surfaces(surface_stash &stash);
 // forget_step_surfaces also drops the copy (the engine switched off).
 void refresh_surface_copy();
 void forget_step_surfaces();
+
+// The object rows shown as the last step to close left them, which the step
+// closing now changes from (-1 while the engine is off). The copy of the table
+// keeps them beside the surfaces.
+long rows_before_step();

@@ -40,23 +40,28 @@ std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_
   *check = contour_check();
   std::unique_ptr<int16_t[]> map = made ? std::move(*made) : set.region(margin, false);
   if (set.fault_x < 0) return map;
+  // The repair works on a copy: only a repair that removes the fault takes the
+  // set's place, so contours left faulty stay as they were drawn and the
+  // surface is built from them.
+  contour_set repaired = set;
   // Near the fault first, then every contour of the set.
   for (double tol : {12.0, 0.0}) {
-    check->x = set.fault_x;
-    check->y = set.fault_y;
-    check->flags = repair(set, tol, vertex2d(check->x, check->y));
+    check->x = repaired.fault_x;
+    check->y = repaired.fault_y;
+    check->flags = repair(repaired, tol, vertex2d(check->x, check->y));
     if (too_significant(check->flags)) {
       check->outcome = contour_check::too_significant;
       return map;
     }
-    map = set.region(margin, false);
-    if (set.fault_x < 0) {
+    std::unique_ptr<int16_t[]> mended = repaired.region(margin, false);
+    if (repaired.fault_x < 0) {
       check->outcome = contour_check::fixed;
-      return map;
+      set = std::move(repaired);
+      return mended;
     }
   }
-  check->x = set.fault_x;
-  check->y = set.fault_y;
+  check->x = repaired.fault_x;
+  check->y = repaired.fault_y;
   check->outcome = contour_check::not_able;
   return map;
 }

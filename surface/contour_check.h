@@ -25,8 +25,10 @@ struct contour_check {
 // in its place.
 using contour_repair = int (*)(contour_set &set, double tol, vertex2d near);
 
-// The set's region map with margin pixels, after any repair; null when the
-// set has no closed contour with vertices. `made`, when given, holds the map
+// The set's region map with margin pixels; null when the set has no closed
+// contour with vertices. A repair that removes the fault replaces the set's
+// contours (check->outcome fixed); any other leaves the set as it was, and its
+// own map is returned. `made`, when given, holds the map
 // region() has just made of the set, which is checked instead of a new one.
 std::unique_ptr<int16_t[]> checked_region(contour_set &set, int margin, contour_repair repair, contour_check *check,
                                           std::unique_ptr<int16_t[]> *made = nullptr);

@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool
   libtiff-dev libopenjp2-7-dev libcminpack-dev libeigen3-dev zlib1g-dev libdeflate-dev libjpeg-dev
   libgtest-dev googletest
-  python3 python3-pydicom python3-gdcm python3-nibabel python3-numpy python3-scipy python3-skimage python3-vtk9 python3-meshio python3-pil python3-freetype fonts-cabin
+  python3 python3-pydicom python3-gdcm python3-nibabel python3-numpy python3-scipy python3-skimage python3-vtk9 python3-meshio python3-tifffile python3-pil python3-freetype fonts-cabin
   dcmtk libgdcm-tools imagemagick libtiff-tools zip teem-apps
 )
 # Callers may ask for more (the fuzz build asks for clang).

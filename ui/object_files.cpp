@@ -45,15 +45,21 @@ void MainFrame::OnSaveAllSurface(wxCommandEvent &) {
   save_all_objects(path, filter);
 }
 
-void MainFrame::OnImportSurface(wxCommandEvent &) {
+bool MainFrame::ImportSurfaceInScript() {
+  wxCommandEvent none;
+  OnTaskDraw(none);
   surface_import_request request;
-  request.script = res->RES_IN_SCRIPT->read(nullptr);
-  if (request.script) {
-    wxCommandEvent none;
-    OnTaskDraw(none);
-    request.path = res->RES_SCRIPT_RESULTS_NAME->read(nullptr);
+  request.script = true;
+  request.path = res->RES_SCRIPT_RESULTS_NAME->read(nullptr);
+  return import_surface(request) == surface_import_end::imported;
+}
+
+void MainFrame::OnImportSurface(wxCommandEvent &) {
+  if (res->RES_IN_SCRIPT->read(nullptr)) {
+    ImportSurfaceInScript();
+    return;
   }
-  import_surface(request);
+  import_surface(surface_import_request());
 }
 
 void MainFrame::OnImportContours(wxCommandEvent &) {

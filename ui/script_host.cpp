@@ -198,16 +198,19 @@ bool wx_script_host::import_surfaces(const script_call &call) {
   }
   if (files.empty()) return script_reply(no_surfaces_reply), false;
   const import_plan plan = plan_import((int)remembered, files.size());
-  wxCommandEvent none;
-  for (size_t n = 0; n < plan.objects.size(); ++n) {
+  bool imported = true;
+  for (size_t n = 0; imported && n < plan.objects.size(); ++n) {
     if (n > 0) res->CURRENT_OBJECT->write((long)plan.objects[n]);
     write_results_name(files[n]);
-    frame.OnImportSurface(none);
-    script_reply(script_run_reply(call.label));
+    // A file that could not be read, or an object that was not to be
+    // replaced, fails the function: the files after it are not imported.
+    imported = frame.ImportSurfaceInScript();
+    script_reply(imported ? script_run_reply(call.label)
+                          : "ERROR " + call.label + " imported no surface from " + files[n]);
   }
-  if (plan.refused) script_reply(too_many_surfaces_reply);
+  if (imported && plan.refused) script_reply(too_many_surfaces_reply);
   res->CURRENT_OBJECT->write(remembered);
-  return !plan.refused;
+  return imported && !plan.refused;
 }
 
 bool wx_script_host::act_on_thickness_page(const script_call &call) {

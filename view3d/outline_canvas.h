@@ -221,6 +221,10 @@ protected:
   std::vector<double> effects_inputs(const std::vector<surface_entry> &list) const;
   void drop_kept_effects();
   void empty_texture_pool();
+  // The volume of the Volume page over the scene drawn so far (outline_volume*.cpp).
+  // With reset it deletes the kept textures instead and draws nothing. True when
+  // it drew.
+  bool volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
 
 private:
   // The scheduled render: the timer set for when it is due, and what it runs.
@@ -306,11 +310,7 @@ private:
   void draw_label(const wxString &text, const vertex3d &at, const vertex3d &offset, const float *colour,
                   bool peeling = false);
   void depth_of_field();
-  // The volume of the Volume page over the scene drawn so far (outline_volume*.cpp).
-  // With reset it deletes the kept textures instead and draws nothing. True when
-  // it drew.
-  bool volume_render(bool rebuild_texture, bool rebuild_maps, bool reset);
-  // Its stages: the data texture (false with the GL error when the graphics memory
+  // The volume render's stages: the data texture (false with the GL error when the graphics memory
   // ran out ten times), the maps and visible box, the window's depth as W × H
   // (scaled down by s), the slices, and the GL state the other passes expect.
   bool build_volume_texture(reslice_internals *engine, GLenum *error);

@@ -7,6 +7,7 @@
 #include "view3d/outline_volume.h"
 #include "analysis/reslice_internals.h"
 #include "core/dynabuf.h"
+#include "core/scope_exit.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/volume_setup.h"
 #include "view3d/outline_canvas.h"
@@ -120,14 +121,18 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
       t.light[i < 4 || r.RES_AMBIENT_SCATTER->value ? i : i + 2] = make_screen_texture(GL_RGBA16F, GL_LINEAR, W, H);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
-  auto release_targets = [&] {
+  // However the render ends (drawn, given up, cancelled, or left by an exception
+  // from a progress report), the working targets go and the GL state the other
+  // passes expect comes back.
+  const scope_exit release_at_end([&] {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.colour);
     glDeleteTextures(t.depth[1] == t.depth[0] ? 1 : 2, t.depth);
     for (GLuint &l : t.light)
       if (l) glDeleteTextures(1, &l);
-  };
+    restore_volume_state(radiant);
+  });
   while (glGetError() != GL_NO_ERROR) {
   }
   glActiveTexture(GL_TEXTURE0);
@@ -142,8 +147,6 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     const bool ok = build_volume_texture(engine.get(), &error);
     paint_timer.Resume();
     if (!ok) {
-      release_targets();
-      restore_volume_state(radiant);
       if (!st.user_warned) {
         st.user_warned = true;
         wxLogError("Not enough graphics memory for data for volume rendering (error %i).", int(error));
@@ -154,8 +157,6 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     st.texture_seconds = std::chrono::duration<double>(clock::now() - t0).count();
     if (st.cancelled) {
       // A texture with layers never written is not drawn, now or later.
-      release_targets();
-      restore_volume_state(radiant);
       delete_texture(&st.volume_texture);
       return false;
     }
@@ -171,14 +172,12 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
     st.maps_seconds = std::chrono::duration<double>(clock::now() - t0).count();
   }
   if (const GLenum error = gl->get_error(); error != GL_NO_ERROR) {
-    release_targets();
     for (GLuint *t : {&st.volume_texture, &st.map1_texture, &st.mat1_texture})
       delete_texture(t);
     if (object_colours) {
       delete_texture(&st.map2_texture);
       delete_texture(&st.mat2_texture);
     }
-    restore_volume_state(radiant);
     if (!st.user_warned) {
       st.user_warned = true;
       wxLogError("Not enough graphics memory for mapping for volume rendering (error %i).", int(error));
@@ -187,8 +186,6 @@ bool outline_canvas::volume_render(bool rebuild_texture, bool rebuild_maps, bool
   }
 
   draw_volume_slices(&t, q, object_colours, opaque_drawn);
-  restore_volume_state(radiant);
-  release_targets();
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/landmark.h"
 #include "core/reslice_info.h"
+#include "core/scope_exit.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/volume_geometry.h"
 #include "view3d/logic/volume_passes.h"
@@ -212,6 +213,13 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
 
   GLuint vbo = 0;
   glGenBuffers(1, &vbo);
+  // A render cancelled between the passes, or left by an exception from a
+  // progress report, still gives back the first pass's copy and the buffer.
+  const scope_exit give_back([&] {
+    shaders->stop();
+    if (kept) glDeleteTextures(1, &kept);
+    glDeleteBuffers(1, &vbo);
+  });
   for (size_t pass_index = 0; pass_index < plan.passes.size() && !st.cancelled; ++pass_index) {
     const volume_pass &pass = plan.passes[pass_index];
     const bool second = pass_index == 1;
@@ -413,8 +421,6 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
       draw_pixel_texture(kept, true, t->depth[0], 0, 0, 0, 0, 0, 0);
       glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
       draw_pixel_texture(t->colour, true, 0, 0, 0, 0, 0, 0, 0);
-      glDeleteTextures(1, &kept);
-      kept = 0;
     } else {
       if (second)
         glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
@@ -423,5 +429,4 @@ void outline_canvas::draw_volume_slices(volume_targets *t, const render_quality 
       draw_pixel_texture(t->colour, true, pass.depth_writing ? t->depth[written] : 0, 0, 0, 0, 0, 0, 0);
     }
   }
-  glDeleteBuffers(1, &vbo);
 }

@@ -25,6 +25,7 @@ dicom_references dicom_current_references();
 
 struct dicom_frame_read {
   wxString path;
+  long index = 0;
   bool multi_frame = false; // read as one file holding several frames
   bool mapped = false;
   dicom_parse_result parsed = dicom_parse_result::no_pixel_data;

@@ -203,6 +203,16 @@ long structures_whole(const import_state &s, const dicom_object_file &f) {
   return whole;
 }
 
+// The objects an import of a file cut short used: up to the last structure
+// it held whole, so the next file of an import of several follows on from
+// there rather than after objects this one left as they were.
+long objects_used(const import_state &s, const dicom_object_file &f) {
+  long used = 0;
+  for (size_t k = 0; k < f.labels.size() && k < s.read.size(); ++k)
+    if (s.read[k]) used = (long)k + 1;
+  return used;
+}
+
 void report_ended_early(const import_state &s, const dicom_object_file &f, const wxFileName &file) {
   wxLogWarning("The file ends early: only %li of %li structures were read from '%s'.", structures_whole(s, f),
                (long)f.labels.size(), file.GetFullPath());
@@ -272,6 +282,7 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
     base_res_t::make_pending_writes_happen();
   }
   report_problems(s);
-  if (cut_short) report_ended_early(s, f, file);
-  return labels;
+  if (!cut_short) return labels;
+  report_ended_early(s, f, file);
+  return objects_used(s, f);
 }

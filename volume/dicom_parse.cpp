@@ -82,6 +82,7 @@ struct parser : dicom_elements {
     switch (e.tag) {
     case tag(0x0002, 0x0010): {
       std::string ts = trimmed(text(e));
+      h.transfer_syntax = ts;
       encoding.have_transfer_syntax = true;
       encoding.implicit_vr = ts == "1.2.840.10008.1.2";
       encoding.big_endian = ts == "1.2.840.10008.1.2.2";

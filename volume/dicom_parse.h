@@ -25,6 +25,7 @@ struct dicom_header {
   bool big_endian = false;
   bool implicit_vr = false;
   bool have_transfer_syntax = false;
+  std::string transfer_syntax; // its UID, empty when the file names none
 
   std::string modality = "DICOM";
   bool modality_present = false;

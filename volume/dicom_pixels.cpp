@@ -53,7 +53,7 @@ dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data
       h.multi_frame && h.pixel_cut ? dicom_pixel_status::cut_short : dicom_pixel_status::bad_uncompressed;
   if (h.pixel_length < frame_bytes) return missing;
   uint64_t offset = 0;
-  if (h.multi_frame && index >= 0 && index < h.number_of_frames) {
+  if (h.multi_frame) {
     offset = frame_bytes * (uint64_t)index;
     if (h.pixel_length - frame_bytes < offset) return missing;
   }
@@ -170,6 +170,7 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
     }
     return dicom_pixel_status::ok;
   }
+  if (!eight && h.transfer_syntax == "1.2.840.10008.1.2.5") return dicom_pixel_status::unsupported_rle16;
   return dicom_pixel_status::unsupported_compressed;
 }
 
@@ -180,6 +181,8 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   if (h.bits_allocated != 8 && h.bits_allocated != 16) return dicom_pixel_status::bad_bits;
   *eight_bit = h.bits_allocated == 8;
   if (h.rows <= 0 || h.columns <= 0) return dicom_pixel_status::bad_uncompressed;
+  // An index the file does not hold is no frame of it, not its first again.
+  if (h.multi_frame && (index < 0 || index >= h.number_of_frames)) return dicom_pixel_status::no_such_frame;
   if (h.encapsulated) {
     if (h.samples != 1 && h.samples != 3) return dicom_pixel_status::unsupported_compressed;
     return compressed(h, data, index, pixels16, pixels8);

@@ -18,11 +18,13 @@ enum class dicom_pixel_status {
   unsupported_compressed, // no decoder accepted the compressed data
   bad_uncompressed,       // the value is shorter than the frame, or the samples are not 1 or 3
   cut_short,              // the file of several frames ends before this one
+  no_such_frame,          // read as several frames, the file has no frame of that index
+  unsupported_rle16,      // RLE data of 16 bits, which no decoder here takes
 };
 
-// Decodes frame `index` (h.multi_frame and index below the number of frames;
-// otherwise the first) of the file `data` into pixels8 (8-bit data) or
-// pixels16 (16-bit data), each of Rows x Columns values. eight_bit tells which.
+// Decodes frame `index` (with h.multi_frame; otherwise the file's one frame) of
+// the file `data` into pixels8 (8-bit data) or pixels16 (16-bit data), each of
+// Rows x Columns values. eight_bit tells which.
 dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
                                       unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit);
 

@@ -150,6 +150,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
                                      const dicom_references &refs, unsigned short *pixels16, unsigned char *pixels8) {
   dicom_frame_read r;
   r.path = path;
+  r.index = index;
   r.multi_frame = multi_frame;
   const std::shared_ptr<const dicom_open_file> f = dicom_open(std::string(path.fn_str()));
   if (!f) return r;
@@ -233,8 +234,16 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::unsupported_compressed:
+  case dicom_pixel_status::unsupported_rle16:
     reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
                    "only supports RLE and various JPEG compressed formats.");
+    // The RLE that text names is 8-bit RLE only.
+    if (r.status == dicom_pixel_status::unsupported_rle16)
+      reader_warning(
+          wxString::Format("The DICOM file %s holds 16-bit RLE data: only 8-bit RLE data can be read.", r.path));
+    return 0;
+  case dicom_pixel_status::no_such_frame:
+    reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
     return 0;
   case dicom_pixel_status::bad_uncompressed:
     reader_warning("This DICOM file contains un-compressed data which is not consistent with the given width, "

@@ -137,6 +137,12 @@ public:
   static wxString name_for_index(const wxString &path, long index, bool numbered);
   // The number of files that rule lists in a directory.
   static long directory_file_count(const wxString &dir);
+  // At most how many frames the image data at path gives, judged from what lies
+  // on disk before anything is read: a directory one per file it lists; a
+  // DICOM file of several frames those whose pixel data it holds; a DICOM file
+  // of one frame one per file of the numbered run it starts; any other file
+  // no more than any reader takes.
+  static long frames_held(const wxString &path);
 
   // Resets loaded, oriented, source ("Unknown"), units ("??"), dicom_has_pos and
   // empties the per-frame tables; the other fields of dicom keep their values.
@@ -162,7 +168,8 @@ public:
   // Structures of a DICOM RT Structure Set or Segmentation as contour objects
   // of the loaded frames, from CURRENT_OBJECT on. check: only reads and asks
   // (the number of labels when the user goes on); otherwise fills the objects
-  // and returns the number of labels.
+  // and returns the number of labels, or for a file cut short the objects up
+  // to the last structure it held whole.
   static long read_dicom_object_data(wxFileName file, bool check);
   // A NIfTI or Analyze label volume as contour objects, label L into object
   // CURRENT_OBJECT + L - 1: the largest label, 0 when nothing was imported.

@@ -216,7 +216,11 @@ bool export_frames_as_data_set(const frame_selection &selection, const wxString 
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
   cut_document_to_frames(selection);
-  try_write_dorvanix_file(plan.data_path);
+  // A write that failed leaves the cut document unsaved under the name it was
+  // meant to have: under the old name a later Save would put the cut frames
+  // over the whole data set.
+  const bool written = try_write_dorvanix_file(plan.data_path);
+  // The history undoes steps on frames that are gone either way.
   base_res_t::clear_undo_and_redo();
-  return true;
+  return written;
 }

@@ -67,5 +67,6 @@ void cut_document_to_frames(const frame_selection &selection);
 // Exports the selection as a new data set under `chosen` (".dq" added when the
 // name has none): checks that the files can be written without emptying them,
 // cuts the document, takes the new names, writes it and empties the undo
-// history. False when nothing was done because a file cannot be written.
+// history. False when nothing was done because a file cannot be written, and
+// when the write failed: the cut document then keeps its old names, unsaved.
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen);

@@ -4,7 +4,6 @@
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
-#include "volume/volume_limits.h"
 
 namespace {
 
@@ -13,12 +12,6 @@ long read_image_frame(const wxString &path, long frame, long index, unsigned sho
 }
 bool image_eight_bit() { return dicom_utility::dicom.eight_bit; }
 wxString image_source() { return dicom_utility::dicom.source; }
-// A directory gives one frame per file it lists; a volume file or a run of
-// numbered files no more than any reader takes.
-long image_frames_held(const wxString &path) {
-  if (wxFileName::DirExists(path)) return dicom_utility::directory_file_count(path);
-  return static_cast<long>(volume_limits::max_frames);
-}
 
 // A DICOM frame read in halves, for the data file's loader.
 struct dicom_image_job final : image_frame_job {
@@ -41,5 +34,5 @@ std::unique_ptr<image_frame_job> image_job(const wxString &path, long frame, lon
 
 void install_image_frame_hooks() {
   set_image_frame_hooks(
-      {read_image_frame, image_eight_bit, image_source, image_frames_held, image_job, dicom_close_open_file});
+      {read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job, dicom_close_open_file});
 }

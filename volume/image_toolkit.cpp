@@ -70,3 +70,11 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   image.Destroy();
   return true;
 }
+
+long toolkit_wide_pnm_maximum(const wxString &path) {
+  if (!is_regular_file(path)) return 0;
+  const mapped_file file(path.fn_str());
+  if (!file.ok()) return 0;
+  const pnm_header h = read_pnm_header(file.data(), file.size());
+  return h.pnm && h.read && h.maxval > 255 ? long(h.maxval) : 0;
+}

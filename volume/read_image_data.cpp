@@ -30,7 +30,16 @@ struct image_found {
   long pages = 1;
   bool has_pose = false;
   float pose[6] = {0, 0, 0, 0, 0, 0};
+  long wide_pnm_maximum = 0; // a PNM of 16-bit samples: their maximum
 };
+
+// A refusal the user is told of, while the toolkit's own complaints stay
+// silenced.
+void warn(const wxString &text) {
+  const bool was = wxLog::EnableLogging(true);
+  wxLogWarning("%s", text);
+  wxLog::EnableLogging(was);
+}
 
 // Six comma-separated numbers: x, y, z (mm), azimuth, elevation, roll.
 bool page_pose(const wxString &text, float pose[6]) {
@@ -85,8 +94,10 @@ void write_header(const wxFileName &file, const image_found &f) {
 enum class tiff_outcome { declined, refused, read };
 
 // The libtiff path. Returns declined when the file is not a grey TIFF this
-// path reads; fills f and, for a frame read, the caller's buffer.
-tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages, unsigned short *pixels16,
+// path reads; fills f and, for a frame read, the caller's buffer. stacked: the
+// file read is the one the frames come from, so that index is its page; a file
+// of a numbered run is one frame, its first page.
+tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long index, long pages, unsigned short *pixels16,
                        unsigned char *pixels8, float *pose, image_found *f) {
   dicom_t &d = dicom_utility::dicom;
   f->xsize = tiff_state.xsize_cm();
@@ -96,7 +107,7 @@ tiff_outcome read_tiff(const wxString &path, long frame, long index, long pages,
   if (!tiff_state.first_page_in_file()) return tiff_outcome::refused;
   if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
   if (pages == 1 && pixels16) {
-    if (!tiff_state.go_to(index)) return tiff_outcome::refused; // no such page
+    if (!tiff_state.go_to(stacked ? index : 0)) return tiff_outcome::refused; // no such page
   } else if (pages == 1) {
     f->pages = (long)tiff_state.count_pages(volume_limits::max_frames);
     f->multi = f->pages > 1;
@@ -190,7 +201,13 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
     if (*refused) return true;
   }
   grey_image image;
-  if (!toolkit_load_grey(path, page, &image)) return false;
+  if (!toolkit_load_grey(path, page, &image)) {
+    // A PNM of 16-bit samples is known and refused: the handler reads a byte
+    // a sample and would show it black.
+    f->wide_pnm_maximum = toolkit_wide_pnm_maximum(path);
+    *refused = f->wide_pnm_maximum > 0;
+    return *refused;
+  }
   f->width = (long)image.width;
   f->height = (long)image.height;
   f->width_w = 256;
@@ -229,7 +246,8 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   tiff_outcome outcome = tiff_outcome::declined;
   const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
   if (tiff_opened) {
-    outcome = read_tiff(path, frame, index, pages, pixels16, pixels8, pose, &f);
+    const bool stacked = path == file.GetFullPath() || path == multi_frame_file;
+    outcome = read_tiff(path, stacked, frame, index, pages, pixels16, pixels8, pose, &f);
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
       return -1;
@@ -248,7 +266,14 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
         read_toolkit(path, frame, index, pages, pixels8, tiff_opened ? &tiff_state : nullptr, &f, &refused);
     tiff_state.close();
     if (!read) return 0;
-    if (refused) return -1;
+    if (refused) {
+      // Told once a load, at its header read.
+      if (f.wide_pnm_maximum > 0 && frame == -1)
+        warn(wxString::Format("The PNM image '%s' has 16-bit samples (maximum value %ld).\nKelmorant reads PNM images "
+                              "of 8-bit samples only.",
+                              name.GetFullName(), f.wide_pnm_maximum));
+      return -1;
+    }
   }
 
   // Frames that follow come from this file alone, not from numbered neighbours.

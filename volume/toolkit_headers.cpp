@@ -7,15 +7,101 @@
 
 namespace {
 
-bool pnm_magic(const unsigned char *data, size_t n) {
+// The PNM handler reads its header through the toolkit's text streams: a line
+// ends at LF, CR or CR LF, a word at a blank, a tab or a line end, which the
+// word takes with it, and comment lines ('#' where a line starts) are passed
+// over before the magic, after the magic's line and after the size.
+struct pnm_reading {
+  const unsigned char *data;
+  size_t n;
   size_t at = 0;
-  // Comment lines may stand before the magic.
-  while (at < n && data[at] == '#') {
-    while (at < n && data[at] != '\n' && data[at] != '\r')
-      ++at;
-    ++at;
+  bool lone_cr = false; // the last word or line ended at a CR without a LF
+};
+
+bool line_end(unsigned char c) { return c == '\n' || c == '\r'; }
+bool separator(unsigned char c) { return c == ' ' || c == '\t' || line_end(c); }
+
+// Takes the byte ending a word or a line: a CR takes a LF after it too. The
+// stream looks past a CR alone for that LF, decoding what follows as text.
+void take_end(pnm_reading &r) {
+  r.lone_cr = r.at < r.n && r.data[r.at] == '\r' && !(r.at + 1 < r.n && r.data[r.at + 1] == '\n');
+  if (r.at < r.n && r.data[r.at] == '\r' && !r.lone_cr) ++r.at;
+  if (r.at < r.n) ++r.at;
+}
+
+// Bytes of the UTF-8 character at p (n bytes there), 0 for NUL or bytes that
+// are not UTF-8.
+size_t utf8_length(const unsigned char *p, size_t n) {
+  const unsigned char c = p[0];
+  if (c == 0) return 0;
+  if (c < 0x80) return 1;
+  size_t k = 0;
+  unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF)
+    k = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    k = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    k = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
   }
-  return at + 2 <= n && data[at] == 'P' && std::strchr("2356", data[at + 1]) && data[at + 1] != 0;
+  if (k == 0 || k > n || p[1] < lo || p[1] > hi) return 0;
+  for (size_t i = 2; i < k; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  return k;
+}
+
+// Passes over the rest of a line and its end. The stream decodes a line's
+// text by a guess at its encoding (a byte-order mark, else UTF-8, else
+// Latin-1); only in UTF-8 without NUL does the line end where the bytes say
+// whatever the guess, so false for any other line.
+bool skip_line(pnm_reading &r) {
+  while (r.at < r.n && !line_end(r.data[r.at])) {
+    const size_t k = utf8_length(r.data + r.at, r.n - r.at);
+    if (k == 0) return false;
+    r.at += k;
+  }
+  take_end(r);
+  return true;
+}
+
+// Comment lines where the handler looks for them. After a CR alone the stream
+// has read the next character and put it back, and the handler's look for a
+// '#' then sees the byte after that character (its buffered stream does not
+// see what was put back): false where either is a '#' or the character is
+// not ASCII, so that it is not known what the handler takes for a comment. A
+// NUL there the stream takes for the end of its input and does not put back.
+bool skip_comments(pnm_reading &r) {
+  for (;;) {
+    if (r.lone_cr && r.at < r.n &&
+        (r.data[r.at] == '#' || r.data[r.at] == 0 || r.data[r.at] >= 0x80 ||
+         (r.at + 1 < r.n && r.data[r.at + 1] == '#')))
+      return false;
+    if (r.at >= r.n || r.data[r.at] != '#') return true;
+    if (!skip_line(r)) return false;
+  }
+}
+
+// A number as the handler reads one: separators passed over, then a word
+// taken with the byte that ends it. The handler converts the word as strtoul
+// would; only plain decimal digits up to cap are taken here.
+bool number(pnm_reading &r, int64_t cap, int64_t *v) {
+  while (r.at < r.n && separator(r.data[r.at]))
+    ++r.at;
+  const size_t start = r.at;
+  *v = 0;
+  for (; r.at < r.n && !separator(r.data[r.at]); ++r.at) {
+    const unsigned char c = r.data[r.at];
+    if (c < '0' || c > '9') return false;
+    *v = *v * 10 + (c - '0');
+    if (*v > cap) return false;
+  }
+  if (r.at == start) return false;
+  take_end(r);
+  return true;
 }
 
 int32_t le32(const unsigned char *p) {
@@ -36,43 +122,39 @@ bool bmp_runs_in_raster(const unsigned char *data, size_t n, size_t at, int64_t 
     *byte = data[at++];
     return true;
   };
-  // Every code takes two bytes at least, so rows moved back by a delta or an
-  // end of line come round only as often as the data allows.
+  const auto line_of = [&](int64_t row) { return upside_down ? height - 1 - row : row; };
+  // The handler writes a pixel at line x width + column, the column not
+  // stopped at the line's end by a literal run, nor the line kept in the
+  // raster by a delta.
+  const auto place = [&](int64_t line, int64_t column, int index) {
+    const int64_t p = line * width + column;
+    return p >= 0 && p < width * height && index < colours;
+  };
+  // Rows only go forward, and every code takes two bytes at least.
   for (int64_t row = 0; row < height; ++row) {
-    const int64_t row_line = upside_down ? height - 1 - row : row;
-    // A pixel lands on the line of the row the line began with, or (as some
-    // versions of the handler count) on that of the row a delta moved to:
-    // both must lie in the raster.
-    const auto place = [&](int64_t column, int index) {
-      const int64_t now = upside_down ? height - 1 - row : row;
-      for (const int64_t line : {row_line, now}) {
-        const int64_t p = line * width + column;
-        if (p < 0 || p >= width * height) return false;
-      }
-      return index < colours;
-    };
+    int64_t line = line_of(row);
     for (int64_t column = 0; column < width;) {
       int first = 0, byte = 0;
       if (!next(&first) || !next(&byte)) return true;
       if (first == 0) {
-        if (byte == 0) { // end of line: the same row goes on
-          column = width;
-          --row;
+        if (byte == 0) { // end of line, unless the line has just begun
+          if (column != 0) column = width;
         } else if (byte == 1) { // end of data
           return true;
-        } else if (byte == 2) { // delta
+        } else if (byte == 2) { // delta: right and on to a later row
           int dx = 0, dy = 0;
           if (!next(&dx)) return true;
           column += dx;
           if (!next(&dy)) return true;
-          row += rle8 ? -dy : dy;
-        } else { // a run of literal pixels, not stopped at the line's end
+          row += dy;
+          line = line_of(row);
+        } else { // a run of literal pixels
           int value = 0;
           for (int k = 0; k < byte; ++k) {
             if (rle8 || k % 2 == 0)
               if (!next(&value)) return true;
             const int index = rle8 ? value : (k % 2 == 0 ? value >> 4 : value & 15);
-            if (!place(column, index)) return false;
+            if (!place(line, column, index)) return false;
             ++column;
           }
           const int bytes_read = rle8 ? byte : (byte + 1) / 2;
@@ -81,7 +163,7 @@ bool bmp_runs_in_raster(const unsigned char *data, size_t n, size_t at, int64_t 
       } else { // a repeated pixel, stopped at the line's end
         for (int l = 0; l < first && column < width; ++l) {
           const int index = rle8 ? byte : (l % 2 == 0 ? byte >> 4 : byte & 15);
-          if (!place(column, index)) return false;
+          if (!place(line, column, index)) return false;
           ++column;
         }
       }
@@ -126,88 +208,101 @@ bool jpeg_acceptable(const unsigned char *data, size_t n) {
 
 } // namespace
 
+pnm_header read_pnm_header(const unsigned char *data, size_t n) {
+  pnm_header h;
+  pnm_reading r{data, n};
+  // Comment lines the handler cannot be followed through leave open whether
+  // it takes the file for a PNM: taken as one it cannot read.
+  h.pnm = true;
+  if (!skip_comments(r)) return h;
+  h.pnm = r.at + 2 <= n && data[r.at] == 'P' && data[r.at + 1] != 0 && std::strchr("2356", data[r.at + 1]);
+  if (!h.pnm) return h;
+  h.kind = char(data[r.at + 1]);
+  r.at += 2;
+  // The rest of the magic's line is passed over, and it is the first text
+  // the handler's stream decodes: a byte-order mark there would make it read
+  // the rest as UTF-16 or UTF-32, and UTF-8 holds none.
+  if (!skip_line(r) || !skip_comments(r)) return h;
+  if (!number(r, volume_limits::max_frame_pixels, &h.width) || !number(r, volume_limits::max_frame_pixels, &h.height) ||
+      !skip_comments(r) || !number(r, 65535, &h.maxval))
+    return h;
+  h.raster = r.at;
+  // A CR alone after the maximum makes the stream look for a LF in a binary
+  // raster's first bytes, decoding them as text, which may swallow them.
+  h.read = !(r.lone_cr && (h.kind == '5' || h.kind == '6'));
+  return h;
+}
+
 bool pnm_header_acceptable(const unsigned char *data, size_t n) {
-  if (!pnm_magic(data, n)) return true;
-  size_t at = 0;
-  // The handler's text reading: a line ends at LF, CR or CR LF; a word at a
-  // blank, a tab or a line end, which it takes with it.
-  const auto line_end = [](unsigned char c) { return c == '\n' || c == '\r'; };
-  const auto separator = [&](unsigned char c) { return c == ' ' || c == '\t' || line_end(c); };
-  const auto take_line_end = [&] {
-    if (at < n && data[at] == '\r' && at + 1 < n && data[at + 1] == '\n') ++at;
-    if (at < n) ++at;
-  };
-  const auto skip_line = [&] {
-    while (at < n && !line_end(data[at]))
-      ++at;
-    take_line_end();
-  };
-  const auto skip_comments = [&] {
-    while (at < n && data[at] == '#')
-      skip_line();
-  };
-  const auto number = [&](int64_t *v) {
-    while (at < n && separator(data[at]))
-      ++at;
-    const size_t start = at;
-    *v = 0;
-    for (; at < n && !separator(data[at]); ++at) {
-      if (data[at] < '0' || data[at] > '9' || *v > volume_limits::max_frame_pixels) return false;
-      *v = *v * 10 + (data[at] - '0');
-    }
-    if (at == start) return false;
-    take_line_end();
+  const pnm_header h = read_pnm_header(data, n);
+  if (!h.pnm) return true;
+  // The handler reads a byte a sample and divides it by the maximum as 16
+  // bits, scaling it to 255 (past 255 for a sample above the maximum).
+  if (!h.read || h.maxval < 1 || h.maxval > 255 || !volume_limits::sizes_ok(h.width, h.height, 1)) return false;
+  const int64_t samples = h.width * h.height * (h.kind == '3' || h.kind == '6' ? 3 : 1);
+  if (h.kind == '5' || h.kind == '6') {
+    if (int64_t(n - h.raster) < samples) return false;
+    if (h.maxval < 255)
+      for (int64_t i = 0; i < samples; ++i)
+        if (data[h.raster + size_t(i)] > h.maxval) return false;
     return true;
-  };
-  skip_comments();
-  const unsigned char kind = data[at + 1];
-  at += 2;
-  skip_line(); // the handler passes over the rest of the magic's line
-  skip_comments();
-  int64_t width = 0, height = 0, maxval = 0;
-  if (!number(&width) || !number(&height)) return false;
-  skip_comments();
-  if (!number(&maxval) || maxval < 1 || maxval > 65535 || !volume_limits::sizes_ok(width, height, 1)) return false;
-  // The handler reads a byte a sample from a binary file, and a sample of a
-  // text file takes a digit and a separator at least.
-  const int64_t samples = width * height * (kind == '3' || kind == '6' ? 3 : 1);
-  const int64_t bytes = samples * (kind == '5' || kind == '6' ? 1 : 2);
-  return int64_t(n - at) >= bytes;
+  }
+  // Text samples: each a number as the header's.
+  pnm_reading r{data, n, h.raster};
+  int64_t value = 0;
+  for (int64_t i = 0; i < samples; ++i)
+    if (!number(r, h.maxval, &value)) return false;
+  return true;
 }
 
 bool bmp_acceptable(const unsigned char *data, size_t n) {
-  // The handler's header: file header, then width, height, planes, bit depth,
-  // compression, four more fields with the colour count, then the palette.
-  constexpr size_t header = 54;
-  if (n < header) return true; // the handler reads no raster from it
-  const int64_t offset = uint32_t(le32(data + 10));
-  const int64_t width = le32(data + 18), signed_height = le32(data + 22);
-  const int bpp = le16(data + 28);
-  const int32_t compression = le32(data + 30);
-  int64_t colours = le32(data + 46);
+  // The file header (the raster's offset at 10), then the info header: its
+  // size, and in the old 12-byte form 16-bit width and height, planes and
+  // bit depth; in every later form 32-bit width and height, planes, bit
+  // depth, compression, four more fields with the colour count.
+  if (n < 18) return true; // the handler reads no raster from it
+  const int64_t offset = le32(data + 10), header_size = le32(data + 14);
+  const bool core = header_size == 12;
+  if (n < (core ? 26u : 54u)) return true;
+  const int64_t width = core ? int16_t(le16(data + 18)) : le32(data + 18);
+  const int64_t signed_height = core ? int16_t(le16(data + 20)) : le32(data + 22);
+  const int bpp = le16(data + (core ? 24 : 28));
+  const int32_t compression = core ? 0 : le32(data + 30);
+  int64_t colours = core ? 0 : le32(data + 46);
+  // The depths and compressions the handler reads, and at most 256 colours:
+  // it refuses the rest before using them, and so does this.
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (compression < 0 || compression > 3 || (compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) ||
+      (compression == 3 && bpp != 16 && bpp != 32) || colours < 0 || colours > 256)
+    return false;
   const bool upside_down = signed_height >= 0;
   const int64_t height = upside_down ? signed_height : -signed_height;
   if (!volume_limits::sizes_ok(width, height, 1)) return false;
-  size_t start = header;
   if (bpp < 16) {
     if (colours == 0) colours = int64_t(1) << bpp;
-    if (colours < 1 || colours > (int64_t(1) << bpp) || header + 4 * size_t(colours) > n) return false;
-    start += 4 * size_t(colours);
-  } else {
-    colours = 0;
+    if (colours > (int64_t(1) << bpp)) return false;
   }
-  if (offset > int64_t(start)) start = size_t(std::min<int64_t>(offset, int64_t(n)));
-  if ((compression == 1 && bpp == 8) || (compression == 2 && bpp == 4))
-    return bmp_runs_in_raster(data, n, start, width, height, upside_down, compression == 1, colours);
+  // Where the handler stands after the header: past the fields it read (the
+  // three masks and one more of bit fields follow the 40-byte header) or the
+  // header's size, the larger; then the palette of 3-byte entries (old form)
+  // or 4-byte ones; then forward to the raster's offset, counted from the
+  // header's size.
+  const int64_t fields = core ? 12 : compression == 3 ? 56 : 40;
+  const int64_t palette = (core ? 3 : 4) * colours;
+  const int64_t after_palette = 14 + std::max(header_size, fields) + palette;
+  if (after_palette > int64_t(n)) return false;
+  const int64_t start = after_palette + std::max<int64_t>(0, offset - (14 + header_size + palette));
+  if (start >= int64_t(n)) return false;
+  if (compression == 1 || compression == 2)
+    return bmp_runs_in_raster(data, n, size_t(start), width, height, upside_down, compression == 1, colours);
   const int64_t line = (width * bpp + 31) / 32 * 4;
-  if (int64_t(n - start) < line * height) return false;
+  if (int64_t(n) - start < line * height) return false;
   if (bpp >= 16) return true;
   for (int64_t y = 0; y < height; ++y)
     for (int64_t x = 0; x < width; ++x) {
       const int64_t bit = x * bpp;
-      const unsigned byte = data[start + size_t(y * line + bit / 8)];
+      const unsigned byte = data[size_t(start + y * line + bit / 8)];
       const unsigned index = (byte >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-      // The handler takes a 4-bit index past 15 as 15; none can be.
       if (index >= unsigned(colours)) return false;
     }
   return true;

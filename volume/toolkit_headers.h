@@ -13,14 +13,26 @@
 // must not reach the toolkit (see the format's check); true for any other.
 bool toolkit_may_read(const unsigned char *data, size_t n);
 
-// PNM (P2, P3, P5, P6), its header read as the handler reads it: false for a
-// maximum value outside 1 to 65535 (the handler divides by it as 16 bits, so
-// 0 and 65536 stop the program), a size beyond the caps, more samples than the
-// file holds, or a header that is not plain decimal numbers.
+// A PNM header as the toolkit's PNM handler reads it.
+struct pnm_header {
+  bool pnm = false;  // the handler may take the file for a PNM
+  bool read = false; // the header was read as the handler reads it, in plain decimal numbers
+  char kind = 0;     // '2', '3', '5' or '6'
+  int64_t width = 0, height = 0, maxval = 0;
+  size_t raster = 0; // where the samples start
+};
+pnm_header read_pnm_header(const unsigned char *data, size_t n);
+
+// PNM (P2, P3, P5, P6): false for a header not read as the handler reads it,
+// a maximum value outside 1 to 255 (the handler divides by it as 16 bits, so
+// 0 and 65536 stop the program, and reads a byte a sample, so a 16-bit image
+// shows black), a size beyond the caps, a sample above the maximum (scaled
+// past 255), or more samples than the file holds.
 bool pnm_header_acceptable(const unsigned char *data, size_t n);
 
-// BMP: false for a size beyond the caps, a palette larger than its bit depth
+// BMP: false for a bit depth, compression or colour count the handler does
+// not read, a size beyond the caps, a palette larger than its bit depth
 // allows, an uncompressed raster the file does not hold, a pixel naming a
-// colour past the palette, or run-length codes that place a pixel outside the
-// raster.
+// colour past the palette, or run-length codes that place a pixel outside
+// the raster.
 bool bmp_acceptable(const unsigned char *data, size_t n);

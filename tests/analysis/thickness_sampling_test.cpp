@@ -1,12 +1,15 @@
 // Measuring at a point of loaded frames: the bicubic samples, parallel lines in
 // the frame and discs of lines through the frames on a slab of known thickness,
-// the cases that measure nothing, and repeating a measurement.
+// lines through sheared frames, the cases that measure nothing, and repeating a
+// measurement.
 
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
+#include "support/sheared_ramp.h"
 #include "support/slab_frames.h"
 #include "support/store_fixture.h"
+#include "volume/dicom_utility.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,50 @@ TEST_F(sampling_test, recalc_in_fixed_mode_keeps_the_line_length) {
   EXPECT_EQ(t.line_length, 1.0);
   EXPECT_DOUBLE_EQ(t.inner_edge - t.outer_edge, thick);
   EXPECT_NEAR(thick * 10, 3, 0.1);
+}
+
+// A line through the frames of a stack scanned with a tilted gantry (sheared,
+// and also laid the other way) reads each frame where the line lies across it:
+// the profile of a ramp that is linear in the world is the ramp along the line.
+class sheared_lines : public catalogue_fixture {
+protected:
+  void TearDown() override {
+    dicom_utility::dicom = dicom_t();
+    catalogue_fixture::TearDown();
+  }
+};
+
+TEST_F(sheared_lines, the_profile_of_a_world_ramp_is_the_ramp_along_the_line) {
+  for (double tilt : {0.0, 8.0, 20.0})
+    for (double step : {0.1, -0.1}) {
+      SCOPED_TRACE(testing::Message() << "tilt " << tilt << ", step " << step);
+      bufp->images.clear();
+      bufp->positions.clear();
+      sheared_ramp ramp;
+      ramp.tilt = tilt;
+      ramp.step = step;
+      ramp.load();
+      res->RES_THICKNESS_LINE->write(0.5);
+      const long N = 10;
+      thickness t;
+      t.fit_at_point(N, {8, 8, 0.3}, vertex3d(0.6, 0.48, 0.64).norm(), false, 0, {}, 1e10);
+      ASSERT_TRUE(t.sampled);
+      ASSERT_FALSE(t.in_frame);
+      ASSERT_EQ(t.num_lines, 1);
+      // Frame N's point (x, y pixels from its corner, h cm over it towards
+      // higher frame numbers) in the world.
+      const double g = geometry::to_radians(tilt), up = step > 0 ? 1 : -1;
+      const vertex2d S = t.line_start[0], E = t.line_end[0];
+      const double zs = t.line_start_z[0], ze = t.line_end_z[0];
+      const long n = t.num_samples;
+      for (long i = 0; i < n; ++i) {
+        const double tau = (double)i / (double)(n - 1);
+        const double X = (S.x + (E.x - S.x) * tau) * ramp.pixel, Y = (S.y + (E.y - S.y) * tau) * ramp.pixel;
+        const double h = up * (zs + (ze - zs) * tau);
+        const vertex3d world(X, Y * std::cos(g) - h * std::sin(g), N * step + Y * std::sin(g) + h * std::cos(g));
+        EXPECT_NEAR(t.profile[(size_t)i], ramp.value(world), 1e-4) << "sample " << i;
+      }
+    }
 }
 
 } // namespace

@@ -20,6 +20,31 @@ bool border_is_far_outside(const contour_set &s, const int16_t *map) {
   return true;
 }
 
+// Pixels whose side in the map differs from the crossing parity of all the
+// set's contours at the pixel's centre. A pixel whose centre lies on an
+// outline (+-1) may go either way.
+long wrong_sides(const contour_set &s, const int16_t *map) {
+  long wrong = 0;
+  for (int row = 0; row < s.height; ++row)
+    for (int col = 0; col < s.width; ++col) {
+      const int v = at(s, map, col, row);
+      if (std::abs(v) == 1) continue;
+      bool inside = false;
+      for (const contour &c : s.contours)
+        inside ^= c.point_inside({s.left + col + 0.5, s.top + row + 0.5});
+      wrong += (v > 0) != inside;
+    }
+  return wrong;
+}
+
+contour circle(double cx, double cy, double r, int n) {
+  contour c;
+  c.closed = true;
+  for (int i = 0; i < n; ++i)
+    c.vertices.push_back({cx + r * std::cos(2 * M_PI * i / n), cy + r * std::sin(2 * M_PI * i / n)});
+  return c;
+}
+
 } // namespace
 
 TEST(region_map, square_in_either_orientation) {
@@ -120,8 +145,9 @@ TEST(region_map, crossing_contours_report_the_fault_and_rebuild) {
       }
     }
   EXPECT_DOUBLE_EQ(s.area, sum);
-  EXPECT_DOUBLE_EQ(s.centroid.x, s.left + sum_c / sum);
-  EXPECT_DOUBLE_EQ(s.centroid.y, s.top + sum_r / sum);
+  // Each pixel's weight sits at its centre, half a pixel into it.
+  EXPECT_DOUBLE_EQ(s.centroid.x, s.left + 0.5 + sum_c / sum);
+  EXPECT_DOUBLE_EQ(s.centroid.y, s.top + 0.5 + sum_r / sum);
   // Parity: the overlap of the two squares is outside, the second square's own
   // part inside.
   EXPECT_EQ(at(s, map.get(), 7 + 2, 7 + 2), -32700);
@@ -190,5 +216,56 @@ TEST(region_map, vertex_that_is_not_a_number) {
     EXPECT_FALSE(s.region(1, false)) << bad;
     EXPECT_EQ(s.fault_x, -1);
     EXPECT_TRUE(log.contains("frame 3")) << log.dump();
+  }
+}
+
+TEST(region_map, a_symmetric_figure_eight_has_its_centroid_at_its_centre) {
+  // Self-crossing outlines whose inside is point-symmetric about their
+  // centre: lemniscates of Gerono, lying, upright and tilted, about pixel
+  // corners and pixel centres. Whatever the map takes in, the centroid of
+  // what it takes lies at the centre.
+  struct eight_case {
+    double cx, cy, a, b, turn; // centre, half length, half width, turn (degrees)
+  };
+  const eight_case cases[] = {
+      {24, 16, 16, 9, 0}, {24.5, 16.5, 16, 9, 0}, {20, 30, 12, 7, 90}, {30, 30, 18, 10, 30}, {30.5, 29, 18, 10, -55},
+  };
+  for (const eight_case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "centre " << c.cx << "," << c.cy << " turned " << c.turn);
+    const double turn = c.turn * M_PI / 180;
+    contour eight;
+    eight.closed = true;
+    for (int i = 0; i < 96; ++i) {
+      const double t = 2 * M_PI * i / 96, u = c.a * std::cos(t), v = c.b * std::sin(2 * t);
+      eight.vertices.push_back(
+          {c.cx + u * std::cos(turn) - v * std::sin(turn), c.cy + u * std::sin(turn) + v * std::cos(turn)});
+    }
+    contour_set s;
+    s.contours = {eight};
+    auto map = s.region(1, false);
+    ASSERT_TRUE(map);
+    EXPECT_NE(s.fault_x, -1) << "the crossing is found";
+    // Each loop of the lemniscate holds 4ab/3.
+    EXPECT_NEAR(s.area, 8 * c.a * c.b / 3, 0.02 * 8 * c.a * c.b / 3);
+    EXPECT_NEAR(s.centroid.x, c.cx, 0.02);
+    EXPECT_NEAR(s.centroid.y, c.cy, 0.02);
+    // Every pixel lies on the side the crossing parity at its centre gives,
+    // near the boundary too: the loop that runs the other way round is not
+    // turned inside out.
+    EXPECT_EQ(wrong_sides(s, map.get()), 0);
+  }
+}
+
+TEST(region_map, overlapping_discs_are_rebuilt_by_the_parity_at_each_pixel_centre) {
+  // Two discs that overlap by more and more: their common part is outside by
+  // crossing parity, and nothing beyond either disc is taken in.
+  for (const double gap : {-6.0, -2.0, 1.0, 4.0}) {
+    SCOPED_TRACE(gap);
+    contour_set s;
+    s.contours = {circle(64 - gap - 2.7, 60, 9, 48), circle(64 + gap + 2.7, 66, 9, 48)};
+    auto map = s.region(1, false);
+    ASSERT_TRUE(map);
+    EXPECT_NE(s.fault_x, -1);
+    EXPECT_EQ(wrong_sides(s, map.get()), 0);
   }
 }

@@ -8,6 +8,7 @@
 #include "support/document_fixture.h"
 #include "support/log_capture.h"
 #include "support/tiny_surface.h"
+#include "support/unprivileged.h"
 #include "volume/data_file.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
@@ -287,6 +288,46 @@ TEST_F(sweep_export, an_unwritable_target_changes_nothing_and_empties_nothing) {
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 100);
   EXPECT_EQ(bufp->images.size(), 100u);
   EXPECT_NE(res->RES_SURFACE->value[0], nullptr);
+}
+
+// Files that open for writing in a folder that takes no new file: the check
+// passes, the write of the new data set fails. The export answers false, the
+// cut shows as unsaved under the new names (a Save under the old ones would
+// put the cut over the whole data set), and the files it was to replace stay.
+TEST_F(sweep_export, a_write_that_fails_says_so_and_leaves_the_cut_document_unsaved_under_its_new_name) {
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(wxString::FromUTF8((dir / "sweep.dq").string())));
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs("sweep.dxi");
+  base_res_t::make_pending_writes_happen();
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  std::ofstream(locked / "cut.dq") << "old data";
+  std::ofstream(locked / "cut.dxi") << "old frames";
+  for (const char *name : {"cut.dq", "cut.dxi"})
+    fs::permissions(locked / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(locked,
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  const wxString cut = wxString::FromUTF8((locked / "cut.dq").string());
+  EXPECT_TRUE(in_unprivileged_child([&] {
+    log_capture log;
+    const bool exported =
+        export_frames_as_data_set(parse_frame_list("10:19", 100), wxString::FromUTF8((locked / "cut").string()));
+    const bool kept = !exported && res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() == cut &&
+                      res->RES_BIN_IM_FILENAME->read(nullptr) == "cut.dxi" &&
+                      log.has(wxLOG_Error, "Error opening file for writing.\n") &&
+                      res->RES_BUF_FRAMES->read(nullptr) == 10 && base_res_t::file_needs_save(3, nullptr);
+    if (!kept)
+      std::fprintf(stderr, "exported %d, named %s, %s, %ld frames\n%s\n", exported,
+                   (const char *)res->RES_ASCII_FILENAME->read(nullptr).GetFullPath().utf8_str(),
+                   (const char *)res->RES_BIN_IM_FILENAME->read(nullptr).utf8_str(), res->RES_BUF_FRAMES->read(nullptr),
+                   log.dump().c_str());
+    return kept;
+  }));
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(slurp(locked / "cut.dq"), "old data");
+  EXPECT_EQ(slurp(locked / "cut.dxi"), "old frames");
+  EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 2);
 }
 
 TEST_F(frame_export, imported_data_keeps_the_cut_frame_list_and_its_16_bit_values) {

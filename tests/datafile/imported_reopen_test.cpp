@@ -6,6 +6,7 @@
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "support/frames_claim.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
 #include "support/store_fixture.h"
@@ -97,14 +98,12 @@ protected:
     base_res_t::make_pending_writes_happen();
     ASSERT_TRUE(bufp->images.empty());
   }
-  // A data file naming image data with a frame count of its own.
-  fs::path claim(long frames, const std::string &data) {
-    std::ofstream f(dir / "claim.dq", std::ios::binary);
-    f << "RES_BUF_FRAMES " << frames
-      << "\nRES_BUF_WIDTH 32\nRES_BUF_HEIGHT 32\nRES_POS_REC false\nRES_BUF_DICOM true\nRES_END_HEADER\n"
-         "RES_BIN_IM_FILENAME "
-      << data << "\nIM 0\nIM 1\nIM 2\n";
-    return dir / "claim.dq";
+  // The data file claim.dq in the folder `where` (the test's own when empty).
+  fs::path claim(long frames, const std::string &data, bool whole = false, const std::string &list = "",
+                 const fs::path &where = {}) {
+    const fs::path file = (where.empty() ? dir : where) / "claim.dq";
+    write_frames_claim(file, frames, data, whole, list);
+    return file;
   }
   fs::path dir;
   long long (*saved_memory)() = frames_memory_bytes;
@@ -129,33 +128,73 @@ TEST_F(imported_reopen, eight_and_sixteen_bit_series_in_either_order) {
   }
 }
 
-// A directory gives one frame per file, a volume file or a numbered run no
-// more than a reader takes (a million): a document claiming more is refused
-// before any frame is read or a table sized.
+// A directory gives one frame per file, a DICOM file of several frames those
+// it holds, a DICOM file of one frame one per file of its numbered run: a
+// document claiming more, or naming a frame beyond them in its frame list, is
+// refused with what the data holds, before any frame is read or a table sized.
+// The file of four frames is pydicom's.
 TEST_F(imported_reopen, a_frame_count_the_data_cannot_give_is_refused_at_once) {
   fs::copy_file(dir / "ct" / "IM0001.dcm", dir / "IM0001.dcm");
+  fs::copy(dir / "ct", dir / "run");
+  const std::string four = (dir / "four.dcm").string(), truth = (dir / "four.raw").string();
+  ASSERT_EQ(std::system(("/usr/bin/python3 " KEL_TEST_DATA "/make/make_four_frames.py " + four + " " + truth).c_str()),
+            0);
   struct refusal {
     long frames;
-    const char *data;
-  } cases[] = {{4, "ct"}, {100000000, "ct"}, {1000001, "IM0001.dcm"}, {100000000, "IM0001.dcm"}};
+    const char *data, *where; // where: the data file's folder below the test's, "" for its own
+    bool whole;               // a frame list and a frame line for every frame
+    const char *list;         // the frame list, "" for 0, 1, 2, ...
+    std::string reason;       // the second line of the error
+  };
+  const std::string ct = (dir / "ct").string(), one = (dir / "IM0001.dcm").string(),
+                    run = (dir / "run" / "IM0001.dcm").string();
+  const auto most = [](const std::string &data, long held) {
+    return "The image data " + data + " holds no more than " + std::to_string(held) + " frames.";
+  };
+  const refusal cases[] = {
+      {4, "ct", "", false, "", most(ct, 3)},
+      {100000000, "ct", "", false, "", most(ct, 3)},
+      {2, "IM0001.dcm", "", false, "", most(one, 1)},
+      {100000000, "IM0001.dcm", "", false, "", most(one, 1)},
+      {4, "IM0001.dcm", "run", true, "", most(run, 3)},
+      {5, "four.dcm", "", true, "", most(four, 4)},
+      {200, "four.dcm", "", true, "", most(four, 4)},
+      {100000, "four.dcm", "", true, "", most(four, 4)},
+      {4, "four.dcm", "", true, "0 1 2 7",
+       "Its frame 3 is frame 7 of the image data " + four + ", which holds no more than 4 frames."},
+  };
   for (const refusal &c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " frames of " + c.data);
     scripted_port port;
     port_guard guard(&port);
     log_capture log;
     const long before = peak_kb();
-    EXPECT_FALSE(try_read_dorvanix_file(claim(c.frames, c.data).string()));
+    EXPECT_FALSE(try_read_dorvanix_file(claim(c.frames, c.data, c.whole, c.list, dir / c.where).string()));
     EXPECT_TRUE(log.has(wxLOG_Error, "File specifies " + std::to_string(c.frames) +
-                                         " frames of 32 x 32 pixels, which cannot be read.\n"))
+                                         " frames of 32 x 32 pixels, which cannot be read.\n" + c.reason + "\n"))
         << log.dump();
     EXPECT_TRUE(port.progress_titles.empty()) << "the frames began loading";
     EXPECT_LT(peak_kb() - before, 64 * 1024) << "memory sized from the claimed count";
     EXPECT_TRUE(bufp->images.empty());
   }
-  // As many frames as files load.
+  // As many frames as there are load, each as its reader gives it.
   log_capture log;
   EXPECT_TRUE(try_read_dorvanix_file(claim(3, "ct").string())) << log.dump();
   EXPECT_EQ(bufp->images.size(), 3u);
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(try_read_dorvanix_file(claim(4, "four.dcm", true, "3 0 1 2").string())) << log.dump();
+  const std::vector<unsigned char> bytes = file_bytes(truth);
+  ASSERT_EQ(bytes.size(), 4u * 32 * 32 * 2);
+  ASSERT_EQ(bufp->images.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t k = (i + 3) % 4; // the frame list's order
+    std::vector<uint16_t> expected(32 * 32);
+    for (size_t p = 0; p < expected.size(); ++p)
+      expected[p] = (uint16_t)(bytes[2 * (k * 1024 + p)] | bytes[2 * (k * 1024 + p) + 1] << 8);
+    ASSERT_NE(bufp->images[i].ptr->pixels16, nullptr);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bufp->images[i].ptr->pixels16)) << "frame " << i;
+  }
 }
 
 // Frames that cannot all be held in memory are not read: with room for two CT

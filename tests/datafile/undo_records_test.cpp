@@ -180,7 +180,7 @@ TEST_F(undo_records, deleted_landmark_4_of_6_is_restored) {
   std::string record;
   long kind = -1;
   append_landmark_undo(record, current, saved, 4, 5, true, &kind);
-  EXPECT_EQ(record, "LANDMARK DAT 4 6\nLANDMARK 4.000000 8.000000 0.500000 Point 4\n");
+  EXPECT_EQ(record, "LANDMARK DAT 4 6\nLANDMARK 4 8 0.5 Point 4\n");
   EXPECT_EQ(kind, 2);
   EXPECT_EQ(saved.size(), 5u);
 

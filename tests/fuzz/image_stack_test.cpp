@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -52,6 +53,26 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
       {"index_past_the_palette.bmp", false, 0, 0},
       // 30000 x 30000 colour pixels declared over 72 bytes.
       {"raster_larger_than_file.bmp", false, 0, 0},
+      // A comment line ending in CR LF before the magic was passed over one
+      // byte short, so the file was taken for no PNM and its maximum of 0
+      // reached the handler; before a sound image it loads.
+      {"crlf_comment_maxval_zero.ppm", false, 0, 0},
+      {"crlf_comment.ppm", true, 8, 6},
+      // After a CR alone the handler looks for a comment one byte too far:
+      // both files reached it with a maximum of 0.
+      {"comment_after_a_cr_alone.pgm", false, 0, 0},
+      {"comment_after_a_height_ended_by_a_cr.pgm", false, 0, 0},
+      // Two bytes a sample (ImageMagick's 16-bit grey): the handler reads one
+      // and shows every pixel black.
+      {"sixteen_bit.pgm", false, 0, 0},
+      // Bit depths the handler does not read.
+      {"depth_3.bmp", false, 0, 0},
+      {"depth_12.bmp", false, 0, 0},
+      // An end of line moves the handler to the next row: the run after the
+      // last one went past a top-down raster.
+      {"rle8_run_past_the_raster_after_ends_of_line.bmp", false, 0, 0},
+      // The old 12-byte header, whose palette entries take 3 bytes.
+      {"rgb_palette_core.bmp", true, 4, 6},
   };
   install_image_handlers();
   for (const row &r : rows) {
@@ -67,6 +88,11 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1.pgm")), 0, &binary));
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1_text.pgm")), 0, &text));
   EXPECT_EQ(binary.grey, text.grey);
+  // And the BMP with the old header those of the one with the usual header.
+  grey_image usual, core;
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette.bmp")), 0, &usual));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette_core.bmp")), 0, &core));
+  EXPECT_EQ(usual.grey, core.grey);
 }
 
 TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
@@ -81,12 +107,49 @@ TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
       {"binary grey", "P5\n8 6\n255\n" + grey, 0, true},
       {"binary colour", "P6\n8 6\n255\n" + colour, 0, true},
       {"text colour", "P3\n2 1\n255\n1 2 3 4 5 6\n", 0, true},
-      {"16-bit maximum", "P5\n8 6\n65535\n" + grey, 0, true},
+      {"maximum below 255, samples within it", "P5\n8 6\n128\n" + grey, 0, true},
       {"CR LF line ends", "P5\r\n8 6\r\n255\r\n" + grey, 0, true},
+      {"CR line ends, text", "P2\r2 1\r255\r1 2\r", 0, true},
+      // After a CR alone the handler looks for a LF in the raster's first
+      // bytes, decoding them as text: an unfinished UTF-8 character there is
+      // swallowed.
+      {"binary raster after a CR alone", "P5\r8 6\r255\r" + grey, 0, false},
       // The handler passes over the rest of the magic's line, and comment
-      // lines before the size and before the maximum.
+      // lines before the magic, the size and the maximum, ended by LF, CR or
+      // CR LF.
       {"comments where the handler skips them", "P5 passed over\n# made by hand\n8 6\n# max\n255\n" + grey, 0, true},
+      {"comments before the magic", "# one\n# two\r\n# three\rP5\n8 6\n255\n" + grey, 0, true},
+      {"comment ending CR LF before the magic", "#c\r\nP5\n8 6\n255\n" + grey, 0, true},
+      {"comment in UTF-8", "P5\n# caf\xc3\xa9 \xe2\x80\x94 ok\n8 6\n255\n" + grey, 0, true},
+      {"comment ending CR LF before the magic, maximum 0", "#c\r\nP6\n1 1\n0\n\x80\x80\x80", 0, false},
+      {"comment ending CR before the magic, maximum 0", "#c\rP6\n1 1\n0\n\x80\x80\x80", 0, false},
+      // After a CR alone the handler looks for a '#' one byte too far: it
+      // takes "x#" for a comment line, and reads "# c" after the height as
+      // the maximum, 0.
+      {"comment after a CR alone and one byte", "#a\rx#\r\nP5\n1 1\n0\n\x80", 0, false},
+      {"comment after a height ended by a CR alone", "P5\n8 6\r# c\n255\n" + grey, 0, false},
+      {"comment after a magic's line ended by a CR alone", "P5\r# c\n8 6\n255\n" + grey, 0, false},
+      // A NUL after a CR alone the stream swallows: the handler then finds
+      // the magic where the check found none (found by the fuzz target).
+      {"NUL after a comment ended by a CR alone", std::string("#a\r\0P5\n1 1\n0\n\x80", 14), 0, false},
+      // Text the handler's decoding may not read a byte a character: where
+      // its lines end is then not known.
+      {"comment not UTF-8", "P5\n# caf\xe9\n8 6\n255\n" + grey, 0, false},
+      {"comment holding NUL", std::string("P5\n# a\0b\n8 6\n255\n", 18) + grey, 0, false},
+      {"comment not UTF-8 before the magic", "#\xff\nP5\n8 6\n255\n" + grey, 0, false},
+      {"UTF-16 byte-order mark after the magic", "P5\xff\xfe\n8 6\n255\n" + grey, 0, false},
+      // A comment is passed over only where a line starts: after "6 " the
+      // handler reads "#" as the maximum, 0.
+      {"comment after a blank ending the height", "P5\n8 6 \n# max\n255\n" + grey, 0, false},
       {"maximum 0", "P5\n8 6\n0\n" + grey, 0, false},
+      // Two bytes a sample above 255: the handler reads one.
+      {"16-bit maximum", "P5\n8 6\n65535\n" + grey + grey, 0, false},
+      {"maximum 256", "P5\n8 6\n256\n" + grey + grey, 0, false},
+      {"text 16-bit maximum", "P2\n2 1\n65535\n1 2\n", 0, false},
+      // The handler scales a sample above the maximum past 255.
+      {"binary sample above the maximum", "P5\n8 6\n127\n" + grey, 0, false},
+      {"text sample above the maximum", "P2\n2 1\n100\n50 101\n", 0, false},
+      {"text sample not a number", "P2\n2 1\n255\n50 x\n", 0, false},
       {"maximum 65536", "P5\n8 6\n65536\n" + grey, 0, false},
       {"maximum missing", "P5\n8 6\n", 0, false},
       {"width not a number", "P5\n8x 6\n255\n" + grey, 0, false},
@@ -104,6 +167,43 @@ TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
     SCOPED_TRACE(r.what);
     const size_t n = size_t(int64_t(r.file.size()) + r.size_change);
     EXPECT_EQ(pnm_header_acceptable(reinterpret_cast<const unsigned char *>(r.file.data()), n), r.acceptable);
+  }
+}
+
+// A 2 x 2 BMP of the given bit depth: below 16 bits with a palette of every
+// colour the depth can name, up to 256, and pixels naming colour 0.
+std::string bmp_file(int depth) {
+  const int colours = depth < 16 ? 1 << std::min(depth, 8) : 0;
+  const int line = (2 * depth + 31) / 32 * 4, offset = 54 + 4 * colours;
+  std::string out(size_t(offset + 2 * line), '\0');
+  const auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k)
+      out[at + size_t(k)] = char(v >> (8 * k) & 0xFF);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put(2, uint32_t(out.size()), 4);
+  put(10, uint32_t(offset), 4);
+  put(14, 40, 4); // the info header: size, width, height, planes, depth
+  put(18, 2, 4);
+  put(22, 2, 4);
+  put(26, 1, 2);
+  put(28, uint32_t(depth), 2);
+  put(46, uint32_t(colours), 4);
+  for (int c = 0; c < colours; ++c)
+    put(54 + 4 * size_t(c), uint32_t(c), 4);
+  return out;
+}
+
+// The handler reads 1, 4, 8, 16, 24 and 32 bits a pixel and refuses any
+// other depth; the check refuses those too, before working anything out
+// from them (a shift by 8 minus the depth was negative past 8 bits).
+TEST(bmp_header, depths_the_toolkit_does_not_read_are_refused) {
+  for (int depth = 0; depth <= 33; ++depth) {
+    SCOPED_TRACE(depth);
+    const std::string file = bmp_file(depth);
+    const bool read = depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
+    EXPECT_EQ(bmp_acceptable(reinterpret_cast<const unsigned char *>(file.data()), file.size()), read);
   }
 }
 

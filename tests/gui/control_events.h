@@ -19,6 +19,17 @@ inline void scroll(wxSlider *slider, int position, wxEventType type = wxEVT_SCRO
   slider->GetEventHandler()->ProcessEvent(event);
 }
 
+// One step of a slider as an arrow key gives it: the new position, then a line
+// step and the end of the change, queued as the toolkit queues its events.
+inline void queue_arrow_step(wxSlider *slider, int position) {
+  slider->SetValue(position);
+  for (wxEventType type : {wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_CHANGED}) {
+    auto *e = new wxScrollEvent(type, slider->GetId(), position, wxHORIZONTAL);
+    e->SetEventObject(slider);
+    slider->GetEventHandler()->QueueEvent(e);
+  }
+}
+
 inline void choose(wxChoice *choice, int selection) {
   choice->SetSelection(selection);
   wxCommandEvent event(wxEVT_CHOICE, choice->GetId());

@@ -1,8 +1,10 @@
 // The Draw page in the running main window: its controls, the setting handlers and what
 // they write, the object rows, the read-outs and the label display.
 
+#include "analysis/grassfire.h"
 #include "app/control_ids.h"
 #include "app/logic/draw_page_rules.h"
+#include "app/logic/settings_dialog_rules.h"
 #include "control_events.h"
 #include "core/dynabuf.h"
 #include "core/object_name.h"
@@ -11,6 +13,7 @@
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
+#include "support/tiny_surface.h"
 #include "ui/config_dialogs.h"
 #include "ui/draw_page.h"
 #include "volume/dicom_utility.h"
@@ -571,6 +574,80 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
   EXPECT_EQ(link->GetBackgroundColour(), wxColour(off.Red(), off.Green() / 2, off.Blue() / 2));
   tick(ID_LINK_OBJECT_PROPS, false);
   EXPECT_FALSE(link->UseBgCol());
+}
+
+// The history through the window: names typed into a row, the undo groups'
+// check boxes, the object buttons and Edit > Undo, one step at a time (expert
+// mode: no question).
+class draw_page_history : public draw_page_window {
+protected:
+  void SetUp() override {
+    draw_page_window::SetUp();
+    add_frames(16, 16, 3, 200);
+    res->RES_EXPERT_MODE->write(true);
+    base_res_t::enable_undo();
+  }
+  static void command(int id, wxEventType type = wxEVT_MENU, int checked = 0) {
+    wxCommandEvent e(type, id);
+    e.SetInt(checked);
+    main_win->GetEventHandler()->ProcessEvent(e);
+  }
+  static void type_name(int row, const wxString &name) {
+    page().rows[row].name->ChangeValue(name);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_OBJECT_NAME_FIRST + row);
+    send(page().rows[row].name, enter);
+  }
+  static contour_object &object(int i) { return res->RES_OBJECT->read(nullptr)[i]; }
+  static surface_interp *&surface(int i) { return res->RES_SURFACE->read(nullptr)[i]; }
+};
+
+// Label tracing of one frame with replace renames the object again and takes
+// its other frames; its undo gives back the typed name and those frames.
+TEST_F(draw_page_history, undo_of_tracing_after_a_typed_name_gives_back_the_name_and_the_frames) {
+  contour_on(2, 0, 2, 2, 8);
+  contour_on(2, 2, 3, 3, 6);
+  type_name(2, "Shin");
+  ASSERT_TRUE(grassfire::segment_label(200, 2, 1, 0, true));
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(object(2).name, "From label 200");
+  ASSERT_EQ(object(2).sets.size(), 1u);
+  command(ID_UNDO_FIRST);
+  EXPECT_EQ(object(2).name, "Shin");
+  EXPECT_EQ(page().rows[2].name->GetValue(), "Shin");
+  ASSERT_EQ(object(2).sets.size(), 2u);
+  EXPECT_EQ(object(2).sets[0].frame, 0);
+  EXPECT_EQ(object(2).sets[1].frame, 2);
+  command(ID_UNDO_FIRST);
+  EXPECT_EQ(object(2).name, "Object 2");
+}
+
+// Pack moves object 4's surface to slot 0; with "Object contour data" ticked
+// off in the undo settings, Revert frees that surface without a step. Undo of
+// the pack gives object 4 its contours back and leaves its slot without the
+// freed surface.
+TEST_F(draw_page_history, undo_of_a_pack_after_an_unrecorded_revert_puts_no_freed_surface_back) {
+  contour_on(4, 0, 2, 2, 8);
+  contour_on(4, 1, 2, 2, 8);
+  store_surface(4, tiny_surface(4));
+  updated_object(false, false, true, 4, -1, -1, false);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::clear_undo_and_redo();
+  command(ID_COMPACT_SURFACE, wxEVT_BUTTON);
+  ASSERT_NE(surface(0), nullptr);
+  ASSERT_EQ(surface(4), nullptr);
+  const int contour_box = 1; // "Object contour data"
+  ASSERT_EQ(undo_group_bits[contour_box], 2);
+  command(ID_UNDO_GROUP_FIRST + contour_box, wxEVT_CHECKBOX, 0);
+  ASSERT_FALSE(res->RES_UNDO_GROUPS->read(nullptr) & 4);
+  res->CURRENT_OBJECT->write(0L);
+  command(ID_REVERT_CURRENT_SURFACE, wxEVT_BUTTON);
+  ASSERT_EQ(surface(0), nullptr);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  command(ID_UNDO_FIRST);
+  EXPECT_EQ(object(4).sets.size(), 2u);
+  EXPECT_TRUE(object(0).sets.empty());
+  EXPECT_EQ(surface(4), nullptr) << "the freed surface is not put back";
+  EXPECT_EQ(surface(0), nullptr);
 }
 
 } // namespace

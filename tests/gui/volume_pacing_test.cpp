@@ -1,66 +1,52 @@
-// Slider steps on the Volume page while the volume takes seconds to render: eight
-// quick steps are answered by at most two renders, the last one with the latest
-// value, and the event thread is never held half a second without the progress
-// dialog being kept up to date.
+// Slider steps on the Volume page while the volume takes long to render: eight
+// quick steps are answered by one render, with the latest value, which opens the
+// progress dialog and hands the event thread a report after every batch of its
+// work, no batch drawing more than the first. The program's clock is the test's:
+// it moves only as the test's loop turns, and while a render runs each look at
+// it finds one batch's time gone, so what is checked is what the schedule
+// decides, the same on a machine of any speed or load. The time the event
+// thread is actually held is measured by tools/bench/gui_volume_pacing.cpp.
 
+#include "control_events.h"
 #include "forwarding_port.h"
 #include "shell_fixture.h"
 
 #include "app/control_ids.h"
+#include "core/long_progress.h"
 #include "support/posed_frames.h"
-#include "support/sanitized_build.h"
 #include "view3d/outline_canvas.h"
-
-#include <wx/slider.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
-int64_t now_us() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// The moments the event thread shows it is free: the start of every event it
-// handles, every turn of the test's own loop, and every progress report (the
-// dialog's Cancel is live then).
-struct heartbeats final : wxEventFilter {
-  std::vector<int64_t> at;
-  int FilterEvent(wxEvent &) override {
-    at.push_back(now_us());
-    return Event_Skip;
-  }
-  void beat() { at.push_back(now_us()); }
-  // The longest stretch without a beat, in seconds.
-  double longest_gap() const {
-    int64_t gap = 0;
-    for (size_t i = 1; i < at.size(); ++i)
-      gap = std::max(gap, at[i] - at[i - 1]);
-    return double(gap) / 1e6;
+// The test's clock: still but for the test's loop, and a batch on at each look
+// while a render runs.
+struct test_clock {
+  static inline int64_t now = 0;
+  static inline const outline_canvas *canvas = nullptr;
+  static int64_t look() {
+    if (canvas && canvas->schedule.running()) now += render_pace::batch_us;
+    return now;
   }
 };
 
-struct progress_beats final : forwarding_port {
-  heartbeats &beats;
+// The dialogs opened and the shares of the work each report gave.
+struct progress_record final : forwarding_port {
   int dialogs = 0;
-  progress_beats(ui_port &real, heartbeats &b) : forwarding_port(real), beats(b) {}
+  std::vector<int> values;
+  explicit progress_record(ui_port &real) : forwarding_port(real) {}
   void progress_begin(const wxString &t, const wxString &m, int n, bool c) override {
-    beats.beat();
     ++dialogs;
+    values.clear();
     real.progress_begin(t, m, n, c);
   }
   bool progress_update(int value, const wxString &m) override {
-    beats.beat();
-    const bool go_on = real.progress_update(value, m);
-    beats.beat();
-    return go_on;
-  }
-  void progress_end() override {
-    beats.beat();
-    real.progress_end();
+    values.push_back(value);
+    return real.progress_update(value, m);
   }
 };
 
@@ -68,10 +54,15 @@ class volume_pacing : public shell_fixture {
 protected:
   void SetUp() override {
     shell_fixture::SetUp();
+    real_clock = long_progress::clock_us;
+    test_clock::now = 0;
+    test_clock::canvas = nullptr;
+    long_progress::clock_us = test_clock::look;
     ASSERT_TRUE(start({"dir=" + home}));
+    test_clock::canvas = main_win->outline_win;
     outline_canvas::test_pass = [](outline_canvas &) {
       painted_values.push_back(res->RES_VOLUME_GRADIENT->value);
-      last_paint = now_us();
+      last_paint = test_clock::now;
     };
     painted_values.clear();
   }
@@ -83,38 +74,44 @@ protected:
       bufp->clear(0, 0);
       res->RES_BUF_FRAMES->write(0);
     }
+    test_clock::canvas = nullptr;
+    long_progress::clock_us = real_clock;
     shell_fixture::TearDown();
   }
 
-  // The program's loop for `ms` milliseconds, each turn a beat.
-  void run_for(int64_t ms, heartbeats *beats = nullptr) {
-    const int64_t end = now_us() + ms * 1000;
-    do {
-      if (beats) beats->beat();
+  // The program's loop for `ms` milliseconds of the test's clock, 5 ms a turn.
+  static void run_for(int64_t ms) {
+    for (const int64_t end = test_clock::now + ms * 1000; test_clock::now < end;) {
+      test_clock::now += 5000;
       wxTheApp->Yield(true);
       wxTheApp->ProcessPendingEvents();
       wxTheApp->ProcessIdle();
-      if (beats) beats->beat();
-      wxMilliSleep(2);
-    } while (now_us() < end);
+      wxMilliSleep(1);
+    }
   }
-  // Runs the loop until no paint has come for `quiet_ms` (and at least that long),
-  // at most `limit_s` seconds.
-  void run_until_quiet(int64_t quiet_ms, int64_t limit_s, heartbeats *beats = nullptr) {
-    const int64_t start = now_us(), limit = start + limit_s * 1000000;
+  // Runs the loop until no render is due or running and none has drawn for as
+  // long as any change may wait (five minutes of real time at most, for a
+  // schedule that never settles).
+  void run_until_quiet() {
+    const outline_canvas &canvas = *main_win->outline_win;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    const int64_t start = test_clock::now;
     do
-      run_for(20, beats);
-    while (now_us() < limit && now_us() - std::max(last_paint, start) < quiet_ms * 1000);
+      run_for(20);
+    while (std::chrono::steady_clock::now() < limit &&
+           (canvas.schedule.stale() || canvas.schedule.running() ||
+            test_clock::now - std::max(last_paint, start) < render_schedule::longest_wait_us));
   }
 
+  int64_t (*real_clock)() = nullptr;
   static inline std::vector<long> painted_values;
   static inline int64_t last_paint = 0;
 };
 
 } // namespace
 
-TEST_F(volume_pacing, eight_slider_steps_render_at_most_twice_and_never_hold_the_event_thread) {
-  // A 128³ ball, slow enough under a software driver that one render takes seconds.
+TEST_F(volume_pacing, eight_slider_steps_render_once_and_report_after_every_batch) {
+  // A 128³ ball: hundreds of slices, many batches.
   const int n = 128;
   std::vector<std::vector<float>> poses;
   for (int k = 0; k < n; ++k)
@@ -130,43 +127,38 @@ TEST_F(volume_pacing, eight_slider_steps_render_at_most_twice_and_never_hold_the
   command(ID_VISUAL_VOLUME);
   ASSERT_EQ(res->RES_CURRENT_VISUAL_PAGE->value, 3);
   // The first picture, with its data texture, before the steps.
-  run_until_quiet(1500, 300);
+  run_until_quiet();
   ASSERT_FALSE(painted_values.empty()) << "the volume was never rendered";
 
   wxSlider *slider = main_win->volume_gradient_slider;
   const int first = slider->GetValue();
-  heartbeats beats;
-  progress_beats port(ui(), beats);
+  progress_record port(ui());
   port_guard guard(&port);
-  wxEvtHandler::AddFilter(&beats);
   painted_values.clear();
   const outline_canvas &canvas = *main_win->outline_win;
   const long renders_before = canvas.renders;
-  const int64_t started = now_us();
-  // Each step as the slider reports an arrow key: the new position, a line step,
-  // then the end of the change; the steps come about as fast as a key repeats.
+  // The steps come as fast as a key repeats.
   for (int step = 1; step <= 8; ++step) {
-    slider->SetValue(first + step);
-    for (wxEventType type : {wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_CHANGED}) {
-      wxScrollEvent *e = new wxScrollEvent(type, slider->GetId(), first + step, wxHORIZONTAL);
-      e->SetEventObject(slider);
-      slider->GetEventHandler()->QueueEvent(e);
-    }
-    run_for(40, &beats);
+    queue_arrow_step(slider, first + step);
+    run_for(40);
   }
-  run_until_quiet(1500, 300, &beats);
-  wxEvtHandler::RemoveFilter(&beats);
-  const double took = double(now_us() - started) / 1e6;
+  run_until_quiet();
   const long renders = canvas.renders - renders_before;
 
   EXPECT_EQ(res->RES_VOLUME_GRADIENT->value, first + 8);
-  EXPECT_GE(renders, 1);
+  EXPECT_EQ(renders, 1) << "the steps are one burst";
   ASSERT_FALSE(painted_values.empty());
-  EXPECT_EQ(painted_values.back(), first + 8) << "the last render shows the latest value";
-  if (!sanitized_build()) {
-    EXPECT_LE(renders, 2) << "renders for eight steps, in " << took << " s";
-    EXPECT_LE(beats.longest_gap(), 0.5) << "with " << port.dialogs << " progress dialogs, in " << took << " s";
-  }
-  std::printf("[ pacing ] %ld renders, longest hold %.3f s, %d progress dialogs, %.1f s\n", renders,
-              beats.longest_gap(), port.dialogs, took);
+  EXPECT_EQ(painted_values.back(), first + 8) << "the render shows the latest value";
+  EXPECT_EQ(port.dialogs, 1);
+  // Every batch takes a batch's time by the render's clock, so each keeps the
+  // first one's size and ends with a report: between two reports, and before
+  // the first, the render draws one batch's share of the picture (give or take
+  // the rounding to whole percents).
+  ASSERT_GE(port.values.size(), 10u) << "reports of a render cut into batches";
+  const int batch = port.values[0];
+  for (size_t i = 1; i < port.values.size(); ++i)
+    EXPECT_LE(port.values[i] - port.values[i - 1], batch + 1) << "report " << i << " of " << port.values.size();
+  EXPECT_GE(port.values.back() + batch + 1, 100) << "the reports reach the end of the render";
+  std::printf("[ pacing ] %ld renders, %d progress dialogs, %zu reports of %d%% or so each\n", renders, port.dialogs,
+              port.values.size(), batch);
 }

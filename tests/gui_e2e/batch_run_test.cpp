@@ -2,8 +2,11 @@
 // its own, runs the script, writes dq_debug beside it and ends by itself with
 // the run's status.
 
+#include "hung_run.h"
+
 #include "support/command_output.h"
 #include "support/file_text.h"
+#include "support/frames_claim.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +44,24 @@ protected:
     if (out) *out = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // The program with the arguments, ended after `seconds` at the latest (status
-  // 124 then); its standard error in stderr.txt. With `mounts`, the program
-  // runs in a mount namespace of its own after those shell commands (no single
-  // quotes in them) have changed what it sees. Its settings folder is `settings`
-  // when given, else the test's folder.
-  int kelmorant(const std::vector<std::string> &args, int seconds = 60, const std::string &mounts = "",
+  // Polls every tenth of a second until `ready`, at most as long as a run may go
+  // before it counts as hung; what `ready` finally says.
+  static bool wait_for(const std::function<bool()> &ready) {
+    for (int i = 0; i < 10 * hung_after_s && !ready(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return ready();
+  }
+  // The program with the arguments, ended once hung (status 124 then); its
+  // standard error in stderr.txt. With `mounts`, the program runs in a mount
+  // namespace of its own after those shell commands (no single quotes in them)
+  // have changed what it sees. Its settings folder is `settings` when given,
+  // else the test's folder.
+  int kelmorant(const std::vector<std::string> &args, const std::string &mounts = "",
                 const fs::path &settings = {}) const {
     // Root writes into read-only folders: the program runs without that power.
     const std::string unprivileged =
         geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search,-fowner " : "";
-    std::string command = "timeout " + std::to_string(seconds) + " " + unprivileged + program +
+    std::string command = "timeout " + std::to_string(hung_after_s) + " " + unprivileged + program +
                           " dir=" + (settings.empty() ? dir : settings).string();
     for (const std::string &a : args)
       command += " '" + a + "'";
@@ -173,16 +183,13 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   std::ofstream(mixed / "run.Txt") << text;
   // In the background: the pid in "pid" at once, the status in "rc" once it ends.
   const auto launch = [](const fs::path &d, const std::string &args) {
-    return "(timeout 600 " + program + " dir=" + d.string() + " " + args + " >/dev/null 2>&1 & echo $! >" +
-           (d / "pid").string() + "; wait $!; echo $? >" + (d / "rc").string() + ") >/dev/null 2>&1 &";
+    return "(timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + d.string() + " " + args +
+           " >/dev/null 2>&1 & echo $! >" + (d / "pid").string() + "; wait $!; echo $? >" + (d / "rc").string() +
+           ") >/dev/null 2>&1 &";
   };
   shell(launch(kept, "-s " + (kept / "run.scr").string()) + launch(mixed, (mixed / "run.Txt").string()));
-  // Polled rather than timed: a sanitizer build starts many times slower.
-  const auto wait_for = [](const std::function<bool()> &ready) {
-    for (int i = 0; i < 2400 && !ready(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ready();
-  };
+  // Polled rather than timed: a sanitizer build or a loaded machine starts the
+  // program many times slower.
   EXPECT_TRUE(wait_for(
       [&] { return slurp(kept / "dq_debug.scr").find("Successfully completed script.") != std::string::npos; }));
   std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -241,7 +248,7 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   for (const failing_folder &f : folders) {
     SCOPED_TRACE(f.name);
     fs::remove(dir / "dq_debug.txt");
-    EXPECT_EQ(kelmorant({script(f.data)}, 60, f.mounts), 1) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+    EXPECT_EQ(kelmorant({script(f.data)}, f.mounts), 1) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
     const std::string debug = slurp(dir / "dq_debug.txt");
     EXPECT_NE(debug.find(">> WARNING: " + f.message), std::string::npos) << debug;
     EXPECT_NE(debug.find(">> ERROR: SAVE_CURRENT_SURFACE saved no file "), std::string::npos) << debug;
@@ -249,6 +256,78 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   }
   // The read-only folder kept the earlier mask (the full one went with its namespace).
   EXPECT_EQ(slurp(saved), before);
+}
+
+// Surface files meshio wrote, one whole and three that cannot be imported: each
+// bad one fails the run with the reader's warning and the function's error.
+TEST_F(batch_run, a_surface_that_cannot_be_imported_fails_the_run) {
+  const fs::path ct = dir / "ct";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + ct.string(), &made), 0) << made;
+  ASSERT_EQ(
+      shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_bad_surfaces.py " + ct.string(), &made), 0)
+      << made;
+  fs::create_directories(dir / "out");
+  const struct {
+    const char *file;
+    int status;
+  } rows[] = {{"whole.ply", 0}, {"cut.ply", 1}, {"claims.ply", 1}, {"junk.wrl", 1}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.file);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script =
+        write_script("import.txt", "results_dir " + (dir / "out").string() + "\nopen " + ct.string() +
+                                       " ct_000.dcm\nfunc IMPORT_SURFACE " + r.file + "\nfunc SAVE_3D s\n");
+    EXPECT_EQ(kelmorant({script}), r.status) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    const std::string error = ">> ERROR: IMPORT_SURFACE imported no surface from " + (ct / r.file).string();
+    if (r.status == 0) {
+      EXPECT_NE(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(error), std::string::npos) << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+    } else {
+      EXPECT_NE(debug.find(">> WARNING: Could not parse the surface file"), std::string::npos) << debug;
+      EXPECT_NE(debug.find(error), std::string::npos) << debug;
+      EXPECT_EQ(debug.find(">>  run IMPORT_SURFACE"), std::string::npos) << debug;
+      EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+    }
+  }
+}
+
+// A data file whose frame count, frame list and frame lines claim more frames
+// than the DICOM file of four frames it names (pydicom's) holds: the open is
+// refused at once with what the file holds, and the run fails with it.
+TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fails_the_run) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  const fs::path four = data / "four.dcm";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_four_frames.py " + four.string() +
+                      " " + (dir / "four.raw").string(),
+                  &made),
+            0)
+      << made;
+  for (long frames : {4L, 200L, 900000L}) {
+    SCOPED_TRACE(frames);
+    write_frames_claim(data / "claim.dq", frames, "four.dcm", true);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script = write_script("open.txt", "results_dir " + dir.string() + "\nopen " + data.string() +
+                                                            " claim.dq\nfunc SAVE_3D s\n");
+    const int status = kelmorant({script});
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    if (frames == 4) {
+      EXPECT_EQ(status, 0) << slurp(dir / "stderr.txt") << debug;
+      EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug;
+      continue;
+    }
+    EXPECT_EQ(status, 1) << slurp(dir / "stderr.txt") << debug;
+    EXPECT_NE(debug.find(">> ERROR: File specifies " + std::to_string(frames) +
+                         " frames of 32 x 32 pixels, which cannot be read. The image data " + four.string() +
+                         " holds no more than 4 frames."),
+              std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+  }
 }
 
 // A ".txt" script named last is a batch run whatever option comes before it: the
@@ -263,9 +342,8 @@ TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_stat
   } rows[] = {{"-s", good, 0}, {"-s", bad, 1}, {"-sc", good, 0}, {"-sc", bad, 1}};
   for (const auto &r : rows) {
     fs::remove(dir / "dq_debug.txt");
-    EXPECT_EQ(kelmorant({r.option, write_script("run.txt", r.text)}, 60), r.status)
-        << r.option << "\n"
-        << r.text << slurp(dir / "stderr.txt");
+    EXPECT_EQ(kelmorant({r.option, write_script("run.txt", r.text)}), r.status) << r.option << "\n"
+                                                                                << r.text << slurp(dir / "stderr.txt");
     EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
               std::string::npos)
         << r.option << "\n"
@@ -291,7 +369,7 @@ TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
     fs::remove(dir / "dq_debug.txt");
     std::vector<std::string> args = r.options;
     args.push_back(write_script("run.txt", r.text));
-    EXPECT_EQ(kelmorant(args, 60, "", settings), r.status) << r.text << slurp(dir / "stderr.txt");
+    EXPECT_EQ(kelmorant(args, "", settings), r.status) << r.text << slurp(dir / "stderr.txt");
     EXPECT_NE(slurp(dir / "stderr.txt").find("Failed to update user configuration file."), std::string::npos)
         << slurp(dir / "stderr.txt");
     EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
@@ -307,7 +385,7 @@ TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
 TEST_F(batch_run, a_script_renaming_an_object_to_five_megabytes_ends_the_run) {
   const std::string script = write_script("run.txt", "results_dir " + dir.string() + "\nfunc RENAME_CURRENT " +
                                                          std::string(5u << 20, 'n') + "\nfunc SAVE_3D s\n");
-  EXPECT_EQ(kelmorant({script}, 60), 0) << slurp(dir / "stderr.txt");
+  EXPECT_EQ(kelmorant({script}), 0) << slurp(dir / "stderr.txt");
   const std::string debug = slurp(dir / "dq_debug.txt");
   EXPECT_NE(debug.find("Successfully completed script."), std::string::npos) << debug.substr(0, 2000);
   EXPECT_NE(debug.find("longer than 128 characters"), std::string::npos) << debug.substr(0, 2000);
@@ -321,24 +399,18 @@ TEST_F(batch_run, a_fatal_error_during_a_script_run_ends_the_program) {
   const fs::path pid = dir / "pid", rc = dir / "rc";
   shell("(" + program + " dir=" + dir.string() + " " + script + " >/dev/null 2>" + (dir / "stderr.txt").string() +
         " & echo $! >" + pid.string() + "; wait $!; echo $? >" + rc.string() + ") >/dev/null 2>&1 &");
-  const auto wait_for = [](const std::function<bool()> &ready, int tenths) {
-    for (int i = 0; i < tenths && !ready(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return ready();
-  };
-  ASSERT_TRUE(wait_for([&] { return !slurp(pid).empty(); }, 100));
+  ASSERT_TRUE(wait_for([&] { return !slurp(pid).empty(); }));
   const std::string process = slurp(pid).substr(0, slurp(pid).find('\n'));
   // The main window is shown just before the command line is handled.
-  ASSERT_TRUE(
-      wait_for([&] { return shell("xdotool search --onlyvisible --pid " + process + " >/dev/null") == 0; }, 600));
+  ASSERT_TRUE(wait_for([&] { return shell("xdotool search --onlyvisible --pid " + process + " >/dev/null") == 0; }));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_FALSE(fs::exists(rc)) << "the script ended before the signal" << slurp(dir / "dq_debug.txt");
   shell("kill -SEGV " + process);
-  const bool ended = wait_for([&] { return fs::exists(rc); }, 600);
+  const bool ended = wait_for([&] { return fs::exists(rc); });
   if (!ended) shell("kill -KILL " + process);
-  ASSERT_TRUE(ended) << "still running a minute after the signal";
+  ASSERT_TRUE(ended) << "still running long after the signal";
   // The status file may be there a moment before its number.
-  wait_for([&] { return !slurp(rc).empty(); }, 50);
+  wait_for([&] { return !slurp(rc).empty(); });
   EXPECT_NE(std::atoi(slurp(rc).c_str()), 0);
   EXPECT_NE(slurp(dir / "stderr.txt").find("There has been a fatal error and Kelmorant must now close."),
             std::string::npos)

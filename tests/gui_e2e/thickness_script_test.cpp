@@ -3,6 +3,8 @@
 // the saved set holds one value per vertex of the surface saved beside it,
 // measuring the tube's wall.
 
+#include "hung_run.h"
+
 #include "support/command_output.h"
 #include "support/file_text.h"
 
@@ -52,8 +54,8 @@ TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
                         << " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
                            "param THICKNESS_TYPE 3\nparam THICKNESS_B 1800\nloop\nfunc THICKNESS_SURF_FIT\n"
                            "func THICKNESS_SURF_SAVE\nwrite fit\nend\n";
-  const int status = shell("timeout 300 " + program + " dir=" + dir.string() + " '" + script.string() + "' 2>" +
-                           (dir / "stderr.txt").string() + " >/dev/null");
+  const int status = shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
+                           script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
   const std::string debug = slurp(dir / "dq_debug.txt");
   ASSERT_EQ(status, 0) << slurp(dir / "stderr.txt") << debug;
   EXPECT_EQ(debug.find("ERROR"), std::string::npos) << debug;

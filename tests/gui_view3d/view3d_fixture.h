@@ -36,6 +36,7 @@ public:
   using outline_canvas::drop_kept_effects;
   using outline_canvas::make_screen_texture;
   using outline_canvas::outline_canvas;
+  using outline_canvas::volume_render;
   // The whole window as a paint just drew it, read before any swap; top row first.
   screenshot_pixels window_pixels(bool alpha = false) {
     screenshot_pixels p;

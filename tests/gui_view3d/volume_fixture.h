@@ -193,6 +193,19 @@ protected:
     return state;
   }
 
+  // The texture names alive in the view's context: every name up to well past
+  // the next one GL would hand out.
+  long live_textures() {
+    canvas->SetCurrent(*canvas->context);
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    glDeleteTextures(1, &probe);
+    long live = 0;
+    for (GLuint name = 1; name < probe + 65536; ++name)
+      live += glIsTexture(name);
+    return live;
+  }
+
   // The data texture as bytes, `channels` per texel.
   std::vector<unsigned char> texture_bytes(int channels) {
     canvas->SetCurrent(*canvas->context);

@@ -3,11 +3,15 @@
 // faint slab behind it and an opaque plate behind the volume, a near light keeps
 // the silhouette and falls off with distance, every pass gives finite colour,
 // each mode leaves the GL state the other passes expect and no working texture,
-// and a crop face cut through opaque data is lit evenly, without speckle.
+// and so does a render cancelled or thrown out of, and a crop face cut through
+// opaque data is lit evenly, without speckle.
 
 #include "volume_fixture.h"
 
 #include <GL/glext.h>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -312,16 +316,6 @@ TEST_F(volume_light_test, every_mode_restores_the_gl_state_and_keeps_no_working_
     res->RES_LIGHTING_LANDMARK->write(wxString(md.lamp));
     light_from(md.left_right, -0.3, md.near_far, md.front_side);
   };
-  auto live_textures = [&] {
-    canvas->SetCurrent(*canvas->context);
-    GLuint probe = 0;
-    glGenTextures(1, &probe);
-    glDeleteTextures(1, &probe);
-    long live = 0;
-    for (GLuint name = 1; name < probe + 65536; ++name)
-      live += glIsTexture(name);
-    return live;
-  };
   for (const mode &md : modes) {
     set(md);
     std::vector<int> after;
@@ -339,6 +333,68 @@ TEST_F(volume_light_test, every_mode_restores_the_gl_state_and_keeps_no_working_
     canvas->window_pixels();
   }
   EXPECT_EQ(live_textures(), before);
+}
+
+TEST_F(volume_light_test, a_two_pass_render_cut_short_keeps_no_working_texture) {
+  show(64, 64);
+  load_stack(24, 24, 24, [](int f, int x, int y) { return std::hypot(x - 12, y - 12, f - 12) < 8 ? 200 : 0; });
+  // A key light behind with a head light draws two passes, and with an opaque
+  // plate in the scene the first pass's colour is kept aside for the second.
+  add_surface(0, moved(box(-0.2, 0.2, -0.2, 0.2, 0.05), world(vertex3d(0.6, 0.6, -0.4))), colour_t(255, 255, 255), 1);
+  res->RES_SEE_DRAW->write(true);
+  res->RES_RADIANT_SHADOWS->write(true);
+  light_from(0.8, -0.3, 1, 0.75);
+  long passes = 0;
+  volume_state().after_pass = [&](GLuint, int, int) { ++passes; };
+  canvas->window_pixels();
+  ASSERT_EQ(passes, 2);
+  const long before = live_textures();
+
+  // Each way out asked at every look between slices; the first pass reports
+  // shares below a half, the second from a half on.
+  struct way_out {
+    const char *name;
+    std::function<bool(double)> look;
+    bool throws;
+    long passes;
+  };
+  const way_out ways[] = {
+      {"cancelled in the first pass", [](double) { return false; }, false, 1},
+      {"thrown out of in the first pass", [](double) -> bool { throw std::runtime_error("first"); }, true, 0},
+      {"thrown out of in the second pass",
+       [](double done) {
+         if (done >= 0.5) throw std::runtime_error("second");
+         return true;
+       },
+       true, 1},
+  };
+  for (const way_out &w : ways) {
+    long thrown = 0;
+    passes = 0;
+    for (int render = 0; render < 5; ++render) {
+      volume_render_state &st = volume_state();
+      st.cancelled = false;
+      st.between_slices = w.look;
+      canvas->SetCurrent(*canvas->context);
+      try {
+        canvas->volume_render(false, false, false);
+      } catch (const std::runtime_error &) {
+        ++thrown;
+      }
+      st.between_slices = nullptr;
+    }
+    EXPECT_EQ(thrown, w.throws ? 5 : 0) << w.name;
+    EXPECT_EQ(passes, 5 * w.passes) << w.name;
+    EXPECT_EQ(live_textures(), before) << w.name;
+    EXPECT_EQ(gl_state(true), expected_gl_state(true)) << w.name;
+  }
+  volume_state().after_pass = nullptr;
+  volume_state().cancelled = false;
+  // The data texture and the maps were whole: the next paint draws the volume.
+  const screenshot_pixels p = canvas->window_pixels();
+  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_after_cut_short.png", wxBITMAP_TYPE_PNG));
+  const std::vector<bool> d = drawn(p, bare());
+  EXPECT_GT(std::count(d.begin(), d.end(), true), 100);
 }
 
 TEST_F(volume_light_test, a_crop_face_through_opaque_data_is_lit_without_speckle) {

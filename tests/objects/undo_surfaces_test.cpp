@@ -4,16 +4,13 @@
 // operations that replace a surface ask first about the surfaces derived from
 // it.
 
-#include "objects_fixture.h"
+#include "undo_document.h"
 
 #include "analysis/grassfire.h"
 #include "analysis/label_objects.h"
 #include "analysis/object_deletion.h"
 #include "analysis/object_pack.h"
 #include "analysis/object_surfaces.h"
-#include "core/dynabuf.h"
-#include "segment/segment_support.h"
-#include "support/scripted_port.h"
 
 #include <gtest/gtest.h>
 
@@ -22,103 +19,7 @@
 
 namespace {
 
-// The pixels of a square of side 8 at (12, 12) in every frame: a label 200
-// for tracing, and above the threshold for growing.
-int block(int, int x, int y) { return x >= 12 && x < 20 && y >= 12 && y < 20 ? 200 : 0; }
-
-// The document as text: every slot that holds anything, its contours, its
-// surface's points, and the landmarks and curves with their objects.
-std::string document_text() {
-  wxString s;
-  const contour_object *objects = res->RES_OBJECT->read(nullptr);
-  surface_interp *const *surfaces = res->RES_SURFACE->read(nullptr);
-  for (int i = 0; i < user_objects; ++i) {
-    const contour_object &o = objects[i];
-    if (o.sets.empty() && !surfaces[i]) continue;
-    s << wxString::Format("slot %d '%s' colour %d,%d,%d\n", i, o.name, o.colour.r, o.colour.g, o.colour.b);
-    for (const contour_set &set : o.sets) {
-      s << wxString::Format("  frame %d:", set.frame);
-      for (const contour &c : set.contours)
-        for (const vertex2d &v : c.vertices)
-          s << wxString::Format(" %g,%g", v.x, v.y);
-      s << "\n";
-    }
-    if (surface_interp *sf = surfaces[i]) {
-      const surf_t &m = *sf->get_surf();
-      double sum = 0, weighted = 0;
-      for (int64_t k = 0; k < m.np; ++k) {
-        const vertex3d &p = m.points[k].pos;
-        sum += p.x + p.y + p.z;
-        weighted += double(k + 1) * (p.x - 2 * p.y + 3 * p.z);
-      }
-      s << wxString::Format("  surface of %lld points, %lld triangles, sums %.9g %.9g, from %d\n", (long long)m.np,
-                            (long long)m.nt, sum, weighted, sf->get_assoc_object_no());
-    }
-  }
-  for (const landmark_t &l : *res->RES_LANDMARKS->read(nullptr))
-    s << wxString::Format("landmark '%s' on %d\n", l.name, l.object);
-  for (const curve &c : *res->RES_CURVE->read(nullptr))
-    s << wxString::Format("curve '%s' on %d\n", c.name, c.object);
-  return s.ToStdString();
-}
-
-class undo_surfaces : public objects_fixture {
-protected:
-  void SetUp() override {
-    objects_fixture::SetUp();
-    // The frames carry the label block; replace the blank ones.
-    bufp->images.clear();
-    bufp->positions.clear();
-    std::vector<std::vector<float>> poses;
-    for (int f = 0; f < 8; ++f)
-      poses.push_back({0, 0, 0.1f * f, 0, 0, 0});
-    load_posed_frames(32, 32, poses, block);
-    set_frame_and_threshold(32, 32, 127, 255);
-    res->RES_SEGMENT_FRAME->write_no_changeprocs(1);
-    res->RES_SEGMENT_OBJECTS->write_no_changeprocs(1);
-    res->RES_BUF_CURRENT_FRAME->write_no_changeprocs(4);
-    base_res_t::make_pending_writes_happen();
-
-    // Objects 0, 3 and 7 with contours, a surface on 7 and one without
-    // contours in 9, as an imported mesh that cut no frame gives.
-    give_contours(0, {1, 2});
-    give_contours(3, {2, 3});
-    give_contours(7, {4, 5});
-    object(3).name = "Tibia";
-    object(7).name = "Femur";
-    give_surface(7);
-    give_surface(9);
-    object(9).name = "Implant";
-    landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
-    marks.add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 7, "tip");
-    marks.add(vertex3d(0, 1, 0), vertex3d(0, 0, 1), 9, "pin");
-    for (auto [name, on] : {std::pair{"ridge", 3}, std::pair{"rim", 9}}) {
-      curve c;
-      c.name = name;
-      c.object = on;
-      res->RES_CURVE->read(nullptr)->push_back(c);
-    }
-    updated_object(true, false, false, -1, -1, -1, false);
-    res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
-    res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
-    base_res_t::make_pending_writes_happen();
-    port.answer = wxOK;
-  }
-
-public:
-  using objects_fixture::set_current;
-
-  // Answers the deletion dialog with the row of that text.
-  void choose(const wxString &row) {
-    port.while_asked = [this, row] {
-      if (!port.choice_items.empty()) port.choices.push_back(port.choice_items.back().Index(row));
-    };
-  }
-
-  scripted_port port;
-  port_guard guard{&port};
-  surface_changes changes;
-};
+class undo_surfaces : public undo_document {};
 
 struct operation_case {
   const char *name;
@@ -171,6 +72,12 @@ TEST_F(undo_surfaces, every_operation_is_one_step_whose_undo_and_redo_give_back_
          grassfire::segment_label(200, 7, 2, 0, false);
          base_res_t::make_pending_writes_happen();
        }},
+      // Tibia's contours of frames 2 and 3 go with the replace, and come back.
+      {"label tracing of a click with replace",
+       [](undo_surfaces &) {
+         grassfire::segment_label(200, 3, 4, 0, true);
+         base_res_t::make_pending_writes_happen();
+       }},
       {"growing through the frames", current(7,
                                              [](undo_surfaces &) {
                                                grassfire::segment3(3, 15, 15, 0, 0.0);
@@ -183,19 +90,66 @@ TEST_F(undo_surfaces, every_operation_is_one_step_whose_undo_and_redo_give_back_
     SCOPED_TRACE(c.name);
     ASSERT_EQ(document_text(), initial);
     ASSERT_TRUE(base_res_t::undo_list.empty());
-    c.run(*this);
-    const std::string after = document_text();
-    EXPECT_NE(after, initial) << "the operation changed nothing";
-    EXPECT_EQ(base_res_t::undo_list.size(), 1u);
-    ASSERT_TRUE(base_res_t::undo());
-    EXPECT_EQ(document_text(), initial);
-    ASSERT_TRUE(base_res_t::redo());
-    EXPECT_EQ(document_text(), after);
+    expect_one_step([&] { c.run(*this); });
     // And back to the start for the next operation, through the same history.
     ASSERT_TRUE(base_res_t::undo());
     ASSERT_EQ(document_text(), initial);
     base_res_t::clear_undo_and_redo();
   }
+}
+
+// Pack moves Femur's surface to slot 2 and Implant's to slot 3; with
+// "Object contour data" no longer recorded, deleting the moved surface is no
+// step, so the surface is freed. Undo of the pack then leaves its old slot alone
+// instead of writing the freed surface back; the rest of it still goes back.
+TEST_F(undo_surfaces, a_surface_freed_unrecorded_is_never_put_back) {
+  constexpr long contour_group = 4;
+  surface_interp *const implant = surface(9);
+  base_res_t::enable_undo();
+  pack_objects();
+  ASSERT_EQ(surface(2)->get_assoc_object_no(), -1);
+  ASSERT_EQ(surface(3), implant);
+  res->RES_UNDO_GROUPS->write(res->RES_UNDO_GROUPS->read(nullptr) & ~contour_group);
+  base_res_t::enable_undo();
+  set_current(2);
+  revert_current_surface();
+  ASSERT_EQ(surface(2), nullptr);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u) << "the deletion is not recorded";
+
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(surface(7), nullptr) << "the freed surface is not put back";
+  EXPECT_EQ(surface(2), nullptr);
+  EXPECT_EQ(surface(3), nullptr);
+  EXPECT_EQ(surface(9), implant);
+  EXPECT_EQ(object(7).sets.size(), 2u);
+  EXPECT_EQ(object(7).name, "Femur");
+  // Redone without contours recorded: whatever it moves, only the surface
+  // still in the document is in a slot.
+  ASSERT_TRUE(base_res_t::redo());
+  for (int i = 0; i < user_objects; ++i)
+    EXPECT_TRUE(surface(i) == nullptr || surface(i) == implant) << i;
+}
+
+// The same with Implant's surface moved on to slot 5 by a re-assignment that
+// records only its landmarks and curves: undo of the pack leaves it there
+// rather than put it in slot 9 as well.
+TEST_F(undo_surfaces, a_surface_moved_unrecorded_is_never_put_back_twice) {
+  constexpr long contour_group = 4;
+  surface_interp *const implant = surface(9);
+  base_res_t::enable_undo();
+  pack_objects();
+  ASSERT_EQ(surface(3), implant);
+  res->RES_UNDO_GROUPS->write(res->RES_UNDO_GROUPS->read(nullptr) & ~contour_group);
+  base_res_t::enable_undo();
+  choose("Re-assign Implant to Object 5");
+  delete_objects({3});
+  ASSERT_EQ(surface(5), implant);
+  ASSERT_TRUE(base_res_t::undo());
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(surface(5), implant);
+  EXPECT_EQ(surface(9), nullptr) << "one surface in two slots";
+  EXPECT_EQ(surface(3), nullptr);
+  EXPECT_EQ(object(7).sets.size(), 2u) << "the rest of the pack is undone";
 }
 
 TEST_F(undo_surfaces, a_step_of_surfaces_alone_is_named_after_them) {

@@ -145,7 +145,10 @@ TEST_F(segment3_test, holes_keep_only_the_inside_of_a_closed_shell) {
 
 // Regions on the volume's outer faces, filled as they stand: a hole whose wall
 // is a face (the outermost columns, rows or slices) is a hole, as scipy's
-// binary_fill_holes finds, and a cup or slot open through a face is not.
+// binary_fill_holes finds, and a slot open through a side face is not. The
+// outside comes in through the side faces only, so scipy fills with the
+// slices beyond the first and last closed, and a cup open through the last
+// slice is filled.
 TEST_F(segment3_test, holes_walled_by_the_volume_faces_are_filled_as_scipy_fills_them) {
   for (const char *name : {"border_shapes3", "border_blobs3"}) {
     SCOPED_TRACE(name);
@@ -186,6 +189,87 @@ TEST_F(segment3_test, holes_walled_by_the_volume_faces_are_filled_as_scipy_fills
                         (state[i] == 2 ? " extra) " : " missing) ");
           }
       EXPECT_EQ(count, 0) << differ;
+    }
+  }
+}
+
+// The squared distance of voxel (x, y) from the axis through (c, c).
+double r2(int x, int y, double c) { return (x - c) * (x - c) + (y - c) * (y - c); }
+
+// A long bone's shaft cut by the scan's first and last slices, and a cup whose
+// cavity opens only through slice 0: the box's first and last frames are let
+// in from their ring only, so what the region walls in there is inside, at
+// any strength, while nothing beyond the wall is taken.
+TEST_F(segment3_test, body_fills_the_marrow_of_a_shaft_and_a_cup_cut_by_the_end_slices) {
+  struct cut_shape {
+    const char *name;
+    int w, h, frames;
+    vertex3s seed; // on the wall
+    bool (*wall)(int x, int y, int f);
+    bool (*cavity)(int x, int y, int f);
+  };
+  const cut_shape shapes[] = {
+      {"shaft of radii 18 to 25 through all 40 slices",
+       60,
+       60,
+       40,
+       {30 + 21, 30, 20},
+       [](int x, int y, int) { return r2(x, y, 30) >= 18 * 18 && r2(x, y, 30) <= 25 * 25; },
+       [](int x, int y, int) { return r2(x, y, 30) < 18 * 18; }},
+      {"cup open through slice 0",
+       32,
+       32,
+       18,
+       {16 + 8, 16, 5},
+       [](int x, int y, int f) {
+         return (f <= 11 && r2(x, y, 16) >= 6 * 6 && r2(x, y, 16) <= 9 * 9) ||
+                (f >= 12 && f <= 13 && r2(x, y, 16) <= 9 * 9);
+       },
+       [](int x, int y, int f) { return f <= 11 && r2(x, y, 16) < 6 * 6; }},
+  };
+  struct fill_case {
+    const char *name;
+    long type, strength;
+    bool keeps_wall;
+  };
+  const fill_case cases[] = {
+      {"Body at strength 0", 2, 0, true},
+      {"Body at strength 50", 2, 50, true},
+      {"Holes at strength 0", 1, 0, false},
+      {"Holes at strength 50", 1, 50, false},
+  };
+  for (const cut_shape &s : shapes) {
+    SCOPED_TRACE(s.name);
+    volume_image v(s.w, s.h, s.frames);
+    long cavity = 0;
+    for (int f = 0; f < v.frames; ++f)
+      for (int y = 0; y < v.h; ++y)
+        for (int x = 0; x < v.w; ++x) {
+          if (s.wall(x, y, f)) v.at(x, y, f) = 200;
+          cavity += s.cavity(x, y, f);
+        }
+    ASSERT_GT(cavity, 1000);
+    set_frame_and_threshold(v.w, v.h, 127, 0);
+    for (const fill_case &c : cases) {
+      SCOPED_TRACE(c.name);
+      settings({.type = c.type, .strength = c.strength});
+      long n = 1;
+      const std::vector<unsigned char> state = run_volume(v, s.seed, 0, n);
+      long filled = 0, wall_wrong = 0, beyond = 0;
+      for (int f = 0; f < v.frames; ++f)
+        for (int y = 0; y < v.h; ++y)
+          for (int x = 0; x < v.w; ++x) {
+            const bool kept = state[v.index(x, y, f)] == 2;
+            if (s.cavity(x, y, f))
+              filled += kept;
+            else if (s.wall(x, y, f))
+              wall_wrong += kept != c.keeps_wall;
+            else
+              beyond += kept;
+          }
+      EXPECT_EQ(filled, cavity) << "cavity voxels kept";
+      EXPECT_EQ(wall_wrong, 0);
+      EXPECT_EQ(beyond, 0) << "voxels beyond the wall kept";
     }
   }
 }

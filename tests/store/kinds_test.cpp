@@ -141,6 +141,33 @@ TEST_F(kinds, nan_applied_over_nan_counts) {
   EXPECT_EQ(r->needs_save, 1);
 }
 
+// An extent left at -2 by the batch's first naming write stands for the
+// whole level it names nothing in: a later write naming part of it widens it.
+TEST_F(kinds, flag_extents_never_narrow_to_a_part_of_what_was_named_whole) {
+  using ext = std::vector<long>;
+  struct merge_case {
+    const char *name;
+    std::vector<ext> writes;
+    ext merged;
+  };
+  const merge_case cases[] = {
+      {"all frames of object 3, then frame 6", {{3, -2, -2, -2}, {3, 6, -2, -2}}, {3, -1, -2, -2}},
+      {"frame 6, then all frames of object 3", {{3, 6, -2, -2}, {3, -2, -2, -2}}, {3, -1, -2, -2}},
+      {"a whole frame, then one contour of it", {{3, 6, -2, -2}, {3, 6, 1, 2}}, {3, 6, -1, -1}},
+      {"the item at index 0 erased twice", {{0, 1, -2, -2}, {0, 0, -2, -2}}, {0, -1, -2, -2}},
+      {"nothing named, then a part", {{-2, -2, -2, -2}, {3, 6, 1, 2}}, {3, 6, 1, 2}},
+      {"the same part twice", {{3, 6, 1, 2}, {3, 6, 1, 2}}, {3, 6, 1, 2}},
+  };
+  auto *f = new flag_res_t(L"CONT", MASK_DATA_BODY, 4);
+  for (const merge_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const ext &w : c.writes)
+      f->write_no_changeprocs(w[0], w[1], w[2], w[3]);
+    EXPECT_EQ(ext(f->extents, f->extents + 4), c.merged);
+    base_res_t::make_pending_writes_happen();
+  }
+}
+
 TEST_F(kinds, flag_extents_merge_and_reset) {
   auto *f = new flag_res_t(L"CONT", MASK_DATA_BODY, 4);
   EXPECT_TRUE(f->undoable);

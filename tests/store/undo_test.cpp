@@ -259,6 +259,39 @@ TEST_F(undo, a_drag_undone_to_the_loaded_value_is_saved_but_a_change_after_a_sav
   EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
 }
 
+// A repeat of the newest step's only change joins that step only when it is
+// the whole batch: a batch that changes more is a step of its own, whose undo
+// gives back every value it changed.
+TEST_F(undo, a_repeated_change_in_a_batch_with_other_changes_is_not_absorbed) {
+  long_res_t *smoothing = res->RES_SURFACE_SMOOTHING;
+  const long smoothing_before = smoothing->value;
+  resolution()->write(6);
+  resolution()->write(7);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  for (base_res_t *first : {(base_res_t *)resolution(), (base_res_t *)smoothing}) {
+    SCOPED_TRACE(first->name);
+    // Either queued first: values are applied newest queued first.
+    if (first == resolution()) {
+      resolution()->write_no_changeprocs(8);
+      smoothing->write_no_changeprocs(smoothing_before + 1);
+    } else {
+      smoothing->write_no_changeprocs(smoothing_before + 1);
+      resolution()->write_no_changeprocs(8);
+    }
+    base_res_t::make_pending_writes_happen();
+    ASSERT_EQ(base_res_t::undo_list.size(), 2u);
+    EXPECT_EQ(resolution()->needs_save, 2);
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(resolution()->value, 7);
+    EXPECT_EQ(smoothing->value, smoothing_before);
+    EXPECT_EQ(resolution()->needs_save, 1);
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(resolution()->value, 5);
+    ASSERT_TRUE(base_res_t::redo());
+    EXPECT_EQ(resolution()->value, 7);
+  }
+}
+
 TEST_F(undo, engine_off_records_and_replays_nothing) {
   resolution()->write(6);
   base_res_t::disable_undo();

@@ -67,6 +67,8 @@ public:
     add_frame({0, 0, 0.55f, 0, 0, 0});
   }
   // Two discs that approach each other and fuse: branching, ridges and valleys.
+  // They overlap in the first six frames, whose maps are rebuilt by crossing
+  // parity.
   void fusing_discs() {
     stack(13, [](double z) {
       const double gap = 6 + 40 * z, r = 9 - 8 * z * z;
@@ -120,8 +122,8 @@ const pin_case cases[] = {
     {"sphere_step2_smoothed", &pinned::sphere, 2, 2, 0, false, 1461, 2918, 0xee2afda46f0dd775ull},
     {"sphere_covered", &pinned::framed_sphere, 1, 0, 0, true, 6862, 13720, 0xb568ba94181f9925ull},
     {"sphere_body_priority", &pinned::sphere, 1, 0, 1, false, 6859, 13714, 0x4c69b860e928d3cbull},
-    {"fusing_discs_step1", &pinned::fusing_discs, 1, 0, 0, false, 6344, 12478, 0x8a15d92f4d9036b7ull},
-    {"fusing_discs_both_priorities", &pinned::fusing_discs, 1, 0, 3, false, 5808, 11320, 0xabb717046621fa1bull},
+    {"fusing_discs_step1", &pinned::fusing_discs, 1, 0, 0, false, 4278, 8232, 0x2bfc5c38d7d312d1ull},
+    {"fusing_discs_both_priorities", &pinned::fusing_discs, 1, 0, 3, false, 4242, 8172, 0xc56577c37cee6b83ull},
     {"annulus_step2", &pinned::annulus, 2, 0, 0, false, 4106, 7444, 0x5911af2cf13b8b5full},
     {"annulus_hole_priority", &pinned::annulus, 1, 0, 2, false, 17829, 34130, 0x101b0b975d5aa118ull},
     {"sweep_step1", &pinned::sweep, 1, 0, 0, false, 7121, 13918, 0xf2fd2ce084c5f629ull},

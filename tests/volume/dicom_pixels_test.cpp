@@ -132,7 +132,8 @@ TEST(dicom_pixels, uncompressed_8_bit_grey_and_signed) {
 
 TEST(dicom_pixels, unsupported_data_is_refused) {
   EXPECT_EQ(decode("jpeg/ct_jpls.dcm").status, dicom_pixel_status::unsupported_compressed);
-  EXPECT_EQ(decode("jpeg/ct_rle.dcm").status, dicom_pixel_status::unsupported_compressed);
+  // 16-bit RLE, named as such so that its refusal can say what is not read.
+  EXPECT_EQ(decode("jpeg/ct_rle.dcm").status, dicom_pixel_status::unsupported_rle16);
   // The JPEG frame holds more rows than the file's Rows.
   EXPECT_EQ(decode("jpeg_too_big.dcm").status, dicom_pixel_status::unsupported_compressed);
   EXPECT_EQ(decode("seg.dcm").status, dicom_pixel_status::bad_bits);

@@ -208,9 +208,12 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
     const char *file;
     std::string message;
     long height = 32;
+    std::string also = ""; // a second warning that names the case
   } rows[] = {
       {"jpeg/ct_jpls.dcm", compressed},
-      {"jpeg/ct_rle.dcm", compressed},
+      {"jpeg/ct_rle.dcm", compressed, 32,
+       "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
+           " holds 16-bit RLE data: only 8-bit RLE data can be read."},
       {"jpeg_too_big.dcm", compressed, 16}, // the JPEG frame holds 32 rows, Rows says 16
       {"truncated.dcm", "This DICOM file contains un-compressed data which is not consistent with the given width, "
                         "height, samples and bits."},
@@ -232,7 +235,43 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
     } else {
       EXPECT_EQ(n, 0) << r.file;
       EXPECT_TRUE(log.has(wxLOG_Warning, r.message)) << r.file << "\n" << log.dump();
+      if (!r.also.empty()) {
+        EXPECT_TRUE(log.has(wxLOG_Warning, r.also)) << r.file << "\n" << log.dump();
+      }
+      EXPECT_EQ(log.entries().size(), r.also.empty() ? 1u : 2u) << r.file << "\n" << log.dump();
     }
+  }
+}
+
+// A file read as one of several frames gives the frames it holds and no
+// other: an index beyond them is no frame, not its first frame again.
+TEST_F(dicom_reader, an_index_beyond_the_frames_of_a_file_is_no_frame) {
+  struct row {
+    const char *file;
+    long side, index;
+    bool read;
+  };
+  // There is no grey9.dcm: index 1 reads grey8.dcm as a file of several frames.
+  const row rows[] = {{"mf40.dcm", 16, 39, true}, {"mf40.dcm", 16, 40, false}, {"jpeg/mf40_j2k.dcm", 16, 40, false},
+                      {"grey8.dcm", 32, 0, true}, {"grey8.dcm", 32, 1, false}, {"mf40.dcm", 16, -1, false}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::string(r.file) + " index " + std::to_string(r.index));
+    reset_statics();
+    res->RES_BUF_WIDTH->write_no_changeprocs(r.side);
+    res->RES_BUF_HEIGHT->write_no_changeprocs(r.side);
+    res->RES_BUF_FRAMES->write_no_changeprocs(1);
+    log_capture log;
+    const long n = read(r.file, 0, r.index);
+    if (r.read) {
+      EXPECT_EQ(n, r.side * r.side) << log.dump();
+      EXPECT_TRUE(log.entries().empty()) << log.dump();
+      continue;
+    }
+    EXPECT_EQ(n, 0);
+    // The name the index gives is no file, so the file itself is named.
+    EXPECT_TRUE(log.has(wxLOG_Warning,
+                        "The DICOM file " + dicom_fixture(r.file) + " has no frame " + std::to_string(r.index) + "."))
+        << log.dump();
   }
 }
 

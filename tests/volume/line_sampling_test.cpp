@@ -1,11 +1,13 @@
 // Values between pixel centres and along a line through the stack: the bicubic
-// kernel against hand-worked weights and an independent numpy reference, and
-// the line sampler on a stack whose frame k holds 10 k.
+// kernel against hand-worked weights and an independent numpy reference, the
+// line sampler on a stack whose frame k holds 10 k, and on stacks scanned with
+// a tilted gantry.
 
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "support/command_output.h"
 #include "support/document_fixture.h"
+#include "support/sheared_ramp.h"
 #include "volume/dicom_utility.h"
 
 #include <cstdio>
@@ -201,6 +203,36 @@ TEST_F(line_sampling, refusals_leave_the_values_untouched) {
   res->RES_BUF_DICOM->write(false);
   EXPECT_FALSE(dicom_utility::sample_on_line({0, 0, 0}, {1, 1, 1}, 3, values, 0, false));
   EXPECT_TRUE(untouched());
+}
+
+// On a stack scanned with a tilted gantry (sheared, and also laid the other
+// way) each frame is read where the segment lies across it: a ramp that is
+// linear in the world reads exactly along the segment and over a disc.
+class sheared_line_sampling : public document_fixture {};
+
+TEST_F(sheared_line_sampling, a_world_ramp_reads_exactly_along_a_segment_and_over_a_disc) {
+  struct row {
+    double tilt, step;
+    int radius;
+  } rows[] = {{0, 0.1, 0}, {8, 0.1, 0}, {20, 0.1, 0}, {20, 0.1, 1}, {20, -0.1, 0}, {20, -0.1, 1}};
+  for (const row &k : rows) {
+    SCOPED_TRACE(testing::Message() << "tilt " << k.tilt << ", step " << k.step << ", radius " << k.radius);
+    bufp->images.clear();
+    bufp->positions.clear();
+    sheared_ramp ramp;
+    ramp.tilt = k.tilt;
+    ramp.step = k.step;
+    ramp.load();
+    // From frame 5.3 to frame 11.7, inside every frame.
+    const double z = k.step > 0 ? 1 : -1, slope = std::tan(geometry::to_radians(k.tilt));
+    const vertex3d start(0.2, 0.2, 0.53 * z + 0.2 * slope), end(0.55, 0.5, 1.17 * z + 0.5 * slope);
+    double values[15];
+    ASSERT_TRUE(dicom_utility::sample_on_line(start, end, 15, values, k.radius, false));
+    for (int s = 0; s < 15; ++s) {
+      const vertex3d at = start + (end - start) * (s / 14.0);
+      EXPECT_NEAR(values[s], ramp.value(at), 1e-4) << "sample " << s;
+    }
+  }
 }
 
 } // namespace

@@ -361,6 +361,82 @@ TEST_F(series_load, file_no_reader_knows_fails_with_the_warning) {
   EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
 }
 
+// A numbered run of one-page grey TIFF files, 8- and 16-bit, that tifffile
+// wrote: chosen as a folder or as one of its files it loads every frame as
+// tifffile reads it, and the data file saved from it opens them all again.
+TEST_F(series_load, a_numbered_run_of_single_page_tiffs_loads_every_frame) {
+  install_image_frame_hooks();
+  for (int bits : {8, 16}) {
+    const std::string folder = "tiff" + std::to_string(bits), truth_file = at(folder + ".truth");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + vtest::data("make/make_tiff_run.py") + " " + at(folder) + " " +
+                           std::to_string(bits) + " " + truth_file)
+                              .c_str()),
+              0);
+    const std::vector<unsigned char> truth = vtest::slurp(truth_file);
+    const size_t frame_bytes = 24 * 16 * (bits / 8);
+    ASSERT_EQ(truth.size(), 5 * frame_bytes);
+    // Frame k as loaded, in the bytes tifffile gave.
+    const auto loaded = [&](size_t k) {
+      const shared_image &im = *bufp->images[k].ptr;
+      const unsigned char *p = bits == 8 ? im.pixels : reinterpret_cast<const unsigned char *>(im.pixels16);
+      return p ? std::vector<unsigned char>(p, p + frame_bytes) : std::vector<unsigned char>();
+    };
+    const auto expect_whole_run = [&] {
+      ASSERT_EQ(res->RES_BUF_FRAMES->value, 5) << log->dump();
+      ASSERT_EQ(bufp->images.size(), 5u);
+      for (size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(loaded(k),
+                  std::vector<unsigned char>(truth.begin() + k * frame_bytes, truth.begin() + (k + 1) * frame_bytes))
+            << "frame " << k;
+    };
+    for (const std::string &chosen : {folder, folder + "/im_002.tif"}) {
+      SCOPED_TRACE(chosen);
+      log->clear();
+      ASSERT_EQ(load(at(chosen)), 1) << log->dump();
+      expect_whole_run();
+      EXPECT_FALSE(warned()) << log->dump();
+      const wxString data = res->RES_ASCII_FILENAME->value.GetFullPath();
+      ASSERT_TRUE(try_write_dorvanix_file(data)) << log->dump();
+      clear_static_resources();
+      base_res_t::make_pending_writes_happen();
+      log->clear();
+      ASSERT_TRUE(try_read_dorvanix_file(data)) << log->dump();
+      expect_whole_run();
+      clear_static_resources();
+      base_res_t::make_pending_writes_happen();
+      fs::remove(data.utf8_string());
+    }
+  }
+}
+
+// Images the toolkit's handlers must not be given (ImageMagick's, with the
+// field at fault changed; tests/data/make/make_fuzz_volume.py) are refused
+// with a warning, never handed over.
+TEST_F(series_load, images_the_toolkit_must_not_read_are_refused_with_a_warning) {
+  const std::string unread = "Failed to read image data from file.\nThese files do not contain image data,\nor are in "
+                             "a format not understood by Kelmorant.\n";
+  struct refusal {
+    const char *file, *message;
+  };
+  const refusal cases[] = {
+      {"crlf_comment_maxval_zero.ppm", unread.c_str()},
+      {"depth_3.bmp", unread.c_str()},
+      {"depth_12.bmp", unread.c_str()},
+      {"sixteen_bit.pgm", "The PNM image 'sixteen_bit.pgm' has 16-bit samples (maximum value 65535).\nKelmorant "
+                          "reads PNM images of 8-bit samples only."},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.file);
+    log->clear();
+    EXPECT_EQ(load(put(std::string("fuzz/image_stack/") + c.file, c.file)), 0);
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+    const auto told = std::count_if(log->entries().begin(), log->entries().end(), [&](const captured_log &e) {
+      return e.level == wxLOG_Warning && e.text == c.message;
+    });
+    EXPECT_EQ(told, 1) << log->dump();
+  }
+}
+
 TEST_F(series_load, ct20_folder_loads_posed_frames_in_file_order) {
   put_ct20("ct20");
   ASSERT_EQ(load(at("ct20/")), 1) << log->dump(); // as a chooser may give it

@@ -3,6 +3,7 @@
 
 #include "objects_fixture.h"
 
+#include "analysis/surface_import.h"
 #include "volume/dicom_object_file.h"
 
 #include <algorithm>
@@ -254,6 +255,7 @@ TEST_F(cut_short_import, a_structure_set_cut_short_fills_only_the_rois_it_holds_
       EXPECT_EQ(port.questions[0], "Loading this DICOM file will overwrite the contours in the following object(s):\n" +
                                        r.question + "Do you want to continue?");
       EXPECT_TRUE(log->entries().empty()) << log->dump();
+      // Spleen, the last ROI, is always among those held: all three objects.
       EXPECT_EQ(import_at(path), 3);
       EXPECT_TRUE(logged(ended_early(r.whole, 3, path))) << log->dump();
     }
@@ -315,7 +317,8 @@ TEST_F(cut_short_import, a_segmentation_cut_short_fills_only_the_segments_it_hol
               wxString("Loading this DICOM file will overwrite the contours in the following object(s):\n"
                        "  'Old 0' will be replaced with 'Bone'\n") +
                   (r.whole == 2 ? "  'Old 1' will be replaced with 'Tissue'\n" : "") + "Do you want to continue?");
-    EXPECT_EQ(import_at(path), 2);
+    // The objects the import used, up to the last segment it held whole.
+    EXPECT_EQ(import_at(path), r.whole);
     EXPECT_EQ(object(0).name, "Bone");
     EXPECT_NEAR(area_at(0, ct20_frame(4)), 253, 1.0); // the disc of radius 9
     EXPECT_EQ(object(0).sets.size(), 2u);
@@ -328,6 +331,27 @@ TEST_F(cut_short_import, a_segmentation_cut_short_fills_only_the_segments_it_hol
       EXPECT_TRUE(logged(ended_early(1, 2, path))) << log->dump();
     }
   }
+}
+
+// A segmentation cut short that holds Bone (object 0) but not Tissue tells an
+// import of several files that it filled one object: the next file takes
+// object 1 rather than leaving it as it was between the two files.
+TEST_F(cut_short_import, the_next_file_follows_the_last_structure_a_file_cut_short_held) {
+  ASSERT_NO_FATAL_FAILURE(load_ct20());
+  fill_objects(0, 3);
+  std::vector<unsigned char> bytes = vtest::slurp(vtest::data("objects/seg_two.dcm"));
+  bytes.resize(bytes.size() * 95 / 100);
+  const std::string path = at("seg_cut.dcm");
+  vtest::spit(path, bytes);
+  port.answer = wxYES;
+  wxArrayString files;
+  files.push_back(wxString::FromUTF8(path));
+  files.push_back(wxString::FromUTF8(vtest::data("objects/one/liver.nii.gz")));
+  import_objects_from_files(files, 3);
+  EXPECT_EQ(object(0).name, "Bone");
+  EXPECT_EQ(object(1).name, "liver");
+  EXPECT_TRUE(untouched(2));
+  EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 0);
 }
 
 TEST_F(structure_import, nothing_without_loaded_frames) {

@@ -4,7 +4,9 @@
 // (connectivity 1) and flood plus scipy's binary_fill_holes, timed in their
 // own process on the same data, as ours is timed in this one, turn about,
 // pairs of runs (KEL_BENCH_PAIRS, default 7): the voxel counts, both medians
-// and the peer's time over ours, on every core and on one. Then the default settings (ridges and valleys traced, jump
+// and the peer's time over ours, on every core and on one; for "Body" also
+// scipy's count with the slices beyond the first and last closed, which ours
+// should match. Then the default settings (ridges and valleys traced, jump
 // 25, "Body" at strength 50) in voxels per second on a 40-slice slab, and the
 // peak memory. Every figure carries the load averages when it was taken.
 
@@ -53,8 +55,11 @@ seed = (int(f), int(y), int(x))
 image.tofile(out + "/volume.raw")
 region = flood(mask, seed, connectivity=1)
 body = ndimage.binary_fill_holes(region)
-print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), int(body.sum()), flush=True)
-del region, body
+# Ours lets the outside in through the box's sides only: a pocket open
+# solely through the first or last slice counts as a hole there.
+ends = ndimage.binary_fill_holes(np.pad(region, ((1, 1), (0, 0), (0, 0)), constant_values=True))[1:-1]
+print(L, int(x), int(y), int(f), int(mask.sum()), int(region.sum()), int(body.sum()), int(ends.sum()), flush=True)
+del region, body, ends
 for line in sys.stdin:
     t = time.perf_counter()
     region = flood(mask, seed, connectivity=1)
@@ -110,9 +115,9 @@ int main() {
     return 1;
   }
   std::istringstream in(line);
-  long L = 0, mask_count = 0, flood_count = 0, body_count = 0;
+  long L = 0, mask_count = 0, flood_count = 0, body_count = 0, ends_closed = 0;
   int sx = 0, sy = 0, sf = 0;
-  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> body_count;
+  in >> L >> sx >> sy >> sf >> mask_count >> flood_count >> body_count >> ends_closed;
   std::ifstream raw(dir / "volume.raw", std::ios::binary);
   std::vector<unsigned char> image((std::istreambuf_iterator<char>(raw)), {});
   if (image.size() != (size_t)W * H * F) {
@@ -133,9 +138,11 @@ int main() {
   struct peer_case {
     const char *ours, *theirs, *command;
     long type, count;
+    long closed; // scipy's count with the ends closed, or -1
   };
-  const peer_case cases[] = {{"growing (jump 0, connected, \"All\")", "skimage flood", "flood", 0, flood_count},
-                             {"\"Body\" at strength 0", "flood + binary_fill_holes", "body", 2, body_count}};
+  const peer_case cases[] = {
+      {"growing (jump 0, connected, \"All\")", "skimage flood", "flood", 0, flood_count, -1},
+      {"\"Body\" at strength 0", "flood + binary_fill_holes", "body", 2, body_count, ends_closed}};
   for (const peer_case &c : cases)
     for (const unsigned threads : {0u, 1u}) {
       grassfire::threads = threads;
@@ -156,6 +163,9 @@ int main() {
                   threads == 1 ? "one thread" : "every core", count, c.theirs, c.count,
                   count == c.count ? "" : "  COUNTS DIFFER", times.summary().c_str(), load_before.c_str(),
                   load_average().c_str());
+      if (c.closed >= 0 && threads == 0)
+        std::printf("  with the slices beyond the first and last closed: ours %ld, theirs %ld%s\n", count, c.closed,
+                    count == c.closed ? "" : "  COUNTS DIFFER");
     }
   grassfire::threads = 0;
 

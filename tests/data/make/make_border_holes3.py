@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Regions through the frames that lie on the volume's outer faces, with their
 holes filled by scipy.ndimage.binary_fill_holes (six-connected), for the hole
-filling tests.
+filling tests. The slices beyond the first and last are closed (region) before
+filling, as the outside comes in through the volume's side faces only: what
+the region walls in within an end slice is a hole, as the marrow of a shaft
+that the scan cuts at both ends.
 
 border_shapes3: drawn by hand in 24 x 20 x 12 voxels: closed boxes whose walls
 are the faces x = 0 and y = 0, the face x = 23, and the first slice with the
 face y = 19; a box closed away from every face; a cup whose mouth lies in the
-last slice and a slot that runs out through the face x = 0 (both open, so not
-holes). border_blobs3: smoothed noise thresholded with no empty border, so
-blobs and their holes run into every face.
+last slice (a hole, closed by the slice beyond) and a slot that runs out
+through the face x = 0 (open, so not a hole). border_blobs3: smoothed noise
+thresholded with no empty border, so blobs and their holes run into every
+face.
 
 Each NAME gives NAME.raw (the region) and NAME_fill.raw (the region with its
 holes filled), 0/1 bytes slice by slice, row by row.
@@ -49,7 +53,8 @@ def blobs():
 
 os.makedirs(OUT, exist_ok=True)
 for name, mask in (('border_shapes3', shapes()), ('border_blobs3', blobs())):
-    filled = ndimage.binary_fill_holes(mask)
+    closed = np.pad(mask, ((1, 1), (0, 0), (0, 0)), constant_values=True)
+    filled = ndimage.binary_fill_holes(closed)[1:-1]
     assert (filled != mask).any()
     mask.astype(np.uint8).tofile(os.path.join(OUT, name + '.raw'))
     filled.astype(np.uint8).tofile(os.path.join(OUT, name + '_fill.raw'))

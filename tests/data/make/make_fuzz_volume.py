@@ -110,6 +110,18 @@ def pnm():
     write('image_stack', 'maxval_65536.ppm', b'P6\n8 6\n65536\n' + ppm[header_end(ppm, 3):])
     # 60000 x 60000 colour pixels declared, 144 bytes given.
     write('image_stack', 'raster_larger_than_file.ppm', b'P6\n60000 60000\n254\n' + ppm[header_end(ppm, 3):])
+    # A comment line ending in CR LF before the magic, then a maximum of 0:
+    # the comment was once passed over one byte short, the file taken for no
+    # PNM and given to the handler. The same comment before a sound image.
+    write('image_stack', 'crlf_comment_maxval_zero.ppm', b'#c\r\nP6\n1 1\n0\n\x80\x80\x80')
+    write('image_stack', 'crlf_comment.ppm', b'#c\r\n' + ppm)
+    # After a CR alone the handler looks for a comment one byte too far (found
+    # by the fuzz target of the checks): "x#" before the magic is taken for a
+    # comment line, and "# c" after the height for the maximum, 0.
+    write('image_stack', 'comment_after_a_cr_alone.pgm', b'#a\rx#\r\nP5\n8 6\n0\n' + pgm[header_end(pgm, 3):])
+    write('image_stack', 'comment_after_a_height_ended_by_a_cr.pgm', b'P5\n8 6\r# c\n255\n' + pgm[header_end(pgm, 3):])
+    # Two bytes a sample: the handler reads one.
+    write('image_stack', 'sixteen_bit.pgm', convert('pgm', '-depth', '16'))
 
 
 def bmp():
@@ -139,6 +151,24 @@ def bmp():
     struct.pack_into('<iiHHI', big, 18, 30000, 30000, 1, 24, 0)
     struct.pack_into('<I', big, 10, 54)
     write('image_stack', 'raster_larger_than_file.bmp', bytes(big) + bytes(72))
+    # Top down, one pixel and an end of line on each row but the last, then a
+    # literal run of 6 pixels on the last line of 4: the end of line moves
+    # the handler to the next row, which the check once did not follow (the
+    # run went 2 pixels past the raster).
+    down = bytearray(rle[:offset])
+    struct.pack_into('<i', down, 22, -6)
+    write('image_stack', 'rle8_run_past_the_raster_after_ends_of_line.bmp',
+          bytes(down) + b'\x01\x00\x00\x00' * 5 + b'\x00\x06' + bytes(6) + b'\x00\x01')
+    # The same image with the old 12-byte header, which the handler reads too.
+    write('image_stack', 'rgb_palette_core.bmp',
+          subprocess.run(['convert', os.path.join(DATA, 'image', 'rgb.png'), '-type', 'Palette', '-depth', '8',
+                          '-compress', 'none', 'bmp2:-'], check=True, capture_output=True).stdout)
+    # Bit depths the handler does not read, which the header check once
+    # shifted by a negative amount.
+    for depth in (3, 12):
+        odd = bytearray(plain)
+        struct.pack_into('<H', odd, 28, depth)
+        write('image_stack', 'depth_%d.bmp' % depth, bytes(odd))
 
 
 nifti()

@@ -1,0 +1,71 @@
+// Thickness mapped through the frames of a CT series scanned with a tilted
+// gantry, whose frames are sheared against one another, gives the wall of the
+// tube the script made, at every tilt.
+
+#include "mapping_fixture.h"
+#include "support/file_text.h"
+#include "support/scripted_port.h"
+#include "support/tilted_tube.h"
+#include "volume/volume_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+class tilted_stack : public mapping_fixture, public ::testing::WithParamInterface<double> {
+protected:
+  void SetUp() override {
+    mapping_fixture::SetUp();
+    install_volume_code();
+    dir = fresh_test_dir("kel_tilt");
+  }
+  void TearDown() override {
+    dicom_utility::clear_dicom();
+    mapping_fixture::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
+};
+
+TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
+  const double tilt = GetParam();
+  std::string made;
+  ASSERT_TRUE(write_tilted_tube(dir / "ct", tilt, "", &made)) << made;
+  scripted_port port;
+  port_guard guard(&port);
+  ASSERT_EQ(load_tube_series(dir / "ct" / "tube_000.dcm"), 20);
+  // The frames carry the tilt: each turned about x by the tilt, and the
+  // stack running 1 mm a frame along z.
+  const float *first = bufp->pose_of(0), *last = bufp->pose_of(19);
+  ASSERT_TRUE(first && last);
+  for (const float *pose : {first, last})
+    EXPECT_NEAR(pose[5], tilt, 1e-3);
+  EXPECT_NEAR(last[2] - first[2], 1.9, 1e-4);
+  EXPECT_NEAR(last[1] - first[1], 0, 1e-4);
+  tilted_tube tube;
+  ASSERT_TRUE(read_tube_surface(dir / "ct" / "vertices.txt", &tube));
+  // CBM v1 with the wall's density known.
+  res->RES_THICKNESS_TYPE->write(3);
+  res->RES_THICKNESS_B->write(1800.0);
+  ASSERT_FALSE(res->RES_THICKNESS_IN_FRAME->read(nullptr));
+  tube.surface->calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(tube.surface->vertex_thickness && tube.surface->vertex_thickness_error);
+  for (const thickness_band &b : tube_errors(tube)) {
+    std::printf("gantry %2.0f deg, %.1f-%.1f mm: error %+.4f ± %.4f mm, failed %ld of %ld\n", tilt, b.from, b.to,
+                b.mean(), b.sd(), b.failed, b.count());
+    ASSERT_GT(b.count(), 40) << b.from;
+    EXPECT_LE(b.failed, b.count() / 20) << b.from;
+    EXPECT_LE(std::fabs(b.mean()), 0.05) << "gantry " << tilt << ", band from " << b.from << " mm";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(gantry, tilted_stack, ::testing::Values(0.0, 8.0, 20.0),
+                         [](const ::testing::TestParamInfo<double> &i) {
+                           return "tilt_" + std::to_string((int)i.param);
+                         });
+
+} // namespace

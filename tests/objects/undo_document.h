@@ -1,0 +1,197 @@
+#pragma once
+// A document for undo and redo of the object operations: eight frames whose
+// pixels carry a label block (for tracing, and above the threshold for
+// growing), objects with contours, surfaces, landmarks and curves; and the
+// whole document as text, so that a state can be compared with an earlier one
+// exactly.
+
+#include "objects_fixture.h"
+
+#include "analysis/object_surfaces.h"
+#include "core/dynabuf.h"
+#include "core/objects.h"
+#include "segment/segment_support.h"
+#include "support/scripted_port.h"
+
+#include <charconv>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The pixels of a square of side 8 at (12, 12) in every frame: a label 200
+// for tracing, and above the threshold for growing.
+inline int label_block(int, int x, int y) { return x >= 12 && x < 20 && y >= 12 && y < 20 ? 200 : 0; }
+
+// Whether an object's properties are those of an untouched slot.
+inline bool default_properties(int i, const contour_object &o) {
+  const colour_t palette = object_palette_colour(i);
+  return o.name == default_object_name(i) && o.colour.r == palette.r && o.colour.g == palette.g &&
+         o.colour.b == palette.b && o.opacity == 1.0 && o.roughness == 0.4 && o.metallic == 0.0 &&
+         o.anisotropy == 0.0 && o.solid;
+}
+
+// Appends the shortest text that reads back as exactly v.
+inline void add_number(std::string &out, double v) {
+  char buffer[32];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  out += ' ';
+  out.append(buffer, r.ptr);
+}
+
+// The document as text: the rows shown; every slot that holds anything or has
+// properties of its own, with its properties, its contours point by point and
+// its surface's points summed; the landmarks and curves whole. Numbers carry
+// every digit.
+inline std::string document_text() {
+  std::string s = "rows " + std::to_string(base_res_t::get_max_objects()) + "\n";
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  surface_interp *const *surfaces = res->RES_SURFACE->read(nullptr);
+  for (int i = 0; i < user_objects; ++i) {
+    const contour_object &o = objects[i];
+    if (o.sets.empty() && !surfaces[i] && default_properties(i, o)) continue;
+    s += wxString::Format("slot %d '%s' colour %d,%d,%d solid %d opacity", i, o.name, o.colour.r, o.colour.g,
+                          o.colour.b, int(o.solid))
+             .utf8_string();
+    for (double v : {o.opacity, o.roughness, o.metallic, o.anisotropy})
+      add_number(s, v);
+    s += "\n";
+    for (const contour_set &set : o.sets) {
+      s += "  frame " + std::to_string(set.frame) + ":";
+      for (const contour &c : set.contours) {
+        s += c.closed ? " [" : " (";
+        for (const vertex2d &v : c.vertices) {
+          add_number(s, v.x);
+          add_number(s, v.y);
+        }
+        s += c.closed ? " ]" : " )";
+      }
+      s += "\n";
+    }
+    if (surface_interp *sf = surfaces[i]) {
+      const surf_t &m = *sf->get_surf();
+      double sum = 0, weighted = 0;
+      for (int64_t k = 0; k < m.np; ++k) {
+        const vertex3d &p = m.points[k].pos;
+        sum += p.x + p.y + p.z;
+        weighted += double(k + 1) * (p.x - 2 * p.y + 3 * p.z);
+      }
+      s += wxString::Format("  surface of %lld points, %lld triangles, sums %.9g %.9g, from %d\n", (long long)m.np,
+                            (long long)m.nt, sum, weighted, sf->get_assoc_object_no())
+               .utf8_string();
+    }
+  }
+  for (const landmark_t &l : *res->RES_LANDMARKS->read(nullptr)) {
+    s += wxString::Format("landmark '%s' kind %d on %d at", l.name, int(l.kind), l.object).utf8_string();
+    for (double v : {l.position.x, l.position.y, l.position.z, l.normal.x, l.normal.y, l.normal.z})
+      add_number(s, v);
+    s += "\n";
+  }
+  for (const curve &c : *res->RES_CURVE->read(nullptr)) {
+    s += wxString::Format("curve '%s' on %d closed %d:", c.name, c.object, int(c.closed)).utf8_string();
+    for (const surf_intersection_t &p : c.points)
+      for (double v : {p.pos.x, p.pos.y, p.pos.z, p.normal.x, p.normal.y, p.normal.z})
+        add_number(s, v);
+    s += "\n";
+  }
+  return s;
+}
+
+class undo_document : public objects_fixture {
+protected:
+  void SetUp() override {
+    objects_fixture::SetUp();
+    // The frames carry the label block; replace the blank ones.
+    load_labels(label_block);
+    set_frame_and_threshold(32, 32, 127, 255);
+    res->RES_SEGMENT_FRAME->write_no_changeprocs(1);
+    res->RES_SEGMENT_OBJECTS->write_no_changeprocs(1);
+    res->RES_BUF_CURRENT_FRAME->write_no_changeprocs(4);
+    base_res_t::make_pending_writes_happen();
+    make_objects();
+    port.answer = wxOK;
+  }
+
+  // Objects 0, 3 and 7 with contours, a surface on 7 and one without
+  // contours in 9, as an imported mesh that cut no frame gives; landmarks on
+  // 7 and 9, curves on 3 and 9.
+  void make_objects() {
+    give_contours(0, {1, 2});
+    give_contours(3, {2, 3});
+    give_contours(7, {4, 5});
+    object(3).name = "Tibia";
+    object(7).name = "Femur";
+    give_surface(7);
+    give_surface(9);
+    object(9).name = "Implant";
+    landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
+    marks.add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 7, "tip");
+    marks.add(vertex3d(0, 1, 0), vertex3d(0, 0, 1), 9, "pin");
+    for (auto [name, on] : {std::pair{"ridge", 3}, std::pair{"rim", 9}}) {
+      curve c;
+      c.name = name;
+      c.object = on;
+      res->RES_CURVE->read(nullptr)->push_back(c);
+    }
+    updated_object(true, false, false, -1, -1, -1, false);
+    res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
+    res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
+    base_res_t::make_pending_writes_happen();
+  }
+
+public:
+  using objects_fixture::give_contours;
+  using objects_fixture::object;
+  using objects_fixture::set_current;
+  using objects_fixture::surface;
+
+  // Eight frames of 32 x 32 pixels, 0.1 cm apart, of value value(f, x, y),
+  // in place of those loaded.
+  void load_labels(const std::function<int(int f, int x, int y)> &value) {
+    bufp->images.clear();
+    bufp->positions.clear();
+    std::vector<std::vector<float>> poses;
+    for (int f = 0; f < 8; ++f)
+      poses.push_back({0, 0, 0.1f * f, 0, 0, 0});
+    load_posed_frames(32, 32, poses, value);
+  }
+
+  // A closed contour drawn onto a frame of an object, as the frame view adds one.
+  void draw(int o, int frame, std::vector<vertex2d> vertices) {
+    contour c;
+    c.closed = true;
+    c.vertices = std::move(vertices);
+    const long index = long(object(o).insert_at_frame(frame, c)->contours.size()) - 1;
+    updated_object(false, true, false, o, frame, index, true);
+    base_res_t::make_pending_writes_happen();
+  }
+
+  // Runs the operation as one new step: undo gives the document before it
+  // back, redo the one after it, twice over. Leaves the document as the
+  // operation left it, with the step undone and redone.
+  void expect_one_step(const std::function<void()> &operation) {
+    const std::string before = document_text();
+    const size_t steps = base_res_t::undo_list.size();
+    operation();
+    const std::string after = document_text();
+    ASSERT_NE(after, before) << "the operation changed nothing";
+    ASSERT_EQ(base_res_t::undo_list.size(), steps + 1);
+    for (int twice = 0; twice < 2; ++twice) {
+      ASSERT_TRUE(base_res_t::undo());
+      EXPECT_EQ(document_text(), before);
+      ASSERT_TRUE(base_res_t::redo());
+      EXPECT_EQ(document_text(), after);
+    }
+  }
+
+  // Answers the deletion dialog with the row of that text.
+  void choose(const wxString &row) {
+    port.while_asked = [this, row] {
+      if (!port.choice_items.empty()) port.choices.push_back(port.choice_items.back().Index(row));
+    };
+  }
+
+  scripted_port port;
+  port_guard guard{&port};
+  surface_changes changes;
+};

@@ -1,0 +1,474 @@
+// Random sequences of the object operations with Undo and Redo in between:
+// drawing and erasing contours, the object list's names and properties,
+// Reset, Pack, Delete, Update and Revert, label tracing, growing, objects from
+// labels, surface import, landmarks and curves, derived surfaces, changes of
+// the recorded groups, and close and reopen. After every Undo and Redo the
+// document must be exactly what it was at that point of the history, and an
+// operation that leaves no step must change nothing.
+//
+// Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
+// default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
+// and the operations that led to it.
+
+#include "undo_document.h"
+
+#include "analysis/grassfire.h"
+#include "analysis/label_objects.h"
+#include "analysis/object_deletion.h"
+#include "analysis/object_pack.h"
+#include "analysis/object_surfaces.h"
+#include "analysis/surface_import.h"
+#include "app/logic/settings_dialog_rules.h"
+#include "support/file_text.h"
+#include "support/log_capture.h"
+#include "volume/data_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_files.h"
+#include "volume/volume_startup.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/mstream.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+
+namespace {
+
+// Labels 200 in the block and 100 in a corner, for tracing and for objects
+// made from labels; growing takes the block only.
+int two_labels(int f, int x, int y) { return label_block(f, x, y) ? 200 : x < 6 && y < 6 ? 100 : 0; }
+
+long from_environment(const char *name, long fallback) {
+  const char *text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// The groups that hold the object document: "Landmark and curve data",
+// "Object contour data" and "Object properties".
+constexpr long document_groups = 2 | 4 | 8;
+
+class undo_sequences : public undo_document {
+protected:
+  void SetUp() override {
+    undo_document::SetUp();
+    dicom_utility::dicom = dicom_t();
+    install_volume_code();
+    dir = fresh_test_dir("kel_undo_sequences");
+    default_groups = res->RES_UNDO_GROUPS->read(nullptr);
+    // The groups are a preference, and each change of one writes the
+    // configuration file out; a configuration held in memory keeps the many
+    // changes here quick.
+    config = &memory_config;
+    // What a load sets beside the frames, for the frames file to be written.
+    res->RES_FRAME_SIZE->write(32 * 32);
+  }
+  void TearDown() override {
+    config = file_config;
+    dicom_utility::clear_dicom();
+    undo_document::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+
+  // The document of the fixture again, with an empty history and the default
+  // groups, as after opening it.
+  void start_over() {
+    base_res_t::disable_undo();
+    res->RES_UNDO_GROUPS->write(default_groups);
+    // Contours first: a slot keeps its name while it has contours.
+    clear_object(false, true, true, -1, -1, -1);
+    clear_object(true, false, false, -1, -1, -1);
+    res->RES_LANDMARKS->read(nullptr)->clear();
+    res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
+    res->RES_CURVE->read(nullptr)->clear();
+    res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
+    base_res_t::make_pending_writes_happen();
+    if (bufp->images.size() != 8 || res->RES_BUF_FRAMES->read(nullptr) != 8) load_labels(two_labels);
+    make_objects();
+    set_current(0);
+    base_res_t::enable_undo();
+  }
+
+public:
+  std::mt19937 rng;
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool chance(int percent) { return pick(100) < percent; }
+  // Mostly a row shown, now and then any slot.
+  int slot() {
+    const int rows = int(std::min<long>(base_res_t::get_max_objects(), user_objects));
+    return chance(90) ? pick(std::max(rows, 1)) : pick(user_objects);
+  }
+  int slot_with_contours() {
+    std::vector<int> with;
+    for (int i = 0; i < user_objects; ++i)
+      if (!object(i).sets.empty()) with.push_back(i);
+    return with.empty() ? -1 : with[size_t(pick(int(with.size())))];
+  }
+  void apply() { base_res_t::make_pending_writes_happen(); }
+
+  // Answers every choice with a row at random and every question with Yes.
+  void answer_at_random() {
+    port.answer = wxYES;
+    port.while_asked = [this] {
+      if (!port.choice_items.empty() && !port.choice_items.back().empty())
+        port.choices.push_back(pick(int(port.choice_items.back().size())));
+    };
+  }
+
+  void close_and_reopen() {
+    const wxString path = (dir / "sequence.dq").string();
+    save_as_plan plan = plan_save_as(path, false, 0);
+    ASSERT_TRUE(can_write_targets(plan));
+    ASSERT_TRUE(save_document_as(plan));
+    close_document(path, plan.frames_name);
+    ASSERT_TRUE(try_read_dorvanix_file(path));
+  }
+
+  std::filesystem::path dir;
+  long default_groups = 0;
+  wxMemoryInputStream no_settings{"", 0};
+  wxFileConfig memory_config{no_settings};
+};
+
+struct operation {
+  const char *name;
+  int weight;
+  std::function<void(undo_sequences &)> run;
+};
+
+std::vector<vertex2d> random_square(undo_sequences &t) {
+  const double x = 2 + t.pick(20), y = 2 + t.pick(20), side = 3 + t.pick(8);
+  std::vector<vertex2d> v = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+  if (t.chance(30)) std::reverse(v.begin(), v.end());
+  return v;
+}
+
+const wxString names[] = {"Tibia", "Femur", "Shin", "Patella", "Left kidney", "Object 5", "From label 200"};
+
+// What the user does: every operation ends by applying its batch.
+const std::vector<operation> &operations() {
+  static const std::vector<operation> list = {
+      {"draw a contour", 8,
+       [](undo_sequences &t) {
+         const int o = t.slot(), f = t.pick(8);
+         t.draw(o, f, random_square(t));
+       }},
+      {"erase a contour", 4,
+       [](undo_sequences &t) {
+         const int o = t.slot_with_contours();
+         if (o < 0) return;
+         const contour_set &set = t.object(o).sets[size_t(t.pick(int(t.object(o).sets.size())))];
+         const long c = t.chance(50) ? -1 : t.pick(int(set.contours.size()));
+         clear_object(false, true, false, o, set.frame, c);
+         t.apply();
+       }},
+      {"rename", 6,
+       [](undo_sequences &t) {
+         const int o = t.slot();
+         t.object(o).name = names[t.pick(int(std::size(names)))];
+         updated_object(true, false, false, o, -1, -1, true);
+         t.apply();
+       }},
+      {"opacity", 3,
+       [](undo_sequences &t) {
+         const double opacity = t.pick(256) / 255.0;
+         const int o = t.slot();
+         const bool all = t.chance(30);
+         for (int k = all ? 0 : o; k < (all ? int(base_res_t::get_max_objects()) : o + 1); ++k)
+           t.object(k).opacity = opacity;
+         updated_object(true, false, false, all ? -1 : o, -1, -1, true);
+         t.apply();
+       }},
+      {"solid", 2,
+       [](undo_sequences &t) {
+         const int o = t.slot();
+         t.object(o).solid = !t.object(o).solid;
+         updated_object(true, false, false, o, -1, -1, true);
+         t.apply();
+       }},
+      {"material", 2,
+       [](undo_sequences &t) {
+         const int o = t.slot();
+         contour_object &r = t.object(o);
+         r.colour = colour_t(t.pick(256), t.pick(256), t.pick(256));
+         r.roughness = t.pick(101) / 100.0;
+         r.metallic = t.pick(101) / 100.0;
+         r.anisotropy = t.pick(101) / 100.0;
+         updated_object(true, false, false, o, -1, -1, true);
+         t.apply();
+       }},
+      {"reset the current object's properties", 2,
+       [](undo_sequences &t) {
+         t.set_current(t.slot());
+         reset_current_properties();
+       }},
+      {"reset every object's properties", 1, [](undo_sequences &) { reset_all_properties(); }},
+      {"pack", 3, [](undo_sequences &) { pack_objects(); }},
+      {"delete", 8,
+       [](undo_sequences &t) {
+         std::set<int> chosen;
+         if (t.chance(20)) {
+           for (int i = 0; i < std::min<long>(base_res_t::get_max_objects(), user_objects); ++i)
+             chosen.insert(i);
+         } else {
+           for (int k = t.chance(60) ? 1 : 2 + t.pick(3); k > 0; --k)
+             chosen.insert(t.slot());
+         }
+         t.set_current(*chosen.begin());
+         delete_objects(std::vector<int>(chosen.begin(), chosen.end()));
+       }},
+      {"update the current object", 5,
+       [](undo_sequences &t) {
+         const int o = t.chance(70) && t.slot_with_contours() >= 0 ? t.slot_with_contours() : t.slot();
+         t.set_current(o);
+         t.changes = {t.chance(50), t.chance(50)};
+         update_current_surface(t.changes);
+       }},
+      {"update every object", 2,
+       [](undo_sequences &t) {
+         t.changes = {t.chance(50), t.chance(50)};
+         update_all_surfaces(t.changes);
+       }},
+      {"revert the current object", 2,
+       [](undo_sequences &t) {
+         t.set_current(t.slot());
+         revert_current_surface();
+       }},
+      {"revert every object", 1, [](undo_sequences &) { revert_all_surfaces(); }},
+      {"label tracing", 6,
+       [](undo_sequences &t) {
+         const long label = t.chance(70) ? 200 : 100;
+         grassfire::segment_label(label, t.slot(), t.pick(8), t.pick(3), t.chance(50));
+         t.apply();
+       }},
+      {"growing", 4,
+       [](undo_sequences &t) {
+         t.set_current(t.slot());
+         grassfire::segment3(short(t.pick(8)), short(12 + t.pick(8)), short(12 + t.pick(8)), 0, 0.0);
+         t.apply();
+       }},
+      {"objects from labels", 2,
+       [](undo_sequences &t) {
+         t.set_current(t.chance(50) ? 0 : t.slot());
+         create_objects_from_labels();
+       }},
+      {"import a surface", 2,
+       [](undo_sequences &t) {
+         static const char *const files[] = {"sphere.ply", "sphere.wrl", "beside.ply"};
+         t.set_current(t.slot());
+         surface_import_request r;
+         r.script = true;
+         r.path = wxString(KEL_TEST_DATA "/import/") + files[t.pick(3)];
+         import_surface(r);
+       }},
+      {"add a landmark", 3,
+       [](undo_sequences &t) {
+         landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
+         const long at =
+             marks.add(vertex3d(t.pick(16) / 10.0, t.pick(16) / 10.0, t.pick(8) / 10.0), vertex3d(0, 0, 1), t.slot());
+         res->LANDMARK->write(at, long(marks.size()), -2, -2);
+       }},
+      {"add a curve", 3,
+       [](undo_sequences &t) {
+         curve_set &curves = *res->RES_CURVE->read(nullptr);
+         curve c;
+         c.object = t.slot();
+         c.name = wxString::Format("Curve %zu", curves.size() + 1);
+         c.points = {{vertex3d(t.pick(16) / 10.0, 0.3, 0.2), vertex3d(0, 0, 1), 0},
+                     {vertex3d(0.5, t.pick(16) / 10.0, 0.4), vertex3d(0, 1, 0), 0}};
+         curves.push_back(c);
+         res->CURVE->write(long(curves.size()) - 1, long(curves.size()), -2, -2);
+       }},
+      // A cortical layer built on another object's surface, as thickness
+      // mapping stores one: the operations then ask about it first.
+      {"derive a surface", 1,
+       [](undo_sequences &t) {
+         std::vector<int> sources;
+         for (int i = 0; i < user_objects; ++i)
+           if (t.surface(i) && t.surface(i)->get_assoc_object_no() < 0) sources.push_back(i);
+         const int layer = t.slot();
+         if (sources.empty()) return;
+         const int source = sources[size_t(t.pick(int(sources.size())))];
+         if (source == layer) return;
+         surface_interp *s = tiny_surface(layer);
+         s->assoc_object_no = source;
+         store_surface(layer, s);
+         updated_object(false, false, true, layer, -1, -1, false);
+         t.apply();
+       }},
+  };
+  return list;
+}
+
+const operation &random_operation(undo_sequences &t) {
+  int total = 0;
+  for (const operation &o : operations())
+    total += o.weight;
+  int at = t.pick(total);
+  for (const operation &o : operations()) {
+    if (at < o.weight) return o;
+    at -= o.weight;
+  }
+  return operations().front();
+}
+
+// The history as the sequence expects it: the document at each point of it,
+// indexed by the length of the undo list, where it is known. A change the
+// chosen groups leave unrecorded, or a replay that makes no opposite step,
+// makes every other point unknown: undo and redo still run, and are compared
+// again from the next point reached by a step recorded whole.
+struct expected_history {
+  std::vector<std::optional<std::string>> states;
+  size_t at = 0;
+
+  void forget_all_but(const std::string &now) {
+    at = base_res_t::undo_list.size();
+    states.assign(at + 1 + base_res_t::redo_list.size(), std::nullopt);
+    states[at] = now;
+  }
+  bool fits_lists() const {
+    return at == base_res_t::undo_list.size() && states.size() == at + 1 + base_res_t::redo_list.size();
+  }
+};
+
+bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
+
+// No surface may sit in two slots: one of them would free it under the other.
+bool surfaces_held_once() {
+  std::set<const surface_interp *> seen;
+  for (int i = 0; i < user_objects; ++i)
+    if (const surface_interp *s = res->RES_SURFACE->read(nullptr)[i])
+      if (!seen.insert(s).second) return false;
+  return true;
+}
+
+// The lines of one document that the other lacks, both ways, in order.
+std::string difference(const std::string &expected, const std::string &found) {
+  const wxArrayString a = wxSplit(expected, '\n', 0), b = wxSplit(found, '\n', 0);
+  auto missing = [](const wxArrayString &from, const wxArrayString &in, const char *label) {
+    std::multiset<wxString> have(in.begin(), in.end());
+    std::string out;
+    for (const wxString &line : from) {
+      auto it = have.find(line);
+      if (it != have.end())
+        have.erase(it);
+      else
+        out += std::string(label) + line.Left(400).utf8_string() + "\n";
+    }
+    return out;
+  };
+  return missing(a, b, "  expected: ") + missing(b, a, "  found:    ");
+}
+
+// One Undo or Redo (redo true) checked against the history; now becomes the
+// document after it.
+std::optional<std::string> replay_and_check(expected_history &h, bool redo, std::string &now) {
+  if (redo) {
+    EXPECT_TRUE(base_res_t::redo());
+    ++h.at;
+  } else {
+    EXPECT_TRUE(base_res_t::undo());
+    --h.at;
+  }
+  now = document_text();
+  if (!h.fits_lists()) {
+    h.forget_all_but(now);
+    return std::nullopt;
+  }
+  std::optional<std::string> mismatch;
+  if (h.states[h.at] && now != *h.states[h.at]) mismatch = difference(*h.states[h.at], now);
+  // The opposite step was recorded without the whole document.
+  if (!document_recorded()) {
+    h.states[redo ? h.at - 1 : h.at + 1].reset();
+    h.states[h.at] = now;
+  }
+  return mismatch;
+}
+
+TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
+  const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
+  const long first_seed = from_environment("KEL_UNDO_FIRST_SEED", 1);
+  load_labels(two_labels);
+  answer_at_random();
+  log_capture log; // the warnings of the operations, kept off the output
+  int failures = 0;
+  long replays = 0, operations_run = 0;
+  for (long seed = first_seed; seed < first_seed + sequences && failures < 3; ++seed) {
+    rng.seed(unsigned(seed));
+    log.clear();
+    start_over();
+    std::string now = document_text(), done;
+    expected_history h;
+    h.forget_all_but(now);
+    const int length = 8 + pick(25);
+    for (int step = 0; step < length; ++step) {
+      const std::string before = now;
+      const size_t undo_steps = base_res_t::undo_list.size(), redo_steps = base_res_t::redo_list.size();
+      const int kind = pick(100);
+      std::optional<std::string> mismatch;
+      if (kind < 20 && (kind < 12 ? undo_steps : redo_steps) > 0) {
+        const bool redo = kind >= 12;
+        const int n = 1 + pick(std::min<int>(4, int(redo ? redo_steps : undo_steps)));
+        done += wxString::Format("%s %d\n", redo ? "redo" : "undo", n);
+        for (int k = 0; k < n && !mismatch; ++k, ++replays)
+          mismatch = replay_and_check(h, redo, now);
+      } else if (kind < 24) {
+        // The dialog's check boxes, one at a time; back to the default now and then.
+        const int box = pick(undo_group_boxes);
+        const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+        const long next =
+            chance(40) ? default_groups : undo_groups_with(groups, box, !(groups & (1L << undo_group_bits[box])));
+        done += wxString::Format("undo groups %ld\n", next);
+        res->RES_UNDO_GROUPS->write(next);
+        base_res_t::enable_undo();
+        now = document_text();
+        if (now != before) mismatch = difference(before, now);
+      } else if (kind < 26) {
+        done += "close and reopen\n";
+        close_and_reopen();
+        now = document_text();
+        h.forget_all_but(now);
+      } else {
+        const operation &o = random_operation(*this);
+        done += wxString(o.name) + "\n";
+        ++operations_run;
+        o.run(*this);
+        now = document_text();
+        const size_t made = base_res_t::undo_list.size() - std::min(undo_steps, base_res_t::undo_list.size());
+        const bool one_history = base_res_t::undo_list.size() == undo_steps + made &&
+                                 base_res_t::redo_list.size() == (made ? 0 : redo_steps);
+        if (!document_recorded() || !one_history) {
+          h.forget_all_but(now);
+        } else if (made == 0) {
+          // A repeat of the newest step's only change (the same object's
+          // properties again) joins that step: its undo must give back the
+          // state before both, which the next undo checks.
+          const bool joined = !base_res_t::undo_list.empty() && base_res_t::undo_list.back().count == 1;
+          if (now != before && !joined) mismatch = "a change without a step:\n" + difference(before, now);
+          h.states[h.at] = now;
+        } else {
+          // The steps of a guard's question come first; only the last state is seen.
+          h.states.resize(h.at + 1);
+          h.states.resize(h.at + made);
+          h.states.push_back(now);
+          h.at += made;
+        }
+      }
+      ASSERT_TRUE(h.fits_lists()) << "seed " << seed << " after:\n" << done;
+      if (!surfaces_held_once()) mismatch = "a surface in two slots";
+      if (mismatch) {
+        ++failures;
+        ADD_FAILURE() << "seed " << seed << ", operations:\n" << done << *mismatch;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(replays, 0);
+  EXPECT_GT(operations_run, 0);
+}
+
+} // namespace
