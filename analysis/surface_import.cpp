@@ -7,6 +7,7 @@
 #include "core/contour.h"
 #include "core/landmark.h"
 #include "core/long_progress.h"
+#include "core/object_name.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
@@ -131,7 +132,9 @@ surface_import_end import_surface(const surface_import_request &request) {
   if (progress) ui().progress_end();
 
   if (!interactive_single) {
-    record(current).name = wxFileName(path).GetName();
+    wxString name = wxFileName(path).GetName();
+    bound_object_name(&name);
+    record(current).name = name;
     updated_object(true, false, false, current, -1, -1, false);
   }
   store_surface(current, s.release());

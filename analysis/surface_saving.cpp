@@ -5,6 +5,7 @@
 #include "analysis/object_table.h"
 #include "core/atomic_file.h"
 #include "core/contour.h"
+#include "core/file_name_part.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -85,7 +86,7 @@ bool any_object_surface() {
   return false;
 }
 
-wxString object_file_path(const wxString &chosen, const wxString &object_name) {
+wxString object_file_path(const wxString &chosen, const wxString &object_name, int copy) {
   // Separators and control characters would lead out of the folder or make
   // names the file system refuses; ".." alone would name the parent.
   wxString safe;
@@ -94,8 +95,14 @@ wxString object_file_path(const wxString &chosen, const wxString &object_name) {
     safe += bad ? wxUniChar('_') : c;
   }
   safe.Replace("..", "__");
+  // The object's part takes the room the chosen name leaves in one file name;
+  // the number, which keeps two objects of one name apart, is never cut.
   wxFileName name(chosen);
-  name.SetName(name.GetName() + "_" + safe);
+  const wxString number = copy > 1 ? wxString::Format("_%d", copy) : wxString();
+  const size_t fixed = ("_" + number + (name.HasExt() ? "." + name.GetExt() : wxString())).utf8_string().size();
+  const size_t room = file_name_byte_limit > fixed ? file_name_byte_limit - fixed : 0;
+  const wxString base = cut_to_bytes(name.GetName(), room);
+  name.SetName(base + "_" + cut_to_bytes(safe, room - base.utf8_string().size()) + number);
   return name.GetFullPath();
 }
 
@@ -115,7 +122,7 @@ void save_all_objects(const wxString &path, int filter) {
       if (surface_interp *s = surface_of(i)) {
         wxString target = object_file_path(path, records[i].name);
         for (int k = 2; written.count(target); ++k)
-          target = object_file_path(path, records[i].name + wxString::Format("_%d", k));
+          target = object_file_path(path, records[i].name, k);
         written.insert(target);
         if (!write_surfaces(target, {s}, true)) return;
       }

@@ -24,5 +24,7 @@ bool any_object_surface();
 void save_all_objects(const wxString &path, int filter);
 
 // The PLY file of one object beside the chosen path: the chosen base name,
-// "_" and the object's name, made safe to stay in the chosen folder.
-wxString object_file_path(const wxString &chosen, const wxString &object_name);
+// "_" and the object's name, made safe to stay in the chosen folder and cut to
+// fit in one file name, and for the copy-th object of one name (from 2 on) "_"
+// and that number.
+wxString object_file_path(const wxString &chosen, const wxString &object_name, int copy = 1);

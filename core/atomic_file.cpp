@@ -49,6 +49,26 @@ std::string folder_of(const std::string &path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The temporary's name: the target's with a unique ending, in the same folder.
+// Its last component, with ".old" added for the file kept by keep_old(), must
+// still be a name the folder takes, so the target's part is cut for a long
+// name (between two UTF-8 characters).
+std::string temporary_name(const std::string &target) {
+  const std::string ending = ".XXXXXX", kept_ending = ".old";
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const long name_max = ::pathconf(folder_of(target).c_str(), _PC_NAME_MAX);
+  const size_t limit = name_max > 0 ? static_cast<size_t>(name_max) : NAME_MAX;
+  const size_t room = limit > ending.size() + kept_ending.size() ? limit - ending.size() - kept_ending.size() : 1;
+  size_t end = target.size();
+  if (end - start > room) {
+    end = start + room;
+    while (end > start + 1 && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80)
+      --end;
+  }
+  return target.substr(0, end) + ending;
+}
+
 // The mode open(2) would give a new file. The mask is read from /proc, as
 // setting it to learn it would change it for a moment for every thread.
 mode_t new_file_mode() {
@@ -137,7 +157,7 @@ atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_str
   struct stat st;
   had_old_ = ::stat(target_path_.c_str(), &st) == 0;
   const mode_t mode = had_old_ ? (st.st_mode & 07777) : new_file_mode();
-  std::string name = target_path_ + ".XXXXXX";
+  std::string name = temporary_name(target_path_);
   fd_ = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
     fail(errno);

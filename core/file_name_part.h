@@ -5,4 +5,14 @@
 
 #include <wx/string.h>
 
+#include <cstddef>
+
+// The most bytes one name in a folder may take (NAME_MAX of the file systems
+// in use); file names are UTF-8.
+constexpr size_t file_name_byte_limit = 255;
+
 wxString file_name_part(const wxString &name);
+
+// The longest start of text whose UTF-8 form takes at most `bytes` bytes: it
+// ends between two characters.
+wxString cut_to_bytes(const wxString &text, size_t bytes);

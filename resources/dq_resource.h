@@ -149,6 +149,9 @@ public:
 
   // --- lines and files ---
   static bool parse_no_changeprocs(const wxString &line, unsigned long file_mask);
+  // The resource named by the line's keyword as parse_no_changeprocs reads it;
+  // null for a blank line or a word that names none.
+  static base_res_t *line_resource(const wxString &line);
   // Writes the lines of every resource meeting both masks, in registry order. The
   // counters are left alone: after a whole data file is written, the caller clears
   // them with clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY).

@@ -37,6 +37,13 @@ std::unique_ptr<atomic_file> pending_frames;
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
 
+// Writes the number of frames kept; the frame list names only those.
+void keep_frames(long kept) {
+  res->RES_BUF_FRAMES->write_no_changeprocs(kept);
+  frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
+  if (list && (long)list->size() > kept) list->resize(static_cast<size_t>(kept));
+}
+
 } // namespace
 
 long apply_memory_rule(long read, long frames, long width, long height) {
@@ -44,14 +51,19 @@ long apply_memory_rule(long read, long frames, long width, long height) {
   wxLogWarning(
       "Only sufficient memory to load %li frames of data with size %li x %li.\nIgnored a further %li frames.\n", kept,
       width, height, frames - kept);
-  res->RES_BUF_FRAMES->write_no_changeprocs(kept);
-  // The frame list names only frames that are kept.
-  frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
-  if (list && (long)list->size() > kept) list->resize(static_cast<size_t>(kept));
+  keep_frames(kept);
   return kept;
 }
 
 namespace {
+
+// A frames file that ends early (a copy broken off) gives every frame it holds.
+void keep_frames_held(const wxString &path, long read, long frames, long width, long height) {
+  wxLogWarning("The frames file %s ends early: it holds %li of the %li frames of %li x %li pixels.\nThe frames it "
+               "holds were loaded.",
+               path, read, frames, width, height);
+  keep_frames(read);
+}
 
 // How many frames of frame_bytes each fit in the memory frames may take.
 long frames_memory_holds(long long frame_bytes) {
@@ -90,7 +102,9 @@ bool load_raw_frames(const wxString &path, long frames, long size, long width, l
   }
   // Never allocate for frames the file cannot hold.
   const long long in_file = static_cast<long long>(st.st_size) / size;
-  const long to_read = static_cast<long>(std::min<long long>({frames, in_file, frames_memory_holds(size)}));
+  const long fit = frames_memory_holds(size);
+  const long to_read = static_cast<long>(std::min<long long>({frames, in_file, fit}));
+  bool out_of_memory = fit < std::min<long long>(frames, in_file);
   long read = 0;
   try {
     bufp->images.reserve(bufp->images.size() + static_cast<size_t>(to_read));
@@ -104,10 +118,13 @@ bool load_raw_frames(const wxString &path, long frames, long size, long width, l
                              wxString::Format("Currently loading frame %li of %li.", i + 1, frames));
     }
   } catch (const std::bad_alloc &) {
-    // Out of memory ends the loop like a short file.
+    out_of_memory = true;
   }
   fclose(f);
-  if (read < frames) apply_memory_rule(read, frames, width, height);
+  if (read < frames && out_of_memory)
+    apply_memory_rule(read, frames, width, height);
+  else if (read < frames)
+    keep_frames_held(path, read, frames, width, height);
   return true;
 }
 

@@ -56,8 +56,9 @@ extern long long (*frames_memory_bytes)();
 // Removes the frames written by the last save, leaving the old file.
 void discard_frames_file();
 
-// Keeps 95 % of the `read` frames when fewer than `frames` could be read: warns,
-// writes RES_BUF_FRAMES and trims the frame list to them. Returns the count kept.
+// Keeps 95 % of the `read` frames when memory ran out before `frames` were read:
+// warns, writes RES_BUF_FRAMES and trims the frame list to them. Returns the
+// count kept.
 long apply_memory_rule(long read, long frames, long width, long height);
 
 // For tests of a save that breaks off: called after each frame written; a true

@@ -29,20 +29,34 @@ void note_ignored(const char *what, const wxString &line) {
     wxLogDebug("parse_no_changeprocs: more lines are ignored; they are not listed");
 }
 
+// Where the keyword of a line starts (*k0) and ends (*k1); false for a blank line.
+bool keyword_of(const wchar_t *s, size_t n, size_t *k0, size_t *k1) {
+  size_t i = 0;
+  while (i < n && is_separator(s[i]))
+    ++i;
+  if (i == n) return false;
+  *k0 = i;
+  while (i < n && !is_separator(s[i]))
+    ++i;
+  *k1 = i;
+  return true;
+}
+
 } // namespace
 
 long base_res_t::ignored_in_a_row = 0;
 
+base_res_t *base_res_t::line_resource(const wxString &line) {
+  size_t k0 = 0, k1 = 0;
+  const wchar_t *s = line.wc_str();
+  return keyword_of(s, line.length(), &k0, &k1) ? find_named_resource(s + k0, k1 - k0) : nullptr;
+}
+
 bool base_res_t::parse_no_changeprocs(const wxString &line, unsigned long mask) {
   const wchar_t *s = line.wc_str();
   const size_t n = line.length();
-  size_t i = 0;
-  while (i < n && is_separator(s[i]))
-    ++i;
-  if (i == n) return true;
-  const size_t k0 = i;
-  while (i < n && !is_separator(s[i]))
-    ++i;
+  size_t k0 = 0, i = 0;
+  if (!keyword_of(s, n, &k0, &i)) return true;
 
   base_res_t *r = find_named_resource(s + k0, i - k0);
   if (!r) {

@@ -8,6 +8,7 @@
 #include "resources/frames_file.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "volume/data_file_end.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
 #include "volume/load_checks.h"
@@ -23,16 +24,26 @@
 
 namespace {
 
+// The text of one line: UTF-8 (a byte-order mark before the first line is
+// skipped), or Latin-1 where it is not valid UTF-8, as older files were
+// written in it.
+wxString line_text(const char *p, size_t len, bool first) {
+  if (first && len >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF)
+    p += 3, len -= 3;
+  wxString line = wxString::FromUTF8(p, len);
+  if (line.empty() && len > 0) line = wxString(p, wxConvISO8859_1, len);
+  return line;
+}
+
 // Reads the file line by line; a line ends at LF, CR LF or a lone CR (files
-// from older systems), and the ends are removed. Text is UTF-8 (a byte-order
-// mark is skipped); a line that is not valid UTF-8 is read as Latin-1, as
-// older files were written in it.
+// from older systems), and the ends are removed.
 class line_reader {
 public:
   explicit line_reader(FILE *f) : f_(f) {}
   bool next(wxString *line) {
     text_.clear();
     bool any = false;
+    ended_ = false;
     for (;;) {
       if (pos_ == end_ && !fill()) break;
       if (after_cr_) {
@@ -50,20 +61,18 @@ public:
       if (i < end_) {
         after_cr_ = buf_[i] == '\r';
         pos_ = i + 1;
+        ended_ = true;
         break;
       }
       pos_ = i;
     }
     if (!any) return false;
-    const char *p = text_.data();
-    size_t len = text_.size();
-    if (first_ && len >= 3 && (unsigned char)p[0] == 0xEF && (unsigned char)p[1] == 0xBB && (unsigned char)p[2] == 0xBF)
-      p += 3, len -= 3;
+    *line = line_text(text_.data(), text_.size(), first_);
     first_ = false;
-    *line = wxString::FromUTF8(p, len);
-    if (line->empty() && len > 0) *line = wxString(p, wxConvISO8859_1, len);
     return true;
   }
+  // Whether a line end followed the line last read.
+  bool ended() const { return ended_; }
 
 private:
   bool fill() {
@@ -76,6 +85,7 @@ private:
   size_t pos_ = 0, end_ = 0;
   bool after_cr_ = false; // a CR ended the last line: a LF right after it belongs to that end
   bool first_ = true;
+  bool ended_ = false;
   std::string text_;
 };
 
@@ -132,10 +142,10 @@ bool looks_like_data_file(const wxString &name) {
   size_t at = 0;
   while (at < head.size()) {
     const size_t end = std::min(head.find_first_of("\r\n", at), head.size());
-    const wxString line = wxString::FromUTF8(head.data() + at, end - at).Strip(wxString::both);
+    const wxString line = line_text(head.data() + at, end - at, at == 0).Strip(wxString::both);
     at = end + 1;
     if (line.empty() || line.StartsWith("#")) continue;
-    return base_res_t::find_named_resource(line.BeforeFirst(' ').BeforeFirst('\t')) != nullptr;
+    return base_res_t::line_resource(line) != nullptr;
   }
   return true;
 }
@@ -151,18 +161,22 @@ bool try_read_dorvanix_file(const wxString &name) {
   base_res_t::set_postpone_writes(true);
 
   line_reader lines(f.get());
+  data_file_end end;
   wxString line;
   while (lines.next(&line)) {
+    end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_HEADER)) {
       wxLogError("Failed when reading %s", line);
       return fail_read();
     }
-    if (res->RES_END_HEADER->written) break;
+    end.header_ended = res->RES_END_HEADER->written;
+    if (end.header_ended) break;
   }
 
   wxStopWatch watch;
   bool dialog = false;
   while (lines.next(&line)) {
+    end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY)) {
       wxLogError("Failed when reading %s", line);
       return fail_read();
@@ -179,6 +193,17 @@ bool try_read_dorvanix_file(const wxString &name) {
   }
   if (dialog) ui().progress_end();
   f.reset();
+  if (!end.keyword) {
+    wxLogError("%s", no_keyword_error(name));
+    return fail_read();
+  }
+  // Without its whole header a file gives neither frames nor a document.
+  if (!end.header_ended) {
+    wxLogError("%s", header_cut_error(name, end));
+    return fail_read();
+  }
+  const wxString cut = cut_short_warning(name, end);
+  if (!cut.empty()) wxLogWarning("%s", cut);
 
   updated_object(true, true, false, -1, -1, -1, true);
   if (!check_frame_lines()) return fail_read();

@@ -166,6 +166,43 @@ TEST_F(atomic_save, a_kept_old_file_can_be_put_back_after_the_rename) {
   EXPECT_FALSE(fs::exists(dir / "fresh"));
 }
 
+// A file name may take up to 255 bytes: its temporary, and the name the old
+// file is kept under, are shorter, so that every legal name can be saved,
+// replaced and put back.
+TEST_F(atomic_save, a_name_of_the_longest_length_saves_and_puts_back) {
+  const std::string cyrillic = "\xd0\x96"; // two bytes in UTF-8
+  std::string halves;
+  for (int k = 0; k < 126; ++k)
+    halves += cyrillic;
+  const std::string names[] = {std::string(249, 'n'), std::string(255, 'n'), "n" + halves + "n", halves + ".dq"};
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 255u);
+    const fs::path doc = dir / name;
+    const auto save_as_text = [&](const std::string &text) {
+      atomic_file f(wxString::FromUTF8(doc.string()));
+      f.stream().Write(text.data(), text.size());
+      return f.finish() && f.commit();
+    };
+    EXPECT_TRUE(save_as_text("first\n"));
+    EXPECT_EQ(slurp(doc), "first\n");
+    EXPECT_TRUE(save_as_text("second\n"));
+    EXPECT_EQ(slurp(doc), "second\n");
+    {
+      atomic_file f(wxString::FromUTF8(doc.string()));
+      f.stream().Write("third\n", 6);
+      ASSERT_TRUE(f.finish());
+      EXPECT_TRUE(f.keep_old());
+      ASSERT_TRUE(f.rename_into_place());
+      EXPECT_EQ(slurp(doc), "third\n");
+      EXPECT_TRUE(f.put_back_old());
+    }
+    EXPECT_EQ(slurp(doc), "second\n");
+    EXPECT_EQ(entries(), 1u);
+    fs::remove(doc);
+  }
+}
+
 TEST_F(atomic_save, dropped_without_commit_leaves_the_old_file) {
   put(dir / "doc", "old text\n");
   {

@@ -15,8 +15,11 @@
 #include "volume/volume_startup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -116,14 +119,19 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   EXPECT_EQ(entries(), 4u);
 }
 
-// Data files, with or without comments and in any case of file name, can be data
-// files; image data (binary, or a text header of another format) and a file that
-// cannot be read cannot.
+// Data files, with or without comments or a byte-order mark and in any case of
+// file name, can be data files; image data (binary, or a text header of another
+// format), bytes of no format and a file that cannot be read cannot.
 TEST_F(data_file, only_keyword_text_looks_like_a_data_file) {
   const auto write = [&](const char *name, const std::string &text) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();
   };
+  // Bytes of no format without a NUL byte, in lines that are not UTF-8.
+  std::string noise;
+  std::mt19937 bytes(3);
+  for (int i = 0; i < 70000; ++i)
+    noise += static_cast<char>(1 + bytes() % 255);
   const struct {
     std::string file;
     bool data;
@@ -137,6 +145,10 @@ TEST_F(data_file, only_keyword_text_looks_like_a_data_file) {
       {write("header.nhdr", "NRRD0004\ntype: short\n"), false},
       {write("image.mhd", "ObjectType = Image\n"), false},
       {write("nul.dat", std::string("RES_BUF_FRAMES 3\n\0", 18)), false},
+      {write("bom.dat", "\xEF\xBB\xBFRES_BUF_FRAMES 3\n"), true},
+      {write("bom_comment.dat", "\xEF\xBB\xBF# note\nRES_BUF_FRAMES 3\n"), true},
+      {write("latin1.dat", "\xE9t\xE9 RES_BUF_FRAMES 3\n"), false},
+      {write("noise.dat", noise), false},
       {(dir / "missing.dat").string(), false},
   };
   for (const auto &r : rows)
@@ -163,6 +175,124 @@ TEST_F(data_file, every_kind_of_line_end_reads_the_same_document) {
     res->RES_LANDMARKS->value->clear(); // fiducials outlive a closed document
     base_res_t::make_pending_writes_happen();
   }
+}
+
+// A data file cut short (a copy broken off, a full disk) by its text: every
+// writer ends each line and the header, so a file that ends inside a line is
+// opened with a warning naming the file and the last line read, and one that
+// ends inside its header, which holds no document, is refused saying so.
+TEST_F(data_file, a_file_cut_inside_a_line_or_its_header_says_so) {
+  const std::string text = fixture("posed.dq");
+  const std::string file = (dir / "cut.dq").string();
+  const std::string in_header =
+      "The data file " + file + " ends inside its header, so it has been cut short.\n" + "It was read as far as line ";
+  const std::string in_line = "The data file " + file + " ends in the middle of line ";
+  const std::string line_tail = ", so it may have been cut short and anything after that line is missing.\n"
+                                "That line was read as: ";
+  struct cut {
+    const char *after; // the file ends right after this text
+    bool opens;
+    bool header;   // the cut lies in the header, else inside a line of the body
+    long contours; // when it opens: the contours read, the last of them in this object
+    int object;
+  } cuts[] = {
+      // Between two vertex pairs of the last contour: the contour is shortened.
+      {"CONT 3 12 1 11.00 5.00 15.50 5.00", true, false, 16, 3},
+      // Between two vertex pairs further up: later contours are lost.
+      {"CONT 1 7 1 3.00 5.00 7.50 5.00", true, false, 6, 1},
+      // Inside a frame line: the frame lines are too few to open.
+      {"IM 50000 0.250000 -0.5", false, false, 0, 0},
+      // At a line end, and inside a line, of the header.
+      {"RES_BUF_HEIGHT 12\n", false, true, 0, 0},
+      {"RES_BUF_WID", false, true, 0, 0},
+  };
+  for (const cut &c : cuts) {
+    SCOPED_TRACE(c.after);
+    const size_t end = text.find(c.after) + std::strlen(c.after);
+    ASSERT_NE(text.find(c.after), std::string::npos);
+    std::ofstream(file, std::ios::binary) << text.substr(0, end);
+    const std::string before = text.substr(0, end - (c.after[std::strlen(c.after) - 1] == '\n' ? 1 : 0));
+    const long line = static_cast<long>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const std::string last = before.substr(before.rfind('\n') + 1);
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    EXPECT_EQ(try_read_dorvanix_file(file), c.opens) << log.dump();
+    if (c.header) {
+      const std::string error = in_header + std::to_string(line) + ": " + last + "\nUnable to load this file.\n";
+      EXPECT_TRUE(log.has(wxLOG_Error, error)) << error << "\n" << log.dump();
+      EXPECT_TRUE(document_empty());
+      continue;
+    }
+    const std::string warning = in_line + std::to_string(line) + line_tail + last;
+    EXPECT_TRUE(log.has(wxLOG_Warning, warning)) << warning << "\n" << log.dump();
+    if (!c.opens) continue;
+    long contours = 0;
+    for (int o = 0; o < 4; ++o)
+      for (const contour_set &s : res->RES_OBJECT->value[o].sets)
+        contours += static_cast<long>(s.contours.size());
+    EXPECT_EQ(contours, c.contours);
+    EXPECT_EQ(bufp->images.size(), 120u);
+    // The contour cut between its pairs keeps the two read whole.
+    ASSERT_FALSE(res->RES_OBJECT->value[c.object].sets.empty());
+    EXPECT_EQ(res->RES_OBJECT->value[c.object].sets.back().contours.back().vertices.size(), 2u);
+  }
+}
+
+// Text with no keyword of a data file (nothing, a comment alone, bytes of no
+// format) is refused and leaves an empty document, whatever the file is named.
+TEST_F(data_file, a_file_without_a_keyword_is_refused) {
+  std::string noise;
+  std::mt19937 bytes(8);
+  for (int i = 0; i < 70000; ++i)
+    noise += static_cast<char>(bytes() % 256);
+  const std::string rows[] = {"", "# Fixture document\n", noise, "Just some words\nand more\n"};
+  for (const std::string &text : rows) {
+    SCOPED_TRACE(text.substr(0, 20));
+    const std::string file = (dir / "none.dq").string();
+    std::ofstream(file, std::ios::binary) << text;
+    res->RES_ASCII_FILENAME->write(wxFileName("/old/place/old.dq"));
+    log_capture log;
+    EXPECT_FALSE(try_read_dorvanix_file(file));
+    EXPECT_TRUE(log.has(wxLOG_Error, "The file " + file +
+                                         " holds no keyword of a Dorvanix data file.\n"
+                                         "Unable to load this file.\n"))
+        << log.dump();
+    EXPECT_TRUE(document_empty());
+    EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), "/old/place/old.dq");
+  }
+}
+
+// Whole files never get the warning: the fixtures, with a byte-order mark,
+// with every kind of line end, and with blank lines or blanks after the last
+// line.
+TEST_F(data_file, whole_files_are_not_taken_for_cut_ones) {
+  const std::string text = fixture("posed.dq");
+  const std::string rows[] = {
+      text,
+      "\xEF\xBB\xBF" + text,
+      text + "\n\n   \n",
+      text + "  ",
+      std::regex_replace(text, std::regex("\n"), "\r\n"),
+      std::regex_replace(text, std::regex("\n"), "\r"),
+  };
+  for (const std::string &t : rows) {
+    SCOPED_TRACE(t.size());
+    std::ofstream(dir / "whole.dq", std::ios::binary) << t;
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    EXPECT_TRUE(try_read_dorvanix_file((dir / "whole.dq").string())) << log.dump();
+    EXPECT_FALSE(log.contains("cut short")) << log.dump();
+    EXPECT_EQ(bufp->images.size(), 120u);
+  }
+  log_capture log;
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  EXPECT_TRUE(try_read_dorvanix_file((dir / "short.dq").string())) << log.dump();
+  EXPECT_FALSE(log.contains("cut short")) << log.dump();
 }
 
 TEST_F(data_file, spine_names_reopen_as_spine_landmarks_and_closing_keeps_the_fiducials) {
@@ -270,19 +400,44 @@ TEST_F(data_file, missing_file_changes_nothing) {
   EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for reading in.\n"));
 }
 
-TEST_F(data_file, short_frames_file_keeps_95_percent_and_trims_the_frame_lines) {
-  log_capture log;
-  ASSERT_TRUE(try_read_dorvanix_file((dir / "short.dq").string())) << log.dump();
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Only sufficient memory to load 95 frames of data with size 16 x 12.\nIgnored a "
-                                     "further 25 frames.\n"))
-      << log.dump();
-  EXPECT_TRUE(log.has(wxLOG_Warning, "There are more frame details in the .dq file than loaded image data.\nDiscarding "
-                                     "details for frames 95 to 120."))
-      << log.dump();
-  EXPECT_EQ(res->RES_BUF_FRAMES->value, 95);
-  EXPECT_EQ(bufp->images.size(), 95u);
-  EXPECT_EQ(bufp->timestamps.size(), 95u);
-  EXPECT_EQ(bufp->positions.size(), 95u);
+// A frames file that ends early (a copy broken off, at a frame's end or inside
+// one) keeps every frame it holds, with or without positions, and says that the
+// file ends early; the frame lines beyond are trimmed.
+TEST_F(data_file, a_short_frames_file_keeps_every_frame_it_holds) {
+  const long frame_bytes = 16 * 12;
+  struct row {
+    bool positions;
+    long bytes; // of the frames file
+    long frames;
+  } rows[] = {{true, 100 * frame_bytes, 100}, {false, 100 * frame_bytes, 100}, {true, 57 * frame_bytes + 96, 57}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(std::to_string(r.bytes) + (r.positions ? " with positions" : ""));
+    std::string text = fixture("short.dq");
+    if (!r.positions) text.replace(text.find("RES_POS_REC true"), 16, "RES_POS_REC false");
+    std::ofstream(dir / "short.dq", std::ios::binary) << text;
+    fs::copy_file(dir / "posed.dxi", dir / "short.dxi", fs::copy_options::overwrite_existing);
+    fs::resize_file(dir / "short.dxi", static_cast<uintmax_t>(r.bytes));
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file((dir / "short.dq").string())) << log.dump();
+    EXPECT_TRUE(log.has(wxLOG_Warning, "The frames file " + (dir / "short.dxi").string() + " ends early: it holds " +
+                                           std::to_string(r.frames) +
+                                           " of the 120 frames of 16 x 12 pixels.\nThe frames it holds were loaded."))
+        << log.dump();
+    EXPECT_FALSE(log.contains("Only sufficient memory")) << log.dump();
+    EXPECT_EQ(log.has(wxLOG_Warning, "There are more frame details in the .dq file than loaded image data.\n"
+                                     "Discarding details for frames " +
+                                         std::to_string(r.frames) + " to 120."),
+              r.positions)
+        << log.dump();
+    EXPECT_EQ(res->RES_BUF_FRAMES->value, r.frames);
+    ASSERT_EQ(bufp->images.size(), static_cast<size_t>(r.frames));
+    EXPECT_EQ(bufp->timestamps.size(), static_cast<size_t>(r.frames));
+    EXPECT_EQ(bufp->positions.size(), r.positions ? static_cast<size_t>(r.frames) : 0u);
+    EXPECT_EQ(bufp->images[r.frames - 1].ptr->pixels[5],
+              static_cast<unsigned char>(slurp(dir / "posed.dxi")[(r.frames - 1) * frame_bytes + 5]));
+  }
 }
 
 TEST_F(data_file, raw_frames_beyond_memory_are_not_read) {
@@ -294,18 +449,6 @@ TEST_F(data_file, raw_frames_beyond_memory_are_not_read) {
       << log.dump();
   EXPECT_EQ(bufp->images.size(), 95u);
   EXPECT_EQ(bufp->timestamps.size(), 95u);
-}
-
-TEST_F(data_file, without_positions_a_short_frames_file_fails) {
-  std::string text = fixture("short.dq");
-  text.replace(text.find("RES_POS_REC true"), 16, "RES_POS_REC false");
-  std::ofstream(dir / "short.dq", std::ios::binary) << text;
-  log_capture log;
-  EXPECT_FALSE(try_read_dorvanix_file((dir / "short.dq").string()));
-  EXPECT_TRUE(
-      log.has(wxLOG_Error,
-              "There are fewer frame details in the .dq file than loaded image data.\nUnable to load this file.\n"));
-  EXPECT_TRUE(document_empty());
 }
 
 TEST_F(data_file, broken_off_save_leaves_the_old_files) {

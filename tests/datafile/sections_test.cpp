@@ -269,18 +269,27 @@ TEST_F(sections, writers_give_the_line_formats) {
 }
 
 // A name is shown in lists and fields and becomes part of file names: one far
-// beyond any sensible length is cut, with a warning, as it is read.
+// beyond any sensible length, or too long in bytes for a file name, is cut,
+// with a warning, as it is read.
 TEST_F(sections, an_object_name_longer_than_the_limit_is_cut) {
   const struct {
-    size_t length;
-    bool cut;
-  } rows[] = {{object_name_limit, false}, {object_name_limit + 1, true}, {5u << 20, true}};
+    wxUniChar letter;
+    size_t length, kept;
+  } rows[] = {
+      {'a', object_name_limit, object_name_limit},
+      {'a', object_name_limit + 1, object_name_limit},
+      {0xe9, 124, 124},
+      {0xe9, 125, 124}, // two bytes in UTF-8
+      {0xe9, object_name_limit, 124},
+      {0xe9, 5u << 20, 124},
+  };
   for (const auto &r : rows) {
     log_capture log;
-    const wxString name(wxUniChar(0xe9), r.length); // two bytes in UTF-8
+    const wxString name(r.letter, r.length);
     ASSERT_TRUE(base_res_t::parse_no_changeprocs("OBJECT 2 1 1 2 3 0.5 " + name, MASK_DATA_BODY));
-    EXPECT_EQ(object(2).name, name.Left(object_name_limit)) << r.length;
-    EXPECT_EQ(log.has(wxLOG_Warning, object_name_cut_warning().utf8_string()), r.cut) << r.length << log.dump();
+    EXPECT_EQ(object(2).name, name.Left(r.kept)) << r.length;
+    EXPECT_EQ(log.has(wxLOG_Warning, object_name_cut_warning(r.kept).utf8_string()), r.kept < r.length)
+        << r.length << log.dump();
   }
 }
 

@@ -7,6 +7,7 @@
 #include "app/logic/settings_dialog_rules.h"
 #include "control_events.h"
 #include "core/dynabuf.h"
+#include "core/object_name.h"
 #include "core/objects.h"
 #include "modal_presser.h"
 #include "resources/object_bookkeeping.h"
@@ -549,6 +550,13 @@ TEST_F(draw_page_window, material_opacity_name_and_cap_reach_the_objects) {
   send(page().rows[2].name, enter);
   EXPECT_EQ(o[2].name, "Tibia");
   EXPECT_EQ(control<wxChoice>(ID_CURRENT_OBJECT)->GetString(2), "Tibia");
+  // A name the field holds whole may still be too long in bytes for a file
+  // name: it is cut between two characters, and the field shows the cut.
+  const wxString bones(wxUniChar(0x9AA8), object_name_limit); // three bytes a letter in UTF-8
+  page().rows[2].name->ChangeValue(bones);
+  send(page().rows[2].name, enter);
+  EXPECT_EQ(o[2].name, bones.Left(82));
+  EXPECT_EQ(page().rows[2].name->GetValue(), bones.Left(82));
   const bool solid = o[1].solid;
   page().rows[0].cap->SetValue(!solid);
   wxCommandEvent cap(wxEVT_CHECKBOX, ID_OBJECT_SOLID_FIRST);

@@ -7,6 +7,7 @@
 #include "analysis/surface_import.h"
 #include "core/dynabuf.h"
 #include "core/landmark.h"
+#include "core/object_name.h"
 #include "objects_fixture.h"
 #include "resources/landmark_lines.h"
 #include "support/file_text.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -238,6 +241,26 @@ TEST_F(import_test, more_files_than_objects_are_discarded) {
   EXPECT_NE(surface(199), nullptr);
   EXPECT_TRUE(log.has(wxLOG_Warning, "More files than available objects - discarding remaining files.")) << log.dump();
   EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 198);
+}
+
+// A file's name may be longer than an object name: the object takes its
+// first characters, as any other name is cut, with the same warning.
+TEST_F(import_test, a_long_file_name_gives_an_object_name_cut_to_its_limit) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kel_import_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const wxString base('a', 200); // a name the file system takes
+  const wxString path = wxString::FromUTF8(dir.string()) + "/" + base + ".ply";
+  std::filesystem::copy_file(fixture("sphere.ply").utf8_string(), path.utf8_string());
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  surface_import_request r;
+  r.script = true;
+  r.path = path;
+  EXPECT_EQ(import_surface(r), surface_import_end::imported);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(object(3).name, base.Left(object_name_limit));
+  EXPECT_TRUE(log.has(wxLOG_Warning, object_name_cut_warning(object_name_limit).utf8_string())) << log.dump();
 }
 
 TEST_F(import_test, the_filter_and_the_extension_choose_the_reader) {

@@ -5,6 +5,7 @@
 // that writes nothing for an object without a surface.
 
 #include "analysis/surface_saving.h"
+#include "core/object_name.h"
 #include "objects_fixture.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
@@ -175,6 +176,58 @@ TEST_F(save_objects_test, a_mask_holds_the_voxels_of_the_object) {
     expected += M_PI * (0.09 - dz * dz) / (0.05 * 0.05);
   }
   EXPECT_NEAR(inside, expected, 0.1 * expected);
+}
+
+// A name of any script, cut to its limit, is a file name with the extension a
+// save gives it, and the file of Save all beside a chosen name of nearly the
+// longest a file name may have fits too, one file per object.
+TEST_F(save_objects_test, a_name_at_its_limit_saves_in_any_script) {
+  const wxUniChar letters[] = {'a', 0x416, 0x9AA8, 0x1F9B4}; // 1 to 4 bytes in UTF-8
+  const wxString folder = wxString::FromUTF8((dir / "out").string()) + "/";
+  for (const wxUniChar c : letters) {
+    wxString name(c, 200);
+    SCOPED_TRACE(name.utf8_string());
+    bound_object_name(&name);
+    ball(0, "", 1, 0.3);
+    ball(1, "", 1, 0.2);
+    object(0).name = object(1).name = name;
+    res->CURRENT_OBJECT->write(0L);
+    log_capture log;
+    EXPECT_TRUE(save_current_object(folder + name + ".ply", save_ply)) << log.dump();
+    EXPECT_TRUE(save_current_object(folder + name + ".nii.gz", save_nifti)) << log.dump();
+    const wxString chosen = folder + wxString('b', 240) + ".ply";
+    save_all_objects(chosen, save_ply);
+    EXPECT_FALSE(log.contains("Error")) << log.dump();
+    EXPECT_EQ(files(), 4u);
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+  }
+}
+
+// The name of an object's file in Save all fits in a file name whatever the
+// names: the object's part is cut, the number that tells two objects of one
+// name apart kept.
+TEST_F(save_objects_test, object_file_names_fit_and_keep_their_number) {
+  const struct {
+    wxString chosen, object;
+    int copy;
+    const char *ending;
+  } rows[] = {
+      {"/d/" + wxString('b', 250) + ".ply", "Femur", 1, "_.ply"},
+      {"/d/" + wxString('b', 250) + ".ply", "Femur", 2, "_2.ply"},
+      {"/d/bone.ply", wxString(wxUniChar(0x1F9B4), 128), 1, ".ply"},
+      {"/d/bone.ply", wxString(wxUniChar(0x9AA8), 128), 12, "_12.ply"},
+      {"/d/" + wxString('b', 254) + ".ply", "Femur", 3, "_3.ply"},
+  };
+  for (const auto &r : rows) {
+    const wxString path = object_file_path(r.chosen, r.object, r.copy);
+    SCOPED_TRACE(path.utf8_string());
+    const wxString file = path.AfterLast('/');
+    EXPECT_LE(file.utf8_string().size(), 255u);
+    EXPECT_TRUE(path.StartsWith("/d/")) << path;
+    EXPECT_TRUE(file.EndsWith(r.ending)) << file;
+    EXPECT_NE(object_file_path(r.chosen, r.object, r.copy + 1), path);
+  }
 }
 
 TEST_F(save_objects_test, object_files_stay_in_the_chosen_folder) {
