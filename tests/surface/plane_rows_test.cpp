@@ -1,6 +1,7 @@
 // Row lists of plane cuts: how many lists each plane gives, which rows a
 // step samples, how odd rows are paired, where a triangle touching the plane
-// crosses it, and the planes that are not there.
+// crosses it, that a point within rounding of the plane lies on it, and the
+// planes that are not there.
 
 #include "cut_fixture.h"
 
@@ -147,6 +148,41 @@ TEST_F(plane_rows, a_point_on_the_plane_counts_as_below_it) {
       EXPECT_NEAR((x.points[k] - c.points[k]).length(), 0, 1e-15) << k;
       EXPECT_EQ(x.keys[k], c.edges[k].first + (c.edges[k].second << 32)) << k;
     }
+  }
+}
+
+TEST_F(plane_rows, a_point_within_rounding_of_the_plane_counts_as_on_it) {
+  // One triangle at the plane z = 12.5, its corners at heights 12.5 + a, b, c:
+  // the points of a cap placed in a turned frame's plane land a rounding error
+  // or so either side of it.
+  const double ulp = std::nextafter(12.5, 13.0) - 12.5;
+  struct near_case {
+    const char *what;
+    double a, b, c;
+    size_t crossings; // all at the corner on the plane, when there are any
+  };
+  const near_case cases[] = {
+      {"a cap a rounding error above", ulp, 2 * ulp, 0, 0},
+      {"a cap either side", ulp, -ulp, 0, 0},
+      {"a cap rounding below", -2 * ulp, -ulp, -ulp, 0},
+      {"a side rising from a rim point above", ulp, 0.1, 0.1, 2},
+      {"a side rising from a rim point below", -ulp, 0.1, 0.1, 2},
+      {"a side falling from a rim point above", ulp, -0.1, -0.1, 0},
+      {"a micrometre is not a rounding error", 1e-4, 1e-4, 0, 2},
+  };
+  for (const near_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    test_mesh m;
+    m.add({0, 0, 12.5 + c.a});
+    m.add({1, 0, 12.5 + c.b});
+    m.add({0, 1, 12.5 + c.c});
+    m.tri(0, 1, 2);
+    const auto s = surface_of(m);
+    const plane_crossings x = cut_triangles(*s->get_surf(), vertex3d(0, 0, 1), -12.5);
+    ASSERT_EQ(x.points.size(), c.crossings);
+    const vertex3d corner = c.c == 0 ? vertex3d(0, 1, 12.5) : vertex3d(0, 0, 12.5);
+    for (const vertex3d &p : x.points)
+      EXPECT_NEAR((p - corner).length(), 0, 1e-12);
   }
 }
 
