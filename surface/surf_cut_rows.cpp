@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -116,10 +117,9 @@ size_t row_count(const reslice_info *plane, int step) {
 
 // The row lists of a surface's cut, crossings rounded to the nearest column;
 // null when the plane is not available.
-std::unique_ptr<row_lists> cut_rows(const surf_t &surf, int frame, reslice_info *plane, int step, double offset,
-                                    bool turned) {
+std::unique_ptr<row_lists> cut_rows(const surf_t &surf, int frame, reslice_info *plane, int step, double offset) {
   std::vector<vertex2d> ends;
-  if (!cut_segments(surf, frame, plane, offset, turned, &ends)) return nullptr;
+  if (!cut_segments(surf, frame, plane, offset, false, &ends)) return nullptr;
   step = std::max(step, 1);
   auto rows = std::make_unique<row_lists>(row_count(plane, step));
   for (size_t k = 0; k + 1 < ends.size(); k += 2)
@@ -163,7 +163,7 @@ std::vector<int32_t> joined_spans(const std::vector<int32_t> &a, const std::vect
 
 std::unique_ptr<std::vector<std::vector<int32_t>>> surface_interp::intersection(int frame, reslice_info *plane,
                                                                                 int step, double offset) const {
-  return cut_rows(surf, frame, plane, step, offset, false);
+  return cut_rows(surf, frame, plane, step, offset);
 }
 
 bool surface_rows(long object, int frame, std::vector<std::vector<int32_t>> *rows) {
