@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 void cut_plane::to_pixels(std::vector<vertex3d> &points) const {
   // The conversions count in int; a cut never comes near that, but a chunk
@@ -49,6 +50,17 @@ namespace {
 
 int64_t edge_key(int64_t a, int64_t b) { return std::min(a, b) + (std::max(a, b) << 32); }
 
+// How far from the plane a point may lie and still count as on it: rounding
+// of the largest value that went into the cut, with room for the poses and
+// transforms the points came through, yet far below any pixel.
+double on_plane_tolerance(const surf_t &surf, const vertex3d &normal, double constant) {
+  double reach = 0;
+  for (int64_t i = 0; i < surf.np; ++i)
+    reach = std::max(reach, surf.points[i].pos.length());
+  const double size = reach * normal.length() + std::fabs(constant);
+  return std::isfinite(size) ? size * 1e-9 : 0.0;
+}
+
 } // namespace
 
 plane_crossings cut_triangles(const surf_t &surf, const vertex3d &normal, double constant) {
@@ -58,6 +70,13 @@ plane_crossings cut_triangles(const surf_t &surf, const vertex3d &normal, double
   std::vector<double> side(static_cast<size_t>(surf.np));
   for (int64_t i = 0; i < surf.np; ++i)
     side[i] = normal.dot(surf.points[i].pos) + constant;
+  // A surface ending on a frame has its cap in the frame's plane, but turned
+  // poses put its points, and the plane, there only to within rounding: an
+  // exact test scatters them either side and cuts across the cap. A value
+  // within rounding of the sizes that went into it counts as on the plane.
+  const double tolerance = on_plane_tolerance(surf, normal, constant);
+  for (double &s : side)
+    if (std::fabs(s) <= tolerance) s = 0;
   // The two edges each class crosses, as corner pairs of the triangle.
   static const int edges[8][2][2] = {{{0, 0}, {0, 0}}, {{0, 2}, {1, 2}}, {{0, 1}, {1, 2}}, {{0, 1}, {0, 2}},
                                      {{0, 1}, {0, 2}}, {{0, 1}, {1, 2}}, {{0, 2}, {1, 2}}, {{0, 0}, {0, 0}}};

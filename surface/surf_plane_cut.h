@@ -54,6 +54,11 @@ void add_row_crossings(std::vector<std::vector<int32_t>> &rows, vertex2d p, vert
 // Sorts every row and pairs its values: an odd row drops the second of its
 // first two equal values, or else takes the row above (empty for the first).
 void tidy_rows(std::vector<std::vector<int32_t>> &rows);
+// The exports' runs: sorts and pairs each row of crossings as tidy_rows does,
+// a twin being two crossings within rounding of each other, and gives as
+// inclusive (first, last) pairs the columns whose pixel centres lie between
+// each pair; a pair with no centre between gives nothing.
+void centre_rows(std::vector<std::vector<double>> &rows, std::vector<std::vector<int32_t>> *runs);
 
 // One cut triangle in plane pixels, with the edge keys of its two ends; two
 // segments meet where their ends carry the same key (surf_cut_contours.cpp).
@@ -67,7 +72,8 @@ struct int_segment_t {
 // two or more.
 void chain_segments(std::vector<int_segment_t> segments, double tolerance, contour_set *out);
 
-// The hook of the mask and label exports: the inside columns of each row of
-// frame `frame` within object `object`'s surface, as inclusive pairs; false
-// when the object has no surface or it does not cross the frame.
+// The hook of the mask and label exports: the columns of each row of frame
+// `frame` whose pixel centres lie inside object `object`'s surface, as
+// inclusive pairs; false when the object has no surface or it does not cross
+// the frame.
 bool surface_rows(long object, int frame, std::vector<std::vector<int32_t>> *rows);

@@ -1,9 +1,12 @@
 // Row lists of plane cuts: how many lists each plane gives, which rows a
-// step samples, how odd rows are paired, where a triangle touching the plane
-// crosses it, and the planes that are not there.
+// step samples, how odd rows are paired, which pixels the exports' runs take,
+// where a triangle touching the plane crosses it, that a point within rounding
+// of the plane lies on it, a box ending on a turned frame, and the planes that
+// are not there.
 
 #include "cut_fixture.h"
 
+#include "resources/frame_pose.h"
 #include "surface/surf_plane_cut.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,33 @@ TEST_F(plane_rows, odd_rows_drop_a_twin_or_take_the_row_above) {
   }
 }
 
+TEST_F(plane_rows, export_runs_take_the_pixels_whose_centres_lie_inside) {
+  // Crossings in pixels with centres at whole numbers, as the cut gives them.
+  struct centre_case {
+    const char *what;
+    std::vector<std::vector<double>> crossings;
+    rows_t runs;
+  };
+  const centre_case cases[] = {
+      {"partly covered ends left out", {{2.3, 7.6}}, {{3, 7}}},
+      {"a centre on a crossing is in", {{2.0, 7.0}}, {{2, 7}}},
+      {"no centre between", {{2.3, 2.6}}, {{}}},
+      {"sorted, two runs", {{9.5, 1.2, 4.8, 12.1}}, {{2, 4, 10, 12}}},
+      {"negative columns", {{-3.5, -0.2}}, {{-3, -1}}},
+      {"a twin within rounding is dropped", {{3.2, 7.4, 7.4 + 1e-12}}, {{4, 7}}},
+      {"no twin: the row above", {{1.5, 3.5}, {3.1, 5.2, 9.9}}, {{2, 3}, {2, 3}}},
+      {"no twin in the first row: empty", {{3.1, 5.2, 9.9}}, {{}}},
+      {"far outside stays on its side", {{-1e12, 1e12}}, {{INT32_MIN, INT32_MAX}}},
+  };
+  for (const centre_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<double>> crossings = c.crossings;
+    rows_t runs{{99}};
+    centre_rows(crossings, &runs);
+    EXPECT_EQ(runs, c.runs);
+  }
+}
+
 TEST_F(plane_rows, crossings_far_outside_the_image_stay_on_their_side) {
   // Pixel sizes read from a damaged file can put crossings anywhere: they are
   // listed as far as a row list reaches, only on rows that exist, and never
@@ -147,6 +177,88 @@ TEST_F(plane_rows, a_point_on_the_plane_counts_as_below_it) {
       EXPECT_NEAR((x.points[k] - c.points[k]).length(), 0, 1e-15) << k;
       EXPECT_EQ(x.keys[k], c.edges[k].first + (c.edges[k].second << 32)) << k;
     }
+  }
+}
+
+TEST_F(plane_rows, a_point_within_rounding_of_the_plane_counts_as_on_it) {
+  // One triangle at the plane z = 12.5, its corners at heights 12.5 + a, b, c:
+  // the points of a cap placed in a turned frame's plane land a rounding error
+  // or so either side of it.
+  const double ulp = std::nextafter(12.5, 13.0) - 12.5;
+  struct near_case {
+    const char *what;
+    double a, b, c;
+    size_t crossings; // all at the corner on the plane, when there are any
+  };
+  const near_case cases[] = {
+      {"a cap a rounding error above", ulp, 2 * ulp, 0, 0},
+      {"a cap either side", ulp, -ulp, 0, 0},
+      {"a cap rounding below", -2 * ulp, -ulp, -ulp, 0},
+      {"a side rising from a rim point above", ulp, 0.1, 0.1, 2},
+      {"a side rising from a rim point below", -ulp, 0.1, 0.1, 2},
+      {"a side falling from a rim point above", ulp, -0.1, -0.1, 0},
+      {"a micrometre is not a rounding error", 1e-4, 1e-4, 0, 2},
+  };
+  for (const near_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    test_mesh m;
+    m.add({0, 0, 12.5 + c.a});
+    m.add({1, 0, 12.5 + c.b});
+    m.add({0, 1, 12.5 + c.c});
+    m.tri(0, 1, 2);
+    const auto s = surface_of(m);
+    const plane_crossings x = cut_triangles(*s->get_surf(), vertex3d(0, 0, 1), -12.5);
+    ASSERT_EQ(x.points.size(), c.crossings);
+    const vertex3d corner = c.c == 0 ? vertex3d(0, 1, 12.5) : vertex3d(0, 0, 12.5);
+    for (const vertex3d &p : x.points)
+      EXPECT_NEAR((p - corner).length(), 0, 1e-12);
+  }
+}
+
+// The box 10.7..30.2 x 5.2..20.7 pixels (0.01 cm) of a frame, standing on the
+// frame's plane or hanging below it, placed in the world through the frame's
+// pose: plain, or turned as an oblique volume's frames are.
+TEST_F(plane_rows, a_box_ending_on_a_turned_frame_fills_it_by_pixel_centres) {
+  struct end_case {
+    const char *what;
+    std::vector<float> pose;
+    double z0, z1; // the box's extent from the plane, cm
+    bool cut;      // the cut with the plane's points on its negative side meets the box
+  };
+  const end_case cases[] = {
+      {"plain frame, standing on it", {0, 0, 0, 0, 0, 0}, 0, 0.1, true},
+      {"plain frame, hanging below", {0, 0, 0, 0, 0, 0}, -0.1, 0, false},
+      {"turned frame, standing on it", {1.3f, -0.7f, 2.1f, 14, 9, 0}, 0, 0.1, true},
+      {"turned frame, hanging below", {1.3f, -0.7f, 2.1f, 14, 9, 0}, -0.1, 0, false},
+      {"turned three ways, standing on it", {-4.2f, 3.3f, 7.9f, -31, 17, 23}, 0, 0.1, true},
+      {"turned three ways, hanging below", {-4.2f, 3.3f, 7.9f, -31, 17, 23}, -0.1, 0, false},
+  };
+  for (const end_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    bufp->images.clear();
+    bufp->positions.clear();
+    add_frame({c.pose[0], c.pose[1], c.pose[2], c.pose[3], c.pose[4], c.pose[5]});
+    const matrix16d to_world = frame_to_world(bufp->positions[0].get());
+    test_mesh m = box(0.107, 0.302, 0.052, 0.207, 1);
+    for (point_t &p : m.points)
+      p.pos = to_world * vertex3d(p.pos.x, p.pos.y, p.pos.z > 0 ? c.z1 : c.z0);
+    surface_interp *&slot = res->RES_SURFACE->read(nullptr)[0];
+    delete slot;
+    slot = surface_of(m).release(); // the catalogue frees it
+
+    // The display's rows: crossings rounded to the nearest column.
+    const auto rows = slot->intersection(0, nullptr, 1, 0.0);
+    ASSERT_TRUE(rows);
+    const std::vector<int32_t> sides{10, 30}, face{11, 29}, none;
+    for (size_t r = 0; r < rows->size(); ++r)
+      EXPECT_EQ((*rows)[r], c.cut && r >= 5 && r <= 20 ? sides : none) << r;
+    // The exports' rows: the whole face from either side, the pixels whose
+    // centres (10.5 ... 29.5, 5.5 ... 20.5) lie on it.
+    rows_t runs;
+    ASSERT_TRUE(surface_rows(0, 0, &runs));
+    ASSERT_EQ(runs.size(), rows->size());
+    for (size_t r = 0; r < runs.size(); ++r)
+      EXPECT_EQ(runs[r], r >= 5 && r <= 20 ? face : none) << r;
   }
 }
 

@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 #include <zlib.h>
 
@@ -249,9 +252,11 @@ TEST_F(voxel_export, a_mask_follows_a_surface_built_from_contours) {
         }
         inside += from_centre < r;
       }
-    // Runs end at the rounded crossings, inclusive: at most a pixel more a row.
-    EXPECT_GE(set, inside);
-    EXPECT_LE(set, inside + 2 * r + 2);
+    // The pixels whose centres lie inside, as the disc's own: the surface's
+    // cut, a polygon through the contours' points, runs a little inside the
+    // circle, where a pixel more a row would be 2 r more.
+    EXPECT_LE(set, inside);
+    EXPECT_GE(set, inside - r / 2);
   }
   EXPECT_EQ(inner_frames, 7);
 }
@@ -295,6 +300,129 @@ TEST_F(voxel_export, a_mask_holds_every_contoured_frame_with_or_without_covered_
       std::printf("%s: frame %d holds %ld voxels, its contour %.1f pixels\n", cover ? "covered" : "not covered",
                   frames[k], set, areas[k]);
       EXPECT_NEAR((double)set, areas[k], 0.05 * areas[k]) << "frame " << frames[k];
+    }
+  }
+}
+
+// Contours drawn on frames 1 to 8 of a volume turned about two axes, with
+// pixels of 0.6 x 0.45 mm, read from a file made with nibabel and skimage
+// together with each contour's area and its pixel-centre rasterization.
+struct oblique_contour {
+  long object;
+  int frame;
+  contour shape;
+  double area = 0;  // pixels
+  long centres = 0; // pixels whose centres lie inside
+};
+
+std::vector<oblique_contour> read_oblique_contours(const std::string &path) {
+  std::vector<oblique_contour> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string key;
+    long object;
+    int frame;
+    ls >> key >> object >> frame;
+    if (key == "contour") {
+      oblique_contour c{object, frame, contour()};
+      c.shape.closed = true;
+      double x, y;
+      while (ls >> x >> y)
+        c.shape.vertices.emplace_back(x, y);
+      out.push_back(std::move(c));
+    } else if (key == "area" && !out.empty()) {
+      ls >> out.back().area >> out.back().centres;
+    }
+  }
+  return out;
+}
+
+// What a mask and the label volume hold of each drawn contour.
+struct contour_voxels {
+  long mask = 0, labels = 0;
+  double cut = 0; // the area of the surface's own cut with the frame, pixels
+};
+
+// Every contoured frame of a mask or label volume holds its contour's area on
+// a volume turned about two axes as on the same grid unturned, the end frames
+// included; the pixels taken are those whose centres lie inside, so a small
+// contour is not grown by a pixel a row.
+TEST_F(voxel_export, masks_and_labels_of_an_oblique_volume_hold_each_contour_by_pixel_centres) {
+  const std::vector<oblique_contour> drawn = read_oblique_contours(vtest::data("objects/oblique_masks.expect"));
+  ASSERT_EQ(drawn.size(), 3u * 8);
+  install_surface_record();
+  for (const bool cover : {false, true}) {
+    SCOPED_TRACE(cover ? "ends covered" : "ends on the contoured frames");
+    std::map<std::string, std::vector<contour_voxels>> found;
+    for (const char *source : {"straight", "oblique"}) {
+      SCOPED_TRACE(source);
+      ASSERT_NO_FATAL_FAILURE(load(std::string("objects/") + source + "_masks.nii.gz"));
+      const long w = res->RES_BUF_WIDTH->read(nullptr), h = res->RES_BUF_HEIGHT->read(nullptr);
+      ASSERT_EQ(w, 40);
+      ASSERT_EQ(h, 36);
+      ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 10);
+      volume_object_hooks().surface_rows = &surface_rows;
+      for (const oblique_contour &c : drawn)
+        object(c.object).insert_at_frame(c.frame, c.shape);
+      for (long o : {2, 4, 6}) {
+        res->RES_SURFACE->read(nullptr)[o] = new surface_interp(1, 0, 0, cover, o, nullptr, from_contours, -1);
+        ASSERT_GT(res->RES_SURFACE->read(nullptr)[o]->get_surf()->nt, 0);
+      }
+      const size_t frame_bytes = (size_t)(w * h);
+      export_to(at("labels.nii.gz"), 0, -1);
+      const std::vector<unsigned char> labels = gunzip(at("labels.nii.gz"));
+      ASSERT_EQ(labels.size(), 352 + frame_bytes * 10);
+      std::map<long, std::vector<unsigned char>> masks;
+      for (long o : {2, 4, 6}) {
+        export_to(at("mask.nii.gz"), 0, (int)o);
+        masks[o] = gunzip(at("mask.nii.gz"));
+        ASSERT_EQ(masks[o].size(), labels.size());
+      }
+      for (const oblique_contour &c : drawn) {
+        const size_t first = 352 + frame_bytes * (size_t)c.frame;
+        const unsigned char value = (unsigned char)(c.object + 1);
+        contour_voxels v;
+        v.mask = std::count(&masks[c.object][first], &masks[c.object][first] + frame_bytes, value);
+        v.labels = std::count(&labels[first], &labels[first] + frame_bytes, value);
+        const auto cut = res->RES_SURFACE->read(nullptr)[c.object]->intersection_contour(c.frame, nullptr, 1, 0.0, 0.0);
+        for (const contour &k : cut->contours)
+          v.cut += std::fabs(k.area());
+        found[source].push_back(v);
+      }
+    }
+    for (size_t k = 0; k < drawn.size(); ++k) {
+      const oblique_contour &c = drawn[k];
+      const contour_voxels &v = found["oblique"][k], &square = found["straight"][k];
+      SCOPED_TRACE(testing::Message() << "object " << c.object << ", frame " << c.frame);
+      std::printf("%s: object %ld, frame %d holds %ld voxels (%ld unturned), its contour %.1f pixels, %ld by "
+                  "centres, the surface's cut %.1f\n",
+                  cover ? "covered" : "not covered", c.object, c.frame, v.mask, square.mask, c.area, c.centres, v.cut);
+      EXPECT_EQ(v.labels, v.mask); // the objects lie apart
+      EXPECT_NEAR((double)v.mask, (double)square.mask, 1.0);
+      if (c.object == 4) {
+        // 3.2 pixels across: the surface's own rounding moves a pixel or two,
+        // where a pixel more a row would be three or four.
+        EXPECT_GE((double)v.mask, 0.75 * (double)c.centres);
+        EXPECT_LE(v.mask, c.centres + 1);
+        continue;
+      }
+      // Pixel counts of a shape 10.6 pixels across: a twentieth of a pixel
+      // that the surface runs inside its contour moves a whole arc of centres.
+      const double near = c.object == 2 ? 0.03 : 0.04;
+      // A covered end lies a little inside its contour, on a turned volume
+      // as on an unturned one: there the mask follows the surface's cut.
+      const bool covered_end = cover && (c.frame == 1 || c.frame == 8);
+      if (!covered_end) {
+        // The pixels whose centres lie inside the contour, as skimage takes them.
+        EXPECT_NEAR((double)v.mask, (double)c.centres, near * (double)c.centres);
+        EXPECT_NEAR((double)v.mask, c.area, 0.05 * c.area);
+      }
+      // The surface's cut with a frame it does not end on.
+      if (cover || (c.frame != 1 && c.frame != 8)) {
+        EXPECT_NEAR((double)v.mask, v.cut, near * v.cut);
+      }
     }
   }
 }
