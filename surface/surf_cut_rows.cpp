@@ -94,8 +94,9 @@ using row_lists = std::vector<std::vector<int32_t>>;
 // The segments where the surface crosses the plane, two ends each, in pixels
 // with centres at whole numbers; with `turned` the plane's sides are swapped,
 // so that points on the plane count with the other side. False when the plane
-// is not available.
-bool cut_segments(const surf_t &surf, int frame, reslice_info *plane, double offset, bool turned,
+// is not available. A reslice sampled every `step` pixels takes each sample at
+// the centre of its block, so there the whole numbers are the block centres.
+bool cut_segments(const surf_t &surf, int frame, reslice_info *plane, double offset, bool turned, int step,
                   std::vector<vertex2d> *ends) {
   cut_plane cut;
   if (!find_cut_plane(frame, plane, &cut)) return false;
@@ -104,8 +105,9 @@ bool cut_segments(const surf_t &surf, int frame, reslice_info *plane, double off
   plane_crossings c = cut_triangles(surf, cut.normal, cut.constant);
   cut.to_pixels(c.points);
   ends->clear();
+  const double centre = plane ? step / 2.0 : 0.5;
   for (const vertex3d &p : c.points)
-    ends->emplace_back(p.x - 0.5, p.y - 0.5);
+    ends->emplace_back(p.x - centre, p.y - centre);
   return true;
 }
 
@@ -119,8 +121,8 @@ size_t row_count(const reslice_info *plane, int step) {
 // null when the plane is not available.
 std::unique_ptr<row_lists> cut_rows(const surf_t &surf, int frame, reslice_info *plane, int step, double offset) {
   std::vector<vertex2d> ends;
-  if (!cut_segments(surf, frame, plane, offset, false, &ends)) return nullptr;
   step = std::max(step, 1);
+  if (!cut_segments(surf, frame, plane, offset, false, step, &ends)) return nullptr;
   auto rows = std::make_unique<row_lists>(row_count(plane, step));
   for (size_t k = 0; k + 1 < ends.size(); k += 2)
     add_row_crossings(*rows, ends[k], ends[k + 1], step);
@@ -132,7 +134,7 @@ std::unique_ptr<row_lists> cut_rows(const surf_t &surf, int frame, reslice_info 
 // when the frame's plane is not available.
 bool centre_cut_rows(const surf_t &surf, int frame, bool turned, row_lists *runs) {
   std::vector<vertex2d> ends;
-  if (!cut_segments(surf, frame, nullptr, 0.0, turned, &ends)) return false;
+  if (!cut_segments(surf, frame, nullptr, 0.0, turned, 1, &ends)) return false;
   std::vector<std::vector<double>> rows(row_count(nullptr, 1));
   for (size_t k = 0; k + 1 < ends.size(); k += 2)
     for_row_crossings(rows.size(), ends[k], ends[k + 1], 1, [&](size_t r, double x) { rows[r].push_back(x); });

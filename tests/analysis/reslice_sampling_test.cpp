@@ -316,6 +316,59 @@ TEST_F(reslice_sampling, a_crop_surface_empties_the_outside) {
   EXPECT_EQ(image_of(engine)[0], 190);
 }
 
+// Sampled every few pixels, a sample stands for its block and lies at the
+// block's centre: the crop keeps a block when that centre lies inside the
+// surface. Its rows are exact; along a row each crossing is rounded to the
+// nearest block, half a block at most.
+TEST_F(reslice_sampling, a_crop_at_a_coarse_step_keeps_the_blocks_whose_centres_lie_inside) {
+  uniform_stack({0, 0.5f}, {100, 200});
+  // A plane of the engine's own, whose step can be set, centred off the disc's
+  // axis so that no sampled row runs exactly through the prism's corners.
+  reslice_internals engine(-1);
+  reslice_info &p = *engine.info;
+  p.set_reslice_linear(true);
+  p.set_reslice_width(40);
+  p.set_reslice_height(40);
+  p.set_reslice_plane_position({0, 0, 1}, {3.237, 3.171, 0.125}, {0, 1, 0}, false);
+  res->RES_SURFACE->value[2] = disc().release();
+  document_objects.free_surface = [](surface_interp *s) { delete s; };
+  p.set_reslice_surface(2);
+  const double inner = std::cos(M_PI / 48); // cm: the 48-gon's inside radius
+  vertex3d o, along_row, along_column;
+  p.reslice_to_world(0, 0, 0, &o);
+  p.reslice_to_world(1, 0, 0, &along_row);
+  p.reslice_to_world(0, 1, 0, &along_column);
+  const double pixel = (along_row - o).length();
+  const vertex3d u = (along_row - o) / pixel, v = (along_column - o) / pixel, middle(3.2, 3.2, 0.125);
+  const double slack = 0.1 * pixel;
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    engine.override_xy_res(step);
+    const double rounding = step / 2.0 * pixel;
+    const std::vector<unsigned char> im = image_of(engine);
+    ASSERT_EQ(im.size(), 1600u);
+    long judged = 0;
+    for (long y = 0; y + step <= 40; ++y)
+      for (long x = 0; x + step <= 40; ++x) {
+        vertex3d centre;
+        p.reslice_to_world((double)(x - x % step) + step / 2.0, (double)(y - y % step) + step / 2.0, 0, &centre);
+        const double across = std::fabs((centre - middle).dot(u)), down = std::fabs((centre - middle).dot(v));
+        // Half the chord of the disc's inside and outside radius along the block's row.
+        const auto half_chord = [&](double radius) {
+          return down < radius ? std::sqrt(radius * radius - down * down) : -1.0;
+        };
+        if (across < half_chord(inner - slack) - rounding - slack) {
+          EXPECT_EQ(im[(size_t)(y * 40 + x)], 125) << x << ", " << y;
+          ++judged;
+        } else if (down > 1 + slack || across > half_chord(1 + slack) + rounding + slack) {
+          EXPECT_EQ(im[(size_t)(y * 40 + x)], 0) << x << ", " << y;
+          ++judged;
+        }
+      }
+    EXPECT_GT(judged, 800); // most blocks lie clear of the edge
+  }
+}
+
 int64_t fake_now = 0;
 int64_t fake_clock() { return fake_now += 300000; }
 

@@ -43,7 +43,9 @@ TEST_F(plane_rows, a_box_lists_its_sides_on_every_sampled_row) {
       {"reslice plane", -1, &z0, 1, 0.0, 513, 5, 20, {10, 30}},
       {"frame 0", 0, nullptr, 1, 0.0, 512, 5, 20, {10, 30}},
       {"current frame", -1, nullptr, 1, 0.0, 512, 5, 20, {10, 30}},
-      {"reslice plane, step 2", -1, &z0, 2, 0.0, 257, 3, 10, {5, 15}},
+      // A reslice's sample stands at its block's centre (2r + 1): row 10's,
+      // at 21 pixels, lies past the box's side at 20.7.
+      {"reslice plane, step 2", -1, &z0, 2, 0.0, 257, 3, 9, {5, 15}},
       {"frame 0, step 2", 0, nullptr, 2, 0.0, 256, 3, 10, {5, 15}},
       {"frame 0, step 3", 0, nullptr, 3, 0.0, 171, 2, 6, {3, 10}},
       {"reslice plane moved within the box", -1, &z0, 1, 0.05, 513, 5, 20, {10, 30}},
