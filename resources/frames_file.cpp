@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -219,11 +220,58 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
 void set_image_frame_hooks(const image_frame_hooks &h) { hooks = h; }
 const image_frame_hooks &get_image_frame_hooks() { return hooks; }
 
+namespace {
+
+std::filesystem::path fs_path(const wxString &s) { return std::filesystem::path(s.utf8_string()); }
+wxString wx_path(const std::filesystem::path &p) { return wxString::FromUTF8(p.string()); }
+
+// The folder as the system resolves it: absolute, with every link and "." or
+// ".." part resolved, so that a way written from it leads where the system
+// leads. Resolved as far as it exists; the rest is taken as it is written.
+std::filesystem::path real_folder(const wxString &folder) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(fs_path(folder.empty() ? wxString(".") : folder), ec);
+  const std::filesystem::path real = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : real;
+}
+
+// The path without the separator lexically_normal leaves after a last "..".
+std::filesystem::path without_end_separator(std::filesystem::path p) {
+  return p.has_filename() || !p.has_relative_path() ? p : p.parent_path();
+}
+
+} // namespace
+
+std::vector<wxString> frames_file_places(const wxString &data_file, const wxString &name) {
+  const wxString folder = wxFileName(data_file).GetPath();
+  const wxString beside = wxFileName(folder, wxFileName(name).GetFullName()).GetFullPath();
+  if (name.StartsWith("/") || !name.Contains("/")) return {beside};
+  const std::filesystem::path way = without_end_separator((real_folder(folder) / fs_path(name)).lexically_normal());
+  return {wx_path(way), beside};
+}
+
 wxString frames_file_path(const wxString &data_file, const wxString &name) {
-  wxFileName path(name);
-  wxFileName data(data_file);
-  // Only the last component names the file: it always lies beside the data file.
-  return wxFileName(data.GetPath(), path.GetFullName()).GetFullPath();
+  const std::vector<wxString> places = frames_file_places(data_file, name);
+  for (const wxString &place : places)
+    if (wxFileName::DirExists(place) || wxFileName::FileExists(place)) return place;
+  return places.front();
+}
+
+bool frames_name_fits(const wxString &name) {
+  wxString stripped = name;
+  stripped.Trim(true).Trim(false);
+  return !name.empty() && stripped == name && !name.Contains("\n") && !name.Contains("\r");
+}
+
+wxString frames_file_name(const wxString &data_file, const wxString &path) {
+  const wxFileName target(path);
+  const std::filesystem::path folder = real_folder(wxFileName(data_file).GetPath());
+  const std::filesystem::path images = real_folder(target.GetPath());
+  if (images == folder) return target.GetFullName();
+  const std::filesystem::path way = images.lexically_relative(folder);
+  // Both are absolute paths of the one tree, so a way always exists.
+  if (way.empty()) return path;
+  return wx_path(way / fs_path(target.GetFullName()));
 }
 
 bool parse_bin_im_filename(const wxString &text) {
@@ -233,9 +281,15 @@ bool parse_bin_im_filename(const wxString &text) {
     wxLogError("Problem: no file name in RES_BIN_IM_FILENAME line.\n");
     return false;
   }
-  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->pending_value.GetFullPath(), name);
+  const wxString data_file = res->RES_ASCII_FILENAME->pending_value.GetFullPath();
+  const wxString path = frames_file_path(data_file, name);
   if (!wxFileName::DirExists(path) && !wxFileName::FileExists(path)) {
     wxLogError("Error opening data file for reading in.\n");
+    // Say where: the user can then put the images there, or the data file beside them.
+    wxString places;
+    for (const wxString &place : frames_file_places(data_file, name))
+      places += (places.empty() ? "" : " and ") + place;
+    wxLogError("The frames named %s were looked for at %s and not found.", name, places);
     return false;
   }
   const long frames = res->RES_BUF_FRAMES->pending_value;

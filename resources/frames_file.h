@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 // One frame read in two halves, so that frames are decoded on several threads
 // with the result of one.
@@ -65,6 +66,24 @@ long apply_memory_rule(long read, long frames, long width, long height);
 // result makes that frame's write fail.
 extern bool (*frames_write_fault)(long frame);
 
-// The path of a frames file name: the data file's folder joined with the last
-// component of the name.
+// The places where the frames a data file names are looked for, first to last.
+// A bare name, and a full path (whose folder part older versions never
+// followed), lie beside the data file under their last component. A way from
+// the data file's folder (what a data file saved away from its images names)
+// is followed from that folder as the system resolves it, and then, for a data
+// file moved next to its images, its last component beside the data file.
+std::vector<wxString> frames_file_places(const wxString &data_file, const wxString &name);
+
+// The path of the frames a data file names: the first of their places that
+// exists, else the first place.
 wxString frames_file_path(const wxString &data_file, const wxString &name);
+
+// Whether the name is read back whole from its line: the line ends at a line
+// break, and the name is taken without the blanks at its ends.
+bool frames_name_fits(const wxString &name);
+
+// The name by which a data file at data_file finds the frames or image data at
+// path: its bare name when it lies beside the data file, so that older versions
+// read it too; otherwise the way to it from the data file's folder, as the
+// system resolves both, ending in its own name.
+wxString frames_file_name(const wxString &data_file, const wxString &path);

@@ -5,6 +5,7 @@
 #include "core/dynabuf.h"
 #include "core/geometry_limits.h"
 #include "core/version.h"
+#include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
@@ -41,6 +42,12 @@ bool writable(const wxString &path) {
   return true;
 }
 
+// Where the document's frames are read from: its frames file or image data.
+wxString document_images() {
+  return frames_file_path(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
+                          res->RES_BIN_IM_FILENAME->read(nullptr));
+}
+
 } // namespace
 
 save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_index) {
@@ -59,6 +66,18 @@ save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_inde
   return plan;
 }
 
+bool saved_frames_name(const save_as_plan &plan, wxString *name) {
+  const wxString images = plan.frames_name.empty() ? document_images() : plan.frames_path;
+  *name = plan.frames_name.empty() ? frames_file_name(plan.data_path, images) : plan.frames_name;
+  if (frames_name_fits(*name)) return true;
+  wxLogError("The images %s cannot be named in a data file: a name that begins or ends with a blank or holds a line "
+             "break would not be read back whole.\n%s",
+             images,
+             plan.frames_name.empty() ? "Save them as a Dorvanix 8-bit data file instead, or rename them."
+                                      : "Choose another name.");
+  return false;
+}
+
 bool can_write_targets(const save_as_plan &plan) {
   if (writable(plan.data_path) && (plan.frames_path.empty() || writable(plan.frames_path))) return true;
   wxLogError("Error opening file for writing.\n");
@@ -66,7 +85,12 @@ bool can_write_targets(const save_as_plan &plan) {
 }
 
 bool overwrites_image_data(const save_as_plan &plan) {
-  return plan.convert && res->RES_BIN_IM_FILENAME->read(nullptr) == plan.frames_name;
+  if (!plan.convert) return false;
+  const wxString name = res->RES_BIN_IM_FILENAME->read(nullptr);
+  if (name == plan.frames_name) return true;
+  // Named by a way from another folder, the images are the frames file when
+  // they lie beside it under its name.
+  return frames_file_name(plan.frames_path, document_images()) == plan.frames_name;
 }
 
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
@@ -77,6 +101,8 @@ bool save_document_as(const save_as_plan &plan) {
   const wxFileName old_data = res->RES_ASCII_FILENAME->read(nullptr);
   const wxString old_frames = res->RES_BIN_IM_FILENAME->read(nullptr);
   const bool old_imported = res->RES_BUF_DICOM->read(nullptr);
+  wxString frames_name;
+  if (!saved_frames_name(plan, &frames_name)) return false;
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
   const frame_list_t old_list = *list;
   if (plan.convert) {
@@ -87,7 +113,7 @@ bool save_document_as(const save_as_plan &plan) {
     res->RES_BUF_DICOM->write_no_changeprocs(false);
     base_res_t::make_pending_writes_happen();
   }
-  if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   base_res_t::make_pending_writes_happen();
   if (try_write_dorvanix_file(plan.data_path)) return true;

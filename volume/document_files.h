@@ -21,6 +21,13 @@ struct save_as_plan {
 // otherwise the data file's name with "i" added.
 save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_index);
 
+// The name the plan's data file gives its frames: the new frames file's, or, for
+// image data saved as it is, the way to the document's images from the new data
+// file's folder (their bare name when it lies beside them). Taken before the
+// document's names change. False, with the reason logged, when the data file
+// could not hold the name so that it reads back whole.
+bool saved_frames_name(const save_as_plan &plan, wxString *name);
+
 // Whether every file of the plan can be opened for writing. An existing file is
 // opened without being emptied and a missing one is not left behind: only the
 // save itself replaces a file, whole. Logs "Error opening file for writing.\n"

@@ -212,9 +212,10 @@ void cut_document_to_frames(const frame_selection &selection) {
 
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen) {
   const save_as_plan plan = plan_save_as(chosen, res->RES_BUF_DICOM->read(nullptr), 0);
-  if (!can_write_targets(plan)) return false;
+  wxString frames_name;
+  if (!saved_frames_name(plan, &frames_name) || !can_write_targets(plan)) return false;
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
-  if (!plan.frames_name.empty()) res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.frames_name);
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);
   cut_document_to_frames(selection);
   // A write that failed leaves the cut document unsaved under the name it was
   // meant to have: under the old name a later Save would put the cut frames
