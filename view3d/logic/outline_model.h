@@ -119,6 +119,8 @@ public:
   // The user cancelled the volume's last render: it stays out of the picture until
   // a setting of the volume changes.
   bool volume_cancelled = false;
+  // The picture holds the volume drawn at a drag's lower quality.
+  bool coarse_volume = false;
   bool wireframe = false;
 
   // ---- the drags the view itself must know of ----------------------------------
