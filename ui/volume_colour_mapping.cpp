@@ -139,4 +139,5 @@ void MainFrame::refresh_volume_rows() {
     if (volume_data_sliders[r]->GetValue() != (int32_t)v.level) volume_data_sliders[r]->SetValue((int)v.level);
     enable_row(*this, r, v.enabled);
   }
+  show_volume_preset_held();
 }

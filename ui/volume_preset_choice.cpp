@@ -1,6 +1,6 @@
 // The Volume page's presets: the choice loads a preset into the transfer function
-// (and, for 16-bit data in HU, the display window); "Save" writes the current ones
-// as a preset of the user's own.
+// (and, for 16-bit data in HU, the display window) and names it while the rows hold
+// it; "Save" writes the current ones as a preset of the user's own.
 
 #include "app/main_frame.h"
 #include "core/volume_object.h"
@@ -13,13 +13,21 @@
 
 void MainFrame::reset_volume_properties(volume_object *rows, int index) {
   if (!colour_mapping_choice) return;
-  if (index < 0) colour_mapping_choice->SetSelection(0);
-  ::reset_volume_properties(rows, index, colour_mapping_choice->GetStrings());
+  const int loaded = ::reset_volume_properties(rows, index, colour_mapping_choice->GetStrings());
+  // The default look is named like any preset, so that the user sees which one is shown.
+  if (index < 0) colour_mapping_choice->SetSelection(loaded);
 }
 
 void MainFrame::release_volume_presets() {
   reset_volume_properties_proc = nullptr;
   colour_mapping_choice = nullptr;
+  forget_loaded_preset();
+}
+
+void MainFrame::show_volume_preset_held() {
+  if (colour_mapping_choice && colour_mapping_choice->GetSelection() > 0 &&
+      !rows_hold_loaded_preset(res->RES_VOLUME->read(nullptr)))
+    colour_mapping_choice->SetSelection(0);
 }
 
 void MainFrame::OnVolumeCmap(wxCommandEvent &) {

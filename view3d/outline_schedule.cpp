@@ -119,30 +119,36 @@ void outline_canvas::render_volume_pass() {
   long batch = 4, in_batch = 0;
   int64_t batch_start = now_us();
   st.cancelled = false;
-  st.between_slices = [&](double done) {
-    if (++in_batch < batch) return true;
-    // The driver may hold the slices queued: a batch ends with them drawn.
-    glFinish();
-    const int64_t t = now_us();
-    batch = render_pace::next_batch(in_batch, t - batch_start);
-    in_batch = 0;
-    bool go_on = true;
-    const int percent = std::clamp(int(done * 100), 0, 100);
-    const wxString message = wxString::Format("Rendering the volume, %i%% done.", percent);
-    switch (pace.at(t)) {
-    case render_pace::report::none:
-      break;
-    case render_pace::report::open:
-      ui().progress_begin("Rendering the volume", message, 100, true);
-      [[fallthrough]];
-    case render_pace::report::update:
-      go_on = ui().progress_update(percent, message);
-      SetCurrent(*context);
-      break;
-    }
-    batch_start = now_us();
-    return go_on;
-  };
+  // A drag's render is drawn whole at its lower quality, with no dialog: a modal
+  // dialog would take the pointer from the view, and with it the release that
+  // ends the drag.
+  const bool dragging = res->RES_DYNAMIC_VOLUME->value;
+  view.coarse_volume = dragging;
+  if (!dragging)
+    st.between_slices = [&](double done) {
+      if (++in_batch < batch) return true;
+      // The driver may hold the slices queued: a batch ends with them drawn.
+      glFinish();
+      const int64_t t = now_us();
+      batch = render_pace::next_batch(in_batch, t - batch_start);
+      in_batch = 0;
+      bool go_on = true;
+      const int percent = std::clamp(int(done * 100), 0, 100);
+      const wxString message = wxString::Format("Rendering the volume, %i%% done.", percent);
+      switch (pace.at(t)) {
+      case render_pace::report::none:
+        break;
+      case render_pace::report::open:
+        ui().progress_begin("Rendering the volume", message, 100, true);
+        [[fallthrough]];
+      case render_pace::report::update:
+        go_on = ui().progress_update(percent, message);
+        SetCurrent(*context);
+        break;
+      }
+      batch_start = now_us();
+      return go_on;
+    };
   volume_render(texture, maps, false);
   st.between_slices = nullptr;
   if (pace.shown()) ui().progress_end();

@@ -11,6 +11,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
 #include "volume/load_checks.h"
+#include "volume/volume_presets.h"
 #include "volume/window_frames.h"
 
 #include <algorithm>
@@ -163,6 +164,8 @@ bool read_other_file(const wxString &name) {
   }
   dicom_utility::check_dicom_frames();
   check_for_image_stack(true);
+  // The default look's rows are made for its own window, not the scanner's.
+  take_held_preset_window(res->RES_VOLUME->value);
   res->RES_VERSION->write_no_changeprocs(SVERSION);
   apply_load();
   base_res_t::clear_undo_and_redo();

@@ -28,7 +28,20 @@ void set_default_volume_rows(volume_object *rows);
 // window (kept only for 16-bit data in HU, with RES_DICOM_REDRAW raised) stay pending
 // for the caller to apply. A line that does not read is reported and ends the load:
 // the rows read so far stay, the file's window is dropped, and all rows are announced.
-void reset_volume_properties(volume_object *rows, int index, const wxArrayString &items);
+// Answers the item whose rows were loaded, or 0 when the rows hold no preset's.
+int reset_volume_properties(volume_object *rows, int index, const wxArrayString &items);
+
+// The rows still hold what the last successful preset load put there.
+bool rows_hold_loaded_preset(const volume_object *rows);
+
+// A default load without data in HU keeps its file's window aside. Once 16-bit
+// data in HU are loaded (pending values count) while the rows still hold that
+// preset, this writes the kept window pending, raises RES_DICOM_REDRAW and answers
+// true, once; otherwise it changes nothing.
+bool take_held_preset_window(const volume_object *rows);
+
+// Forgets the last preset load and any window kept aside.
+void forget_loaded_preset();
 
 // Writes the display window and the ten rows to the file, replacing it only when
 // complete. A failure is logged and returns false; the old file is then untouched.

@@ -4,6 +4,7 @@
 #include "resources/res_catalogue.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
+#include "volume/volume_presets.h"
 
 void install_volume_code() {
   set_window_dicom_proc(&dicom_utility::window_dicom);
@@ -23,6 +24,7 @@ void reset_volume_statics() {
   dicom_utility::is_hdr = dicom_utility::is_image = false;
   dicom_utility::data_ended = false;
   dir_info.clear();
+  forget_loaded_preset();
 }
 
 void delete_document_globals() {

@@ -41,6 +41,7 @@ protected:
     log.reset();
     atomic_file_fault = nullptr;
     dicom_utility::dicom.eight_bit = false;
+    forget_loaded_preset();
     catalogue_fixture::TearDown();
     fs::remove_all(dir);
   }
@@ -216,6 +217,62 @@ TEST_F(volume_presets, the_file_window_is_kept_only_for_16_bit_data_in_hu) {
     EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, c.kept ? 1500 : 400) << c.units << c.eight_bit << c.data;
     EXPECT_EQ(redraws, c.kept ? 1 : 0);
   }
+}
+
+// A default load with no data in HU keeps its window aside for the data opened
+// next, as long as the rows still hold that preset; a preset chosen by hand, or a
+// preset without a window, keeps none.
+TEST_F(volume_presets, the_default_window_waits_for_data_in_hu_while_its_rows_stay) {
+  for (int i = 1; i <= 3; ++i)
+    shipped("p" + std::to_string(i), numbered_preset(i));
+  shipped("p4", "RES_DICOM_WIN_CENTRE 400.000000\nRES_DICOM_WIN_WIDTH 2000.000000\nVOLUME 0 55 1 2 3 4 1\n");
+  shipped("p5", "VOLUME 0 55 1 2 3 4 1\n");
+  const struct {
+    int index;
+    bool eight_bit;
+    const char *units;
+    bool edit_rows;
+    bool taken;
+  } cases[] = {
+      {-1, false, "HU", false, true}, {-1, true, "HU", false, false}, {-1, false, "MG/CC", false, false},
+      {-1, false, "HU", true, false}, {1, false, "HU", false, false}, {5, false, "HU", false, false},
+  };
+  for (const auto &c : cases) {
+    res->RES_BUF_DICOM->write(false);
+    res->RES_DICOM_UNITS->write("??");
+    res->RES_DICOM_WIN_CENTRE->write(40);
+    res->RES_DICOM_WIN_WIDTH->write(400);
+    dicom_utility::dicom.eight_bit = false;
+    const int loaded = reset_volume_properties(rows(), c.index, items());
+    base_res_t::make_pending_writes_happen();
+    EXPECT_EQ(loaded, c.index < 0 ? 4 : c.index) << c.index;
+    EXPECT_TRUE(rows_hold_loaded_preset(rows())) << c.index;
+    EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 40) << "no data: the window waits";
+    if (c.edit_rows) rows()[0].opacity ^= 1;
+    EXPECT_EQ(rows_hold_loaded_preset(rows()), !c.edit_rows);
+    // The data arrive as a load leaves them: pending, their own window with them.
+    dicom_utility::dicom.eight_bit = c.eight_bit;
+    res->RES_BUF_DICOM->write_no_changeprocs(true);
+    res->RES_DICOM_UNITS->write_no_changeprocs(c.units);
+    res->RES_DICOM_WIN_CENTRE->write_no_changeprocs(50);
+    int redraws = 0;
+    call_proc note([&] { ++redraws; });
+    res->RES_DICOM_REDRAW->add_proc(&note);
+    EXPECT_EQ(take_held_preset_window(rows()), c.taken) << c.index << c.units << c.eight_bit << c.edit_rows;
+    base_res_t::make_pending_writes_happen();
+    res->RES_DICOM_REDRAW->remove_worry(&note);
+    EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, c.taken ? 400 : 50);
+    EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, c.taken ? 2000 : 400);
+    EXPECT_EQ(redraws, c.taken ? 1 : 0);
+    // Once only.
+    EXPECT_FALSE(take_held_preset_window(rows()));
+    base_res_t::make_pending_writes_happen();
+  }
+  // The built-in rows hold no preset.
+  fs::remove(dir / "exec" / "volumes" / "p4.ini");
+  fs::remove(dir / "exec" / "volumes" / "p5.ini");
+  EXPECT_EQ(reset_volume_properties(rows(), -1, items()), 0);
+  EXPECT_FALSE(rows_hold_loaded_preset(rows()));
 }
 
 TEST_F(volume_presets, a_missing_file_leaves_the_rows) {

@@ -62,9 +62,11 @@ protected:
     test_clock::canvas = main_win->outline_win;
     outline_canvas::test_pass = [](outline_canvas &) {
       painted_values.push_back(res->RES_VOLUME_GRADIENT->value);
+      painted_coarse.push_back(res->RES_DYNAMIC_VOLUME->value);
       last_paint = test_clock::now;
     };
     painted_values.clear();
+    painted_coarse.clear();
   }
   void TearDown() override {
     outline_canvas::test_pass = nullptr;
@@ -103,7 +105,37 @@ protected:
             test_clock::now - std::max(last_paint, start) < render_schedule::longest_wait_us));
   }
 
+  // A 128³ ball shown on the Volume page, its first picture drawn: hundreds of
+  // slices, many batches.
+  void show_ball() {
+    const int n = 128;
+    std::vector<std::vector<float>> poses;
+    for (int k = 0; k < n; ++k)
+      poses.push_back({0, 0, float(k * 0.05), 0, 0, 0});
+    res->RES_XSCALE->write_no_changeprocs(0.05);
+    res->RES_YSCALE->write_no_changeprocs(0.05);
+    res->RES_ZSCALE->write_no_changeprocs(0.05);
+    res->RES_POS_REC->write_no_changeprocs(true);
+    load_posed_frames(n, n, poses, [n](int f, int x, int y) {
+      const double r = std::hypot(x - n / 2.0, y - n / 2.0, f - n / 2.0);
+      return r < n * 0.45 ? 120 + int(100 * (1 - r / (n * 0.45))) : 10;
+    });
+    command(ID_VISUAL_VOLUME);
+    ASSERT_EQ(res->RES_CURRENT_VISUAL_PAGE->value, 3);
+    run_until_quiet();
+    ASSERT_FALSE(painted_values.empty()) << "the volume was never rendered";
+  }
+  // A mouse event as the 3D view receives it, the left button held or not.
+  static void mouse(wxEventType type, int x, int y, bool left_held) {
+    wxMouseEvent e(type);
+    e.SetPosition(wxPoint(x, y));
+    e.m_leftDown = left_held;
+    e.SetEventObject(main_win->outline_win);
+    main_win->outline_win->ProcessWindowEvent(e);
+  }
+
   int64_t (*real_clock)() = nullptr;
+  static inline std::vector<bool> painted_coarse;
   static inline std::vector<long> painted_values;
   static inline int64_t last_paint = 0;
 };
@@ -111,24 +143,7 @@ protected:
 } // namespace
 
 TEST_F(volume_pacing, eight_slider_steps_render_once_and_report_after_every_batch) {
-  // A 128³ ball: hundreds of slices, many batches.
-  const int n = 128;
-  std::vector<std::vector<float>> poses;
-  for (int k = 0; k < n; ++k)
-    poses.push_back({0, 0, float(k * 0.05), 0, 0, 0});
-  res->RES_XSCALE->write_no_changeprocs(0.05);
-  res->RES_YSCALE->write_no_changeprocs(0.05);
-  res->RES_ZSCALE->write_no_changeprocs(0.05);
-  res->RES_POS_REC->write_no_changeprocs(true);
-  load_posed_frames(n, n, poses, [n](int f, int x, int y) {
-    const double r = std::hypot(x - n / 2.0, y - n / 2.0, f - n / 2.0);
-    return r < n * 0.45 ? 120 + int(100 * (1 - r / (n * 0.45))) : 10;
-  });
-  command(ID_VISUAL_VOLUME);
-  ASSERT_EQ(res->RES_CURRENT_VISUAL_PAGE->value, 3);
-  // The first picture, with its data texture, before the steps.
-  run_until_quiet();
-  ASSERT_FALSE(painted_values.empty()) << "the volume was never rendered";
+  ASSERT_NO_FATAL_FAILURE(show_ball());
 
   wxSlider *slider = main_win->volume_gradient_slider;
   const int first = slider->GetValue();
@@ -161,4 +176,48 @@ TEST_F(volume_pacing, eight_slider_steps_render_once_and_report_after_every_batc
   EXPECT_GE(port.values.back() + batch + 1, 100) << "the reports reach the end of the render";
   std::printf("[ pacing ] %ld renders, %d progress dialogs, %zu reports of %d%% or so each\n", renders, port.dialogs,
               port.values.size(), batch);
+}
+
+TEST_F(volume_pacing, a_drag_renders_coarsely_without_a_dialog_and_its_end_renders_once_in_full) {
+  ASSERT_NO_FATAL_FAILURE(show_ball());
+  ASSERT_FALSE(painted_coarse.back());
+  main_win->SetTool(1); // Drag
+  const outline_canvas &canvas = *main_win->outline_win;
+  // The button comes up over the view, or over a window that took the pointer
+  // meanwhile, so that the view sees the pointer move on with no button held.
+  const struct {
+    const char *ending;
+    wxEventType type;
+  } endings[] = {{"release", wxEVT_LEFT_UP}, {"motion without a button", wxEVT_MOTION}};
+  for (const auto &end : endings) {
+    progress_record port(ui());
+    port_guard guard(&port);
+    painted_coarse.clear();
+    // Twenty pixels over about two seconds.
+    mouse(wxEVT_LEFT_DOWN, 100, 100, true);
+    for (int step = 1; step <= 20; ++step) {
+      mouse(wxEVT_MOTION, 100 + step, 100, true);
+      run_for(100);
+    }
+    run_until_quiet();
+    EXPECT_TRUE(res->RES_DYNAMIC_VOLUME->value) << end.ending;
+    ASSERT_FALSE(painted_coarse.empty()) << end.ending;
+    EXPECT_EQ(std::count(painted_coarse.begin(), painted_coarse.end(), false), 0) << end.ending;
+    EXPECT_EQ(port.dialogs, 0) << end.ending << ": a drag's render holds no modal dialog";
+
+    const long renders_before = canvas.renders;
+    painted_coarse.clear();
+    mouse(end.type, 120, 100, false);
+    run_until_quiet();
+    EXPECT_FALSE(res->RES_DYNAMIC_VOLUME->value) << end.ending;
+    EXPECT_FALSE(main_win->outline_win->mouse.rotating) << end.ending;
+    EXPECT_EQ(canvas.renders - renders_before, 1) << end.ending;
+    EXPECT_EQ(painted_coarse, std::vector<bool>{false}) << end.ending;
+    // Later renders (a frame change) are drawn in full too.
+    painted_coarse.clear();
+    res->RES_BUF_CURRENT_FRAME->write(res->RES_BUF_CURRENT_FRAME->value + 1);
+    run_until_quiet();
+    ASSERT_FALSE(painted_coarse.empty()) << end.ending;
+    EXPECT_EQ(std::count(painted_coarse.begin(), painted_coarse.end(), true), 0) << end.ending;
+  }
 }

@@ -81,7 +81,8 @@ TEST_F(volume_page, controls_start_from_their_resources_and_the_fourth_preset) {
   EXPECT_EQ(f().volume_quality_choice->GetStringSelection(), "High, linear");
   EXPECT_EQ(items(f().colour_mapping_choice),
             (std::vector<std::string>{" ", "Bone", "Greyscale", "Muscle and bone", "Skin and bone", "Vessels"}));
-  EXPECT_EQ(f().colour_mapping_choice->GetSelection(), 0);
+  // The default look is named by its preset.
+  EXPECT_EQ(f().colour_mapping_choice->GetStringSelection(), "Skin and bone");
   // "Skin and bone": six rows in use, its top row opaque at level 200.
   EXPECT_TRUE(rows()[5].enabled);
   EXPECT_EQ(rows()[5].level, 200);
@@ -108,6 +109,51 @@ TEST_F(volume_page, controls_start_from_their_resources_and_the_fourth_preset) {
   // Brightness, from the graphics dialog, is kept in step too.
   res->RES_VOLUME_BRIGHTNESS->write(40);
   EXPECT_EQ(f().volume_brightness_slider->GetValue(), 40);
+}
+
+TEST_F(volume_page, an_opened_ct_shows_the_default_preset_with_its_own_window) {
+  // Each open copies the series afresh.
+  auto open_ct20 = [this] {
+    std::filesystem::remove_all(path("ct20").utf8_string());
+    open_test_directory("ct20", 30);
+  };
+  // The series' own window is 40 / 400; the rows of "Skin and bone" are made for 400 / 2000.
+  const struct {
+    bool edit_first;
+    double centre, width;
+    const char *shown;
+  } cases[] = {{false, 400, 2000, "Skin and bone"}, {true, 40, 400, " "}};
+  for (const auto &c : cases) {
+    if (c.edit_first) {
+      // Rows edited by hand before the open are not the preset the window belongs to.
+      scroll(f().volume_alpha_sliders[2], 30, wxEVT_SCROLL_LINEDOWN);
+      ASSERT_EQ(f().colour_mapping_choice->GetSelection(), 0);
+    }
+    open_ct20();
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, 20) << log.dump();
+    EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, c.centre) << c.edit_first;
+    EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, c.width) << c.edit_first;
+    EXPECT_EQ(f().colour_mapping_choice->GetStringSelection(), c.shown) << c.edit_first;
+    EXPECT_EQ(rows()[5].level, 200);
+    EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+    // Closing loads the default again, named, for the next open.
+    command(ID_FILE_CLOSE);
+    settle();
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, 0);
+    EXPECT_EQ(f().colour_mapping_choice->GetStringSelection(), "Skin and bone");
+  }
+
+  // Rows that stop holding the named preset (a data file's own, an undo) leave the
+  // choice blank; choosing the preset names it again.
+  open_ct20();
+  rows()[4].opacity = 17;
+  res->VOLUME->write(4, -2, -2, -2);
+  EXPECT_EQ(f().colour_mapping_choice->GetSelection(), 0);
+  EXPECT_EQ(res->RES_DICOM_WIN_CENTRE->value, 400);
+  choose(f().colour_mapping_choice, 1);
+  EXPECT_EQ(f().colour_mapping_choice->GetStringSelection(), "Bone");
+  res->RES_BUF_CURRENT_FRAME->write(3);
+  EXPECT_EQ(f().colour_mapping_choice->GetStringSelection(), "Bone");
 }
 
 TEST_F(volume_page, an_opacity_drag_draws_quickly_until_its_release) {

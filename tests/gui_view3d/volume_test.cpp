@@ -4,7 +4,7 @@
 // surfaces, surface masks and object colours act on it; failures of the depth
 // copy and of the graphics memory are told once; a cancelled build keeps nothing
 // half built, and a cancelled render shows the scene without the volume until a
-// setting of the volume changes.
+// setting of the volume or the view changes.
 
 #include "volume_fixture.h"
 
@@ -453,4 +453,35 @@ TEST_F(volume_test, cancelling_the_slices_shows_the_scene_without_the_volume) {
   long_progress::clock_us = real_clock;
   EXPECT_GT(blue_pixels(again), 0);
   EXPECT_EQ(volume_state().volume_texture, texture);
+}
+
+TEST_F(volume_test, a_view_change_after_a_cancelled_render_renders_the_volume_again) {
+  show(256, 256);
+  const auto real_clock = long_progress::clock_us;
+  const struct {
+    const char *change;
+    std::function<void()> make;
+  } changes[] = {
+      {"turn", [] { res->RES_OUTLINE_VIEWZ_X->write(res->RES_OUTLINE_VIEWZ_X->value + 0.1); }},
+      {"zoom", [] { res->RES_OUTLINE_ZOOM->write(res->RES_OUTLINE_ZOOM->value * 1.05); }},
+      {"view angle", [] { res->RES_OUTLINE_VIEW_ANGLE->write(res->RES_OUTLINE_VIEW_ANGLE->value == 0 ? 20L : 0L); }},
+  };
+  load_ball();
+  ASSERT_GT(blue_pixels(canvas->window_pixels()), 0);
+  for (const auto &c : changes) {
+    // A clock that runs a tenth of a second per look: the dialog opens at once,
+    // and the user cancels its first update.
+    static int64_t fake_us = 0;
+    long_progress::clock_us = [] { return fake_us += 100000; };
+    port.cancel_after = 0;
+    port.updates = 0;
+    canvas->Refresh();
+    EXPECT_EQ(blue_pixels(canvas->window_pixels()), 0) << c.change;
+    ASSERT_TRUE(canvas->view.volume_cancelled) << c.change;
+    long_progress::clock_us = real_clock;
+    port.cancel_after = -1;
+    c.make();
+    EXPECT_FALSE(canvas->view.volume_cancelled) << c.change;
+    EXPECT_GT(blue_pixels(canvas->window_pixels()), 0) << c.change;
+  }
 }

@@ -133,6 +133,62 @@ TEST_F(outline_interaction_test, leaving_the_window_ends_a_turn_and_applies_it) 
   EXPECT_EQ(res->RES_OUTLINE_VIEWZ_Z->value, z);
 }
 
+// A dialog that opened during the drag took the release: the view next sees the
+// pointer move, or come back, with no button held. The turn ends there, the quick
+// drawing stops, the overriding tool goes back, and the picture left coarse is
+// drawn again; a motion with no button and no gesture open changes nothing.
+TEST_F(outline_interaction_test, a_release_the_view_never_saw_ends_the_drag_at_the_next_event) {
+  const mouse_kind seen[] = {mouse_kind::motion, mouse_kind::enter};
+  for (const mouse_kind kind : seen) {
+    look();
+    select(3);
+    res->RES_MOUSE_RIGHT_OVERRIDE->write(1); // Drag
+    view->volume_active = true;
+    press(px(200, 200), right_button);
+    ASSERT_EQ(long(res->RES_TOOL->value), 0);
+    ASSERT_TRUE(mouse->rotating);
+    ASSERT_TRUE(res->RES_DYNAMIC_VOLUME->value);
+    drag(px(230, 200), right_button);
+    view->coarse_volume = true;
+    const int redraws = host.redraws;
+    mouse->on_mouse(event(kind, px(240, 210), no_button));
+    EXPECT_FALSE(mouse->rotating);
+    EXPECT_FALSE(res->RES_DYNAMIC_VOLUME->value);
+    EXPECT_EQ(long(res->RES_TOOL->value), 3) << "the tool before the override";
+    EXPECT_GT(host.redraws, redraws);
+    // With no gesture open the same event is only a motion.
+    res->RES_DYNAMIC_VOLUME->write(true);
+    mouse->on_mouse(event(kind, px(250, 210), no_button));
+    EXPECT_TRUE(res->RES_DYNAMIC_VOLUME->value);
+    res->RES_DYNAMIC_VOLUME->write(false);
+    view->coarse_volume = false;
+  }
+}
+
+TEST(seen_end, only_a_buttonless_motion_or_entry_during_a_gesture_ends_it) {
+  const struct {
+    mouse_kind kind;
+    bool held, open;
+    mouse_kind seen;
+  } cases[] = {
+      {mouse_kind::motion, false, true, mouse_kind::leave}, {mouse_kind::enter, false, true, mouse_kind::leave},
+      {mouse_kind::motion, true, true, mouse_kind::motion}, {mouse_kind::motion, false, false, mouse_kind::motion},
+      {mouse_kind::wheel, false, true, mouse_kind::wheel},  {mouse_kind::release, false, true, mouse_kind::release},
+      {mouse_kind::press, true, true, mouse_kind::press},   {mouse_kind::enter, true, true, mouse_kind::enter},
+  };
+  for (const auto &c : cases) {
+    mouse_input e;
+    e.kind = c.kind;
+    e.left = c.held;
+    e.x = 12;
+    e.y = 34;
+    const mouse_input s = seen_end(e, c.open);
+    EXPECT_EQ(s.kind, c.seen) << int(c.kind) << c.held << c.open;
+    EXPECT_EQ(s.x, 12);
+    EXPECT_EQ(s.y, 34);
+  }
+}
+
 TEST_F(outline_interaction_test, the_drag_zoom_click_fits_and_drags_double_or_halve) {
   look();
   select(6);

@@ -24,6 +24,13 @@ bool on_shape_model_page() { return res->RES_CURRENT_TASK_PAGE->value == shape_m
 
 } // namespace
 
+mouse_input seen_end(const mouse_input &e, bool gesture_open) {
+  if (!gesture_open || e.any_held() || (e.kind != mouse_kind::motion && e.kind != mouse_kind::enter)) return e;
+  mouse_input end = e;
+  end.kind = mouse_kind::leave;
+  return end;
+}
+
 outline_interaction::outline_interaction(outline_model &view_, outline_host &host_) : view(view_), host(host_) {
   change_proc = new pmf_functor<outline_interaction>(this, &outline_interaction::changed);
   for (base_res_t *r : std::initializer_list<base_res_t *>{res->LANDMARK, res->CURVE, res->CONT})
@@ -66,10 +73,13 @@ void outline_interaction::changed() {
 
 // ---- dispatch ---------------------------------------------------------------------------
 
-void outline_interaction::on_mouse(const mouse_input &e) {
+void outline_interaction::on_mouse(const mouse_input &event) {
   resource_t &r = *res;
+  const mouse_input e = seen_end(event, gesture_open);
   const bool pressed = e.kind == mouse_kind::press;
   const bool ends = e.ends_gesture();
+  if (pressed) gesture_open = true;
+  if (ends) gesture_open = false;
   overrides.follow(e, pressed, [this](long n) { return host.set_tool(n); });
   host.take_focus();
   if (pressed) {
@@ -83,6 +93,8 @@ void outline_interaction::on_mouse(const mouse_input &e) {
       r.RES_DYNAMIC_VOLUME->write(false);
     }
     release(e);
+    // Whatever the gesture, a picture left at a drag's quality is drawn once in full.
+    if (view.volume_active && view.coarse_volume) host.redraw();
   }
   if (e.dragging()) motion(e);
   if (e.kind == mouse_kind::wheel && e.wheel_rotation != 0) wheel(e);

@@ -41,6 +41,12 @@ struct outline_host {
   virtual const page_controls &pages() const { return default_page_controls(); }
 };
 
+// A release the view never saw (a dialog opened meanwhile took the pointer)
+// shows as the pointer moving on, or coming back, with no button held: while a
+// gesture is open such an event ends it as leaving the view would, and comes back
+// as a leave; every other event comes back as it is.
+mouse_input seen_end(const mouse_input &e, bool gesture_open);
+
 class outline_interaction {
 public:
   outline_interaction(outline_model &view, outline_host &host);
@@ -60,7 +66,8 @@ public:
   double zoom_at_press = 1;
   long angle_at_press = 0;
   tool_override overrides;
-  bool updown = false; // the model twist's last dominant direction was vertical
+  bool gesture_open = false; // a press seen, its release or leave not yet
+  bool updown = false;       // the model twist's last dominant direction was vertical
 
   // ---- picking -----------------------------------------------------------------
   vertex3d landmark_normal;

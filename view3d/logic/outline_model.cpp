@@ -226,6 +226,7 @@ void outline_model::outline_canvas_changed() {
       zoom = z;
       need_viewport = true;
       repaint = resize = true;
+      volume_cancelled = false;
     }
   }
   if (r.RES_OUTLINE_VIEW_ANGLE->changed) {
@@ -236,6 +237,7 @@ void outline_model::outline_canvas_changed() {
                                        : wxString("Outline view is orthographic"));
       need_viewport = true;
       repaint = true;
+      volume_cancelled = false;
     }
   }
   if (r.FINDING_LOCATION->changed) {
@@ -248,6 +250,7 @@ void outline_model::outline_canvas_changed() {
       r.RES_OUTLINE_VIEWZ_X->changed || r.RES_OUTLINE_VIEWZ_Y->changed || r.RES_OUTLINE_VIEWZ_Z->changed) {
     need_viewport = true;
     repaint = true;
+    volume_cancelled = false;
   }
   if (r.LANDMARK->changed) {
     if (landmarks_exist()) have_scene = true;

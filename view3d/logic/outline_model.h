@@ -117,8 +117,10 @@ public:
   bool programs_installed = false;
   bool volume_active = false;
   // The user cancelled the volume's last render: it stays out of the picture until
-  // a setting of the volume changes.
+  // a setting of the volume, or the view (a turn, the zoom, the view angle), changes.
   bool volume_cancelled = false;
+  // The picture holds the volume drawn at a drag's lower quality.
+  bool coarse_volume = false;
   bool wireframe = false;
 
   // ---- the drags the view itself must know of ----------------------------------
