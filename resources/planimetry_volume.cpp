@@ -1,8 +1,10 @@
 #include "resources/planimetry_volume.h"
 
 #include "core/dynabuf.h"
+#include "core/objects.h"
 #include "resources/res_catalogue.h"
 
+#include <algorithm>
 #include <vector>
 
 double planimetry_volume(contour_object *object) {
@@ -21,4 +23,14 @@ double planimetry_volume(contour_object *object) {
   frames.xscale = res->RES_XSCALE->read(nullptr);
   frames.yscale = res->RES_YSCALE->read(nullptr);
   return planimetry_volume(object, frames);
+}
+
+void cache_planimetric_volumes(long count) {
+  // Also beside a surface: the contours an undo gives back with their surface
+  // are not those the cache was last taken from.
+  contour_object *records = res->RES_OBJECT->read(nullptr);
+  for (long i = 0; i < count && i < user_objects; ++i)
+    records[i].volume = planimetry_volume(&records[i]);
+  for (long i = std::max(count, 0L); i < user_objects; ++i)
+    records[i].volume = 0;
 }

@@ -6,3 +6,7 @@
 #include "core/planimetry.h"
 
 double planimetry_volume(contour_object *object);
+
+// The Draw page's cache of each object's volume: the planimetric volume of
+// objects 0 to count - 1, and 0 for those from count up to the last user object.
+void cache_planimetric_volumes(long count);

@@ -63,12 +63,7 @@ void MainFrame::DrawChanged() {
   const bool geometry = any_changed(res->OBJECT, res->CONT, res->SURFACE, res->RES_XSCALE, res->RES_YSCALE,
                                     res->RES_XTRANS, res->RES_YTRANS, res->RES_ZTRANS, res->RES_AZIMUTH,
                                     res->RES_ELEVATION, res->RES_ROLL, res->RES_BUF_FRAMES);
-  if (geometry) {
-    for (long i = 0; i < count; ++i)
-      if (!surfaces[i]) records[i].volume = planimetry_volume(&records[i]);
-    for (long i = std::max(count, 0L); i < user_objects; ++i)
-      records[i].volume = 0;
-  }
+  if (geometry) cache_planimetric_volumes(count);
   if ((geometry || res->CURRENT_OBJECT->changed) && current) {
     draw->get<wxStaticText>(ID_OBJECT_VOLUME)
         ->SetLabel(volume_text(current_surface != nullptr, !current->sets.empty(), current->volume,

@@ -4,11 +4,13 @@
 
 #include "analysis/object_surfaces.h"
 #include "app/control_ids.h"
+#include "app/logic/draw_page_rules.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "forwarding_port.h"
 #include "modal_presser.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/planimetry_volume.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
 #include "support/file_text.h"
@@ -17,6 +19,7 @@
 #include "support/tiny_surface.h"
 
 #include <wx/notebook.h>
+#include <wx/stattext.h>
 
 namespace {
 
@@ -77,6 +80,42 @@ TEST_F(object_buttons, update_builds_and_clears_the_pages_flags_and_find_shows_t
   EXPECT_EQ(main_win->visual_notebook->GetSelection(), 1) << "Ortho";
   EXPECT_EQ(res->RES_BUF_CURRENT_FRAME->read(nullptr), 2);
   EXPECT_EQ(res->FIND_LOCATION_X->read(nullptr), 12);
+}
+
+// A region grown into an object with a surface drops the surface; its undo
+// gives back surface and contours, and the Volume read-out follows them, also
+// once the object is chosen again and after Update all.
+TEST_F(object_buttons, the_volume_read_out_follows_an_undo_that_gives_a_surface_back) {
+  res->CURRENT_OBJECT->write(1L);
+  press(ID_SURFACE_CURRENT);
+  ASSERT_NE(res->RES_SURFACE->read(nullptr)[1], nullptr) << log.dump();
+  contour_object &o = res->RES_OBJECT->read(nullptr)[1];
+  auto shown = [] {
+    return dynamic_cast<wxStaticText *>(main_win->task_notebook->GetPage(0)->FindWindow(ID_OBJECT_VOLUME))->GetLabel();
+  };
+  auto expected = [&o] {
+    const surface_interp *s = res->RES_SURFACE->read(nullptr)[1];
+    contour_object copy = o;
+    return volume_text(s != nullptr, !o.sets.empty(), planimetry_volume(&copy), s ? s->volume : 0);
+  };
+  const wxString built = shown();
+  ASSERT_EQ(built, expected());
+  base_res_t::enable_undo();
+  for (int f : {0, 1, 2})
+    o.insert_at_frame(f, square(2, 2, 28));
+  updated_object(false, true, false, 1, -1, -1, true);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(res->RES_SURFACE->read(nullptr)[1], nullptr);
+  ASSERT_NE(shown(), built);
+  ASSERT_TRUE(base_res_t::undo());
+  ASSERT_NE(res->RES_SURFACE->read(nullptr)[1], nullptr);
+  EXPECT_EQ(shown(), built);
+  res->CURRENT_OBJECT->write(0L);
+  res->CURRENT_OBJECT->write(1L);
+  EXPECT_EQ(shown(), built);
+  press(ID_SURFACE_ALL);
+  EXPECT_EQ(shown(), expected());
+  base_res_t::disable_undo();
 }
 
 // Acts as the user on the real dialogs: presses Cancel on the progress dialog

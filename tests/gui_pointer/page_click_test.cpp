@@ -2,14 +2,17 @@
 // acts on that control; the page does not scroll to the control first and lose
 // the click.
 
+#include "app/control_ids.h"
 #include "shell_fixture.h"
+#include "support/posed_frames.h"
 #include "window_read_back.h"
 
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
-#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -21,6 +24,16 @@ protected:
     shell_fixture::SetUp();
     ASSERT_TRUE(start({"dir=" + home}));
   }
+  // The Draw page of a window low enough for it to scroll, with a frame loaded
+  // so that its display boxes are enabled.
+  wxScrolled<wxPanel> *low_draw_page(int window_height = 640) {
+    load_posed_frames(32, 32, {{0, 0, 0, 0, 0, 0}});
+    main_win->SetSize(1280, window_height);
+    settle(20);
+    main_win->task_notebook->SetSelection(0);
+    settle(20);
+    return dynamic_cast<wxScrolled<wxPanel> *>(main_win->task_notebook->GetPage(0));
+  }
 };
 
 void check_boxes_of(wxWindow *w, std::vector<wxCheckBox *> *out) {
@@ -31,10 +44,50 @@ void check_boxes_of(wxWindow *w, std::vector<wxCheckBox *> *out) {
   }
 }
 
+// Runs xdotool with these arguments; false when it fails.
+bool xdotool(const wxString &args) {
+  wxArrayString out, err;
+  return wxExecute("xdotool " + args, out, err, wxEXEC_SYNC | wxEXEC_NODISABLE) == 0;
+}
+
+// Clicks the box at `at` as a user would, the button held a while or, with
+// `tap`, pressed and released back to back as a touchpad tap or `xdotool
+// click` does, and waits for the box to hear it. Returns how often it did.
+int click_box(wxCheckBox *box, wxPoint at, bool tap) {
+  int clicks = 0;
+  // The box's own event, as the page's handlers hear it (they may set the box back).
+  auto heard = [&clicks](wxCommandEvent &e) {
+    ++clicks;
+    e.Skip();
+  };
+  box->Bind(wxEVT_CHECKBOX, heard);
+  EXPECT_TRUE(xdotool(wxString::Format("mousemove --sync %d %d", at.x, at.y)));
+  settle_toolkit(5);
+  if (tap) {
+    EXPECT_TRUE(xdotool("click 1"));
+  } else {
+    EXPECT_TRUE(xdotool("mousedown 1"));
+    settle_toolkit(10);
+    EXPECT_TRUE(xdotool("mouseup 1"));
+  }
+  // A loaded machine may take a while to hand the click over.
+  for (int i = 0; i < 2000 && clicks == 0; ++i)
+    settle_toolkit(1);
+  settle_toolkit(10);
+  box->Unbind(wxEVT_CHECKBOX, heard);
+  return clicks;
+}
+
+int view_start_y(wxScrolled<wxPanel> &page) {
+  int x = 0, y = 0;
+  page.GetViewStart(&x, &y);
+  return y;
+}
+
 // Scrolls the page so that one of its check boxes shows only its lower part at
 // the page's top edge, then clicks that part as a user would: the page keeps its
 // place and the box hears the click.
-void click_a_box_cut_by_the_top_edge(wxScrolled<wxPanel> &page) {
+void click_a_box_cut_by_the_top_edge(wxScrolled<wxPanel> &page, bool tap) {
   int rate_x = 0, rate_y = 0;
   page.GetScrollPixelsPerUnit(&rate_x, &rate_y);
   ASSERT_GT(rate_y, 0);
@@ -53,42 +106,25 @@ void click_a_box_cut_by_the_top_edge(wxScrolled<wxPanel> &page) {
     if (hidden < 3 || r.height - hidden < 8 || units * rate_y > most) continue;
     page.Scroll(0, units);
     settle_toolkit(10);
-    int start_x = 0, start_y = 0;
-    page.GetViewStart(&start_x, &start_y);
-    ASSERT_EQ(start_y, units);
-    // The box's own event, as the page's handlers hear it (they may set the box back).
-    int clicks = 0;
-    auto heard = [&clicks](wxCommandEvent &e) {
-      ++clicks;
-      e.Skip();
-    };
-    box->Bind(wxEVT_CHECKBOX, heard);
-    wxUIActionSimulator sim;
+    ASSERT_EQ(view_start_y(page), units);
     const wxRect shown = box->GetScreenRect();
-    const wxPoint at(shown.x + 8, shown.y + hidden + (r.height - hidden) / 2);
-    move_system_pointer(sim, at, 5);
-    sim.MouseDown();
-    settle_toolkit(10);
-    sim.MouseUp();
-    // A loaded machine may take a while to hand the click over.
-    for (int i = 0; i < 2000 && clicks == 0; ++i)
-      settle_toolkit(1);
-    settle_toolkit(10);
-    page.GetViewStart(&start_x, &start_y);
-    EXPECT_EQ(start_y, units) << box->GetLabel();
+    const int clicks = click_box(box, wxPoint(shown.x + 8, shown.y + hidden + (r.height - hidden) / 2), tap);
+    EXPECT_EQ(view_start_y(page), units) << box->GetLabel();
     EXPECT_EQ(clicks, 1) << box->GetLabel();
-    box->Unbind(wxEVT_CHECKBOX, heard);
     // Focus from the keyboard still brings a control below the page's edge into view.
     page.Scroll(0, 0);
     settle_toolkit(10);
     for (wxCheckBox *below : boxes)
       if (page.ScreenToClient(below->GetScreenPosition()).y > page.GetClientSize().y) {
-        // As the toolkit tells the page when the control takes the focus.
+        // As the toolkit tells the page when the Tab key moves the focus there.
+        wxKeyEvent tab(wxEVT_KEY_DOWN);
+        tab.m_keyCode = WXK_TAB;
+        tab.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(tab);
         wxChildFocusEvent focus(below);
         page.HandleOnChildFocus(focus);
         settle_toolkit(10);
-        page.GetViewStart(&start_x, &start_y);
-        EXPECT_GT(start_y, 0) << below->GetLabel();
+        EXPECT_GT(view_start_y(page), 0) << below->GetLabel();
         break;
       }
     return;
@@ -113,8 +149,44 @@ TEST_F(page_click, a_click_on_a_part_shown_control_acts_on_it) {
     settle(20);
     auto *page = dynamic_cast<wxScrolled<wxPanel> *>(p.book->GetPage(p.page));
     ASSERT_NE(page, nullptr);
-    click_a_box_cut_by_the_top_edge(*page);
+    for (bool tap : {false, true}) {
+      SCOPED_TRACE(tap ? "tapped" : "held");
+      click_a_box_cut_by_the_top_edge(*page, tap);
+    }
   }
+}
+
+// The "thresholds," box of the Draw page shown whole while the box around it
+// is cut by the page's bottom edge: a tap on it ticks it and leaves the page still.
+TEST_F(page_click, a_tap_on_a_whole_box_in_a_cut_group_acts_on_it) {
+  wxScrolled<wxPanel> *page = low_draw_page(960); // the group fits the page
+  ASSERT_NE(page, nullptr);
+  auto *box = dynamic_cast<wxCheckBox *>(page->FindWindow(ID_CMAP_BINARY));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->IsEnabled());
+  ASSERT_NE(box->GetParent(), page);
+  int rate_x = 0, rate_y = 0;
+  page->GetScrollPixelsPerUnit(&rate_x, &rate_y);
+  ASSERT_GT(rate_y, 0);
+  page->Scroll(0, 0);
+  settle_toolkit(5);
+  const wxRect group(page->ScreenToClient(box->GetParent()->GetScreenPosition()), box->GetParent()->GetSize());
+  const wxRect whole(page->ScreenToClient(box->GetScreenPosition()), box->GetSize());
+  const int height = page->GetClientSize().y;
+  // The first whole unit that shows the box whole at the page's bottom edge,
+  // the rest of its group below that edge.
+  const int units = std::max(0, (whole.GetBottom() + 1 - height + rate_y - 1) / rate_y);
+  ASSERT_GE(whole.y, units * rate_y);
+  ASSERT_GT(group.GetBottom() + 1, units * rate_y + height) << "the group is not cut";
+  ASSERT_LE(group.height, height) << "the group does not fit the page";
+  page->Scroll(0, units);
+  settle_toolkit(10);
+  ASSERT_EQ(view_start_y(*page), units);
+  const bool was = box->GetValue();
+  const wxRect shown = box->GetScreenRect();
+  EXPECT_EQ(click_box(box, wxPoint(shown.x + 8, shown.y + shown.height / 2), true), 1);
+  EXPECT_EQ(view_start_y(*page), units);
+  EXPECT_NE(box->GetValue(), was);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 
 #include "support/contour_shapes.h"
+#include "support/tiny_surface.h"
 
 #include <wx/defs.h>
 
@@ -206,7 +207,9 @@ TEST_F(edit_test, an_open_contour_is_never_split) {
   EXPECT_FALSE(set(0)->contours[0].closed);
 }
 
-TEST_F(edit_test, a_press_on_another_objects_contour_makes_it_current_and_drops_its_surface_first) {
+// The surface goes with the edit that makes it stale, in the same step: a press
+// that dropped it at once would leave a step of its own behind.
+TEST_F(edit_test, a_press_on_another_objects_contour_makes_it_current_and_the_edit_drops_its_surface) {
   put(3, octagon_square());
   auto *surface = reinterpret_cast<surface_interp *>(&freed);
   document_objects.free_surface = [](surface_interp *s) { freed.push_back(s); };
@@ -214,13 +217,104 @@ TEST_F(edit_test, a_press_on_another_objects_contour_makes_it_current_and_drops_
   res->RES_SURFACE->read(nullptr)[3] = surface;
   press({150, 100});
   EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 3);
-  EXPECT_EQ(freed, std::vector<surface_interp *>{surface});
   EXPECT_TRUE(editor->editing_vertex);
   EXPECT_EQ(editor->stroke(), &set(3)->contours[0]);
-  release({150, 100});
+  move({150, 90});
+  release({150, 90});
+  EXPECT_EQ(freed, std::vector<surface_interp *>{surface});
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr);
   EXPECT_EQ(contours(0), 0u);
   EXPECT_EQ(contours(3), 1u);
 }
+
+// Object 3 with the octagon and a surface, undo on: a press on its contour,
+// with or without a drag, is one step whose undo gives back contour and surface.
+class edit_with_undo : public edit_test {
+protected:
+  void SetUp() override {
+    edit_test::SetUp();
+    install_surface_record();
+    put(3, octagon_square());
+    object(3).name = "Radius";
+    res->RES_SURFACE->read(nullptr)[3] = tiny_surface(3);
+    updated_object(true, false, true, 3, -1, -1, false);
+    base_res_t::make_pending_writes_happen();
+    base_res_t::enable_undo();
+  }
+  void TearDown() override {
+    base_res_t::disable_undo();
+    drop_surfaces();
+    edit_test::TearDown();
+  }
+};
+
+struct one_step_case {
+  const char *name;
+  std::vector<vertex2d> path; // press at the first point, release at the last
+  size_t vertices_after;
+};
+
+class vertex_gesture_with_undo : public edit_with_undo, public ::testing::WithParamInterface<one_step_case> {};
+
+TEST_P(vertex_gesture_with_undo, is_one_step_whose_undo_gives_back_the_surface) {
+  const one_step_case &t = GetParam();
+  surface_interp *const before = res->RES_SURFACE->read(nullptr)[3];
+  const size_t steps = base_res_t::undo_list.size();
+  drag(t.path);
+  ASSERT_EQ(contours(3), 1u);
+  EXPECT_EQ(set(3)->contours[0].vertices.size(), t.vertices_after);
+  const std::vector<vertex2d> &v = set(3)->contours[0].vertices;
+  EXPECT_EQ(std::count(v.begin(), v.end(), t.path.back()), 1);
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr);
+  ASSERT_EQ(base_res_t::undo_list.size(), steps + 1);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], before);
+  ASSERT_EQ(contours(3), 1u);
+  EXPECT_EQ(set(3)->contours[0].vertices, octagon_square().vertices);
+  EXPECT_TRUE(questions.questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, vertex_gesture_with_undo,
+                         ::testing::Values(one_step_case{"a_click_on_a_vertex", {{150, 100}}, 8},
+                                           one_step_case{"a_click_inside_a_segment", {{125, 101}}, 9},
+                                           one_step_case{"a_vertex_dragged", {{150, 100}, {150, 90}, {152, 80}}, 8}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct derived_case {
+  const char *name;
+  int answer;
+  bool edited; // the contour changed and the layer went
+};
+
+class vertex_edit_under_a_layer : public edit_with_undo, public ::testing::WithParamInterface<derived_case> {};
+
+// Object 5 holds a cortical layer built on object 3's surface: editing object
+// 3's contour asks first, as drawing into it does, and a refusal leaves all.
+TEST_P(vertex_edit_under_a_layer, asks_before_the_layer_goes) {
+  const derived_case &t = GetParam();
+  res->RES_SURFACE->read(nullptr)[5] = tiny_surface(5);
+  res->RES_SURFACE->read(nullptr)[5]->assoc_object_no = 3;
+  object(5).name = "Cortex";
+  updated_object(true, false, true, 5, -1, -1, false);
+  base_res_t::make_pending_writes_happen();
+  surface_interp *const own = res->RES_SURFACE->read(nullptr)[3];
+  questions.answer = t.answer;
+  drag({{150, 100}, {150, 90}, {152, 80}});
+  ASSERT_EQ(questions.questions.size(), 1u);
+  EXPECT_EQ(questions.questions[0], " Updating or deleting 'Radius' will delete the derived cortical surface "
+                                    "'Cortex'.\n Are you sure that you want to do this?");
+  EXPECT_EQ(questions.captions[0], "Cortical Surface Found");
+  EXPECT_FALSE(editor->editing_vertex);
+  ASSERT_EQ(contours(3), 1u);
+  EXPECT_EQ(set(3)->contours[0].vertices == octagon_square().vertices, !t.edited);
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[5] == nullptr, t.edited);
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3] == own, !t.edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, vertex_edit_under_a_layer,
+                         ::testing::Values(derived_case{"yes_edits", wxYES, true},
+                                           derived_case{"no_leaves_it", wxNO, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(edit_test, with_just_the_current_object_another_objects_contour_is_drawn_over) {
   put(3, octagon_square());

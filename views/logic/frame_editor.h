@@ -107,6 +107,7 @@ private:
 
   std::unique_ptr<contour> drawn; // the stroke or polyline being drawn
   contour_ref edited;             // the contour whose vertex is dragged
+  contour edit_before;            // that contour as the press found it, for an edit refused at its end
   contour_ref attached;           // the contour a polyline is attached to
 
   static contour_set *set_at(long object, long frame);

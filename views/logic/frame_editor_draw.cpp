@@ -61,6 +61,7 @@ void frame_editor::draw_press() {
     polyline_click();
   } else if (!selecting && hit_contour(false, &hit, &vertex, &on_segment, &segment_end)) {
     contour &c = *contour_at(hit);
+    edit_before = c;
     if (on_segment) {
       // Between the segment's ends; the closing segment's second end is the first vertex.
       vertex = segment_end == 0 ? (long)c.vertices.size() : segment_end;
@@ -72,7 +73,7 @@ void frame_editor::draw_press() {
     attach_direction = 0;
     edited = hit;
     editing_vertex = true;
-    clear_object(false, false, true, hit.object, -1, -1);
+    // The surface goes when the edit is written, in the edit's own step.
     res->CURRENT_OBJECT->write(hit.object);
     invalid = true;
   } else {
@@ -270,8 +271,15 @@ void frame_editor::end_edit() {
   // further events, each with a position of its own.
   const vertex2d at = p;
   const contour_ref ref = edited;
+  if (!contour_at(ref)) return;
+  // A layer built on this object's surface goes with it; asked as drawing
+  // asks, a refusal gives the contour back as the press found it.
+  if (check_cortical_object((int)ref.object)) {
+    if (contour *k = contour_at(ref)) *k = edit_before;
+    return;
+  }
   contour *c = contour_at(ref);
-  if (!c) return;
+  if (!c || edit_vertex >= (long)c->vertices.size()) return;
   const size_t n = c->vertices.size(), i = (size_t)edit_vertex;
   const bool end_vertex = i == 0 || i + 1 == n;
   bool changed_sets = false;
