@@ -2,8 +2,12 @@
 
 #include "app/logic/side_page_rules.h"
 
+#include <wx/choice.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
+#include <wx/slider.h>
+#include <wx/spinbutt.h>
+#include <wx/spinctrl.h>
 #include <wx/utils.h>
 
 namespace {
@@ -36,11 +40,47 @@ input_watch &watch() {
   return w;
 }
 
+wheel_control control_kind(const wxWindow *w) {
+  if (dynamic_cast<const wxChoice *>(w)) return wheel_control::choice; // a combo box too
+  if (dynamic_cast<const wxSlider *>(w)) return wheel_control::slider;
+  if (dynamic_cast<const wxSpinCtrl *>(w) || dynamic_cast<const wxSpinCtrlDouble *>(w) ||
+      dynamic_cast<const wxSpinButton *>(w))
+    return wheel_control::spin;
+  return wheel_control::other;
+}
+
+side_page *page_holding(wxWindow *w) {
+  for (; w && !w->IsTopLevel(); w = w->GetParent())
+    if (auto *page = dynamic_cast<side_page *>(w)) return page;
+  return nullptr;
+}
+
+// Hands the wheel over a page's choice, slider or spin control to the page.
+// The toolkit turns the wheel over a control into a wheel event for it first
+// and leaves the control's own stepping out when the event is taken; mouse
+// events do not travel up to the page, hence a filter rather than a handler
+// on the page.
+class wheel_to_page final : public wxEventFilter {
+public:
+  wheel_to_page() { wxEvtHandler::AddFilter(this); }
+  ~wheel_to_page() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent &e) override {
+    if (e.GetEventType() != wxEVT_MOUSEWHEEL) return Event_Skip;
+    auto *control = dynamic_cast<wxWindow *>(e.GetEventObject());
+    if (!control || !page_takes_wheel(control_kind(control))) return Event_Skip;
+    side_page *page = page_holding(control->GetParent());
+    if (!page) return Event_Skip;
+    page->HandleOnMouseWheel(static_cast<wxMouseEvent &>(e));
+    return Event_Processed;
+  }
+};
+
 } // namespace
 
 side_page::side_page(wxWindow *parent, long style)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
   watch();
+  static wheel_to_page wheel;
 }
 
 bool side_page::ShouldScrollToChildOnFocus(wxWindow *child) {

@@ -17,3 +17,12 @@ focus_source after_input(focus_source last, input_kind event);
 // Whether the page brings a control that took the focus into view: not while a
 // button is held, nor when the pointer gave the focus.
 bool scroll_to_focused_child(focus_source last, bool button_held);
+
+// The kind of a page's control under the wheel.
+enum class wheel_control { choice, slider, spin, other };
+
+// Whether the wheel over this control scrolls its page instead. The toolkit
+// would step a choice's selection, a slider's or a spin control's value under
+// the wheel: a user scrolling down the page would change whichever of them
+// passed under the pointer without noticing.
+bool page_takes_wheel(wheel_control control);

@@ -1,6 +1,7 @@
 // The scrolled side pages: a click on a control that the page shows only in part
 // acts on that control; the page does not scroll to the control first and lose
-// the click.
+// the click. The wheel over a choice or a slider scrolls the page and leaves the
+// control's value alone.
 
 #include "app/control_ids.h"
 #include "shell_fixture.h"
@@ -8,8 +9,10 @@
 #include "window_read_back.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
+#include <wx/slider.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -187,6 +190,83 @@ TEST_F(page_click, a_tap_on_a_whole_box_in_a_cut_group_acts_on_it) {
   EXPECT_EQ(click_box(box, wxPoint(shown.x + 8, shown.y + shown.height / 2), true), 1);
   EXPECT_EQ(view_start_y(*page), units);
   EXPECT_NE(box->GetValue(), was);
+}
+
+// The value a choice or a slider shows.
+int value_of(wxWindow *control) {
+  if (auto *choice = dynamic_cast<wxChoice *>(control)) return choice->GetSelection();
+  if (auto *slider = dynamic_cast<wxSlider *>(control)) return slider->GetValue();
+  ADD_FAILURE() << "neither a choice nor a slider";
+  return -1;
+}
+
+// Moves the pointer to the middle of `control`, turns the wheel one notch
+// (button 4 up, 5 down) and waits for the page to move. Returns the page's view
+// start afterwards.
+int wheel_over(wxWindow *control, wxScrolled<wxPanel> &page, int button) {
+  const int before = view_start_y(page);
+  const wxRect r = control->GetScreenRect();
+  EXPECT_TRUE(xdotool(wxString::Format("mousemove --sync %d %d", r.x + r.width / 2, r.y + r.height / 2)));
+  settle_toolkit(10);
+  EXPECT_TRUE(xdotool(wxString::Format("click %d", button)));
+  // A loaded machine may take a while to hand the wheel over.
+  for (int i = 0; i < 1000 && view_start_y(page) == before; ++i)
+    settle_toolkit(1);
+  settle_toolkit(20);
+  return view_start_y(page);
+}
+
+// The wheel over a choice or a slider of a page that scrolls, down a notch and
+// up again, as over any other part of the page: the page scrolls each way and
+// the control keeps its value.
+TEST_F(page_click, the_wheel_over_a_choice_or_slider_scrolls_the_page) {
+  // Frames loaded, so that the Draw page's controls are enabled.
+  load_posed_frames(32, 32, {{0, 0, 0, 0, 0, 0}});
+  main_win->SetSize(1280, 640);
+  settle(20);
+  const struct {
+    const char *name;
+    wxNotebook *book;
+    int page, id;
+  } cases[] = {
+      {"the Volume page's presets", main_win->visual_notebook, 3, ID_VOLUME_CMAP},
+      {"the Volume page's wetness", main_win->visual_notebook, 3, ID_VOLUME_WETNESS},
+      {"the Draw page's region choice", main_win->task_notebook, 0, ID_SEGMENT_TYPE},
+      {"the Draw page's range slider", main_win->task_notebook, 0, ID_SEGMENT_RANGE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.book->SetSelection(c.page);
+    settle(20);
+    auto *page = dynamic_cast<wxScrolled<wxPanel> *>(c.book->GetPage(c.page));
+    ASSERT_NE(page, nullptr);
+    wxWindow *control = page->FindWindow(c.id);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->IsEnabled());
+    int rate_x = 0, rate_y = 0;
+    page->GetScrollPixelsPerUnit(&rate_x, &rate_y);
+    ASSERT_GT(rate_y, 0);
+    page->Scroll(0, 0);
+    settle_toolkit(10);
+    // The control about the middle of the page, the page able to scroll both ways.
+    const int height = page->GetClientSize().y;
+    const int units = std::max(1, (page->ScreenToClient(control->GetScreenPosition()).y - height / 2) / rate_y);
+    ASSERT_LT(units * rate_y, page->GetVirtualSize().y - height) << "the page cannot scroll down";
+    page->Scroll(0, units);
+    settle_toolkit(10);
+    ASSERT_EQ(view_start_y(*page), units);
+    ASSERT_TRUE(wxRect(page->GetClientSize())
+                    .Contains(wxRect(page->ScreenToClient(control->GetScreenPosition()), control->GetSize())))
+        << "the control is not shown whole";
+    const int value = value_of(control);
+    const int down = wheel_over(control, *page, 5);
+    EXPECT_GT(down, units);
+    EXPECT_EQ(value_of(control), value);
+    const wxRect shown(page->ScreenToClient(control->GetScreenPosition()), control->GetSize());
+    ASSERT_TRUE(wxRect(page->GetClientSize()).Contains(shown)) << "the control left the page";
+    EXPECT_LT(wheel_over(control, *page, 4), down);
+    EXPECT_EQ(value_of(control), value);
+  }
 }
 
 } // namespace

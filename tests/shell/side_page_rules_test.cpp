@@ -1,5 +1,6 @@
 // A side page brings a control that took the focus into view only when the
 // keyboard gave it the focus: a click, however short, leaves the page still.
+// The wheel over a control that would step its value scrolls the page instead.
 
 #include "app/logic/side_page_rules.h"
 
@@ -45,6 +46,20 @@ TEST(side_page_rules, only_the_keyboard_or_no_input_scrolls_to_the_focused_contr
   };
   for (const scroll_case &c : cases)
     EXPECT_EQ(scroll_to_focused_child(c.source, c.held), c.scrolls) << int(c.source) << " " << c.held;
+}
+
+TEST(side_page_rules, the_page_takes_the_wheel_over_controls_that_would_step_their_value) {
+  const struct {
+    wheel_control control;
+    bool page;
+  } cases[] = {
+      {wheel_control::choice, true},
+      {wheel_control::slider, true},
+      {wheel_control::spin, true},
+      {wheel_control::other, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(page_takes_wheel(c.control), c.page) << int(c.control);
 }
 
 } // namespace
