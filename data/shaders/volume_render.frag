@@ -193,10 +193,24 @@ vec2 screen_of(vec3 eye) {
 float slab_mz() { return max(abs(normalize(pz).z), 1e-3); }
 int slab_steps() { return max(int(slice_steps + 0.5), 1); }
 float slab_thickness() { return slice_skip / (float(slab_steps()) * slab_mz()); }
-// A fraction of a sample spacing that changes from pixel to pixel without a
-// pattern the eye picks up: samples taken at the same depth over the whole
-// picture would draw the slicing planes as bands where the data change.
-float jitter() { return fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))); }
+// A fraction of a sample spacing that changes from pixel to pixel with no
+// pattern at all: samples taken at the same depth over the whole picture would
+// draw the slicing planes as bands where the data change, and an offset that
+// follows any regular pattern (a gradient noise, a dither matrix) is drawn into
+// an even cut face as a hatch and into a smooth skin as rings. An integer hash
+// of the pixel gives white noise.
+uint mix_bits(uint h) {
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+float jitter() {
+  uvec2 p = uvec2(gl_FragCoord.xy);
+  return float(mix_bits(p.x + mix_bits(p.y)) >> 8) * (1.0 / 16777216.0);
+}
 vec3 slab_sample(int i) {
   vec3 towards_viewer = -gradient_z * slice_skip / slab_mz();
   return tex_coord + towards_viewer * (0.5 - (float(i) + jitter()) / float(slab_steps()));

@@ -52,13 +52,14 @@ protected:
   }
   scripted_port port;
 
-  // A stack of `frames` frames of w × h at `spacing` apart along z, then the
-  // Volume page with a blue transfer function opaque from level 100.
-  void load_stack(int w, int h, int frames, const std::function<int(int, int, int)> &value, bool posed = true) {
+  // A stack of `frames` frames of w × h at `spacing` apart along z (or `frame_step`),
+  // then the Volume page with a blue transfer function opaque from level 100.
+  void load_stack(int w, int h, int frames, const std::function<int(int, int, int)> &value, bool posed = true,
+                  double frame_step = spacing) {
     resource_t &r = *res;
     r.RES_XSCALE->write_no_changeprocs(spacing);
     r.RES_YSCALE->write_no_changeprocs(spacing);
-    r.RES_ZSCALE->write_no_changeprocs(spacing);
+    r.RES_ZSCALE->write_no_changeprocs(frame_step);
     r.RES_RADIANT_SHADOWS->write_no_changeprocs(false);
     r.RES_SEE_OUTLINES->write_no_changeprocs(0L);
     r.RES_SEE_DRAW->write_no_changeprocs(false);
@@ -72,7 +73,7 @@ protected:
     rows[1] = {true, colour_t(0, 0, 255), 255, 0, 100, 0, 100};
     std::vector<std::vector<float>> poses;
     for (int k = 0; k < frames; ++k)
-      poses.push_back({0, 0, float(k * spacing), 0, 0, 0});
+      poses.push_back({0, 0, float(k * frame_step), 0, 0, 0});
     load_posed_frames(w, h, poses, value);
     r.RES_CURRENT_VISUAL_PAGE->write(3L);
     base_res_t::make_pending_writes_happen();

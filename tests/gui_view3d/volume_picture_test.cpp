@@ -1,13 +1,17 @@
 // What a new user's first volume picture shows, read back from the view: with the
 // default preset, a dense ball inside a body of soft tissue is seen through the
-// tissue; and a lit block of even data shows no stripes or bands, its brightness
-// changing smoothly from row to row and column to column.
+// tissue; a lit block of even data shows no stripes or bands, its brightness
+// changing smoothly from row to row and column to column; and the even face where
+// the scan's end cuts through a body carries no regular pattern.
 
 #include "volume_fixture.h"
 
 #include "volume/volume_presets.h"
 
+#include <algorithm>
+#include <complex>
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -23,7 +27,66 @@ void load_default_preset() {
 
 double brightness(const wxColour &c) { return (c.Red() + c.Green() + c.Blue()) / 3.0; }
 
+// How far the strongest frequency of a w × h patch stands above the typical one:
+// the largest magnitude of its discrete Fourier transform over the median, among
+// the frequencies of a quarter of a cycle per pixel and finer. A pattern drawn
+// into the picture pixel by pixel (a hatch, fine rings) makes a sharp peak there;
+// noise without a pattern gives about 4 on a patch of this size. The coarser
+// frequencies are left out: the shading's slow change across the patch and the
+// steps of its 8-bit levels live there.
+double spectral_peak(const std::vector<double> &v, int w, int h) {
+  const double pi = std::acos(-1.0);
+  std::vector<std::complex<double>> rows(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int k = 0; k < w; ++k) {
+      std::complex<double> s = 0;
+      for (int x = 0; x < w; ++x)
+        s += v[size_t(y) * w + x] * std::polar(1.0, -2 * pi * k * x / w);
+      rows[size_t(y) * w + k] = s;
+    }
+  std::vector<double> magnitudes;
+  for (int l = 0; l < h; ++l)
+    for (int k = 0; k < w; ++k) {
+      const double fk = double(std::min(k, w - k)) / w, fl = double(std::min(l, h - l)) / h;
+      if (std::hypot(fk, fl) < 0.25) continue;
+      std::complex<double> s = 0;
+      for (int y = 0; y < h; ++y)
+        s += rows[size_t(y) * w + k] * std::polar(1.0, -2 * pi * l * y / h);
+      magnitudes.push_back(std::abs(s));
+    }
+  const double peak = *std::max_element(magnitudes.begin(), magnitudes.end());
+  std::nth_element(magnitudes.begin(), magnitudes.begin() + magnitudes.size() / 2, magnitudes.end());
+  return peak / std::max(magnitudes[magnitudes.size() / 2], 1e-9);
+}
+
 } // namespace
+
+// The measure itself: noise passes, also over a gentle shading rounded to whole
+// levels; a faint hatch in the same noise does not, diagonal or along the rows.
+TEST(spectral_peak, finds_a_faint_hatch_in_noise) {
+  constexpr int w = 160, h = 80;
+  const double pi = std::acos(-1.0);
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0, 2);
+  const struct {
+    double hatch, period, slope;
+    vertex2d direction;
+    bool pattern;
+  } cases[] = {
+      {0, 2.9, 0, {1, 1}, false}, {0, 2.9, 0.05, {1, 1}, false},   {1, 2.9, 0, {1, 1}, true},
+      {3, 2.9, 0, {1, 1}, true},  {1, 1.84, 0.05, {1, 0.7}, true}, {1.5, 3.5, 0, {1, 0}, true},
+  };
+  for (const auto &c : cases) {
+    std::vector<double> patch;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double along = (x * c.direction.x + y * c.direction.y) / std::hypot(c.direction.x, c.direction.y);
+        patch.push_back(std::round(c.slope * std::hypot(x - 30.0, y + 50.0) + noise(random) +
+                                   c.hatch * std::sin(2 * pi * along / c.period)));
+      }
+    EXPECT_EQ(spectral_peak(patch, w, h) >= 6.0, c.pattern) << c.hatch << " " << c.period << " " << c.slope;
+  }
+}
 
 TEST_F(volume_test, the_default_preset_shows_bone_through_soft_tissue) {
   show(256, 256);
@@ -104,4 +167,65 @@ TEST_F(volume_test, a_lit_block_of_even_tissue_shows_no_bands) {
     }
   ASSERT_GT(inside_pixels, 2000);
   EXPECT_LE(worst, 1.5);
+}
+
+TEST_F(volume_test, the_cut_face_at_the_end_of_a_scan_carries_no_regular_pattern) {
+  show(440, 440);
+  // A body of even soft tissue running through the whole stack, cut off by the
+  // scan's first and last frames as a CT cuts off a patient, its frames 5 mm
+  // apart on 512 x 512 pixels of 0.5 mm: seen down the stack, the path through
+  // it is long enough for the default preset to draw the cut face nearly opaque.
+  constexpr int m = 512, frames = 48;
+  constexpr double frame_step = 10 * spacing, radius = 0.47 * m;
+  load_stack(
+      m, m, frames,
+      [](int, int x, int y) {
+        const double r = std::hypot(x - (m - 1) / 2.0, y - (m - 1) / 2.0);
+        return int(std::lround(82 * std::clamp(radius + 0.5 - r, 0.0, 1.0)));
+      },
+      true, frame_step);
+  load_default_preset();
+  // Looking down the stack at its end.
+  res->RES_OUTLINE_VIEWZ_X->write_no_changeprocs(0.0);
+  res->RES_OUTLINE_VIEWZ_Y->write_no_changeprocs(0.0);
+  res->RES_OUTLINE_VIEWZ_Z->write_no_changeprocs(1.0);
+  res->RES_OUTLINE_VIEWX_X->write_no_changeprocs(1.0);
+  res->RES_OUTLINE_VIEWX_Y->write_no_changeprocs(0.0);
+  res->RES_OUTLINE_VIEWX_Z->write_no_changeprocs(0.0);
+  // Each ray cast on its own, and the slices carrying the light on (lit from the
+  // viewer, so that the face is evenly lit and its shading's 8-bit steps stay out
+  // of the measure).
+  const struct {
+    bool radiant;
+    const char *file;
+  } cases[] = {{false, "volume_cut_face_rays.png"}, {true, "volume_cut_face_slices.png"}};
+  for (const auto &c : cases) {
+    res->RES_RADIANT_SHADOWS->write(c.radiant);
+    res->RES_LIGHTING_UP_DOWN->write(c.radiant ? 0.0 : -0.5);
+    res->RES_LIGHTING_LEFT_RIGHT->write(c.radiant ? 0.0 : 0.25);
+    canvas->view.need_volume_maps = true;
+    base_res_t::make_pending_writes_happen();
+    const screenshot_pixels p = canvas->window_pixels();
+    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + c.file, wxBITMAP_TYPE_PNG));
+    // Against the scene without the volume, to know that the face is drawn; the
+    // measure reads the picture itself, as the backdrop's own 8-bit steps would
+    // come back into a difference.
+    const screenshot_pixels none = bare();
+    const vertex3d middle((m - 1) / 2.0 * spacing, (m - 1) / 2.0 * spacing, (frames - 1) / 2.0 * frame_step);
+    const vertex2d centre = screen(world(middle));
+    const vertex2d rim = screen(world(middle + vertex3d(radius * spacing, 0, 0)));
+    constexpr int w = 160, h = 80;
+    ASSERT_GT(std::hypot(rim.x - centre.x, rim.y - centre.y), std::hypot(w / 2.0, h / 2.0) + 10)
+        << c.file << ": the patch lies on the face";
+    std::vector<double> patch;
+    double mean = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int u = int(centre.x) - w / 2 + x, row = int(centre.y) - h / 2 + y;
+        patch.push_back(brightness(at(p, u, row)));
+        mean += (patch.back() - brightness(at(none, u, row))) / (w * h);
+      }
+    ASSERT_GT(std::fabs(mean), 20) << c.file << ": the tissue is drawn";
+    EXPECT_LT(spectral_peak(patch, w, h), 6.0) << c.file;
+  }
 }
