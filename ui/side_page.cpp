@@ -12,32 +12,11 @@
 
 namespace {
 
-input_kind kind_of(wxEventType t) {
-  if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_UP || t == wxEVT_LEFT_DCLICK || t == wxEVT_MIDDLE_DOWN ||
-      t == wxEVT_MIDDLE_UP || t == wxEVT_MIDDLE_DCLICK || t == wxEVT_RIGHT_DOWN || t == wxEVT_RIGHT_UP ||
-      t == wxEVT_RIGHT_DCLICK || t == wxEVT_AUX1_DOWN || t == wxEVT_AUX1_UP || t == wxEVT_AUX2_DOWN ||
-      t == wxEVT_AUX2_UP)
-    return input_kind::pointer_button;
+input_kind kind_of(wxEvent &e) {
+  if (auto *mouse = dynamic_cast<wxMouseEvent *>(&e); mouse && mouse->IsButton()) return input_kind::pointer_button;
+  const wxEventType t = e.GetEventType();
   if (t == wxEVT_KEY_DOWN || t == wxEVT_CHAR_HOOK) return input_kind::key;
   return input_kind::other;
-}
-
-// Watches every event the application handles for the last pointer button or
-// key, before any window sees it.
-class input_watch final : public wxEventFilter {
-public:
-  input_watch() { wxEvtHandler::AddFilter(this); }
-  ~input_watch() override { wxEvtHandler::RemoveFilter(this); }
-  int FilterEvent(wxEvent &e) override {
-    last = after_input(last, kind_of(e.GetEventType()));
-    return Event_Skip;
-  }
-  focus_source last = focus_source::none;
-};
-
-input_watch &watch() {
-  static input_watch w;
-  return w;
 }
 
 wheel_control control_kind(const wxWindow *w) {
@@ -55,36 +34,49 @@ side_page *page_holding(wxWindow *w) {
   return nullptr;
 }
 
-// Hands the wheel over a page's choice, slider or spin control to the page.
-// The toolkit turns the wheel over a control into a wheel event for it first
-// and leaves the control's own stepping out when the event is taken; mouse
-// events do not travel up to the page, hence a filter rather than a handler
-// on the page.
-class wheel_to_page final : public wxEventFilter {
+// Sees every event the application handles before any window does. Mouse
+// events do not travel up to the page, hence a filter rather than handlers on
+// the page: it keeps the last pointer button or key, which tells a click from
+// the keyboard when the focus moves, and hands the wheel over a page's choice,
+// slider or spin control to the page. The toolkit turns the wheel over a
+// control into a wheel event for it first and leaves the control's own
+// stepping out when the event is taken.
+class page_input final : public wxEventFilter {
 public:
-  wheel_to_page() { wxEvtHandler::AddFilter(this); }
-  ~wheel_to_page() override { wxEvtHandler::RemoveFilter(this); }
+  page_input() { wxEvtHandler::AddFilter(this); }
+  ~page_input() override { wxEvtHandler::RemoveFilter(this); }
   int FilterEvent(wxEvent &e) override {
-    if (e.GetEventType() != wxEVT_MOUSEWHEEL) return Event_Skip;
+    if (e.GetEventType() == wxEVT_MOUSEWHEEL) return wheel(static_cast<wxMouseEvent &>(e));
+    last = after_input(last, kind_of(e));
+    return Event_Skip;
+  }
+  focus_source last = focus_source::none;
+
+private:
+  static int wheel(wxMouseEvent &e) {
     auto *control = dynamic_cast<wxWindow *>(e.GetEventObject());
     if (!control || !page_takes_wheel(control_kind(control))) return Event_Skip;
     side_page *page = page_holding(control->GetParent());
     if (!page) return Event_Skip;
-    page->HandleOnMouseWheel(static_cast<wxMouseEvent &>(e));
+    page->HandleOnMouseWheel(e);
     return Event_Processed;
   }
 };
+
+page_input &input() {
+  static page_input filter;
+  return filter;
+}
 
 } // namespace
 
 side_page::side_page(wxWindow *parent, long style)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style) {
-  watch();
-  static wheel_to_page wheel;
+  input();
 }
 
 bool side_page::ShouldScrollToChildOnFocus(wxWindow *child) {
   const wxMouseState mouse = wxGetMouseState();
   const bool held = mouse.LeftIsDown() || mouse.MiddleIsDown() || mouse.RightIsDown();
-  return scroll_to_focused_child(watch().last, held) && wxScrolledWindow::ShouldScrollToChildOnFocus(child);
+  return scroll_to_focused_child(input().last, held) && wxScrolledWindow::ShouldScrollToChildOnFocus(child);
 }
