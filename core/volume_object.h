@@ -14,4 +14,6 @@ struct volume_object {
   uint8_t roughness = 100;
   uint8_t anisotropy = 0;
   int64_t level = 0; // data level, 0 to 255 on the scale of the 8-bit data
+
+  bool operator==(const volume_object &) const = default;
 };

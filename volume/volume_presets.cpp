@@ -46,11 +46,6 @@ struct loaded_preset {
 };
 loaded_preset last_load;
 
-bool same_row(const volume_object &a, const volume_object &b) {
-  return a.enabled == b.enabled && a.colour == b.colour && a.opacity == b.opacity && a.metallic == b.metallic &&
-         a.roughness == b.roughness && a.anisotropy == b.anisotropy && a.level == b.level;
-}
-
 } // namespace
 
 wxString volumes_folder(const wxString &dir) { return preset_folder(dir, "volumes"); }
@@ -141,7 +136,7 @@ int reset_volume_properties(volume_object *rows, int index, const wxArrayString 
 }
 
 bool rows_hold_loaded_preset(const volume_object *rows) {
-  return last_load.rows_held && std::equal(rows, rows + 10, last_load.rows, same_row);
+  return last_load.rows_held && std::equal(rows, rows + 10, last_load.rows);
 }
 
 bool take_held_preset_window(const volume_object *rows) {
