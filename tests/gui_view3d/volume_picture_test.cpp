@@ -25,8 +25,6 @@ void load_default_preset() {
   base_res_t::make_pending_writes_happen();
 }
 
-double brightness(const wxColour &c) { return (c.Red() + c.Green() + c.Blue()) / 3.0; }
-
 // How far the strongest frequency of a w × h patch stands above the typical one:
 // the largest magnitude of its discrete Fourier transform over the median, among
 // the frequencies of a quarter of a cycle per pixel and finer. A pattern drawn
