@@ -76,5 +76,6 @@ long toolkit_wide_pnm_maximum(const wxString &path) {
   const mapped_file file(path.fn_str());
   if (!file.ok()) return 0;
   const pnm_header h = read_pnm_header(file.data(), file.size());
-  return h.pnm && h.read && h.maxval > 255 ? long(h.maxval) : 0;
+  const bool binary = h.kind == '5' || h.kind == '6';
+  return h.pnm && h.read && binary && h.maxval > 255 ? long(h.maxval) : 0;
 }

@@ -27,7 +27,7 @@ struct grey_image {
 // Loads page `page` of path with any handler; false when it cannot, or when
 // the file must not reach the toolkit (toolkit_may_read).
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out);
-// The maximum sample value of path when it is a PNM image whose samples take
+// The maximum sample value of path when it is a binary PNM image whose samples take
 // two bytes (a maximum above 255), which the toolkit's handler reads a byte at
 // a time; 0 for any other file.
 long toolkit_wide_pnm_maximum(const wxString &path);

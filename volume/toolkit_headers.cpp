@@ -236,12 +236,14 @@ pnm_header read_pnm_header(const unsigned char *data, size_t n) {
 bool pnm_header_acceptable(const unsigned char *data, size_t n) {
   const pnm_header h = read_pnm_header(data, n);
   if (!h.pnm) return true;
-  // The handler reads a byte a sample and divides it by the maximum as 16
-  // bits, scaling it to 255 (past 255 for a sample above the maximum).
-  if (!h.read || h.maxval < 1 || h.maxval > 255 || !volume_limits::sizes_ok(h.width, h.height, 1)) return false;
+  // The handler divides each sample by the maximum as 16 bits, scaling it to
+  // 255 (past 255 for a sample above the maximum); a binary raster it reads a
+  // byte a sample, a text one a number a sample.
+  const bool binary = h.kind == '5' || h.kind == '6';
+  if (!h.read || h.maxval < 1 || !volume_limits::sizes_ok(h.width, h.height, 1)) return false;
   const int64_t samples = h.width * h.height * (h.kind == '3' || h.kind == '6' ? 3 : 1);
-  if (h.kind == '5' || h.kind == '6') {
-    if (int64_t(n - h.raster) < samples) return false;
+  if (binary) {
+    if (h.maxval > 255 || int64_t(n - h.raster) < samples) return false;
     if (h.maxval < 255)
       for (int64_t i = 0; i < samples; ++i)
         if (data[h.raster + size_t(i)] > h.maxval) return false;

@@ -65,6 +65,8 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
       // Two bytes a sample (ImageMagick's 16-bit grey): the handler reads one
       // and shows every pixel black.
       {"sixteen_bit.pgm", false, 0, 0},
+      // As text each sample is a number, which the handler scales.
+      {"sixteen_bit_text.pgm", true, 8, 7},
       // Bit depths the handler does not read.
       {"depth_3.bmp", false, 0, 0},
       {"depth_12.bmp", false, 0, 0},
@@ -88,6 +90,14 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1.pgm")), 0, &binary));
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1_text.pgm")), 0, &text));
   EXPECT_EQ(binary.grey, text.grey);
+  // Text samples of 16 bits scaled to 8 as ImageMagick writes them, but for
+  // rounding down.
+  grey_image wide, narrow;
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("sixteen_bit_text.pgm")), 0, &wide));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("gradient.pgm")), 0, &narrow));
+  ASSERT_EQ(wide.grey.size(), narrow.grey.size());
+  for (size_t i = 0; i < wide.grey.size(); ++i)
+    EXPECT_NEAR(wide.grey[i], narrow.grey[i], 1) << i;
   // And the BMP with the old header those of the one with the usual header.
   grey_image usual, core;
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette.bmp")), 0, &usual));
@@ -145,7 +155,9 @@ TEST(pnm_header, is_read_as_the_toolkit_reads_it) {
       // Two bytes a sample above 255: the handler reads one.
       {"16-bit maximum", "P5\n8 6\n65535\n" + grey + grey, 0, false},
       {"maximum 256", "P5\n8 6\n256\n" + grey + grey, 0, false},
-      {"text 16-bit maximum", "P2\n2 1\n65535\n1 2\n", 0, false},
+      // As text the handler reads each sample whole and scales it.
+      {"text 16-bit maximum", "P2\n2 1\n65535\n1 65535\n", 0, true},
+      {"text sample above a 16-bit maximum", "P2\n2 1\n1000\n1 1001\n", 0, false},
       // The handler scales a sample above the maximum past 255.
       {"binary sample above the maximum", "P5\n8 6\n127\n" + grey, 0, false},
       {"text sample above the maximum", "P2\n2 1\n100\n50 101\n", 0, false},

@@ -122,6 +122,15 @@ def pnm():
     write('image_stack', 'comment_after_a_height_ended_by_a_cr.pgm', b'P5\n8 6\r# c\n255\n' + pgm[header_end(pgm, 3):])
     # Two bytes a sample: the handler reads one.
     write('image_stack', 'sixteen_bit.pgm', convert('pgm', '-depth', '16'))
+    # As text, each sample a number, the handler scales it by the maximum: a
+    # gradient of 16-bit samples, and the same gradient as ImageMagick writes
+    # it with 8-bit samples.
+    def gradient(*options):
+        return subprocess.run(['convert', '-size', '8x7', 'gradient:', *options, 'pgm:-'],
+                              check=True, capture_output=True).stdout
+
+    write('image_stack', 'sixteen_bit_text.pgm', gradient('-depth', '16', '-compress', 'none'))
+    write('image_stack', 'gradient.pgm', gradient('-depth', '8'))
 
 
 def bmp():
