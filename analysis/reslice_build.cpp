@@ -491,8 +491,6 @@ bool reslice_internals::build_once() {
   m.bilinear = !doppler && !labels;
   m.linear = info->linear && !labels;
   m.skip_zero = labels || res->RES_MASKED_DATA->value > 0;
-  m.direct16 = !labels && res->RES_BUF_DICOM->value && !dicom_utility::dicom.eight_bit && h > 0 &&
-               info->compound == RESLICE_AVERAGE;
   m.doppler = doppler;
   if (!info->located) return false;
 
@@ -552,6 +550,9 @@ bool reslice_internals::build_once() {
       if (!g.counts) return false;
     }
   }
+  // Only a grey mean averages 16-bit data values; every other plane, Doppler
+  // frames among them, compounds the levels the frames show.
+  m.direct16 = m.thick && m.compounding == 2 && res->RES_BUF_DICOM->value && !dicom_utility::dicom.eight_bit;
   m.hum = res->RES_DICOM_HUM->value;
   m.add16 = res->RES_DICOM_HUB->value - res->RES_DICOM_WIN_CENTRE->value;
   m.window16 = window_coefficients(1, 0, 0, res->RES_DICOM_WIN_WIDTH->value);

@@ -123,4 +123,26 @@ TEST_F(reslice_slab_mean, a_thick_average_of_16_bit_data_is_the_windowed_mean_of
   }
 }
 
+TEST_F(reslice_slab_mean, a_thick_plane_of_16_bit_data_marked_as_doppler_is_built_from_the_frames_shown) {
+  // A data file may mark 16-bit frames as Doppler: their slabs compound the
+  // levels the frames show, as Doppler frames are compounded, at every
+  // compounding.
+  ASSERT_TRUE(load_stack());
+  res->RES_BUF_DOPPLER->write(true);
+  base_res_t::make_pending_writes_happen();
+  plane(0).set_reslice_width(36);
+  plane(0).set_reslice_height(30);
+  plane(0).set_reslice_plane_position(vertex3d(0.25, 0.15, 1).norm(), {2.6, 2.0, 1.45}, {0, 1, 0}, false);
+  plane(0).set_reslice_slice_half_thickness(0.3);
+  for (reslice_compounding_t compound : {RESLICE_AVERAGE, RESLICE_MAXIMUM, RESLICE_MINIMUM}) {
+    SCOPED_TRACE(int(compound));
+    plane(0).set_reslice_compound(compound);
+    reslice_internals engine(0);
+    engine.build_reslice();
+    const std::vector<unsigned char> image = image_of(engine);
+    ASSERT_EQ(image.size(), 36u * 30u);
+    EXPECT_GT(std::count_if(image.begin(), image.end(), [](unsigned char v) { return v > 0; }), 100);
+  }
+}
+
 } // namespace
