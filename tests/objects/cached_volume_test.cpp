@@ -37,7 +37,8 @@ TEST_F(cached_volume, every_object_below_the_count_caches_its_contours_volume) {
 }
 
 // Contours drawn into Femur drop its surface; their undo gives both back, and
-// the cache then holds the volume of the contours given back.
+// the cache then holds the volume of the contours given back; redo again that
+// of the drawn ones.
 TEST_F(cached_volume, undo_of_a_drawing_into_an_object_with_a_surface_restores_its_volume) {
   ASSERT_NE(surface(7), nullptr);
   const double before = planimetry_volume(&object(7));
@@ -46,11 +47,17 @@ TEST_F(cached_volume, undo_of_a_drawing_into_an_object_with_a_surface_restores_i
   give_contours(7, {1, 2, 3});
   ASSERT_EQ(surface(7), nullptr);
   cache_planimetric_volumes(12);
-  ASSERT_GT(object(7).volume, before);
+  const double drawn = object(7).volume;
+  ASSERT_GT(drawn, before);
   ASSERT_TRUE(base_res_t::undo());
   ASSERT_NE(surface(7), nullptr);
   cache_planimetric_volumes(12);
   EXPECT_NEAR(object(7).volume, before, 1e-12);
+  // Redo takes the surface again and gives the drawn contours' volume back.
+  ASSERT_TRUE(base_res_t::redo());
+  EXPECT_EQ(surface(7), nullptr);
+  cache_planimetric_volumes(12);
+  EXPECT_NEAR(object(7).volume, drawn, 1e-12);
 }
 
 } // namespace

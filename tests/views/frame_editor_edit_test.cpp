@@ -266,11 +266,17 @@ TEST_P(vertex_gesture_with_undo, is_one_step_whose_undo_gives_back_the_surface) 
   const std::vector<vertex2d> &v = set(3)->contours[0].vertices;
   EXPECT_EQ(std::count(v.begin(), v.end(), t.path.back()), 1);
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr);
+  const std::vector<vertex2d> edited = v;
   ASSERT_EQ(base_res_t::undo_list.size(), steps + 1);
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], before);
   ASSERT_EQ(contours(3), 1u);
   EXPECT_EQ(set(3)->contours[0].vertices, octagon_square().vertices);
+  // Redo gives the edit back whole, the surface gone with it again.
+  ASSERT_TRUE(base_res_t::redo());
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr);
+  ASSERT_EQ(contours(3), 1u);
+  EXPECT_EQ(set(3)->contours[0].vertices, edited);
   EXPECT_TRUE(questions.questions.empty());
 }
 
