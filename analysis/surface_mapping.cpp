@@ -246,6 +246,8 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   int64_t progress_watch = long_progress::clock_us(), estimate_watch = progress_watch;
   long budget = 200, status = 4;
   const wxString units = r.RES_DICOM_UNITS->read(nullptr);
+  // The vertices whose fit succeeded: the averages count no other.
+  std::vector<char> fitted((size_t)np, 0);
 
   // Every vertex's fit, on the workers.
   auto prepare = [&](long i) {
@@ -330,6 +332,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
       }
     }
     if (!f.measured) return true;
+    fitted[(size_t)i] = f.fitted;
 
     if (renewed && (budget -= 200) <= 0) {
       // The views follow the mapping: this vertex's frame and measurement.
@@ -436,9 +439,11 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     double sum = 0;
     long n = 0;
     for (int64_t i = 0; i < np; ++i)
-      if (errors[i] != none) sum += values[i], ++n;
+      if (fitted[(size_t)i] && errors[i] != none) sum += values[i], ++n;
     return n > 0 ? sum / (double)n : none;
   };
+  if (std::find(fitted.begin(), fitted.end(), 1) == fitted.end())
+    wxLogWarning("No valid thickness fit over %s - no averages were taken.", name);
   if (r.RES_THICKNESS_C_AVERAGE->read(nullptr) == none)
     r.RES_THICKNESS_C_AVERAGE->write_no_changeprocs(
         mean_of(vertex_inner_density.get(), vertex_inner_density_error.get()));

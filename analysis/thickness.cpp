@@ -45,6 +45,9 @@ thickness_settings read_thickness_settings() {
   s.hum = r.RES_DICOM_HUM->read(nullptr);
   s.hub = r.RES_DICOM_HUB->read(nullptr);
   s.invalid = dicom_utility::dicom.padding * s.hum + s.hub;
+  const double top = (dicom_utility::dicom.eight_bit ? 255 : 65535) * s.hum + s.hub;
+  s.data_low = s.invalid;
+  s.data_high = std::max(top, s.hub);
   s.loaded = dicom_utility::dicom.loaded;
   s.eight_bit = dicom_utility::dicom.eight_bit;
   s.slice_thickness = dicom_utility::dicom.slice_thickness;
@@ -60,6 +63,7 @@ void thickness::reset() {
   num_samples = 0;
   for (std::vector<double> *a : {&line_start_z, &line_end_z, &residual, &profile, &weight, &model})
     *a = std::vector<double>();
+  outside = std::vector<char>();
   line_start = std::vector<vertex2d>();
   line_end = std::vector<vertex2d>();
   thickness_context &c = fit_context;
@@ -76,6 +80,7 @@ void thickness::prepare_arrays(long n) {
   profile.assign((size_t)n, 0.0);
   weight.assign((size_t)n, 1.0);
   model.assign((size_t)n, 0.0);
+  outside.assign((size_t)n, 0);
   thickness_context &c = fit_context;
   c.static_gauss.assign((size_t)(2 * n), 0.0);
   c.static_stepf.assign((size_t)(2 * n), 0.0);

@@ -13,6 +13,7 @@
 #include "core/geometry.h"
 #include "volume/frame_steps.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct thickness_settings {
   double slice_thickness = 0; // cm
   double hum = 1, hub = 0;
   double invalid = 0; // padding value × hum + hub: samples at or below it do not count
+  // The values the loaded image data can hold: above the padding up to the
+  // largest stored value. A profile given rather than sampled has no bounds.
+  double data_low = -HUGE_VAL, data_high = HUGE_VAL;
   // How the loaded frames lie against one another, for lines through the
   // frames; shared by the measurements of one mapping. Null: worked out from
   // the frames' poses alone when a measurement needs it.
@@ -80,6 +84,9 @@ public:
   std::vector<double> profile;  // the sampled (averaged) profile
   std::vector<double> weight;   // per-sample residual weights
   std::vector<double> model;    // the fitted model profile
+  // Per sample: the line through the point leaves the image data there (off
+  // the frame or beyond the stack), so the sample holds no value.
+  std::vector<char> outside;
 
   // Positions, cm from the line start.
   double outer_edge = 0, inner_edge = 0;

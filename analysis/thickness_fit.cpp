@@ -75,6 +75,30 @@ struct layer_fit {
   }
 };
 
+// How far an edge's blur reaches, in Gaussian widths.
+constexpr double edge_reach = 2;
+
+// Whether the data hold the fit. A sample beyond the image data gives no
+// residual, so a level whose samples lie there, or an edge whose blur reaches
+// there, is free to run off: the cortex with its blurred edges has to lie where
+// the line is inside the data, and every level the fit found (a given one is
+// the user's) has to be a value the data can hold.
+bool within_data(const layer_fit &f, double e, bool b_given) {
+  const thickness &t = f.t;
+  const thickness_context &c = f.c;
+  const layer_params &p = f.p;
+  const double sigma = c.static_do_gauss ? std::fabs(p.sigma) : c.static_thickness_gauss * step_factor;
+  const double reach = edge_reach * sigma + std::fabs(c.static_edge_rect);
+  const long last_sample = std::min(f.n, (long)t.outside.size()) - 1;
+  const long first = std::clamp((long)std::floor(p.x0 - reach), 0L, std::max(last_sample, 0L)),
+             last = std::clamp((long)std::ceil(p.x1 + e + reach), 0L, last_sample);
+  for (long k = first; k <= last; ++k)
+    if (t.outside[(size_t)k]) return false;
+  const thickness_settings &s = t.settings;
+  const auto held = [&](double v) { return v > s.data_low && v <= s.data_high; };
+  return (!c.static_do_a || held(p.a)) && (!c.static_do_c || held(p.c)) && (b_given || held(p.b));
+}
+
 } // namespace
 
 long thickness::fit_layers() {
@@ -478,7 +502,7 @@ long thickness::fit_layers() {
   const bool valid = !std::isnan(v0) && !std::isnan(v1) && p.a < p.b && p.c < p.b && inner_edge > outer_edge &&
                      thickness_error != none && !(c.static_do_gauss && blur >= line_length / 4) && outer_edge >= 0 &&
                      outer_edge <= line_length && inner_edge >= 0 && inner_edge <= line_length;
-  if (!valid) return failed();
+  if (!valid || !within_data(f, e_now, b_given)) return failed();
   if (endo_edge != 0 && (endo_edge <= inner_edge || endo_edge < 0 || (inner_layer && endo_edge >= inner_layer_start))) {
     endo_edge = 0;
     endo_error = none;

@@ -5,6 +5,7 @@
 #include "analysis/thickness.h"
 
 #include "core/dynabuf.h"
+#include "volume/bicubic.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,9 @@ constexpr long max_samples = 100000;
 // frames, where each frame lies against the measured one: on a plain stack
 // their signed distances from the measured frame (NaN for a frame without a
 // pose, so that a sample needing it is invalid), on any other the measured
-// frame's coordinates in each frame.
+// frame's coordinates in each frame. A place outside the image data (off the
+// frame, beyond the stack, or needing a frame without a pose or an image)
+// reads as NaN, apart from a value that is merely invalid.
 struct frame_reader {
   const thickness &t;
   long frames;
@@ -71,13 +74,16 @@ struct frame_reader {
     }
   }
   double in_frame(long f, double x, double y) const {
-    if (f < 0 || f >= frames) return t.settings.invalid;
+    if (f < 0 || f >= frames) return NAN;
     const double fx = std::floor(x), fy = std::floor(y);
-    if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9)) return t.settings.invalid;
+    if (!(std::fabs(fx) < 1e9 && std::fabs(fy) < 1e9)) return NAN;
     const long c = (long)fx, r = (long)fy;
-    if (p16[(size_t)f]) return t.interp(p16[(size_t)f], c, r, x - fx, y - fy);
-    if (p8[(size_t)f]) return t.interp(p8[(size_t)f], c, r, x - fx, y - fy);
-    return t.settings.invalid;
+    const thickness_settings &s = t.settings;
+    if (p16[(size_t)f])
+      return bicubic_value(p16[(size_t)f], s.buf_width, s.buf_height, c, r, x - fx, y - fy, s.hum, s.hub, NAN);
+    if (p8[(size_t)f])
+      return bicubic_value(p8[(size_t)f], s.buf_width, s.buf_height, c, r, x - fx, y - fy, s.hum, s.hub, NAN);
+    return NAN;
   }
   // The value at (x, y) and height h (cm) over the measured frame, between
   // the two frames around it: on a plain stack (no steps), and on any other.
@@ -110,9 +116,9 @@ struct frame_reader {
   template <class Posed, class Below, class Above, class Meet, class Place, class Value>
   double walk(long measured, Posed posed_at, Below below, Above above, Meet meet, Place place, Value value) const {
     const double inv = t.settings.invalid;
-    if (frames < 2) return inv;
+    if (frames < 2) return NAN;
     long f = measured < frames - 1 ? measured : measured - 1;
-    if (!posed_at(f) || !posed_at(f + 1)) return inv;
+    if (!posed_at(f) || !posed_at(f + 1)) return NAN;
     // The walk stops before a frame without a pose; a height past it is then
     // outside the pair and invalid, unless it lies on the last posed frame
     // within the tolerance below (as a line one frame spacing away does when
@@ -129,11 +135,12 @@ struct frame_reader {
       else if (std::fabs(w - 1) <= 0.05)
         w = 1;
       else
-        return inv;
+        return NAN;
     }
     if (w == 0) return value(f);
     if (w == 1) return value(f + 1);
     const double v0 = value(f), v1 = value(f + 1);
+    if (std::isnan(v0) || std::isnan(v1)) return NAN;
     if (!(v0 > inv && v1 > inv)) return inv;
     return w * v1 + (1 - w) * v0;
   }
@@ -156,6 +163,7 @@ long thickness::solve(long frame_index) {
   const long lines = num_lines, f = lines > 1 ? 2 : 1, fn = f * n;
   prepare_arrays(n);
   std::vector<double> R((size_t)fn), B((size_t)fn), sums((size_t)n, 0.0), per_line;
+  std::vector<char> off_data((size_t)fn, 0);
   std::vector<long> counts((size_t)n, 0);
   const bool keep_lines = lines > 1 && !fixed && s.threshold && s.endo_model;
   const double inv = s.invalid;
@@ -173,13 +181,16 @@ long thickness::solve(long frame_index) {
     std::vector<double> &buf = k == 0 ? R : B;
     // The line's samples, each read by read(x, y, tau). The way of reading is
     // chosen once a line, which keeps the choice out of the loop over samples.
-    const auto sample = [S = line_start[(size_t)k], E = line_end[(size_t)k], fn, inv,
-                         out = buf.data()](const auto &read) {
+    // The central line, which the others are aligned on, also notes where it
+    // leaves the image data.
+    const auto sample = [S = line_start[(size_t)k], E = line_end[(size_t)k], fn, inv, out = buf.data(),
+                         off = k == 0 ? off_data.data() : nullptr](const auto &read) {
       for (long q = 0; q < fn; ++q) {
         const double tau = fn > 1 ? (double)q / (double)(fn - 1) : 0;
         const double x = S.x + (E.x - S.x) * tau - 0.5, y = S.y + (E.y - S.y) * tau - 0.5;
         const double v = read(x, y, tau);
         out[q] = std::isnan(v) || v < inv ? inv : v;
+        if (off) off[q] = std::isnan(v);
       }
     };
     if (in_frame) {
@@ -241,6 +252,9 @@ long thickness::solve(long frame_index) {
   if (lines > 1)
     for (long i = 0; i < n; ++i)
       profile[(size_t)i] = counts[(size_t)i] > lines / 2 ? sums[(size_t)i] / counts[(size_t)i] : inv;
+  // A sample the other lines still give a value for is inside the data.
+  for (long i = 0; i < n; ++i)
+    outside[(size_t)i] = off_data[(size_t)(lines > 1 ? 2 * i : i)] && !(profile[(size_t)i] > inv);
   return finish_profile(keep_lines ? &per_line : nullptr);
 }
 

@@ -6,11 +6,14 @@
 #include "analysis/surface_mapping.h"
 #include "analysis/thickness.h"
 #include "core/long_progress.h"
+#include "support/file_text.h"
 #include "support/store_fixture.h"
 #include "surface/surface_interp.h"
 #include "volume/dicom_utility.h"
+#include "volume/volume_startup.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 // The middle value; 1e10 for none.
@@ -42,4 +45,21 @@ protected:
     catalogue_fixture::TearDown();
   }
   int64_t (*saved_clock)() = long_progress::clock_us;
+};
+
+// The same for a series read from files, as File, Open reads it, in a fresh
+// folder that goes afterwards.
+class series_mapping_fixture : public mapping_fixture {
+protected:
+  void SetUp() override {
+    mapping_fixture::SetUp();
+    install_volume_code();
+    dir = fresh_test_dir("kel_series");
+  }
+  void TearDown() override {
+    dicom_utility::clear_dicom();
+    mapping_fixture::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  std::filesystem::path dir;
 };

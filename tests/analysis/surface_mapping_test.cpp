@@ -133,19 +133,34 @@ TEST_F(surface_mapping_test, a_known_density_array_made_here_holds_none_and_the_
   EXPECT_LT(r.thickness, 0.05);
 }
 
+// A run without a valid fit, because every vertex is a cap point or because
+// the Offset technique fits nothing, takes no average and says so.
 TEST_F(surface_mapping_test, with_no_valid_vertex_the_averages_stay_unset) {
-  shell_phantom p;
-  p.load();
-  auto s = p.surface(1);
-  for (int64_t i = 0; i < s->surf.np; ++i)
-    s->surf.points[i].state = state_cap;
-  res->RES_THICKNESS_C_AVERAGE->write(none);
-  res->RES_THICKNESS_A_AVERAGE->write(none);
-  map(*s);
-  ASSERT_TRUE(s->vertex_thickness_error);
-  EXPECT_EQ(s->vertex_thickness_error[0], none);
-  EXPECT_EQ(res->RES_THICKNESS_C_AVERAGE->read(nullptr), none);
-  EXPECT_EQ(res->RES_THICKNESS_A_AVERAGE->read(nullptr), none);
+  struct no_fit_case {
+    const char *what;
+    bool caps;
+    long type;
+  } cases[] = {{"all cap points", true, 0}, {"the Offset technique", false, 8}};
+  for (const no_fit_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    shell_phantom p;
+    p.load();
+    res->RES_OBJECT->read(nullptr)[0].name = "Bone";
+    res->RES_THICKNESS_TYPE->write(c.type);
+    auto s = p.surface(1);
+    for (int64_t i = 0; i < s->surf.np && c.caps; ++i)
+      s->surf.points[i].state = state_cap;
+    res->RES_THICKNESS_C_AVERAGE->write(none);
+    res->RES_THICKNESS_A_AVERAGE->write(none);
+    log_capture log;
+    map(*s);
+    ASSERT_TRUE(s->vertex_thickness_error);
+    EXPECT_EQ(s->vertex_thickness_error[0], c.caps ? none : 0.0001);
+    EXPECT_EQ(res->RES_THICKNESS_C_AVERAGE->read(nullptr), none);
+    EXPECT_EQ(res->RES_THICKNESS_A_AVERAGE->read(nullptr), none);
+    EXPECT_TRUE(log.has(wxLOG_Warning, "No valid thickness fit over Bone - no averages were taken.")) << log.dump();
+    bufp->clear(0, 0);
+  }
 }
 
 TEST_F(surface_mapping_test, one_frame_or_no_positions_change_nothing) {

@@ -202,6 +202,59 @@ TEST_F(sampling_test, the_binarised_estimate_over_five_lines_finds_cortex_and_en
   EXPECT_EQ(t.endo_edge, 0);
 }
 
+// Where the line leaves the frames the profile holds no data, and a fit whose
+// cortex or blurred edges reach there, or whose levels run to values the data
+// cannot hold, is no measurement; data at the padding value inside the frames
+// are not outside them.
+TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
+  struct row {
+    const char *what;
+    bool in_frame;
+    long frame;
+    vertex3d normal;
+    double line;                 // cm
+    long padded_from, padded_to; // columns stored as the padding value
+    bool outside_start, outside_end;
+    bool fitted;
+  };
+  const row rows[] = {
+      {"inside the frames", false, 4, {-1, 0, 0}, 1.2, 0, -1, false, false, true},
+      {"off the frame far from the cortex", true, 4, {-1, 0, 0}, 1.6, 0, -1, true, false, true},
+      {"beyond the stack at the cortex", false, 0, vertex3d(-0.8, 0, -0.6), 1.2, 0, -1, true, true, false},
+      {"padding outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, false, false, true},
+      {"padding all along the inside", false, 4, {-1, 0, 0}, 1.2, 34, W - 1, false, false, false},
+  };
+  for (const row &k : rows) {
+    SCOPED_TRACE(k.what);
+    for (long f = 0; f < frames; ++f)
+      for (long i = 0; i < W * H; ++i)
+        bufp->images[(size_t)f].ptr->pixels16[i] =
+            i % W >= k.padded_from && i % W <= k.padded_to ? 0 : slab_value(i % W);
+    res->RES_THICKNESS_IN_FRAME->write(k.in_frame);
+    res->RES_THICKNESS_LINE->write(k.line);
+    measure(32, k.normal, k.frame);
+    ASSERT_TRUE(t.sampled);
+    ASSERT_EQ((long)t.outside.size(), t.num_samples);
+    long outside = 0, invalid = 0;
+    for (long i = 0; i < t.num_samples; ++i) {
+      outside += t.outside[(size_t)i];
+      invalid += t.profile[(size_t)i] <= -1024;
+      if (t.outside[(size_t)i]) EXPECT_EQ(t.profile[(size_t)i], -1024) << i;
+    }
+    EXPECT_EQ(t.outside.front() != 0, k.outside_start);
+    EXPECT_EQ(t.outside.back() != 0, k.outside_end);
+    // Padding in the data makes samples invalid without putting them outside.
+    if (k.padded_from <= k.padded_to) {
+      EXPECT_GT(invalid, 0);
+      EXPECT_EQ(outside, 0);
+    }
+    EXPECT_EQ(t.fitted, k.fitted);
+    if (k.fitted) {
+      EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.05);
+    }
+  }
+}
+
 TEST_F(sampling_test, recalc_does_nothing_unsampled_and_passes_offset_0_after_a_reversal) {
   t.recalc();
   EXPECT_FALSE(t.sampled);

@@ -15,20 +15,7 @@
 
 namespace {
 
-class tilted_stack : public mapping_fixture, public ::testing::WithParamInterface<double> {
-protected:
-  void SetUp() override {
-    mapping_fixture::SetUp();
-    install_volume_code();
-    dir = fresh_test_dir("kel_tilt");
-  }
-  void TearDown() override {
-    dicom_utility::clear_dicom();
-    mapping_fixture::TearDown();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
+class tilted_stack : public series_mapping_fixture, public ::testing::WithParamInterface<double> {};
 
 TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
   const double tilt = GetParam();

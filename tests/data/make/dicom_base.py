@@ -1,4 +1,7 @@
 """The dataset every DICOM fixture starts from, shared by the fixture scripts."""
+import math
+
+import numpy as np
 from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
 from pydicom.sequence import Sequence
 from pydicom.uid import ExplicitVRLittleEndian
@@ -80,3 +83,34 @@ def signed_ct(sop_class, series_uid, instance, rows, cols, description):
     ds.RescaleIntercept = '-1024'
     ds.RescaleSlope = '1'
     return ds
+
+
+def radii(side, pixel):
+    """The distance of every pixel centre of a side x side slice of `pixel` mm
+    pixels from the slice's middle, (side - 1) * pixel / 2 along both axes; mm."""
+    centre = (side - 1) * pixel / 2
+    y, x = np.mgrid[0:side, 0:side] * pixel
+    return np.hypot(x - centre, y - centre)
+
+
+def blurred_wall(r, outer, wall, sigma):
+    """How much of a wall between radii outer - wall and outer lies at radius r
+    (an array), blurred by a Gaussian of sigma; all in mm."""
+
+    def phi(x):
+        return 0.5 * (1 + np.vectorize(math.erf)(x / (sigma * math.sqrt(2))))
+
+    return phi(outer - r) - phi(outer - wall - r)
+
+
+def stack_slice(ds, k, pixel, gap, padding):
+    """Slice k of an axial stack: square pixels of `pixel` mm, `gap` mm apart
+    along z from 0, shown in a bone window, with a Pixel Padding Value."""
+    ds.PixelSpacing = ['%g' % pixel, '%g' % pixel]
+    ds.SliceThickness = '%g' % gap
+    ds.ImagePositionPatient = ['0', '0', '%g' % (gap * k)]
+    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']
+    ds.SliceLocation = '%g' % (gap * k)
+    ds.WindowCenter = '900'
+    ds.WindowWidth = '2000'
+    ds.PixelPaddingValue = padding

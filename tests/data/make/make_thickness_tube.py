@@ -26,7 +26,7 @@ import numpy as np
 import pydicom
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dicom_base import ROOT, signed_ct  # noqa: E402
+from dicom_base import ROOT, blurred_wall, radii, signed_ct, stack_slice  # noqa: E402
 
 CT = '1.2.840.10008.5.1.4.1.1.2'
 PIXEL, GAP = 0.5, 1.0  # mm
@@ -40,27 +40,13 @@ around = int(sys.argv[4]) if len(sys.argv) > 4 else 96
 os.makedirs(out, exist_ok=True)
 centre = (side - 1) * PIXEL / 2  # mm, at a pixel centre
 
-
-def phi(x):
-    return 0.5 * (1 + np.vectorize(math.erf)(x / (SIGMA * math.sqrt(2))))
-
-
-y, x = np.mgrid[0:side, 0:side] * PIXEL
-r = np.hypot(x - centre, y - centre)
-hu = CORTEX * (phi(OUTER - r) - phi(OUTER - WALL - r))
+hu = CORTEX * blurred_wall(radii(side, PIXEL), OUTER, WALL, SIGMA)
 pixels = np.round(hu + 1024).astype(np.int16).tobytes()
 series = ROOT + '.550'
 for k in range(slices):
     ds = signed_ct(CT, series, k + 1, side, side, 'thickness tube')
     ds.PixelData = pixels
-    ds.PixelSpacing = ['%g' % PIXEL, '%g' % PIXEL]
-    ds.SliceThickness = '%g' % GAP
-    ds.ImagePositionPatient = ['0', '0', '%g' % (GAP * k)]
-    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']
-    ds.SliceLocation = '%g' % (GAP * k)
-    ds.WindowCenter = '900'
-    ds.WindowWidth = '2000'
-    ds.PixelPaddingValue = PADDING
+    stack_slice(ds, k, PIXEL, GAP, PADDING)
     ds.save_as(os.path.join(out, 'tube_%03d.dcm' % k), write_like_original=False)
 
 # The outer surface: rings of points at every slice, joined into quads split in two.
