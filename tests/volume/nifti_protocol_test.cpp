@@ -104,11 +104,12 @@ TEST_F(nifti_protocol, BackgroundCornersArePaddingOrZero) {
   EXPECT_EQ(dicom_utility::dicom.padding, 32768 - 3024);
   EXPECT_EQ(ct[1].p16[0], 32768 - 3024);
   EXPECT_EQ(res->RES_DICOM_UNITS->pending_value, "HU");
+  // Signed corners meaning 0 keep the stored value that means 0, 32768.
   auto mr = load(vtest::data("nifti/zero_corners.nii"));
   ASSERT_EQ(mr.size(), 5u);
   EXPECT_EQ(dicom_utility::dicom.padding, 0);
-  EXPECT_EQ(mr[1].p16[0], 0);
-  EXPECT_EQ(mr[1].p16[15], 0);
+  EXPECT_EQ(mr[1].p16[0], 32768);
+  EXPECT_EQ(mr[1].p16[15], 32768);
   EXPECT_EQ(mr[1].p16[1], 1 + 100 - 1024 + 32768);
 }
 
