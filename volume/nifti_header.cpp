@@ -2,6 +2,7 @@
 
 #include "volume/volume_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,61 @@ bool is_nifti2(const nifti_info &info) { return info.sizeof_hdr == (int64_t)nift
 // NIfTI positions are right-anterior-superior; DICOM's are left-posterior-superior.
 vertex3d ras_to_lps(const vertex3d &v) { return {-v.x, -v.y, v.z}; }
 
+// The quaternion method's unit directions of the data axes (before the turn
+// to left-posterior-superior).
+void quaternion_axes(const wide_header &w, vertex3d *nx, vertex3d *ny, vertex3d *nz) {
+  double b = w.quatern[0], c = w.quatern[1], d = w.quatern[2];
+  const double u = b * b + c * c + d * d;
+  double a;
+  if (1.0 - u < 1e-71) {
+    a = 0;
+    const double r = std::sqrt(u);
+    b /= r;
+    c /= r;
+    d /= r;
+  } else {
+    a = std::sqrt(1.0 - u);
+  }
+  matrix16d m;
+  m.from_quat(a, b, c, d);
+  *nx = m.get_x();
+  *ny = m.get_y();
+  *nz = m.get_z();
+  if (w.pixdim[0] == -1.0) *nz = -*nz;
+}
+
+vertex3d sform_column(const wide_header &w, int j) { return {w.srow[0][j], w.srow[1][j], w.srow[2][j]}; }
+
+// Cosine of the angle between two columns of the sform (0 for a zero column).
+double column_cosine(const wide_header &w, int i, int j) {
+  const vertex3d a = sform_column(w, i), b = sform_column(w, j);
+  const double l = a.length() * b.length();
+  return l > 0 ? std::fabs(a.dot(b)) / l : 0;
+}
+
+// Square pixels within the slices, but slices that are not at right angles
+// to them: a gantry tilt's shear, which the frames can hold and a quaternion
+// cannot.
+bool sform_sheared(const wide_header &w) {
+  constexpr double square = 1e-4;
+  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square);
+}
+
+// Whether the quaternion method (with directions nx, ny, nz) and the affine
+// place every voxel at the same point, up to the rounding of their numbers: a
+// thousandth of the smallest voxel, and a millionth of the origin's distance.
+bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, const vertex3d &nz) {
+  const vertex3d q[3] = {nx * w.pixdim[1], ny * w.pixdim[2], nz * w.pixdim[3]};
+  double voxel = HUGE_VAL;
+  for (int j = 0; j < 3; ++j)
+    voxel = std::min(voxel, std::fabs(w.pixdim[j + 1]));
+  const double tolerance = 1e-3 * voxel;
+  for (int j = 0; j < 3; ++j)
+    if ((q[j] - sform_column(w, j)).length() > tolerance) return false;
+  const vertex3d qo(w.qoffset[0], w.qoffset[1], w.qoffset[2]), so = sform_column(w, 3);
+  return (qo - so).length() <= tolerance + 1e-6 * so.length();
+}
+
 void orient(const wide_header &w, nifti_info *out) {
   out->nx = {1, 0, 0};
   out->ny = {0, 1, 0};
@@ -93,34 +149,27 @@ void orient(const wide_header &w, nifti_info *out) {
   out->offset = {0, 0, 0};
   if (out->analyze) return;
   const int q = w.qform_code, s = w.sform_code;
+  const bool both = q >= 1 && s >= 1;
+  vertex3d qx, qy, qz;
+  quaternion_axes(w, &qx, &qy, &qz);
+  // With both set, a sheared affine places the frames where the quaternion
+  // cannot; otherwise the codes choose.
+  out->sheared_sform = both && sform_sheared(w);
   if (q <= 0 && s <= 0) {
     // identity directions, zero offset
-  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1)) {
-    out->nx = vertex3d(w.srow[0][0], w.srow[1][0], w.srow[2][0]) / w.pixdim[1];
-    out->ny = vertex3d(w.srow[0][1], w.srow[1][1], w.srow[2][1]) / w.pixdim[2];
-    out->nz = vertex3d(w.srow[0][2], w.srow[1][2], w.srow[2][2]) / w.pixdim[3];
-    out->offset = vertex3d(w.srow[0][3], w.srow[1][3], w.srow[2][3]) / out->fact;
+  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1) || out->sheared_sform) {
+    out->by_sform = true;
+    out->nx = sform_column(w, 0) / w.pixdim[1];
+    out->ny = sform_column(w, 1) / w.pixdim[2];
+    out->nz = sform_column(w, 2) / w.pixdim[3];
+    out->offset = sform_column(w, 3) / out->fact;
   } else {
-    double b = w.quatern[0], c = w.quatern[1], d = w.quatern[2];
-    const double u = b * b + c * c + d * d;
-    double a;
-    if (1.0 - u < 1e-71) {
-      a = 0;
-      const double r = std::sqrt(u);
-      b /= r;
-      c /= r;
-      d /= r;
-    } else {
-      a = std::sqrt(1.0 - u);
-    }
-    matrix16d m;
-    m.from_quat(a, b, c, d);
-    out->nx = m.get_x();
-    out->ny = m.get_y();
-    out->nz = m.get_z();
-    if (w.pixdim[0] == -1.0) out->nz = -out->nz;
+    out->nx = qx;
+    out->ny = qy;
+    out->nz = qz;
     out->offset = vertex3d(w.qoffset[0], w.qoffset[1], w.qoffset[2]) / out->fact;
   }
+  out->forms_disagree = both && !out->sheared_sform && !forms_agree(w, qx, qy, qz);
   out->nx = ras_to_lps(out->nx);
   out->ny = ras_to_lps(out->ny);
   out->nz = ras_to_lps(out->nz);

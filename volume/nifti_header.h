@@ -33,6 +33,11 @@ struct nifti_info {
   vertex3d nx, ny, nz;                       // world directions of the data axes
   vertex3d offset;                           // cm, first voxel of slice 0
   bool oriented = false;
+  // qform and sform are both set: the sform holds a gantry tilt's shear and
+  // places the frames; or, without a shear, the two place the voxels apart
+  // (the codes chose between them).
+  bool sheared_sform = false, forms_disagree = false;
+  bool by_sform = false; // the affine method placed the voxels
   // The header's scale or window is not a finite number (or does not give
   // finite values): hum and hub, or winc and winw, are the format's defaults.
   bool scale_unusable = false, window_unusable = false;

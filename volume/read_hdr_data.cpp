@@ -63,6 +63,9 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     if (in.scale_unusable)
       wxLogWarning("The intensity scale of the NIfTI file '%s' is not a finite number; the file is read unscaled.",
                    file.GetFullName());
+    if (in.forms_disagree)
+      wxLogWarning("The qform and the sform of the NIfTI file '%s' place its voxels apart; the %s is used.",
+                   file.GetFullName(), in.by_sform ? "sform" : "qform");
     if (in.window_unusable)
       wxLogWarning("The display window of the NIfTI file '%s' (cal_min, cal_max) is not a finite number; the default "
                    "window is used.",
