@@ -198,12 +198,18 @@ dicom_intensity dicom_intensity_of(const dicom_header &h) {
   if (h.dose_scaling_known) {
     in.slope = h.dose_scaling;
     in.intercept = 0;
+    if (in.slope == 0 || !std::isfinite(in.slope)) in.unusable_slope_field = "dose grid scaling";
   } else if (h.rescale_known) {
     in.slope = h.slope;
     in.intercept = h.intercept;
+    if (in.slope == 0 || !std::isfinite(in.slope)) in.unusable_slope_field = "rescale slope";
   } else {
     in.slope = 1;
     in.intercept = in.source.starts_with("CT") ? -1000 : 0;
+  }
+  if (!in.unusable_slope_field.empty()) {
+    in.unusable_slope = in.slope;
+    in.slope = 1;
   }
   if (h.pixel_representation == 1) {
     // Signed values are stored offset into the unsigned range.

@@ -36,6 +36,11 @@ struct dicom_intensity {
   double intercept = 0;
   std::string source;
   std::string units;
+  // A slope of 0 (or not a number) makes every pixel one value: the field that
+  // gave it ("rescale slope", "dose grid scaling") and its value, the slope
+  // then being 1, as other DICOM readers take it. Empty when the slope is usable.
+  std::string unusable_slope_field;
+  double unusable_slope = 0;
 };
 dicom_intensity dicom_intensity_of(const dicom_header &h);
 

@@ -8,6 +8,7 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
+#include "volume/geometry_rule.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 
@@ -321,6 +322,15 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     if (!refusal.empty()) reader_warning(refusal);
     return 0;
   }
+  // Said once a load, by its header read.
+  if (!h.spacing_known && !h.spacing_refused.empty())
+    reader_warning(
+        wxString::Format("The DICOM file %s gives a pixel spacing of '%s', which is not two " SPACING_RULE_TEXT
+                         ": its pixels are taken as 0.1 mm, as in a file without one.",
+                         path, wxString::FromUTF8(h.spacing_refused)));
+  if (!in.unusable_slope_field.empty())
+    reader_warning(wxString::Format("The DICOM file %s gives a %s of %s: a slope of 1 is used.", path,
+                                    in.unusable_slope_field, number_text(in.unusable_slope)));
   set_reference_values(h.series_uid, h.rows, h.columns, h.spacing_known, x_spacing(h), y_spacing(h));
   write_header(h, in, path);
   return (long)h.rows * h.columns;

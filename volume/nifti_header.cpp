@@ -1,5 +1,6 @@
 #include "volume/nifti_header.h"
 
+#include "volume/geometry_rule.h"
 #include "volume/volume_limits.h"
 
 #include <algorithm>
@@ -142,12 +143,14 @@ bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, c
   return (qo - so).length() <= tolerance + 1e-6 * so.length();
 }
 
-void orient(const wide_header &w, nifti_info *out) {
+// False, with the sform's axes in out, when the affine method is chosen and
+// its axes do not point three different ways.
+bool orient(const wide_header &w, nifti_info *out) {
   out->nx = {1, 0, 0};
   out->ny = {0, 1, 0};
   out->nz = {0, 0, 1};
   out->offset = {0, 0, 0};
-  if (out->analyze) return;
+  if (out->analyze) return true;
   const int q = w.qform_code, s = w.sform_code;
   const bool both = q >= 1 && s >= 1;
   vertex3d qx, qy, qz;
@@ -159,6 +162,9 @@ void orient(const wide_header &w, nifti_info *out) {
     // identity directions, zero offset
   } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1) || out->sheared_sform) {
     out->by_sform = true;
+    for (int j = 0; j < 3; ++j)
+      out->sform_axes[j] = sform_column(w, j);
+    if (!axes_usable(out->sform_axes[0], out->sform_axes[1], out->sform_axes[2])) return false;
     out->nx = sform_column(w, 0) / w.pixdim[1];
     out->ny = sform_column(w, 1) / w.pixdim[2];
     out->nz = sform_column(w, 2) / w.pixdim[3];
@@ -175,6 +181,7 @@ void orient(const wide_header &w, nifti_info *out) {
   out->nz = ras_to_lps(out->nz);
   out->offset = ras_to_lps(out->offset);
   out->oriented = q == 1 || s == 1;
+  return true;
 }
 
 } // namespace
@@ -205,7 +212,7 @@ nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compr
 }
 
 nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info *out) {
-  const wide_header w = widen(h, is_nifti2(*out));
+  wide_header w = widen(h, is_nifti2(*out));
 
   if (out->nii) {
     // A slope of 0 or NaN (nibabel's mark of unscaled data) means no scale. An
@@ -247,12 +254,29 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   out->ypixels = w.dim[2];
   out->frames = w.dim[3];
   if (!volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames)) return nifti_status::bad_sizes;
+  // A negative voxel size is taken by its magnitude, as nibabel takes it; one
+  // that is 0, too small to keep or not a number is refused.
+  for (int j = 1; j <= 3; ++j) {
+    const double given = w.pixdim[j];
+    if (given < 0) {
+      if (out->negative_pixdim == 0) {
+        out->negative_pixdim = j;
+        out->negative_value = given;
+      }
+      w.pixdim[j] = -given;
+    }
+    if (!spacing_usable(w.pixdim[j])) {
+      out->unusable_pixdim = j;
+      out->unusable_value = given;
+      return nifti_status::bad_geometry;
+    }
+  }
   out->xscale = w.pixdim[1] / 10;
   out->yscale = w.pixdim[2] / 10;
   out->zscale = w.pixdim[3] / 10;
   out->fact = w.xyzt_units == 1 ? 0.01 : w.xyzt_units == 3 ? 10000 : 10;
   out->oriented = false;
-  orient(w, out);
+  if (!orient(w, out)) return nifti_status::bad_geometry;
 
   // vox_offset is a float in NIfTI-1: tested before it becomes an integer.
   int64_t vox;
