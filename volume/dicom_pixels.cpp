@@ -2,6 +2,7 @@
 
 #include "volume/jpeglossless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -189,6 +190,13 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   }
   if (h.pixel_offset > size || h.pixel_length > size - h.pixel_offset) return dicom_pixel_status::bad_uncompressed;
   return uncompressed(h, data, index, pixels16, pixels8);
+}
+
+long dicom_frames_held(const dicom_header &h) {
+  if (h.encapsulated) return std::min<long>(h.number_of_frames, static_cast<long>(h.fragments.size()));
+  const uint64_t frame_bytes = uint64_t(h.rows) * uint64_t(h.columns) * uint64_t(std::max(h.samples, 1)) *
+                               uint64_t(std::max(h.bits_allocated / 8, 1));
+  return static_cast<long>(std::min<uint64_t>(uint64_t(h.number_of_frames), h.pixel_length / frame_bytes));
 }
 
 dicom_intensity dicom_intensity_of(const dicom_header &h) {

@@ -28,6 +28,11 @@ enum class dicom_pixel_status {
 dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
                                       unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit);
 
+// The frames of a file of several that its pixel data holds, at most its
+// Number of Frames: whole uncompressed frames, or one fragment at least for
+// each compressed one. Rows and Columns must be above 0.
+long dicom_frames_held(const dicom_header &h);
+
 // The intensity description of the file: slope and intercept (lowered for the
 // offset storage of signed data), the modality as the data's source, and the
 // units.

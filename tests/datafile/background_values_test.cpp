@@ -19,11 +19,7 @@ namespace {
 
 class background_values : public document_fixture {
 protected:
-  static void SetUpTestSuite() {
-    std::string out;
-    made = make_files("make_background_corners.py", "corners", &out);
-    ASSERT_FALSE(made.empty()) << out;
-  }
+  static void SetUpTestSuite() { make_suite_files("make_background_corners.py", "corners", &made); }
   static void TearDownTestSuite() { fs::remove_all(made); }
 
   // A copy of a made file in the test's folder, where its data file goes too.

@@ -19,11 +19,7 @@ namespace {
 
 class unusable_geometry : public document_fixture {
 protected:
-  static void SetUpTestSuite() {
-    std::string out;
-    made = make_files("make_unusable_geometry.py", "geometry", &out);
-    ASSERT_FALSE(made.empty()) << out;
-  }
+  static void SetUpTestSuite() { make_suite_files("make_unusable_geometry.py", "geometry", &made); }
   static void TearDownTestSuite() { fs::remove_all(made); }
 
   static fs::path made;

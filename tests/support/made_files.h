@@ -5,6 +5,8 @@
 
 #include "support/command_output.h"
 
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,4 +22,12 @@ inline std::filesystem::path make_files(const std::string &script, const std::st
   int status = 0;
   *out = command_output("/usr/bin/python3 " KEL_TEST_DATA "/make/" + script + " '" + made.string() + "' 2>&1", &status);
   return status == 0 ? made : std::filesystem::path();
+}
+
+// A test suite's files, made as it starts (SetUpTestSuite) into *made; the
+// suite fails with the script's output when they cannot be made.
+inline void make_suite_files(const std::string &script, const std::string &tag, std::filesystem::path *made) {
+  std::string out;
+  *made = make_files(script, tag, &out);
+  ASSERT_FALSE(made->empty()) << out;
 }
