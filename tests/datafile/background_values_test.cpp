@@ -22,12 +22,6 @@ protected:
   static void SetUpTestSuite() { make_suite_files("make_background_corners.py", "corners", &made); }
   static void TearDownTestSuite() { fs::remove_all(made); }
 
-  // A copy of a made file in the test's folder, where its data file goes too.
-  std::string image(const std::string &name) {
-    fs::copy_file(made / name, dir / name);
-    return (dir / name).string();
-  }
-
   // The values the script's peer tool gave, frame by frame.
   static std::vector<float> truth(const std::string &name) {
     std::ifstream in(made / (name + ".truth"), std::ios::binary);
@@ -60,9 +54,7 @@ TEST_F(background_values, a_corner_value_keeps_its_meaning_in_every_voxel_throug
   for (const char *file : {"nifti_int16.nii", "nifti_uint16_scaled.nii", "nifti_float32.nii", "nrrd_int16.nrrd",
                            "dicom_signed.dcm", "dicom_unsigned_intercept.dcm"}) {
     SCOPED_TRACE(file);
-    clear_static_resources();
-    base_res_t::make_pending_writes_happen();
-    const std::string path = image(file);
+    const std::string path = empty_document_and_copy(made, dir, file);
     const std::vector<float> want = truth(file);
     log_capture log;
     ASSERT_TRUE(read_other_file(path)) << log.dump();

@@ -51,10 +51,7 @@ TEST_F(claimed_frames, the_frames_the_pixel_data_holds_load_with_one_message_and
   for (const claim_case c : {claim_case{"claims_5000_holds_1.dcm", 5000, 1}, claim_case{"claims_40_holds_3.dcm", 40, 3},
                              claim_case{"claims_3_holds_3.dcm", 3, 3}}) {
     SCOPED_TRACE(c.file);
-    clear_static_resources();
-    base_res_t::make_pending_writes_happen();
-    const std::string path = (dir / c.file).string();
-    fs::copy_file(made / c.file, path);
+    const std::string path = empty_document_and_copy(made, dir, c.file);
     log_capture log;
     ASSERT_TRUE(read_other_file(path)) << log.dump();
     EXPECT_EQ((long)bufp->images.size(), c.holds);

@@ -54,10 +54,7 @@ TEST_F(tiff_pages, the_pages_of_the_first_pages_size_are_the_frames_and_the_othe
   for (const pages_case c : {pages_case{"thumbnail_last.tif", 2, 3}, pages_case{"thumbnail_between.tif", 3, 2},
                              pages_case{"thumbnail_last8.tif", 2, 3}}) {
     SCOPED_TRACE(c.file);
-    clear_static_resources();
-    base_res_t::make_pending_writes_happen();
-    const std::string path = (dir / c.file).string();
-    fs::copy_file(made / c.file, path);
+    const std::string path = empty_document_and_copy(made, dir, c.file);
     log_capture log;
     ASSERT_TRUE(read_other_file(path)) << log.dump();
     EXPECT_EQ(res->RES_BUF_WIDTH->value, 64);

@@ -14,6 +14,16 @@
 #include <string>
 #include <vector>
 
+// Empties the document as File, Close does and copies the made file `name`
+// into `dir`, where its data file goes too; the copy's path.
+inline std::string empty_document_and_copy(const std::filesystem::path &made, const std::filesystem::path &dir,
+                                           const std::string &name) {
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  std::filesystem::copy_file(made / name, dir / name, std::filesystem::copy_options::overwrite_existing);
+  return (dir / name).string();
+}
+
 // The data file name beside an image: its name with the extension "dq".
 inline std::string data_file_beside(const std::string &image) {
   return std::filesystem::path(image).replace_extension(".dq").string();
