@@ -5,10 +5,9 @@
 // nibabel, pydicom and by hand (tests/data/make/make_background_corners.py),
 // each with the values the format's own reader gives.
 
-#include "support/document_fixture.h"
 #include "support/imported_document.h"
 #include "support/log_capture.h"
-#include "support/made_files.h"
+#include "support/made_files_fixture.h"
 
 #include <cmath>
 #include <fstream>
@@ -17,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class background_values : public document_fixture {
-protected:
-  static void SetUpTestSuite() { make_suite_files("make_background_corners.py", "corners", &made); }
-  static void TearDownTestSuite() { fs::remove_all(made); }
+class background_values : public made_files_fixture<background_values> {
+public:
+  static constexpr const char *script = "make_background_corners.py", *tag = "corners";
 
+protected:
   // The values the script's peer tool gave, frame by frame.
   static std::vector<float> truth(const std::string &name) {
     std::ifstream in(made / (name + ".truth"), std::ios::binary);
@@ -44,11 +43,7 @@ protected:
       if (std::fabs(got[i] - want[i]) > 1e-6 && wrong++ == 0) first = i;
     EXPECT_EQ(wrong, 0u) << "voxel " << first << " holds " << got[first] << ", not " << want[first];
   }
-
-  static fs::path made;
 };
-
-fs::path background_values::made;
 
 TEST_F(background_values, a_corner_value_keeps_its_meaning_in_every_voxel_through_a_save_and_reopen) {
   for (const char *file : {"nifti_int16.nii", "nifti_uint16_scaled.nii", "nifti_float32.nii", "nrrd_int16.nrrd",

@@ -3,10 +3,9 @@
 // where every missing frame was asked for and refused in turn. The files are
 // written by pydicom (tests/data/make/make_claimed_frames.py).
 
-#include "support/document_fixture.h"
 #include "support/imported_document.h"
 #include "support/log_capture.h"
-#include "support/made_files.h"
+#include "support/made_files_fixture.h"
 
 #include <fstream>
 
@@ -14,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class claimed_frames : public document_fixture {
-protected:
-  static void SetUpTestSuite() { make_suite_files("make_claimed_frames.py", "claimed", &made); }
-  static void TearDownTestSuite() { fs::remove_all(made); }
+class claimed_frames : public made_files_fixture<claimed_frames> {
+public:
+  static constexpr const char *script = "make_claimed_frames.py", *tag = "claimed";
 
+protected:
   // The data values of the frames the file holds: its stored values, in
   // Hounsfield units less 1024.
   static std::vector<double> truth(const std::string &name) {
@@ -36,11 +35,7 @@ protected:
       all.insert(all.end(), f.begin(), f.end());
     return all;
   }
-
-  static fs::path made;
 };
-
-fs::path claimed_frames::made;
 
 struct claim_case {
   const char *file;

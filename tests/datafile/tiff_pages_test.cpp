@@ -4,10 +4,9 @@
 // them, through a save and reopen too. The files are written by tifffile
 // (tests/data/make/make_tiff_thumbnails.py).
 
-#include "support/document_fixture.h"
 #include "support/imported_document.h"
 #include "support/log_capture.h"
-#include "support/made_files.h"
+#include "support/made_files_fixture.h"
 
 #include <fstream>
 
@@ -15,11 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class tiff_pages : public document_fixture {
-protected:
-  static void SetUpTestSuite() { make_suite_files("make_tiff_thumbnails.py", "thumbnails", &made); }
-  static void TearDownTestSuite() { fs::remove_all(made); }
+class tiff_pages : public made_files_fixture<tiff_pages> {
+public:
+  static constexpr const char *script = "make_tiff_thumbnails.py", *tag = "thumbnails";
 
+protected:
   // The pages of the first page's size, as tifffile wrote them.
   static std::vector<unsigned short> truth(const std::string &name) {
     std::ifstream in(made / (name + ".truth"), std::ios::binary);
@@ -38,11 +37,7 @@ protected:
         all.push_back(im.ptr->pixels16 ? im.ptr->pixels16[i] : im.ptr->pixels[i]);
     return all;
   }
-
-  static fs::path made;
 };
-
-fs::path tiff_pages::made;
 
 struct pages_case {
   const char *file;

@@ -5,10 +5,9 @@
 // file it takes saves and opens again as it was. The files are written by
 // nibabel, pydicom and by hand (tests/data/make/make_unusable_geometry.py).
 
-#include "support/document_fixture.h"
 #include "support/imported_document.h"
 #include "support/log_capture.h"
-#include "support/made_files.h"
+#include "support/made_files_fixture.h"
 
 #include "core/dynabuf.h"
 #include "core/geometry.h"
@@ -17,15 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class unusable_geometry : public document_fixture {
-protected:
-  static void SetUpTestSuite() { make_suite_files("make_unusable_geometry.py", "geometry", &made); }
-  static void TearDownTestSuite() { fs::remove_all(made); }
-
-  static fs::path made;
+class unusable_geometry : public made_files_fixture<unusable_geometry> {
+public:
+  static constexpr const char *script = "make_unusable_geometry.py", *tag = "geometry";
 };
-
-fs::path unusable_geometry::made;
 
 struct geometry_case {
   const char *file;
