@@ -33,6 +33,7 @@ struct image_found {
   long wide_pnm_maximum = 0;    // a PNM of 16-bit samples: their maximum
   bool window_unusable = false; // the file's window was left out
   tiff_frames counted;          // a header read's count of a grey TIFF's frames
+  bool cut_short = false;       // a frame read of a JPEG whose end is missing
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -241,6 +242,7 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
     reader_common::set_frame_entry(frame, zero, f->xsize * 10, f->ysize * 10);
     d.eight_bit = true;
     std::memcpy(pixels8, image.grey.data(), image.grey.size());
+    f->cut_short = image.cut_short;
   }
   return true;
 }
@@ -287,6 +289,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     }
   }
 
+  // Said at every frame read of it, since the frame is what shows the gap.
+  if (f.cut_short)
+    warn(wxString::Format("The JPEG image '%s' is cut short: what is missing is filled in by the decoder.",
+                          name.GetFullName()));
   // Frames that follow come from this file alone, not from numbered neighbours.
   if (frame == 0 && (pixels16 || pixels8) && f.multi && path == file.GetFullPath()) multi_frame_file = path;
   if (!pixels16 && !pixels8) {
