@@ -1,6 +1,7 @@
 #include "volume/dicom_parse.h"
 
 #include "volume/dicom_elements.h"
+#include "volume/geometry_rule.h"
 
 #include <algorithm>
 #include <charconv>
@@ -152,12 +153,16 @@ struct parser : dicom_elements {
       read_us(e, h.columns);
       break;
     case tag(0x0028, 0x0030):
-      // A spacing of 0 or less sizes nothing; it counts as absent like any
-      // other unusable value.
-      if (first_in_groups(fg_spacing) && scan_doubles(text(e), v, 2) == 2 && v[0] > 0 && v[1] > 0) {
-        h.spacing[0] = v[0];
-        h.spacing[1] = v[1];
-        h.spacing_known = true;
+      // A spacing that breaks the geometry rule sizes nothing; it counts as
+      // absent, and its text is kept for the reader to say so.
+      if (first_in_groups(fg_spacing)) {
+        if (scan_doubles(text(e), v, 2) == 2 && spacing_usable(v[0]) && spacing_usable(v[1])) {
+          h.spacing[0] = v[0];
+          h.spacing[1] = v[1];
+          h.spacing_known = true;
+        } else if (readable_text(e)) {
+          h.spacing_refused = trimmed(text(e));
+        }
       }
       break;
     case tag(0x0028, 0x0100):

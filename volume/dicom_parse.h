@@ -59,6 +59,7 @@ struct dicom_header {
 
   double spacing[2] = {0, 0}; // Pixel Spacing as stored: row spacing, column spacing (mm)
   bool spacing_known = false;
+  std::string spacing_refused; // the text of a Pixel Spacing taken as absent, empty when none
   double slice_location = 0;
   bool slice_location_known = false;
 

@@ -2,6 +2,7 @@
 
 #include "volume/jpeglossless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -191,6 +192,13 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   return uncompressed(h, data, index, pixels16, pixels8);
 }
 
+long dicom_frames_held(const dicom_header &h) {
+  if (h.encapsulated) return std::min<long>(h.number_of_frames, static_cast<long>(h.fragments.size()));
+  const uint64_t frame_bytes = uint64_t(h.rows) * uint64_t(h.columns) * uint64_t(std::max(h.samples, 1)) *
+                               uint64_t(std::max(h.bits_allocated / 8, 1));
+  return static_cast<long>(std::min<uint64_t>(uint64_t(h.number_of_frames), h.pixel_length / frame_bytes));
+}
+
 dicom_intensity dicom_intensity_of(const dicom_header &h) {
   dicom_intensity in;
   in.source = h.modality;
@@ -198,12 +206,18 @@ dicom_intensity dicom_intensity_of(const dicom_header &h) {
   if (h.dose_scaling_known) {
     in.slope = h.dose_scaling;
     in.intercept = 0;
+    if (in.slope == 0 || !std::isfinite(in.slope)) in.unusable_slope_field = "dose grid scaling";
   } else if (h.rescale_known) {
     in.slope = h.slope;
     in.intercept = h.intercept;
+    if (in.slope == 0 || !std::isfinite(in.slope)) in.unusable_slope_field = "rescale slope";
   } else {
     in.slope = 1;
     in.intercept = in.source.starts_with("CT") ? -1000 : 0;
+  }
+  if (!in.unusable_slope_field.empty()) {
+    in.unusable_slope = in.slope;
+    in.slope = 1;
   }
   if (h.pixel_representation == 1) {
     // Signed values are stored offset into the unsigned range.

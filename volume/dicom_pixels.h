@@ -28,6 +28,11 @@ enum class dicom_pixel_status {
 dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
                                       unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit);
 
+// The frames of a file of several that its pixel data holds, at most its
+// Number of Frames: whole uncompressed frames, or one fragment at least for
+// each compressed one. Rows and Columns must be above 0.
+long dicom_frames_held(const dicom_header &h);
+
 // The intensity description of the file: slope and intercept (lowered for the
 // offset storage of signed data), the modality as the data's source, and the
 // units.
@@ -36,6 +41,11 @@ struct dicom_intensity {
   double intercept = 0;
   std::string source;
   std::string units;
+  // A slope of 0 (or not a number) makes every pixel one value: the field that
+  // gave it ("rescale slope", "dose grid scaling") and its value, the slope
+  // then being 1, as other DICOM readers take it. Empty when the slope is usable.
+  std::string unusable_slope_field;
+  double unusable_slope = 0;
 };
 dicom_intensity dicom_intensity_of(const dicom_header &h);
 

@@ -8,10 +8,13 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
+#include "volume/geometry_rule.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 
 #include <wx/log.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -88,6 +91,22 @@ bool refused_size(const dicom_header &h, bool several, const wxString &path, wxS
     return true;
   }
   return false;
+}
+
+// A file of several frames whose pixel data lies whole in the file but holds
+// fewer frames than its Number of Frames claims gives the frames it holds
+// (true, with the warning to give): asking for each missing one would refuse
+// it in turn. A file cut short says so as its frames are read. Rows and
+// Columns must be above 0.
+bool fewer_frames_held(dicom_header *h, const wxString &path, wxString *warning) {
+  if (!h->multi_frame || h->pixel_cut) return false;
+  const long held = dicom_frames_held(*h);
+  if (held >= h->number_of_frames) return false;
+  *warning = wxString::Format("The DICOM file %s gives %ld as its Number of Frames, but its pixel data holds %ld: only "
+                              "those frames are read.",
+                              path, h->number_of_frames, held);
+  h->number_of_frames = std::max(held, 1L);
+  return true;
 }
 
 long classify(const dicom_header &h, const wxFileName &file, long index) {
@@ -311,8 +330,12 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
   dicom.source = wxString::FromUTF8(in.source);
   dicom.units = wxString::FromUTF8(in.units);
 
-  wxString refusal;
-  if (classifying) return refused_size(h, h.multi_frame, path, &refusal) ? 0 : classify(h, name, index);
+  wxString refusal, fewer;
+  if (classifying) {
+    if (refused_size(h, h.multi_frame, path, &refusal)) return 0;
+    fewer_frames_held(&h, path, &fewer);
+    return classify(h, name, index);
+  }
   if (structure_or_segmentation(h)) {
     reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
     return 0;
@@ -321,6 +344,16 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     if (!refusal.empty()) reader_warning(refusal);
     return 0;
   }
+  // Said once a load, by its header read.
+  if (fewer_frames_held(&h, path, &fewer)) reader_warning(fewer);
+  if (!h.spacing_known && !h.spacing_refused.empty())
+    reader_warning(
+        wxString::Format("The DICOM file %s gives a pixel spacing of '%s', which is not two " SPACING_RULE_TEXT
+                         ": its pixels are taken as 0.1 mm, as in a file without one.",
+                         path, wxString::FromUTF8(h.spacing_refused)));
+  if (!in.unusable_slope_field.empty())
+    reader_warning(wxString::Format("The DICOM file %s gives a %s of %s: a slope of 1 is used.", path,
+                                    in.unusable_slope_field, number_text(in.unusable_slope)));
   set_reference_values(h.series_uid, h.rows, h.columns, h.spacing_known, x_spacing(h), y_spacing(h));
   write_header(h, in, path);
   return (long)h.rows * h.columns;

@@ -10,6 +10,7 @@
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_reset.h"
+#include "volume/geometry_rule.h"
 #include "volume/load_checks.h"
 #include "volume/volume_presets.h"
 #include "volume/window_frames.h"
@@ -162,7 +163,17 @@ bool read_other_file(const wxString &name) {
     abandon_load();
     return false;
   }
+  // The readers refuse the pixel sizes their formats give that break the
+  // rule; any other reader's end here.
+  const double xsize = res->RES_XSCALE->pending_value * 10, ysize = res->RES_YSCALE->pending_value * 10;
+  if (!spacing_usable(xsize) || !spacing_usable(ysize)) {
+    wxLogWarning("Could not load %s: its pixel size, %s x %s mm, is not two " SPACING_RULE_TEXT ".", name,
+                 number_text(xsize), number_text(ysize));
+    abandon_load();
+    return false;
+  }
   dicom_utility::check_dicom_frames();
+  check_frame_places(name);
   check_for_image_stack(true);
   // The default look's rows are made for its own window, not the scanner's.
   take_held_preset_window(res->RES_VOLUME->value);

@@ -56,6 +56,7 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   {
     const mapped_file file(path.fn_str());
     if (!file.ok() || !toolkit_may_read(file.data(), file.size())) return false;
+    out->cut_short = jpeg_cut_short(file.data(), file.size());
   }
   wxImage image;
   if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, page) || !image.IsOk()) return false;

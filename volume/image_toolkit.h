@@ -23,6 +23,7 @@ extern long toolkit_page_counts;
 struct grey_image {
   int64_t width = 0, height = 0;
   std::vector<unsigned char> grey; // (red + green + blue) / 3 per pixel
+  bool cut_short = false;          // a JPEG whose end is missing (jpeg_cut_short)
 };
 // Loads page `page` of path with any handler; false when it cannot, or when
 // the file must not reach the toolkit (toolkit_may_read).

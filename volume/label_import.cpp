@@ -49,6 +49,9 @@ void report_open(nifti_open_status st, const wxFileName &file, const nifti_reade
   case nifti_open_status::no_data_file:
     wxLogWarning("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.", r.data_file);
     break;
+  case nifti_open_status::bad_geometry:
+    wxLogWarning("%s", nifti_geometry_refusal(r.info, file.GetFullName()));
+    break;
   case nifti_open_status::bad_sizes:
     wxLogWarning("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName());
     break;

@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/geometry_rule.h"
 #include "volume/stack_geometry.h"
 
 #include <wx/log.h>
@@ -52,6 +53,17 @@ void check_for_image_stack(bool half_pixel) {
                  "you need to provide these.\nTry using 'configure', 'image location' to set the frame spacing and "
                  "pixel size.");
   }
+}
+
+void check_frame_places(const wxString &name) {
+  std::vector<const float *> poses;
+  for (const counted_array_ptr<float> &p : bufp->positions)
+    poses.push_back(p.get());
+  long first = 0, second = 0;
+  if (!shared_place(poses, &first, &second)) return;
+  const float *p = poses[(size_t)first];
+  wxLogWarning("Frames %li and %li of %s lie at the same place, (%s, %s, %s) cm: both are kept.", first, second, name,
+               number_text(p[0]), number_text(p[1]), number_text(p[2]));
 }
 
 void correct_half_pixel_offset(bool marks_too) {

@@ -1,5 +1,6 @@
 #include "volume/mhd_header.h"
 
+#include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -100,12 +101,17 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     }
   }
 
-  const bool spacing_ok = spacings == 3 && out->spacing[0] > 0 && out->spacing[1] > 0 && out->spacing[2] > 0;
-  if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || !spacing_ok ||
+  if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
       offsets < 3 || data_name.empty() || index >= out->frames) {
     wxLogWarning("%s", general_message);
     return mhd_status::incomplete;
   }
+  for (const double mm : out->spacing)
+    if (!spacing_usable(mm)) {
+      wxLogWarning("The MHD file '%s' gives an element spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".",
+                   wxFileName(path).GetFullName(), number_text(mm));
+      return mhd_status::incomplete;
+    }
   wxFileName data(path);
   data.SetFullName(data_name);
   out->data_file = data.GetFullPath();

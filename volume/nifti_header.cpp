@@ -1,7 +1,9 @@
 #include "volume/nifti_header.h"
 
+#include "volume/geometry_rule.h"
 #include "volume/volume_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -86,46 +88,100 @@ bool is_nifti2(const nifti_info &info) { return info.sizeof_hdr == (int64_t)nift
 // NIfTI positions are right-anterior-superior; DICOM's are left-posterior-superior.
 vertex3d ras_to_lps(const vertex3d &v) { return {-v.x, -v.y, v.z}; }
 
-void orient(const wide_header &w, nifti_info *out) {
+// The quaternion method's unit directions of the data axes (before the turn
+// to left-posterior-superior).
+void quaternion_axes(const wide_header &w, vertex3d *nx, vertex3d *ny, vertex3d *nz) {
+  double b = w.quatern[0], c = w.quatern[1], d = w.quatern[2];
+  const double u = b * b + c * c + d * d;
+  double a;
+  if (1.0 - u < 1e-71) {
+    a = 0;
+    const double r = std::sqrt(u);
+    b /= r;
+    c /= r;
+    d /= r;
+  } else {
+    a = std::sqrt(1.0 - u);
+  }
+  matrix16d m;
+  m.from_quat(a, b, c, d);
+  *nx = m.get_x();
+  *ny = m.get_y();
+  *nz = m.get_z();
+  if (w.pixdim[0] == -1.0) *nz = -*nz;
+}
+
+vertex3d sform_column(const wide_header &w, int j) { return {w.srow[0][j], w.srow[1][j], w.srow[2][j]}; }
+
+// Cosine of the angle between two columns of the sform (0 for a zero column).
+double column_cosine(const wide_header &w, int i, int j) {
+  const vertex3d a = sform_column(w, i), b = sform_column(w, j);
+  const double l = a.length() * b.length();
+  return l > 0 ? std::fabs(a.dot(b)) / l : 0;
+}
+
+// Square pixels within the slices, but slices that are not at right angles
+// to them: a gantry tilt's shear, which the frames can hold and a quaternion
+// cannot.
+bool sform_sheared(const wide_header &w) {
+  constexpr double square = 1e-4;
+  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square);
+}
+
+// Whether the quaternion method (with directions nx, ny, nz) and the affine
+// place every voxel at the same point, up to the rounding of their numbers: a
+// thousandth of the smallest voxel, and a millionth of the origin's distance.
+bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, const vertex3d &nz) {
+  const vertex3d q[3] = {nx * w.pixdim[1], ny * w.pixdim[2], nz * w.pixdim[3]};
+  double voxel = HUGE_VAL;
+  for (int j = 0; j < 3; ++j)
+    voxel = std::min(voxel, std::fabs(w.pixdim[j + 1]));
+  const double tolerance = 1e-3 * voxel;
+  for (int j = 0; j < 3; ++j)
+    if ((q[j] - sform_column(w, j)).length() > tolerance) return false;
+  const vertex3d qo(w.qoffset[0], w.qoffset[1], w.qoffset[2]), so = sform_column(w, 3);
+  return (qo - so).length() <= tolerance + 1e-6 * so.length();
+}
+
+// False, with the sform's axes in out, when the affine method is chosen and
+// its axes do not point three different ways.
+bool orient(const wide_header &w, nifti_info *out) {
   out->nx = {1, 0, 0};
   out->ny = {0, 1, 0};
   out->nz = {0, 0, 1};
   out->offset = {0, 0, 0};
-  if (out->analyze) return;
+  if (out->analyze) return true;
   const int q = w.qform_code, s = w.sform_code;
+  const bool both = q >= 1 && s >= 1;
+  vertex3d qx, qy, qz;
+  quaternion_axes(w, &qx, &qy, &qz);
+  // With both set, a sheared affine places the frames where the quaternion
+  // cannot; otherwise the codes choose.
+  out->sheared_sform = both && sform_sheared(w);
   if (q <= 0 && s <= 0) {
     // identity directions, zero offset
-  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1)) {
-    out->nx = vertex3d(w.srow[0][0], w.srow[1][0], w.srow[2][0]) / w.pixdim[1];
-    out->ny = vertex3d(w.srow[0][1], w.srow[1][1], w.srow[2][1]) / w.pixdim[2];
-    out->nz = vertex3d(w.srow[0][2], w.srow[1][2], w.srow[2][2]) / w.pixdim[3];
-    out->offset = vertex3d(w.srow[0][3], w.srow[1][3], w.srow[2][3]) / out->fact;
+  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1) || out->sheared_sform) {
+    out->by_sform = true;
+    for (int j = 0; j < 3; ++j)
+      out->sform_axes[j] = sform_column(w, j);
+    if (!axes_usable(out->sform_axes[0], out->sform_axes[1], out->sform_axes[2])) return false;
+    out->nx = sform_column(w, 0) / w.pixdim[1];
+    out->ny = sform_column(w, 1) / w.pixdim[2];
+    out->nz = sform_column(w, 2) / w.pixdim[3];
+    out->offset = sform_column(w, 3) / out->fact;
   } else {
-    double b = w.quatern[0], c = w.quatern[1], d = w.quatern[2];
-    const double u = b * b + c * c + d * d;
-    double a;
-    if (1.0 - u < 1e-71) {
-      a = 0;
-      const double r = std::sqrt(u);
-      b /= r;
-      c /= r;
-      d /= r;
-    } else {
-      a = std::sqrt(1.0 - u);
-    }
-    matrix16d m;
-    m.from_quat(a, b, c, d);
-    out->nx = m.get_x();
-    out->ny = m.get_y();
-    out->nz = m.get_z();
-    if (w.pixdim[0] == -1.0) out->nz = -out->nz;
+    out->nx = qx;
+    out->ny = qy;
+    out->nz = qz;
     out->offset = vertex3d(w.qoffset[0], w.qoffset[1], w.qoffset[2]) / out->fact;
   }
+  out->forms_disagree = both && !out->sheared_sform && !forms_agree(w, qx, qy, qz);
   out->nx = ras_to_lps(out->nx);
   out->ny = ras_to_lps(out->ny);
   out->nz = ras_to_lps(out->nz);
   out->offset = ras_to_lps(out->offset);
   out->oriented = q == 1 || s == 1;
+  return true;
 }
 
 } // namespace
@@ -156,7 +212,7 @@ nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compr
 }
 
 nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info *out) {
-  const wide_header w = widen(h, is_nifti2(*out));
+  wide_header w = widen(h, is_nifti2(*out));
 
   if (out->nii) {
     // A slope of 0 or NaN (nibabel's mark of unscaled data) means no scale. An
@@ -198,12 +254,29 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   out->ypixels = w.dim[2];
   out->frames = w.dim[3];
   if (!volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames)) return nifti_status::bad_sizes;
+  // A negative voxel size is taken by its magnitude, as nibabel takes it; one
+  // that is 0, too small to keep or not a number is refused.
+  for (int j = 1; j <= 3; ++j) {
+    const double given = w.pixdim[j];
+    if (given < 0) {
+      if (out->negative_pixdim == 0) {
+        out->negative_pixdim = j;
+        out->negative_value = given;
+      }
+      w.pixdim[j] = -given;
+    }
+    if (!spacing_usable(w.pixdim[j])) {
+      out->unusable_pixdim = j;
+      out->unusable_value = given;
+      return nifti_status::bad_geometry;
+    }
+  }
   out->xscale = w.pixdim[1] / 10;
   out->yscale = w.pixdim[2] / 10;
   out->zscale = w.pixdim[3] / 10;
   out->fact = w.xyzt_units == 1 ? 0.01 : w.xyzt_units == 3 ? 10000 : 10;
   out->oriented = false;
-  orient(w, out);
+  if (!orient(w, out)) return nifti_status::bad_geometry;
 
   // vox_offset is a float in NIfTI-1: tested before it becomes an integer.
   int64_t vox;

@@ -12,9 +12,11 @@ enum class nifti_status {
   no_magic,   // a header of a NIfTI or Analyze size without their marks, or a
               // detached-data header read through a decompressing stream
   ok,
-  not_3d,    // recognised, but the data is not a 3D volume
-  bad_type,  // recognised, but bitpix or datatype is not taken
-  bad_sizes, // recognised, but sizes or offsets are out of range
+  not_3d,       // recognised, but the data is not a 3D volume
+  bad_type,     // recognised, but bitpix or datatype is not taken
+  bad_sizes,    // recognised, but sizes or offsets are out of range
+  bad_geometry, // recognised, but a voxel size or the sform's axes break the
+                // geometry rule (unusable_pixdim, sform_axes)
 };
 
 struct nifti_info {
@@ -33,6 +35,20 @@ struct nifti_info {
   vertex3d nx, ny, nz;                       // world directions of the data axes
   vertex3d offset;                           // cm, first voxel of slice 0
   bool oriented = false;
+  // qform and sform are both set: the sform holds a gantry tilt's shear and
+  // places the frames; or, without a shear, the two place the voxels apart
+  // (the codes chose between them).
+  bool sheared_sform = false, forms_disagree = false;
+  bool by_sform = false; // the affine method placed the voxels
+  // A negative voxel size, taken by its magnitude: its pixdim index (0 for
+  // none) and value as the file gives it.
+  int negative_pixdim = 0;
+  double negative_value = 0;
+  // What a bad_geometry refusal found: the pixdim index (1 to 3) whose value
+  // is no usable voxel size, or else the sform's axes as the file gives them.
+  int unusable_pixdim = 0;
+  double unusable_value = 0;
+  vertex3d sform_axes[3];
   // The header's scale or window is not a finite number (or does not give
   // finite values): hum and hub, or winc and winw, are the format's defaults.
   bool scale_unusable = false, window_unusable = false;

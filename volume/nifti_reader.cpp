@@ -1,5 +1,7 @@
 #include "volume/nifti_reader.h"
 
+#include "volume/geometry_rule.h"
+
 #include <wx/filename.h>
 
 #include <cmath>
@@ -71,6 +73,8 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
       return nifti_open_status::bad_type;
     case nifti_status::bad_sizes:
       return nifti_open_status::bad_sizes;
+    case nifti_status::bad_geometry:
+      return nifti_open_status::bad_geometry;
     case nifti_status::no_magic:
       return nifti_open_status::no_magic;
     default:
@@ -109,6 +113,15 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
   last_frame = index - 1;
   open_path = path;
   return nifti_open_status::ok;
+}
+
+wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name) {
+  if (info.unusable_pixdim > 0)
+    return wxString::Format("The NIfTI or Analyze file '%s' gives a voxel size pixdim[%d] of %s mm: voxel sizes must "
+                            "be " SPACING_RULE_TEXT ".",
+                            name, info.unusable_pixdim, number_text(info.unusable_value));
+  return wxString::Format("The NIfTI file '%s' has an sform whose axes %s do not point three different ways.", name,
+                          axes_text(info.sform_axes[0], info.sform_axes[1], info.sform_axes[2]));
 }
 
 unsigned short nifti_float_to_stored(float v, bool *out_of_range) {

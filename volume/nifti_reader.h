@@ -15,6 +15,7 @@ enum class nifti_open_status {
   not_3d,
   bad_type,
   bad_sizes,
+  bad_geometry, // a voxel size or the sform's axes break the geometry rule
   no_data_file, // the detached ".img" file is missing or does not open
   read_failed,  // the data ends before the requested slice
 };
@@ -45,6 +46,10 @@ struct nifti_reader {
 
   void close();
 };
+
+// What a bad_geometry refusal of file `name` says: the voxel size or the sform
+// axes that break the rule.
+wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name);
 
 // The stored 16-bit value of a float sample: roundf(v + 32768), low 16 bits;
 // NaN gives 0. out_of_range is set for samples outside -32768..32767.

@@ -1,5 +1,6 @@
 #include "volume/nrrd_header.h"
 
+#include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -8,6 +9,7 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -176,12 +178,19 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   out->xscale = sp[0];
   out->yscale = sp[1];
   out->zscale = sp[2];
+  const wxString name = wxFileName(path).GetFullName();
   if (have_directions) {
     out->x = {dir[0], dir[1], dir[2]};
     out->y = {dir[3], dir[4], dir[5]};
     out->z = {dir[6], dir[7], dir[8]};
+    if (!axes_usable(out->x, out->y, out->z)) {
+      wxLogWarning("The NRRD file '%s' gives the space directions %s, which do not point three different ways.", name,
+                   axes_text(out->x, out->y, out->z));
+      return nrrd_status::refused;
+    }
     if (have_spacings) {
-      if (std::fabs(out->x.length() / out->xscale - 1) > 1e-4)
+      const double given = std::fabs(out->xscale);
+      if (spacing_usable(given) && std::fabs(out->x.length() / given - 1) > 1e-4)
         wxLogWarning("This NRRD file has inconsistent scales in spacing and space direction: using spacing.");
     } else {
       out->xscale = out->x.length();
@@ -199,6 +208,25 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     if (!have_spacings) {
       wxLogWarning("This NRRD file does not contain spacing or space direction: presuming unit spacing.");
       out->xscale = out->yscale = out->zscale = 1;
+    }
+  }
+  // A negative spacing puts the samples along the axis turned round, as teem
+  // places them: turned, with the spacing's magnitude, each keeps its place.
+  double *scales[3] = {&out->xscale, &out->yscale, &out->zscale};
+  vertex3d *axes[3] = {&out->x, &out->y, &out->z};
+  for (int a = 0; a < 3; ++a) {
+    const double given = *scales[a];
+    if (given < 0) {
+      wxLogWarning(
+          "The NRRD file '%s' gives axis %d a spacing of %s mm; its magnitude is used along the reversed axis.", name,
+          a + 1, number_text(given));
+      *scales[a] = -given;
+      *axes[a] = -*axes[a];
+    }
+    if (!spacing_usable(*scales[a])) {
+      wxLogWarning("The NRRD file '%s' gives axis %d a spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".", name,
+                   a + 1, number_text(given));
+      return nrrd_status::refused;
     }
   }
 

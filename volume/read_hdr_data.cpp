@@ -1,6 +1,7 @@
 // The NIfTI-1, NIfTI-2 and Analyze 7.5 reader under the reader protocol.
 
 #include "volume/dicom_utility.h"
+#include "volume/geometry_rule.h"
 #include "volume/nifti_reader.h"
 #include "volume/reader_common.h"
 #include "volume/volume_stream.h"
@@ -41,6 +42,8 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   case nifti_open_status::bad_sizes:
     return refuse(
         wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName()));
+  case nifti_open_status::bad_geometry:
+    return refuse(nifti_geometry_refusal(hdr_reader.info, file.GetFullName()));
   case nifti_open_status::no_data_file:
     return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
                                    hdr_reader.data_file));
@@ -63,6 +66,13 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     if (in.scale_unusable)
       wxLogWarning("The intensity scale of the NIfTI file '%s' is not a finite number; the file is read unscaled.",
                    file.GetFullName());
+    if (in.negative_pixdim > 0)
+      wxLogWarning(
+          "The NIfTI or Analyze file '%s' gives a negative voxel size, pixdim[%d] = %s; its magnitude is used.",
+          file.GetFullName(), in.negative_pixdim, number_text(in.negative_value));
+    if (in.forms_disagree)
+      wxLogWarning("The qform and the sform of the NIfTI file '%s' place its voxels apart; the %s is used.",
+                   file.GetFullName(), in.by_sform ? "sform" : "qform");
     if (in.window_unusable)
       wxLogWarning("The display window of the NIfTI file '%s' (cal_min, cal_max) is not a finite number; the default "
                    "window is used.",

@@ -32,6 +32,8 @@ struct image_found {
   float pose[6] = {0, 0, 0, 0, 0, 0};
   long wide_pnm_maximum = 0;    // a PNM of 16-bit samples: their maximum
   bool window_unusable = false; // the file's window was left out
+  tiff_frames counted;          // a header read's count of a grey TIFF's frames
+  bool cut_short = false;       // a frame read of a JPEG whose end is missing
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -107,13 +109,21 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   // cannot hold.
   if (!tiff_state.first_page_in_file()) return tiff_outcome::refused;
   if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
+  // The frames of a stack are its pages of the first page's size: the header
+  // describes the first page, and a frame read takes the frame's page.
+  tiff_page page;
   if (pages == 1 && pixels16) {
-    if (!tiff_state.go_to(stacked ? index : 0)) return tiff_outcome::refused; // no such page
+    if (!(stacked ? tiff_state.go_to_frame(index) : tiff_state.go_to(0))) return tiff_outcome::refused; // no such page
+    page = tiff_state.describe();
   } else if (pages == 1) {
-    f->pages = (long)tiff_state.count_pages(volume_limits::max_frames);
+    if (!tiff_state.go_to(0)) return tiff_outcome::refused;
+    page = tiff_state.describe();
+    f->counted = tiff_state.count_frames(volume_limits::max_frames);
+    f->pages = (long)f->counted.frames;
     f->multi = f->pages > 1;
+  } else {
+    page = tiff_state.describe();
   }
-  const tiff_page page = tiff_state.describe();
   if (!page.in_file) return tiff_outcome::refused;
   if (!page.grey) return tiff_outcome::declined;
   f->width = (long)page.width;
@@ -159,7 +169,7 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     // Frame 0 without a header read (a data file reading its frames again):
     // a second page makes this one file the whole stack. Moving on to it now
     // is where frame 1 starts anyway.
-    if (frame == 0 && index == 0 && pixels16) f->multi = tiff_state.go_to(1);
+    if (frame == 0 && index == 0 && pixels16) f->multi = tiff_state.go_to_frame(1);
   }
   return tiff_outcome::read;
 }
@@ -232,6 +242,7 @@ bool read_toolkit(const wxString &path, long frame, long index, long pages, unsi
     reader_common::set_frame_entry(frame, zero, f->xsize * 10, f->ysize * 10);
     d.eight_bit = true;
     std::memcpy(pixels8, image.grey.data(), image.grey.size());
+    f->cut_short = image.cut_short;
   }
   return true;
 }
@@ -278,6 +289,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     }
   }
 
+  // Said at every frame read of it, since the frame is what shows the gap.
+  if (f.cut_short)
+    warn(wxString::Format("The JPEG image '%s' is cut short: what is missing is filled in by the decoder.",
+                          name.GetFullName()));
   // Frames that follow come from this file alone, not from numbered neighbours.
   if (frame == 0 && (pixels16 || pixels8) && f.multi && path == file.GetFullPath()) multi_frame_file = path;
   if (!pixels16 && !pixels8) {
@@ -287,6 +302,19 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     else
       write_header(file, f);
     // Said once, by the header read that wrote the window.
+    if (frame != -2 && f.counted.other_pages > 0) {
+      const tiff_frames &c = f.counted;
+      if (c.other_pages == 1)
+        warn(wxString::Format("The TIFF file '%s' has a page of another size than its first page's %ld x %ld pixels: "
+                              "page %lld, of %lld x %lld pixels, is left out.",
+                              name.GetFullName(), f.width, f.height, (long long)c.first_other + 1,
+                              (long long)c.other_width, (long long)c.other_height));
+      else
+        warn(wxString::Format("The TIFF file '%s' has %lld pages of another size than its first page's %ld x %ld "
+                              "pixels: they are left out, the first of them page %lld, of %lld x %lld pixels.",
+                              name.GetFullName(), (long long)c.other_pages, f.width, f.height,
+                              (long long)c.first_other + 1, (long long)c.other_width, (long long)c.other_height));
+    }
     if (frame != -2 && f.window_unusable)
       warn(wxString::Format(
           "The sample value range of the TIFF file '%s' is not a finite number; the default window is used.",

@@ -3,6 +3,8 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
 
+#include <cmath>
+
 namespace reader_common {
 
 long pending_width() { return res->RES_BUF_WIDTH->pending_value; }
@@ -30,6 +32,12 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
   dicom_utility::dicom_content[frame] = 0;
 }
 
+unsigned short stored_value_nearest(double value, double slope, double intercept) {
+  const double s = std::round((value - intercept) / slope);
+  if (!(s >= 0)) return 0; // NaN too, from a slope of 0
+  return s > 65535 ? 65535 : (unsigned short)s;
+}
+
 void background_test(unsigned short *pixels16, long width, long height) {
   dicom_t &d = dicom_utility::dicom;
   const long n = width * height;
@@ -40,8 +48,12 @@ void background_test(unsigned short *pixels16, long width, long height) {
   }
   d.padding = m;
   if (m * d.slope + d.intercept > -1000) {
+    // A background that is not air becomes the stored value that means 0:
+    // stored 0 means -32768 in signed and float data, or the intercept in
+    // scaled data, and the object may hold the corner value too.
+    const unsigned short zero = stored_value_nearest(0, d.slope, d.intercept);
     for (long i = 0; i < n; ++i)
-      if (pixels16[i] == m) pixels16[i] = 0;
+      if (pixels16[i] == m) pixels16[i] = zero;
     d.padding = 0;
   } else if (d.units == "??") {
     d.units = "HU";

@@ -1,6 +1,9 @@
 #include "volume/stack_geometry.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 stack_result stack_spacing(const std::vector<dicom_pose> &poses) {
   stack_result r;
@@ -28,6 +31,22 @@ stack_result stack_spacing(const std::vector<dicom_pose> &poses) {
   }
   r.zscale = sum / (n - 1);
   return r;
+}
+
+bool shared_place(const std::vector<const float *> &poses, long *first, long *second) {
+  std::map<std::array<float, 6>, long> seen;
+  for (long i = 0; i < (long)poses.size(); ++i) {
+    if (!poses[(size_t)i]) continue;
+    std::array<float, 6> pose;
+    std::copy(poses[(size_t)i], poses[(size_t)i] + 6, pose.begin());
+    const auto [at, added] = seen.emplace(pose, i);
+    if (!added) {
+      *first = at->second;
+      *second = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 vertex3d half_pixel_shift(const std::vector<float *> &poses, double hx, double hy) {

@@ -19,6 +19,11 @@ struct stack_result {
 // of the first one.
 stack_result stack_spacing(const std::vector<dicom_pose> &poses);
 
+// The first frame, in order, whose pose is exactly that of an earlier frame
+// (second), and that earlier frame (first); false when every frame with a pose
+// (null for none) has a place of its own.
+bool shared_place(const std::vector<const float *> &poses, long *first, long *second);
+
 // Moves every pose back by half a pixel (hx, hy in cm) along its own x and y
 // axes, in single precision on the stored numbers; returns the offset of the
 // last pose (0 when there is none).

@@ -44,6 +44,9 @@ bool tiff_stack::open(const wxString &path) {
   const tiff_page first = describe();
   first_grey_ = first.grey;
   first_in_file_ = first.in_file;
+  first_width_ = first.width;
+  first_height_ = first.height;
+  frame_ = frame_page_ = 0;
   return true;
 }
 
@@ -52,6 +55,7 @@ void tiff_stack::close() {
   tif_ = nullptr;
   path_.clear();
   dir_ = 0;
+  frame_ = frame_page_ = 0;
 }
 
 bool tiff_stack::go_to(int64_t k) {
@@ -68,15 +72,49 @@ bool tiff_stack::go_to(int64_t k) {
   return true;
 }
 
-int64_t tiff_stack::count_pages(int64_t max) {
-  if (!tif_) return 0;
-  if (dir_ != 0 && !go_to(0)) return 0;
-  int64_t pages = 1;
-  while (pages < max && TIFFReadDirectory(tif_)) {
-    ++pages;
+bool tiff_stack::page_is_frame() const {
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
+  return w == first_width_ && h == first_height_;
+}
+
+tiff_frames tiff_stack::count_frames(int64_t max) {
+  tiff_frames f;
+  if (!tif_) return f;
+  if (dir_ != 0 && !go_to(0)) return f;
+  f.frames = 1;
+  while (f.frames < max && TIFFReadDirectory(tif_)) {
     ++dir_;
+    if (page_is_frame()) {
+      ++f.frames;
+    } else if (f.other_pages++ == 0) {
+      const tiff_page other = describe();
+      f.first_other = dir_;
+      f.other_width = other.width;
+      f.other_height = other.height;
+    }
   }
-  return pages;
+  return f;
+}
+
+bool tiff_stack::go_to_frame(int64_t k) {
+  if (!tif_ || k < 0) return false;
+  // From the frame found before when k lies ahead of it, else from the first.
+  int64_t frame = 0, page = 0;
+  if (k >= frame_) {
+    frame = frame_;
+    page = frame_page_;
+  }
+  if (!go_to(page)) return false;
+  while (frame < k) {
+    if (!go_to(page + 1)) return false;
+    ++page;
+    if (page_is_frame()) ++frame;
+  }
+  frame_ = frame;
+  frame_page_ = page;
+  return true;
 }
 
 tiff_page tiff_stack::describe() const {

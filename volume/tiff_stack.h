@@ -26,6 +26,15 @@ struct tiff_page {
   wxString page_name; // PageName
 };
 
+// The frames of a multi-page file: its pages of the first page's size. Pages
+// of another size (a thumbnail, a preview) are left out.
+struct tiff_frames {
+  int64_t frames = 0;
+  int64_t other_pages = 0;
+  int64_t first_other = -1;                  // the first page left out, from 0
+  int64_t other_width = 0, other_height = 0; // its size
+};
+
 class tiff_stack {
 public:
   tiff_stack() = default;
@@ -52,8 +61,13 @@ public:
   // otherwise a jump. False when the file has no page k.
   bool go_to(int64_t k);
   int64_t page() const { return dir_; }
-  // Counts the pages from the first (at most max), leaving the last current.
-  int64_t count_pages(int64_t max);
+  // Counts the frames from the first page (at most max), leaving the last
+  // page current.
+  tiff_frames count_frames(int64_t max);
+  // Makes frame k current: page k of a file whose pages are all of one size,
+  // otherwise the k-th page of the first page's size. Steps on from the
+  // frame found before. False when the file has no frame k.
+  bool go_to_frame(int64_t k);
   // The current page's size, sample layout and tags.
   tiff_page describe() const;
   // Reads the current page (a grey page of width x height) into pixels8 (8-bit)
@@ -74,6 +88,10 @@ private:
   double xsize_ = 0.1, ysize_ = 0.1;
   bool first_grey_ = false;
   bool first_in_file_ = false;
+  int64_t first_width_ = 0, first_height_ = 0;
+  int64_t frame_ = 0, frame_page_ = 0; // the frame go_to_frame found last, and its page
+  // Whether the current page has the first page's size.
+  bool page_is_frame() const;
 };
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).

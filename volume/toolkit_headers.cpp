@@ -208,6 +208,50 @@ bool jpeg_acceptable(const unsigned char *data, size_t n) {
 
 } // namespace
 
+bool jpeg_cut_short(const unsigned char *data, size_t n) {
+  if (n < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  for (size_t at = 2;;) {
+    if (at + 2 > n) return true;
+    if (data[at] != 0xFF) return false; // no marker where one must stand
+    const int marker = data[at + 1];
+    if (marker == 0xFF) { // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xD9) return false;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > n) return true;
+    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2) return false;
+    at += 2 + length;
+    if (at > n) return true;
+    if (marker != 0xDA) continue;
+    // A scan's entropy-coded data runs to the next marker that is neither a
+    // stuffed 0xFF byte nor a restart marker.
+    for (;;) {
+      if (at >= n) return true;
+      if (data[at] != 0xFF) {
+        ++at;
+        continue;
+      }
+      if (at + 1 >= n) return true;
+      const int next = data[at + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (next == 0xFF) {
+        ++at;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
 pnm_header read_pnm_header(const unsigned char *data, size_t n) {
   pnm_header h;
   pnm_reading r{data, n};

@@ -36,3 +36,9 @@ bool pnm_header_acceptable(const unsigned char *data, size_t n);
 // colour past the palette, or run-length codes that place a pixel outside
 // the raster.
 bool bmp_acceptable(const unsigned char *data, size_t n);
+
+// JPEG: true when the stream's markers and entropy-coded data run to the end
+// of the file before its end-of-image marker, as in a file cut short; the
+// toolkit's decoder then fills in what is missing and reports nothing. False
+// for a whole stream and for any it cannot follow.
+bool jpeg_cut_short(const unsigned char *data, size_t n);

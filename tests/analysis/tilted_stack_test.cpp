@@ -17,15 +17,18 @@ namespace {
 
 class tilted_stack : public series_mapping_fixture, public ::testing::WithParamInterface<double> {};
 
-TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
-  const double tilt = GetParam();
+// The tube written in one form (the script's form argument, the first file of
+// the load) and loaded as File, Open loads it: its frames carry the tilt, each
+// turned about x by the tilt and the stack running 1 mm a frame along z, and
+// CBM v1, with the wall's density known, maps its wall within 0.05 mm in
+// every band of true thickness.
+void expect_tube_maps_within_0_05_mm(const std::filesystem::path &dir, double tilt, const char *form_argument,
+                                     const char *first_file, const char *form) {
   std::string made;
-  ASSERT_TRUE(write_tilted_tube(dir / "ct", tilt, "", &made)) << made;
+  ASSERT_TRUE(write_tilted_tube(dir / "ct", tilt, form_argument, &made)) << made;
   scripted_port port;
   port_guard guard(&port);
-  ASSERT_EQ(load_tube_series(dir / "ct" / "tube_000.dcm"), 20);
-  // The frames carry the tilt: each turned about x by the tilt, and the
-  // stack running 1 mm a frame along z.
+  ASSERT_EQ(load_tube_series(dir / "ct" / first_file), 20);
   const float *first = bufp->pose_of(0), *last = bufp->pose_of(19);
   ASSERT_TRUE(first && last);
   for (const float *pose : {first, last})
@@ -34,7 +37,6 @@ TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
   EXPECT_NEAR(last[1] - first[1], 0, 1e-4);
   tilted_tube tube;
   ASSERT_TRUE(read_tube_surface(dir / "ct" / "vertices.txt", &tube));
-  // CBM v1 with the wall's density known.
   res->RES_THICKNESS_TYPE->write(3);
   res->RES_THICKNESS_B->write(1800.0);
   ASSERT_FALSE(res->RES_THICKNESS_IN_FRAME->read(nullptr));
@@ -42,12 +44,23 @@ TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
                                nullptr, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(tube.surface->vertex_thickness && tube.surface->vertex_thickness_error);
   for (const thickness_band &b : tube_errors(tube)) {
-    std::printf("gantry %2.0f deg, %.1f-%.1f mm: error %+.4f ± %.4f mm, failed %ld of %ld\n", tilt, b.from, b.to,
-                b.mean(), b.sd(), b.failed, b.count());
+    std::printf("%s, gantry %2.0f deg, %.1f-%.1f mm: error %+.4f ± %.4f mm, failed %ld of %ld\n", form, tilt, b.from,
+                b.to, b.mean(), b.sd(), b.failed, b.count());
     ASSERT_GT(b.count(), 40) << b.from;
     EXPECT_LE(b.failed, b.count() / 20) << b.from;
-    EXPECT_LE(std::fabs(b.mean()), 0.05) << "gantry " << tilt << ", band from " << b.from << " mm";
+    EXPECT_LE(std::fabs(b.mean()), 0.05) << form << ", gantry " << tilt << ", band from " << b.from << " mm";
   }
+}
+
+TEST_P(tilted_stack, every_band_of_wall_thickness_maps_within_0_05_mm) {
+  expect_tube_maps_within_0_05_mm(dir, GetParam(), "", "tube_000.dcm", "DICOM");
+}
+
+// The same stack as one NIfTI file whose sform holds the shear and whose qform
+// holds the nearest rotation, both set, as converters write it: the frames
+// lie where the sform puts them.
+TEST_P(tilted_stack, a_nifti_file_with_a_sheared_sform_and_a_qform_maps_every_band_within_0_05_mm) {
+  expect_tube_maps_within_0_05_mm(dir, GetParam(), "--nifti", "tube.nii", "NIfTI");
 }
 
 INSTANTIATE_TEST_SUITE_P(gantry, tilted_stack, ::testing::Values(0.0, 8.0, 20.0),

@@ -19,8 +19,8 @@ struct image_entry {
   const char *name;
   const char *file;
   const char *header; // with the value at "@"
-  // The values the reader itself refuses first (a spacing not above 0), with
-  // its own warning.
+  // The values the reader itself refuses first (a spacing that is not a
+  // finite number above 0), with its own warning, the value at "@".
   const char *reader_keys = "";
   const char *reader_message = nullptr;
 };
@@ -32,7 +32,8 @@ const image_entry image_entries[] = {
     {"mhd_spacing", "v.mhd",
      "ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementSpacing = @ 1 1\n"
      "Offset = 0 0 0\nElementDataFile = v.raw\n",
-     ",nan,minus_inf,", "This MHD file does not contain all the information Kelmorant requires."},
+     ",nan,inf,minus_inf,",
+     "The MHD file 'v.mhd' gives an element spacing of @ mm: spacings must be finite numbers of at least 0.00001 mm."},
     {"nrrd_origin", "v.nrrd",
      "NRRD0004\ntype: unsigned char\ndimension: 3\nsizes: 2 2 2\nspace: left-posterior-superior\n"
      "space directions: (1,0,0) (0,1,0) (0,0,1)\nspace origin: (0,0,@)\nencoding: raw\ndata file: v.raw\n"},
@@ -53,9 +54,10 @@ TEST_P(image_file_values, a_hostile_number_refuses_the_load) {
   log_capture log;
   EXPECT_EQ(read_other_file(path), !v.refused) << log.dump();
   const bool by_reader = std::string(e.reader_keys).find("," + std::string(v.key) + ",") != std::string::npos;
-  const std::string message =
-      by_reader ? std::string(e.reader_message)
-                : "Could not load " + path + ": its frame positions and pixel sizes must be " GEOMETRY_RULE;
+  std::string message = by_reader
+                            ? std::string(e.reader_message)
+                            : "Could not load " + path + ": its frame positions and pixel sizes must be " GEOMETRY_RULE;
+  if (by_reader) message.replace(message.find('@'), 1, v.text);
   EXPECT_EQ(log.has(wxLOG_Warning, message), v.refused) << log.dump();
   EXPECT_EQ(bufp->images.empty(), v.refused);
   EXPECT_EQ(res->RES_BUF_FRAMES->value == 0, v.refused);

@@ -2,6 +2,7 @@
 // writes, what frames carry, its messages, and the one-pass compressed load.
 
 #include "reader_fixture.h"
+#include "support/made_files.h"
 #include "volume/nifti_reader.h"
 #include "volume/volume_stream.h"
 #include "volume_fixture_util.h"
@@ -9,6 +10,8 @@
 #include "core/geometry.h"
 
 #include <cstdlib>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -104,12 +107,59 @@ TEST_F(nifti_protocol, BackgroundCornersArePaddingOrZero) {
   EXPECT_EQ(dicom_utility::dicom.padding, 32768 - 3024);
   EXPECT_EQ(ct[1].p16[0], 32768 - 3024);
   EXPECT_EQ(res->RES_DICOM_UNITS->pending_value, "HU");
+  // Signed corners meaning 0 keep the stored value that means 0, 32768.
   auto mr = load(vtest::data("nifti/zero_corners.nii"));
   ASSERT_EQ(mr.size(), 5u);
   EXPECT_EQ(dicom_utility::dicom.padding, 0);
-  EXPECT_EQ(mr[1].p16[0], 0);
-  EXPECT_EQ(mr[1].p16[15], 0);
+  EXPECT_EQ(mr[1].p16[0], 32768);
+  EXPECT_EQ(mr[1].p16[15], 32768);
   EXPECT_EQ(mr[1].p16[1], 1 + 100 - 1024 + 32768);
+}
+
+// Files with both a qform and an sform (tests/data/make/make_nifti_forms.py):
+// a sheared sform places the frames, forms that agree say nothing, and forms
+// that place the voxels apart keep the choice of the codes and say so once.
+TEST_F(nifti_protocol, BothFormsSetPlaceTheFramesByTheOneThatHoldsThemAndSayWhenTheyDisagree) {
+  std::string out;
+  const fs::path made = make_files("make_nifti_forms.py", "forms", &out);
+  ASSERT_FALSE(made.empty()) << out;
+  struct form_case {
+    const char *name;
+    const char *used; // the form named in the warning; null: no warning
+  };
+  for (const form_case c : {form_case{"agree", nullptr}, form_case{"apart_qform", "qform"},
+                            form_case{"apart_sform", "sform"}, form_case{"sheared", nullptr}}) {
+    SCOPED_TRACE(c.name);
+    const std::string f = (made / (std::string(c.name) + ".nii")).string();
+    log_capture log;
+    const auto frames_read = load(f);
+    ASSERT_EQ(frames_read.size(), 4u);
+    size_t warned = 0;
+    for (const captured_log &e : log.entries())
+      warned += e.level == wxLOG_Warning;
+    if (c.used) {
+      EXPECT_TRUE(log.has(wxLOG_Warning, std::string("The qform and the sform of the NIfTI file '") + c.name +
+                                             ".nii' place its voxels apart; the " + c.used + " is used."))
+          << log.dump();
+      EXPECT_EQ(warned, 1u) << log.dump();
+    } else {
+      EXPECT_EQ(warned, 0u) << log.dump();
+    }
+    const auto e = vtest::read_expect((made / (std::string(c.name) + ".expect")).string());
+    const vertex3d nx(e.at("nx")[0], e.at("nx")[1], e.at("nx")[2]);
+    const vertex3d ny(e.at("ny")[0], e.at("ny")[1], e.at("ny")[2]);
+    const vertex3d nz(e.at("nz")[0], e.at("nz")[1], e.at("nz")[2]);
+    const vertex3d o(e.at("offset_mm")[0] / 10, e.at("offset_mm")[1] / 10, e.at("offset_mm")[2] / 10);
+    const double step = c.name == std::string("sheared") ? 0.25 / std::cos(15 * M_PI / 180) : 0.25;
+    for (int k = 0; k < 4; ++k) {
+      matrix16d m;
+      m.forward(frames_read[k].pose.data());
+      EXPECT_LT((m.get_t() - (o + nz * (k * step))).length(), 1e-5) << k;
+      EXPECT_NEAR(m.get_x().dot(nx), 1, 1e-6) << k;
+      EXPECT_NEAR(m.get_y().dot(ny), 1, 1e-6) << k;
+    }
+  }
+  fs::remove_all(made);
 }
 
 TEST_F(nifti_protocol, MessagesOfRefusedFiles) {

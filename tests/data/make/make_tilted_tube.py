@@ -25,11 +25,17 @@ the stack.
 Optional arguments: columns (= rows), slices, points round a ring, rings
 (64, 20, 96 and 8 unless given), so that a tool can make larger series of
 the same tube.
-Run: /usr/bin/python3 make_tilted_tube.py <folder> <gantry tilt in degrees> [side slices around rings]"""
+
+With --nifti the slices go into one NIfTI-1 file, tube.nii (nibabel), of
+signed 16-bit Hounsfield units, with the stack's sheared affine in its sform
+and the nearest rotation nibabel finds for it in its qform, both codes 1, as
+converters write a tilted series.
+Run: /usr/bin/python3 make_tilted_tube.py <folder> <gantry tilt in degrees> [side slices around rings] [--nifti]"""
 import math
 import os
 import sys
 
+import nibabel as nib
 import numpy as np
 import pydicom
 
@@ -41,12 +47,14 @@ PIXEL, GAP = 0.5, 1.0  # mm
 OUTER, OUTSIDE, CORTEX, INSIDE, SIGMA, NOISE = 10.0, 0.0, 1800.0, 100.0, 0.8, 20.0
 PADDING = -2000  # stored, outside every value the tube holds
 
-out = sys.argv[1]
-tilt = math.radians(float(sys.argv[2]))
-side = int(sys.argv[3]) if len(sys.argv) > 3 else 64
-slices = int(sys.argv[4]) if len(sys.argv) > 4 else 20
-around = int(sys.argv[5]) if len(sys.argv) > 5 else 96
-rings = int(sys.argv[6]) if len(sys.argv) > 6 else 8
+nifti = '--nifti' in sys.argv
+args = [a for a in sys.argv if a != '--nifti']
+out = args[1]
+tilt = math.radians(float(args[2]))
+side = int(args[3]) if len(args) > 3 else 64
+slices = int(args[4]) if len(args) > 4 else 20
+around = int(args[5]) if len(args) > 5 else 96
+rings = int(args[6]) if len(args) > 6 else 8
 os.makedirs(out, exist_ok=True)
 cos_g, sin_g = math.cos(tilt), math.sin(tilt)
 # The axis off the pixel grid, in the middle of the slices.
@@ -76,7 +84,27 @@ rows, cols = np.mgrid[0:side, 0:side] * PIXEL
 hu = tube(cols, rows * cos_g)
 series = ROOT + '.560.%d' % round(math.degrees(tilt) * 1000)
 orientation = ['1', '0', '0', '0', '%.10f' % cos_g, '%.10f' % sin_g]
-for k in range(slices):
+
+
+def write_nifti():
+    """Voxel (i, j, k) is pixel (column i, row j) of slice k; the affine is the
+    stack's in right-anterior-superior millimetres."""
+    data = np.stack([np.round(hu + rng.normal(0, NOISE, hu.shape)).T for _ in range(slices)], axis=2)
+    affine = np.diag([-1.0, -1.0, 1.0, 1.0]) @ np.array([[PIXEL, 0, 0, 0],
+                                                          [0, PIXEL * cos_g, 0, 0],
+                                                          [0, PIXEL * sin_g, GAP, 0],
+                                                          [0, 0, 0, 1]])
+    img = nib.Nifti1Image(data.astype(np.int16), affine)
+    img.set_sform(affine, code=1)
+    img.set_qform(affine, code=1)
+    img.header.set_xyzt_units('mm')
+    nib.save(img, os.path.join(out, 'tube.nii'))
+    check = nib.load(os.path.join(out, 'tube.nii')).header
+    assert check['qform_code'] == 1 and check['sform_code'] == 1
+    assert np.allclose(check.get_sform(), affine, atol=1e-6)
+
+
+for k in range(0 if nifti else slices):
     ds = signed_ct(CT, series, k + 1, side, side, 'tilted tube')
     ds.PixelData = np.round(hu + rng.normal(0, NOISE, hu.shape) + 1024).astype(np.int16).tobytes()
     ds.PixelSpacing = ['%g' % PIXEL, '%g' % PIXEL]
@@ -103,6 +131,9 @@ for j in range(rings):
 with open(os.path.join(out, 'vertices.txt'), 'w') as f:
     f.write('\n'.join(lines) + '\n')
 
-check = pydicom.dcmread(os.path.join(out, 'tube_000.dcm'))
-assert check.pixel_array.shape == (side, side)
-assert check.PixelPaddingValue == PADDING and check.pixel_array.min() > PADDING
+if nifti:
+    write_nifti()
+else:
+    check = pydicom.dcmread(os.path.join(out, 'tube_000.dcm'))
+    assert check.pixel_array.shape == (side, side)
+    assert check.PixelPaddingValue == PADDING and check.pixel_array.min() > PADDING

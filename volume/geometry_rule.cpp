@@ -1,0 +1,23 @@
+#include "volume/geometry_rule.h"
+
+#include <cmath>
+
+bool spacing_usable(double mm) { return std::isfinite(mm) && mm >= min_spacing_mm; }
+
+bool axes_usable(const vertex3d &x, const vertex3d &y, const vertex3d &z) {
+  for (const vertex3d *v : {&x, &y, &z})
+    if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !(v->length() > 0)) return false;
+  // The volume of the unit axes' box: 1 at right angles, 0 in one plane; a
+  // thousandth leaves every real tilt and shear, and no rounding, on the right side.
+  return std::fabs(x.norm().cross(y.norm()).dot(z.norm())) >= 1e-3;
+}
+
+wxString number_text(double v) { return wxString::Format("%g", v); }
+
+wxString axes_text(const vertex3d &x, const vertex3d &y, const vertex3d &z) {
+  wxString text;
+  for (const vertex3d *v : {&x, &y, &z})
+    text +=
+        (text.empty() ? "(" : ", (") + number_text(v->x) + ", " + number_text(v->y) + ", " + number_text(v->z) + ")";
+  return text;
+}
