@@ -65,6 +65,38 @@ TEST_F(script_run, a_file_that_does_not_open) {
   EXPECT_TRUE(host.opened.empty());
 }
 
+// An open line that lists nothing (an empty folder, a filter in the wrong case,
+// a range past the list) fails the script before anything runs, even beside an
+// open line that lists files: the body never runs on the document left open.
+TEST_F(script_run, an_open_line_that_lists_no_file_fails_before_anything_runs) {
+  fs::create_directories(dir / "empty");
+  const wxString folder = dir.string(), empty = (dir / "empty").string();
+  struct row {
+    wxString open; // the open lines
+    wxString error;
+    int line = 1; // the open line that lists nothing
+  } rows[] = {
+      {"open " + empty + "\n", "Open lists no file: no file under " + empty + " matches *.dq."},
+      {"open " + folder + " *.DQ\n", "Open lists no file: no file under " + folder + " matches *.DQ."},
+      {"open 5-9 " + folder + "\n",
+       "Open lists no file: none of the 3 files under " + folder + " matching *.dq is in the range 5-9."},
+      {"open " + folder + "\nopen " + empty + "\n", "Open lists no file: no file under " + empty + " matches *.dq.", 2},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.open);
+    host.calls.clear();
+    EXPECT_FALSE(run(r.open + "func SURFACE_ALL\nfunc FILE_SAVE\nclose\n"));
+    EXPECT_TRUE(printed_line(wxString::Format(">> ERROR: In line %d of Script. ", r.line) + r.error)) << printed;
+    EXPECT_TRUE(host.calls.empty()) << host.calls.size();
+    EXPECT_FALSE(printed_line(">>  Begin running script"));
+    EXPECT_FALSE(printed_line(">>  Successfully completed script."));
+  }
+  // A script without an open line still runs on the document that is open.
+  host.calls.clear();
+  ASSERT_TRUE(run("func FILE_SAVE\n")) << printed;
+  EXPECT_EQ(host.labels(), std::vector<wxString>{"FILE_SAVE"});
+}
+
 TEST_F(script_run, repeats_run_their_commands_in_sequence) {
   struct row {
     const char *count;
