@@ -333,12 +333,12 @@ TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fai
 
 // Every file under `root` with its bytes, but the run's own output and what lies
 // in `skip`.
-std::map<std::string, std::string> files_under(const fs::path &root, const fs::path &skip) {
+std::map<std::string, std::string> files_under(const fs::path &root, const fs::path &skip = {}) {
   std::map<std::string, std::string> files;
   for (const auto &e : fs::recursive_directory_iterator(root)) {
     const std::string name = e.path().filename().string();
     if (!e.is_regular_file() || name == "dq_debug.txt" || name == "stderr.txt" ||
-        e.path().string().starts_with(skip.string() + "/"))
+        (!skip.empty() && e.path().string().starts_with(skip.string() + "/")))
       continue;
     files[e.path().string()] = slurp(e.path());
   }
@@ -370,6 +370,32 @@ TEST_F(batch_run, an_open_line_that_lists_no_file_fails_the_run_and_writes_nothi
     for (const auto &e : fs::recursive_directory_iterator(settings))
       EXPECT_FALSE(e.path().extension() == ".dq" || e.path().extension() == ".dxi") << e.path();
     EXPECT_EQ(files_under(dir, settings), before);
+  }
+}
+
+// A param on the size or count of the frames a data file loaded fails the run
+// before the save: the data file and its frames stay as they were, and a huge
+// count hangs nothing.
+TEST_F(batch_run, a_param_on_the_loaded_frames_size_fails_the_run_and_the_save_never_happens) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq", data / "posed.dq");
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi", data / "posed.dxi");
+  for (const char *param : {"RES_BUF_WIDTH 100000", "RES_BUF_HEIGHT 3", "RES_BUF_FRAMES 500",
+                            "RES_BUF_FRAMES 1000000000", "RES_FRAME_SIZE 100"}) {
+    SCOPED_TRACE(param);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script =
+        write_script("run.txt", "results_dir " + dir.string() + "\nopen " + data.string() + " posed.dq\nparam " +
+                                    param + "\nfunc SURFACE_ALL\nfunc FILE_SAVE\n");
+    const std::map<std::string, std::string> before = files_under(data);
+    EXPECT_EQ(kelmorant({script}), 1) << slurp(dir / "stderr.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    const std::string label = std::string(param).substr(0, std::string(param).find(' '));
+    EXPECT_NE(debug.find(">> ERROR: " + label + " gives the size or count of the loaded frames"), std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("run FILE_SAVE"), std::string::npos) << debug;
+    EXPECT_EQ(files_under(data), before);
   }
 }
 

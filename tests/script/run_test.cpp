@@ -270,6 +270,43 @@ TEST_F(script_run, parameters) {
   EXPECT_EQ(res->RES_EXEC_DIR->read(nullptr), ".");
 }
 
+// While frames are loaded their size and count describe what the frame buffer
+// holds: a param that would change them is refused, and nothing after it runs.
+// With no frames loaded the values are free to set as before.
+TEST_F(script_run, parameters_that_describe_the_loaded_frames_are_refused_while_they_are_loaded) {
+  res->RES_BUF_WIDTH->write_no_changeprocs(16);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(12);
+  res->RES_FRAME_SIZE->write_no_changeprocs(16 * 12);
+  res->RES_BUF_FRAMES->write_no_changeprocs(120);
+  base_res_t::make_pending_writes_happen();
+  const char *refused[] = {"RES_BUF_WIDTH 100000", "BUF_HEIGHT 5", "RES_BUF_FRAMES 500", "RES_BUF_FRAMES 1000000000",
+                           "RES_FRAME_SIZE 7"};
+  for (const char *p : refused) {
+    SCOPED_TRACE(p);
+    host.calls.clear();
+    EXPECT_FALSE(run(wxString("param ") + p + "\nfunc FILE_SAVE\n"));
+    const wxString label = wxString(p).BeforeFirst(' ');
+    const wxString full = label.StartsWith("RES_") ? label : "RES_" + label;
+    EXPECT_TRUE(printed_line(">> ERROR: " + full +
+                             " gives the size or count of the loaded frames: it cannot be set "
+                             "while they are loaded."))
+        << printed;
+    EXPECT_EQ(calls_of("FILE_SAVE"), 0);
+    EXPECT_EQ(res->RES_BUF_WIDTH->read(nullptr), 16);
+    EXPECT_EQ(res->RES_BUF_HEIGHT->read(nullptr), 12);
+    EXPECT_EQ(res->RES_FRAME_SIZE->read(nullptr), 16 * 12);
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  }
+  // Other values of the data file are set as before.
+  ASSERT_TRUE(run("param RES_XSCALE 0.02\n")) << printed;
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->read(nullptr), 0.02);
+
+  res->RES_BUF_FRAMES->write_no_changeprocs(0);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(run("param RES_BUF_WIDTH 64\n")) << printed;
+  EXPECT_EQ(res->RES_BUF_WIDTH->read(nullptr), 64);
+}
+
 TEST_F(script_run, a_script_that_does_not_parse_leaves_the_data_set_open) {
   EXPECT_FALSE(run(open_line() + "func ZOOM_3D\n"));
   EXPECT_TRUE(host.calls.empty());
