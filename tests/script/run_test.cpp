@@ -143,6 +143,30 @@ TEST_F(script_run, loops_over_objects) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+// Objects of one name are each visited once: the loop names the object of the
+// entry it visits, not only its name, which would find the first of them twice.
+TEST_F(script_run, a_loop_visits_each_of_the_objects_that_share_a_name) {
+  host.objects = {{"kidney", "kidney", "spleen", "Kidney"}, 0, {0, 1, 2, 3}};
+  host.surfaces = {{"(none)", "kidney", "spleen", "kidney", "Kidney"}, 0, {-1, 0, 2, 1, 3}};
+  struct row {
+    const char *filter;
+    std::vector<long> objects; // visited in turn
+  } rows[] = {{"", {0, 2, 1, 3}}, {" kid*", {0, 1}}, {" *", {0, 2, 1, 3}}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.filter);
+    std::vector<long> visited, surfaces;
+    host.probe = [&](const script_call &call) {
+      if (call.label == "ZOOM_3D") {
+        visited.push_back(host.objects.selection);
+        surfaces.push_back(host.surfaces.objects[(size_t)host.surfaces.selection]);
+      }
+    };
+    ASSERT_TRUE(run(wxString("loop") + r.filter + "\nfunc ZOOM_3D up\nend\n")) << printed;
+    EXPECT_EQ(visited, r.objects);
+    EXPECT_EQ(surfaces, r.objects);
+  }
+}
+
 TEST_F(script_run, replies_become_lines) {
   struct row {
     const char *reply, *line;
