@@ -144,4 +144,27 @@ TEST_F(script_functions, a_loop_saves_every_surface_when_two_objects_share_a_nam
   EXPECT_EQ(contents.size(), 4u);
 }
 
+// Frames changed before a script ran are not saved by it over a frames file
+// that another data file shows: the save fails with the reason and no file
+// changes.
+TEST_F(script_functions, a_script_save_leaves_frames_another_data_file_shows_as_they_are) {
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dq", at("knee.dq"));
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dq", at("posed.dq"));
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dxi", at("posed.dxi"));
+  ASSERT_TRUE(main_win->try_read_dorvanix_file(path("knee.dq"))) << log.dump();
+  // The pixels changed, as masking changes them.
+  bufp->images[0].ptr->pixels[0] ^= 0xFF;
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->read(nullptr));
+  base_res_t::make_pending_writes_happen();
+  const std::string frames = slurp(at("posed.dxi")), knee = slurp(at("knee.dq"));
+  const wxString out = run("func FILE_SAVEAS second\n");
+  EXPECT_FALSE(out.Contains("Successfully completed script.")) << out;
+  EXPECT_TRUE(out.Contains(">> ERROR: The frames file " + path("posed.dxi") + " holds the images of " +
+                           path("knee.dq") + ", " + path("posed.dq") + ", which a script does not replace."))
+      << out;
+  EXPECT_TRUE(slurp(at("posed.dxi")) == frames);
+  EXPECT_EQ(slurp(at("knee.dq")), knee);
+  EXPECT_FALSE(fs::exists(at("knee_second.dq")));
+}
+
 } // namespace

@@ -333,15 +333,12 @@ TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fai
 
 // Every file under `root` with its bytes, but the run's own output and what lies
 // in `skip`.
-std::map<std::string, std::string> files_under(const fs::path &root, const fs::path &skip = {}) {
-  std::map<std::string, std::string> files;
-  for (const auto &e : fs::recursive_directory_iterator(root)) {
-    const std::string name = e.path().filename().string();
-    if (!e.is_regular_file() || name == "dq_debug.txt" || name == "stderr.txt" ||
-        (!skip.empty() && e.path().string().starts_with(skip.string() + "/")))
-      continue;
-    files[e.path().string()] = slurp(e.path());
-  }
+std::map<std::string, std::string> files_but_output(const fs::path &root, const fs::path &skip) {
+  std::map<std::string, std::string> files = files_under(root);
+  std::erase_if(files, [&](const auto &f) {
+    const std::string name = fs::path(f.first).filename().string();
+    return name == "dq_debug.txt" || name == "stderr.txt" || f.first.starts_with(skip.string() + "/");
+  });
   return files;
 }
 
@@ -360,7 +357,7 @@ TEST_F(batch_run, an_open_line_that_lists_no_file_fails_the_run_and_writes_nothi
     fs::remove(dir / "dq_debug.txt");
     const std::string script = write_script("run.txt", "results_dir " + out.string() + "\n" + open +
                                                            "\nfunc SURFACE_ALL\nfunc FILE_SAVE\nclose\n");
-    const std::map<std::string, std::string> before = files_under(dir, settings);
+    const std::map<std::string, std::string> before = files_but_output(dir, settings);
     EXPECT_EQ(kelmorant({script}, "", settings), 1) << slurp(dir / "stderr.txt");
     const std::string debug = slurp(dir / "dq_debug.txt");
     EXPECT_NE(debug.find(">> ERROR: In line 2 of Script. Open lists no file: "), std::string::npos) << debug;
@@ -369,7 +366,7 @@ TEST_F(batch_run, an_open_line_that_lists_no_file_fails_the_run_and_writes_nothi
     EXPECT_TRUE(fs::is_empty(out));
     for (const auto &e : fs::recursive_directory_iterator(settings))
       EXPECT_FALSE(e.path().extension() == ".dq" || e.path().extension() == ".dxi") << e.path();
-    EXPECT_EQ(files_under(dir, settings), before);
+    EXPECT_EQ(files_but_output(dir, settings), before);
   }
 }
 
