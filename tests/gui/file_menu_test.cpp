@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -854,5 +855,32 @@ TEST_F(file_menu_gui, save_as_asks_before_replacing_a_frames_file_another_data_f
   ASSERT_EQ(port.questions.size(), 2u);
   EXPECT_TRUE(slurp(dir / "Q" / "study.dxi") == slurp(dir / "posed.dxi"));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("Q/study.dq"));
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
+// Open then Save with no change writes the document that was read, but for the
+// sweep the location settings give a regular stack on opening: an elevational
+// translation over the stack's length. Saved again, it is written as it was.
+TEST_F(file_menu_gui, open_then_save_writes_the_document_that_was_read) {
+  open_posed();
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  const double zscale = res->RES_ZSCALE->read(nullptr);
+  ASSERT_GT(zscale, 0);
+  command(ID_FILE_SAVE);
+  const std::string read = slurp(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq"), saved = slurp(dir / "posed.dq");
+  EXPECT_TRUE(slurp(dir / "posed.dxi") == slurp(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi"));
+  std::istringstream a(read), b(saved);
+  std::string line_a, line_b;
+  std::vector<std::string> changed;
+  while (std::getline(a, line_a) && std::getline(b, line_b))
+    if (line_a != line_b) changed.push_back(line_b);
+  EXPECT_TRUE(a.eof() && !std::getline(b, line_b)) << "the documents differ in length";
+  const std::vector<std::string> sweep = {"RES_POS_MANUAL_TRAN 1",
+                                          wxString::Format("RES_POS_MANUAL_SPAN %f", 119 * 10 * zscale).ToStdString()};
+  EXPECT_EQ(changed, sweep);
+  EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+
+  command(ID_FILE_SAVE);
+  EXPECT_EQ(slurp(dir / "posed.dq"), saved);
   EXPECT_FALSE(log.contains("rror")) << log.dump();
 }
