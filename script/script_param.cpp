@@ -26,7 +26,7 @@ bool settable(const wxString &label) {
 bool describes_loaded_frames(const wxString &label) {
   return (label == "RES_BUF_WIDTH" || label == "RES_BUF_HEIGHT" || label == "RES_BUF_FRAMES" ||
           label == "RES_FRAME_SIZE") &&
-         (res->RES_BUF_FRAMES->read(nullptr) > 0 || !bufp->images.empty());
+         (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()));
 }
 
 } // namespace
