@@ -74,6 +74,7 @@ TEST_F(save_targets, no_save_writes_a_data_file_over_the_images_it_is_read_from)
       {"pair.hdr", 12, {"pair.hdr", "pair.img"}},
       {"vol.nii", 12, {"vol.nii", "link.nii"}},
       {"series/IM0004.dcm", 12, {"series/IM0000.dcm", "series/IM0007.dcm", "series/IM0011.dcm"}},
+      {"series", 12, {"series/IM0003.dcm"}},
       {"posed.dq", 120, {"posed.dxi"}},
   };
   log_capture log;
