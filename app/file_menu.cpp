@@ -13,6 +13,7 @@
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
+#include "volume/document_images.h"
 #include "volume/frame_export.h"
 #include "volume/settings_file.h"
 
@@ -100,6 +101,7 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
       imported ? "Dorvanix file|*.dq|Dorvanix 8-bit data file|*.dq" : "Dorvanix file|*.dq", true, &filter);
   if (chosen.empty()) return;
   const save_as_plan plan = plan_save_as(chosen, imported, filter);
+  if (!spares_document_images(plan.data_path)) return;
   if (plan.convert && first_frame_is_16_bit() &&
       ui().question("Saving 16-bit Dicom/image data as a Dorvanix raw data file will\nsave the new data as 8-bit "
                     "using current windowing settings.\nDo you want to continue?",
@@ -110,6 +112,9 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
                     "original data. Do you want to continue?",
                     "Save file as", false) != wxYES)
     return;
+  // The chooser asked about the data file only.
+  const wxString replace = frames_replace_question(plan);
+  if (!replace.empty() && ui().question(replace, "Save file as", false) != wxYES) return;
   if (!can_write_targets(plan)) return;
   save_document_as(plan);
 }

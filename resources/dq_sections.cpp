@@ -14,6 +14,7 @@
 #include "resources/undo_snapshots.h"
 #include "resources/volume_lines.h"
 
+#include <algorithm>
 #include <wx/log.h>
 
 namespace {
@@ -295,7 +296,9 @@ bool parse_image_dat(const wxString &text) {
 bool write_out_image_dat(wxOutputStream &out) {
   // Frame lines are never part of an undo record.
   if (res->IM->undo_writing) return false;
-  const long frames = res->RES_BUF_FRAMES->value;
+  // A line for each frame held: lines for frames that are not there would
+  // claim frames the frames file never holds.
+  const long frames = std::min<long>(res->RES_BUF_FRAMES->value, static_cast<long>(bufp->images.size()));
   const bool positions = res->RES_POS_REC->value;
   static const float no_pose[6] = {0, 0, 0, 0, 0, 0};
   std::string text;

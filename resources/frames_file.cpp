@@ -332,12 +332,8 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
     wxLogError("Error writing out data file name to ascii data file.\n");
     return false;
   }
-  if (res->RES_BUF_DICOM->value) return true;
-  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
-  // Unchanged frames stay as they are, but a data file never names frames
-  // that are not there: a document saved without ever having had a frames
-  // file (one of landmarks only, say) gets one, empty when it has no frames.
-  if (r->needs_save == 0 && wxFileName::FileExists(path)) return true;
+  const wxString path = frames_file_to_write();
+  if (path.empty()) return true;
 
   discard_frames_file();
   auto file = std::make_unique<atomic_file>(path);
@@ -374,6 +370,17 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   }
   pending_frames = std::move(file);
   return true;
+}
+
+wxString frames_file_to_write() {
+  const auto *r = res->RES_BIN_IM_FILENAME;
+  if (res->RES_BUF_DICOM->value) return wxString();
+  const wxString path = frames_file_path(res->RES_ASCII_FILENAME->value.GetFullPath(), r->value);
+  // Unchanged frames stay as they are, but a data file never names frames
+  // that are not there: a document saved without ever having had a frames
+  // file (one of landmarks only, say) gets one, empty when it has no frames.
+  if (r->needs_save == 0 && wxFileName::FileExists(path)) return wxString();
+  return path;
 }
 
 atomic_file *pending_frames_file() { return pending_frames.get(); }

@@ -45,6 +45,11 @@ struct image_frame_hooks {
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();
 
+// The frames file the data file writer writes for the document as it is: its
+// frames' path when they changed or are not there yet; empty for image data
+// and for unchanged frames that are there.
+wxString frames_file_to_write();
+
 class atomic_file;
 // The finished frames file written by the last save, waiting to be renamed;
 // null when the save wrote no frames.

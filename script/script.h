@@ -51,9 +51,10 @@ public:
   void ParseScript();
 
   // --- running ---
-  void RunFuncCommand(const wxString &label, const std::vector<wxString> &args);
+  // object: what a loop gives CURRENT_OBJECT and THICKNESS_SURFACE (script_call).
+  void RunFuncCommand(const wxString &label, const std::vector<wxString> &args, long object = -1);
   void RunFuncCommand(const script_command &command);
-  void RunFuncCommand(const wxString &label, const wxString &arg);
+  void RunFuncCommand(const wxString &label, const wxString &arg, long object = -1);
   void ReturnToInitial();
 
   // --- results ---

@@ -17,13 +17,13 @@ void Script::RunFuncCommand(const script_command &command) {
   RunFuncCommand(command[0], std::vector<wxString>(command.begin() + 1, command.end()));
 }
 
-void Script::RunFuncCommand(const wxString &label, const wxString &arg) {
-  RunFuncCommand(label, std::vector<wxString>{arg});
+void Script::RunFuncCommand(const wxString &label, const wxString &arg, long object) {
+  RunFuncCommand(label, std::vector<wxString>{arg}, object);
 }
 
 void Script::ReturnToInitial() { RunFuncCommand("FILE_CLOSE", std::vector<wxString>()); }
 
-void Script::RunFuncCommand(const wxString &label, const std::vector<wxString> &args) {
+void Script::RunFuncCommand(const wxString &label, const std::vector<wxString> &args, long object) {
   if (label == "INITIAL_STATE") return;
   const auto entry = script_function_table().find(label);
   if (entry == script_function_table().end()) {
@@ -46,6 +46,7 @@ void Script::RunFuncCommand(const wxString &label, const std::vector<wxString> &
   script_call call;
   call.label = label;
   call.args = args;
+  call.object = object;
   if (label == "SURFACE_SMOOTH_TYPE") {
     script_reply("MESSAGE ignored SURFACE_SMOOTH_TYPE - this is no longer implemented");
   } else if (PrepareCall(call)) {

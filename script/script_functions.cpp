@@ -106,3 +106,11 @@ std::optional<size_t> script_find_entry(const std::vector<wxString> &entries, co
     if (entries[i].IsSameAs(text, false)) return i;
   return std::nullopt;
 }
+
+std::optional<size_t> script_choice_entry(const script_choice &choice, const script_call &call) {
+  if (call.object < 0 || choice.objects.size() != choice.entries.size())
+    return script_find_entry(choice.entries, call.args[0]);
+  for (size_t i = 0; i < choice.objects.size(); ++i)
+    if (choice.objects[i] == call.object) return i;
+  return std::nullopt;
+}

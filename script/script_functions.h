@@ -2,6 +2,8 @@
 // The functions a script may call: their labels with the fewest arguments each
 // takes, the arrow-key names, and how a function's arguments are read.
 
+#include "script/script_host.h"
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -25,3 +27,7 @@ std::optional<double> script_real(const wxString &text);
 std::optional<long> script_pixel(const wxString &text);
 // The first entry equal to the text whatever its case.
 std::optional<size_t> script_find_entry(const std::vector<wxString> &entries, const wxString &text);
+// The entry a call selects in a choice: the one standing for the call's object
+// when it names one and the choice knows its entries' objects, else the first
+// of the name given.
+std::optional<size_t> script_choice_entry(const script_choice &choice, const script_call &call);

@@ -19,12 +19,17 @@ struct script_call {
   long x = 0, y = 0;         // canvas pixels
   std::vector<double> reals; // ORIENT_3D, LOCATE_3D, SCROLL_3D
   wxString picture_path;     // the screenshot functions: the full path to save to
+  // CURRENT_OBJECT and THICKNESS_SURFACE run by a loop: the object of the entry
+  // visited, which tells apart objects that share its name; -1 otherwise.
+  long object = -1;
 };
 
-// The entries of a choice control and its selected entry (-1 when none).
+// The entries of a choice control and its selected entry (-1 when none), with
+// the object each entry stands for (-1 for none; empty when not known).
 struct script_choice {
   std::vector<wxString> entries;
   int selection = -1;
+  std::vector<long> objects;
 };
 
 struct script_host {

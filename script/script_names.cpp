@@ -22,9 +22,10 @@ bool begins_with_any_case(const wxString &text, const wxString &word) {
 } // namespace
 
 wxString surface_file_name(const wxString &data_path, const wxString &object_name, const std::vector<wxString> &args,
-                           bool nifti) {
+                           bool nifti, int copy) {
   wxFileName name(data_path);
   wxString base = file_name_part(object_name);
+  if (copy > 1) base += wxString::Format("_%d", copy);
   wxString ext = "wrl";
   // The extension an argument asks for; false when it asks for none.
   auto choose = [&](const wxString &arg) {
@@ -39,6 +40,15 @@ wxString surface_file_name(const wxString &data_path, const wxString &object_nam
   name.SetName(base);
   name.SetExt(wxString());
   return name.GetPathWithSep() + base + "." + ext;
+}
+
+int surface_name_copy(const std::vector<wxString> &names, size_t at) {
+  if (at >= names.size()) return 1;
+  const wxString part = file_name_part(names[at]);
+  int copy = 1;
+  for (size_t i = 0; i < at; ++i)
+    copy += file_name_part(names[i]) == part;
+  return copy;
 }
 
 std::vector<wxString> import_patterns(const wxString &arg) {

@@ -16,9 +16,14 @@ wxString saveas_name(const wxString &data_path, const wxString &suffix);
 // SAVE_CURRENT_SURFACE (nifti true) and THICKNESS_SAVE_ALTERNATE (nifti false):
 // beside the data file, named after the object, ".wrl" unless an argument that
 // begins "ply"/"PLY"/"Ply" (or "nii"/"NII"/"Nii") asks for ".ply" (".nii.gz");
-// a first argument that asks for neither is appended to the name.
+// a first argument that asks for neither is appended to the name. A copy
+// number from 2 on follows the object's name after "_".
 wxString surface_file_name(const wxString &data_path, const wxString &object_name, const std::vector<wxString> &args,
-                           bool nifti);
+                           bool nifti, int copy = 1);
+
+// The copy number of the object at `at` among the objects' names: 1, or for
+// the n-th object whose name gives the same file name, n.
+int surface_name_copy(const std::vector<wxString> &names, size_t at);
 
 // IMPORT_SURFACE: the name patterns to search for, in the order to try them.
 std::vector<wxString> import_patterns(const wxString &arg);

@@ -26,8 +26,12 @@ void Script::ParseOpen(script_line &line, int number) {
   if (filter.empty()) filter = "*";
   if (!success) return;
 
-  for (const wxString &path : list_matching_files(dir, open_filter_pattern(filter)))
+  const wxString pattern = open_filter_pattern(filter);
+  const size_t before = file_list.size();
+  for (const wxString &path : list_matching_files(dir, pattern))
     file_list.push_back(path);
+  const size_t listed = file_list.size() - before;
+  size_t kept_here = listed; // of this line's files, those the range keeps
   file_numbers.clear();
   for (size_t i = 0; i < file_list.size(); ++i)
     file_numbers.push_back((int64_t)i + 1);
@@ -35,8 +39,10 @@ void Script::ParseOpen(script_line &line, int number) {
     std::vector<bool> keep(file_list.size());
     if (ParseRange(range, keep)) {
       size_t kept = 0;
+      kept_here = 0;
       for (size_t i = 0; i < file_list.size(); ++i) {
         if (!keep[i]) continue;
+        kept_here += i >= before;
         file_list[kept] = file_list[i];
         file_numbers[kept] = file_numbers[i];
         ++kept;
@@ -44,6 +50,18 @@ void Script::ParseOpen(script_line &line, int number) {
       file_list.resize(kept);
       file_numbers.resize(kept);
     }
+  }
+  // A body run for no file would run on whatever document is open, and its
+  // saves would land beside it: an open that finds nothing is a mistake.
+  if (listed == 0) {
+    WriteError("Open lists no file: no file under " + dir + " matches " + pattern + ".", number);
+    return;
+  }
+  if (kept_here == 0) {
+    WriteError(wxString::Format("Open lists no file: none of the %zu files under ", listed) + dir + " matching " +
+                   pattern + " is in the range " + range + ".",
+               number);
+    return;
   }
   WriteMessage(wxString::Format("Parsed %zu files:", file_list.size()), number);
   for (size_t i = 0; i < file_list.size(); ++i)

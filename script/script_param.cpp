@@ -1,6 +1,7 @@
 // The `param` command: one resource line, read as a data or settings file
 // would read it.
 
+#include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "resources/section_text.h"
 #include "script/script.h"
@@ -20,10 +21,23 @@ bool settable(const wxString &label) {
          dynamic_cast<wxString_res_t *>(r) || dynamic_cast<flag_res_t *>(r);
 }
 
+// The frame buffer holds frames of this size and count: views and saves
+// trust them, so they change only with the frames themselves.
+bool describes_loaded_frames(const wxString &label) {
+  return (label == "RES_BUF_WIDTH" || label == "RES_BUF_HEIGHT" || label == "RES_BUF_FRAMES" ||
+          label == "RES_FRAME_SIZE") &&
+         (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()));
+}
+
 } // namespace
 
 void Script::RunParamCommand(const wxString &text) {
   const wxString label = text.BeforeFirst(' ');
+  if (describes_loaded_frames(label)) {
+    WriteError(label + " gives the size or count of the loaded frames: it cannot be set while they are loaded.", -1);
+    host.let_events_through();
+    return;
+  }
   // A data-file line whose numbers are refused is dropped with a warning and
   // the file read goes on; here the one line is all there is, so it failed.
   const unsigned long dropped = geometry_lines_dropped();

@@ -102,21 +102,24 @@ void Script::RunLoop(script_block block) {
     return;
   }
   const wxString filter = block[0][1];
+  // Each pass visits one entry's object: objects may share a name.
   std::vector<wxString> names;
-  if (filter == "*") {
-    const script_choice surfaces = host.current_surface();
-    names.assign(surfaces.entries.begin() + std::min<size_t>(1, surfaces.entries.size()), surfaces.entries.end());
-  } else {
-    for (const wxString &entry : host.current_object().entries)
-      if (wxMatchWild(filter, entry, false)) names.push_back(entry);
-  }
+  std::vector<long> objects;
+  const script_choice choice = filter == "*" ? host.current_surface() : host.current_object();
+  const bool known = choice.objects.size() == choice.entries.size();
+  for (size_t i = filter == "*" ? 1 : 0; i < choice.entries.size(); ++i)
+    if (filter == "*" || wxMatchWild(filter, choice.entries[i], false)) {
+      names.push_back(choice.entries[i]);
+      objects.push_back(known ? choice.objects[i] : -1);
+    }
   if (current_file <= 0 && names.size() >= 2)
     step_estimate = steps_add(step_estimate, ((int64_t)names.size() - 1) * ((int64_t)block.size() + 2) - 1);
   UpdateProgress(false);
-  for (const wxString &name : names) {
-    RunFuncCommand("CURRENT_OBJECT", name);
+  for (size_t n = 0; n < names.size(); ++n) {
+    const wxString &name = names[n];
+    RunFuncCommand("CURRENT_OBJECT", name, objects[n]);
     if (!success) return;
-    RunFuncCommand("THICKNESS_SURFACE", name);
+    RunFuncCommand("THICKNESS_SURFACE", name, objects[n]);
     if (!success) {
       // A named object without a surface still has the body run for it.
       if (filter == "*") return;

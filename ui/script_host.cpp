@@ -150,7 +150,7 @@ bool wx_script_host::act_on_draw_page(const script_call &call) {
     else
       frame.OnSurfaceSmoothing(event);
   } else if (label == "CURRENT_OBJECT" || label == "OBJECT_OPACITY") {
-    const auto at = script_find_entry(entries_of(choice_of(frame, ID_CURRENT_OBJECT)), call.args[0]);
+    const auto at = script_choice_entry(current_object(), call);
     if (!at) return script_reply(entry_refusal(label, call.args[0])), false;
     if (label == "CURRENT_OBJECT") {
       res->CURRENT_OBJECT->write((long)*at);
@@ -172,8 +172,13 @@ bool wx_script_host::act_on_draw_page(const script_call &call) {
   } else if (label == "SURFACE_CURRENT") {
     frame.OnSurfaceCurrent(none);
   } else if (label == "SAVE_CURRENT_SURFACE") {
-    const wxString path =
-        surface_file_name(data_path(), object_name(res->CURRENT_OBJECT->read(nullptr)), call.args, true);
+    // Objects of one name are kept apart by a number, as Save all keeps them.
+    const long current = res->CURRENT_OBJECT->read(nullptr);
+    std::vector<wxString> names;
+    for (long i = 0; i < user_objects; ++i)
+      names.push_back(object_name(i));
+    const wxString path = surface_file_name(data_path(), object_name(current), call.args, true,
+                                            current < 0 ? 1 : surface_name_copy(names, (size_t)current));
     write_results_name(path);
     // Without a surface, or when the file could not be written, the save only
     // warns: the function failed, whatever an older file of that name holds.
@@ -220,7 +225,8 @@ bool wx_script_host::act_on_thickness_page(const script_call &call) {
     wxChoice *choice = !frame.thick                   ? nullptr
                        : label == "THICKNESS_SURFACE" ? frame.thick->current_surface
                                                       : frame.thick->alternate_surface;
-    const auto at = script_find_entry(entries_of(choice), call.args[0]);
+    const auto at = label == "THICKNESS_SURFACE" ? script_choice_entry(current_surface(), call)
+                                                 : script_find_entry(entries_of(choice), call.args[0]);
     if (!at) return script_reply(entry_refusal(label, call.args[0])), false;
     choice->SetSelection((int)*at);
     frame.OnThicknessSurface(none);
@@ -337,14 +343,24 @@ bool wx_script_host::act_on_views(const script_call &call) {
 }
 
 script_choice wx_script_host::current_surface() {
-  if (!frame.thick) return {{"(none)"}, 0};
+  if (!frame.thick) return {{"(none)"}, 0, {-1}};
   const wxChoice *choice = frame.thick->current_surface;
-  return {entries_of(choice), choice->GetSelection()};
+  script_choice c{entries_of(choice), choice->GetSelection(), {}};
+  // Each entry carries its object.
+  for (unsigned i = 0; i < choice->GetCount(); ++i) {
+    const auto *object = static_cast<const int *>(choice->GetClientData(i));
+    c.objects.push_back(object ? *object : -1);
+  }
+  return c;
 }
 
 script_choice wx_script_host::current_object() {
   const wxChoice *choice = choice_of(frame, ID_CURRENT_OBJECT);
-  return {entries_of(choice), choice ? choice->GetSelection() : -1};
+  script_choice c{entries_of(choice), choice ? choice->GetSelection() : -1, {}};
+  // The entries are the objects in order.
+  for (size_t i = 0; i < c.entries.size(); ++i)
+    c.objects.push_back((long)i);
+  return c;
 }
 
 bool wx_script_host::plane_shown(int plane) {

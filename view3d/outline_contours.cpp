@@ -1,6 +1,7 @@
 // The frame outlines and the contours drawn in their frames' planes, and the
 // outlines of the reslice planes at the end of that pass.
 
+#include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 #include "view3d/logic/plane_drawing.h"
 #include "view3d/logic/scene_colours.h"
@@ -9,6 +10,7 @@
 #include "view3d/shader.h"
 #include "volume/colour_tables.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -33,6 +35,9 @@ void set_material_alpha(float alpha) {
 
 constexpr int drawn_objects = 200; // the shape model's record has no contours
 
+// The frames the view draws: those held, whatever count the frame count claims.
+long held_frames() { return std::min<long>(res->RES_BUF_FRAMES->value, long(bufp->images.size())); }
+
 } // namespace
 
 bool outline_canvas::light_background() const {
@@ -44,7 +49,7 @@ bool outline_canvas::light_background() const {
 void outline_canvas::generate_contour_vao() {
   const resource_t &r = *res;
   const contour_object *objects = r.RES_OBJECT->value;
-  const long frames = r.RES_BUF_FRAMES->value;
+  const long frames = held_frames();
   const double sx = r.RES_XSCALE->value, sy = r.RES_YSCALE->value;
   std::vector<float> points;
   for (long i = 0; i < frames; ++i)
@@ -124,7 +129,7 @@ void outline_canvas::display_outlines_and_contours() {
   const bool light = light_background();
   const contour_object *objects = r.RES_OBJECT->value;
   surface_interp *const *surfaces = r.RES_SURFACE->value;
-  const long frames = r.RES_BUF_FRAMES->value;
+  const long frames = held_frames();
   const long current_object = r.CURRENT_OBJECT->value;
   long offset = 0;
   for (long i = 0; i < frames; ++i) {

@@ -10,7 +10,9 @@
 #include "resources/res_catalogue.h"
 #include "volume/data_file_end.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_images.h"
 #include "volume/document_reset.h"
+#include "volume/frames_owners.h"
 #include "volume/load_checks.h"
 
 #include <algorithm>
@@ -219,8 +221,27 @@ bool try_read_dorvanix_file(const wxString &name) {
   return true;
 }
 
+namespace {
+
+// A script asks nobody: it leaves frames that another data file beside them
+// shows as they are.
+bool frames_shown_elsewhere(const wxString &frames, const wxString &data) {
+  if (!base_res_t::in_script()) return false;
+  const wxString owners = data_files_naming(frames, data);
+  if (owners.empty()) return false;
+  wxLogError("The frames file %s holds the images of %s, which a script does not replace.\nThe data file %s was not "
+             "saved.",
+             frames, owners, data);
+  return true;
+}
+
+} // namespace
+
 bool try_write_dorvanix_file(const wxString &name) {
   discard_frames_file();
+  const wxString frames_target = frames_file_to_write();
+  if (!spares_document_images(name) || (!frames_target.empty() && frames_shown_elsewhere(frames_target, name)))
+    return false;
   atomic_file out(name);
   if (!out.ok()) {
     wxLogError("Error opening file for writing.\n");

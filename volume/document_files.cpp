@@ -9,7 +9,9 @@
 #include "resources/res_catalogue.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_images.h"
 #include "volume/document_reset.h"
+#include "volume/frames_owners.h"
 #include "volume/geometry_rule.h"
 #include "volume/load_checks.h"
 #include "volume/volume_presets.h"
@@ -44,12 +46,6 @@ bool writable(const wxString &path) {
   return true;
 }
 
-// Where the document's frames are read from: its frames file or image data.
-wxString document_images() {
-  return frames_file_path(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
-                          res->RES_BIN_IM_FILENAME->read(nullptr));
-}
-
 } // namespace
 
 save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_index) {
@@ -69,7 +65,7 @@ save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_inde
 }
 
 bool saved_frames_name(const save_as_plan &plan, wxString *name) {
-  const wxString images = plan.frames_name.empty() ? document_images() : plan.frames_path;
+  const wxString images = plan.frames_name.empty() ? document_images_path() : plan.frames_path;
   *name = plan.frames_name.empty() ? frames_file_name(plan.data_path, images) : plan.frames_name;
   if (frames_name_fits(*name)) return true;
   wxLogError("The images %s cannot be named in a data file: a name that begins or ends with a blank or holds a line "
@@ -86,13 +82,23 @@ bool can_write_targets(const save_as_plan &plan) {
   return false;
 }
 
+wxString frames_replace_question(const save_as_plan &plan) {
+  if (plan.frames_path.empty() || !wxFileName::FileExists(plan.frames_path)) return wxString();
+  // The document's own frames are saved over themselves, and converted image
+  // data over its image file only after its own question.
+  if (is_document_image(plan.frames_path)) return wxString();
+  const wxString owners = data_files_naming(plan.frames_path, plan.data_path);
+  return "The frames file " + plan.frames_path + " already exists" +
+         (owners.empty() ? wxString() : " and holds the images of " + owners) + ".\nDo you want to replace it?";
+}
+
 bool overwrites_image_data(const save_as_plan &plan) {
   if (!plan.convert) return false;
   const wxString name = res->RES_BIN_IM_FILENAME->read(nullptr);
   if (name == plan.frames_name) return true;
   // Named by a way from another folder, the images are the frames file when
   // they lie beside it under its name.
-  return frames_file_name(plan.frames_path, document_images()) == plan.frames_name;
+  return frames_file_name(plan.frames_path, document_images_path()) == plan.frames_name;
 }
 
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
@@ -104,7 +110,7 @@ bool save_document_as(const save_as_plan &plan) {
   const wxString old_frames = res->RES_BIN_IM_FILENAME->read(nullptr);
   const bool old_imported = res->RES_BUF_DICOM->read(nullptr);
   wxString frames_name;
-  if (!saved_frames_name(plan, &frames_name)) return false;
+  if (!spares_document_images(plan.data_path) || !saved_frames_name(plan, &frames_name)) return false;
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
   const frame_list_t old_list = *list;
   if (plan.convert) {

@@ -34,6 +34,12 @@ bool saved_frames_name(const save_as_plan &plan, wxString *name);
 // when one cannot.
 bool can_write_targets(const save_as_plan &plan);
 
+// The question before the plan replaces a frames file that is there already,
+// naming the data files beside it that show its images; empty when the plan
+// writes none, or writes the document's own (its frames file, or the image file
+// that a conversion asks about itself).
+wxString frames_replace_question(const save_as_plan &plan);
+
 // Whether the conversion would write its frames over the image data it came
 // from (the frames file takes the image file's name).
 bool overwrites_image_data(const save_as_plan &plan);
@@ -43,6 +49,8 @@ bool first_frame_is_16_bit();
 
 // Carries out a checked plan: converts to raw frames when asked, takes the new
 // names and writes the data file (and the frames file when it is to be written).
+// A data file that would replace a file the document's images are read from is
+// refused first (spares_document_images), the document unchanged.
 bool save_document_as(const save_as_plan &plan);
 
 // Whether Open reads the chosen path as a data file: always under the first

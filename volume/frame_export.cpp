@@ -9,6 +9,7 @@
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
+#include "volume/document_images.h"
 #include "volume/image_toolkit.h"
 #include "volume/rgb_image_file.h"
 
@@ -213,7 +214,8 @@ void cut_document_to_frames(const frame_selection &selection) {
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen) {
   const save_as_plan plan = plan_save_as(chosen, res->RES_BUF_DICOM->read(nullptr), 0);
   wxString frames_name;
-  if (!saved_frames_name(plan, &frames_name) || !can_write_targets(plan)) return false;
+  if (!spares_document_images(plan.data_path) || !saved_frames_name(plan, &frames_name) || !can_write_targets(plan))
+    return false;
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);
   cut_document_to_frames(selection);

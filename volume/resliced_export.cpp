@@ -10,6 +10,7 @@
 #include "core/version.h"
 #include "resources/res_catalogue.h"
 #include "volume/document_files.h"
+#include "volume/document_images.h"
 
 #include <wx/log.h>
 
@@ -107,6 +108,8 @@ bool export_resliced_data(reslice_slice_source &source, int choice, const wxStri
       make_reslice_grid(plane.width, plane.height, near_offset, far_offset, resolution_choice(choice, xscale));
   if (plane.width <= 0 || plane.height <= 0 || !(g.spacing > 0) || g.slices > 100000) return false;
 
+  // The export is no document of its own: the open one's images stay whole.
+  if (!spares_document_images(names.data_path) || !spares_document_images(names.frames_path)) return false;
   atomic_file data(names.data_path), frames(names.frames_path);
   if (!data.ok() || !frames.ok()) {
     wxLogError("Error opening file for writing.\n");

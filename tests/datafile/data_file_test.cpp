@@ -119,6 +119,25 @@ TEST_F(data_file, posed_document_reads_and_writes_back_byte_for_byte) {
   EXPECT_EQ(entries(), 4u);
 }
 
+// A frame count above the frames held writes a frame line for each frame held
+// only, so that the file never claims frames its frames file does not hold.
+TEST_F(data_file, a_frame_count_above_the_frames_held_writes_lines_for_the_frames_held) {
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file((dir / "posed.dq").string())) << log.dump();
+  res->RES_BUF_FRAMES->write_no_changeprocs(500);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(try_write_dorvanix_file((dir / "count.dq").string())) << log.dump();
+  const std::string text = slurp(dir / "count.dq");
+  long lines = 0;
+  for (size_t at = text.find("\nIM "); at != std::string::npos; at = text.find("\nIM ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 120);
+  // The frame lines are the ones read.
+  const std::string original = fixture("posed.dq");
+  const size_t first = original.find("\nIM "), end = original.rfind("\nIM ");
+  EXPECT_NE(text.find(original.substr(first, original.find('\n', end + 1) - first)), std::string::npos);
+}
+
 // Data files, with or without comments or a byte-order mark and in any case of
 // file name, can be data files; image data (binary, or a text header of another
 // format), bytes of no format and a file that cannot be read cannot.

@@ -224,4 +224,25 @@ TEST_F(resliced_export, a_failed_write_keeps_the_old_files_and_restores_the_plan
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
+// The export writes neither its data file nor its frames over the image file
+// the open document is read from.
+TEST_F(resliced_export, an_export_never_writes_over_the_documents_images) {
+  log_capture log;
+  std::ofstream(dir / "scan.nii") << "image data";
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(target("scan.dq")));
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs("scan.nii");
+  base_res_t::make_pending_writes_happen();
+  for (const char *chosen : {"scan.nii", "scan.ni"}) {
+    SCOPED_TRACE(chosen);
+    log.clear();
+    EXPECT_FALSE(export_resliced_data(source, 2, target(chosen)));
+    EXPECT_TRUE(log.has(wxLOG_Error, (dir / "scan.nii").string() + " holds images of this document, which a save "
+                                                                   "there would replace.\nNothing was saved: choose "
+                                                                   "another name."))
+        << log.dump();
+    EXPECT_EQ(slurp(dir / "scan.nii"), "image data");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  }
+}
+
 } // namespace

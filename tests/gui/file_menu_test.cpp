@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <wx/image.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
@@ -770,4 +772,115 @@ TEST_F(file_menu_gui, a_ct_slice_under_the_data_file_type_is_refused_naming_the_
   const std::string opened = logged_to_standard_error([] { command(ID_FILE_OPEN); });
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3);
   EXPECT_LT(lines_of(opened), 100) << opened.substr(0, 4000);
+}
+
+// Save as with the name of an image file the document is read from (a NIfTI
+// volume by nibabel, a slice of a pydicom series) is refused before any
+// question, naming the file: no file changes, and a data file that named the
+// series before opens it whole.
+TEST_F(file_menu_gui, save_as_onto_the_documents_own_images_is_refused) {
+  int status = 0;
+  const std::string made =
+      command_output("/usr/bin/python3 " KEL_TEST_DATA "/make/make_save_sources.py " + dir.string(), &status);
+  ASSERT_EQ(status, 0) << made;
+  struct row {
+    const char *open;
+    int open_filter;
+    const char *target;
+  } rows[] = {{"vol.nii", 2, "vol.nii"}, {"series/IM0004.dcm", 7, "series/IM0000.dcm"}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.open);
+    command(ID_FILE_CLOSE);
+    choose_file(dir / r.open, r.open_filter);
+    command(ID_FILE_OPEN);
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12) << log.dump();
+    // A data file in another folder names the images.
+    fs::create_directories(dir / "earlier");
+    choose_file(dir / "earlier" / "study", 0);
+    command(ID_FILE_SAVEAS);
+    ASSERT_TRUE(fs::exists(dir / "earlier" / "study.dq")) << log.dump();
+    const wxString name = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+    const std::map<std::string, std::string> before = files_under(dir);
+    for (int filter : {0, 1}) {
+      SCOPED_TRACE(filter);
+      log.clear();
+      port.questions.clear();
+      choose_file(dir / r.target, filter);
+      command(ID_FILE_SAVEAS);
+      EXPECT_TRUE(log.has(wxLOG_Error, (dir / r.target).string() + " holds images of this document, which a save "
+                                                                   "there would replace.\nNothing was saved: choose "
+                                                                   "another name."))
+          << log.dump();
+      EXPECT_TRUE(port.questions.empty());
+      EXPECT_TRUE(files_under(dir) == before);
+      EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), name);
+      EXPECT_TRUE(res->RES_BUF_DICOM->read(nullptr));
+    }
+    const document_frames pixels = document_frames::capture();
+    command(ID_FILE_CLOSE);
+    choose_file(dir / "earlier" / "study.dq", 0);
+    command(ID_FILE_OPEN);
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12) << log.dump();
+    EXPECT_TRUE(document_frames::capture().pixels16 == pixels.pixels16);
+    fs::remove(dir / "earlier" / "study.dq");
+  }
+}
+
+// Save as under a name whose frames file is there asks first, naming the data
+// file that shows it: No writes nothing, Yes (the user's choice) replaces it.
+TEST_F(file_menu_gui, save_as_asks_before_replacing_a_frames_file_another_data_file_shows) {
+  open_posed();
+  fs::create_directories(dir / "Q");
+  std::string text = slurp(dir / "posed.dq");
+  text.replace(text.find("\nRES_BIN_IM_FILENAME posed.dxi\n"), 31, "\nRES_BIN_IM_FILENAME study.dxi\n");
+  std::ofstream(dir / "Q" / "study_v2.dq", std::ios::binary) << text;
+  copy_data("dq/short.dxi", "Q/study.dxi");
+  const std::map<std::string, std::string> before = files_under(dir);
+  const std::string q = (dir / "Q").string();
+  const wxString question = "The frames file " + q + "/study.dxi already exists and holds the images of " + q +
+                            "/study_v2.dq.\nDo you want to replace it?";
+
+  port.answers = {wxNO};
+  choose_file(dir / "Q" / "study", 0);
+  command(ID_FILE_SAVEAS);
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0], question);
+  EXPECT_EQ(port.captions[0], "Save file as");
+  EXPECT_TRUE(files_under(dir) == before);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("posed.dq"));
+
+  port.answers = {wxYES};
+  choose_file(dir / "Q" / "study", 0);
+  command(ID_FILE_SAVEAS);
+  ASSERT_EQ(port.questions.size(), 2u);
+  EXPECT_TRUE(slurp(dir / "Q" / "study.dxi") == slurp(dir / "posed.dxi"));
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("Q/study.dq"));
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
+// Open then Save with no change writes the document that was read, but for the
+// sweep the location settings give a regular stack on opening: an elevational
+// translation over the stack's length. Saved again, it is written as it was.
+TEST_F(file_menu_gui, open_then_save_writes_the_document_that_was_read) {
+  open_posed();
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  const double zscale = res->RES_ZSCALE->read(nullptr);
+  ASSERT_GT(zscale, 0);
+  command(ID_FILE_SAVE);
+  const std::string read = slurp(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq"), saved = slurp(dir / "posed.dq");
+  EXPECT_TRUE(slurp(dir / "posed.dxi") == slurp(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi"));
+  std::istringstream a(read), b(saved);
+  std::string line_a, line_b;
+  std::vector<std::string> changed;
+  while (std::getline(a, line_a) && std::getline(b, line_b))
+    if (line_a != line_b) changed.push_back(line_b);
+  EXPECT_TRUE(a.eof() && !std::getline(b, line_b)) << "the documents differ in length";
+  const std::vector<std::string> sweep = {"RES_POS_MANUAL_TRAN 1",
+                                          wxString::Format("RES_POS_MANUAL_SPAN %f", 119 * 10 * zscale).ToStdString()};
+  EXPECT_EQ(changed, sweep);
+  EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+
+  command(ID_FILE_SAVE);
+  EXPECT_EQ(slurp(dir / "posed.dq"), saved);
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
 }

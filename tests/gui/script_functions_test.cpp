@@ -1,6 +1,7 @@
 // The Draw page and File menu functions of a script: saving under a new name, choices found whatever their case,
 // surfaces imported into the objects that follow, a surface saved beside the data and an object's opacity.
 
+#include "analysis/surface_saving.h"
 #include "app/control_ids.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
@@ -14,6 +15,8 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace {
 
@@ -109,6 +112,59 @@ TEST_F(script_functions, current_surface_saved_as_nifti_beside_the_data_and_opac
   EXPECT_DOUBLE_EQ(res->RES_OBJECT->read(nullptr)[1].opacity, 1.0);
   EXPECT_TRUE(
       run("func OBJECT_OPACITY \"" + name + "\" one\n").Contains(">> ERROR: OBJECT_OPACITY alpha 'one' not a float."));
+}
+
+} // namespace
+
+namespace {
+
+// Two objects of one name saved one at a time by a loop: each surface has a file
+// of its own, the later one numbered as Save all numbers it, and a surface file
+// of the folder that no object's name gives stays as it was.
+TEST_F(script_functions, a_loop_saves_every_surface_when_two_objects_share_a_name) {
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dq", at("knee.dq"));
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dxi", at("posed.dxi"));
+  ASSERT_TRUE(main_win->try_read_dorvanix_file(path("knee.dq"))) << log.dump();
+  std::ofstream(at("Liver.ply")) << "an older surface";
+  const wxString out = run("func CURRENT_OBJECT Liver\nfunc RENAME_CURRENT \"Left kidney\"\nfunc SURFACE_ALL\n"
+                           "loop\nfunc SAVE_CURRENT_SURFACE ply\nend\n");
+  ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
+  EXPECT_EQ(slurp(at("Liver.ply")), "an older surface");
+  // Each object's file holds that object's surface as its own Save writes it.
+  const char *files[] = {"Left kidney.ply", "Left kidney_2.ply", "Right kidney.ply", "Spleen.ply"};
+  std::set<std::string> contents;
+  for (long object = 0; object < 4; ++object) {
+    SCOPED_TRACE(files[object]);
+    ASSERT_NE(res->RES_SURFACE->read(nullptr)[object], nullptr);
+    res->CURRENT_OBJECT->write(object);
+    ASSERT_TRUE(save_current_object(path("expected.ply"), save_ply));
+    EXPECT_TRUE(slurp(at(files[object])) == slurp(at("expected.ply")));
+    contents.insert(slurp(at(files[object])));
+  }
+  EXPECT_EQ(contents.size(), 4u);
+}
+
+// Frames changed before a script ran are not saved by it over a frames file
+// that another data file shows: the save fails with the reason and no file
+// changes.
+TEST_F(script_functions, a_script_save_leaves_frames_another_data_file_shows_as_they_are) {
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dq", at("knee.dq"));
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dq", at("posed.dq"));
+  fs::copy_file(KEL_TEST_DATA "/dq/posed.dxi", at("posed.dxi"));
+  ASSERT_TRUE(main_win->try_read_dorvanix_file(path("knee.dq"))) << log.dump();
+  // The pixels changed, as masking changes them.
+  bufp->images[0].ptr->pixels[0] ^= 0xFF;
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->read(nullptr));
+  base_res_t::make_pending_writes_happen();
+  const std::string frames = slurp(at("posed.dxi")), knee = slurp(at("knee.dq"));
+  const wxString out = run("func FILE_SAVEAS second\n");
+  EXPECT_FALSE(out.Contains("Successfully completed script.")) << out;
+  EXPECT_TRUE(out.Contains(">> ERROR: The frames file " + path("posed.dxi") + " holds the images of " +
+                           path("knee.dq") + ", " + path("posed.dq") + ", which a script does not replace."))
+      << out;
+  EXPECT_TRUE(slurp(at("posed.dxi")) == frames);
+  EXPECT_EQ(slurp(at("knee.dq")), knee);
+  EXPECT_FALSE(fs::exists(at("knee_second.dq")));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -327,6 +328,71 @@ TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fai
               std::string::npos)
         << debug;
     EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+  }
+}
+
+// Every file under `root` with its bytes, but the run's own output and what lies
+// in `skip`.
+std::map<std::string, std::string> files_but_output(const fs::path &root, const fs::path &skip) {
+  std::map<std::string, std::string> files = files_under(root);
+  std::erase_if(files, [&](const auto &f) {
+    const std::string name = fs::path(f.first).filename().string();
+    return name == "dq_debug.txt" || name == "stderr.txt" || f.first.starts_with(skip.string() + "/");
+  });
+  return files;
+}
+
+// An open line that lists no file fails the run before its body runs: no save
+// lands in the settings or the results folder, and no file changes.
+TEST_F(batch_run, an_open_line_that_lists_no_file_fails_the_run_and_writes_nothing) {
+  const fs::path data = dir / "data", empty = dir / "empty", out = dir / "out", settings = dir / "settings";
+  for (const fs::path &p : {data, empty, out, settings})
+    fs::create_directories(p);
+  for (const char *name : {"a.dq", "b.dq", "c.dq"})
+    std::ofstream(data / name) << "RES_BUF_FRAMES 0\n";
+  const std::string opens[] = {"open " + empty.string(), "open " + data.string() + " *.DQ",
+                               "open 5-9 " + data.string()};
+  for (const std::string &open : opens) {
+    SCOPED_TRACE(open);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script = write_script("run.txt", "results_dir " + out.string() + "\n" + open +
+                                                           "\nfunc SURFACE_ALL\nfunc FILE_SAVE\nclose\n");
+    const std::map<std::string, std::string> before = files_but_output(dir, settings);
+    EXPECT_EQ(kelmorant({script}, "", settings), 1) << slurp(dir / "stderr.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    EXPECT_NE(debug.find(">> ERROR: In line 2 of Script. Open lists no file: "), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("run FILE_SAVE"), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
+    EXPECT_TRUE(fs::is_empty(out));
+    for (const auto &e : fs::recursive_directory_iterator(settings))
+      EXPECT_FALSE(e.path().extension() == ".dq" || e.path().extension() == ".dxi") << e.path();
+    EXPECT_EQ(files_but_output(dir, settings), before);
+  }
+}
+
+// A param on the size or count of the frames a data file loaded fails the run
+// before the save: the data file and its frames stay as they were, and a huge
+// count hangs nothing.
+TEST_F(batch_run, a_param_on_the_loaded_frames_size_fails_the_run_and_the_save_never_happens) {
+  const fs::path data = dir / "data";
+  fs::create_directories(data);
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq", data / "posed.dq");
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi", data / "posed.dxi");
+  for (const char *param : {"RES_BUF_WIDTH 100000", "RES_BUF_HEIGHT 3", "RES_BUF_FRAMES 500",
+                            "RES_BUF_FRAMES 1000000000", "RES_FRAME_SIZE 100"}) {
+    SCOPED_TRACE(param);
+    fs::remove(dir / "dq_debug.txt");
+    const std::string script =
+        write_script("run.txt", "results_dir " + dir.string() + "\nopen " + data.string() + " posed.dq\nparam " +
+                                    param + "\nfunc SURFACE_ALL\nfunc FILE_SAVE\n");
+    const std::map<std::string, std::string> before = files_under(data);
+    EXPECT_EQ(kelmorant({script}), 1) << slurp(dir / "stderr.txt");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    const std::string label = std::string(param).substr(0, std::string(param).find(' '));
+    EXPECT_NE(debug.find(">> ERROR: " + label + " gives the size or count of the loaded frames"), std::string::npos)
+        << debug;
+    EXPECT_EQ(debug.find("run FILE_SAVE"), std::string::npos) << debug;
+    EXPECT_EQ(files_under(data), before);
   }
 }
 

@@ -88,3 +88,27 @@ TEST_F(scene_fixture, outlines_show_the_current_frame_or_all_and_contours_in_the
   p = canvas->window_pixels();
   EXPECT_GT(near(right, wxColour(0, 255, 0)), 0);
 }
+
+// A frame count above the frames held draws the frames held and no more: the
+// picture is the one of the true count, drawn at once.
+TEST_F(scene_fixture, outlines_and_contours_are_drawn_for_the_frames_held_only) {
+  res->RES_XSCALE->write(0.1);
+  res->RES_YSCALE->write(0.1);
+  show(300, 300);
+  load_posed_frames(100, 50, {{0, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0}});
+  contour square;
+  square.closed = true;
+  square.vertices = {{20, 10}, {40, 10}, {40, 30}, {20, 30}};
+  res->RES_OBJECT->value[1].insert_at_frame(1, square);
+  res->RES_OBJECT->value[1].colour = colour_t(0, 255, 0);
+  canvas->view.contours_changed = true;
+  res->RES_SEE_DRAW->write(true);
+  res->RES_SEE_OUTLINES->write(2L);
+  const screenshot_pixels held = canvas->window_pixels();
+  ASSERT_GT(count(held, wxColour(0, 255, 0)), 0);
+  res->RES_BUF_FRAMES->write_no_changeprocs(1000000000L);
+  base_res_t::make_pending_writes_happen();
+  canvas->view.contours_changed = true;
+  const screenshot_pixels claimed = canvas->window_pixels();
+  EXPECT_EQ(claimed.rgb, held.rgb);
+}

@@ -38,6 +38,27 @@ TEST(script_names, surface_files_take_their_extension_from_the_arguments) {
   EXPECT_EQ(escaped.Find(".."), wxNOT_FOUND) << escaped;
 }
 
+// An object whose name gives the file name of an object before it is numbered
+// after its name, as Save all numbers it: the n-th of them takes "_n".
+TEST(script_names, surface_files_of_objects_sharing_a_name_are_numbered) {
+  const std::vector<wxString> names = {"kidney", "Liver", "kidney", "a/b", "a_b", "kidney", "Kidney"};
+  struct row {
+    size_t object;
+    std::vector<wxString> args;
+    const char *expected;
+  } rows[] = {
+      {0, {"ply"}, "/d/kidney.ply"},   {1, {"ply"}, "/d/Liver.ply"},
+      {2, {"ply"}, "/d/kidney_2.ply"}, {5, {"_x", "ply"}, "/d/kidney_3_x.ply"},
+      {6, {}, "/d/Kidney.wrl"},        {3, {}, "/d/a_b.wrl"},
+      {4, {}, "/d/a_b_2.wrl"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.object);
+    EXPECT_EQ(surface_file_name("/d/knee.dq", names[r.object], r.args, true, surface_name_copy(names, r.object)),
+              r.expected);
+  }
+}
+
 TEST(script_names, import_patterns_with_and_without_an_extension) {
   EXPECT_EQ(import_patterns("bone.ply"), std::vector<wxString>{"*bone.ply"});
   EXPECT_EQ(import_patterns("bone"), (std::vector<wxString>{"*bone*.ply", "*bone*.wrl"}));

@@ -65,6 +65,38 @@ TEST_F(script_run, a_file_that_does_not_open) {
   EXPECT_TRUE(host.opened.empty());
 }
 
+// An open line that lists nothing (an empty folder, a filter in the wrong case,
+// a range past the list) fails the script before anything runs, even beside an
+// open line that lists files: the body never runs on the document left open.
+TEST_F(script_run, an_open_line_that_lists_no_file_fails_before_anything_runs) {
+  fs::create_directories(dir / "empty");
+  const wxString folder = dir.string(), empty = (dir / "empty").string();
+  struct row {
+    wxString open; // the open lines
+    wxString error;
+    int line = 1; // the open line that lists nothing
+  } rows[] = {
+      {"open " + empty + "\n", "Open lists no file: no file under " + empty + " matches *.dq."},
+      {"open " + folder + " *.DQ\n", "Open lists no file: no file under " + folder + " matches *.DQ."},
+      {"open 5-9 " + folder + "\n",
+       "Open lists no file: none of the 3 files under " + folder + " matching *.dq is in the range 5-9."},
+      {"open " + folder + "\nopen " + empty + "\n", "Open lists no file: no file under " + empty + " matches *.dq.", 2},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.open);
+    host.calls.clear();
+    EXPECT_FALSE(run(r.open + "func SURFACE_ALL\nfunc FILE_SAVE\nclose\n"));
+    EXPECT_TRUE(printed_line(wxString::Format(">> ERROR: In line %d of Script. ", r.line) + r.error)) << printed;
+    EXPECT_TRUE(host.calls.empty()) << host.calls.size();
+    EXPECT_FALSE(printed_line(">>  Begin running script"));
+    EXPECT_FALSE(printed_line(">>  Successfully completed script."));
+  }
+  // A script without an open line still runs on the document that is open.
+  host.calls.clear();
+  ASSERT_TRUE(run("func FILE_SAVE\n")) << printed;
+  EXPECT_EQ(host.labels(), std::vector<wxString>{"FILE_SAVE"});
+}
+
 TEST_F(script_run, repeats_run_their_commands_in_sequence) {
   struct row {
     const char *count;
@@ -109,6 +141,30 @@ TEST_F(script_run, loops_over_objects) {
   host.surfaces = {{"(none)"}, 0};
   ASSERT_TRUE(run("loop\nfunc ZOOM_3D up\nend\n"));
   EXPECT_TRUE(host.calls.empty());
+}
+
+// Objects of one name are each visited once: the loop names the object of the
+// entry it visits, not only its name, which would find the first of them twice.
+TEST_F(script_run, a_loop_visits_each_of_the_objects_that_share_a_name) {
+  host.objects = {{"kidney", "kidney", "spleen", "Kidney"}, 0, {0, 1, 2, 3}};
+  host.surfaces = {{"(none)", "kidney", "spleen", "kidney", "Kidney"}, 0, {-1, 0, 2, 1, 3}};
+  struct row {
+    const char *filter;
+    std::vector<long> objects; // visited in turn
+  } rows[] = {{"", {0, 2, 1, 3}}, {" kid*", {0, 1}}, {" *", {0, 2, 1, 3}}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.filter);
+    std::vector<long> visited, surfaces;
+    host.probe = [&](const script_call &call) {
+      if (call.label == "ZOOM_3D") {
+        visited.push_back(host.objects.selection);
+        surfaces.push_back(host.surfaces.objects[(size_t)host.surfaces.selection]);
+      }
+    };
+    ASSERT_TRUE(run(wxString("loop") + r.filter + "\nfunc ZOOM_3D up\nend\n")) << printed;
+    EXPECT_EQ(visited, r.objects);
+    EXPECT_EQ(surfaces, r.objects);
+  }
 }
 
 TEST_F(script_run, replies_become_lines) {
@@ -236,6 +292,43 @@ TEST_F(script_run, parameters) {
   }
   EXPECT_EQ(res->RES_SURFACE_RESOLUTION->read(nullptr), 3);
   EXPECT_EQ(res->RES_EXEC_DIR->read(nullptr), ".");
+}
+
+// While frames are loaded their size and count describe what the frame buffer
+// holds: a param that would change them is refused, and nothing after it runs.
+// With no frames loaded the values are free to set as before.
+TEST_F(script_run, parameters_that_describe_the_loaded_frames_are_refused_while_they_are_loaded) {
+  res->RES_BUF_WIDTH->write_no_changeprocs(16);
+  res->RES_BUF_HEIGHT->write_no_changeprocs(12);
+  res->RES_FRAME_SIZE->write_no_changeprocs(16 * 12);
+  res->RES_BUF_FRAMES->write_no_changeprocs(120);
+  base_res_t::make_pending_writes_happen();
+  const char *refused[] = {"RES_BUF_WIDTH 100000", "BUF_HEIGHT 5", "RES_BUF_FRAMES 500", "RES_BUF_FRAMES 1000000000",
+                           "RES_FRAME_SIZE 7"};
+  for (const char *p : refused) {
+    SCOPED_TRACE(p);
+    host.calls.clear();
+    EXPECT_FALSE(run(wxString("param ") + p + "\nfunc FILE_SAVE\n"));
+    const wxString label = wxString(p).BeforeFirst(' ');
+    const wxString full = label.StartsWith("RES_") ? label : "RES_" + label;
+    EXPECT_TRUE(printed_line(">> ERROR: " + full +
+                             " gives the size or count of the loaded frames: it cannot be set "
+                             "while they are loaded."))
+        << printed;
+    EXPECT_EQ(calls_of("FILE_SAVE"), 0);
+    EXPECT_EQ(res->RES_BUF_WIDTH->read(nullptr), 16);
+    EXPECT_EQ(res->RES_BUF_HEIGHT->read(nullptr), 12);
+    EXPECT_EQ(res->RES_FRAME_SIZE->read(nullptr), 16 * 12);
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  }
+  // Other values of the data file are set as before.
+  ASSERT_TRUE(run("param RES_XSCALE 0.02\n")) << printed;
+  EXPECT_DOUBLE_EQ(res->RES_XSCALE->read(nullptr), 0.02);
+
+  res->RES_BUF_FRAMES->write_no_changeprocs(0);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(run("param RES_BUF_WIDTH 64\n")) << printed;
+  EXPECT_EQ(res->RES_BUF_WIDTH->read(nullptr), 64);
 }
 
 TEST_F(script_run, a_script_that_does_not_parse_leaves_the_data_set_open) {

@@ -43,7 +43,7 @@ struct fake_host : script_host {
       open_file.clear();
     } else if (label == "CURRENT_OBJECT" || label == "THICKNESS_SURFACE") {
       script_choice &choice = label == "CURRENT_OBJECT" ? objects : surfaces;
-      const auto at = script_find_entry(choice.entries, call.args[0]);
+      const auto at = script_choice_entry(choice, call);
       if (!at) return script_reply("ERROR Specified current surface '" + call.args[0] + "' does not exist.");
       choice.selection = (int)*at;
     }

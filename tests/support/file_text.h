@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -43,4 +44,13 @@ inline std::filesystem::path fresh_test_dir(const std::string &prefix) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
+}
+
+// Every regular file under the folder, subfolders included, with its bytes:
+// what a step that must change no file is compared by.
+inline std::map<std::string, std::string> files_under(const std::filesystem::path &root) {
+  std::map<std::string, std::string> files;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[e.path().string()] = slurp(e.path());
+  return files;
 }

@@ -1,0 +1,219 @@
+// Saves that would write over files the user did not choose: a data file over
+// the images the document is read from, and frames over a frames file that
+// another data file shows. Image data made by nibabel and pydicom.
+
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "support/command_output.h"
+#include "support/document_fixture.h"
+#include "support/file_text.h"
+#include "support/log_capture.h"
+#include "volume/data_file.h"
+#include "volume/document_files.h"
+#include "volume/document_images.h"
+#include "volume/frame_export.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pixels of every frame loaded: the 16-bit ones of image data, else the
+// 8-bit ones.
+std::vector<std::string> frame_pixels() {
+  std::vector<std::string> frames;
+  for (const cip_t &im : bufp->images)
+    frames.push_back(im.ptr->pixels16
+                         ? std::string(reinterpret_cast<const char *>(im.ptr->pixels16), 2 * (size_t)im.ptr->size)
+                         : std::string(reinterpret_cast<const char *>(im.ptr->pixels), (size_t)im.ptr->size));
+  return frames;
+}
+
+class save_targets : public document_fixture {
+protected:
+  void SetUp() override {
+    document_fixture::SetUp();
+    int status = 0;
+    const std::string out =
+        command_output("/usr/bin/python3 " KEL_TEST_DATA "/make/make_save_sources.py " + dir.string(), &status);
+    ASSERT_EQ(status, 0) << out;
+    for (const char *name : {"posed.dq", "posed.dxi", "short.dq", "short.dxi"})
+      fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / name, dir / name);
+  }
+  void TearDown() override {
+    in_script(false);
+    document_fixture::TearDown();
+  }
+  static void in_script(bool on) {
+    res->RES_IN_SCRIPT->write(on);
+    base_res_t::make_pending_writes_happen();
+  }
+  bool open(const std::string &name) {
+    close_document((dir / "d_1.dq").string(), "d_1.dxi");
+    const wxString path = (dir / name).string();
+    return reads_as_data_file(path, -1) ? try_read_dorvanix_file(path) : read_other_file(path);
+  }
+};
+
+// Each document's image files, by name and through a link, as the target of
+// Save as (both types of imported data), of a save under that name and of a
+// frame export: every one is refused naming the file, the document keeps its
+// names, no file changes, and a data file that named the images before still
+// opens them whole.
+TEST_F(save_targets, no_save_writes_a_data_file_over_the_images_it_is_read_from) {
+  fs::create_symlink(dir / "vol.nii", dir / "link.nii");
+  struct row {
+    const char *open;
+    long frames;
+    std::vector<const char *> targets;
+  } rows[] = {
+      {"pair.hdr", 12, {"pair.hdr", "pair.img"}},
+      {"vol.nii", 12, {"vol.nii", "link.nii"}},
+      {"series/IM0004.dcm", 12, {"series/IM0000.dcm", "series/IM0007.dcm", "series/IM0011.dcm"}},
+      {"series", 12, {"series/IM0003.dcm"}},
+      {"posed.dq", 120, {"posed.dxi"}},
+  };
+  log_capture log;
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.open);
+    ASSERT_TRUE(open(r.open)) << log.dump();
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, r.frames);
+    const bool imported = res->RES_BUF_DICOM->value;
+    const std::vector<std::string> pixels = frame_pixels();
+    // A data file in another folder that names the images, as last saved.
+    fs::create_directories(dir / "earlier");
+    const fs::path earlier = dir / "earlier" / (fs::path(r.open).stem().string() + ".dq");
+    if (imported) ASSERT_TRUE(save_document_as(plan_save_as(earlier.string(), true, 0))) << log.dump();
+    const wxString data_name = res->RES_ASCII_FILENAME->value.GetFullPath();
+    const wxString frames_name = res->RES_BIN_IM_FILENAME->value;
+    const std::map<std::string, std::string> before = files_under(dir);
+
+    for (const char *target : r.targets) {
+      const wxString path = (dir / target).string();
+      SCOPED_TRACE(target);
+      const std::function<bool()> saves[] = {
+          [&] { return save_document_as(plan_save_as(path, imported, 0)); },
+          [&] { return save_document_as(plan_save_as(path, imported, 1)); },
+          [&] {
+            res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(path));
+            base_res_t::make_pending_writes_happen();
+            const bool saved = try_write_dorvanix_file(path);
+            res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(data_name));
+            base_res_t::make_pending_writes_happen();
+            return saved;
+          },
+          [&] { return export_frames_as_data_set(parse_frame_list("0:100000", r.frames), path); },
+      };
+      for (const auto &save : saves) {
+        log.clear();
+        EXPECT_FALSE(save());
+        EXPECT_TRUE(log.has(wxLOG_Error, (path + " holds images of this document, which a save there would "
+                                                 "replace.\nNothing was saved: choose another name.")
+                                             .utf8_string()))
+            << log.dump();
+        EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), data_name);
+        EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, frames_name);
+        EXPECT_EQ(res->RES_BUF_DICOM->value, imported);
+        EXPECT_EQ(res->RES_BUF_FRAMES->value, r.frames);
+        EXPECT_TRUE(files_under(dir) == before);
+      }
+    }
+    // The data file that named the images opens them as they were.
+    const fs::path reopened = imported ? earlier : dir / r.open;
+    ASSERT_TRUE(open(fs::relative(reopened, dir).string())) << log.dump();
+    EXPECT_TRUE(frame_pixels() == pixels);
+    // Any other name saves.
+    ASSERT_TRUE(save_document_as(plan_save_as((dir / "fine").string(), imported, 0))) << log.dump();
+    EXPECT_TRUE(fs::exists(dir / "fine.dq"));
+    fs::remove(dir / "fine.dq");
+    fs::remove(dir / "fine.dxi");
+  }
+}
+
+class frames_owned : public save_targets {
+protected:
+  void SetUp() override {
+    save_targets::SetUp();
+    // Folder Q: study_v2.dq shows the frames of study.dxi; orphan.dxi is shown
+    // by no data file.
+    fs::create_directories(dir / "Q");
+    std::string text = slurp(dir / "posed.dq");
+    const std::string line = "\nRES_BIN_IM_FILENAME posed.dxi\n";
+    ASSERT_NE(text.find(line), std::string::npos);
+    text.replace(text.find(line), line.size(), "\nRES_BIN_IM_FILENAME study.dxi\n");
+    std::ofstream(dir / "Q" / "study_v2.dq", std::ios::binary) << text;
+    fs::copy_file(dir / "posed.dxi", dir / "Q" / "study.dxi");
+    fs::copy_file(dir / "posed.dxi", dir / "Q" / "orphan.dxi");
+    // Another study is open.
+    ASSERT_TRUE(open("short.dq"));
+    ASSERT_EQ(res->RES_BUF_FRAMES->value, 100);
+  }
+};
+
+// Save as asks before it replaces a frames file that is there, naming the data
+// files that show it; never about the document's own frames.
+TEST_F(frames_owned, save_as_asks_before_replacing_a_frames_file_naming_who_shows_it) {
+  const std::string q = (dir / "Q").string();
+  struct row {
+    std::string chosen, question;
+  } rows[] = {
+      {q + "/study", "The frames file " + q + "/study.dxi already exists and holds the images of " + q +
+                         "/study_v2.dq.\nDo you want to replace it?"},
+      {q + "/orphan", "The frames file " + q + "/orphan.dxi already exists.\nDo you want to replace it?"},
+      {q + "/new", ""},
+      {(dir / "short").string(), ""},
+      {(dir / "short.dq").string(), ""},
+  };
+  for (const row &r : rows)
+    EXPECT_EQ(frames_replace_question(plan_save_as(r.chosen, false, 0)), r.question) << r.chosen;
+  // A data file beside it that the save writes anew is not asked about.
+  std::ofstream(dir / "Q" / "orphan.dq", std::ios::binary) << "RES_BIN_IM_FILENAME orphan.dxi\n";
+  EXPECT_EQ(frames_replace_question(plan_save_as(q + "/orphan", false, 0)),
+            "The frames file " + q + "/orphan.dxi already exists.\nDo you want to replace it?");
+}
+
+// A script asks nobody. Frames changed before it ran (masked, say) and saved
+// by the script under a new data file name would change the images of the
+// data file that shows them: the save fails and no file changes. Saved under
+// that data file's own name, or outside a script, they go.
+TEST_F(frames_owned, a_script_does_not_replace_frames_another_data_file_shows) {
+  log_capture log;
+  bufp->images[0].ptr->pixels[0] ^= 0xFF;
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
+  base_res_t::make_pending_writes_happen();
+  const std::map<std::string, std::string> before = files_under(dir);
+  const wxString data = (dir / "short.dq").string(), renamed = (dir / "short_v2.dq").string();
+  // As FILE_SAVEAS renames the data file and saves it.
+  const auto save_as_v2 = [&] {
+    res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(renamed));
+    base_res_t::make_pending_writes_happen();
+    return try_write_dorvanix_file(renamed);
+  };
+  in_script(true);
+  EXPECT_FALSE(save_as_v2());
+  EXPECT_TRUE(log.has(wxLOG_Error, "The frames file " + (dir / "short.dxi").string() + " holds the images of " +
+                                       data.utf8_string() + ", which a script does not replace.\nThe data file " +
+                                       renamed.utf8_string() + " was not saved."))
+      << log.dump();
+  EXPECT_TRUE(files_under(dir) == before);
+
+  // Under its own name the data file takes its changed frames.
+  res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(data));
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(try_write_dorvanix_file(data)) << log.dump();
+  EXPECT_NE(slurp(dir / "short.dxi"), before.at((dir / "short.dxi").string()));
+
+  // Outside a script the save goes, as the user asked for it.
+  in_script(false);
+  bufp->images[0].ptr->pixels[0] ^= 0xFF;
+  res->RES_BIN_IM_FILENAME->write(res->RES_BIN_IM_FILENAME->value);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_TRUE(save_as_v2()) << log.dump();
+  EXPECT_TRUE(slurp(dir / "short.dxi") == before.at((dir / "short.dxi").string()));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The document's image files, found as the readers find them.
+
+#include "volume/document_images.h"
+
+#include "core/dynabuf.h"
+#include "resources/frames_file.h"
+#include "resources/res_catalogue.h"
+#include "volume/dicom_open_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/mhd_header.h"
+#include "volume/nifti_reader.h"
+#include "volume/nrrd_header.h"
+#include "volume/qct_file.h"
+
+#include <sys/stat.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+namespace {
+
+// The index each frame is read with: the frame list's entry when it has one
+// for every frame, else the frame's own number.
+std::vector<long> frame_indices() {
+  const long frames = res->RES_BUF_FRAMES->read(nullptr);
+  const frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
+  if (list && (long)list->size() == frames) return *list;
+  std::vector<long> indices;
+  for (long i = 0; i < frames; ++i)
+    indices.push_back(i);
+  return indices;
+}
+
+// A volume file holds every frame itself, its pixels perhaps in a detached
+// data file beside it: those files, or none when path is no volume file.
+std::vector<wxString> volume_files(const wxString &path) {
+  wxLogNull quiet; // the readers' warnings were given when the file was opened
+  mhd_header mhd;
+  if (read_mhd_header(path, -1, &mhd) == mhd_status::ok) return {path, mhd.data_file};
+  nrrd_header nrrd;
+  if (read_nrrd_header(path, -1, &nrrd) == nrrd_status::ok)
+    return nrrd.detached ? std::vector<wxString>{path, nrrd.data_file} : std::vector<wxString>{path};
+  nifti_reader nifti;
+  if (nifti.open_at(path, -1) == nifti_open_status::ok)
+    return nifti.info.separate_img
+               ? std::vector<wxString>{path, wxFileName(wxFileName(path).GetPath(), nifti.data_file).GetFullPath()}
+               : std::vector<wxString>{path};
+  qct_info qct;
+  if (read_qct_record(path, -1, &qct)) return {path};
+  return {};
+}
+
+bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+} // namespace
+
+wxString document_images_path() {
+  return frames_file_path(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
+                          res->RES_BIN_IM_FILENAME->read(nullptr));
+}
+
+std::vector<wxString> document_image_files() {
+  const wxString path = document_images_path();
+  if (!res->RES_BUF_DICOM->read(nullptr)) return {path};
+  std::vector<wxString> files;
+  if (wxFileName::DirExists(path)) {
+    for (long index : frame_indices())
+      files.push_back(dicom_utility::name_for_index(path, index, false));
+    return files;
+  }
+  files = volume_files(path);
+  if (!files.empty()) return files;
+  // A DICOM file of several frames is read alone, whatever numbered files lie
+  // beside it; any other file starts the numbered run its frames come from.
+  const dicom_open_file dicom(std::string(path.fn_str()));
+  if (dicom.parsed == dicom_parse_result::pixel_data && dicom.h.multi_frame) return {path};
+  files.push_back(path);
+  for (long index : frame_indices())
+    if (index != 0) files.push_back(dicom_utility::name_for_index(path, index, true));
+  return files;
+}
+
+bool is_document_image(const wxString &path) {
+  struct stat target;
+  // A file that is not there yet is no image.
+  if (::stat(path.fn_str(), &target) != 0) return false;
+  for (const wxString &file : document_image_files()) {
+    struct stat image;
+    if (::stat(file.fn_str(), &image) == 0 && same_file(target, image)) return true;
+  }
+  return false;
+}
+
+bool spares_document_images(const wxString &path) {
+  if (is_document_image(path)) {
+    wxLogError("%s holds images of this document, which a save there would replace.\nNothing was saved: choose "
+               "another name.",
+               path);
+    return false;
+  }
+  return true;
+}

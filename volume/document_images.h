@@ -1,0 +1,25 @@
+#pragma once
+// The files a document's frames are read from, so that a save never writes a
+// data file over them: the user's images would be gone and the data file,
+// naming itself as its images, could not open.
+
+#include <wx/string.h>
+
+#include <vector>
+
+// Where the document's frames are read from: its frames file, or the image file
+// or folder its frames line names.
+wxString document_images_path();
+
+// The files the document's frames are read from, as they lie now: a raw
+// document's frames file; for image data the file named with the detached data
+// file of a volume header (Analyze, MetaImage, NRRD), or the files of the folder
+// or numbered run that hold its frames, as the readers name them by index.
+std::vector<wxString> document_image_files();
+
+// Whether the file at path, or the file a link there leads to, is one of them.
+bool is_document_image(const wxString &path);
+
+// Whether a file written at path leaves every one of those files whole (not
+// is_document_image). Logs the refusal, naming path, when it does not.
+bool spares_document_images(const wxString &path);

@@ -1,0 +1,64 @@
+// Finding the data files beside a frames file that name it.
+
+#include "volume/frames_owners.h"
+
+#include "resources/frames_file.h"
+#include "volume/data_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include <wx/filename.h>
+
+namespace {
+
+bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name the data file's frames line gives, as the reader takes it; empty
+// when it has none.
+wxString frames_line_name(const std::string &path) {
+  static const std::string keyword = "RES_BIN_IM_FILENAME";
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, keyword.size(), keyword) != 0) continue;
+    wxString name = wxString::FromUTF8(line.substr(keyword.size()));
+    if (name.empty() && !line.empty()) name = wxString(line.substr(keyword.size()).c_str(), wxConvISO8859_1);
+    name.Trim(true).Trim(false);
+    if (!name.empty()) return name;
+  }
+  return wxString();
+}
+
+} // namespace
+
+wxString data_files_naming(const wxString &frames, const wxString &except) {
+  namespace fs = std::filesystem;
+  std::vector<wxString> owners;
+  struct stat target, skipped;
+  if (::stat(frames.fn_str(), &target) != 0) return wxString();
+  const bool skip = ::stat(except.fn_str(), &skipped) == 0;
+  std::error_code ec;
+  const fs::path folder(wxFileName(frames).GetPath().utf8_string());
+  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code type;
+    if (!it->is_regular_file(type) || type) continue;
+    const wxString path = wxString::FromUTF8(it->path().string());
+    struct stat st;
+    if (::stat(path.fn_str(), &st) != 0 || same_file(st, target) || (skip && same_file(st, skipped))) continue;
+    if (!looks_like_data_file(path)) continue;
+    const wxString name = frames_line_name(it->path().string());
+    struct stat named;
+    if (name.empty() || ::stat(frames_file_path(path, name).fn_str(), &named) != 0 || !same_file(named, target))
+      continue;
+    owners.push_back(path);
+  }
+  std::sort(owners.begin(), owners.end());
+  wxString text;
+  for (const wxString &owner : owners)
+    text += (text.empty() ? "" : ", ") + owner;
+  return text;
+}
