@@ -22,8 +22,16 @@ void refresh_history(wxMenu *edit, int item, wxMenu *history, int first_id, cons
   const size_t n = list.size();
   edit->Enable(item, n > 0);
   if (n == 0) edit->SetHelpString(item, redo ? "Nothing to redo" : "Nothing to undo");
-  while (history->GetMenuItemCount() > n)
-    history->Destroy(first_id - 1 + (int)history->GetMenuItemCount());
+  while (history->GetMenuItemCount() > n) {
+    const int last = first_id - 1 + (int)history->GetMenuItemCount();
+    // The newest entry is taken away while its own Ctrl+Z or Ctrl+Y runs the
+    // step. Destroyed with the key still bound, it would take the key's
+    // handler from the toolkit a second time while the toolkit is calling it;
+    // unbound first, the key lets go of it in the ordinary way.
+    wxMenuItem *entry = history->FindItem(last);
+    if (entry && entry->GetItemLabel().Contains('\t')) entry->SetItemLabel(entry->GetItemLabel().BeforeFirst('\t'));
+    history->Destroy(last);
+  }
   for (size_t i = 0; i < n && i < (size_t)UNDO_MENU_ENTRIES; ++i) {
     const wxString &d = list[n - 1 - i].description;
     const int id = first_id + (int)i;

@@ -132,6 +132,39 @@ bool inflate_record(const undo_t &record, std::string *text) {
   return ok;
 }
 
+// The lines the newest step would hold if it were recorded now: the value of
+// its one resource, or that resource's part named by the step's extents, which
+// a section writes from its snapshot (the change just recorded brought the
+// snapshot up to date).
+std::string lines_now(base_res_t *r, const int64_t step_extents[4]) {
+  wxMemoryOutputStream memory;
+  if (!r->write_out_proc) {
+    wxTextOutputStream text(memory, wxEOL_UNIX, wxConvUTF8);
+    r->write_out_value(text);
+    text.Flush();
+  } else {
+    long kept[4];
+    std::copy(r->extents, r->extents + 4, kept);
+    std::copy(step_extents, step_extents + 4, r->extents);
+    r->undo_writing = r->undo_step = true;
+    r->write_out_proc(memory);
+    r->undo_writing = r->undo_step = false;
+    std::copy(kept, kept + 4, r->extents);
+  }
+  std::string out(memory.GetLength(), '\0');
+  memory.CopyTo(out.data(), out.size());
+  return out;
+}
+
+// Whether the newest step, which a repeat of its change has just joined, would
+// change nothing: the repeats brought the value back to where the step found
+// it.
+bool cancelled_out(const undo_t &step) {
+  if (step.rows >= 0 && step.rows != base_res_t::get_max_objects()) return false;
+  std::string before;
+  return inflate_record(step, &before) && before == lines_now(step.first, step.extents);
+}
+
 // Surfaces are recorded with the contours that they are built from.
 bool surfaces_recorded() {
   if (base_res_t::loading_file || base_res_t::in_script()) return false;
@@ -238,7 +271,17 @@ void base_res_t::stop_undo_group() {
   // value from before the first of them; its change was counted as unsaved
   // with that step already.
   const bool joins = repeated && record.count == 1 && record.first == repeated;
-  if (joins) --repeated->needs_save;
+  if (joins) {
+    --repeated->needs_save;
+    // Back where the step began, the step would undo nothing and redo
+    // nothing: it goes, and its change no longer counts as unsaved.
+    if (cancelled_out(undo_list.back())) {
+      --repeated->needs_save;
+      undo_list_size -= undo_charge(undo_list.back());
+      undo_list.pop_back();
+      refresh_menus();
+    }
+  }
   repeated = nullptr;
   // Nothing but the empty deflate stream, or only notification flags.
   if ((record.size <= 2 && !record.surfaces) || record.count < 1 || joins) {

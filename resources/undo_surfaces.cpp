@@ -124,15 +124,21 @@ void put_back_surfaces(surface_stash &stash) {
   if (!t) return;
   // A surface that moved to a slot of its own since the step, unrecorded
   // (contours not recorded), stays there: put back, it would sit in two slots.
+  // The slot it would have gone back to is then left as it is, so a surface
+  // lying there stays too; and so on until nothing more stays.
   std::vector<bool> restored(user_objects);
-  for (const auto &b : stash.before)
-    restored[b.first] = true;
   auto elsewhere = [&](const surface_interp *s) {
     for (int i = 0; i < user_objects; ++i)
       if (t[i] == s && !restored[i]) return true;
     return false;
   };
-  std::erase_if(stash.before, [&](const auto &b) { return b.second && elsewhere(b.second); });
+  for (size_t entries = 0; entries != stash.before.size();) {
+    entries = stash.before.size();
+    std::fill(restored.begin(), restored.end(), false);
+    for (const auto &b : stash.before)
+      restored[b.first] = true;
+    std::erase_if(stash.before, [&](const auto &b) { return b.second && elsewhere(b.second); });
+  }
   for (const auto &[slot, s] : stash.before) {
     if (t[slot] && t[slot] != s) detached.push_back(t[slot]);
     t[slot] = s;

@@ -196,6 +196,8 @@ void MainFrame::build_thickness_page(wxWindow *page, wxSizer *sizer) {
   watch_visual(res->RES_DICOM_REDRAW, proc);
   watch_visual(res->RES_REDISPLAY_THICKNESS, proc);
   watch_visual(res->RES_BUF_FRAMES, proc);
+  for (base_res_t *r : std::initializer_list<base_res_t *>{res->SURFACE, res->OBJECT, res->RES_THICKNESS_SURF})
+    watch_visual(r, proc);
   // Smoothing and rejection apply to mapped surfaces: the Thickness task enables
   // them while it has surfaces to map.
   for (wxSlider *s : {thickness_smooth_slider, thickness_smooth_fill_slider, thickness_outlier_reject_slider,
@@ -217,6 +219,7 @@ void MainFrame::ThicknessVisualChanged() {
   b.redisplay = res->RES_REDISPLAY_THICKNESS->changed;
   b.units = res->RES_DICOM_UNITS->changed;
   b.frames = res->RES_BUF_FRAMES->changed;
+  b.surfaces = res->SURFACE->changed || res->OBJECT->changed || res->RES_THICKNESS_SURF->changed;
   const thickness_actions a = thickness_batch_actions(b, res->RES_BUF_FRAMES->read(nullptr));
   if (a.raise_redisplay) {
     res->RES_REDISPLAY_THICKNESS->write_no_changeprocs(-1, -2, -2, -2);

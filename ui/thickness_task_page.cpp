@@ -75,7 +75,8 @@ std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p)
   resource_t &r = *res;
   const std::vector<thickness_slot> slots = thickness_slots();
   const thickness_lists l =
-      rebuild_thickness_lists(slots, p.current_surface->GetSelection(), p.alternate_surface->GetSelection());
+      rebuild_thickness_lists(slots, {r.RES_THICKNESS_SURF->read(nullptr), p.surface_away},
+                              base_res_t::undoing_or_redoing(), p.alternate_surface->GetSelection());
   p.current_surface->Clear();
   p.alternate_surface->Clear();
   for (size_t e = 0; e < l.current.size(); ++e) {
@@ -89,10 +90,8 @@ std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p)
   p.alternate_surface->SetSelection(l.alternate_selection);
   p.current_surface->Enable(l.have_surfaces);
   p.current_surface->SetSelection(l.current_selection);
-  if (l.surface_reset) {
-    r.RES_THICKNESS_SURF->write(-1L);
-    base_res_t::make_pending_writes_happen();
-  }
+  p.surface_away = l.chosen.away;
+  if (l.chosen.object != r.RES_THICKNESS_SURF->read(nullptr)) r.RES_THICKNESS_SURF->write(l.chosen.object);
   for (wxSlider *s : {frame.thickness_smooth_slider, frame.thickness_smooth_fill_slider,
                       frame.thickness_outlier_reject_slider, frame.thickness_distance_reject_slider})
     if (s) s->Enable(l.have_surfaces);

@@ -34,6 +34,9 @@ struct thickness_task_page {
   wxButton *map = nullptr, *compare = nullptr, *save = nullptr, *load = nullptr, *create = nullptr;
   wxChoice *create_outer = nullptr, *create_inner = nullptr;
   wxCheckBox *create_caps = nullptr;
+  // The current surface's object while an undo or redo has taken its surface
+  // away (-1 none), to be current again when one gives it back.
+  long surface_away = -1;
 
   std::array<wxCheckBox *, 9> model_checks() const {
     return {inner, outer, metal, threshold, fwhm, local_density, post_blur, endo_model, de_from_ac};

@@ -113,7 +113,8 @@ thickness_actions thickness_batch_actions(const thickness_batch &b, long frames)
   a.relabel = (b.frames || b.units) && frames > 0;
   a.recolour = b.map_or_colour || b.scales || b.smoothing;
   // A raised redisplay comes back as its own batch; a document opened or closed
-  // takes its results, or their absence, with it.
-  a.rewrite_lines = b.redisplay || b.units || b.frames;
+  // takes its results, or their absence, with it; and the averages follow the
+  // surface they are read from wherever it goes, undo and redo included.
+  a.rewrite_lines = b.redisplay || b.units || b.frames || b.surfaces;
   return a;
 }

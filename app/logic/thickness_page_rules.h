@@ -48,6 +48,7 @@ wxArrayString map_items(const wxString &units);
 // What one batch of the page's resources changing asks for.
 struct thickness_batch {
   bool display, scales, map_or_colour, smoothing, redisplay, units, frames;
+  bool surfaces; // the surfaces, the objects' names or the current surface
 };
 struct thickness_actions {
   bool raise_redisplay; // the views redraw the thickness display

@@ -2,6 +2,7 @@
 
 #include "core/file_name_part.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -111,7 +112,7 @@ std::array<wxString, 3> level_density_labels(const wxString &units) {
 
 bool layers_in_order(long outer, long inner) { return outer < 1 || inner < 1 || outer < inner; }
 
-thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, int current_before,
+thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
                                         int alternate_before) {
   thickness_lists l;
   l.current.push_back("(none)");
@@ -126,11 +127,15 @@ thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots
   // Compared unsigned: no selection before gives the first entry.
   l.alternate_selection = (unsigned)alternate_before < l.alternate.size() ? alternate_before : 0;
   l.have_surfaces = l.current.size() > 1;
-  if (l.have_surfaces && (unsigned)current_before < l.current.size()) {
-    l.current_selection = current_before;
+  // A replay that gives back the surface it took away makes it current again.
+  const long wanted = before.object < 0 && replay ? before.away : before.object;
+  const auto entry = std::find(l.current_objects.begin() + 1, l.current_objects.end(), wanted);
+  if (wanted >= 0 && entry != l.current_objects.end()) {
+    l.current_selection = (int)(entry - l.current_objects.begin());
+    l.chosen = {wanted, -1};
   } else {
     l.current_selection = 0;
-    l.surface_reset = true;
+    l.chosen = {-1, replay ? wanted : -1};
   }
   l.mapping_enabled = l.current_selection > 0;
   return l;

@@ -70,18 +70,28 @@ struct thickness_slot {
   bool has_surface = false;
   int source = -1; // the object a layer surface was built from, else -1
 };
-// The lists after objects, contours or surfaces changed, from the positions
-// selected before (-1 none).
+// The current surface as the lists keep it: the object RES_THICKNESS_SURF
+// names (-1 none), and the one whose surface an undo or redo took away while
+// it was current (-1 none), which is current again when a later undo or redo
+// gives the surface back.
+struct thickness_current {
+  long object = -1, away = -1;
+  bool operator==(const thickness_current &) const = default;
+};
+// The lists after objects, contours or surfaces changed. The current-surface
+// choice shows the current surface's entry wherever the entries before it
+// moved it; a current object without a surface is current no more, but kept
+// aside while an undo or redo (`replay`) takes its surface away.
 struct thickness_lists {
   std::vector<wxString> current; // "(none)", then the objects with a surface
   std::vector<int> current_objects;
   std::vector<wxString> alternate; // every slot
   int current_selection = 0, alternate_selection = 0;
-  bool surface_reset = false; // RES_THICKNESS_SURF becomes -1
+  thickness_current chosen;   // RES_THICKNESS_SURF and the surface kept aside, afterwards
   bool have_surfaces = false; // the choice, the map direction and the visual sliders are enabled
   bool mapping_enabled = false;
 };
-thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, int current_before,
+thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
                                         int alternate_before);
 // The layer surfaces whose source has no surface any more, in the order they
 // are cleared (a layer of a cleared layer follows it).

@@ -94,6 +94,22 @@ protected:
     return wxImage(file, wxBITMAP_TYPE_PNG);
   }
 
+  // Copies the data file tests/data/dq/<name>.dq with its frames file into the home
+  // folder and opens the copy with File > Open.
+  void open_test_data_file(const char *name, int rounds = 30) {
+    namespace fs = std::filesystem;
+    for (const char *ext : {".dq", ".dxi"})
+      fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / (name + std::string(ext)),
+                    fs::path(home.utf8_string()) / (name + std::string(ext)));
+    scripted_port port;
+    port_guard guard(&port);
+    port.files.push_back(path(wxString(name) + ".dq"));
+    port.filters.push_back(0);
+    wxCommandEvent open(wxEVT_MENU, ID_FILE_OPEN);
+    main_win->GetEventHandler()->ProcessEvent(open);
+    settle(rounds);
+  }
+
   // Copies the DICOM folder tests/data/dicom/<name> into the home folder and opens the
   // copy with File > Open directory.
   void open_test_directory(const char *name, int rounds = 50) {

@@ -19,11 +19,8 @@
 #include <wx/tglbtn.h>
 #include <wx/toolbar.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -223,14 +220,7 @@ TEST_F(small_dialogs, view_font_icons_and_scrollbars) {
 
 TEST_F(small_dialogs, the_comment_shows_the_data_files_lines_and_edits_are_saved) {
   open();
-  for (const char *name : {"short.dq", "short.dxi"})
-    fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / name, fs::path(home.utf8_string()) / name);
-  scripted_port port;
-  port_guard guard(&port);
-  port.files.push_back(path("short.dq"));
-  port.filters.push_back(0);
-  menu(ID_FILE_OPEN);
-  settle(5);
+  open_test_data_file("short", 5);
   ASSERT_GT(res->RES_BUF_FRAMES->read(nullptr), 0);
   wxTextCtrl *field = dialogs().comment;
   ASSERT_EQ(res->COMMENT->read(nullptr)->size(), 2u);

@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,24 @@ inline std::string document_text() {
     s += "\n";
   }
   return s;
+}
+
+// No surface may sit in two slots: one of them would free it under the other.
+inline bool surfaces_held_once() {
+  std::set<const surface_interp *> seen;
+  for (int i = 0; i < user_objects; ++i)
+    if (const surface_interp *s = res->RES_SURFACE->read(nullptr)[i])
+      if (!seen.insert(s).second) return false;
+  return true;
+}
+
+// Empties every slot that holds a surface of an earlier slot again, so that a
+// test that found one in two slots ends with its report instead of freeing it
+// twice.
+inline void forget_second_copies() {
+  std::set<const surface_interp *> seen;
+  for (int i = 0; i < user_objects; ++i)
+    if (surface_interp *&s = res->RES_SURFACE->read(nullptr)[i]; s && !seen.insert(s).second) s = nullptr;
 }
 
 class undo_document : public objects_fixture {

@@ -2,9 +2,12 @@
 // drawing and erasing contours, the object list's names and properties,
 // Reset, Pack, Delete, Update and Revert, label tracing, growing, objects from
 // labels, surface import, landmarks and curves, derived surfaces, changes of
-// the recorded groups, and close and reopen. After every Undo and Redo the
-// document must be exactly what it was at that point of the history, and an
-// operation that leaves no step must change nothing.
+// the recorded groups, and close and reopen. Now and then a move of surfaces
+// (Pack, Re-assign), a change of the objects' groups and an operation that
+// throws a surface away follow each other, where a step can lose track of a
+// surface. After every Undo and Redo the document must be exactly what it was
+// at that point of the history, with no surface in two slots, and an operation
+// that leaves no step must change nothing.
 //
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
@@ -88,6 +91,14 @@ protected:
     base_res_t::make_pending_writes_happen();
     if (bufp->images.size() != 8 || res->RES_BUF_FRAMES->read(nullptr) != 8) load_labels(two_labels);
     make_objects();
+    last_solid = -1;
+    // Now and then a run of slots with surfaces alone after a gap, which a
+    // pack moves down, each into the slot of the one before.
+    if (chance(70)) {
+      const int from = 1 + pick(10), count = 3 + pick(2);
+      for (int i = from; i < from + count; ++i)
+        give_surface(i);
+    }
     set_current(0);
     base_res_t::enable_undo();
   }
@@ -101,10 +112,26 @@ public:
     const int rows = int(std::min<long>(base_res_t::get_max_objects(), user_objects));
     return chance(90) ? pick(std::max(rows, 1)) : pick(user_objects);
   }
+  // A check box of the groups that hold the object document.
+  int document_box() {
+    std::vector<int> boxes;
+    for (int box = 0; box < undo_group_boxes; ++box)
+      if ((1L << undo_group_bits[box]) & document_groups) boxes.push_back(box);
+    return boxes[size_t(pick(int(boxes.size())))];
+  }
+  static int contour_box() {
+    return int(std::find(undo_group_bits, undo_group_bits + undo_group_boxes, 2) - undo_group_bits);
+  }
   int slot_with_contours() {
+    return slot_where([this](int i) { return !object(i).sets.empty(); });
+  }
+  int slot_with_surface() {
+    return slot_where([this](int i) { return surface(i) != nullptr; });
+  }
+  int slot_where(const std::function<bool(int)> &holds) {
     std::vector<int> with;
     for (int i = 0; i < user_objects; ++i)
-      if (!object(i).sets.empty()) with.push_back(i);
+      if (holds(i)) with.push_back(i);
     return with.empty() ? -1 : with[size_t(pick(int(with.size())))];
   }
   void apply() { base_res_t::make_pending_writes_happen(); }
@@ -127,16 +154,23 @@ public:
     ASSERT_TRUE(try_read_dorvanix_file(path));
   }
 
+  int last_solid = -1; // the object whose "solid" box was ticked last
   std::filesystem::path dir;
   long default_groups = 0;
   wxMemoryInputStream no_settings{"", 0};
   wxFileConfig memory_config{no_settings};
 };
 
+// What an operation may do to surfaces besides, for the sequences to lean on
+// the orders in which a step can lose track of one: a move (Pack, Re-assign),
+// then a change of the recorded groups, then a surface thrown away.
+enum class surface_effect { other, moves, throws_away };
+
 struct operation {
   const char *name;
   int weight;
   std::function<void(undo_sequences &)> run;
+  surface_effect effect = surface_effect::other;
 };
 
 std::vector<vertex2d> random_square(undo_sequences &t) {
@@ -156,6 +190,12 @@ const std::vector<operation> &operations() {
          const int o = t.slot(), f = t.pick(8);
          t.draw(o, f, random_square(t));
        }},
+      {"draw a contour over a surface", 4,
+       [](undo_sequences &t) {
+         const int o = t.slot_with_surface();
+         if (o >= 0) t.draw(o, t.pick(8), random_square(t));
+       },
+       surface_effect::throws_away},
       {"erase a contour", 4,
        [](undo_sequences &t) {
          const int o = t.slot_with_contours();
@@ -182,9 +222,11 @@ const std::vector<operation> &operations() {
          updated_object(true, false, false, all ? -1 : o, -1, -1, true);
          t.apply();
        }},
-      {"solid", 2,
+      // Now and then the box the user ticked last, ticked back.
+      {"solid", 3,
        [](undo_sequences &t) {
-         const int o = t.slot();
+         const int o = t.last_solid >= 0 && t.chance(50) ? t.last_solid : t.slot();
+         t.last_solid = o;
          t.object(o).solid = !t.object(o).solid;
          updated_object(true, false, false, o, -1, -1, true);
          t.apply();
@@ -206,7 +248,7 @@ const std::vector<operation> &operations() {
          reset_current_properties();
        }},
       {"reset every object's properties", 1, [](undo_sequences &) { reset_all_properties(); }},
-      {"pack", 3, [](undo_sequences &) { pack_objects(); }},
+      {"pack", 4, [](undo_sequences &) { pack_objects(); }, surface_effect::moves},
       {"delete", 8,
        [](undo_sequences &t) {
          std::set<int> chosen;
@@ -219,14 +261,16 @@ const std::vector<operation> &operations() {
          }
          t.set_current(*chosen.begin());
          delete_objects(std::vector<int>(chosen.begin(), chosen.end()));
-       }},
+       },
+       surface_effect::moves},
       {"update the current object", 5,
        [](undo_sequences &t) {
          const int o = t.chance(70) && t.slot_with_contours() >= 0 ? t.slot_with_contours() : t.slot();
          t.set_current(o);
          t.changes = {t.chance(50), t.chance(50)};
          update_current_surface(t.changes);
-       }},
+       },
+       surface_effect::throws_away},
       {"update every object", 2,
        [](undo_sequences &t) {
          t.changes = {t.chance(50), t.chance(50)};
@@ -234,9 +278,10 @@ const std::vector<operation> &operations() {
        }},
       {"revert the current object", 2,
        [](undo_sequences &t) {
-         t.set_current(t.slot());
+         t.set_current(t.chance(50) && t.slot_with_surface() >= 0 ? t.slot_with_surface() : t.slot());
          revert_current_surface();
-       }},
+       },
+       surface_effect::throws_away},
       {"revert every object", 1, [](undo_sequences &) { revert_all_surfaces(); }},
       {"label tracing", 6,
        [](undo_sequences &t) {
@@ -303,12 +348,15 @@ const std::vector<operation> &operations() {
   return list;
 }
 
-const operation &random_operation(undo_sequences &t) {
+// An operation by weight, of those with that effect when one is asked for.
+const operation &random_operation(undo_sequences &t, std::optional<surface_effect> effect = std::nullopt) {
+  auto counts = [&](const operation &o) { return !effect || o.effect == *effect; };
   int total = 0;
   for (const operation &o : operations())
-    total += o.weight;
+    if (counts(o)) total += o.weight;
   int at = t.pick(total);
   for (const operation &o : operations()) {
+    if (!counts(o)) continue;
     if (at < o.weight) return o;
     at -= o.weight;
   }
@@ -335,15 +383,6 @@ struct expected_history {
 };
 
 bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
-
-// No surface may sit in two slots: one of them would free it under the other.
-bool surfaces_held_once() {
-  std::set<const surface_interp *> seen;
-  for (int i = 0; i < user_objects; ++i)
-    if (const surface_interp *s = res->RES_SURFACE->read(nullptr)[i])
-      if (!seen.insert(s).second) return false;
-  return true;
-}
 
 // The lines of one document that the other lacks, both ways, in order.
 std::string difference(const std::string &expected, const std::string &found) {
@@ -404,10 +443,18 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
     expected_history h;
     h.forget_all_but(now);
     const int length = 8 + pick(25);
+    surface_effect last_effect = surface_effect::other;
+    bool groups_after_move = false, thrown_after_groups = false;
     for (int step = 0; step < length; ++step) {
       const std::string before = now;
       const size_t undo_steps = base_res_t::undo_list.size(), redo_steps = base_res_t::redo_list.size();
-      const int kind = pick(100);
+      // Now and then a move of surfaces, a change of the objects' groups and
+      // an operation that throws surfaces away follow each other.
+      const surface_effect last = std::exchange(last_effect, surface_effect::other);
+      const bool after_move = last == surface_effect::moves && chance(75);
+      const bool after_groups = std::exchange(groups_after_move, false) && chance(75);
+      const bool after_throw = std::exchange(thrown_after_groups, false) && chance(75);
+      const int kind = after_move ? 20 : after_groups ? 99 : after_throw ? 0 : pick(100);
       std::optional<std::string> mismatch;
       if (kind < 20 && (kind < 12 ? undo_steps : redo_steps) > 0) {
         const bool redo = kind >= 12;
@@ -415,33 +462,50 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         done += wxString::Format("%s %d\n", redo ? "redo" : "undo", n);
         for (int k = 0; k < n && !mismatch; ++k, ++replays)
           mismatch = replay_and_check(h, redo, now);
-      } else if (kind < 24) {
-        // The dialog's check boxes, one at a time; back to the default now and then.
-        const int box = pick(undo_group_boxes);
+      } else if (kind < 26) {
+        // The dialog's check boxes, one at a time, mostly those of the
+        // objects' groups; back to the default now and then.
         const long groups = res->RES_UNDO_GROUPS->read(nullptr);
-        const long next =
-            chance(40) ? default_groups : undo_groups_with(groups, box, !(groups & (1L << undo_group_bits[box])));
+        const int box = after_move && chance(50)   ? contour_box()
+                        : after_move || chance(75) ? document_box()
+                                                   : pick(undo_group_boxes);
+        const long next = !after_move && chance(40)
+                              ? default_groups
+                              : undo_groups_with(groups, box, !(groups & (1L << undo_group_bits[box])));
+        groups_after_move = after_move;
         done += wxString::Format("undo groups %ld\n", next);
         res->RES_UNDO_GROUPS->write(next);
         base_res_t::enable_undo();
         now = document_text();
         if (now != before) mismatch = difference(before, now);
-      } else if (kind < 26) {
+      } else if (kind < 28) {
         done += "close and reopen\n";
         close_and_reopen();
         now = document_text();
         h.forget_all_but(now);
       } else {
-        const operation &o = random_operation(*this);
+        const operation &o =
+            random_operation(*this, after_groups ? std::optional(surface_effect::throws_away) : std::nullopt);
+        last_effect = o.effect;
+        thrown_after_groups = after_groups;
         done += wxString(o.name) + "\n";
         ++operations_run;
         o.run(*this);
         now = document_text();
         const size_t made = base_res_t::undo_list.size() - std::min(undo_steps, base_res_t::undo_list.size());
-        const bool one_history = base_res_t::undo_list.size() == undo_steps + made &&
-                                 base_res_t::redo_list.size() == (made ? 0 : redo_steps);
+        // A repeat that brings the newest step's only change back to where it
+        // began drops that step: the document is the one before it.
+        const bool dropped =
+            base_res_t::undo_list.size() + 1 == undo_steps && redo_steps == 0 && base_res_t::redo_list.empty();
+        const bool one_history = dropped || (base_res_t::undo_list.size() == undo_steps + made &&
+                                             base_res_t::redo_list.size() == (made ? 0 : redo_steps));
         if (!document_recorded() || !one_history) {
           h.forget_all_but(now);
+        } else if (dropped) {
+          if (h.states[h.at - 1] && now != *h.states[h.at - 1])
+            mismatch = "a step dropped that changed something:\n" + difference(*h.states[h.at - 1], now);
+          h.states.resize(h.at);
+          h.states[--h.at] = now;
         } else if (made == 0) {
           // A repeat of the newest step's only change (the same object's
           // properties again) joins that step: its undo must give back the
@@ -458,7 +522,11 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         }
       }
       ASSERT_TRUE(h.fits_lists()) << "seed " << seed << " after:\n" << done;
-      if (!surfaces_held_once()) mismatch = "a surface in two slots";
+      if (!surfaces_held_once()) {
+        mismatch = "a surface in two slots";
+        // Left in both, the next clearing of the slots would free it twice.
+        forget_second_copies();
+      }
       if (mismatch) {
         ++failures;
         ADD_FAILURE() << "seed " << seed << ", operations:\n" << done << *mismatch;

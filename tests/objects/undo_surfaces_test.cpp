@@ -152,6 +152,65 @@ TEST_F(undo_surfaces, a_surface_moved_unrecorded_is_never_put_back_twice) {
   EXPECT_EQ(object(7).sets.size(), 2u) << "the rest of the pack is undone";
 }
 
+// Surfaces without contours in slots 1 to 3, moved down one slot each by a
+// pack. With "Object contour data" no longer recorded, the surface packed into
+// slot 0 leaves the document or moves on unrecorded, and the pack forgets the
+// slot it came from: the others cannot go back to their slots either, since
+// each would still be in the slot the next one came from.
+TEST_F(undo_surfaces, undo_of_a_pack_after_an_unrecorded_surface_change_keeps_each_surface_in_one_slot) {
+  constexpr long contour_group = 4;
+  struct unrecorded_case {
+    const char *name;
+    std::function<void(undo_surfaces &)> run;
+  };
+  const unrecorded_case cases[] = {
+      {"a contour drawn throws the surface away",
+       [](undo_surfaces &t) {
+         t.draw(0, 1, {{2, 2}, {8, 2}, {8, 8}, {2, 8}});
+       }},
+      {"a re-assignment moves it on",
+       [](undo_surfaces &t) {
+         t.choose(wxString::Format("Re-assign %s to %s", t.object(0).name, t.object(5).name));
+         delete_objects({0});
+       }},
+  };
+  for (const unrecorded_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    base_res_t::disable_undo();
+    res->RES_UNDO_GROUPS->write(res->RES_UNDO_GROUPS->read(nullptr) | contour_group);
+    clear_object(false, true, true, -1, -1, -1);
+    clear_object(true, false, false, -1, -1, -1);
+    base_res_t::make_pending_writes_happen();
+    surface_interp *const moved[] = {give_surface(1), give_surface(2), give_surface(3)};
+    base_res_t::enable_undo();
+    pack_objects();
+    ASSERT_EQ(surface(0), moved[0]);
+    ASSERT_EQ(surface(1), moved[1]);
+    ASSERT_EQ(surface(2), moved[2]);
+    res->RES_UNDO_GROUPS->write(res->RES_UNDO_GROUPS->read(nullptr) & ~contour_group);
+    base_res_t::enable_undo();
+    c.run(*this);
+    ASSERT_EQ(surface(0), nullptr);
+
+    auto held_once = [](const char *after) {
+      if (surfaces_held_once()) return;
+      ADD_FAILURE() << "a surface in two slots after " << after;
+      forget_second_copies();
+    };
+    while (!base_res_t::undo_list.empty()) {
+      ASSERT_TRUE(base_res_t::undo());
+      held_once("an undo");
+    }
+    EXPECT_EQ(surface(1), moved[1]) << "left where the surface before it would have gone";
+    EXPECT_EQ(surface(2), moved[2]);
+    EXPECT_EQ(surface(3), nullptr);
+    while (!base_res_t::redo_list.empty()) {
+      ASSERT_TRUE(base_res_t::redo());
+      held_once("a redo");
+    }
+  }
+}
+
 TEST_F(undo_surfaces, a_step_of_surfaces_alone_is_named_after_them) {
   base_res_t::enable_undo();
   choose("Delete surface for Implant");

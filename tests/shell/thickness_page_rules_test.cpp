@@ -121,16 +121,19 @@ TEST(thickness_page_rules, a_batch_recolours_raises_relabels_and_rewrites_by_wha
     long frames;
     thickness_actions a;
   } cases[] = {
-      // display, scales, map/colour, smoothing, redisplay, units, frames
-      {"colour map", {false, false, true, false, false, false, false}, 5, {true, false, true, false}},
-      {"max thickness", {false, true, false, false, false, false, false}, 5, {true, false, true, false}},
-      {"smoothing", {false, false, false, true, false, false, false}, 5, {false, false, true, false}},
-      {"curves", {true, false, false, false, false, false, false}, 5, {true, false, false, false}},
-      {"redisplay", {false, false, false, false, true, false, false}, 5, {false, false, false, true}},
-      {"units, frames", {false, false, false, false, false, true, false}, 5, {false, true, false, true}},
-      {"units, no frames", {false, false, false, false, false, true, false}, 0, {false, false, false, true}},
-      {"new frames", {false, false, false, false, false, false, true}, 3, {false, true, false, true}},
-      {"frames closed", {false, false, false, false, false, false, true}, 0, {false, false, false, true}},
+      // display, scales, map/colour, smoothing, redisplay, units, frames, surfaces
+      {"colour map", {false, false, true, false, false, false, false, false}, 5, {true, false, true, false}},
+      {"max thickness", {false, true, false, false, false, false, false, false}, 5, {true, false, true, false}},
+      {"smoothing", {false, false, false, true, false, false, false, false}, 5, {false, false, true, false}},
+      {"curves", {true, false, false, false, false, false, false, false}, 5, {true, false, false, false}},
+      {"redisplay", {false, false, false, false, true, false, false, false}, 5, {false, false, false, true}},
+      {"units, frames", {false, false, false, false, false, true, false, false}, 5, {false, true, false, true}},
+      {"units, no frames", {false, false, false, false, false, true, false, false}, 0, {false, false, false, true}},
+      {"new frames", {false, false, false, false, false, false, true, false}, 3, {false, true, false, true}},
+      {"frames closed", {false, false, false, false, false, false, true, false}, 0, {false, false, false, true}},
+      // An undo that takes the current surface away, a redo that gives it back,
+      // a rename of its object, another surface chosen.
+      {"surfaces", {false, false, false, false, false, false, false, true}, 5, {false, false, false, true}},
   };
   for (const auto &c : cases) {
     const thickness_actions a = thickness_batch_actions(c.b, c.frames);

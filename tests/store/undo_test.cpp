@@ -292,6 +292,47 @@ TEST_F(undo, a_repeated_change_in_a_batch_with_other_changes_is_not_absorbed) {
   }
 }
 
+// Repeats that bring a value back to where the newest step started from
+// leave that step nothing to change: it goes, and the undo before it is next.
+TEST_F(undo, a_repeat_that_returns_to_the_value_before_the_step_drops_the_step) {
+  long_res_t *frame_step = res->RES_SEGMENT_FRAME, *smoothing = res->RES_SURFACE_SMOOTHING;
+  struct path_case {
+    const char *name;
+    std::vector<long> values; // written one batch each, from the starting value
+    bool dropped;
+  };
+  const path_case cases[] = {
+      {"there and back", {2, 1}, true},
+      {"through several values and back", {2, 3, 7, 1}, true},
+      {"back, then on again", {2, 1, 3}, false},
+      {"near but not back", {2, 3}, false},
+  };
+  for (const path_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    frame_step->write(1);
+    base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY); // as saved
+    base_res_t::clear_undo_and_redo();
+    smoothing->write(smoothing->value + 1); // an earlier step that stays
+    ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+    const int64_t size_before = base_res_t::undo_list_size;
+    for (long v : c.values)
+      frame_step->write(v);
+    EXPECT_EQ(base_res_t::undo_list.size(), c.dropped ? 1u : 2u);
+    EXPECT_TRUE(base_res_t::redo_list.empty());
+    if (!c.dropped) {
+      EXPECT_EQ(frame_step->needs_save, 1);
+      continue;
+    }
+    EXPECT_EQ(base_res_t::undo_list_size, size_before);
+    EXPECT_EQ(frame_step->needs_save, 0) << "the value is the saved one again";
+    EXPECT_EQ(base_res_t::undo_list.back().first, smoothing);
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(frame_step->value, 1);
+    ASSERT_EQ(base_res_t::redo_list.size(), 1u);
+    EXPECT_EQ(base_res_t::redo_list.back().first, smoothing);
+  }
+}
+
 TEST_F(undo, engine_off_records_and_replays_nothing) {
   resolution()->write(6);
   base_res_t::disable_undo();
@@ -488,4 +529,25 @@ TEST_F(undo, repeated_changes_of_one_row_join_one_step_and_other_rows_do_not) {
   EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
   EXPECT_EQ(descriptions(base_res_t::redo_list),
             (std::vector<wxString>{"Change volume colours", "Change volume colour 3", "Change volume colour 2"}));
+}
+
+// The same for one volume row's colour dragged away and back.
+TEST_F(undo, a_row_changed_and_changed_back_leaves_no_step) {
+  res->VOLUME->set_parse_proc(parse_rows);
+  res->VOLUME->set_write_out_proc(write_rows);
+  volume_object *rows = res->RES_VOLUME->value;
+  rows[2].level = 10;
+  base_res_t::enable_undo();
+  saved_res_volume[2].level = 10;
+  for (long level : {20, 30, 10}) {
+    rows[2].level = level;
+    res->VOLUME->write(2, -2, -2, -2);
+  }
+  EXPECT_TRUE(base_res_t::undo_list.empty());
+  EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+  rows[2].level = 20;
+  res->VOLUME->write(2, -2, -2, -2);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(rows[2].level, 10);
 }

@@ -1,0 +1,112 @@
+// The Thickness pages across Edit > Undo and Redo: the 20-slice CT folder, a
+// square object updated into a surface, chosen as the current surface and
+// mapped, then a second surface built before it in the list, and the whole
+// history undone and redone. After every step the current-surface choice and
+// the result lines show what the document holds.
+
+#include "app/control_ids.h"
+#include "control_events.h"
+#include "resources/object_bookkeeping.h"
+#include "shell_fixture.h"
+#include "support/contour_shapes.h"
+#include "ui/thickness_task_page.h"
+
+#include <wx/stattext.h>
+
+#include <string>
+
+namespace {
+
+class thickness_undo : public shell_fixture {
+protected:
+  void SetUp() override {
+    shell_fixture::SetUp();
+    ASSERT_TRUE(start({"dir=" + home}));
+    open_test_directory("ct20", 30);
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+  }
+  // Squares drawn into an object on the middle frames, then Update.
+  void build_surface(long object) {
+    contour_object &o = res->RES_OBJECT->read(nullptr)[object];
+    for (int f = 4; f <= 14; ++f)
+      o.insert_at_frame(f, square(16, 16, 32));
+    updated_object(false, true, false, object, -1, -1, true);
+    base_res_t::make_pending_writes_happen();
+    res->CURRENT_OBJECT->write(object);
+    button(ID_SURFACE_CURRENT);
+    ASSERT_NE(res->RES_SURFACE->read(nullptr)[object], nullptr) << log.dump();
+  }
+  // The Thickness page's eight result lines, one a line.
+  static std::string lines() {
+    std::string out;
+    for (const wxStaticText *line : main_win->thickness_result_text)
+      out += line->GetLabel().utf8_string() + "\n";
+    return out;
+  }
+  static wxString current_surface() { return main_win->thick->current_surface->GetStringSelection(); }
+  static bool has_surface(long object) { return res->RES_SURFACE->read(nullptr)[object] != nullptr; }
+};
+
+TEST_F(thickness_undo, the_pages_show_what_each_undo_and_redo_leaves) {
+  const wxString femur = res->RES_OBJECT->read(nullptr)[2].name;
+  build_surface(2);
+  command(ID_TASK_THICKNESS);
+  choose(main_win->thick->current_surface, 1);
+  ASSERT_EQ(current_surface(), femur);
+  click(main_win->thick->map);
+  settle(5);
+  const std::string mapped = lines();
+  ASSERT_EQ(mapped.substr(0, mapped.find('\n')), "Averages for " + femur.utf8_string() + ":");
+  ASSERT_EQ(mapped.find("Thickness not measured"), std::string::npos) << "the mapping measured the surface";
+  const size_t mapped_steps = base_res_t::undo_list.size();
+
+  // A surface built before it in the list leaves the current surface as it is.
+  build_surface(0);
+  EXPECT_EQ(current_surface(), femur);
+  EXPECT_EQ(lines(), mapped);
+
+  struct replay {
+    const char *what;
+    int command;
+    bool femur_surface; // the document holds its surface afterwards
+    wxString chosen;    // what the current-surface choice shows
+    bool measured;      // the lines are the mapped averages
+  };
+  const wxString none = "(none)";
+  std::string unmeasured;
+  for (const char *line :
+       {"No optimisation performed", "Thickness not measured", "FWHM blur not measured", "Endo thickness not measured",
+        "Outer gap not measured", "Density not measured", "Inner density not measured", "Residual error not measured"})
+    unmeasured += std::string(line) + "\n";
+  const replay replays[] = {
+      {"undo the second surface", ID_UNDO_FIRST, true, femur, true},
+      {"undo its contours", ID_UNDO_FIRST, true, femur, true},
+      {"undo the mapping's settings", ID_UNDO_FIRST, true, femur, true},
+      {"undo the frame the mapping showed", ID_UNDO_FIRST, true, femur, true},
+      {"undo the surface", ID_UNDO_FIRST, false, none, false},
+      {"redo the surface", ID_REDO_FIRST, true, femur, true},
+      {"redo the frame", ID_REDO_FIRST, true, femur, true},
+      {"redo the mapping's settings", ID_REDO_FIRST, true, femur, true},
+      {"redo the second surface's contours", ID_REDO_FIRST, true, femur, true},
+      {"redo the second surface", ID_REDO_FIRST, true, femur, true},
+  };
+  ASSERT_EQ(base_res_t::undo_list.size(), mapped_steps + 2);
+  ASSERT_EQ(base_res_t::undo_list[mapped_steps - 1].description,
+            "Change RES_THICKNESS_A_AVERAGE + thickness related parameters");
+  for (const replay &r : replays) {
+    SCOPED_TRACE(r.what);
+    command(r.command);
+    settle(5);
+    ASSERT_EQ(has_surface(2), r.femur_surface);
+    EXPECT_EQ(current_surface(), r.chosen);
+    EXPECT_EQ(main_win->thick->map->IsEnabled(), r.femur_surface);
+    if (r.measured) {
+      EXPECT_EQ(lines(), mapped);
+    } else {
+      EXPECT_EQ(lines(), unmeasured);
+    }
+  }
+  EXPECT_TRUE(has_surface(0));
+}
+
+} // namespace
