@@ -7,10 +7,10 @@
 #include "core/contour.h"
 #include "core/landmark.h"
 #include "core/long_progress.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
@@ -132,9 +132,7 @@ surface_import_end import_surface(const surface_import_request &request) {
   if (progress) ui().progress_end();
 
   if (!interactive_single) {
-    wxString name = wxFileName(path).GetName();
-    bound_object_name(&name);
-    record(current).name = name;
+    record(current).name = kept_object_name(current, wxFileName(path).GetName());
     updated_object(true, false, false, current, -1, -1, false);
   }
   store_surface(current, s.release());

@@ -9,6 +9,7 @@
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "surface/ssm_controls.h"
 #include "surface/surface_interp.h"
@@ -106,7 +107,7 @@ void build_object_surface(int object, surface_type_t type) {
 
 void finish_object(int object, const wxString &name) {
   contour_object &record = res->RES_OBJECT->read(nullptr)[object];
-  record.name = name;
+  record.name = kept_object_name(object, name);
   record.opacity = 0.5;
   updated_object(true, true, true, object, -1, -1, true);
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);

@@ -54,10 +54,11 @@ protected:
     d.object = 4;
     curves() = {c, d};
   }
-  surface_import_end import_from(const char *name, bool script = true) {
+  surface_import_end import_from(const char *name, bool script = true) { return import_path(fixture(name), script); }
+  static surface_import_end import_path(const wxString &path, bool script = true) {
     surface_import_request r;
     r.script = script;
-    r.path = fixture(name);
+    r.path = path;
     return import_surface(r);
   }
 };
@@ -254,13 +255,26 @@ TEST_F(import_test, a_long_file_name_gives_an_object_name_cut_to_its_limit) {
   std::filesystem::copy_file(fixture("sphere.ply").utf8_string(), path.utf8_string());
   res->CURRENT_OBJECT->write(3L);
   log_capture log;
-  surface_import_request r;
-  r.script = true;
-  r.path = path;
-  EXPECT_EQ(import_surface(r), surface_import_end::imported);
+  EXPECT_EQ(import_path(path), surface_import_end::imported);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(object(3).name, base.Left(object_name_limit));
   EXPECT_TRUE(log.has(wxLOG_Warning, object_name_cut_warning(object_name_limit).utf8_string())) << log.dump();
+}
+
+// A file name with runs of blanks names the object as a data file reads the
+// name back, and the user is told.
+TEST_F(import_test, a_file_name_with_runs_of_blanks_gives_the_name_a_data_file_reads_back) {
+  const std::filesystem::path dir = fresh_test_dir("kel_import_blanks");
+  const std::string path = (dir / " left  tibia .ply").string();
+  std::filesystem::copy_file(fixture("sphere.ply").utf8_string(), path);
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  EXPECT_EQ(import_path(path), surface_import_end::imported);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(object(3).name, "left tibia");
+  EXPECT_TRUE(log.has(wxLOG_Warning,
+                      "The object name \" left  tibia \" is kept as \"left tibia\", the form a data file reads back."))
+      << log.dump();
 }
 
 TEST_F(import_test, the_filter_and_the_extension_choose_the_reader) {
