@@ -214,6 +214,17 @@ bool landmarks::name_allowed(const wxString &name, lmark_t kind) {
   return true;
 }
 
+bool landmarks::bears(const wxString &text) const {
+  return std::any_of(begin(), end(), [&](const landmark_t &l) { return landmark_list_text(l) == text; });
+}
+
+wxString landmarks::unique_name(const landmark_t &l) const {
+  landmark_t named = l;
+  for (int n = 2; bears(landmark_list_text(named)); ++n)
+    named.name = wxString::Format("%s %i", l.name, n);
+  return named.name;
+}
+
 vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C) {
   vertex3d d = C - A;
   const double l = d.length();

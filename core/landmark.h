@@ -100,9 +100,15 @@ public:
   // space first, and the word Fiducial first for a fiducial only.
   static bool name_allowed(const wxString &name, lmark_t kind);
 
-private:
-  long append(const landmark_t &l);
+  // Whether a landmark's list text is `text`.
+  bool bears(const wxString &text) const;
+  // A name for l that no landmark's list text takes from it: its own when
+  // free, otherwise "<name> n" with the smallest n from 2 that is.
+  wxString unique_name(const landmark_t &l) const;
   // The stem (with one %i) with the smallest number from 1 that no landmark
   // (of that object, when object >= 0, among surface landmarks) bears.
   wxString free_name(const wxString &stem, int object) const;
+
+private:
+  long append(const landmark_t &l);
 };

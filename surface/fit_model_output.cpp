@@ -8,6 +8,7 @@
 #include "core/landmark.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
@@ -210,7 +211,8 @@ int fit_model::interpolate_substructure(int first) {
     build_object_surface(o, surface_type_t::substructure);
     auto *list = res->RES_LANDMARKS->read(nullptr);
     for (const ssm_substructure_landmark_t &l : s.landmarks)
-      list->add(warp(l.position), warp.carry(l.position, l.normal, e), o, l.name);
+      add_new_landmark(*list, warp(l.position), warp.carry(l.position, l.normal, e), o, l.name,
+                       "in ply file " + s.file_name);
     finish_object(o, "interpolated " + s.name);
     substructure = ssm_object_t();
   }
@@ -259,7 +261,7 @@ void fit_model::map_surface(int object) {
   for (const ssm_landmark_t &l : landmarks) {
     if (l.index < 0 || size_t(l.index) >= W.size() || size_t(l.index) >= N.size()) continue;
     const vertex3d P = R * W[size_t(l.index)] / 10.0, Q = R * (W[size_t(l.index)] + N[size_t(l.index)] * e) / 10.0;
-    list->add(P, (Q - P).norm(), object, "fitted " + l.name);
+    add_new_landmark(*list, P, (Q - P).norm(), object, "fitted " + l.name, "of the shape model");
   }
   finish_object(object, "fitted shape model");
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -122,6 +123,49 @@ TEST_F(import_test, a_ply_files_odd_names_are_saved_and_reopened_as_imported) {
   EXPECT_EQ(object(3).sets.size(), contours);
   ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
   EXPECT_EQ(slurp(data_file), saved);
+  std::filesystem::remove_all(dir);
+}
+
+// A PLY file, made by Python, with two landmarks named "plain": the second
+// comes in under a free name with a warning naming the file, so the document
+// saved, reopened and saved again keeps every landmark, and the PLY file is
+// left as it was.
+TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through_a_save_and_reopen) {
+  const std::filesystem::path dir = fresh_test_dir("kel_import_twins");
+  const std::string ply = (dir / "twins.ply").string();
+  ASSERT_EQ(std::system(("/usr/bin/python3 " KEL_TEST_DATA "/make/make_twin_landmarks.py " + ply).c_str()), 0);
+  const std::string ply_bytes = slurp(ply);
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  ASSERT_EQ(import_path(ply), surface_import_end::imported) << log.dump();
+  std::vector<wxString> names;
+  for (const landmark_t &l : marks())
+    names.push_back(landmark_list_text(l));
+  EXPECT_EQ(names, (std::vector<wxString>{"3:plain", "3:plain 2", "3:Top"}));
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"3:plain\" in ply file " + ply +
+                                         " is named \"3:plain 2\": another landmark bears its name."))
+      << log.dump();
+  std::string imported;
+  append_landmark_lines(imported, marks());
+
+  res->RES_FRAME_SIZE->write(32L * 32);
+  res->RES_POS_REC->write(true);
+  for (size_t k = 0; k < bufp->images.size(); ++k)
+    bufp->timestamps.push_back(1000 * k);
+  const std::filesystem::path data_file = dir / "twins.dq";
+  ASSERT_TRUE(save_document_as(plan_save_as(data_file.string(), false, 0))) << log.dump();
+  const std::string saved = slurp(data_file);
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  log.clear();
+  ASSERT_TRUE(try_read_dorvanix_file(data_file.string())) << log.dump();
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+  std::string reopened;
+  append_landmark_lines(reopened, marks());
+  EXPECT_EQ(reopened, imported);
+  ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
+  EXPECT_EQ(slurp(data_file), saved);
+  EXPECT_EQ(slurp(ply), ply_bytes);
   std::filesystem::remove_all(dir);
 }
 
