@@ -7,10 +7,11 @@
 #include "core/contour.h"
 #include "core/landmark.h"
 #include "core/long_progress.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
@@ -40,8 +41,9 @@ bool within_band(const contour &c, double w, double h) {
                      [&](const vertex2d &v) { return v.x >= -w && v.x <= 2 * w && v.y >= -h && v.y <= 2 * h; });
 }
 
-// The mesh's curves and landmarks become the object's own.
-void take_curves_and_landmarks(const wrl_object &mesh, int object) {
+// The mesh's curves and landmarks become the object's own; `where` names the
+// file for the warning of a landmark named anew.
+void take_curves_and_landmarks(const wrl_object &mesh, int object, const wxString &where) {
   curve_set &curves = *res->RES_CURVE->read(nullptr);
   for (const wrl_curve_t &m : mesh.curves) {
     curve c;
@@ -54,7 +56,7 @@ void take_curves_and_landmarks(const wrl_object &mesh, int object) {
   }
   landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
   for (const wrl_landmark_t &l : mesh.landmarks)
-    marks.add(l.position, l.normal, object, l.name);
+    add_new_landmark(marks, l.position, l.normal, object, l.name, where);
 }
 
 } // namespace
@@ -94,7 +96,7 @@ surface_import_end import_surface(const surface_import_request &request) {
   erase_curves((int)current);
   erase_landmarks((int)current);
   clear_object(false, true, true, current, -1, -1);
-  take_curves_and_landmarks(*mesh, (int)current);
+  take_curves_and_landmarks(*mesh, (int)current, (ply ? "in ply file " : "in VRML file ") + path);
 
   int64_t watch = long_progress::clock_us();
   auto s = std::make_unique<surface_interp>(0, (int)r.RES_SURFACE_SMOOTHING->read(nullptr), 0, false, (int)current,
@@ -132,9 +134,7 @@ surface_import_end import_surface(const surface_import_request &request) {
   if (progress) ui().progress_end();
 
   if (!interactive_single) {
-    wxString name = wxFileName(path).GetName();
-    bound_object_name(&name);
-    record(current).name = name;
+    record(current).name = kept_object_name(current, wxFileName(path).GetName());
     updated_object(true, false, false, current, -1, -1, false);
   }
   store_surface(current, s.release());

@@ -15,9 +15,12 @@ wxString spine_name(int side, int vertebra) {
   return wxString(spine_vertebrae[vertebra]) + " " + spine_landmarks[side];
 }
 
-namespace {
+wxString landmark_list_text(const landmark_t &l) {
+  if (l.kind == LMARK_SURFACE) return wxString::Format("%i:", (int)l.object) + l.name;
+  return l.name;
+}
 
-wxString surface_form(const landmark_t &l) { return wxString::Format("%d:", (int)l.object) + l.name; }
+namespace {
 
 template <class List, class It, class Match> bool first_match(List &list, It *found, Match match) {
   *found = std::find_if(list.begin(), list.end(), match);
@@ -26,7 +29,7 @@ template <class List, class It, class Match> bool first_match(List &list, It *fo
 
 template <class List, class It> bool find_named(List &list, const wxString &name, It *found) {
   return first_match(list, found, [&](const landmark_t &l) {
-    return l.name == name || (l.kind == LMARK_SURFACE && surface_form(l) == name);
+    return l.name == name || (l.kind == LMARK_SURFACE && landmark_list_text(l) == name);
   });
 }
 
@@ -181,14 +184,16 @@ void landmarks::create_indices_from_name(landmark_t &l) {
 }
 
 bool landmarks::check_name(const wxString &name, lmark_t kind, bool allow_existing, iterator *out) {
-  *out = std::find_if(begin(), end(), [&](const landmark_t &l) {
-    return l.kind == LMARK_SURFACE ? surface_form(l) == name : l.name == name;
-  });
+  *out = std::find_if(begin(), end(), [&](const landmark_t &l) { return landmark_list_text(l) == name; });
   if (*out != end()) {
     if (allow_existing) return true;
     wxLogWarning("Landmark name must not be the same as another landmark name");
     return false;
   }
+  return name_allowed(name, kind);
+}
+
+bool landmarks::name_allowed(const wxString &name, lmark_t kind) {
   if (!name.empty() && white_space(name[0])) {
     wxLogWarning("Landmark name must not begin with white space");
     return false;
@@ -207,6 +212,17 @@ bool landmarks::check_name(const wxString &name, lmark_t kind, bool allow_existi
     return false;
   }
   return true;
+}
+
+bool landmarks::bears(const wxString &text) const {
+  return std::any_of(begin(), end(), [&](const landmark_t &l) { return landmark_list_text(l) == text; });
+}
+
+wxString landmarks::unique_name(const landmark_t &l) const {
+  landmark_t named = l;
+  for (int n = 2; bears(landmark_list_text(named)); ++n)
+    named.name = wxString::Format("%s %i", l.name, n);
+  return named.name;
 }
 
 vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C) {

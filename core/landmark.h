@@ -36,6 +36,11 @@ wxString spine_name(int side, int vertebra);
 // lamina C: the foot of B on the line from A to C.
 vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C);
 
+// The text that tells a landmark from the others, as the lists show it and the
+// name check and the lookups by name compare it: "<object>:<name>" for a
+// surface landmark, the bare name for any other.
+wxString landmark_list_text(const landmark_t &l);
+
 // The landmark list, in the order the landmarks were added. Others count,
 // index, insert, erase and copy it as the vector it is (undo addresses
 // landmarks by index). Every addition appends, so a new landmark's index is
@@ -91,10 +96,19 @@ public:
   // in its "<object>:<name>" form) sets *out to it and is accepted only with
   // allow_existing; *out is at the end when no landmark bears it.
   bool check_name(const wxString &name, lmark_t kind, bool allow_existing, iterator *out);
+  // The rules of check_name that look at the name alone: not empty, no white
+  // space first, and the word Fiducial first for a fiducial only.
+  static bool name_allowed(const wxString &name, lmark_t kind);
 
-private:
-  long append(const landmark_t &l);
+  // Whether a landmark's list text is `text`.
+  bool bears(const wxString &text) const;
+  // A name for l that no landmark's list text takes from it: its own when
+  // free, otherwise "<name> n" with the smallest n from 2 that is.
+  wxString unique_name(const landmark_t &l) const;
   // The stem (with one %i) with the smallest number from 1 that no landmark
   // (of that object, when object >= 0, among surface landmarks) bears.
   wxString free_name(const wxString &stem, int object) const;
+
+private:
+  long append(const landmark_t &l);
 };

@@ -231,20 +231,7 @@ bool parse_landmark_or_fiducial(const wxString &text, bool fiducial) {
   landmark_t l;
   const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
   if (r != line_read::taken) return r == line_read::dropped;
-  // A landmark already held takes the line's position (and kind, normal);
-  // otherwise the line adds one, so a spine name gives a spine landmark.
-  landmarks::iterator held;
-  if (l.kind == LMARK_SURFACE ? list.find(l.name, l.object, &held) : list.find(l.name, &held)) {
-    held->position = l.position;
-    if (l.kind == LMARK_SURFACE) {
-      held->normal = l.normal;
-    } else {
-      held->kind = l.kind;
-      landmarks::create_indices_from_name(*held);
-    }
-  } else {
-    add_read_landmark(list, l);
-  }
+  take_read_landmark(list, l);
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
   return true;
 }

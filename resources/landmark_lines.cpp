@@ -9,6 +9,8 @@
 
 #include <wx/log.h>
 
+#include <vector>
+
 namespace {
 
 bool read_xyz(line_tokens &t, vertex3d *p, const char *x_msg, const char *y_msg, const char *z_msg, bool x_done) {
@@ -251,6 +253,78 @@ void append_landmark_lines(std::string &out, const landmarks &list) {
 long add_read_landmark(landmarks &list, const landmark_t &l) {
   if (l.kind == LMARK_SURFACE) return list.add(l.position, l.normal, l.object, l.name);
   return list.add(l.position, l.name, l.kind);
+}
+
+void name_new_landmark(const landmarks &list, landmark_t *l, const wxString &where) {
+  landmark_t named = *l;
+  named.name = landmark_line_name(l->name);
+  const char *reason = "a data file cannot hold its name";
+  if (named.name.empty()) named.name = list.free_name(l->kind == LMARK_FIDUCIAL ? "Fiducial %i" : "Landmark %i", -1);
+  if (list.bears(landmark_list_text(named))) {
+    named.name = list.unique_name(named);
+    reason = "another landmark bears its name";
+  }
+  if (named.name == l->name) return;
+  wxLogWarning("Landmark \"%s\" %s is named \"%s\": %s.", landmark_list_text(*l), where, landmark_list_text(named),
+               reason);
+  l->name = named.name;
+}
+
+long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int object, const wxString &name,
+                      const wxString &where) {
+  landmark_t l;
+  l.kind = LMARK_SURFACE;
+  l.object = object;
+  l.name = name;
+  name_new_landmark(list, &l, where);
+  return list.add(position, normal, object, l.name);
+}
+
+namespace {
+
+// The data file whose lines are being read, and which landmarks (by index)
+// its lines made or moved.
+struct file_lines_state {
+  bool active = false;
+  wxString file;
+  std::vector<bool> from_file;
+};
+file_lines_state file_lines;
+
+void note_from_file(long i) {
+  if (!file_lines.active || i < 0) return;
+  if (file_lines.from_file.size() <= size_t(i)) file_lines.from_file.resize(size_t(i) + 1);
+  file_lines.from_file[size_t(i)] = true;
+}
+
+bool from_file(long i) {
+  return file_lines.active && i >= 0 && size_t(i) < file_lines.from_file.size() && file_lines.from_file[size_t(i)];
+}
+
+} // namespace
+
+landmark_file_lines::landmark_file_lines(const wxString &file) { file_lines = {true, file, {}}; }
+landmark_file_lines::~landmark_file_lines() { file_lines = file_lines_state(); }
+
+void take_read_landmark(landmarks &list, landmark_t l) {
+  landmarks::iterator held;
+  const bool found = l.kind == LMARK_SURFACE ? list.find(l.name, l.object, &held) : list.find(l.name, &held);
+  const long at = found ? long(held - list.begin()) : -1;
+  if (found && !from_file(at)) {
+    held->position = l.position;
+    if (l.kind == LMARK_SURFACE) {
+      held->normal = l.normal;
+    } else {
+      held->kind = l.kind;
+      landmarks::create_indices_from_name(*held);
+    }
+    note_from_file(at);
+    return;
+  }
+  // Older files hold a second line of a name where the list held two
+  // landmarks of it: moving the first would lose the second.
+  if (found) name_new_landmark(list, &l, "in data file " + file_lines.file);
+  note_from_file(add_read_landmark(list, l));
 }
 
 line_read read_curve_line(const wxString &text, curve *out) {

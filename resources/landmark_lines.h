@@ -21,6 +21,11 @@ void append_landmark_lines(std::string &out, const landmarks &list);
 // Adds a landmark as read from a line through the store's rules (a data
 // landmark bearing a spine name becomes a spine landmark). Returns its index.
 long add_read_landmark(landmarks &list, const landmark_t &l);
+// Stores a landmark read from a line of a data file (not of an undo record):
+// a landmark of its name already held (a surface landmark: of its name and
+// object) takes its position, and its kind or normal; otherwise it is added.
+// See landmark_file_lines for a second line of one name.
+void take_read_landmark(landmarks &list, landmark_t l);
 
 // A name as a LANDMARK or FIDUCIAL line reads it back: runs of blanks, tabs
 // and line ends become one blank, with none at either end. Empty when no such
@@ -29,6 +34,32 @@ wxString landmark_line_name(const wxString &name);
 // The same for a CURVE line, which cannot hold a name that begins with six
 // numbers either: they read as one more point.
 wxString curve_line_name(const wxString &name);
+
+// Gives a landmark about to be made (imported, placed, fitted, or read from a
+// second line of its name) a name a data file keeps for it: its name as its
+// line reads it back, "Landmark n" (or "Fiducial n") when that is empty, and
+// when another landmark of the list bears that (as landmarks::bears tells)
+// "<name> n" with the first n from 2 that none does. When the name changes a
+// warning names the landmark as `where` places it ("in ply file x.ply").
+void name_new_landmark(const landmarks &list, landmark_t *l, const wxString &where);
+
+// Adds a surface landmark of that object made by the program, named by
+// name_new_landmark. Returns its index.
+long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int object, const wxString &name,
+                      const wxString &where);
+
+// While one lives, LANDMARK and FIDUCIAL lines are those of the data file
+// named: a line of a name that an earlier line of the same file gave a
+// landmark makes a landmark of its own (named by name_new_landmark) instead
+// of moving that one. A landmark held from before the file, as a fiducial
+// kept over a close, still takes the line of its name.
+class landmark_file_lines {
+public:
+  explicit landmark_file_lines(const wxString &file);
+  ~landmark_file_lines();
+  landmark_file_lines(const landmark_file_lines &) = delete;
+  landmark_file_lines &operator=(const landmark_file_lines &) = delete;
+};
 
 line_read read_curve_line(const wxString &text, curve *out);
 // With exact the numbers keep every digit (undo records); a data file keeps eight decimals.

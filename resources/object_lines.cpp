@@ -168,6 +168,25 @@ void append_cont_lines(std::string &out, const contour_object *objects, long cou
 
 // --- OBJECT ---
 
+namespace {
+
+// The name of a slot from the words of its line.
+wxString name_of_words(long slot, wxString words) {
+  if (words.empty()) words = default_object_name(slot);
+  // A cut may end on the blank between two words, which a line would not read back.
+  if (bound_object_name(&words)) words.Trim(true);
+  return words;
+}
+
+} // namespace
+
+wxString kept_object_name(long slot, const wxString &name) {
+  const wxString words = line_tokens(name).rest_joined();
+  const wxString kept = name_of_words(slot, words);
+  if (words != name || words.empty()) wxLogWarning("%s", kept_name_warning("object", name, kept));
+  return kept;
+}
+
 line_read read_object_line(const wxString &text, contour_object *objects) {
   line_tokens t(text);
   long object = 0;
@@ -209,10 +228,7 @@ line_read read_object_line(const wxString &text, contour_object *objects) {
   } else {
     t.rewind(name_start);
   }
-  wxString name = t.rest_joined();
-  if (name.empty()) name = default_object_name(object);
-  bound_object_name(&name);
-  o.name = name;
+  o.name = name_of_words(object, t.rest_joined());
   o.colour = colour_t(static_cast<unsigned char>(red & 0xff), static_cast<unsigned char>(green & 0xff),
                       static_cast<unsigned char>(blue & 0xff), 255);
   o.opacity = opacity;

@@ -34,6 +34,13 @@ void append_cont_line(std::string &out, long object, int frame, const contour &c
 void append_cont_lines(std::string &out, const contour_object *objects, long count);
 
 // --- OBJECT lines: object, type, red, green, blue, opacity, [materials], name ---
+// The name an object of that slot is given by the user, a script or a file it
+// is made from, kept in the form an OBJECT line reads it back: its words
+// joined by single blanks, the slot's own "Object n" when it has none, cut to
+// the length kept. The cut is logged, and a warning tells the user when the
+// name kept differs from the one given in more than that.
+wxString kept_object_name(long slot, const wxString &name);
+
 // Stores the line's values straight into objects[slot].
 line_read read_object_line(const wxString &text, contour_object *objects);
 // With exact the numbers keep every digit (undo records); a data file keeps three decimals.

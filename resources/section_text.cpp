@@ -144,6 +144,10 @@ unsigned long dropped_lines = 0;
 
 unsigned long geometry_lines_dropped() { return dropped_lines; }
 
+wxString kept_name_warning(const char *item, const wxString &given, const wxString &kept) {
+  return wxString::Format("The %s name \"%s\" is kept as \"%s\", the form a data file reads back.", item, given, kept);
+}
+
 void warn_geometry_line(const char *where, const char *keyword, const wxString &text) {
   ++dropped_lines;
   wxLogWarning("Ignoring values that are not " GEOMETRY_RULE_TEXT " in %s line: %s %s", where, keyword, text);

@@ -44,6 +44,10 @@ void append_long(std::string &out, long long v);
 void append_ulong(std::string &out, unsigned long long v);
 void append_text(std::string &out, const wxString &text); // UTF-8
 
+// The warning that a name given to an item ("object", "landmark") is kept in
+// another form: the one its line in a data file reads back.
+wxString kept_name_warning(const char *item, const wxString &given, const wxString &kept);
+
 // Warns that a section line was left out because a coordinate, normal or pose
 // number in it is not finite or lies beyond the geometry bound; `where` names
 // the line as the other messages of its section do, the line is quoted whole.

@@ -8,7 +8,9 @@
 #include "core/landmark.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "surface/ssm_controls.h"
 #include "surface/surface_interp.h"
@@ -106,7 +108,7 @@ void build_object_surface(int object, surface_type_t type) {
 
 void finish_object(int object, const wxString &name) {
   contour_object &record = res->RES_OBJECT->read(nullptr)[object];
-  record.name = name;
+  record.name = kept_object_name(object, name);
   record.opacity = 0.5;
   updated_object(true, true, true, object, -1, -1, true);
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
@@ -209,7 +211,8 @@ int fit_model::interpolate_substructure(int first) {
     build_object_surface(o, surface_type_t::substructure);
     auto *list = res->RES_LANDMARKS->read(nullptr);
     for (const ssm_substructure_landmark_t &l : s.landmarks)
-      list->add(warp(l.position), warp.carry(l.position, l.normal, e), o, l.name);
+      add_new_landmark(*list, warp(l.position), warp.carry(l.position, l.normal, e), o, l.name,
+                       "in ply file " + s.file_name);
     finish_object(o, "interpolated " + s.name);
     substructure = ssm_object_t();
   }
@@ -258,7 +261,7 @@ void fit_model::map_surface(int object) {
   for (const ssm_landmark_t &l : landmarks) {
     if (l.index < 0 || size_t(l.index) >= W.size() || size_t(l.index) >= N.size()) continue;
     const vertex3d P = R * W[size_t(l.index)] / 10.0, Q = R * (W[size_t(l.index)] + N[size_t(l.index)] * e) / 10.0;
-    list->add(P, (Q - P).norm(), object, "fitted " + l.name);
+    add_new_landmark(*list, P, (Q - P).norm(), object, "fitted " + l.name, "of the shape model");
   }
   finish_object(object, "fitted shape model");
 }

@@ -3,6 +3,7 @@
 
 #include "surface/model_files.h"
 
+#include "resources/landmark_lines.h"
 #include "surface/mesh_readers.h"
 #include "surface/ply_file.h"
 #include "surface/wrl_object.h"
@@ -146,7 +147,13 @@ void read_model_comment(model_header &h, const wxString &comment, const wxString
       long index = 0;
       if (!quoted_name_and_value(comment, &name, &value) || !whole_long(value, &index)) break;
       ssm_landmark_t l;
-      l.name = name;
+      // Fitting finds a placed landmark by this name, and a placed landmark
+      // keeps its name as a data file reads it back.
+      const wxString held = landmark_line_name(name);
+      l.name = held.empty() ? name : held;
+      if (l.name != name)
+        wxLogWarning("Landmark \"%s\" of the shape model is read as \"%s\": a data file cannot hold its name as it is.",
+                     name, l.name);
       l.index = index;
       h.landmarks.push_back(l);
       break;

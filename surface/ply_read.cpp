@@ -57,13 +57,18 @@ bool quoted(const wxString &c, wxString *name, wxString *after) {
   return true;
 }
 
-// The name as a data file will read it back; when a data file cannot hold it
-// at all, the first "<kind> n" that no earlier item of the list bears, with a
-// warning.
+// The name as a data file will read it back, with a warning when that is not
+// the name as it is; when a data file cannot hold it at all, the first
+// "<kind> n" that no earlier item of the list bears, with a warning.
 template <class List>
 wxString name_to_keep(const wxString &name, const wxString &held, const List &list, const char *kind,
                       const wxString &file) {
-  if (!held.empty()) return held;
+  if (!held.empty()) {
+    if (held != name)
+      wxLogWarning("%s \"%s\" in ply file %s is read as \"%s\": a data file cannot hold its name as it is.", kind, name,
+                   file, held);
+    return held;
+  }
   wxString given;
   for (int n = 1;; ++n) {
     given = wxString::Format("%s %i", kind, n);

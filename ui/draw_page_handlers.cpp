@@ -5,9 +5,9 @@
 #include "app/logic/draw_page_rules.h"
 #include "app/main_frame.h"
 #include "core/dynabuf.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "ui/config_dialogs.h"
 #include "ui/draw_page.h"
@@ -114,9 +114,8 @@ void MainFrame::OnObjectSlider(wxScrollEvent &event) {
 void MainFrame::OnObjectName(wxCommandEvent &event) {
   const long i = row_object(event.GetId(), ID_OBJECT_NAME_FIRST);
   if (i < 0 || !draw || i >= (long)draw->rows.size()) return;
-  // The field holds at most as many characters as a name; letters of several
-  // bytes may still make too long a file name, and the refresh shows the cut.
-  res->RES_OBJECT->read(nullptr)[i].name = cut_object_name(draw->rows[i].name->GetValue());
+  // The refresh shows the name as kept, cut or joined.
+  res->RES_OBJECT->read(nullptr)[i].name = kept_object_name(i, draw->rows[i].name->GetValue());
   updated_object(true, false, false, i, -1, -1, true);
   base_res_t::make_pending_writes_happen();
 }

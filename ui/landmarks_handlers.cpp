@@ -35,13 +35,13 @@ void MainFrame::OnLandmarksName(wxCommandEvent &event) {
   if (slot < 0 || slot > 2) return;
   long index = -1;
   switch (landmark_choice.rename(store(), slot, landmark_name_fields[slot]->GetValue(), &index)) {
-  case landmark_selection::rename_outcome::refused:
-    show_landmark_slots(*this);
-    break;
   case landmark_selection::rename_outcome::renamed:
     raise_landmark(index);
     break;
+  case landmark_selection::rename_outcome::refused:
   case landmark_selection::rename_outcome::nothing:
+    // The field shows the name held: the old one, or the one typed as kept.
+    show_landmark_slots(*this);
     break;
   }
 }

@@ -4,11 +4,11 @@
 #include "app/main_frame.h"
 #include "app/wx_ui_port.h"
 #include "core/contour.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "core/reslice_info.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "script/file_listing.h"
 #include "script/script_functions.h"
@@ -164,9 +164,7 @@ bool wx_script_host::act_on_draw_page(const script_call &call) {
   } else if (label == "RENAME_CURRENT") {
     const long current = res->CURRENT_OBJECT->read(nullptr);
     if (current < 0 || current >= user_objects) return true;
-    wxString name = call.args[0];
-    bound_object_name(&name);
-    res->RES_OBJECT->read(nullptr)[current].name = name;
+    res->RES_OBJECT->read(nullptr)[current].name = kept_object_name(current, call.args[0]);
     updated_object(true, false, false, current, -1, -1, true);
     base_res_t::make_pending_writes_happen();
   } else if (label == "SURFACE_CURRENT") {

@@ -6,6 +6,7 @@
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
 #include "resources/frames_file.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "volume/data_file_end.h"
@@ -161,6 +162,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(name));
   set_default_resources();
   base_res_t::set_postpone_writes(true);
+  const landmark_file_lines landmark_lines(name);
 
   line_reader lines(f.get());
   data_file_end end;

@@ -3,9 +3,9 @@
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_object_file.h"
 #include "volume/dicom_utility.h"
@@ -40,9 +40,7 @@ struct import_state {
   }
   void name_object(const dicom_object_file &f, long i) {
     if (i >= (long)f.labels.size()) return;
-    wxString name = wxString::FromUTF8(f.labels[i]);
-    bound_object_name(&name);
-    objects[first + i].name = name;
+    objects[first + i].name = kept_object_name(first + i, wxString::FromUTF8(f.labels[i]));
   }
 };
 

@@ -4,9 +4,9 @@
 
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
-#include "core/object_name.h"
 #include "core/objects.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
 #include "volume/nifti_reader.h"
@@ -210,9 +210,7 @@ long dicom_utility::read_hdr_object_data(wxFileName file) {
   contour_object *objects = res->RES_OBJECT->read(nullptr);
   for (long l = 1; l <= largest; ++l) {
     clear_object(true, true, false, first + l - 1, -1, -1);
-    wxString name = names[(size_t)(l - 1)];
-    bound_object_name(&name);
-    objects[first + l - 1].name = name;
+    objects[first + l - 1].name = kept_object_name(first + l - 1, names[(size_t)(l - 1)]);
   }
   for (long f = 0; f < frames; ++f)
     for (size_t l = 0; l < table[(size_t)f].sets.size(); ++l)

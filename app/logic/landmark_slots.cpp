@@ -1,15 +1,13 @@
 #include "app/logic/landmark_slots.h"
 
+#include "resources/landmark_lines.h"
+#include "resources/section_text.h"
+
 #include <wx/log.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-wxString landmark_list_text(const landmark_t &l) {
-  if (l.kind == LMARK_SURFACE) return wxString::Format("%i:", (int)l.object) + l.name;
-  return l.name;
-}
 
 wxString name_shown_for(const wxString &text) {
   const wxString before = text.BeforeFirst(':');
@@ -106,30 +104,40 @@ landmark_selection::rename_outcome landmark_selection::rename(landmarks &store, 
   const long i = landmark_of(store, slot);
   if (i < 0) return rename_outcome::nothing;
   landmark_t &l = store[(size_t)i];
-  const wxString new_text = l.kind == LMARK_SURFACE ? wxString::Format("%i:", (int)l.object) + value : value;
+  // The name is judged as given, and as its line will read it back: a surface
+  // landmark's list text begins with its object, which no rule of the name
+  // itself may see.
+  const wxString kept = landmark_line_name(value);
+  landmark_t renamed = l;
+  renamed.name = kept;
+  const wxString new_text = landmark_list_text(renamed);
   landmarks::iterator taken;
-  if (!store.check_name(new_text, l.kind, false, &taken)) {
+  if (!landmarks::name_allowed(value, l.kind) ||
+      (kept != old_name && !store.check_name(new_text, l.kind, false, &taken))) {
     s.field = old_name;
     return rename_outcome::refused;
   }
   landmark_t scratch;
-  scratch.name = value;
+  scratch.name = kept;
   scratch.kind = LMARK_SPINE;
   landmarks::create_indices_from_name(scratch);
-  if (scratch.kind == LMARK_SPINE) {
-    l.kind = LMARK_SPINE;
-    l.side = scratch.side;
-    l.vertebra = scratch.vertebra;
-  } else if (l.kind == LMARK_SPINE) {
+  if (scratch.kind != LMARK_SPINE && l.kind == LMARK_SPINE) {
     s.field = old_name;
     wxLogWarning("In-appropriate name for a spine landmark.");
     return rename_outcome::refused;
   }
+  if (kept != value) wxLogWarning("%s", kept_name_warning("landmark", value, kept));
+  s.field = kept;
+  if (kept == old_name) return rename_outcome::nothing;
+  if (scratch.kind == LMARK_SPINE) {
+    l.kind = LMARK_SPINE;
+    l.side = scratch.side;
+    l.vertebra = scratch.vertebra;
+  }
   const auto e = std::find(entries.begin(), entries.end(), old_text);
   if (e != entries.end()) *e = new_text;
-  l.name = value;
+  l.name = kept;
   s.name = new_text;
-  s.field = value;
   *index = i;
   return rename_outcome::renamed;
 }

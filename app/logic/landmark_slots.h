@@ -9,9 +9,6 @@
 #include <optional>
 #include <vector>
 
-// What the page's list shows for a landmark: "<object>:<name>" for a surface
-// landmark, the bare name for any other.
-wxString landmark_list_text(const landmark_t &l);
 // The name a slot's field shows for a list text: when the part before the
 // first ':' (the whole text without one) reads as a decimal integer, the part
 // after it (empty without one); otherwise the whole text.
@@ -46,11 +43,13 @@ struct landmark_selection {
 
   enum class rename_outcome { nothing, refused, renamed };
   // Enter in slot `slot`'s field with `value`. A value equal to the name
-  // shown changes nothing; a name the store's rules refuse (logged by them),
-  // or a name outside the spine scheme for a spine landmark, is refused and
-  // the field shows the old name again; otherwise the landmark takes the
-  // name (and becomes a spine landmark when the name is a spine name) and
-  // its index goes to *index.
+  // shown changes nothing; a name the store's rules refuse, as given or as
+  // kept (logged by them), or a name outside the spine scheme for a spine
+  // landmark, is refused and the field shows the old name again; otherwise
+  // the landmark takes the name kept, the form its landmark line reads back
+  // (a warning tells when that is not the value), and becomes a spine
+  // landmark when the name is a spine name, and its index goes to *index.
+  // A value kept as the name shown changes nothing either.
   rename_outcome rename(landmarks &store, int slot, const wxString &value, long *index);
 
 private:

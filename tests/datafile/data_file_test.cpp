@@ -344,6 +344,52 @@ TEST_F(data_file, spine_names_reopen_as_spine_landmarks_and_closing_keeps_the_fi
   EXPECT_EQ(left, (std::vector<wxString>{"Fiducial Z", "Nasion"}));
 }
 
+// A data file with a second line of a landmark name, as older versions wrote
+// them, keeps both landmarks: the second is read under a free name with a
+// warning naming the file (a data line of a surface landmark's bare name
+// bears no name of another and keeps its own), and a fiducial held from
+// before takes the first line of its name. Saved and reopened, the document
+// keeps every landmark and saves the same text again.
+TEST_F(data_file, a_second_landmark_of_a_name_is_kept_under_a_free_name) {
+  const fs::path file = variant("LANDMARK 2D 3.000000 4.000000 17.000000 Frame mark\n",
+                                "LANDMARK 2D 3.000000 4.000000 17.000000 Frame mark\n"
+                                "LANDMARK 7.000000 8.000000 9.000000 Apex\n"
+                                "LANDMARK SURF 2 1.000000 1.000000 1.000000 0.000000 0.000000 1.000000 Ridge top\n"
+                                "LANDMARK SURF 3 1.000000 1.000000 1.000000 0.000000 0.000000 1.000000 Ridge top\n"
+                                "LANDMARK 2.000000 2.000000 2.000000 Ridge top\n"
+                                "FIDUCIAL 0.000000 0.000000 0.000000 Nasion\n");
+  const auto listed = [] {
+    std::vector<std::string> out;
+    for (const landmark_t &l : *res->RES_LANDMARKS->value)
+      out.push_back(wxString::Format("%d %s %g", int(l.kind), landmark_list_text(l), l.position.x).utf8_string());
+    return out;
+  };
+  res->RES_LANDMARKS->value->add(vertex3d(9, 9, 9), "Nasion", LMARK_FIDUCIAL);
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+  const std::vector<std::string> read = {"1 Nasion -1",     "0 Apex 1.25",   "3 2:Ridge top 0.5",
+                                         "2 Frame mark 3",  "0 Apex 2 7",    "3 2:Ridge top 2 1",
+                                         "3 3:Ridge top 1", "0 Ridge top 2", "1 Nasion 2 0"};
+  EXPECT_EQ(listed(), read);
+  for (const auto &[was, is] : {std::pair{"Apex", "Apex 2"}, {"2:Ridge top", "2:Ridge top 2"}, {"Nasion", "Nasion 2"}})
+    EXPECT_TRUE(log.has(wxLOG_Warning, std::string("Landmark \"") + was + "\" in data file " + file.string() +
+                                           " is named \"" + is + "\": another landmark bears its name."))
+        << log.dump();
+  EXPECT_EQ(log.entries().size(), 3u) << log.dump();
+
+  ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
+  const std::string saved = slurp(file);
+  clear_static_resources();
+  res->RES_LANDMARKS->value->clear();
+  base_res_t::make_pending_writes_happen();
+  log.clear();
+  ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+  EXPECT_EQ(listed(), read);
+  ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
+  EXPECT_EQ(slurp(file), saved);
+}
+
 TEST_F(data_file, a_line_out_of_range_is_skipped_and_the_rest_loaded) {
   const std::string bad = "LANDMARK SURF 250 1 2 3 0 0 1 Far\nCURVE -1 0 Lost\nVOLUME 2 300 1 2 3 4 1 5 6 7\n";
   const std::string good = "LANDMARK 7 8 9 After\nCURVE 3 1 Kept\nVOLUME 2 99 1 2 3 4 1 5 6 7\n";

@@ -4,7 +4,9 @@
 
 #include "core/dynabuf.h"
 #include "core/object_name.h"
+#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
+#include "resources/section_text.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 
@@ -290,6 +292,45 @@ TEST_F(sections, an_object_name_longer_than_the_limit_is_cut) {
     EXPECT_EQ(object(2).name, name.Left(r.kept)) << r.length;
     EXPECT_EQ(log.has(wxLOG_Warning, object_name_cut_warning(r.kept).utf8_string()), r.kept < r.length)
         << r.length << log.dump();
+  }
+}
+
+// A name given to an object is kept in the form its OBJECT line reads back,
+// so that a save, or the undo record of a later step, gives the same name
+// again; the user is told when that differs from what was given in more than
+// a cut.
+TEST_F(sections, a_name_given_to_an_object_is_kept_as_its_line_reads_it_back) {
+  const wxString long_words = wxString('a', object_name_limit - 1) + " bcd";
+  const struct {
+    wxString given, kept;
+    bool told; // the kept-name warning
+  } rows[] = {
+      {"Liver", "Liver", false},
+      {"", "Object 2", true},
+      {"   ", "Object 2", true},
+      {" lead", "lead", true},
+      {"trail ", "trail", true},
+      {"a  b", "a b", true},
+      {"tab\tx", "tab x", true},
+      {"line\nbreak", "line break", true},
+      {"0.5 mm 1", "0.5 mm 1", false},
+      {"say \"hi\"", "say \"hi\"", false},
+      {long_words, wxString('a', object_name_limit - 1), false},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.given.utf8_string());
+    log_capture log;
+    const wxString kept = kept_object_name(2, r.given);
+    EXPECT_EQ(kept, r.kept);
+    EXPECT_EQ(log.has(wxLOG_Warning, kept_name_warning("object", r.given, r.kept).utf8_string()), r.told) << log.dump();
+    contour_object o;
+    o.name = kept;
+    std::string line;
+    append_object_line(line, 2, o);
+    log.clear();
+    ASSERT_TRUE(base_res_t::parse_no_changeprocs(wxString::FromUTF8(line.substr(0, line.size() - 1)), MASK_DATA_BODY));
+    EXPECT_EQ(object(2).name, kept);
+    EXPECT_TRUE(log.entries().empty()) << log.dump();
   }
 }
 

@@ -621,6 +621,46 @@ TEST_F(draw_page_history, undo_of_tracing_after_a_typed_name_gives_back_the_name
   EXPECT_EQ(object(2).name, "Object 2");
 }
 
+// A name typed into a row is kept as an OBJECT line reads it back, and the
+// user is told when that is not what was typed: a later step that changes the
+// colours of two objects, its undo, the undo of the name and their redo all
+// leave the name as it was kept.
+TEST_F(draw_page_history, a_typed_name_is_kept_as_undo_and_redo_give_it_back) {
+  const struct {
+    const char *typed, *kept;
+  } cases[] = {{"", "Object 3"}, {" lead", "lead"},   {"trail ", "trail"},
+               {"a  b", "a b"},  {"tab\tx", "tab x"}, {"Tibia", "Tibia"}};
+  wxString before = object(3).name;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    log.clear();
+    type_name(3, c.typed);
+    const wxString held = object(3).name;
+    EXPECT_EQ(held, c.kept);
+    EXPECT_EQ(page().rows[3].name->GetValue(), c.kept);
+    const std::string warning =
+        wxString::Format("The object name \"%s\" is kept as \"%s\", the form a data file reads back.", c.typed, c.kept)
+            .utf8_string();
+    EXPECT_EQ(log.has(wxLOG_Warning, warning), wxString(c.typed) != c.kept) << log.dump();
+
+    const colour_t colour(10, 20, 30, 255);
+    object(3).colour = object(5).colour = colour;
+    updated_object(true, false, false, -1, -1, -1, true);
+    base_res_t::make_pending_writes_happen();
+    command(ID_UNDO_FIRST);
+    EXPECT_EQ(object(3).name, held);
+    EXPECT_EQ(page().rows[3].name->GetValue(), held);
+    command(ID_UNDO_FIRST);
+    EXPECT_EQ(object(3).name, before);
+    command(ID_REDO_FIRST);
+    EXPECT_EQ(object(3).name, held);
+    command(ID_REDO_FIRST);
+    EXPECT_EQ(object(3).name, held);
+    EXPECT_EQ(object(5).colour, colour);
+    before = held;
+  }
+}
+
 // Pack moves object 4's surface to slot 0; with "Object contour data" ticked
 // off in the undo settings, Revert frees that surface without a step. Undo of
 // the pack gives object 4 its contours back and leaves its slot without the

@@ -224,6 +224,41 @@ TEST_F(landmarks_page, renaming_follows_the_naming_rules) {
   res->LANDMARK->remove_worry(&count);
 }
 
+// A surface landmark's name is held to the rules of any landmark name, though
+// its list text begins with the object, and is kept as its line reads it
+// back; the field shows the name held, and the landmark moved afterwards is
+// moved back by Undo with that name.
+TEST_F(landmarks_page, a_surface_landmark_name_no_line_holds_is_refused_and_blanks_are_kept_as_read) {
+  res->RES_EXPERT_MODE->write(true);
+  base_res_t::enable_undo();
+  store().add({1, 2, 3}, {0, 0, 1}, 7, "tip");
+  landmarks_changed();
+  ASSERT_EQ(fields(), (std::vector<std::string>{"tip", "-", "-"}));
+  const struct {
+    const char *typed, *held, *warning;
+  } cases[] = {
+      {"", "tip", "Landmark name must not be empty!"},
+      {" lead", "tip", "Landmark name must not begin with white space"},
+      {"a  b", "a b", "The landmark name \"a  b\" is kept as \"a b\", the form a data file reads back."},
+      {"a b ", "a b", "The landmark name \"a b \" is kept as \"a b\", the form a data file reads back."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    log.clear();
+    enter(f().landmark_name_fields[0], c.typed);
+    EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
+    EXPECT_EQ(store()[0].name, c.held);
+    EXPECT_EQ(fields(), (std::vector<std::string>{c.held, "-", "-"}));
+  }
+  store()[0].position = vertex3d(4, 5, 6);
+  res->LANDMARK->write(0, 1, -2, -2);
+  wxCommandEvent undo(wxEVT_MENU, ID_UNDO_FIRST);
+  ASSERT_TRUE(main_win->GetEventHandler()->ProcessEvent(undo));
+  EXPECT_EQ(store()[0].position, vertex3d(1, 2, 3));
+  EXPECT_EQ(store()[0].name, "a b");
+  EXPECT_EQ(fields(), (std::vector<std::string>{"a b", "-", "-"}));
+}
+
 TEST_F(landmarks_page, find_shows_the_frame_of_a_2d_landmark_and_finds_others_by_position) {
   load_posed_frames(8, 8, {{0, 0, 0, 0, 0, 0}, {0, 0, 0.1f, 0, 0, 0}, {0, 0, 0.2f, 0, 0, 0}, {0, 0, 0.3f, 0, 0, 0}});
   settle();

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -54,10 +55,11 @@ protected:
     d.object = 4;
     curves() = {c, d};
   }
-  surface_import_end import_from(const char *name, bool script = true) {
+  surface_import_end import_from(const char *name, bool script = true) { return import_path(fixture(name), script); }
+  static surface_import_end import_path(const wxString &path, bool script = true) {
     surface_import_request r;
     r.script = script;
-    r.path = fixture(name);
+    r.path = path;
     return import_surface(r);
   }
 };
@@ -121,6 +123,49 @@ TEST_F(import_test, a_ply_files_odd_names_are_saved_and_reopened_as_imported) {
   EXPECT_EQ(object(3).sets.size(), contours);
   ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
   EXPECT_EQ(slurp(data_file), saved);
+  std::filesystem::remove_all(dir);
+}
+
+// A PLY file, made by Python, with two landmarks named "plain": the second
+// comes in under a free name with a warning naming the file, so the document
+// saved, reopened and saved again keeps every landmark, and the PLY file is
+// left as it was.
+TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through_a_save_and_reopen) {
+  const std::filesystem::path dir = fresh_test_dir("kel_import_twins");
+  const std::string ply = (dir / "twins.ply").string();
+  ASSERT_EQ(std::system(("/usr/bin/python3 " KEL_TEST_DATA "/make/make_twin_landmarks.py " + ply).c_str()), 0);
+  const std::string ply_bytes = slurp(ply);
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  ASSERT_EQ(import_path(ply), surface_import_end::imported) << log.dump();
+  std::vector<wxString> names;
+  for (const landmark_t &l : marks())
+    names.push_back(landmark_list_text(l));
+  EXPECT_EQ(names, (std::vector<wxString>{"3:plain", "3:plain 2", "3:Top"}));
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"3:plain\" in ply file " + ply +
+                                         " is named \"3:plain 2\": another landmark bears its name."))
+      << log.dump();
+  std::string imported;
+  append_landmark_lines(imported, marks());
+
+  res->RES_FRAME_SIZE->write(32L * 32);
+  res->RES_POS_REC->write(true);
+  for (size_t k = 0; k < bufp->images.size(); ++k)
+    bufp->timestamps.push_back(1000 * k);
+  const std::filesystem::path data_file = dir / "twins.dq";
+  ASSERT_TRUE(save_document_as(plan_save_as(data_file.string(), false, 0))) << log.dump();
+  const std::string saved = slurp(data_file);
+  clear_static_resources();
+  base_res_t::make_pending_writes_happen();
+  log.clear();
+  ASSERT_TRUE(try_read_dorvanix_file(data_file.string())) << log.dump();
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+  std::string reopened;
+  append_landmark_lines(reopened, marks());
+  EXPECT_EQ(reopened, imported);
+  ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
+  EXPECT_EQ(slurp(data_file), saved);
+  EXPECT_EQ(slurp(ply), ply_bytes);
   std::filesystem::remove_all(dir);
 }
 
@@ -254,13 +299,26 @@ TEST_F(import_test, a_long_file_name_gives_an_object_name_cut_to_its_limit) {
   std::filesystem::copy_file(fixture("sphere.ply").utf8_string(), path.utf8_string());
   res->CURRENT_OBJECT->write(3L);
   log_capture log;
-  surface_import_request r;
-  r.script = true;
-  r.path = path;
-  EXPECT_EQ(import_surface(r), surface_import_end::imported);
+  EXPECT_EQ(import_path(path), surface_import_end::imported);
   std::filesystem::remove_all(dir);
   EXPECT_EQ(object(3).name, base.Left(object_name_limit));
   EXPECT_TRUE(log.has(wxLOG_Warning, object_name_cut_warning(object_name_limit).utf8_string())) << log.dump();
+}
+
+// A file name with runs of blanks names the object as a data file reads the
+// name back, and the user is told.
+TEST_F(import_test, a_file_name_with_runs_of_blanks_gives_the_name_a_data_file_reads_back) {
+  const std::filesystem::path dir = fresh_test_dir("kel_import_blanks");
+  const std::string path = (dir / " left  tibia .ply").string();
+  std::filesystem::copy_file(fixture("sphere.ply").utf8_string(), path);
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  EXPECT_EQ(import_path(path), surface_import_end::imported);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(object(3).name, "left tibia");
+  EXPECT_TRUE(log.has(wxLOG_Warning,
+                      "The object name \" left  tibia \" is kept as \"left tibia\", the form a data file reads back."))
+      << log.dump();
 }
 
 TEST_F(import_test, the_filter_and_the_extension_choose_the_reader) {

@@ -104,7 +104,8 @@ struct rename_case {
   landmark_selection::rename_outcome outcome;
   lmark_t kind;
   int side, vertebra;
-  const char *warning; // logged, or empty
+  const char *warning;        // logged, or empty
+  const char *kept = nullptr; // the name stored when it is not the value
 };
 
 landmark_t mark(lmark_t kind, const char *name, int object = 0) {
@@ -140,6 +141,23 @@ TEST(landmark_slots, names_follow_the_naming_rules_as_one_table) {
        ""},
       {"a surface name taken in its own object", mark(LMARK_SURFACE, "Tip", 2), "Peak", r::refused, LMARK_SURFACE, 0, 0,
        "Landmark name must not be the same as another landmark name"},
+      // A surface landmark's name is held to the same rules as any other,
+      // though its list text begins with the object.
+      {"no empty surface name", mark(LMARK_SURFACE, "Tip", 7), "", r::refused, LMARK_SURFACE, 0, 0,
+       "Landmark name must not be empty!"},
+      {"no leading blank on a surface", mark(LMARK_SURFACE, "Tip", 7), " lead", r::refused, LMARK_SURFACE, 0, 0,
+       "Landmark name must not begin with white space"},
+      // Names are kept as a landmark line reads them back.
+      {"a blank at the end goes", mark(LMARK_DATA, "P"), "trail ", r::renamed, LMARK_DATA, 0, 0,
+       "The landmark name \"trail \" is kept as \"trail\", the form a data file reads back.", "trail"},
+      {"a run of blanks is one", mark(LMARK_SURFACE, "Tip", 7), "a  b", r::renamed, LMARK_SURFACE, 0, 0,
+       "The landmark name \"a  b\" is kept as \"a b\", the form a data file reads back.", "a b"},
+      {"a tab is a blank", mark(LMARK_DATA, "P"), "tab\tx", r::renamed, LMARK_DATA, 0, 0,
+       "The landmark name \"tab\tx\" is kept as \"tab x\", the form a data file reads back.", "tab x"},
+      {"a name another landmark bears once kept", mark(LMARK_DATA, "P"), "Other ", r::refused, LMARK_DATA, 0, 0,
+       "Landmark name must not be the same as another landmark name"},
+      {"a surface name its object bears once kept", mark(LMARK_SURFACE, "Tip", 2), "Peak\t", r::refused, LMARK_SURFACE,
+       0, 0, "Landmark name must not be the same as another landmark name"},
   };
   for (const rename_case &c : cases) {
     SCOPED_TRACE(c.why);
@@ -163,10 +181,11 @@ TEST(landmark_slots, names_follow_the_naming_rules_as_one_table) {
       EXPECT_TRUE(log.entries().empty()) << log.dump();
     if (c.outcome == r::renamed) {
       EXPECT_EQ(index, 2);
-      EXPECT_EQ(l.name, c.value);
+      const wxString kept = c.kept ? c.kept : c.value;
+      EXPECT_EQ(l.name, kept);
       EXPECT_EQ(s.slots[0].name, landmark_list_text(l));
       EXPECT_EQ(s.entries.front(), landmark_list_text(l));
-      EXPECT_EQ(s.slots[0].field, c.value);
+      EXPECT_EQ(s.slots[0].field, kept);
     } else {
       EXPECT_EQ(l.name, c.start.name);
       EXPECT_EQ(s.slots[0].name, landmark_list_text(c.start));

@@ -17,6 +17,7 @@ struct comment_case {
   double lead_radius, insertion;
   const char *landmark; // null: none added
   long index;
+  const char *warning = nullptr; // logged, when given
 };
 
 const comment_case comment_cases[] = {
@@ -43,6 +44,19 @@ const comment_case comment_cases[] = {
     {"cochlear implant", 1.0, true, {}, {}, 0, 0, nullptr, 0},
     {"FIT_MODEL_LM \"tip \"of\" it\"   12", 1.0, false, {}, {}, 0, 0, "tip \"of\" it", 12},
     {"FIT_MODEL_LM \"a\" 12 extra", 1.0, false, {}, {}, 0, 0, "a", 12},
+    // Kept as a placed landmark keeps its name, so that fitting finds it.
+    {"FIT_MODEL_LM \" tip  of\tit \" 7",
+     1.0,
+     false,
+     {},
+     {},
+     0,
+     0,
+     "tip of it",
+     7,
+     "Landmark \" tip  of\tit \" of the shape model is read as \"tip of it\": a data file cannot hold its name as it "
+     "is."},
+    {"FIT_MODEL_LM \"\" 7", 1.0, false, {}, {}, 0, 0, "", 7},
     {"FIT_MODEL_LM \"a\" 12\r", 1.0, false, {}, {}, 0, 0, nullptr, 0},
     {"FIT_MODEL_LM \"a\" 1.5", 1.0, false, {}, {}, 0, 0, nullptr, 0},
     {"FIT_MODEL_LM a 3", 1.0, false, {}, {}, 0, 0, nullptr, 0},
@@ -57,7 +71,11 @@ class model_comment : public ::testing::TestWithParam<comment_case> {};
 TEST_P(model_comment, sets_what_its_keyword_names) {
   const comment_case &c = GetParam();
   model_header h;
+  log_capture log;
   read_model_comment(h, wxString::FromUTF8(c.comment), "/models");
+  if (c.warning) {
+    EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
+  }
   EXPECT_EQ(h.lad_radius_hint, c.lad_hint);
   EXPECT_EQ(h.implant, c.implant);
   EXPECT_EQ(h.electrode_lengths, c.lengths);

@@ -5,6 +5,7 @@
 #include "fit_fixture.h"
 
 #include "core/landmark.h"
+#include "resources/landmark_lines.h"
 #include "support/log_capture.h"
 #include "surface/fit_transforms.h"
 
@@ -105,6 +106,37 @@ TEST_F(landmarks_test, with_one_landmark_placed_nothing_is_fitted_and_the_others
   EXPECT_TRUE(same(f.registration, before));
   EXPECT_FALSE(f.mirrored);
   EXPECT_EQ(f.next_unidentified_landmark(), "B");
+}
+
+// Fitting finds placed landmarks by name: a data file with a second line of
+// a name keeps that landmark under a name of its own, and the fit takes the
+// first, as it found it before the file was saved.
+TEST_F(landmarks_test, a_second_line_of_a_name_in_a_data_file_leaves_the_fit_its_first_landmark) {
+  fit_model &f = install_mesh({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}}, {0, 1, 2});
+  f.landmarks[0].name = "A";
+  f.landmarks[1].name = "B";
+  f.landmarks[2].name = "C";
+  landmarks &list = *res->RES_LANDMARKS->read(nullptr);
+  {
+    const landmark_file_lines lines("/data/twice.dq");
+    log_capture log;
+    for (const char *line : {"1 2 3 A", "4 5 6 B", "7 8 9 A"}) {
+      landmark_t l;
+      ASSERT_EQ(read_landmark_line(line, &l), line_read::taken) << line;
+      take_read_landmark(list, l);
+    }
+    EXPECT_TRUE(log.has(
+        wxLOG_Warning, "Landmark \"A\" in data file /data/twice.dq is named \"A 2\": another landmark bears its name."))
+        << log.dump();
+  }
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2].name, "A 2");
+  ASSERT_TRUE(f.check_for_landmarks(false));
+  EXPECT_EQ(f.n_landmarks_found, 2u);
+  EXPECT_EQ(f.landmarks[0].data_position, vertex3d(10, 20, 30));
+  EXPECT_EQ(f.landmarks[1].data_position, vertex3d(40, 50, 60));
+  EXPECT_FALSE(f.landmarks[2].found);
+  EXPECT_EQ(f.next_unidentified_landmark(), "C");
 }
 
 TEST_F(landmarks_test, implant_insertion_grows_to_thirty_millimetres_and_shrinks_freely) {

@@ -86,16 +86,20 @@ TEST_F(surface_read_test, ply_names_are_taken_as_a_data_file_reads_them_back) {
     curves.push_back(c.name);
   EXPECT_EQ(marks, (std::vector<wxString>{"Landmark 1", "Landmark 2", "1 2 3 4 5 6", "Left lobe", "Top"}));
   EXPECT_EQ(curves, (std::vector<wxString>{"Curve 1", "Curve 2", "Curve 3", "1 2 3", "Equator line"}));
+  // A name a data file holds in another form is taken in that form; one it
+  // cannot hold at all gets the first free default name.
   const struct {
-    const char *kind, *name, *given;
-  } renamed[] = {{"Landmark", "", "Landmark 1"},
-                 {"Landmark", "   ", "Landmark 2"},
-                 {"Curve", "", "Curve 1"},
-                 {"Curve", "  ", "Curve 2"},
-                 {"Curve", "1 2 3 4 5 6", "Curve 3"}};
+    const char *kind, *name, *given, *reason;
+  } renamed[] = {{"Landmark", "", "Landmark 1", "cannot hold its name"},
+                 {"Landmark", "   ", "Landmark 2", "cannot hold its name"},
+                 {"Landmark", "Left \t lobe", "Left lobe", "cannot hold its name as it is"},
+                 {"Curve", "", "Curve 1", "cannot hold its name"},
+                 {"Curve", "  ", "Curve 2", "cannot hold its name"},
+                 {"Curve", "1 2 3 4 5 6", "Curve 3", "cannot hold its name"},
+                 {"Curve", "Equator  line", "Equator line", "cannot hold its name as it is"}};
   for (const auto &r : renamed)
     EXPECT_TRUE(log.has(wxLOG_Warning, std::string(r.kind) + " \"" + r.name + "\" in ply file " + file +
-                                           " is read as \"" + r.given + "\": a data file cannot hold its name."))
+                                           " is read as \"" + r.given + "\": a data file " + r.reason + "."))
         << r.kind << " '" << r.name << "'\n"
         << log.dump();
   size_t warned = 0;

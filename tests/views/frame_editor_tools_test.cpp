@@ -5,6 +5,7 @@
 #include "editor_fixture.h"
 
 #include "support/contour_shapes.h"
+#include "support/log_capture.h"
 #include "volume/dicom_utility.h"
 #include "volume/volume_startup.h"
 
@@ -259,6 +260,36 @@ TEST_F(tools_test, on_the_shape_model_page_mark_names_the_landmark_or_adds_a_tar
   EXPECT_NEAR(model.target_object.rigid_points[0].x, 10, 1e-9); // millimetres
   EXPECT_NEAR(model.target_object.rigid_points[0].y, 12, 1e-9);
   EXPECT_EQ(model.target_object.warped_normals[0], vertex3d(0, 0, 0));
+}
+
+// The model's next landmark is placed under a name a data file keeps for it,
+// and the user is told when that is not the model's own.
+TEST_F(tools_test, a_model_landmark_name_no_line_holds_as_it_is_is_placed_as_a_line_reads_it) {
+  load(400, 300);
+  tool(2);
+  res->RES_SEE_MARK->write(true);
+  res->RES_CURRENT_TASK_PAGE->write(1);
+  const struct {
+    const char *next, *placed, *warning;
+  } cases[] = {
+      {"Apex  top", "Apex top",
+       "Landmark \"Apex  top\" of the shape model is named \"Apex top\": a data file cannot hold its name."},
+      {"", "Landmark 1", "Landmark \"\" of the shape model is named \"Landmark 1\": a data file cannot hold its name."},
+      {"Apex top", "Apex top 2",
+       "Landmark \"Apex top\" of the shape model is named \"Apex top 2\": another landmark bears its name."},
+  };
+  const landmarks &list = *res->RES_LANDMARKS->read(nullptr);
+  int x = 50;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.next);
+    log_capture log;
+    host.page.next_landmark = c.next;
+    click({double(x += 10), 60});
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.back().name, c.placed);
+    EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
+  }
+  EXPECT_EQ(list.size(), 3u);
 }
 
 TEST_F(tools_test, a_sweep_of_the_erase_tool_deletes_the_target_points_it_passes) {

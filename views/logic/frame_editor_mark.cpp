@@ -6,6 +6,7 @@
 
 #include "analysis/thickness.h"
 #include "resources/frame_pose.h"
+#include "resources/landmark_lines.h"
 #include "resources/res_catalogue.h"
 #include "surface/fit_model.h"
 #include "views/logic/overlay_geometry.h"
@@ -87,7 +88,10 @@ void frame_editor::mark_press() {
   } else if (page == 6 && pages.spine_armed_side() >= 0) {
     added = list->add(w, pages.spine_armed_side(), pages.spine_armed_vertebra());
   } else if (page == 1) {
-    added = list->add(w, pages.ssm_next_landmark(), LMARK_DATA);
+    landmark_t next;
+    next.name = pages.ssm_next_landmark();
+    name_new_landmark(*list, &next, "of the shape model");
+    added = list->add(w, next.name, LMARK_DATA);
   } else {
     added = list->add(w, LMARK_DATA);
   }

@@ -1,0 +1,117 @@
+// Names given to landmarks come back as they were given, or are refused or
+// kept in the form a landmark line reads back: the undo of a later step, its
+// redo and a save and reopen give back what the document held after the
+// rename.
+
+#include "undo_document.h"
+
+#include "app/logic/landmark_slots.h"
+#include "support/file_text.h"
+#include "support/log_capture.h"
+#include "volume/data_file.h"
+#include "volume/document_files.h"
+#include "volume/document_reset.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class names_test : public undo_document {
+protected:
+  landmarks &marks() { return *res->RES_LANDMARKS->read(nullptr); }
+
+  // Renames the landmark of that list text through its slot, as the name
+  // field of the Landmarks page does.
+  landmark_selection::rename_outcome rename_landmark(const wxString &text, const wxString &value) {
+    landmark_selection s;
+    s.refresh(marks());
+    int slot = 0;
+    while (slot < 3 && s.slots[slot].name != text)
+      ++slot;
+    EXPECT_LT(slot, 3) << text;
+    long index = -1;
+    const auto outcome = s.rename(marks(), slot, value, &index);
+    if (outcome == landmark_selection::rename_outcome::renamed) {
+      res->LANDMARK->write(index, (long)marks().size(), -2, -2);
+      base_res_t::make_pending_writes_happen();
+    }
+    return outcome;
+  }
+  void move_landmark(long i, vertex3d to) {
+    marks()[(size_t)i].position = to;
+    res->LANDMARK->write(i, (long)marks().size(), -2, -2);
+    base_res_t::make_pending_writes_happen();
+  }
+  // Saves the document as a new data file, empties it and opens the file again.
+  void save_and_reopen(const std::string &name) {
+    res->RES_FRAME_SIZE->write(32L * 32);
+    res->RES_POS_REC->write(true);
+    bufp->timestamps.clear();
+    for (size_t k = 0; k < bufp->images.size(); ++k)
+      bufp->timestamps.push_back(1000 * k);
+    const std::filesystem::path dir = fresh_test_dir("kel_names");
+    const std::filesystem::path file = dir / name;
+    log_capture log;
+    ASSERT_TRUE(save_document_as(plan_save_as(file.string(), false, 0))) << log.dump();
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+    std::filesystem::remove_all(dir);
+  }
+  static std::string landmark_lines(const std::string &document) {
+    return document.substr(document.find("landmark '"));
+  }
+};
+
+// The surface landmark of Femur renamed through its slot, then moved as one
+// step: the step's undo and redo work and leave the name as the rename left
+// it, and so does a save and reopen. A name no
+// landmark line holds is refused and the old one stays.
+TEST_F(names_test, a_surface_landmark_name_survives_undo_redo_and_reopening) {
+  using r = landmark_selection::rename_outcome;
+  const struct {
+    const char *value;
+    r outcome;
+    const char *name;    // the name held after the rename
+    const char *warning; // logged by the rename
+  } cases[] = {
+      {"", r::refused, "tip", "Landmark name must not be empty!"},
+      {" lead", r::refused, "tip", "Landmark name must not begin with white space"},
+      {"trail ", r::renamed, "trail",
+       "The landmark name \"trail \" is kept as \"trail\", the form a data file reads back."},
+      {"a  b", r::renamed, "a b", "The landmark name \"a  b\" is kept as \"a b\", the form a data file reads back."},
+      {"tab\tx", r::renamed, "tab x",
+       "The landmark name \"tab\tx\" is kept as \"tab x\", the form a data file reads back."},
+      {"Tip top", r::renamed, "Tip top", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    base_res_t::enable_undo();
+    marks().clear();
+    marks().add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 7, "tip");
+    marks().add(vertex3d(0, 1, 0), vertex3d(0, 0, 1), 9, "pin");
+    res->LANDMARK->write(-1, -2, -2, -2);
+    base_res_t::make_pending_writes_happen();
+    {
+      log_capture log;
+      EXPECT_EQ(rename_landmark("7:tip", c.value), c.outcome);
+      EXPECT_EQ(marks()[0].name, c.name);
+      if (*c.warning)
+        EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
+      else
+        EXPECT_TRUE(log.entries().empty()) << log.dump();
+    }
+    const std::string renamed = document_text();
+    expect_one_step([this] { move_landmark(0, vertex3d(4, 5, 6)); });
+    const std::string moved = document_text();
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(document_text(), renamed);
+    ASSERT_TRUE(base_res_t::redo());
+    save_and_reopen("renamed.dq");
+    EXPECT_EQ(landmark_lines(document_text()), landmark_lines(moved));
+  }
+}
+
+} // namespace
