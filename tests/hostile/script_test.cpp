@@ -21,7 +21,7 @@ struct calls_host : script_host {
     calls.push_back(call);
     script_reply(script_run_reply(call.label));
   }
-  script_choice current_surface() override { return {{"(none)"}, 0}; }
+  script_choice current_surface() override { return {{"(none)"}, 0, {}}; }
   script_choice current_object() override { return {}; }
   bool plane_shown(int) override { return true; }
   bool close_allowed(const wxString &) override { return true; }

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(script_results, lines_appended_per_write_and_per_run) {
-  host.surfaces = {{"(none)", "tibia bone "}, 1};
+  host.surfaces = {{"(none)", "tibia bone "}, 1, {}};
   const wxString script_text = "script_name study\nresults_dir " + at("out") + " 0,-1\nwrite_header XSCALE\nopen " +
                                at("trial/knee") + L"\nwrite left\nwrite l\u00e9\n";
   ASSERT_TRUE(run(script_text)) << printed;
@@ -47,7 +47,7 @@ TEST_F(script_results, fields_without_files_or_surface) {
   // No file list: the line starts with the full path; no folder set: the script's folder.
   res->RES_SCRIPT_FILENAME->write(wxFileName(at("out/s.txt")));
   res->RES_ASCII_FILENAME->write(wxFileName(at("trial/knee/scan1.dq")));
-  host.surfaces = {{"(none)"}, 0};
+  host.surfaces = {{"(none)"}, 0, {}};
   ASSERT_TRUE(run("write t\nwrite\n")) << printed;
   EXPECT_EQ(slurp(dir / "out" / "log.txt"),
             ("" + at("trial/knee/scan1.dq") + ",t_(none),(none)\n" + at("trial/knee/scan1.dq") + ",(none),(none)\n")

@@ -119,8 +119,8 @@ TEST_F(script_run, repeats_run_their_commands_in_sequence) {
 }
 
 TEST_F(script_run, loops_over_objects) {
-  host.objects = {{"femur", "patella", "tibia"}, 0};
-  host.surfaces = {{"(none)", "femur", "tibia"}, 0};
+  host.objects = {{"femur", "patella", "tibia"}, 0, {}};
+  host.surfaces = {{"(none)", "femur", "tibia"}, 0, {}};
   ASSERT_TRUE(run("loop\nfunc ZOOM_3D up\nend\n")) << printed;
   const std::vector<wxString> all = {"CURRENT_OBJECT", "THICKNESS_SURFACE", "ZOOM_3D",
                                      "CURRENT_OBJECT", "THICKNESS_SURFACE", "ZOOM_3D"};
@@ -138,7 +138,7 @@ TEST_F(script_run, loops_over_objects) {
   host.calls.clear();
   ASSERT_TRUE(run("loop nothing*\nfunc ZOOM_3D up\nend\n"));
   EXPECT_TRUE(host.calls.empty());
-  host.surfaces = {{"(none)"}, 0};
+  host.surfaces = {{"(none)"}, 0, {}};
   ASSERT_TRUE(run("loop\nfunc ZOOM_3D up\nend\n"));
   EXPECT_TRUE(host.calls.empty());
 }
@@ -195,8 +195,8 @@ TEST_F(script_run, replies_become_lines) {
 }
 
 TEST_F(script_run, an_error_equal_to_the_reply_before_still_stops) {
-  host.objects = {{"femur", "patella", "tibia"}, 0};
-  host.surfaces = {{"(none)", "femur", "tibia"}, 0};
+  host.objects = {{"femur", "patella", "tibia"}, 0, {}};
+  host.surfaces = {{"(none)", "femur", "tibia"}, 0, {}};
   // The forgiven error of the loop pass, then the same error from a function.
   host.replies["ZOOM_3D"] = "ERROR Specified current surface 'patella' does not exist.";
   EXPECT_FALSE(run("loop patella\nfunc ZOOM_3D up\nfunc ROTATE_3D up\nend\n"));
@@ -389,8 +389,8 @@ TEST_F(script_run, progress_and_undo) {
   // A loop over two surfaces takes more steps than parsed: the first file's
   // steps correct the estimate for the files after it.
   at_open.clear();
-  host.objects = {{"a", "b"}, 0};
-  host.surfaces = {{"(none)", "a", "b"}, 0};
+  host.objects = {{"a", "b"}, 0, {}};
+  host.surfaces = {{"(none)", "a", "b"}, 0, {}};
   ASSERT_TRUE(run(open_line() + "loop\nfunc ZOOM_3D up\nend\n")) << printed;
   ASSERT_EQ(at_open.size(), 3u);
   EXPECT_EQ(at_open[0], (std::pair<int64_t, int64_t>{0, 15})); // (3 + 2) x 3 files
@@ -399,8 +399,8 @@ TEST_F(script_run, progress_and_undo) {
 
   // An estimate too low: the value stops at 9999.
   progress.values.clear();
-  host.objects = {{"a", "b"}, 0};
-  host.surfaces = {{"(none)", "a", "b"}, 0};
+  host.objects = {{"a", "b"}, 0, {}};
+  host.surfaces = {{"(none)", "a", "b"}, 0, {}};
   ASSERT_TRUE(run("loop\nfunc ZOOM_3D up\nend\nfunc ZOOM_3D down\nfunc ZOOM_3D left\n"));
   EXPECT_EQ(progress.values.back(), 9999);
 

@@ -21,7 +21,7 @@ struct fake_host : script_host {
   std::set<wxString> unopenable;                  // FILE_OPEN fails for these paths
   std::map<wxString, wxString> failing_in;        // path -> label that fails while that file is open
   std::function<void(const script_call &)> probe; // looks at the program during each call
-  script_choice surfaces{{"(none)"}, 0};
+  script_choice surfaces{{"(none)"}, 0, {}};
   script_choice objects;
   std::set<int> shown_planes;
   bool answer_close = true;
