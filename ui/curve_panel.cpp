@@ -82,13 +82,15 @@ void MainFrame::OnCurveName(wxCommandEvent &) {
   const long index = chosen(*this, false);
   if (index < 0) return;
   curve &c = curves()[(size_t)index];
-  const wxString value = curve_name_field->GetValue();
-  if (curve_name_taken(curves(), index, curve_object_choice->GetSelection(), value)) {
+  const wxString kept =
+      curve_rename(curves(), index, curve_object_choice->GetSelection(), curve_name_field->GetValue());
+  if (kept.empty()) {
     curve_name_field->ChangeValue(curve_chosen.AfterFirst(':'));
-    wxLogWarning("Surface curve must have a different name to all other curves.");
     return;
   }
-  c.name = value;
+  curve_name_field->ChangeValue(kept);
+  if (kept == c.name) return;
+  c.name = kept;
   curve_chosen = curve_list_text(c);
   raise_curve(index);
 }

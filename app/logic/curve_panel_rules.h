@@ -15,6 +15,11 @@ long find_curve(const curve_set &curves, const wxString &text, bool unsplit_only
 long curve_named_by(const curve_set &curves, const wxString &text);
 // Whether a curve other than curve `self` of object `object` bears `name`.
 bool curve_name_taken(const curve_set &curves, long self, int object, const wxString &name);
+// The name curve `self` of `object` takes when `value` is typed for it: the
+// name its CURVE line reads back (the user told where that differs). Empty,
+// with the reason logged, when no line can hold it or another curve of the
+// object bears it.
+wxString curve_rename(const curve_set &curves, long self, int object, const wxString &value);
 
 // The panel after the curves changed.
 enum class curve_shown {

@@ -1,4 +1,7 @@
 #include "app/logic/curve_panel_rules.h"
+#include "resources/landmark_lines.h"
+#include "resources/section_text.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,42 @@ TEST(curve_panel_rules, a_name_is_taken_only_by_another_curve_of_that_object) {
   EXPECT_FALSE(curve_name_taken(curves, 0, 0, "Rim")); // its own name
   EXPECT_FALSE(curve_name_taken(curves, 2, 2, "Rim")); // no such curve in object 2
   EXPECT_TRUE(curve_name_taken(curves, 0, 1, "Rim"));  // moving Rim into object 1
+}
+
+// A name typed for a curve is kept only in a form its CURVE line reads back,
+// so that a save, an undo or a redo gives the curve, and the file, back.
+TEST(curve_panel_rules, a_typed_name_is_kept_as_its_line_reads_it_back_or_refused) {
+  const curve_set curves = {named(0, "Rim"), named(0, "Edge")};
+  const struct {
+    const char *typed, *kept, *told;
+  } cases[] = {
+      {"Ridge", "Ridge", nullptr},
+      {"", "", "Surface curve name must not be empty or begin with six numbers."},
+      {"   ", "", "Surface curve name must not be empty or begin with six numbers."},
+      {"1 2 3 4 5 6 top", "", "Surface curve name must not be empty or begin with six numbers."},
+      {"Rim", "", "Surface curve must have a different name to all other curves."},
+      {" Rim ", "", "Surface curve must have a different name to all other curves."},
+      {" lead", "lead", "The curve name \" lead\" is kept as \"lead\", the form a data file reads back."},
+      {"a  b\tc", "a b c", "The curve name \"a  b\tc\" is kept as \"a b c\", the form a data file reads back."},
+      {"1 2 3 top", "1 2 3 top", nullptr},
+  };
+  for (const auto &c : cases) {
+    log_capture log;
+    const wxString kept = curve_rename(curves, 1, 0, wxString::FromUTF8(c.typed));
+    EXPECT_EQ(kept.utf8_string(), c.kept) << c.typed;
+    if (c.told)
+      EXPECT_TRUE(log.has(wxLOG_Warning, c.told)) << c.typed << "\n" << log.dump();
+    else
+      EXPECT_TRUE(log.entries().empty()) << c.typed << "\n" << log.dump();
+    if (kept.empty()) continue;
+    curve written = named(0, "");
+    written.name = kept;
+    std::string line;
+    append_curve_line(line, written);
+    curve read;
+    ASSERT_EQ(read_curve_line(wxString::FromUTF8(line.substr(6, line.size() - 7)), &read), line_read::taken) << line;
+    EXPECT_EQ(read.name, kept) << line;
+  }
 }
 
 TEST(curve_panel_rules, the_panel_keeps_its_curve_until_it_goes_or_a_curve_is_added) {
