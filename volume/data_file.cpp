@@ -13,6 +13,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_images.h"
 #include "volume/document_reset.h"
+#include "volume/folder_frames.h"
 #include "volume/frames_owners.h"
 #include "volume/load_checks.h"
 
@@ -237,13 +238,9 @@ bool frames_shown_elsewhere(const wxString &frames, const wxString &data) {
   return true;
 }
 
-} // namespace
-
-bool try_write_dorvanix_file(const wxString &name) {
-  discard_frames_file();
-  const wxString frames_target = frames_file_to_write();
-  if (!spares_document_images(name) || (!frames_target.empty() && frames_shown_elsewhere(frames_target, name)))
-    return false;
+// Writes the data file, and the frames file the save prepared, and puts both in
+// place; false, with the error logged, when the data file is not there whole.
+bool write_and_place(const wxString &name) {
   atomic_file out(name);
   if (!out.ok()) {
     wxLogError("Error opening file for writing.\n");
@@ -274,6 +271,28 @@ bool try_write_dorvanix_file(const wxString &name) {
     wxLogError("Error writing data file.\n");
     return false;
   }
+  return true;
+}
+
+} // namespace
+
+bool try_write_dorvanix_file(const wxString &name) {
+  discard_frames_file();
+  const wxString frames_target = frames_file_to_write();
+  if (!spares_document_images(name) || (!frames_target.empty() && frames_shown_elsewhere(frames_target, name)))
+    return false;
+  // Frames read from a folder are named by their files' places in it, which
+  // this save's own files may move: the data file names the places the files
+  // will have, and the document follows the folder as the save leaves it.
+  const folder_frames kept = document_folder_frames();
+  frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
+  const frame_list_t held = *list;
+  const std::vector<long> placed = indices_with(kept, {name, frames_target});
+  if (placed != kept.indices) *list = placed;
+  const bool written = write_and_place(name);
+  *list = held;
+  follow_folder_frames(kept);
+  if (!written) return false;
   base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
   return true;
 }

@@ -18,18 +18,6 @@
 
 namespace {
 
-// The index each frame is read with: the frame list's entry when it has one
-// for every frame, else the frame's own number.
-std::vector<long> frame_indices() {
-  const long frames = res->RES_BUF_FRAMES->read(nullptr);
-  const frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
-  if (list && (long)list->size() == frames) return *list;
-  std::vector<long> indices;
-  for (long i = 0; i < frames; ++i)
-    indices.push_back(i);
-  return indices;
-}
-
 // A volume file holds every frame itself, its pixels perhaps in a detached
 // data file beside it: those files, or none when path is no volume file.
 std::vector<wxString> volume_files(const wxString &path) {
@@ -53,6 +41,16 @@ bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == 
 
 } // namespace
 
+std::vector<long> document_frame_indices() {
+  const long frames = res->RES_BUF_FRAMES->read(nullptr);
+  const frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
+  if (list && (long)list->size() == frames) return *list;
+  std::vector<long> indices;
+  for (long i = 0; i < frames; ++i)
+    indices.push_back(i);
+  return indices;
+}
+
 wxString document_images_path() {
   return frames_file_path(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
                           res->RES_BIN_IM_FILENAME->read(nullptr));
@@ -63,7 +61,7 @@ std::vector<wxString> document_image_files() {
   if (!res->RES_BUF_DICOM->read(nullptr)) return {path};
   std::vector<wxString> files;
   if (wxFileName::DirExists(path)) {
-    for (long index : frame_indices())
+    for (long index : document_frame_indices())
       files.push_back(dicom_utility::name_for_index(path, index, false));
     return files;
   }
@@ -74,7 +72,7 @@ std::vector<wxString> document_image_files() {
   const dicom_open_file dicom(std::string(path.fn_str()));
   if (dicom.parsed == dicom_parse_result::pixel_data && dicom.h.multi_frame) return {path};
   files.push_back(path);
-  for (long index : frame_indices())
+  for (long index : document_frame_indices())
     if (index != 0) files.push_back(dicom_utility::name_for_index(path, index, true));
   return files;
 }

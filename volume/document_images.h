@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// The index each frame of image data is read with: the frame list's entry when
+// it has one for every frame, else the frame's own number.
+std::vector<long> document_frame_indices();
+
 // Where the document's frames are read from: its frames file, or the image file
 // or folder its frames line names.
 wxString document_images_path();

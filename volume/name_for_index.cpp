@@ -4,30 +4,39 @@
 #include <algorithm>
 #include <system_error>
 
+namespace {
+
 // A load asks for every index in turn, so the listing is kept while the
 // directory is unchanged.
+struct listing_cache {
+  std::filesystem::path dir;
+  std::filesystem::file_time_type time;
+  std::vector<std::string> files;
+} cache;
+
+} // namespace
+
 const std::vector<std::string> &sorted_plain_files(const std::filesystem::path &dir) {
   namespace fs = std::filesystem;
-  static fs::path cached_dir;
-  static fs::file_time_type cached_time;
-  static std::vector<std::string> cached;
   std::error_code ec;
   fs::file_time_type time = fs::last_write_time(dir, ec);
-  if (!ec && dir == cached_dir && time == cached_time) return cached;
-  cached.clear();
-  cached_dir = dir;
-  cached_time = time;
+  if (!ec && dir == cache.dir && time == cache.time) return cache.files;
+  cache.files.clear();
+  cache.dir = dir;
+  cache.time = time;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.empty() || name[0] == '.') continue;
     std::error_code ec2;
     if (!it->is_regular_file(ec2) || ec2) continue;
-    cached.push_back(it->path().string());
+    cache.files.push_back(it->path().string());
   }
-  std::sort(cached.begin(), cached.end());
-  if (ec) cached_dir.clear(); // an unreadable directory is listed again next time
-  return cached;
+  std::sort(cache.files.begin(), cache.files.end());
+  if (ec) cache.dir.clear(); // an unreadable directory is listed again next time
+  return cache.files;
 }
+
+void forget_plain_files() { cache.dir.clear(); }
 
 namespace {
 

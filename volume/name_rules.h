@@ -15,6 +15,11 @@
 // call.
 const std::vector<std::string> &sorted_plain_files(const std::filesystem::path &dir);
 
+// The next listing reads the directory again. A folder's time may not change
+// between two writes close together, so a writer that moves the places of the
+// files of a listing it relies on calls this.
+void forget_plain_files();
+
 // The last run of decimal digits of a path: at most its last 8 digits count
 // (digits before them stay in the text in front); the field is the run and the
 // blanks that directly follow it.

@@ -11,6 +11,7 @@
 #include "resources/res_catalogue.h"
 #include "volume/document_files.h"
 #include "volume/document_images.h"
+#include "volume/folder_frames.h"
 
 #include <wx/log.h>
 
@@ -98,7 +99,10 @@ bool has_reslice_outline(long object) {
   return res->RES_SURFACE->value[object] && res->RES_OBJECT->value[object].opacity > 0;
 }
 
-bool export_resliced_data(reslice_slice_source &source, int choice, const wxString &chosen) {
+namespace {
+
+// The export itself; its files are in place, or the old ones back, when it returns.
+bool write_resliced_data(reslice_slice_source &source, int choice, const wxString &chosen) {
   const save_as_plan names = plan_save_as(chosen, false, 0);
   const reslice_info plane = source.plane();
   const double xscale = res->RES_XSCALE->read(nullptr);
@@ -184,5 +188,20 @@ bool export_resliced_data(reslice_slice_source &source, int choice, const wxStri
   ui().progress_end();
   res->RES_DYNAMIC_UPDATE->write(false);
   source.restore(old_offset);
+  return ok;
+}
+
+} // namespace
+
+bool export_resliced_data(reslice_slice_source &source, int choice, const wxString &chosen) {
+  // The export's files may join the folder the document's frames are read
+  // from, moving the places by which its frame list names them.
+  const folder_frames kept = document_folder_frames();
+  const bool ok = write_resliced_data(source, choice, chosen);
+  if (follow_folder_frames(kept)) {
+    // A data file saved before names the old places: a save is offered.
+    res->RES_DICOM_FRAME_LIST->write_no_changeprocs(res->RES_DICOM_FRAME_LIST->value);
+    base_res_t::make_pending_writes_happen();
+  }
   return ok;
 }

@@ -826,6 +826,33 @@ TEST_F(file_menu_gui, save_as_onto_the_documents_own_images_is_refused) {
   }
 }
 
+// A pydicom series opened as a folder: Save as starts beside the folder, and a
+// data file saved into the folder itself, under a name that sorts before the
+// slices, opens again with every frame from its own slice. The next Save as
+// starts in the folder.
+TEST_F(file_menu_gui, save_as_into_the_series_folder_opens_the_same_frames) {
+  int status = 0;
+  const std::string made =
+      command_output("/usr/bin/python3 " KEL_TEST_DATA "/make/make_save_sources.py " + dir.string(), &status);
+  ASSERT_EQ(status, 0) << made;
+  port.dirs.push_back(path("series"));
+  command(ID_DIR_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12) << log.dump();
+  const document_frames opened = document_frames::capture();
+  choose_file(dir / "series" / "A", 0);
+  command(ID_FILE_SAVEAS);
+  EXPECT_EQ(port.chooser_dirs.back(), dir.string());
+  ASSERT_TRUE(fs::exists(dir / "series" / "A.dq")) << log.dump();
+  command(ID_FILE_SAVEAS); // cancelled
+  EXPECT_EQ(port.chooser_dirs.back(), (dir / "series").string());
+  command(ID_FILE_CLOSE);
+  choose_file(dir / "series" / "A.dq", 0);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12) << log.dump();
+  EXPECT_TRUE(document_frames::capture().pixels16 == opened.pixels16);
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
 // Save as under a name whose frames file is there asks first, naming the data
 // file that shows it: No writes nothing, Yes (the user's choice) replaces it.
 TEST_F(file_menu_gui, save_as_asks_before_replacing_a_frames_file_another_data_file_shows) {
