@@ -87,7 +87,9 @@ TEST_F(save_targets, no_save_writes_a_data_file_over_the_images_it_is_read_from)
     // A data file in another folder that names the images, as last saved.
     fs::create_directories(dir / "earlier");
     const fs::path earlier = dir / "earlier" / (fs::path(r.open).stem().string() + ".dq");
-    if (imported) ASSERT_TRUE(save_document_as(plan_save_as(earlier.string(), true, 0))) << log.dump();
+    if (imported) {
+      ASSERT_TRUE(save_document_as(plan_save_as(earlier.string(), true, 0))) << log.dump();
+    }
     const wxString data_name = res->RES_ASCII_FILENAME->value.GetFullPath();
     const wxString frames_name = res->RES_BIN_IM_FILENAME->value;
     const std::map<std::string, std::string> before = files_under(dir);
