@@ -2,14 +2,15 @@
 // 0.1 cm apart, posed): the first build, which windows every frame, timed
 // apart; then 20 oblique 512 x 512 planes through the middle, each built
 // through the plane's setter as a user's move builds it: thin linear, thin
-// nearest and thick maximum (half thickness 0.5 cm). VTK's vtkImageReslice
-// does the same int16 volume and planes in a process of its own (same modes,
-// its slab maximum over as many slices), on its default threads and on one.
+// nearest, and thick maximum, minimum and average (half thickness 0.5 cm).
+// VTK's vtkImageReslice does the same int16 volume and planes in a process of
+// its own (same modes, its slab maximum, minimum and mean over as many
+// slices), on its default threads and on one.
 // Each plane is built turn about: ours on every core, VTK on its threads,
 // ours on one thread, VTK on one; both sides time their builds in-process.
 // Printed per mode: the medians, the median and range of the per-plane
-// ratios (VTK's time over ours) and each side's gain from one thread to all,
-// with the load averages. KEL_RESLICE_THREADS=n sets our "every core" to n
+// ratios (VTK's time over ours), each side's gain from one thread to all and
+// the hash of our images, with the load averages. KEL_RESLICE_THREADS=n sets our "every core" to n
 // threads; KEL_RESLICE_SCALING=1,2,4,8 times our thin linear build at those
 // thread counts alone.
 
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -71,19 +73,21 @@ struct image_hash {
   }
 };
 
-// Our build of one plane on `threads` threads; negative when it failed.
-double ours(const plane_pose &q, const vertex3d &centre, unsigned threads, image_hash *hash) {
+// Our build of one plane on `threads` threads, its image added to each hash;
+// negative when it failed.
+double ours(const plane_pose &q, const vertex3d &centre, unsigned threads, std::initializer_list<image_hash *> hashes) {
   reslice_info &p = res->RES_RESLICE->value[0];
   reslice_internals::threads = threads;
   const auto t0 = bench_clock::now();
   p.set_reslice_plane_position(q.normal, centre, q.up, false);
   const double s = seconds_since(t0);
   if (!p.engine->reslice()) return -1;
-  hash->add(*p.engine);
+  for (image_hash *h : hashes)
+    h->add(*p.engine);
   return s;
 }
 
-// The VTK side: waits for "mode slab one plane" lines and answers each with
+// The VTK side: waits for "mode slab one plane" lines (slab 0 for a thin plane) and answers each with
 // the seconds that plane's build took.
 std::string vtk_peer(const bench_dir &dir, const std::vector<plane_pose> &poses, const vertex3d &centre, int slices,
                      double spacing) {
@@ -115,6 +119,7 @@ img = volume_image(v, ()"
      << R"(, 0.0))
 rows = [list(map(float, l.split())) for l in open(d + '/axes.txt')]
 def make(mode, slab, one):
+    # slab: '0' thin, else VTK's slab mode ('max', 'min', 'mean')
     r = vtkImageReslice()
     r.SetInputData(img)
     if one:
@@ -128,16 +133,16 @@ def make(mode, slab, one):
     r.SetBackgroundLevel(0)
     if mode == 'linear': r.SetInterpolationModeToLinear()
     else: r.SetInterpolationModeToNearestNeighbor()
-    if slab:
+    if slab != '0':
         r.SetSlabNumberOfSlices()"
      << slices << R"()
-        r.SetSlabModeToMax()
+        {'max': r.SetSlabModeToMax, 'min': r.SetSlabModeToMin, 'mean': r.SetSlabModeToMean}[slab]()
     return r
 made = {}
 print('ready', flush=True)
 for line in sys.stdin:
     mode, slab, one, k = line.split()
-    key = (mode, slab == '1', one == '1')
+    key = (mode, slab, one == '1')
     if key not in made: made[key] = make(*key)
     r = made[key]
     a = rows[int(k)]
@@ -228,38 +233,46 @@ int main() {
   std::string answer;
   const bool vtk_ready = with_vtk && vtk.read_line(&answer) && answer == "ready";
   if (with_vtk && !vtk_ready) std::printf("VTK could not run\n");
-  auto vtk_time = [&](const char *mode, bool slab, bool one, int k) {
+  auto vtk_time = [&](const char *mode, const char *slab, bool one, int k) {
     std::string line;
     if (!vtk_ready) return -1.0;
-    if (!vtk.ask(std::string(mode) + (slab ? " 1 " : " 0 ") + (one ? "1 " : "0 ") + std::to_string(k), &line))
-      return -1.0;
+    if (!vtk.ask(std::string(mode) + " " + slab + (one ? " 1 " : " 0 ") + std::to_string(k), &line)) return -1.0;
     return std::atof(line.c_str());
   };
 
   std::printf("%d planes, each built turn about: ours on %u threads, VTK on its default threads, ours on one, VTK "
-              "on one (%ld slices for the thick maximum)\n",
+              "on one (%ld slices for the thick planes)\n",
               planes, all_threads, 2 * k_half + 1);
   struct mode_case {
-    const char *name, *vtk_mode;
+    const char *name, *vtk_mode, *vtk_slab;
     bool linear;
     double half;
+    reslice_compounding_t compound;
   };
-  const mode_case modes[] = {{"thin linear", "linear", true, 0},
-                             {"thin nearest", "nearest", false, 0},
-                             {"thick maximum (h 0.5 cm)", "linear", true, half_thick}};
+  const mode_case modes[] = {
+      {"thin linear", "linear", "0", true, 0, RESLICE_MAXIMUM},
+      {"thin nearest", "nearest", "0", false, 0, RESLICE_MAXIMUM},
+      {"thick maximum (h 0.5 cm)", "linear", "max", true, half_thick, RESLICE_MAXIMUM},
+      {"thick minimum (h 0.5 cm)", "linear", "min", true, half_thick, RESLICE_MINIMUM},
+      {"thick average (h 0.5 cm)", "linear", "mean", true, half_thick, RESLICE_AVERAGE},
+  };
+  // Every mode's images, and each mode's own, so that a change to one mode
+  // shows where it lies.
   image_hash all_hash, one_hash;
   double linear_median = -1;
   bool failed = false;
   for (const mode_case &m : modes) {
     p.set_reslice_linear(m.linear);
     p.set_reslice_slice_half_thickness(m.half);
+    p.set_reslice_compound(m.compound);
     paired_times many, one;
+    image_hash mode_all, mode_one;
     const std::string load_before = load_average();
     for (int k = 0; k < planes; ++k) {
-      many.ours.push_back(ours(poses[(size_t)k], centre, all_threads, &all_hash));
-      many.theirs.push_back(vtk_time(m.vtk_mode, m.half > 0, false, k));
-      one.ours.push_back(ours(poses[(size_t)k], centre, 1, &one_hash));
-      one.theirs.push_back(vtk_time(m.vtk_mode, m.half > 0, true, k));
+      many.ours.push_back(ours(poses[(size_t)k], centre, all_threads, {&all_hash, &mode_all}));
+      many.theirs.push_back(vtk_time(m.vtk_mode, m.vtk_slab, false, k));
+      one.ours.push_back(ours(poses[(size_t)k], centre, 1, {&one_hash, &mode_one}));
+      one.theirs.push_back(vtk_time(m.vtk_mode, m.vtk_slab, true, k));
     }
     for (const std::vector<double> *v : {&many.ours, &one.ours})
       failed = failed || *std::min_element(v->begin(), v->end()) < 0;
@@ -275,8 +288,10 @@ int main() {
       std::printf("  ours %u threads %.3f ms, one thread %.3f ms: %.2f x\n", all_threads, ours_many * 1e3,
                   ours_one * 1e3, ours_one / ours_many);
     }
+    std::printf("  hash of our images: %016llx on %u threads, %016llx on one%s\n", (unsigned long long)mode_all.value,
+                all_threads, (unsigned long long)mode_one.value, mode_all.value == mode_one.value ? "" : "  DIFFER");
   }
-  std::printf("hash of our images: %016llx on %u threads, %016llx on one%s\n", (unsigned long long)all_hash.value,
+  std::printf("hash of all our images: %016llx on %u threads, %016llx on one%s\n", (unsigned long long)all_hash.value,
               all_threads, (unsigned long long)one_hash.value, all_hash.value == one_hash.value ? "" : "  DIFFER");
 
   // Our thin linear build alone at each thread count asked for.
@@ -295,7 +310,7 @@ int main() {
     // Rounds over the thread counts, so that a change of load hits them alike.
     for (int k = 0; k < planes; ++k)
       for (size_t c = 0; c < counts.size(); ++c)
-        times[c].push_back(ours(poses[(size_t)k], centre, counts[c], &scratch));
+        times[c].push_back(ours(poses[(size_t)k], centre, counts[c], {&scratch}));
     std::printf("thin linear by threads [%s]:", load_average().c_str());
     for (size_t c = 0; c < counts.size(); ++c)
       std::printf("  %u: %.3f ms (%.2f x)", counts[c], median_of(times[c]) * 1e3,
