@@ -20,14 +20,21 @@
 #include "volume/windowing.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <span>
 #include <thread>
 #include <wx/log.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 unsigned reslice_internals::threads = 0;
 bool reslice_internals::fail_frame_records = false;
+bool reslice_internals::one_at_a_time = false;
 
 namespace {
 
@@ -55,6 +62,7 @@ constexpr float far_front = 1e10f, far_back = -1e10f;
 // How the samples are taken and combined, fixed for one build.
 struct modes {
   bool bilinear, linear, skip_zero, direct16, doppler, thick;
+  bool wide;       // linear and bilinear on a processor with AVX2: samples taken by wide_rows
   int compounding; // 0 grey max, 1 grey min, 2 grey mean, 3 Doppler max, 4 Doppler min, 5 Doppler mean
   long bw, bh;     // frame size in pixels
   // 16-bit samples are data values less the window's centre (kept small, so
@@ -141,11 +149,11 @@ template <class T, bool Linear>
 // the frame (z > 0) or those behind it.
 enum class side { any, front, back };
 
-// Samples columns c0 to c1 of a row whose first column (c = 0) lies at (ox, oy,
-// oz) in the frame, into the row's cells.
+// Samples column c of a row whose first column (c = 0) lies at (ox, oy, oz)
+// in the frame, into its cell.
 template <class T, side S>
-void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double ox, double oy, double oz, cell *row,
-                long c0, long c1) {
+[[gnu::always_inline]] inline void sample_one(const modes &m, const reslice_frame_t &f, const T *src, double ox,
+                                              double oy, double oz, cell *row, long c) {
   constexpr bool linear = S != side::any;
   const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
   const long bw = m.bw, bh = m.bh;
@@ -153,49 +161,54 @@ void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double o
   // pixels along a slanting line that the hardware does not foresee: the
   // pixels a sample a few rows on reads are fetched while this row is worked.
   constexpr double ahead = 4;
-  const double ax = ahead * f.row_step.x, ay = ahead * f.row_step.y;
-  for (long c = c0; c <= c1; ++c) {
-    fetch<T, linear>(src, bw, bh, ox + (double)c * cx + ax, oy + (double)c * cy + ay);
-    // The distance first: a frame no nearer than the one kept is not sampled.
-    const double z = oz + (double)c * cz;
-    cell &at = row[c];
-    const double d = linear ? z : std::fabs(z);
-    if (S == side::back ? !(d > at.back_dist) : !(d < at.dist)) continue;
-    double x = ox + (double)c * cx, y = oy + (double)c * cy;
-    if (linear) {
-      // A sample in a frame's first half pixel takes the edge pixel.
-      x = std::max(x - 0.5, 0.0);
-      y = std::max(y - 0.5, 0.0);
-    }
-    long i = within((long)x, 0, bw - 1), j = within((long)y, 0, bh - 1);
-    double v;
-    if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
-      const double fx = x - (double)i, fy = y - (double)j;
-      const T *p = src + j * bw + i;
-      const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
-      if (sizeof(T) == 1 && m.skip_zero && (p00 == 0 || p10 == 0 || p01 == 0 || p11 == 0))
-        v = fy < 0.5 ? (fx < 0.5 ? p00 : p10) : (fx < 0.5 ? p01 : p11);
-      else
-        v = (p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy;
-    } else {
-      v = src[j * bw + i];
-    }
-    if (sizeof(T) == 2) {
-      // Every 16-bit value is data, however far below the window: whether a
-      // sample was taken is told by its distance, never by its value.
-      v = v * m.hum + m.add16;
-    } else if (v <= 0) {
-      if (m.skip_zero) continue;
-      v = 1e-4;
-    }
-    if (S == side::back) {
-      at.back_dist = (float)d;
-      at.back_value = (float)v;
-    } else {
-      at.dist = (float)d;
-      at.value = (float)v;
-    }
+  fetch<T, linear>(src, bw, bh, ox + (double)c * cx + ahead * f.row_step.x, oy + (double)c * cy + ahead * f.row_step.y);
+  // The distance first: a frame no nearer than the one kept is not sampled.
+  const double z = oz + (double)c * cz;
+  cell &at = row[c];
+  const double d = linear ? z : std::fabs(z);
+  if (S == side::back ? !(d > at.back_dist) : !(d < at.dist)) return;
+  double x = ox + (double)c * cx, y = oy + (double)c * cy;
+  if (linear) {
+    // A sample in a frame's first half pixel takes the edge pixel.
+    x = std::max(x - 0.5, 0.0);
+    y = std::max(y - 0.5, 0.0);
   }
+  long i = within((long)x, 0, bw - 1), j = within((long)y, 0, bh - 1);
+  double v;
+  if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
+    const double fx = x - (double)i, fy = y - (double)j;
+    const T *p = src + j * bw + i;
+    const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
+    if (sizeof(T) == 1 && m.skip_zero && (p00 == 0 || p10 == 0 || p01 == 0 || p11 == 0))
+      v = fy < 0.5 ? (fx < 0.5 ? p00 : p10) : (fx < 0.5 ? p01 : p11);
+    else
+      v = (p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy;
+  } else {
+    v = src[j * bw + i];
+  }
+  if (sizeof(T) == 2) {
+    // Every 16-bit value is data, however far below the window: whether a
+    // sample was taken is told by its distance, never by its value.
+    v = v * m.hum + m.add16;
+  } else if (v <= 0) {
+    if (m.skip_zero) return;
+    v = 1e-4;
+  }
+  if (S == side::back) {
+    at.back_dist = (float)d;
+    at.back_value = (float)v;
+  } else {
+    at.dist = (float)d;
+    at.value = (float)v;
+  }
+}
+
+// Samples columns c0 to c1 of the row, one at a time.
+template <class T, side S>
+void sample_run(const modes &m, const reslice_frame_t &f, const T *src, double ox, double oy, double oz, cell *row,
+                long c0, long c1) {
+  for (long c = c0; c <= c1; ++c)
+    sample_one<T, S>(m, f, src, ox, oy, oz, row, c);
 }
 
 // Samples row r of a frame's polygon, columns c0 to c1, into the arrays.
@@ -233,24 +246,229 @@ void sample_columns(const modes &m, const frame_cut &cut, const T *src, long r, 
   }
 }
 
-template <class T>
-void sample(const modes &m, const frame_cut &cut, const T *src, long r, long c0, long c1, const grids &g) {
-  if (m.linear)
-    sample_columns<T, true>(m, cut, src, r, c0, c1, g);
-  else
-    sample_columns<T, false>(m, cut, src, r, c0, c1, g);
+// A frame's rows sampled one sample at a time.
+template <class T> struct single_rows {
+  const modes &m;
+  const frame_cut &cut;
+  const T *src;
+  const grids &g;
+  void operator()(long r, long c0, long c1) const {
+    if (m.linear)
+      sample_columns<T, true>(m, cut, src, r, c0, c1, g);
+    else
+      sample_columns<T, false>(m, cut, src, r, c0, c1, g);
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KEL_WIDE [[gnu::target("avx2")]]
+// A frame's rows of a linear, bilinear build, four columns at a time on a
+// processor with AVX2: the samples sample_columns takes, every value the one
+// sample_one forms, to the last bit (each lane does its operations in its
+// order; none is fused). Of four columns, those on the run's side of the frame
+// are taken together when they lie inside its last row and column; else one
+// at a time.
+template <class T, bool SkipZero, bool Fetch> class wide_rows {
+public:
+  KEL_WIDE wide_rows(const modes &m, const frame_cut &cut, const T *src, const grids &g)
+      : m(m), f(*cut.frame), src(src), g(g), origin(cut.origin), bw(m.bw), bh(m.bh),
+        cx(_mm256_set1_pd(f.column_step.x)), cy(_mm256_set1_pd(f.column_step.y)), cz(_mm256_set1_pd(f.column_step.z)),
+        last_x(_mm256_set1_pd((double)(bw - 1))), last_y(_mm256_set1_pd((double)(bh - 1))),
+        ahead_x(_mm256_set1_pd(4 * f.row_step.x)), ahead_y(_mm256_set1_pd(4 * f.row_step.y)),
+        fetch_y(_mm256_set1_pd((double)std::max(bh - 2, 0L))), inner_x(_mm_set1_epi32((int)(bw - 1))),
+        inner_y(_mm_set1_epi32((int)(bh - 1))), width(_mm_set1_epi32((int)bw)) {}
+
+  KEL_WIDE void operator()(long r, long c0, long c1) const {
+    const double dr = (double)r;
+    const double ox = origin.x + dr * f.row_step.x, oy = origin.y + dr * f.row_step.y,
+                 oz = origin.z + dr * f.row_step.z;
+    cell *row = g.cells + r * g.ws;
+    // z never turns back along the row: the columns on the side of c0 and
+    // those on the other are two runs.
+    if (oz + (double)c0 * f.column_step.z > 0)
+      run<side::back>(ox, oy, oz, row, run<side::front>(ox, oy, oz, row, c0, c1), c1);
+    else
+      run<side::front>(ox, oy, oz, row, run<side::back>(ox, oy, oz, row, c0, c1), c1);
+  }
+
+private:
+  // The distance a cell keeps for side S, followed by its value.
+  template <side S> static float &dist_of(cell &c) { return S == side::back ? c.back_dist : c.dist; }
+
+  // Columns c to c1 of the row whose column 0 lies at (ox, oy, oz), while they
+  // lie on side S; the first column not taken.
+  template <side S>
+  [[gnu::always_inline]] KEL_WIDE long run(double ox, double oy, double oz, cell *row, long c, long c1) const {
+    const __m256d x0 = _mm256_set1_pd(ox), y0 = _mm256_set1_pd(oy), z0 = _mm256_set1_pd(oz);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d dc = _mm256_add_pd(_mm256_set1_pd((double)c), _mm256_set_pd(3, 2, 1, 0));
+    auto on_side = [](int front) { return S == side::front ? front : ~front & 0xf; };
+    for (; c + 3 <= c1; c += 4, dc = _mm256_add_pd(dc, _mm256_set1_pd(4))) {
+      const __m256d z = _mm256_add_pd(z0, _mm256_mul_pd(dc, cz));
+      if (on_side(_mm256_movemask_pd(_mm256_cmp_pd(z, zero, _CMP_GT_OQ))) != 0xf) break;
+      cell *at = row + c;
+      const __m128 kept = _mm_setr_ps(dist_of<S>(at[0]), dist_of<S>(at[1]), dist_of<S>(at[2]), dist_of<S>(at[3]));
+      sample<S>(at, 0xf, kept, z, x0, y0, dc, ox, oy, oz, row, c);
+    }
+    if (c > c1) return c;
+    // The last four columns on this side, some of them past the turn or c1.
+    const __m256d z = _mm256_add_pd(z0, _mm256_mul_pd(dc, cz));
+    const int here =
+        on_side(_mm256_movemask_pd(_mm256_cmp_pd(z, zero, _CMP_GT_OQ))) & (c1 - c >= 3 ? 0xf : (1 << (c1 - c + 1)) - 1);
+    if (here) {
+      // The distances the cells keep, none read past the run.
+      cell *at = row + c;
+      alignas(16) float d[4] = {0, 0, 0, 0};
+      for (int k = 0; k < 4; ++k)
+        if (here >> k & 1) d[k] = dist_of<S>(at[k]);
+      sample<S>(at, here, _mm_load_ps(d), z, x0, y0, dc, ox, oy, oz, row, c);
+    }
+    return c + __builtin_ctz(~here);
+  }
+
+  // The lanes `here` of columns c to c + 3 (cells at[0] to at[3]), whose
+  // distances on this side are `kept`.
+  template <side S>
+  [[gnu::always_inline]] KEL_WIDE void sample(cell *at, int here, __m128 kept, __m256d z, __m256d x0, __m256d y0,
+                                              __m256d dc, double ox, double oy, double oz, cell *row, long c) const {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d x = _mm256_add_pd(x0, _mm256_mul_pd(dc, cx)), y = _mm256_add_pd(y0, _mm256_mul_pd(dc, cy));
+    if (Fetch) {
+      // The pixels of the samples four rows on.
+      const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zero, _mm256_add_pd(x, ahead_x)), last_x));
+      const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zero, _mm256_add_pd(y, ahead_y)), fetch_y));
+      alignas(16) int ahead[4];
+      _mm_store_si128((__m128i *)ahead, _mm_add_epi32(_mm_mullo_epi32(j, width), i));
+      for (int k = 0; k < 4; ++k) {
+        __builtin_prefetch(src + ahead[k]);
+        __builtin_prefetch(src + ahead[k] + (bh > 1 ? bw : 0));
+      }
+    }
+    int taken =
+        here & _mm256_movemask_pd(_mm256_cmp_pd(z, _mm256_cvtps_pd(kept), S == side::back ? _CMP_GT_OQ : _CMP_LT_OQ));
+    if (!taken) return;
+    // max(v - 0.5, 0): a sample in a frame's first half pixel takes the edge
+    // pixel. Truncating a coordinate of 0 or more brought below the last
+    // column (row) in double is the same as bringing the truncated one there.
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d xin = _mm256_max_pd(zero, _mm256_sub_pd(x, half)), yin = _mm256_max_pd(zero, _mm256_sub_pd(y, half));
+    const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(xin, last_x));
+    const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(yin, last_y));
+    // A sample on the last column or row takes one pixel: one at a time.
+    const int inside =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(i, inner_x), _mm_cmplt_epi32(j, inner_y))));
+    if ((inside & taken) != taken) {
+      singly<S>(taken, ox, oy, oz, row, c);
+      return;
+    }
+    // Each lane's pixel and the next, and the two a row on; a lane not taken
+    // reads the frame's first.
+    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
+    const __m128i lanes_taken = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(taken), bit), bit);
+    alignas(16) unsigned offset[4];
+    _mm_store_si128((__m128i *)offset, _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(j, width), i), lanes_taken));
+    const __m128i top = _mm_setr_epi32(pair_at(src + offset[0]), pair_at(src + offset[1]), pair_at(src + offset[2]),
+                                       pair_at(src + offset[3]));
+    const __m128i bottom = _mm_setr_epi32(pair_at(src + bw + offset[0]), pair_at(src + bw + offset[1]),
+                                          pair_at(src + bw + offset[2]), pair_at(src + bw + offset[3]));
+    __m128i p00, p10, p01, p11;
+    if constexpr (sizeof(T) == 1) {
+      const __m128i byte = _mm_set1_epi32(0xff);
+      p00 = _mm_and_si128(top, byte), p10 = _mm_srli_epi32(top, 8);
+      p01 = _mm_and_si128(bottom, byte), p11 = _mm_srli_epi32(bottom, 8);
+      if (SkipZero) {
+        // A 0 pixel among a lane's four: sample_one takes the nearest pixel.
+        const __m128i none = _mm_setzero_si128();
+        const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(p00, none), _mm_cmpeq_epi32(p10, none)),
+                                           _mm_or_si128(_mm_cmpeq_epi32(p01, none), _mm_cmpeq_epi32(p11, none)));
+        if (_mm_movemask_ps(_mm_castsi128_ps(zeros)) & taken) {
+          singly<S>(taken, ox, oy, oz, row, c);
+          return;
+        }
+      }
+    } else {
+      const __m128i word = _mm_set1_epi32(0xffff);
+      p00 = _mm_and_si128(top, word), p10 = _mm_srli_epi32(top, 16);
+      p01 = _mm_and_si128(bottom, word), p11 = _mm_srli_epi32(bottom, 16);
+    }
+    const __m256d one = _mm256_set1_pd(1);
+    const __m256d fx = _mm256_sub_pd(xin, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(yin, _mm256_cvtepi32_pd(j));
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    const __m256d upper =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(p00), gx), _mm256_mul_pd(_mm256_cvtepi32_pd(p10), fx));
+    const __m256d lower =
+        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(p01), gx), _mm256_mul_pd(_mm256_cvtepi32_pd(p11), fx));
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(upper, gy), _mm256_mul_pd(lower, fy));
+    if constexpr (sizeof(T) == 2) {
+      v = _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(m.hum)), _mm256_set1_pd(m.add16));
+    } else {
+      const __m256d nothing = _mm256_cmp_pd(v, zero, _CMP_LE_OQ);
+      if (SkipZero)
+        taken &= ~_mm256_movemask_pd(nothing);
+      else
+        v = _mm256_blendv_pd(v, _mm256_set1_pd(1e-4), nothing);
+    }
+    // Each taken lane's distance and value, as floats.
+    const __m128 zf = _mm256_cvtpd_ps(z), vf = _mm256_cvtpd_ps(v);
+    const __m128 lo = _mm_unpacklo_ps(zf, vf), hi = _mm_unpackhi_ps(zf, vf);
+    if (taken & 1) _mm_storel_pi((__m64 *)&dist_of<S>(at[0]), lo);
+    if (taken & 2) _mm_storeh_pi((__m64 *)&dist_of<S>(at[1]), lo);
+    if (taken & 4) _mm_storel_pi((__m64 *)&dist_of<S>(at[2]), hi);
+    if (taken & 8) _mm_storeh_pi((__m64 *)&dist_of<S>(at[3]), hi);
+  }
+
+  // The lanes `taken` of columns c to c + 3, one at a time.
+  template <side S> KEL_WIDE void singly(int taken, double ox, double oy, double oz, cell *row, long c) const {
+    for (int k = 0; k < 4; ++k)
+      if (taken >> k & 1) sample_one<T, S>(m, f, src, ox, oy, oz, row, c + k);
+  }
+
+  // A pixel and the next, as the low and high half of a 32-bit integer.
+  [[gnu::always_inline]] static int pair_at(const T *q) {
+    uint32_t w = 0;
+    std::memcpy(&w, q, 2 * sizeof(T));
+    return (int)w;
+  }
+
+  const modes &m;
+  const reslice_frame_t &f;
+  const T *src;
+  const grids &g;
+  const vertex3d origin;
+  const long bw, bh;
+  const __m256d cx, cy, cz, last_x, last_y, ahead_x, ahead_y, fetch_y;
+  const __m128i inner_x, inner_y, width;
+};
+
+// A frame's part of rows lo to hi - 1 by wide_rows: the whole scan in code
+// for AVX2, as each passage between it and code for SSE with the upper halves
+// of the registers in use costs far more than a sample.
+template <class T, bool SkipZero, bool Fetch>
+[[gnu::flatten]] KEL_WIDE void scan_wide(const modes &m, const frame_cut &cut, const T *src, long lo, long hi,
+                                         const span_rows *spans, const grids &g) {
+  scan_frame(cut, lo, hi, spans, g, wide_rows<T, SkipZero, Fetch>(m, cut, src, g));
 }
 
+// Whether this processor runs the four-column rows.
+bool wide_rows_run() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
 // The polygon's rows from lo to hi - 1 (sample rows), scan-converted along
-// its two chains from the top vertex.
-void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const span_rows *spans, const grids &g) {
+// its two chains from the top vertex, each row's columns sampled by rows(r,
+// c0, c1).
+template <class Rows>
+[[gnu::always_inline]] inline void scan_frame(const frame_cut &cut, long lo, long hi, const span_rows *spans,
+                                              const grids &g, const Rows &rows) {
   const vertex2d *p = cut.points;
   const int n = cut.count;
   const double ytop = p[cut.top].y, ybot = p[cut.bottom].y;
   long r = std::max(lo, std::max(0L, (long)std::floor(ytop) + 1));
   int left = cut.top, right = cut.top;
-  auto next_left = [&](int i) { return (i + 1) % n; };
-  auto next_right = [&](int i) { return (i + n - 1) % n; };
+  auto next_left = [&](int i) { return i + 1 == n ? 0 : i + 1; };
+  auto next_right = [&](int i) { return i == 0 ? n - 1 : i - 1; };
   auto x_at = [&](int a, int b, double y) {
     const vertex2d &pa = p[a], &pb = p[b];
     if (a == cut.bottom || pb.y == pa.y) return pa.x;
@@ -267,22 +485,41 @@ void scan_frame(const modes &m, const frame_cut &cut, long lo, long hi, const sp
     if (c1 < 0 || c0 >= g.ws) continue;
     c0 = std::max(c0, 0L);
     c1 = std::min(c1, g.ws - 1);
-    auto run = [&](long a, long b) {
-      if (a > b) return;
-      if (cut.pixels16)
-        sample(m, cut, cut.pixels16, r, a, b, g);
-      else
-        sample(m, cut, cut.pixels8, r, a, b, g);
-    };
     if (!spans) {
-      run(c0, c1);
+      if (c0 <= c1) rows(r, c0, c1);
       continue;
     }
     if ((size_t)r >= spans->size()) continue;
     const std::vector<int32_t> &row = (*spans)[(size_t)r];
-    for (size_t k = 0; k + 1 < row.size(); k += 2)
-      run(std::max<long>(c0, row[k]), std::min<long>(c1, row[k + 1]));
+    for (size_t k = 0; k + 1 < row.size(); k += 2) {
+      const long a = std::max<long>(c0, row[k]), b = std::min<long>(c1, row[k + 1]);
+      if (a <= b) rows(r, a, b);
+    }
   }
+}
+
+// A frame's part of rows lo to hi - 1 of a slice. `fetch`: the frame's pixels
+// are asked of the cache ahead of the four-column samples, as no slice before
+// this one in its group has brought them in.
+template <class T>
+void scan_frame(const modes &m, const frame_cut &cut, const T *src, long lo, long hi, const span_rows *spans,
+                const grids &g, bool fetch) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (m.wide) {
+    if (sizeof(T) == 1 && m.skip_zero) {
+      if (fetch)
+        scan_wide<T, true, true>(m, cut, src, lo, hi, spans, g);
+      else
+        scan_wide<T, true, false>(m, cut, src, lo, hi, spans, g);
+    } else if (fetch) {
+      scan_wide<T, false, true>(m, cut, src, lo, hi, spans, g);
+    } else {
+      scan_wide<T, false, false>(m, cut, src, lo, hi, spans, g);
+    }
+    return;
+  }
+#endif
+  scan_frame(cut, lo, hi, spans, g, single_rows<T>{m, cut, src, g});
 }
 
 void compound(const modes &m, float &a, float v, int slice) {
@@ -323,60 +560,162 @@ void compound(const modes &m, float &a, float v, int slice) {
   }
 }
 
-// Rows lo to hi - 1 of the sample grid for one slice: reset, every frame in
-// index order, the blend of the two sides, the compounding.
-void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows *spans, const grids &g, long lo,
-                long hi, bool first, int counter) {
+// How a slice's value at a cell comes from its samples: the nearest frame's
+// (nearest mode), or the blend of the nearest frames on either side.
+enum class blend { none, grey, doppler };
+
+// Whether a distance is the mark of no frame found: a float equals a number
+// other than 0 only when its bits do, and bits compare without the checks for
+// NaN that a float comparison makes.
+inline bool unfound(float dist, float mark) { return std::bit_cast<uint32_t>(dist) == std::bit_cast<uint32_t>(mark); }
+
+// The value of a slice at a cell; a blend needs both sides (0 without).
+template <blend B> inline float slice_value(const cell &c) {
+  if (B == blend::none) return c.value;
+  if (unfound(c.dist, far_front) || unfound(c.back_dist, far_back)) return c.dist == c.back_dist ? c.value : 0;
+  if (c.dist == c.back_dist) return c.value;
+  const double u = (double)c.dist / ((double)c.dist - (double)c.back_dist);
+  if (B == blend::doppler) {
+    const long w = (long)(u * 256);
+    return (float)(globcmap_t::InterpDoppler((long)c.back_value, (long)c.value, w * 256, (256 - w) * 256) & 0xff);
+  }
+  return (float)((1 - u) * c.value + u * c.back_value);
+}
+
+// A thick plane's slice added into the compounded values of cells a to b - 1,
+// by add(index, cell, slice value), each cell then left as the next slice
+// starts it: one pass over the cells a slice, rather than one to blend, one to
+// compound and one to reset.
+template <blend B, class Add> void add_slice(const grids &g, size_t a, size_t b, Add add) {
   cell *cells = g.cells;
-  const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
-  // A thin plane's values are its result: they start at 0 once, as a thick
-  // plane's slices do every time.
-  const bool fresh = m.thick || first;
   for (size_t i = a; i < b; ++i) {
     cell &c = cells[i];
-    c.dist = far_front;
-    c.back_dist = far_back;
-    if (fresh) c.value = c.back_value = 0;
+    add(i, c, slice_value<B>(c));
+    c = cell{far_front, 0, far_back, 0};
+  }
+}
+
+// How a grey slice is added into the compounded values.
+enum class adding { maximum, minimum, mean, data_mean };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// add_slice's blend of the two sides and compounding for cells a on, four at a
+// time with AVX2, each lane doing slice_value's and the adding's operations in
+// their order; the first cell left for add_slice.
+template <adding A> KEL_WIDE size_t add_slice_wide(const grids &g, size_t a, size_t b) {
+  const __m128i front_mark = _mm_set1_epi32(std::bit_cast<int>(far_front));
+  const __m128i back_mark = _mm_set1_epi32(std::bit_cast<int>(far_back));
+  const __m256 reset = _mm256_setr_ps(far_front, 0, far_back, 0, far_front, 0, far_back, 0);
+  const __m128 none = _mm_setzero_ps();
+  for (; a + 4 <= b; a += 4) {
+    float *at = &g.cells[a].dist; // four cells of four floats
+    __m128 dist = _mm_loadu_ps(at), value = _mm_loadu_ps(at + 4), back_dist = _mm_loadu_ps(at + 8),
+           back_value = _mm_loadu_ps(at + 12);
+    _MM_TRANSPOSE4_PS(dist, value, back_dist, back_value);
+    const __m128 unfound = _mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(_mm_castps_si128(dist), front_mark),
+                                                         _mm_cmpeq_epi32(_mm_castps_si128(back_dist), back_mark)));
+    const __m256d d = _mm256_cvtps_pd(dist), u = _mm256_div_pd(d, _mm256_sub_pd(d, _mm256_cvtps_pd(back_dist)));
+    const __m128 blended =
+        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1), u), _mm256_cvtps_pd(value)),
+                                      _mm256_mul_pd(u, _mm256_cvtps_pd(back_value))));
+    const __m128 v = _mm_blendv_ps(_mm_blendv_ps(blended, none, unfound), value, _mm_cmpeq_ps(dist, back_dist));
+    const __m128 kept = _mm_loadu_ps(g.acc + a);
+    if constexpr (A == adding::maximum) {
+      _mm_storeu_ps(g.acc + a, _mm_max_ps(v, kept));
+    } else if constexpr (A == adding::minimum) {
+      const __m128 lower =
+          _mm_or_ps(_mm_cmple_ps(kept, none), _mm_and_ps(_mm_cmpgt_ps(v, none), _mm_cmplt_ps(v, kept)));
+      _mm_storeu_ps(g.acc + a, _mm_blendv_ps(kept, v, lower));
+    } else {
+      const __m128 taken = A == adding::mean ? _mm_cmpgt_ps(v, none) : _mm_xor_ps(unfound, _mm_cmpeq_ps(none, none));
+      const __m128 count = _mm_loadu_ps(g.counts + a);
+      _mm_storeu_ps(g.acc + a, _mm_blendv_ps(kept, _mm_add_ps(kept, v), taken));
+      _mm_storeu_ps(g.counts + a, _mm_blendv_ps(count, _mm_add_ps(count, _mm_set1_ps(1)), taken));
+    }
+    _mm256_storeu_ps(at, reset);
+    _mm256_storeu_ps(at + 8, reset);
+  }
+  return a;
+}
+#endif
+
+template <blend B> void add_slice(const modes &m, const grids &g, size_t a, size_t b, int counter) {
+  float *acc = g.acc, *counts = g.counts;
+  const adding how = counts               ? (m.direct16 ? adding::data_mean : adding::mean)
+                     : m.compounding == 1 ? adding::minimum
+                                          : adding::maximum;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (B == blend::grey && m.wide && (counts || m.compounding <= 1)) {
+    static constexpr size_t (*wide[])(const grids &, size_t,
+                                      size_t) = {add_slice_wide<adding::maximum>, add_slice_wide<adding::minimum>,
+                                                 add_slice_wide<adding::mean>, add_slice_wide<adding::data_mean>};
+    a = wide[(int)how](g, a, b);
+  }
+#endif
+  if (how == adding::data_mean) {
+    // A 16-bit sample may be any value: it was taken when a frame was found
+    // (on both sides, for a linear one).
+    add_slice<B>(g, a, b, [=](size_t i, const cell &c, float v) {
+      if (!unfound(c.dist, far_front) && (B == blend::none || !unfound(c.back_dist, far_back)))
+        acc[i] += v, counts[i] += 1;
+    });
+  } else if (how == adding::mean) {
+    // An average is that of the slab's samples: slices without data there
+    // add nothing.
+    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
+      if (v > 0) acc[i] += v, counts[i] += 1;
+    });
+  } else if (m.compounding == 0) {
+    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
+      if (v > acc[i]) acc[i] = v;
+    });
+  } else if (m.compounding == 1) {
+    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
+      if (acc[i] <= 0 || (v > 0 && v < acc[i])) acc[i] = v;
+    });
+  } else {
+    add_slice<B>(g, a, b, [&](size_t i, const cell &, float v) { compound(m, acc[i], v, counter); });
+  }
+}
+
+// Rows lo to hi - 1 of the sample grid for one slice: every frame in index
+// order, the blend of the two sides and, for a thick plane, the compounding.
+// A thick plane's cells are reset before its first slice and after each;
+// `fetch` as for sample.
+void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows *spans, const grids &g, long lo,
+                long hi, bool first, int counter, bool fetch) {
+  cell *cells = g.cells;
+  const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
+  if (first || !m.thick) {
+    // A thin plane's values are its result: they start at 0 once.
+    for (size_t i = a; i < b; ++i) {
+      cell &c = cells[i];
+      c.dist = far_front;
+      c.back_dist = far_back;
+      if (first) c.value = c.back_value = 0;
+    }
   }
   if (first && m.thick) std::fill(g.acc + a, g.acc + b, 0.0f);
   if (first && g.counts) std::fill(g.counts + a, g.counts + b, 0.0f);
-  for (const frame_cut &cut : cuts)
-    scan_frame(m, cut, lo, hi, spans, g);
-  if (m.linear) {
-    for (size_t i = a; i < b; ++i) {
-      cell &c = cells[i];
-      if (c.dist == c.back_dist) continue;
-      if (c.back_dist == far_back || c.dist == far_front) {
-        c.value = 0;
-        continue;
-      }
-      const double u = (double)c.dist / ((double)c.dist - (double)c.back_dist);
-      if (m.doppler) {
-        const long w = (long)(u * 256);
-        c.value =
-            (float)(globcmap_t::InterpDoppler((long)c.back_value, (long)c.value, w * 256, (256 - w) * 256) & 0xff);
-      } else {
-        c.value = (float)((1 - u) * c.value + u * c.back_value);
-      }
-    }
+  for (const frame_cut &cut : cuts) {
+    if (cut.pixels16)
+      scan_frame(m, cut, cut.pixels16, lo, hi, spans, g, fetch);
+    else
+      scan_frame(m, cut, cut.pixels8, lo, hi, spans, g, fetch);
   }
-  if (g.counts && m.direct16) {
-    // A 16-bit sample may be any value: it was taken when a frame was found
-    // (on both sides, for a linear one).
-    float *acc = g.acc, *counts = g.counts;
-    for (size_t i = a; i < b; ++i)
-      if (cells[i].dist != far_front && (!m.linear || cells[i].back_dist != far_back))
-        acc[i] += cells[i].value, counts[i] += 1;
-  } else if (g.counts) {
-    // An average is that of the slab's samples: slices without data there
-    // add nothing.
-    float *acc = g.acc, *counts = g.counts;
-    for (size_t i = a; i < b; ++i)
-      if (cells[i].value > 0) acc[i] += cells[i].value, counts[i] += 1;
+  if (!m.linear) {
+    if (m.thick) add_slice<blend::none>(m, g, a, b, counter);
+  } else if (m.doppler) {
+    if (m.thick)
+      add_slice<blend::doppler>(m, g, a, b, counter);
+    else
+      for (size_t i = a; i < b; ++i)
+        cells[i].value = slice_value<blend::doppler>(cells[i]);
   } else if (m.thick) {
-    float *acc = g.acc;
+    add_slice<blend::grey>(m, g, a, b, counter);
+  } else {
     for (size_t i = a; i < b; ++i)
-      compound(m, acc[i], cells[i].value, counter);
+      cells[i].value = slice_value<blend::grey>(cells[i]);
   }
 }
 
@@ -492,6 +831,12 @@ bool reslice_internals::build_once() {
   m.linear = info->linear && !labels;
   m.skip_zero = labels || res->RES_MASKED_DATA->value > 0;
   m.doppler = doppler;
+  m.wide = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  // Offsets into a frame are 32-bit in the four-column rows.
+  m.wide = m.linear && m.bilinear && !one_at_a_time && wide_rows_run() &&
+           res->RES_BUF_WIDTH->value * res->RES_BUF_HEIGHT->value < (1L << 30);
+#endif
   if (!info->located) return false;
 
   busy = true;
@@ -760,7 +1105,7 @@ bool reslice_internals::build_once() {
       for (long c = c0; c < c1; ++c) {
         const size_t i = (size_t)(c - c0);
         slice_rows(m, std::span<const frame_cut>(cuts.data() + i * cuts_per_slice, listed[i]), spans[i].get(), g, lo,
-                   hi, c == 0, (int)c);
+                   hi, c == 0, (int)c, c == c0);
         if (c == slices - 1) convert_rows(m, g, lo, hi, step, w, out.get());
       }
     });

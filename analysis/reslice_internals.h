@@ -94,6 +94,9 @@ public:
   static unsigned threads;
   // Tests make the allocation of the frame records fail with it.
   static bool fail_frame_records;
+  // Tests build one sample and one cell at a time with it, as the builds that
+  // take four at a time must match.
+  static bool one_at_a_time;
 
   // The working arrays of a build, kept for the next one, so that a plane
   // that moves allocates nothing per build.

@@ -23,6 +23,7 @@ protected:
   void TearDown() override {
     reslice_internals::threads = 0;
     reslice_internals::fail_frame_records = false;
+    reslice_internals::one_at_a_time = false;
     document_fixture::TearDown();
   }
 
