@@ -265,9 +265,10 @@ template <class T> struct single_rows {
 // A frame's rows of a linear, bilinear build, four columns at a time on a
 // processor with AVX2: the samples sample_columns takes, every value the one
 // sample_one forms, to the last bit (each lane does its operations in its
-// order; none is fused). Of four columns, those on the run's side of the frame
-// are taken together when they lie inside its last row and column; else one
-// at a time.
+// order; none is fused). The four columns may lie on either side of the frame,
+// each lane comparing with and keeping into its own side's distance; those
+// taken are sampled together when they lie inside the frame's last row and
+// column, else one at a time.
 template <class T, bool SkipZero, bool Fetch> class wide_rows {
 public:
   KEL_WIDE wide_rows(const modes &m, const frame_cut &cut, const T *src, const grids &g)
@@ -282,57 +283,28 @@ public:
     const double dr = (double)r;
     const double ox = origin.x + dr * f.row_step.x, oy = origin.y + dr * f.row_step.y,
                  oz = origin.z + dr * f.row_step.z;
+    const lane_origin o{ox, oy, oz, _mm256_set1_pd(ox), _mm256_set1_pd(oy), _mm256_set1_pd(oz)};
     cell *row = g.cells + r * g.ws;
-    // z never turns back along the row: the columns on the side of c0 and
-    // those on the other are two runs.
-    if (oz + (double)c0 * f.column_step.z > 0)
-      run<side::back>(ox, oy, oz, row, run<side::front>(ox, oy, oz, row, c0, c1), c1);
-    else
-      run<side::front>(ox, oy, oz, row, run<side::back>(ox, oy, oz, row, c0, c1), c1);
+    __m256d dc = _mm256_add_pd(_mm256_set1_pd((double)c0), _mm256_set_pd(3, 2, 1, 0));
+    long c = c0;
+    for (; c + 3 <= c1; c += 4, dc = _mm256_add_pd(dc, _mm256_set1_pd(4)))
+      four<true>(o, row, c, dc, 0xf);
+    if (c <= c1) four<false>(o, row, c, dc, (1 << (c1 - c + 1)) - 1);
   }
 
 private:
-  // The distance a cell keeps for side S, followed by its value.
-  template <side S> static float &dist_of(cell &c) { return S == side::back ? c.back_dist : c.dist; }
+  // Where column 0 of a row lies in the frame, as numbers and as lanes.
+  struct lane_origin {
+    double x, y, z;
+    __m256d x4, y4, z4;
+  };
 
-  // Columns c to c1 of the row whose column 0 lies at (ox, oy, oz), while they
-  // lie on side S; the first column not taken.
-  template <side S>
-  [[gnu::always_inline]] KEL_WIDE long run(double ox, double oy, double oz, cell *row, long c, long c1) const {
-    const __m256d x0 = _mm256_set1_pd(ox), y0 = _mm256_set1_pd(oy), z0 = _mm256_set1_pd(oz);
+  // Columns c to c + 3 of a row (those of `valid` only), at dc.
+  template <bool Full>
+  [[gnu::always_inline]] KEL_WIDE void four(const lane_origin &o, cell *row, long c, __m256d dc, int valid) const {
     const __m256d zero = _mm256_setzero_pd();
-    __m256d dc = _mm256_add_pd(_mm256_set1_pd((double)c), _mm256_set_pd(3, 2, 1, 0));
-    auto on_side = [](int front) { return S == side::front ? front : ~front & 0xf; };
-    for (; c + 3 <= c1; c += 4, dc = _mm256_add_pd(dc, _mm256_set1_pd(4))) {
-      const __m256d z = _mm256_add_pd(z0, _mm256_mul_pd(dc, cz));
-      if (on_side(_mm256_movemask_pd(_mm256_cmp_pd(z, zero, _CMP_GT_OQ))) != 0xf) break;
-      cell *at = row + c;
-      const __m128 kept = _mm_setr_ps(dist_of<S>(at[0]), dist_of<S>(at[1]), dist_of<S>(at[2]), dist_of<S>(at[3]));
-      sample<S>(at, 0xf, kept, z, x0, y0, dc, ox, oy, oz, row, c);
-    }
-    if (c > c1) return c;
-    // The last four columns on this side, some of them past the turn or c1.
-    const __m256d z = _mm256_add_pd(z0, _mm256_mul_pd(dc, cz));
-    const int here =
-        on_side(_mm256_movemask_pd(_mm256_cmp_pd(z, zero, _CMP_GT_OQ))) & (c1 - c >= 3 ? 0xf : (1 << (c1 - c + 1)) - 1);
-    if (here) {
-      // The distances the cells keep, none read past the run.
-      cell *at = row + c;
-      alignas(16) float d[4] = {0, 0, 0, 0};
-      for (int k = 0; k < 4; ++k)
-        if (here >> k & 1) d[k] = dist_of<S>(at[k]);
-      sample<S>(at, here, _mm_load_ps(d), z, x0, y0, dc, ox, oy, oz, row, c);
-    }
-    return c + __builtin_ctz(~here);
-  }
-
-  // The lanes `here` of columns c to c + 3 (cells at[0] to at[3]), whose
-  // distances on this side are `kept`.
-  template <side S>
-  [[gnu::always_inline]] KEL_WIDE void sample(cell *at, int here, __m128 kept, __m256d z, __m256d x0, __m256d y0,
-                                              __m256d dc, double ox, double oy, double oz, cell *row, long c) const {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d x = _mm256_add_pd(x0, _mm256_mul_pd(dc, cx)), y = _mm256_add_pd(y0, _mm256_mul_pd(dc, cy));
+    const __m256d z = _mm256_add_pd(o.z4, _mm256_mul_pd(dc, cz));
+    const __m256d x = _mm256_add_pd(o.x4, _mm256_mul_pd(dc, cx)), y = _mm256_add_pd(o.y4, _mm256_mul_pd(dc, cy));
     if (Fetch) {
       // The pixels of the samples four rows on.
       const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zero, _mm256_add_pd(x, ahead_x)), last_x));
@@ -344,9 +316,19 @@ private:
         __builtin_prefetch(src + ahead[k] + (bh > 1 ? bw : 0));
       }
     }
-    int taken =
-        here & _mm256_movemask_pd(_mm256_cmp_pd(z, _mm256_cvtps_pd(kept), S == side::back ? _CMP_GT_OQ : _CMP_LT_OQ));
+    // The four cells (none read past the columns of `valid`), and the
+    // distance each keeps on its sample's side: in front of the frame (z > 0)
+    // the nearest so far, behind it the nearest so far from behind.
+    cell *at = row + c;
+    auto kept = [&](int k) { return Full || valid >> k & 1 ? _mm_loadu_ps(&at[k].dist) : _mm_setzero_ps(); };
+    const __m128 two0 = _mm_shuffle_ps(kept(0), kept(1), 0x88), two1 = _mm_shuffle_ps(kept(2), kept(3), 0x88);
+    const __m128 front_dist = _mm_shuffle_ps(two0, two1, 0x88), back_dist = _mm_shuffle_ps(two0, two1, 0xdd);
+    const __m256d front = _mm256_cmp_pd(z, zero, _CMP_GT_OQ);
+    const __m256d near = _mm256_blendv_pd(_mm256_cmp_pd(z, _mm256_cvtps_pd(back_dist), _CMP_GT_OQ),
+                                          _mm256_cmp_pd(z, _mm256_cvtps_pd(front_dist), _CMP_LT_OQ), front);
+    int taken = valid & _mm256_movemask_pd(near);
     if (!taken) return;
+    const int in_front = _mm256_movemask_pd(front);
     // max(v - 0.5, 0): a sample in a frame's first half pixel takes the edge
     // pixel. Truncating a coordinate of 0 or more brought below the last
     // column (row) in double is the same as bringing the truncated one there.
@@ -358,7 +340,7 @@ private:
     const int inside =
         _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(i, inner_x), _mm_cmplt_epi32(j, inner_y))));
     if ((inside & taken) != taken) {
-      singly<S>(taken, ox, oy, oz, row, c);
+      singly(taken, in_front, o, row, c);
       return;
     }
     // Each lane's pixel and the next, and the two a row on; a lane not taken
@@ -382,7 +364,7 @@ private:
         const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(p00, none), _mm_cmpeq_epi32(p10, none)),
                                            _mm_or_si128(_mm_cmpeq_epi32(p01, none), _mm_cmpeq_epi32(p11, none)));
         if (_mm_movemask_ps(_mm_castsi128_ps(zeros)) & taken) {
-          singly<S>(taken, ox, oy, oz, row, c);
+          singly(taken, in_front, o, row, c);
           return;
         }
       }
@@ -408,19 +390,25 @@ private:
       else
         v = _mm256_blendv_pd(v, _mm256_set1_pd(1e-4), nothing);
     }
-    // Each taken lane's distance and value, as floats.
+    // Each taken lane's distance and value, as floats, into its side's two.
     const __m128 zf = _mm256_cvtpd_ps(z), vf = _mm256_cvtpd_ps(v);
-    const __m128 lo = _mm_unpacklo_ps(zf, vf), hi = _mm_unpackhi_ps(zf, vf);
-    if (taken & 1) _mm_storel_pi((__m64 *)&dist_of<S>(at[0]), lo);
-    if (taken & 2) _mm_storeh_pi((__m64 *)&dist_of<S>(at[1]), lo);
-    if (taken & 4) _mm_storel_pi((__m64 *)&dist_of<S>(at[2]), hi);
-    if (taken & 8) _mm_storeh_pi((__m64 *)&dist_of<S>(at[3]), hi);
+    const __m128 lo = _mm_unpacklo_ps(zf, vf), hi = _mm_unpackhi_ps(zf, vf); // z, v of lanes 0, 1 and 2, 3
+    auto slot = [&](int k) { return in_front >> k & 1 ? &at[k].dist : &at[k].back_dist; };
+    if (taken & 1) _mm_storel_pi((__m64 *)slot(0), lo);
+    if (taken & 2) _mm_storeh_pi((__m64 *)slot(1), lo);
+    if (taken & 4) _mm_storel_pi((__m64 *)slot(2), hi);
+    if (taken & 8) _mm_storeh_pi((__m64 *)slot(3), hi);
   }
 
   // The lanes `taken` of columns c to c + 3, one at a time.
-  template <side S> KEL_WIDE void singly(int taken, double ox, double oy, double oz, cell *row, long c) const {
-    for (int k = 0; k < 4; ++k)
-      if (taken >> k & 1) sample_one<T, S>(m, f, src, ox, oy, oz, row, c + k);
+  KEL_WIDE void singly(int taken, int in_front, const lane_origin &o, cell *row, long c) const {
+    for (int k = 0; k < 4; ++k) {
+      if (!(taken >> k & 1)) continue;
+      if (in_front >> k & 1)
+        sample_one<T, side::front>(m, f, src, o.x, o.y, o.z, row, c + k);
+      else
+        sample_one<T, side::back>(m, f, src, o.x, o.y, o.z, row, c + k);
+    }
   }
 
   // A pixel and the next, as the low and high half of a 32-bit integer.
@@ -997,11 +985,18 @@ bool reslice_internals::build_once() {
   // keeps each slice's crossing frames, within a budget of memory; progress and
   // cancel are seen between groups.
   const size_t cuts_per_slice = (size_t)std::max(1L, n_frames);
-  const long group = std::clamp((long)((8u << 20) / (cuts_per_slice * sizeof(frame_cut))), 1L, std::min(slices, 8L));
+  const long budget = std::max(1L, (long)((8u << 20) / (cuts_per_slice * sizeof(frame_cut))));
+  const long group = std::min(budget, std::min(slices, 8L));
+  // A few slices left after the last whole group join it: the first slice of
+  // a group reads its frames' pixels from memory, the others mostly from the
+  // cache, and a slab of 2K + 1 slices would often end in a group of one.
+  const long rest = slices % group;
+  const bool joined = slices > group && rest > 0 && rest < (group + 1) / 2 && group + rest <= budget;
+  const long longest = joined ? group + rest : group;
   std::vector<frame_cut> &cuts = kept.cuts;
-  if (cuts.size() < cuts_per_slice * (size_t)group) cuts.resize(cuts_per_slice * (size_t)group);
-  std::vector<std::unique_ptr<span_rows>> spans((size_t)group);
-  std::vector<size_t> listed((size_t)group);
+  if (cuts.size() < cuts_per_slice * (size_t)longest) cuts.resize(cuts_per_slice * (size_t)longest);
+  std::vector<std::unique_ptr<span_rows>> spans((size_t)longest);
+  std::vector<size_t> listed((size_t)longest);
   // Corrected frames, made once each when a slice first crosses them.
   std::vector<std::unique_ptr<unsigned char[]>> corrected((size_t)(corrected_frames ? n_frames : 0));
   // The crop spans of slice k.
@@ -1068,8 +1063,9 @@ bool reslice_internals::build_once() {
     return n_listed;
   };
   long done = 0;
-  for (long c0 = 0; c0 < slices; c0 += group) {
-    const long c1 = std::min(slices, c0 + group);
+  for (long c0 = 0, c1; c0 < slices; c0 = c1) {
+    c1 = std::min(slices, c0 + group);
+    if (joined && c1 == slices - rest) c1 = slices;
     if (m.thick) {
       const int64_t now = long_progress::clock_us();
       bool update = false;

@@ -28,6 +28,10 @@ protected:
     plane(0).set_reslice_height(h);
     plane(0).set_reslice_plane_position({0, 0, 1}, {3.2, 3.2, z}, {0, 1, 0}, false);
   }
+  // A thick average built under a clock that always runs late, and the level
+  // a slab's mean shows (both with the progress tests below).
+  static std::vector<unsigned char> clocked_average(scripted_port &port, double centre, double half);
+  static double shown_mean(double centre, double half, int K, int first, int last);
   // The value every pixel has, or -1 when they differ.
   static int uniform_value(const std::vector<unsigned char> &image) {
     if (image.empty()) return -2;
@@ -400,42 +404,66 @@ TEST_F(reslice_sampling, cancelling_the_windowing_keeps_the_frames_windowed_so_f
   EXPECT_EQ(bufp->images[3].ptr->pixels, nullptr);
 }
 
-// A thick plane's slices are built in groups of up to eight, its progress shown
-// and its cancel seen between them: cancelled at the second group, the image
-// is the average of the first group's slices. (16-bit frames read as they are,
-// so no windowing pass reports progress first.)
-TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far) {
+// A thick average at height `centre` of 16-bit frames 0.1 cm apart holding
+// 1000 + 20 f, so that a sample at height z is 1000 + 200 z, each progress
+// check finding that its time has passed; reported to `port`. (16-bit frames
+// read as they are, so no windowing pass reports progress first.)
+std::vector<unsigned char> reslice_sampling::clocked_average(scripted_port &port, double centre, double half) {
   std::vector<float> z;
   for (int f = 0; f <= 40; ++f)
     z.push_back(0.1f * (float)f);
-  // Frame f holds 1000 + 20 f, so a sample at height z is 1000 + 200 z; their
-  // mean shown under a window of centre 1200, width 400 as the frames show a
-  // value: 127 at the centre and 256 levels a width.
   res->RES_DICOM_WIN_CENTRE->write(1200);
   res->RES_DICOM_WIN_WIDTH->write(400);
   add_stack16(64, 64, 0.1, z, [](int f) { return 1000 + 20 * f; });
-  scripted_port port;
-  port.cancel_after = 1; // the first group's update goes through, the second's cancels
   ui_port *old = set_ui_port(&port);
   const auto old_clock = long_progress::clock_us;
   long_progress::clock_us = fake_clock;
-  const double centre = 2.0, half = 1.6;
-  const int K = (int)(half / 0.1) + 1; // 17 slices each side, 35 in all
   plane(0).set_reslice_width(16);
   plane(0).set_reslice_height(16);
   plane(0).set_reslice_plane_position({0, 0, 1}, {3.2, 3.2, centre}, {0, 1, 0}, false);
   plane(0).set_reslice_compound(RESLICE_AVERAGE);
   plane(0).set_reslice_slice_half_thickness(half);
   reslice_internals engine(0);
-  const std::vector<unsigned char> im = image_of(engine);
+  std::vector<unsigned char> im = image_of(engine);
   long_progress::clock_us = old_clock;
   set_ui_port(old);
+  return im;
+}
+
+// The level that the mean of slices `first` to `last` of such a slab, K a
+// side, shows under the window of centre 1200, width 400: 127 at the centre
+// and 256 levels a width.
+double reslice_sampling::shown_mean(double centre, double half, int K, int first, int last) {
+  double sum = 0;
+  for (int k = first; k <= last; ++k)
+    sum += 1000 + 200 * (centre + k * half / K);
+  return (sum / (last - first + 1) - 1200) * 256 / 400 + 127;
+}
+
+// A thick plane's slices are built in groups of eight (the last taking up to
+// three more), its progress shown and its cancel seen between them: cancelled
+// at the second group, the image is the average of the first group's slices.
+TEST_F(reslice_sampling, a_cancelled_thick_average_shows_the_groups_built_so_far) {
+  scripted_port port;
+  port.cancel_after = 1; // the first group's update goes through, the second's cancels
+  const double centre = 2.0, half = 1.6;
+  const int K = (int)(half / 0.1) + 1; // 17 slices each side, 35 in all
+  const std::vector<unsigned char> im = clocked_average(port, centre, half);
   ASSERT_EQ(port.progress_titles, std::vector<wxString>{"Calculating thick reslice"});
   EXPECT_EQ(port.progress_messages.back(), wxString::Format("Currently processing slice 8 of %d.", 2 * K));
-  double sum = 0;
-  for (int k = -K; k < -K + 8; ++k)
-    sum += 1000 + 200 * (centre + k * half / K);
-  EXPECT_NEAR(uniform_value(im), (sum / 8 - 1200) * 256 / 400 + 127, 1.0);
+  EXPECT_NEAR(uniform_value(im), shown_mean(centre, half, K, -K, -K + 7), 1.0);
+}
+
+// A slab of 17 slices is built in two groups, the one slice left over joining
+// the second (so that no group reads its frames for one slice alone), and
+// shows the mean of all 17.
+TEST_F(reslice_sampling, a_slice_left_over_joins_the_last_group) {
+  scripted_port port;
+  const double centre = 2.0, half = 0.75;
+  const int K = (int)(half / 0.1) + 1; // 8 slices each side, 17 in all
+  const std::vector<unsigned char> im = clocked_average(port, centre, half);
+  EXPECT_EQ(port.progress_values, (std::vector<int>{0, 8}));
+  EXPECT_NEAR(uniform_value(im), shown_mean(centre, half, K, -K, K), 1.0);
 }
 
 } // namespace
