@@ -4,6 +4,7 @@
 // on each side are blended), and the slices of a thick plane are compounded.
 
 #include "analysis/reslice_internals.h"
+#include "analysis/reslice_slices.h"
 
 #include "analysis/image_correlation.h"
 #include "core/band_workers.h"
@@ -22,186 +23,20 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <span>
 #include <thread>
 #include <wx/log.h>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 unsigned reslice_internals::threads = 0;
 bool reslice_internals::fail_frame_records = false;
 bool reslice_internals::one_at_a_time = false;
 
-namespace {
-
-struct reslice_frame_t {
-  double slab = 1e-5;
-  vertex3d column_step, row_step, slice_step, origin;
-  bool placed = false;
-};
-
-// One frame's part in one slice: its clipped polygon and its pixels.
-struct frame_cut {
-  vertex2d points[100];
-  int count = 0;
-  int top = 0, bottom = 0;
-  const unsigned char *pixels8 = nullptr;
-  const unsigned short *pixels16 = nullptr;
-  const reslice_frame_t *frame = nullptr;
-  // Where the frame's part of this slice starts: a thick plane's slices are
-  // built together, each from its own.
-  vertex3d origin;
-};
-
-constexpr float far_front = 1e10f, far_back = -1e10f;
-
-// How the samples are taken and combined, fixed for one build.
-struct modes {
-  bool bilinear, linear, skip_zero, direct16, doppler, thick;
-  bool wide;       // linear and bilinear on a processor with AVX2: samples taken by wide_rows
-  int compounding; // 0 grey max, 1 grey min, 2 grey mean, 3 Doppler max, 4 Doppler min, 5 Doppler mean
-  long bw, bh;     // frame size in pixels
-  // 16-bit samples are data values less the window's centre (kept small, so
-  // that float sums of many slices stay exact enough), windowed once averaged.
-  double hum, add16;
-  window_map window16;
-};
-
-} // namespace
-
-// What one sample keeps while a slice is built: the nearest frame in front
-// (or, in nearest mode, at any side) and behind, their distances and values.
-// Kept together, as each frame's samples touch all four.
-struct reslice_internals::build_arrays {
-  struct cell {
-    float dist, value, back_dist, back_value;
-  };
-  std::unique_ptr<cell[]> cells;
-  std::unique_ptr<float[]> acc, counts;
-  size_t cells_size = 0, acc_size = 0, counts_size = 0;
-  // The frames crossing a slice, in frame order, at the front; large
-  // entries, worked out in place and never dropped, so that a build neither
-  // makes nor copies one.
-  std::vector<frame_cut> cuts;
-
-  // The array of at least n entries, kept from an earlier build when it is
-  // large enough; null when there is no memory for it.
-  template <class T> static T *at_least(std::unique_ptr<T[]> &a, size_t &size, size_t n) {
-    if (size < n) {
-      a.reset(new (std::nothrow) T[n]);
-      size = a ? n : 0;
-    }
-    return a.get();
-  }
-};
+using namespace reslice_slices;
 
 namespace {
-
-using cell = reslice_internals::build_arrays::cell;
-
-// The working arrays of a build, one entry per sample (Ws x Hs): the slice's
-// cells and, for a thick plane, the compounded values; for a grey mean, the
-// sum of the slices' samples with data and their count.
-struct grids {
-  long ws = 0, hs = 0;
-  cell *cells = nullptr;
-  float *acc = nullptr, *counts = nullptr;
-  // The value converted into the image.
-  double result(size_t i) const {
-    if (counts) return counts[i] > 0 ? (double)acc[i] / (double)counts[i] : 0.0;
-    return acc ? acc[i] : cells[i].value;
-  }
-};
 
 int flow(double q) { return q <= 127 ? 0 : q < 192 ? (int)(127 - q) : (int)(q - 192); }
-
-// floor(v) without a call into the maths library, which at this build's
-// instruction set makes the compiler save every live register around it in
-// the loops over rows.
-inline double floor_of(double v) {
-  if (!(std::fabs(v) < 0x1p52)) return std::floor(v);
-  const double t = (double)(long long)v;
-  return t > v ? t - 1 : t;
-}
-
-// v brought within lo to hi, by value: std::clamp answers with a reference,
-// which in the sampling loops sends its bounds through the stack.
-inline long within(long v, long lo, long hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// Asks the cache for the frame pixels a sample at (x, y) would read: two rows
-// for a linear sample, one for a nearest one. Kept inline: GCC counts a call
-// to a function that only prefetches as having no effect and drops it,
-// prefetches and all.
-template <class T, bool Linear>
-[[gnu::always_inline]] inline void fetch(const T *src, long bw, long bh, double x, double y) {
-  const long i = within((long)x, 0, bw - 1), j = within((long)y, 0, std::max(bh - (Linear ? 2 : 1), 0L));
-  const T *at = src + j * bw + i;
-  __builtin_prefetch(at);
-  if (Linear && bh > 1) __builtin_prefetch(at + bw);
-}
-
-// Which samples of a frame a run of columns takes: in nearest mode those
-// nearer than the kept one on either side; in linear mode those in front of
-// the frame (z > 0) or those behind it.
-enum class side { any, front, back };
-
-// Samples column c of a row whose first column (c = 0) lies at (ox, oy, oz)
-// in the frame, into its cell.
-template <class T, side S>
-[[gnu::always_inline]] inline void sample_one(const modes &m, const reslice_frame_t &f, const T *src, double ox,
-                                              double oy, double oz, cell *row, long c) {
-  constexpr bool linear = S != side::any;
-  const double cx = f.column_step.x, cy = f.column_step.y, cz = f.column_step.z;
-  const long bw = m.bw, bh = m.bh;
-  // A frame's samples in one row are few, and the next rows read the frame's
-  // pixels along a slanting line that the hardware does not foresee: the
-  // pixels a sample a few rows on reads are fetched while this row is worked.
-  constexpr double ahead = 4;
-  fetch<T, linear>(src, bw, bh, ox + (double)c * cx + ahead * f.row_step.x, oy + (double)c * cy + ahead * f.row_step.y);
-  // The distance first: a frame no nearer than the one kept is not sampled.
-  const double z = oz + (double)c * cz;
-  cell &at = row[c];
-  const double d = linear ? z : std::fabs(z);
-  if (S == side::back ? !(d > at.back_dist) : !(d < at.dist)) return;
-  double x = ox + (double)c * cx, y = oy + (double)c * cy;
-  if (linear) {
-    // A sample in a frame's first half pixel takes the edge pixel.
-    x = std::max(x - 0.5, 0.0);
-    y = std::max(y - 0.5, 0.0);
-  }
-  long i = within((long)x, 0, bw - 1), j = within((long)y, 0, bh - 1);
-  double v;
-  if (linear && m.bilinear && j < bh - 1 && i < bw - 1) {
-    const double fx = x - (double)i, fy = y - (double)j;
-    const T *p = src + j * bw + i;
-    const double p00 = p[0], p10 = p[1], p01 = p[bw], p11 = p[bw + 1];
-    if (sizeof(T) == 1 && m.skip_zero && (p00 == 0 || p10 == 0 || p01 == 0 || p11 == 0))
-      v = fy < 0.5 ? (fx < 0.5 ? p00 : p10) : (fx < 0.5 ? p01 : p11);
-    else
-      v = (p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy;
-  } else {
-    v = src[j * bw + i];
-  }
-  if (sizeof(T) == 2) {
-    // Every 16-bit value is data, however far below the window: whether a
-    // sample was taken is told by its distance, never by its value.
-    v = v * m.hum + m.add16;
-  } else if (v <= 0) {
-    if (m.skip_zero) return;
-    v = 1e-4;
-  }
-  if (S == side::back) {
-    at.back_dist = (float)d;
-    at.back_value = (float)v;
-  } else {
-    at.dist = (float)d;
-    at.value = (float)v;
-  }
-}
 
 // Samples columns c0 to c1 of the row, one at a time.
 template <class T, side S>
@@ -260,254 +95,14 @@ template <class T> struct single_rows {
   }
 };
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define KEL_WIDE [[gnu::target("avx2")]]
-// A frame's rows of a linear, bilinear build, four columns at a time on a
-// processor with AVX2: the samples sample_columns takes, every value the one
-// sample_one forms, to the last bit (each lane does its operations in its
-// order; none is fused). The four columns may lie on either side of the frame,
-// each lane comparing with and keeping into its own side's distance; those
-// taken are sampled together when they lie inside the frame's last row and
-// column, else one at a time.
-template <class T, bool SkipZero, bool Fetch> class wide_rows {
-public:
-  KEL_WIDE wide_rows(const modes &m, const frame_cut &cut, const T *src, const grids &g)
-      : m(m), f(*cut.frame), src(src), g(g), origin(cut.origin), bw(m.bw), bh(m.bh),
-        cx(_mm256_set1_pd(f.column_step.x)), cy(_mm256_set1_pd(f.column_step.y)), cz(_mm256_set1_pd(f.column_step.z)),
-        last_x(_mm256_set1_pd((double)(bw - 1))), last_y(_mm256_set1_pd((double)(bh - 1))),
-        ahead_x(_mm256_set1_pd(4 * f.row_step.x)), ahead_y(_mm256_set1_pd(4 * f.row_step.y)),
-        fetch_y(_mm256_set1_pd((double)std::max(bh - 2, 0L))), inner_x(_mm_set1_epi32((int)(bw - 1))),
-        inner_y(_mm_set1_epi32((int)(bh - 1))), width(_mm_set1_epi32((int)bw)) {}
-
-  KEL_WIDE void operator()(long r, long c0, long c1) const {
-    const double dr = (double)r;
-    const double ox = origin.x + dr * f.row_step.x, oy = origin.y + dr * f.row_step.y,
-                 oz = origin.z + dr * f.row_step.z;
-    const lane_origin o{ox, oy, oz, _mm256_set1_pd(ox), _mm256_set1_pd(oy), _mm256_set1_pd(oz)};
-    cell *row = g.cells + r * g.ws;
-    __m256d dc = _mm256_add_pd(_mm256_set1_pd((double)c0), _mm256_set_pd(3, 2, 1, 0));
-    long c = c0;
-    for (; c + 3 <= c1; c += 4, dc = _mm256_add_pd(dc, _mm256_set1_pd(4)))
-      four<true>(o, row, c, dc, 0xf);
-    if (c <= c1) four<false>(o, row, c, dc, (1 << (c1 - c + 1)) - 1);
-  }
-
-private:
-  // Where column 0 of a row lies in the frame, as numbers and as lanes.
-  struct lane_origin {
-    double x, y, z;
-    __m256d x4, y4, z4;
-  };
-
-  // Columns c to c + 3 of a row (those of `valid` only), at dc.
-  template <bool Full>
-  [[gnu::always_inline]] KEL_WIDE void four(const lane_origin &o, cell *row, long c, __m256d dc, int valid) const {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d z = _mm256_add_pd(o.z4, _mm256_mul_pd(dc, cz));
-    const __m256d x = _mm256_add_pd(o.x4, _mm256_mul_pd(dc, cx)), y = _mm256_add_pd(o.y4, _mm256_mul_pd(dc, cy));
-    if (Fetch) {
-      // The pixels of the samples four rows on.
-      const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zero, _mm256_add_pd(x, ahead_x)), last_x));
-      const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(zero, _mm256_add_pd(y, ahead_y)), fetch_y));
-      alignas(16) int ahead[4];
-      _mm_store_si128((__m128i *)ahead, _mm_add_epi32(_mm_mullo_epi32(j, width), i));
-      for (int k = 0; k < 4; ++k) {
-        __builtin_prefetch(src + ahead[k]);
-        __builtin_prefetch(src + ahead[k] + (bh > 1 ? bw : 0));
-      }
-    }
-    // The four cells (none read past the columns of `valid`), and the
-    // distance each keeps on its sample's side: in front of the frame (z > 0)
-    // the nearest so far, behind it the nearest so far from behind.
-    cell *at = row + c;
-    auto kept = [&](int k) { return Full || valid >> k & 1 ? _mm_loadu_ps(&at[k].dist) : _mm_setzero_ps(); };
-    const __m128 two0 = _mm_shuffle_ps(kept(0), kept(1), 0x88), two1 = _mm_shuffle_ps(kept(2), kept(3), 0x88);
-    const __m128 front_dist = _mm_shuffle_ps(two0, two1, 0x88), back_dist = _mm_shuffle_ps(two0, two1, 0xdd);
-    const __m256d front = _mm256_cmp_pd(z, zero, _CMP_GT_OQ);
-    const __m256d near = _mm256_blendv_pd(_mm256_cmp_pd(z, _mm256_cvtps_pd(back_dist), _CMP_GT_OQ),
-                                          _mm256_cmp_pd(z, _mm256_cvtps_pd(front_dist), _CMP_LT_OQ), front);
-    int taken = valid & _mm256_movemask_pd(near);
-    if (!taken) return;
-    const int in_front = _mm256_movemask_pd(front);
-    // max(v - 0.5, 0): a sample in a frame's first half pixel takes the edge
-    // pixel. Truncating a coordinate of 0 or more brought below the last
-    // column (row) in double is the same as bringing the truncated one there.
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d xin = _mm256_max_pd(zero, _mm256_sub_pd(x, half)), yin = _mm256_max_pd(zero, _mm256_sub_pd(y, half));
-    const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(xin, last_x));
-    const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(yin, last_y));
-    // A sample on the last column or row takes one pixel: one at a time.
-    const int inside =
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_cmplt_epi32(i, inner_x), _mm_cmplt_epi32(j, inner_y))));
-    if ((inside & taken) != taken) {
-      singly(taken, in_front, o, row, c);
-      return;
-    }
-    // Each lane's pixel and the next, and the two a row on; a lane not taken
-    // reads the frame's first.
-    const __m128i bit = _mm_setr_epi32(1, 2, 4, 8);
-    const __m128i lanes_taken = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(taken), bit), bit);
-    alignas(16) unsigned offset[4];
-    _mm_store_si128((__m128i *)offset, _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(j, width), i), lanes_taken));
-    const __m128i top = _mm_setr_epi32(pair_at(src + offset[0]), pair_at(src + offset[1]), pair_at(src + offset[2]),
-                                       pair_at(src + offset[3]));
-    const __m128i bottom = _mm_setr_epi32(pair_at(src + bw + offset[0]), pair_at(src + bw + offset[1]),
-                                          pair_at(src + bw + offset[2]), pair_at(src + bw + offset[3]));
-    __m128i p00, p10, p01, p11;
-    if constexpr (sizeof(T) == 1) {
-      const __m128i byte = _mm_set1_epi32(0xff);
-      p00 = _mm_and_si128(top, byte), p10 = _mm_srli_epi32(top, 8);
-      p01 = _mm_and_si128(bottom, byte), p11 = _mm_srli_epi32(bottom, 8);
-      if (SkipZero) {
-        // A 0 pixel among a lane's four: sample_one takes the nearest pixel.
-        const __m128i none = _mm_setzero_si128();
-        const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(p00, none), _mm_cmpeq_epi32(p10, none)),
-                                           _mm_or_si128(_mm_cmpeq_epi32(p01, none), _mm_cmpeq_epi32(p11, none)));
-        if (_mm_movemask_ps(_mm_castsi128_ps(zeros)) & taken) {
-          singly(taken, in_front, o, row, c);
-          return;
-        }
-      }
-    } else {
-      const __m128i word = _mm_set1_epi32(0xffff);
-      p00 = _mm_and_si128(top, word), p10 = _mm_srli_epi32(top, 16);
-      p01 = _mm_and_si128(bottom, word), p11 = _mm_srli_epi32(bottom, 16);
-    }
-    const __m256d one = _mm256_set1_pd(1);
-    const __m256d fx = _mm256_sub_pd(xin, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(yin, _mm256_cvtepi32_pd(j));
-    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-    const __m256d upper =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(p00), gx), _mm256_mul_pd(_mm256_cvtepi32_pd(p10), fx));
-    const __m256d lower =
-        _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(p01), gx), _mm256_mul_pd(_mm256_cvtepi32_pd(p11), fx));
-    __m256d v = _mm256_add_pd(_mm256_mul_pd(upper, gy), _mm256_mul_pd(lower, fy));
-    if constexpr (sizeof(T) == 2) {
-      v = _mm256_add_pd(_mm256_mul_pd(v, _mm256_set1_pd(m.hum)), _mm256_set1_pd(m.add16));
-    } else {
-      const __m256d nothing = _mm256_cmp_pd(v, zero, _CMP_LE_OQ);
-      if (SkipZero)
-        taken &= ~_mm256_movemask_pd(nothing);
-      else
-        v = _mm256_blendv_pd(v, _mm256_set1_pd(1e-4), nothing);
-    }
-    // Each taken lane's distance and value, as floats, into its side's two.
-    const __m128 zf = _mm256_cvtpd_ps(z), vf = _mm256_cvtpd_ps(v);
-    const __m128 lo = _mm_unpacklo_ps(zf, vf), hi = _mm_unpackhi_ps(zf, vf); // z, v of lanes 0, 1 and 2, 3
-    auto slot = [&](int k) { return in_front >> k & 1 ? &at[k].dist : &at[k].back_dist; };
-    if (taken & 1) _mm_storel_pi((__m64 *)slot(0), lo);
-    if (taken & 2) _mm_storeh_pi((__m64 *)slot(1), lo);
-    if (taken & 4) _mm_storel_pi((__m64 *)slot(2), hi);
-    if (taken & 8) _mm_storeh_pi((__m64 *)slot(3), hi);
-  }
-
-  // The lanes `taken` of columns c to c + 3, one at a time.
-  KEL_WIDE void singly(int taken, int in_front, const lane_origin &o, cell *row, long c) const {
-    for (int k = 0; k < 4; ++k) {
-      if (!(taken >> k & 1)) continue;
-      if (in_front >> k & 1)
-        sample_one<T, side::front>(m, f, src, o.x, o.y, o.z, row, c + k);
-      else
-        sample_one<T, side::back>(m, f, src, o.x, o.y, o.z, row, c + k);
-    }
-  }
-
-  // A pixel and the next, as the low and high half of a 32-bit integer.
-  [[gnu::always_inline]] static int pair_at(const T *q) {
-    uint32_t w = 0;
-    std::memcpy(&w, q, 2 * sizeof(T));
-    return (int)w;
-  }
-
-  const modes &m;
-  const reslice_frame_t &f;
-  const T *src;
-  const grids &g;
-  const vertex3d origin;
-  const long bw, bh;
-  const __m256d cx, cy, cz, last_x, last_y, ahead_x, ahead_y, fetch_y;
-  const __m128i inner_x, inner_y, width;
-};
-
-// A frame's part of rows lo to hi - 1 by wide_rows: the whole scan in code
-// for AVX2, as each passage between it and code for SSE with the upper halves
-// of the registers in use costs far more than a sample.
-template <class T, bool SkipZero, bool Fetch>
-[[gnu::flatten]] KEL_WIDE void scan_wide(const modes &m, const frame_cut &cut, const T *src, long lo, long hi,
-                                         const span_rows *spans, const grids &g) {
-  scan_frame(cut, lo, hi, spans, g, wide_rows<T, SkipZero, Fetch>(m, cut, src, g));
-}
-
-// Whether this processor runs the four-column rows.
-bool wide_rows_run() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-#endif
-
-// The polygon's rows from lo to hi - 1 (sample rows), scan-converted along
-// its two chains from the top vertex, each row's columns sampled by rows(r,
-// c0, c1).
-template <class Rows>
-[[gnu::always_inline]] inline void scan_frame(const frame_cut &cut, long lo, long hi, const span_rows *spans,
-                                              const grids &g, const Rows &rows) {
-  const vertex2d *p = cut.points;
-  const int n = cut.count;
-  const double ytop = p[cut.top].y, ybot = p[cut.bottom].y;
-  long r = std::max(lo, std::max(0L, (long)std::floor(ytop) + 1));
-  int left = cut.top, right = cut.top;
-  auto next_left = [&](int i) { return i + 1 == n ? 0 : i + 1; };
-  auto next_right = [&](int i) { return i == 0 ? n - 1 : i - 1; };
-  auto x_at = [&](int a, int b, double y) {
-    const vertex2d &pa = p[a], &pb = p[b];
-    if (a == cut.bottom || pb.y == pa.y) return pa.x;
-    return pa.x + (y - pa.y) * (pb.x - pa.x) / (pb.y - pa.y);
-  };
-  for (; r < hi && (double)r < ybot && r < g.hs; ++r) {
-    const double y = (double)r;
-    while (left != cut.bottom && y >= p[next_left(left)].y)
-      left = next_left(left);
-    while (right != cut.bottom && y >= p[next_right(right)].y)
-      right = next_right(right);
-    const double xa = x_at(left, next_left(left), y), xb = x_at(right, next_right(right), y);
-    long c0 = (long)floor_of(std::min(xa, xb)) + 1, c1 = (long)floor_of(std::max(xa, xb));
-    if (c1 < 0 || c0 >= g.ws) continue;
-    c0 = std::max(c0, 0L);
-    c1 = std::min(c1, g.ws - 1);
-    if (!spans) {
-      if (c0 <= c1) rows(r, c0, c1);
-      continue;
-    }
-    if ((size_t)r >= spans->size()) continue;
-    const std::vector<int32_t> &row = (*spans)[(size_t)r];
-    for (size_t k = 0; k + 1 < row.size(); k += 2) {
-      const long a = std::max<long>(c0, row[k]), b = std::min<long>(c1, row[k + 1]);
-      if (a <= b) rows(r, a, b);
-    }
-  }
-}
-
-// A frame's part of rows lo to hi - 1 of a slice. `fetch`: the frame's pixels
-// are asked of the cache ahead of the four-column samples, as no slice before
-// this one in its group has brought them in.
+// A frame's part of rows lo to hi - 1 of a slice; `fetch` as for scan_four.
 template <class T>
 void scan_frame(const modes &m, const frame_cut &cut, const T *src, long lo, long hi, const span_rows *spans,
                 const grids &g, bool fetch) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (m.wide) {
-    if (sizeof(T) == 1 && m.skip_zero) {
-      if (fetch)
-        scan_wide<T, true, true>(m, cut, src, lo, hi, spans, g);
-      else
-        scan_wide<T, true, false>(m, cut, src, lo, hi, spans, g);
-    } else if (fetch) {
-      scan_wide<T, false, true>(m, cut, src, lo, hi, spans, g);
-    } else {
-      scan_wide<T, false, false>(m, cut, src, lo, hi, spans, g);
-    }
-    return;
-  }
-#endif
-  scan_frame(cut, lo, hi, spans, g, single_rows<T>{m, cut, src, g});
+  if (m.four)
+    scan_four(m, cut, src, lo, hi, spans, g, fetch);
+  else
+    scan_frame(cut, lo, hi, spans, g, single_rows<T>{m, cut, src, g});
 }
 
 void compound(const modes &m, float &a, float v, int slice) {
@@ -583,63 +178,12 @@ template <blend B, class Add> void add_slice(const grids &g, size_t a, size_t b,
   }
 }
 
-// How a grey slice is added into the compounded values.
-enum class adding { maximum, minimum, mean, data_mean };
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// add_slice's blend of the two sides and compounding for cells a on, four at a
-// time with AVX2, each lane doing slice_value's and the adding's operations in
-// their order; the first cell left for add_slice.
-template <adding A> KEL_WIDE size_t add_slice_wide(const grids &g, size_t a, size_t b) {
-  const __m128i front_mark = _mm_set1_epi32(std::bit_cast<int>(far_front));
-  const __m128i back_mark = _mm_set1_epi32(std::bit_cast<int>(far_back));
-  const __m256 reset = _mm256_setr_ps(far_front, 0, far_back, 0, far_front, 0, far_back, 0);
-  const __m128 none = _mm_setzero_ps();
-  for (; a + 4 <= b; a += 4) {
-    float *at = &g.cells[a].dist; // four cells of four floats
-    __m128 dist = _mm_loadu_ps(at), value = _mm_loadu_ps(at + 4), back_dist = _mm_loadu_ps(at + 8),
-           back_value = _mm_loadu_ps(at + 12);
-    _MM_TRANSPOSE4_PS(dist, value, back_dist, back_value);
-    const __m128 unfound = _mm_castsi128_ps(_mm_or_si128(_mm_cmpeq_epi32(_mm_castps_si128(dist), front_mark),
-                                                         _mm_cmpeq_epi32(_mm_castps_si128(back_dist), back_mark)));
-    const __m256d d = _mm256_cvtps_pd(dist), u = _mm256_div_pd(d, _mm256_sub_pd(d, _mm256_cvtps_pd(back_dist)));
-    const __m128 blended =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1), u), _mm256_cvtps_pd(value)),
-                                      _mm256_mul_pd(u, _mm256_cvtps_pd(back_value))));
-    const __m128 v = _mm_blendv_ps(_mm_blendv_ps(blended, none, unfound), value, _mm_cmpeq_ps(dist, back_dist));
-    const __m128 kept = _mm_loadu_ps(g.acc + a);
-    if constexpr (A == adding::maximum) {
-      _mm_storeu_ps(g.acc + a, _mm_max_ps(v, kept));
-    } else if constexpr (A == adding::minimum) {
-      const __m128 lower =
-          _mm_or_ps(_mm_cmple_ps(kept, none), _mm_and_ps(_mm_cmpgt_ps(v, none), _mm_cmplt_ps(v, kept)));
-      _mm_storeu_ps(g.acc + a, _mm_blendv_ps(kept, v, lower));
-    } else {
-      const __m128 taken = A == adding::mean ? _mm_cmpgt_ps(v, none) : _mm_xor_ps(unfound, _mm_cmpeq_ps(none, none));
-      const __m128 count = _mm_loadu_ps(g.counts + a);
-      _mm_storeu_ps(g.acc + a, _mm_blendv_ps(kept, _mm_add_ps(kept, v), taken));
-      _mm_storeu_ps(g.counts + a, _mm_blendv_ps(count, _mm_add_ps(count, _mm_set1_ps(1)), taken));
-    }
-    _mm256_storeu_ps(at, reset);
-    _mm256_storeu_ps(at + 8, reset);
-  }
-  return a;
-}
-#endif
-
 template <blend B> void add_slice(const modes &m, const grids &g, size_t a, size_t b, int counter) {
   float *acc = g.acc, *counts = g.counts;
   const adding how = counts               ? (m.direct16 ? adding::data_mean : adding::mean)
                      : m.compounding == 1 ? adding::minimum
                                           : adding::maximum;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (B == blend::grey && m.wide && (counts || m.compounding <= 1)) {
-    static constexpr size_t (*wide[])(const grids &, size_t,
-                                      size_t) = {add_slice_wide<adding::maximum>, add_slice_wide<adding::minimum>,
-                                                 add_slice_wide<adding::mean>, add_slice_wide<adding::data_mean>};
-    a = wide[(int)how](g, a, b);
-  }
-#endif
+  if (B == blend::grey && m.four && (counts || m.compounding <= 1)) a = add_slice_four(how, g, a, b);
   if (how == adding::data_mean) {
     // A 16-bit sample may be any value: it was taken when a frame was found
     // (on both sides, for a linear one).
@@ -819,12 +363,9 @@ bool reslice_internals::build_once() {
   m.linear = info->linear && !labels;
   m.skip_zero = labels || res->RES_MASKED_DATA->value > 0;
   m.doppler = doppler;
-  m.wide = false;
-#if defined(__x86_64__) && defined(__GNUC__)
-  // Offsets into a frame are 32-bit in the four-column rows.
-  m.wide = m.linear && m.bilinear && !one_at_a_time && wide_rows_run() &&
+  // Offsets into a frame are 32-bit when taken four at a time.
+  m.four = m.linear && m.bilinear && !one_at_a_time && four_at_a_time() &&
            res->RES_BUF_WIDTH->value * res->RES_BUF_HEIGHT->value < (1L << 30);
-#endif
   if (!info->located) return false;
 
   busy = true;
