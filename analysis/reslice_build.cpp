@@ -105,13 +105,22 @@ void scan_frame(const modes &m, const frame_cut &cut, const T *src, long lo, lon
     scan_frame(cut, lo, hi, spans, g, single_rows<T>{m, cut, src, g});
 }
 
+// A grey slab's maximum and minimum so far at a cell, given a slice's value
+// there; the minimum passes over slices without data (0).
+inline void keep_maximum(float &a, float v) {
+  if (v > a) a = v;
+}
+inline void keep_minimum(float &a, float v) {
+  if (a <= 0 || (v > 0 && v < a)) a = v;
+}
+
 void compound(const modes &m, float &a, float v, int slice) {
   switch (m.compounding) {
   case 0:
-    if (v > a) a = v;
+    keep_maximum(a, v);
     break;
   case 1:
-    if (a <= 0 || (v > 0 && v < a)) a = v;
+    keep_minimum(a, v);
     break;
   case 3:
     if (a >= 192) {
@@ -180,33 +189,36 @@ template <blend B, class Add> void add_slice(const grids &g, size_t a, size_t b,
 
 template <blend B> void add_slice(const modes &m, const grids &g, size_t a, size_t b, int counter) {
   float *acc = g.acc, *counts = g.counts;
+  if (m.doppler) {
+    add_slice<B>(g, a, b, [&](size_t i, const cell &, float v) { compound(m, acc[i], v, counter); });
+    return;
+  }
   const adding how = counts               ? (m.direct16 ? adding::data_mean : adding::mean)
                      : m.compounding == 1 ? adding::minimum
                                           : adding::maximum;
-  if (B == blend::grey && m.four && (counts || m.compounding <= 1)) a = add_slice_four(how, g, a, b);
-  if (how == adding::data_mean) {
+  if (B == blend::grey && m.four) a = add_slice_four(how, g, a, b);
+  switch (how) {
+  case adding::data_mean:
     // A 16-bit sample may be any value: it was taken when a frame was found
     // (on both sides, for a linear one).
     add_slice<B>(g, a, b, [=](size_t i, const cell &c, float v) {
       if (!unfound(c.dist, far_front) && (B == blend::none || !unfound(c.back_dist, far_back)))
         acc[i] += v, counts[i] += 1;
     });
-  } else if (how == adding::mean) {
+    break;
+  case adding::mean:
     // An average is that of the slab's samples: slices without data there
     // add nothing.
     add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
       if (v > 0) acc[i] += v, counts[i] += 1;
     });
-  } else if (m.compounding == 0) {
-    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
-      if (v > acc[i]) acc[i] = v;
-    });
-  } else if (m.compounding == 1) {
-    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) {
-      if (acc[i] <= 0 || (v > 0 && v < acc[i])) acc[i] = v;
-    });
-  } else {
-    add_slice<B>(g, a, b, [&](size_t i, const cell &, float v) { compound(m, acc[i], v, counter); });
+    break;
+  case adding::maximum:
+    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) { keep_maximum(acc[i], v); });
+    break;
+  case adding::minimum:
+    add_slice<B>(g, a, b, [=](size_t i, const cell &, float v) { keep_minimum(acc[i], v); });
+    break;
   }
 }
 
