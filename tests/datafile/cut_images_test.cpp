@@ -10,8 +10,6 @@
 #include "support/made_files_fixture.h"
 #include "volume/toolkit_headers.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 class cut_images : public made_files_fixture<cut_images> {
