@@ -232,11 +232,9 @@ bool jpeg_cut_short(const unsigned char *data, size_t n) {
     // A scan's entropy-coded data runs to the next marker that is neither a
     // stuffed 0xFF byte nor a restart marker.
     for (;;) {
-      if (at >= n) return true;
-      if (data[at] != 0xFF) {
-        ++at;
-        continue;
-      }
+      const void *mark = std::memchr(data + at, 0xFF, n - at);
+      if (!mark) return true;
+      at = size_t(static_cast<const unsigned char *>(mark) - data);
       if (at + 1 >= n) return true;
       const int next = data[at + 1];
       if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {

@@ -10,9 +10,6 @@
 #include "support/made_files_fixture.h"
 
 #include <cmath>
-#include <fstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,16 +18,6 @@ public:
   static constexpr const char *script = "make_background_corners.py", *tag = "corners";
 
 protected:
-  // The values the script's peer tool gave, frame by frame.
-  static std::vector<float> truth(const std::string &name) {
-    std::ifstream in(made / (name + ".truth"), std::ios::binary);
-    std::vector<float> v;
-    float f;
-    while (in.read(reinterpret_cast<char *>(&f), sizeof f))
-      v.push_back(f);
-    return v;
-  }
-
   // Every voxel of the document holds the value of the file.
   static void expect_file_values(const std::vector<float> &want) {
     const auto frames = frame_values();
@@ -50,7 +37,7 @@ TEST_F(background_values, a_corner_value_keeps_its_meaning_in_every_voxel_throug
                            "dicom_signed.dcm", "dicom_unsigned_intercept.dcm"}) {
     SCOPED_TRACE(file);
     const std::string path = empty_document_and_copy(made, dir, file);
-    const std::vector<float> want = truth(file);
+    const std::vector<float> want = truth<float>(file);
     log_capture log;
     ASSERT_TRUE(read_other_file(path)) << log.dump();
     expect_file_values(want);

@@ -7,10 +7,6 @@
 #include "support/log_capture.h"
 #include "support/made_files_fixture.h"
 
-#include <fstream>
-
-namespace fs = std::filesystem;
-
 namespace {
 
 class claimed_frames : public made_files_fixture<claimed_frames> {
@@ -20,11 +16,9 @@ public:
 protected:
   // The data values of the frames the file holds: its stored values, in
   // Hounsfield units less 1024.
-  static std::vector<double> truth(const std::string &name) {
-    std::ifstream in(made / (name + ".truth"), std::ios::binary);
+  static std::vector<double> held_values(const std::string &name) {
     std::vector<double> v;
-    int16_t s;
-    while (in.read(reinterpret_cast<char *>(&s), sizeof s))
+    for (const int16_t s : truth<int16_t>(name))
       v.push_back(s - 1024.0);
     return v;
   }
@@ -51,7 +45,7 @@ TEST_F(claimed_frames, the_frames_the_pixel_data_holds_load_with_one_message_and
     ASSERT_TRUE(read_other_file(path)) << log.dump();
     EXPECT_EQ((long)bufp->images.size(), c.holds);
     EXPECT_EQ(res->RES_BUF_FRAMES->value, c.holds);
-    EXPECT_EQ(loaded_values(), truth(c.file));
+    EXPECT_EQ(loaded_values(), held_values(c.file));
     std::vector<std::string> warnings;
     for (const captured_log &e : log.entries())
       if (e.level == wxLOG_Warning) warnings.push_back(e.text);
@@ -71,7 +65,7 @@ TEST_F(claimed_frames, the_frames_the_pixel_data_holds_load_with_one_message_and
     dir_info.clear();
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
     EXPECT_EQ((long)bufp->images.size(), c.holds);
-    EXPECT_EQ(loaded_values(), truth(c.file));
+    EXPECT_EQ(loaded_values(), held_values(c.file));
   }
 }
 

@@ -4,11 +4,11 @@
 // files open without a word. The files are written by PIL
 // (tests/data/make/make_cut_images.py).
 
+#include "support/file_text.h"
 #include "support/imported_document.h"
 #include "support/log_capture.h"
 #include "support/made_files_fixture.h"
-
-namespace fs = std::filesystem;
+#include "volume/toolkit_headers.h"
 
 namespace {
 
@@ -47,6 +47,41 @@ TEST_F(cut_images, a_cut_jpeg_opens_with_a_warning_naming_it_and_says_so_again_w
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
     EXPECT_EQ(cut_warnings(log, c.file), c.warnings) << log.dump();
   }
+}
+
+// Every cut of a whole JPEG before its end marker counts as cut short, the
+// whole file and the file with bytes after its end marker do not, and
+// streams whose markers run past their end or give impossible lengths end
+// the look without reading past the data.
+TEST_F(cut_images, every_cut_of_a_jpeg_is_found_and_hostile_markers_end_the_look) {
+  const auto cut_short = [](const std::string &bytes) {
+    // A buffer of its exact size, so that a read past it is a read outside it.
+    const std::vector<unsigned char> held(bytes.begin(), bytes.end());
+    return jpeg_cut_short(held.data(), held.size());
+  };
+  for (const char *file : {"whole_baseline.jpg", "whole_progressive.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::string whole = slurp(made / file);
+    ASSERT_GT(whole.size(), 1000u);
+    ASSERT_EQ(whole.substr(whole.size() - 2), "\xFF\xD9");
+    EXPECT_FALSE(cut_short(whole));
+    EXPECT_FALSE(cut_short(whole + "trailing bytes"));
+    size_t missed = 0, first = 0;
+    for (size_t n = 2; n < whole.size(); n += n + 400 < whole.size() ? 61 : 1)
+      if (!cut_short(whole.substr(0, n)) && missed++ == 0) first = n;
+    EXPECT_EQ(missed, 0u) << "the first " << first << " bytes are taken as whole";
+  }
+  using namespace std::string_literals;
+  const std::string soi = "\xFF\xD8"s;
+  EXPECT_TRUE(cut_short(soi));
+  EXPECT_TRUE(cut_short(soi + "\xFF\xE0\x40\x00"s));                     // a segment running past the end
+  EXPECT_TRUE(cut_short(soi + "\xFF\xFF\xFF\xFF"s));                     // fill bytes to the end
+  EXPECT_TRUE(cut_short(soi + "\xFF\xDA\x00\x02\x12\x34\xFF"s));         // a scan ending at a lone 0xFF
+  EXPECT_TRUE(cut_short(soi + "\xFF\xDA\x00\x02\x12\xFF\x00\xFF\xD0"s)); // stuffed bytes, restarts
+  EXPECT_FALSE(cut_short(soi + "\xFF\xE0\x00\x00more"s));                // a length of 0
+  EXPECT_FALSE(cut_short(soi + "\xFF\xE0\x00\x01more"s));                // a length of 1
+  EXPECT_FALSE(cut_short(soi + "garbage"s));
+  EXPECT_FALSE(cut_short(soi + "\xFF\xDA\x00\x02\x12\xFF\x00\xFF\xD9"s));
 }
 
 } // namespace

@@ -8,10 +8,6 @@
 #include "support/log_capture.h"
 #include "support/made_files_fixture.h"
 
-#include <fstream>
-
-namespace fs = std::filesystem;
-
 namespace {
 
 class tiff_pages : public made_files_fixture<tiff_pages> {
@@ -19,16 +15,6 @@ public:
   static constexpr const char *script = "make_tiff_thumbnails.py", *tag = "thumbnails";
 
 protected:
-  // The pages of the first page's size, as tifffile wrote them.
-  static std::vector<unsigned short> truth(const std::string &name) {
-    std::ifstream in(made / (name + ".truth"), std::ios::binary);
-    std::vector<unsigned short> v;
-    uint16_t s;
-    while (in.read(reinterpret_cast<char *>(&s), sizeof s))
-      v.push_back(s);
-    return v;
-  }
-
   // Every frame's samples: the 16-bit ones, or the 8-bit ones of 8-bit data.
   static std::vector<unsigned short> loaded_samples() {
     std::vector<unsigned short> all;
@@ -55,7 +41,7 @@ TEST_F(tiff_pages, the_pages_of_the_first_pages_size_are_the_frames_and_the_othe
     EXPECT_EQ(res->RES_BUF_WIDTH->value, 64);
     EXPECT_EQ(res->RES_BUF_HEIGHT->value, 48);
     EXPECT_EQ((long)bufp->images.size(), c.frames);
-    EXPECT_EQ(loaded_samples(), truth(c.file));
+    EXPECT_EQ(loaded_samples(), truth<uint16_t>(c.file));
     // Said once, and no frame is refused on the way. (A stack without
     // positions is told so as well.)
     size_t named = 0;
@@ -71,7 +57,7 @@ TEST_F(tiff_pages, the_pages_of_the_first_pages_size_are_the_frames_and_the_othe
     EXPECT_FALSE(log.contains("Ignored")) << log.dump();
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
     EXPECT_EQ((long)bufp->images.size(), c.frames);
-    EXPECT_EQ(loaded_samples(), truth(c.file));
+    EXPECT_EQ(loaded_samples(), truth<uint16_t>(c.file));
   }
 }
 

@@ -127,8 +127,9 @@ TEST_F(nifti_protocol, BothFormsSetPlaceTheFramesByTheOneThatHoldsThemAndSayWhen
     const char *name;
     const char *used; // the form named in the warning; null: no warning
   };
-  for (const form_case c : {form_case{"agree", nullptr}, form_case{"apart_qform", "qform"},
-                            form_case{"apart_sform", "sform"}, form_case{"sheared", nullptr}}) {
+  for (const form_case c :
+       {form_case{"agree", nullptr}, form_case{"apart_qform", "qform"}, form_case{"apart_sform", "sform"},
+        form_case{"apart_inf", "qform"}, form_case{"sheared", nullptr}}) {
     SCOPED_TRACE(c.name);
     const std::string f = (made / (std::string(c.name) + ".nii")).string();
     log_capture log;

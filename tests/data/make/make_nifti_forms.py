@@ -11,6 +11,7 @@ Each is an 8 x 6 x 4 volume of int16 written by nibabel, with voxels of
     agree.nii         both forms from one affine (codes 1 and 1)
     apart_qform.nii   the sform 5 mm off the qform (codes 1 and 1)
     apart_sform.nii   the same with qform code 2 (codes 2 and 1)
+    apart_inf.nii     the sform's origin infinitely far off (codes 1 and 1)
     sheared.nii       the slices sheared 15 degrees along the columns, as a
                       gantry tilt does; nibabel's qform is the nearest rotation
 
@@ -68,4 +69,7 @@ moved[:3, 3] += [5.0, 0.0, 0.0]
 write("agree.nii", base, base, 1, 1, "qform")
 write("apart_qform.nii", base, moved, 1, 1, "qform")
 write("apart_sform.nii", base, moved, 2, 1, "sform")
+far = base.copy()
+far[0, 3] = np.inf
+write("apart_inf.nii", base, far, 1, 1, "qform")
 write("sheared.nii", turned(15), turned(15), 1, 1, "sform")
