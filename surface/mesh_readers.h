@@ -2,8 +2,10 @@
 // The steps of the mesh readers on open input, for the file readers of
 // wrl_object and for the fuzz targets, which feed them bytes from memory.
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <wx/log.h>
 #include <wx/string.h>
 
 class text_lines;
@@ -17,6 +19,29 @@ bool parse_wrl_lines(wrl_object &w, text_lines &in, const wxString &file);
 // A PLY stream into w (emptied first); false, w empty, with a warning (naming
 // `file` when a point or normal number breaks the geometry rule).
 bool parse_ply_stream(wrl_object &w, FILE *fp, const wxString &file);
+
+// The name a landmark or curve of a mesh file is read under: `held`, the name
+// as a data file will read it back, with a warning when that is not the name
+// as it is; when a data file cannot hold it at all (`held` empty), the first
+// "<kind> n" that no earlier item of the list bears, with a warning. `where`
+// places the item in the warning ("in ply file x.ply").
+template <class List>
+wxString name_to_keep(const wxString &name, const wxString &held, const List &list, const char *kind,
+                      const wxString &where) {
+  if (!held.empty()) {
+    if (held != name)
+      wxLogWarning("%s \"%s\" %s is read as \"%s\": a data file cannot hold its name as it is.", kind, name, where,
+                   held);
+    return held;
+  }
+  wxString given;
+  for (int n = 1;; ++n) {
+    given = wxString::Format("%s %i", kind, n);
+    if (std::none_of(list.begin(), list.end(), [&](const auto &item) { return item.name == given; })) break;
+  }
+  wxLogWarning("%s \"%s\" %s is read as \"%s\": a data file cannot hold its name.", kind, name, where, given);
+  return given;
+}
 
 // A header comment as text: UTF-8, or Latin-1 when it is not.
 wxString ply_comment_text(const char *comment);

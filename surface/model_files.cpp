@@ -149,11 +149,7 @@ void read_model_comment(model_header &h, const wxString &comment, const wxString
       ssm_landmark_t l;
       // Fitting finds a placed landmark by this name, and a placed landmark
       // keeps its name as a data file reads it back.
-      const wxString held = landmark_line_name(name);
-      l.name = held.empty() ? name : held;
-      if (l.name != name)
-        wxLogWarning("Landmark \"%s\" of the shape model is read as \"%s\": a data file cannot hold its name as it is.",
-                     name, l.name);
+      l.name = name_to_keep(name, landmark_line_name(name), h.landmarks, "Landmark", "of the shape model");
       l.index = index;
       h.landmarks.push_back(l);
       break;

@@ -57,28 +57,6 @@ bool quoted(const wxString &c, wxString *name, wxString *after) {
   return true;
 }
 
-// The name as a data file will read it back, with a warning when that is not
-// the name as it is; when a data file cannot hold it at all, the first
-// "<kind> n" that no earlier item of the list bears, with a warning.
-template <class List>
-wxString name_to_keep(const wxString &name, const wxString &held, const List &list, const char *kind,
-                      const wxString &file) {
-  if (!held.empty()) {
-    if (held != name)
-      wxLogWarning("%s \"%s\" in ply file %s is read as \"%s\": a data file cannot hold its name as it is.", kind, name,
-                   file, held);
-    return held;
-  }
-  wxString given;
-  for (int n = 1;; ++n) {
-    given = wxString::Format("%s %i", kind, n);
-    if (std::none_of(list.begin(), list.end(), [&](const auto &item) { return item.name == given; })) break;
-  }
-  wxLogWarning("%s \"%s\" in ply file %s is read as \"%s\": a data file cannot hold its name.", kind, name, file,
-               given);
-  return given;
-}
-
 struct curve_collection {
   bool active = false;
   int64_t count = 0;
@@ -109,7 +87,7 @@ void read_comment(wrl_object &w, curve_collection &cc, const wxString &c, const 
                    file);
       return;
     }
-    w.landmarks.push_back({name_to_keep(name, landmark_line_name(name), w.landmarks, "Landmark", file),
+    w.landmarks.push_back({name_to_keep(name, landmark_line_name(name), w.landmarks, "Landmark", "in ply file " + file),
                            vertex3d(v[0], v[1], v[2]) / 10.0, vertex3d(v[3], v[4], v[5])});
     return;
   }
@@ -127,7 +105,8 @@ void read_comment(wrl_object &w, curve_collection &cc, const wxString &c, const 
   cc.curve.points.push_back(vertex3d(v[0], v[1], v[2]) / 10.0);
   cc.curve.normals.push_back(vertex3d(v[3], v[4], v[5]));
   if (int64_t(cc.curve.points.size()) >= cc.count) {
-    cc.curve.name = name_to_keep(cc.curve.name, curve_line_name(cc.curve.name), w.curves, "Curve", file);
+    cc.curve.name =
+        name_to_keep(cc.curve.name, curve_line_name(cc.curve.name), w.curves, "Curve", "in ply file " + file);
     w.curves.push_back(std::move(cc.curve));
     cc = curve_collection();
   }

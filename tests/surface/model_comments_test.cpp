@@ -56,7 +56,18 @@ const comment_case comment_cases[] = {
      7,
      "Landmark \" tip  of\tit \" of the shape model is read as \"tip of it\": a data file cannot hold its name as it "
      "is."},
-    {"FIT_MODEL_LM \"\" 7", 1.0, false, {}, {}, 0, 0, "", 7},
+    // A name no landmark line holds could never be placed: the first free
+    // default name stands for it.
+    {"FIT_MODEL_LM \"\" 7",
+     1.0,
+     false,
+     {},
+     {},
+     0,
+     0,
+     "Landmark 1",
+     7,
+     "Landmark \"\" of the shape model is read as \"Landmark 1\": a data file cannot hold its name."},
     {"FIT_MODEL_LM \"a\" 12\r", 1.0, false, {}, {}, 0, 0, nullptr, 0},
     {"FIT_MODEL_LM \"a\" 1.5", 1.0, false, {}, {}, 0, 0, nullptr, 0},
     {"FIT_MODEL_LM a 3", 1.0, false, {}, {}, 0, 0, nullptr, 0},
@@ -92,6 +103,24 @@ TEST_P(model_comment, sets_what_its_keyword_names) {
 }
 
 INSTANTIATE_TEST_SUITE_P(table, model_comment, ::testing::ValuesIn(comment_cases));
+
+// Landmarks of a model fit placed landmarks of the same name, and a placed
+// landmark bears a name a landmark line reads back: each of a model's
+// landmarks whose name no line holds gets a default name of its own.
+TEST(model_comments, landmarks_named_nothing_a_line_holds_get_names_of_their_own) {
+  model_header h;
+  log_capture log;
+  for (const char *c : {"FIT_MODEL_LM \"Landmark 1\" 0", "FIT_MODEL_LM \"\" 1", "FIT_MODEL_LM \" \t \" 2"})
+    read_model_comment(h, c, "/models");
+  std::vector<wxString> names;
+  for (const ssm_landmark_t &l : h.landmarks)
+    names.push_back(l.name);
+  EXPECT_EQ(names, (std::vector<wxString>{"Landmark 1", "Landmark 2", "Landmark 3"}));
+  EXPECT_TRUE(
+      log.has(wxLOG_Warning,
+              "Landmark \" \t \" of the shape model is read as \"Landmark 3\": a data file cannot hold its name."))
+      << log.dump();
+}
 
 TEST(model_comments, sub_structures_are_looked_up_beside_the_model) {
   model_header h;
