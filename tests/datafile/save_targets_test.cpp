@@ -178,6 +178,48 @@ TEST_F(frames_owned, save_as_asks_before_replacing_a_frames_file_naming_who_show
             "The frames file " + q + "/orphan.dxi already exists.\nDo you want to replace it?");
 }
 
+// A data file shows its frames however its lines end and however its frames
+// line is laid out, as long as the data file reader takes it: one whose lines
+// end in CR alone (older systems), CR LF, or whose frames line starts with
+// blanks is named too.
+TEST_F(frames_owned, data_files_are_found_as_the_reader_reads_their_lines) {
+  log_capture log;
+  const std::string q = (dir / "Q").string();
+  const std::string text = slurp(dir / "Q" / "study_v2.dq");
+  const auto with_ends = [&](const std::string &end, const std::string &frames_line) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = std::min(text.find('\n', at), text.size());
+      std::string line = text.substr(at, nl - at);
+      if (line == "RES_BIN_IM_FILENAME study.dxi") line = frames_line;
+      out += line + end;
+      at = nl + 1;
+    }
+    return out;
+  };
+  struct row {
+    const char *data_file, *end, *frames_line;
+  } rows[] = {
+      {"study_cr.dq", "\r", "RES_BIN_IM_FILENAME study.dxi"},
+      {"study_crlf.dq", "\r\n", "RES_BIN_IM_FILENAME study.dxi"},
+      {"study_blanks.dq", "\n", " \tRES_BIN_IM_FILENAME\t study.dxi "},
+  };
+  fs::remove(dir / "Q" / "study_v2.dq");
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.data_file);
+    const fs::path data_file = dir / "Q" / r.data_file;
+    std::ofstream(data_file, std::ios::binary) << with_ends(r.end, r.frames_line);
+    // The reader opens it on the frames of study.dxi.
+    ASSERT_TRUE(open("Q/" + std::string(r.data_file))) << log.dump();
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "study.dxi");
+    ASSERT_TRUE(open("short.dq")) << log.dump();
+    EXPECT_EQ(frames_replace_question(plan_save_as(q + "/study", false, 0)),
+              "The frames file " + q + "/study.dxi already exists and holds the images of " + data_file.string() +
+                  ".\nDo you want to replace it?");
+    fs::remove(data_file);
+  }
+}
+
 // A script asks nobody. Frames changed before it ran (masked, say) and saved
 // by the script under a new data file name would change the images of the
 // data file that shows them: the save fails and no file changes. Saved under
