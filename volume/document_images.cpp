@@ -7,11 +7,13 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/folder_frames.h"
 #include "volume/mhd_header.h"
 #include "volume/nifti_reader.h"
 #include "volume/nrrd_header.h"
 #include "volume/qct_file.h"
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -61,8 +63,9 @@ std::vector<wxString> document_image_files() {
   if (!res->RES_BUF_DICOM->read(nullptr)) return {path};
   std::vector<wxString> files;
   if (wxFileName::DirExists(path)) {
-    for (long index : document_frame_indices())
-      files.push_back(dicom_utility::name_for_index(path, index, false));
+    const folder_frames frames = document_folder_frames();
+    for (const std::string &name : frames.files)
+      if (!name.empty()) files.push_back(wxString::FromUTF8((std::filesystem::path(frames.folder) / name).string()));
     return files;
   }
   files = volume_files(path);
