@@ -233,7 +233,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
   update_resource_version();
   base_res_t::make_pending_writes_happen();
-  note_folder_frames();
+  note_document_images();
   base_res_t::clear_undo_and_redo();
   return true;
 }

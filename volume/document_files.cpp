@@ -11,7 +11,6 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_images.h"
 #include "volume/document_reset.h"
-#include "volume/folder_frames.h"
 #include "volume/frames_owners.h"
 #include "volume/geometry_rule.h"
 #include "volume/load_checks.h"
@@ -186,7 +185,7 @@ bool read_other_file(const wxString &name) {
   take_held_preset_window(res->RES_VOLUME->value);
   res->RES_VERSION->write_no_changeprocs(SVERSION);
   apply_load();
-  note_folder_frames();
+  note_document_images();
   base_res_t::clear_undo_and_redo();
   return true;
 }

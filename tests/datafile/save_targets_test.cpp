@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -133,6 +135,35 @@ TEST_F(save_targets, no_save_writes_a_data_file_over_the_images_it_is_read_from)
     EXPECT_TRUE(fs::exists(dir / "fine.dq"));
     fs::remove(dir / "fine.dq");
     fs::remove(dir / "fine.dxi");
+  }
+}
+
+// Every save looks at the document's images to keep its data file off them,
+// but only as files: none is opened again after the load, whatever the count
+// of slices. Seen by the system's own file watch on each image file while the
+// document is saved over its data file and saved as another.
+TEST_F(save_targets, a_save_opens_none_of_the_documents_images) {
+  log_capture log;
+  for (const char *name : {"series/IM0004.dcm", "vol.nii", "pair.hdr"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(open(name)) << log.dump();
+    const wxString data_file = (dir / "saved.dq").string(), other = (dir / "other.dq").string();
+    ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log.dump();
+    ASSERT_TRUE(save_document_as(plan_save_as(other, true, 0))) << log.dump();
+    const std::vector<wxString> images = document_image_files();
+    ASSERT_FALSE(images.empty());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const wxString &image : images)
+      ASSERT_GE(::inotify_add_watch(watch, image.fn_str(), IN_OPEN | IN_ACCESS), 0) << image;
+    EXPECT_TRUE(try_write_dorvanix_file(other)) << log.dump();
+    EXPECT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log.dump();
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LE(got, 0) << "an image file was opened";
+    fs::remove(data_file.utf8_string());
+    fs::remove(other.utf8_string());
   }
 }
 
