@@ -154,6 +154,19 @@ bool looks_like_data_file(const wxString &name) {
   return true;
 }
 
+wxString data_file_frames_name(const wxString &name) {
+  std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(name.fn_str(), "rb"), fclose);
+  if (!f) return wxString();
+  line_reader lines(f.get());
+  const base_res_t *frames = res->RES_BIN_IM_FILENAME;
+  for (wxString line; lines.next(&line);) {
+    if (base_res_t::line_resource(line) != frames) continue;
+    wxString value = line.Strip(wxString::leading).Mid(wxString(frames->name).length());
+    return value.Trim(true).Trim(false);
+  }
+  return wxString();
+}
+
 bool try_read_dorvanix_file(const wxString &name) {
   std::unique_ptr<FILE, int (*)(FILE *)> f(fopen(name.fn_str(), "rb"), fclose);
   if (!f) {
@@ -220,6 +233,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
   update_resource_version();
   base_res_t::make_pending_writes_happen();
+  note_document_images();
   base_res_t::clear_undo_and_redo();
   return true;
 }

@@ -17,6 +17,10 @@ bool try_read_dorvanix_file(const wxString &name);
 // be read.
 bool looks_like_data_file(const wxString &name);
 
+// The name the data file's frames line gives, its lines read as the reader
+// reads them; empty when it has none or cannot be read.
+wxString data_file_frames_name(const wxString &name);
+
 // Writes the document: the data file and, when its frames changed or were
 // renamed, the frames file, both through atomic_file. Both are complete on disk
 // before the frames file and then the data file are renamed over the old ones;

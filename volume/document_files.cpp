@@ -185,6 +185,7 @@ bool read_other_file(const wxString &name) {
   take_held_preset_window(res->RES_VOLUME->value);
   res->RES_VERSION->write_no_changeprocs(SVERSION);
   apply_load();
+  note_document_images();
   base_res_t::clear_undo_and_redo();
   return true;
 }

@@ -7,11 +7,14 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/folder_frames.h"
 #include "volume/mhd_header.h"
 #include "volume/nifti_reader.h"
 #include "volume/nrrd_header.h"
 #include "volume/qct_file.h"
 
+#include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -39,7 +42,38 @@ std::vector<wxString> volume_files(const wxString &path) {
 
 bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// What an image file gives besides itself: the files of a volume, or whether
+// it is a DICOM file of several frames, read alone whatever numbered files lie
+// beside it.
+struct image_kind {
+  struct stat file {};
+  std::vector<wxString> volume;
+  bool several = false;
+};
+
+image_kind read_kind(const wxString &path, const struct stat &file) {
+  image_kind kind{file, volume_files(path), false};
+  if (kind.volume.empty()) {
+    const dicom_open_file dicom(std::string(path.fn_str()));
+    kind.several = dicom.parsed == dicom_parse_result::pixel_data && dicom.h.multi_frame;
+  }
+  return kind;
+}
+
+// The kind of the file the document's frames were loaded from, as the load
+// left it: a save reads a file again only when the images are another one.
+std::optional<image_kind> noted;
+
 } // namespace
+
+void note_document_images() {
+  noted.reset();
+  note_folder_frames();
+  if (!res->RES_BUF_DICOM->read(nullptr)) return;
+  const wxString path = document_images_path();
+  struct stat file;
+  if (!wxFileName::DirExists(path) && ::stat(path.fn_str(), &file) == 0) noted = read_kind(path, file);
+}
 
 std::vector<long> document_frame_indices() {
   const long frames = res->RES_BUF_FRAMES->read(nullptr);
@@ -61,16 +95,17 @@ std::vector<wxString> document_image_files() {
   if (!res->RES_BUF_DICOM->read(nullptr)) return {path};
   std::vector<wxString> files;
   if (wxFileName::DirExists(path)) {
-    for (long index : document_frame_indices())
-      files.push_back(dicom_utility::name_for_index(path, index, false));
+    const folder_frames frames = document_folder_frames();
+    for (const std::string &name : frames.files)
+      if (!name.empty()) files.push_back(wxString::FromUTF8((std::filesystem::path(frames.folder) / name).string()));
     return files;
   }
-  files = volume_files(path);
-  if (!files.empty()) return files;
-  // A DICOM file of several frames is read alone, whatever numbered files lie
-  // beside it; any other file starts the numbered run its frames come from.
-  const dicom_open_file dicom(std::string(path.fn_str()));
-  if (dicom.parsed == dicom_parse_result::pixel_data && dicom.h.multi_frame) return {path};
+  struct stat file {};
+  const bool there = ::stat(path.fn_str(), &file) == 0;
+  const image_kind kind = noted && there && same_file(file, noted->file) ? *noted : read_kind(path, file);
+  if (!kind.volume.empty()) return kind.volume;
+  if (kind.several) return {path};
+  // Any other file starts the numbered run its frames come from.
   files.push_back(path);
   for (long index : document_frame_indices())
     if (index != 0) files.push_back(dicom_utility::name_for_index(path, index, true));

@@ -21,6 +21,11 @@ wxString document_images_path();
 // or numbered run that hold its frames, as the readers name them by index.
 std::vector<wxString> document_image_files();
 
+// After a load: notes what the files the frames were read from are (a volume,
+// a DICOM file of several frames, a folder's listing), so that a save finds
+// them again without opening any of them.
+void note_document_images();
+
 // Whether the file at path, or the file a link there leads to, is one of them.
 bool is_document_image(const wxString &path);
 

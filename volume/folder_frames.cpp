@@ -30,7 +30,26 @@ fs::path resolved(const fs::path &p) {
   return ec ? p.lexically_normal() : r;
 }
 
+// The folder, resolved, and the names it listed when the document's frame list
+// was last read from it or followed it: the listing its indices count in.
+struct listing {
+  fs::path folder;
+  std::vector<std::string> listed;
+} noted;
+
+void note(const folder_frames &frames) {
+  noted = {};
+  if (frames.folder.empty()) return;
+  noted.folder = resolved(fs::path(frames.folder));
+  noted.listed = frames.listed;
+}
+
 } // namespace
+
+void note_folder_frames() {
+  noted = {};
+  note(document_folder_frames());
+}
 
 folder_frames document_folder_frames() {
   folder_frames frames;
@@ -40,9 +59,10 @@ folder_frames document_folder_frames() {
   frames.folder = path.utf8_string();
   frames.listed = names_listed(frames.folder);
   frames.indices = document_frame_indices();
+  const std::vector<std::string> &named =
+      !noted.folder.empty() && resolved(fs::path(frames.folder)) == noted.folder ? noted.listed : frames.listed;
   for (long index : frames.indices)
-    frames.files.push_back(index >= 0 && index < (long)frames.listed.size() ? frames.listed[(size_t)index]
-                                                                            : std::string());
+    frames.files.push_back(index >= 0 && index < (long)named.size() ? named[(size_t)index] : std::string());
   return frames;
 }
 
@@ -73,10 +93,14 @@ std::vector<long> indices_with(const folder_frames &frames, const std::vector<wx
 
 bool follow_folder_frames(const folder_frames &frames) {
   if (frames.folder.empty()) return false;
-  const std::vector<long> indices = folder_indices(frames, names_listed(frames.folder));
+  folder_frames after = frames;
+  after.listed = names_listed(frames.folder);
+  const std::vector<long> indices = folder_indices(frames, after.listed);
   const std::vector<long> now = document_frame_indices();
   // A document whose frames changed meanwhile is not the one noted.
-  if (indices == now || indices.size() != now.size()) return false;
+  if (indices.size() != now.size()) return false;
+  note(after);
+  if (indices == now) return false;
   *res->RES_DICOM_FRAME_LIST->value = indices;
   return true;
 }

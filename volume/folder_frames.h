@@ -20,7 +20,13 @@ struct folder_frames {
   std::vector<std::string> files;  // per frame: the name at that index; empty when there is none
 };
 
-// The document's frames, from the folder as it lists now.
+// After a load: the folder's listing as the document's frame list names its
+// files. Files other writers put into the folder later move the places of the
+// slices, not the files the frame list was read with.
+void note_folder_frames();
+
+// The document's frames, from the folder as it lists now: each frame's file is
+// the one its index named when the frame list was last read or followed.
 folder_frames document_folder_frames();
 
 // The place of each frame's file among `listed` (sorted names); a frame whose
@@ -33,5 +39,6 @@ std::vector<long> folder_indices(const folder_frames &frames, const std::vector<
 std::vector<long> indices_with(const folder_frames &frames, const std::vector<wxString> &written);
 
 // After a write into the folder: the document's frame list names the frames'
-// files as the folder lists them now. Whether the list changed.
+// files as the folder lists them now, and that listing is noted. Whether the
+// list changed.
 bool follow_folder_frames(const folder_frames &frames);

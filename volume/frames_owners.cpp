@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -16,21 +15,6 @@
 namespace {
 
 bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The name the data file's frames line gives, as the reader takes it; empty
-// when it has none.
-wxString frames_line_name(const std::string &path) {
-  static const std::string keyword = "RES_BIN_IM_FILENAME";
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, keyword.size(), keyword) != 0) continue;
-    wxString name = wxString::FromUTF8(line.substr(keyword.size()));
-    if (name.empty() && !line.empty()) name = wxString(line.substr(keyword.size()).c_str(), wxConvISO8859_1);
-    name.Trim(true).Trim(false);
-    if (!name.empty()) return name;
-  }
-  return wxString();
-}
 
 } // namespace
 
@@ -50,7 +34,7 @@ wxString data_files_naming(const wxString &frames, const wxString &except) {
     struct stat st;
     if (::stat(path.fn_str(), &st) != 0 || same_file(st, target) || (skip && same_file(st, skipped))) continue;
     if (!looks_like_data_file(path)) continue;
-    const wxString name = frames_line_name(it->path().string());
+    const wxString name = data_file_frames_name(path);
     struct stat named;
     if (name.empty() || ::stat(frames_file_path(path, name).fn_str(), &named) != 0 || !same_file(named, target))
       continue;

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,35 @@ TEST_F(save_targets, no_save_writes_a_data_file_over_the_images_it_is_read_from)
   }
 }
 
+// Every save looks at the document's images to keep its data file off them,
+// but only as files: none is opened again after the load, whatever the count
+// of slices. Seen by the system's own file watch on each image file while the
+// document is saved over its data file and saved as another.
+TEST_F(save_targets, a_save_opens_none_of_the_documents_images) {
+  log_capture log;
+  for (const char *name : {"series/IM0004.dcm", "vol.nii", "pair.hdr"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(open(name)) << log.dump();
+    const wxString data_file = (dir / "saved.dq").string(), other = (dir / "other.dq").string();
+    ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log.dump();
+    ASSERT_TRUE(save_document_as(plan_save_as(other, true, 0))) << log.dump();
+    const std::vector<wxString> images = document_image_files();
+    ASSERT_FALSE(images.empty());
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    for (const wxString &image : images)
+      ASSERT_GE(::inotify_add_watch(watch, image.fn_str(), IN_OPEN | IN_ACCESS), 0) << image;
+    EXPECT_TRUE(try_write_dorvanix_file(other)) << log.dump();
+    EXPECT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log.dump();
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    EXPECT_LE(got, 0) << "an image file was opened";
+    fs::remove(data_file.utf8_string());
+    fs::remove(other.utf8_string());
+  }
+}
+
 class frames_owned : public save_targets {
 protected:
   void SetUp() override {
@@ -176,6 +207,48 @@ TEST_F(frames_owned, save_as_asks_before_replacing_a_frames_file_naming_who_show
   std::ofstream(dir / "Q" / "orphan.dq", std::ios::binary) << "RES_BIN_IM_FILENAME orphan.dxi\n";
   EXPECT_EQ(frames_replace_question(plan_save_as(q + "/orphan", false, 0)),
             "The frames file " + q + "/orphan.dxi already exists.\nDo you want to replace it?");
+}
+
+// A data file shows its frames however its lines end and however its frames
+// line is laid out, as long as the data file reader takes it: one whose lines
+// end in CR alone (older systems), CR LF, or whose frames line starts with
+// blanks is named too.
+TEST_F(frames_owned, data_files_are_found_as_the_reader_reads_their_lines) {
+  log_capture log;
+  const std::string q = (dir / "Q").string();
+  const std::string text = slurp(dir / "Q" / "study_v2.dq");
+  const auto with_ends = [&](const std::string &end, const std::string &frames_line) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+      const size_t nl = std::min(text.find('\n', at), text.size());
+      std::string line = text.substr(at, nl - at);
+      if (line == "RES_BIN_IM_FILENAME study.dxi") line = frames_line;
+      out += line + end;
+      at = nl + 1;
+    }
+    return out;
+  };
+  struct row {
+    const char *data_file, *end, *frames_line;
+  } rows[] = {
+      {"study_cr.dq", "\r", "RES_BIN_IM_FILENAME study.dxi"},
+      {"study_crlf.dq", "\r\n", "RES_BIN_IM_FILENAME study.dxi"},
+      {"study_blanks.dq", "\n", " \tRES_BIN_IM_FILENAME\t study.dxi "},
+  };
+  fs::remove(dir / "Q" / "study_v2.dq");
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.data_file);
+    const fs::path data_file = dir / "Q" / r.data_file;
+    std::ofstream(data_file, std::ios::binary) << with_ends(r.end, r.frames_line);
+    // The reader opens it on the frames of study.dxi.
+    ASSERT_TRUE(open("Q/" + std::string(r.data_file))) << log.dump();
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "study.dxi");
+    ASSERT_TRUE(open("short.dq")) << log.dump();
+    EXPECT_EQ(frames_replace_question(plan_save_as(q + "/study", false, 0)),
+              "The frames file " + q + "/study.dxi already exists and holds the images of " + data_file.string() +
+                  ".\nDo you want to replace it?");
+    fs::remove(data_file);
+  }
 }
 
 // A script asks nobody. Frames changed before it ran (masked, say) and saved

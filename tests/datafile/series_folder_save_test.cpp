@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -140,6 +141,33 @@ TEST_F(series_folder_save, data_files_saved_among_the_slices_read_back_the_same_
     ASSERT_TRUE(try_write_dorvanix_file(path(second))) << log->dump();
     expect_document_names_the_slices(all);
     ASSERT_NO_FATAL_FAILURE(expect_reopened(path(second), opened, all));
+  }
+}
+
+// Files that other writers put into the folder after the document was read
+// (a surface saved beside its data file, say) sort before or among the slices:
+// the document, saved again, still names its own slices, opened from the
+// folder itself as from a data file there.
+TEST_F(series_folder_save, a_save_after_other_files_joined_the_folder_keeps_the_frames) {
+  for (const bool from_data_file : {false, true}) {
+    SCOPED_TRACE(from_data_file ? "read from a data file in the folder" : "opened as a folder");
+    use_series(from_data_file ? "series_read" : "series_opened");
+    ASSERT_NO_FATAL_FAILURE(open_series());
+    const document_frames opened = document_frames::capture();
+    const wxString data_file = path("z.dq");
+    ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log->dump();
+    if (from_data_file) {
+      close();
+      ASSERT_TRUE(try_read_dorvanix_file(data_file)) << log->dump();
+    }
+    for (const char *name : {"Aorta.wrl", "IM0005_liver.ply"})
+      std::ofstream(series / name) << "a surface\n";
+    // The last slice, whose place a surface took, is still the document's.
+    expect_document_names_the_slices(all);
+    EXPECT_FALSE(save_document_as(plan_save_as(path("IM0011.dcm"), true, 0)));
+    ASSERT_TRUE(try_write_dorvanix_file(data_file)) << log->dump();
+    expect_document_names_the_slices(all);
+    ASSERT_NO_FATAL_FAILURE(expect_reopened(data_file, opened, all));
   }
 }
 
