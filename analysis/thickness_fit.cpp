@@ -87,12 +87,13 @@ bool within_data(const layer_fit &f, double e, bool b_given) {
   const thickness &t = f.t;
   const thickness_context &c = f.c;
   const layer_params &p = f.p;
-  const double sigma = c.static_do_gauss ? std::fabs(p.sigma) : c.static_thickness_gauss * step_factor;
-  const double reach = edge_reach * sigma + std::fabs(c.static_edge_rect);
-  const long last_sample = std::min(f.n, (long)t.outside.size()) - 1;
-  const long first = std::clamp((long)std::floor(p.x0 - reach), 0L, std::max(last_sample, 0L)),
-             last = std::clamp((long)std::ceil(p.x1 + e + reach), 0L, last_sample);
-  for (long k = first; k <= last; ++k)
+  // A blur the fit does not find is the given one, in samples, in p.sigma too.
+  const double reach = edge_reach * std::fabs(p.sigma) + std::fabs(c.static_edge_rect);
+  // Clamped as doubles: a given blur far wider than the line has no long.
+  const double last = (double)(f.n - 1);
+  const long first = (long)std::clamp(std::floor(p.x0 - reach), 0.0, last),
+             end = (long)std::clamp(std::ceil(p.x1 + e + reach), 0.0, last);
+  for (long k = first; k <= end; ++k)
     if (t.outside[(size_t)k]) return false;
   const thickness_settings &s = t.settings;
   const auto held = [&](double v) { return v > s.data_low && v <= s.data_high; };
