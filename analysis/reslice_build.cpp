@@ -183,7 +183,7 @@ template <blend B, class Add> void add_slice(const grids &g, size_t a, size_t b,
   for (size_t i = a; i < b; ++i) {
     cell &c = cells[i];
     add(i, c, slice_value<B>(c));
-    c = cell{far_front, 0, far_back, 0};
+    c = no_sample;
   }
 }
 
@@ -224,23 +224,17 @@ template <blend B> void add_slice(const modes &m, const grids &g, size_t a, size
 
 // Rows lo to hi - 1 of the sample grid for one slice: every frame in index
 // order, the blend of the two sides and, for a thick plane, the compounding.
-// A thick plane's cells are reset before its first slice and after each;
-// `fetch` as for sample.
+// The cells are reset before the first slice (a thin plane's only one) and,
+// as a thick plane's slices are added, after each; `fetch` as for scan_four.
 void slice_rows(const modes &m, std::span<const frame_cut> cuts, const span_rows *spans, const grids &g, long lo,
                 long hi, bool first, int counter, bool fetch) {
   cell *cells = g.cells;
   const size_t a = (size_t)(lo * g.ws), b = (size_t)(hi * g.ws);
-  if (first || !m.thick) {
-    // A thin plane's values are its result: they start at 0 once.
-    for (size_t i = a; i < b; ++i) {
-      cell &c = cells[i];
-      c.dist = far_front;
-      c.back_dist = far_back;
-      if (first) c.value = c.back_value = 0;
-    }
+  if (first) {
+    std::fill(cells + a, cells + b, no_sample);
+    if (g.acc) std::fill(g.acc + a, g.acc + b, 0.0f);
+    if (g.counts) std::fill(g.counts + a, g.counts + b, 0.0f);
   }
-  if (first && m.thick) std::fill(g.acc + a, g.acc + b, 0.0f);
-  if (first && g.counts) std::fill(g.counts + a, g.counts + b, 0.0f);
   for (const frame_cut &cut : cuts) {
     if (cut.pixels16)
       scan_frame(m, cut, cut.pixels16, lo, hi, spans, g, fetch);

@@ -196,7 +196,8 @@ template <class T, bool SkipZero, bool Fetch>
 template <adding A> KEL_AVX2 size_t add_cells(const grids &g, size_t a, size_t b) {
   const __m128i front_mark = _mm_set1_epi32(std::bit_cast<int>(far_front));
   const __m128i back_mark = _mm_set1_epi32(std::bit_cast<int>(far_back));
-  const __m256 reset = _mm256_setr_ps(far_front, 0, far_back, 0, far_front, 0, far_back, 0);
+  const __m128 empty = _mm_loadu_ps(&no_sample.dist);
+  const __m256 reset = _mm256_set_m128(empty, empty); // two cells
   const __m128 none = _mm_setzero_ps();
   for (; a + 4 <= b; a += 4) {
     float *at = &g.cells[a].dist; // four cells of four floats

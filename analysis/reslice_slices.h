@@ -83,6 +83,9 @@ namespace reslice_slices {
 
 using cell = reslice_internals::build_arrays::cell;
 
+// A cell that no frame has reached.
+constexpr cell no_sample{far_front, 0, far_back, 0};
+
 // The working arrays of a build, one entry per sample (Ws x Hs): the slice's
 // cells and, for a thick plane, the compounded values; for a grey mean, the
 // sum of the slices' samples with data and their count.
