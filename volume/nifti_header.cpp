@@ -122,10 +122,11 @@ double column_cosine(const wide_header &w, int i, int j) {
 
 // Square pixels within the slices, but slices that are not at right angles
 // to them: a gantry tilt's shear, which the frames can hold and a quaternion
-// cannot.
+// cannot. Axes that do not span space hold no tilt: the qform places them.
 bool sform_sheared(const wide_header &w) {
   constexpr double square = 1e-4;
-  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square);
+  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square) &&
+         axes_usable(sform_column(w, 0), sform_column(w, 1), sform_column(w, 2));
 }
 
 // Whether the quaternion method (with directions nx, ny, nz) and the affine
