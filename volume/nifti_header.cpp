@@ -122,16 +122,18 @@ double column_cosine(const wide_header &w, int i, int j) {
 
 // Square pixels within the slices, but slices that are not at right angles
 // to them: a gantry tilt's shear, which the frames can hold and a quaternion
-// cannot.
+// cannot. Axes that do not span space hold no tilt: the qform places them.
 bool sform_sheared(const wide_header &w) {
   constexpr double square = 1e-4;
-  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square);
+  return column_cosine(w, 0, 1) <= square && (column_cosine(w, 0, 2) > square || column_cosine(w, 1, 2) > square) &&
+         axes_usable(sform_column(w, 0), sform_column(w, 1), sform_column(w, 2));
 }
 
 // Whether the quaternion method (with directions nx, ny, nz) and the affine
 // place every voxel at the same point, up to the rounding of their numbers: a
 // thousandth of the smallest voxel, and a millionth of the nearer origin's
-// distance, so that an origin infinitely far off is never near.
+// distance, so that an origin infinitely far off is never near. A number
+// that is not one places nothing, so it never agrees.
 bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, const vertex3d &nz) {
   const vertex3d q[3] = {nx * w.pixdim[1], ny * w.pixdim[2], nz * w.pixdim[3]};
   double voxel = HUGE_VAL;
@@ -139,7 +141,7 @@ bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, c
     voxel = std::min(voxel, std::fabs(w.pixdim[j + 1]));
   const double tolerance = 1e-3 * voxel;
   for (int j = 0; j < 3; ++j)
-    if ((q[j] - sform_column(w, j)).length() > tolerance) return false;
+    if (!((q[j] - sform_column(w, j)).length() <= tolerance)) return false;
   const vertex3d qo(w.qoffset[0], w.qoffset[1], w.qoffset[2]), so = sform_column(w, 3);
   return (qo - so).length() <= tolerance + 1e-6 * std::min(qo.length(), so.length());
 }

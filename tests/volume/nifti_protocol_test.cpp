@@ -129,7 +129,8 @@ TEST_F(nifti_protocol, BothFormsSetPlaceTheFramesByTheOneThatHoldsThemAndSayWhen
   };
   for (const form_case c :
        {form_case{"agree", nullptr}, form_case{"apart_qform", "qform"}, form_case{"apart_sform", "sform"},
-        form_case{"apart_inf", "qform"}, form_case{"sheared", nullptr}}) {
+        form_case{"apart_inf", "qform"}, form_case{"apart_nan", "qform"}, form_case{"sform_flat", "qform"},
+        form_case{"sheared", nullptr}}) {
     SCOPED_TRACE(c.name);
     const std::string f = (made / (std::string(c.name) + ".nii")).string();
     log_capture log;

@@ -12,6 +12,10 @@ Each is an 8 x 6 x 4 volume of int16 written by nibabel, with voxels of
     apart_qform.nii   the sform 5 mm off the qform (codes 1 and 1)
     apart_sform.nii   the same with qform code 2 (codes 2 and 1)
     apart_inf.nii     the sform's origin infinitely far off (codes 1 and 1)
+    apart_nan.nii     the sform's second axis not a number (codes 1 and 1),
+                      written into the saved header, which nibabel refuses
+    sform_flat.nii    the sform's third axis in the plane of its first two
+                      (codes 1 and 1)
     sheared.nii       the slices sheared 15 degrees along the columns, as a
                       gantry tilt does; nibabel's qform is the nearest rotation
 
@@ -22,6 +26,7 @@ origin, turned from right-anterior-superior to left-posterior-superior.
 """
 import math
 import os
+import struct
 import sys
 
 import nibabel as nib
@@ -72,4 +77,11 @@ write("apart_sform.nii", base, moved, 2, 1, "sform")
 far = base.copy()
 far[0, 3] = np.inf
 write("apart_inf.nii", base, far, 1, 1, "qform")
+write("apart_nan.nii", base, base, 1, 1, "qform")
+with open(os.path.join(out, "apart_nan.nii"), "r+b") as f:
+    f.seek(300)  # srow_y[1]: srow_x, srow_y, srow_z are 4 floats each from byte 280
+    f.write(struct.pack("<f", float("nan")))
+flat = base.copy()
+flat[:3, 2] = flat[:3, 0] + flat[:3, 1]
+write("sform_flat.nii", base, flat, 1, 1, "qform")
 write("sheared.nii", turned(15), turned(15), 1, 1, "sform")
