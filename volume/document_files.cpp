@@ -97,8 +97,10 @@ bool overwrites_image_data(const save_as_plan &plan) {
   const wxString name = res->RES_BIN_IM_FILENAME->read(nullptr);
   if (name == plan.frames_name) return true;
   // Named by a way from another folder, the images are the frames file when
-  // they lie beside it under its name.
-  return frames_file_name(plan.frames_path, document_images_path()) == plan.frames_name;
+  // they lie beside it under its name; through a link or as a hard link, the
+  // frames file is one of their files under a name of its own.
+  return frames_file_name(plan.frames_path, document_images_path()) == plan.frames_name ||
+         is_document_image(plan.frames_path);
 }
 
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
