@@ -161,6 +161,9 @@ void MainFrame::OnFileExportFrames(wxCommandEvent &) {
     });
     return;
   }
+  // As Save as does: the chooser asked about the data file only.
+  const wxString replace = frames_replace_question(plan_save_as(path, res->RES_BUF_DICOM->read(nullptr), 0));
+  if (!replace.empty() && ui().question(replace, "Export specific frames", false) != wxYES) return;
   const wxString question = unsaved_changes_question();
   if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
   // A write that failed after the cut still leaves the document cut.
@@ -182,7 +185,10 @@ void MainFrame::OnFileExportVoxels(wxCommandEvent &) {
   if (choice < 0 || choice >= resolution_choice_count) return;
   const wxString path =
       ui().file_chooser("Export resliced data as", document_folder(), wxString(), "Dorvanix file|*.dq", true);
-  if (!path.empty()) export_resliced_data(*source, choice, path);
+  if (path.empty()) return;
+  const wxString replace = frames_replace_question(plan_save_as(path, false, 0));
+  if (!replace.empty() && ui().question(replace, "Export resliced data", false) != wxYES) return;
+  export_resliced_data(*source, choice, path);
 }
 
 void MainFrame::OnFileClose(wxCommandEvent &) {

@@ -46,6 +46,20 @@ bool writable(const wxString &path) {
   return true;
 }
 
+// The document as image data, or as raw frames, with the frame list that goes
+// with that. No step of the history: undone on its own, the conversion would
+// leave raw frames counted as image data, which a later save names as such and
+// which then no longer open.
+void mark_imported(bool imported, const frame_list_t &list) {
+  const bool was_loading = base_res_t::loading_file;
+  base_res_t::set_loading_file(true);
+  *res->RES_DICOM_FRAME_LIST->value = list;
+  res->RES_DICOM_FRAME_LIST->write_no_changeprocs(res->RES_DICOM_FRAME_LIST->value);
+  res->RES_BUF_DICOM->write_no_changeprocs(imported);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::set_loading_file(was_loading);
+}
+
 } // namespace
 
 save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_index) {
@@ -97,8 +111,10 @@ bool overwrites_image_data(const save_as_plan &plan) {
   const wxString name = res->RES_BIN_IM_FILENAME->read(nullptr);
   if (name == plan.frames_name) return true;
   // Named by a way from another folder, the images are the frames file when
-  // they lie beside it under its name.
-  return frames_file_name(plan.frames_path, document_images_path()) == plan.frames_name;
+  // they lie beside it under its name; through a link or as a hard link, the
+  // frames file is one of their files under a name of its own.
+  return frames_file_name(plan.frames_path, document_images_path()) == plan.frames_name ||
+         is_document_image(plan.frames_path);
 }
 
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
@@ -111,25 +127,17 @@ bool save_document_as(const save_as_plan &plan) {
   const bool old_imported = res->RES_BUF_DICOM->read(nullptr);
   wxString frames_name;
   if (!spares_document_images(plan.data_path) || !saved_frames_name(plan, &frames_name)) return false;
-  frame_list_t *list = res->RES_DICOM_FRAME_LIST->read(nullptr);
-  const frame_list_t old_list = *list;
+  const frame_list_t old_list = *res->RES_DICOM_FRAME_LIST->read(nullptr);
   if (plan.convert) {
     const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), static_cast<long>(bufp->images.size()));
     window_frames(bufp->images.data(), static_cast<size_t>(std::max(0L, frames)));
-    list->clear();
-    res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);
-    res->RES_BUF_DICOM->write_no_changeprocs(false);
-    base_res_t::make_pending_writes_happen();
+    mark_imported(false, {});
   }
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   base_res_t::make_pending_writes_happen();
   if (try_write_dorvanix_file(plan.data_path)) return true;
-  if (plan.convert) {
-    *list = old_list;
-    res->RES_DICOM_FRAME_LIST->write_no_changeprocs(list);
-    res->RES_BUF_DICOM->write_no_changeprocs(old_imported);
-  }
+  if (plan.convert) mark_imported(old_imported, old_list);
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(old_frames);
   res->RES_ASCII_FILENAME->write_no_changeprocs(old_data);
   base_res_t::make_pending_writes_happen();

@@ -41,7 +41,8 @@ bool can_write_targets(const save_as_plan &plan);
 wxString frames_replace_question(const save_as_plan &plan);
 
 // Whether the conversion would write its frames over the image data it came
-// from (the frames file takes the image file's name).
+// from (the frames file takes the image file's name, or is one of the files
+// the images are read from under another name).
 bool overwrites_image_data(const save_as_plan &plan);
 
 // Whether frame 0 holds 16-bit pixels.

@@ -167,6 +167,23 @@ TEST_F(save_targets, a_save_opens_none_of_the_documents_images) {
   }
 }
 
+// Saved as raw frames, a NIfTI volume's frames file that is the volume under
+// another name (through a link, as a hard link of it, by a way through another
+// folder) counts as writing over the image data, as its own name does, so
+// Save as asks first; a name of its own does not.
+TEST_F(save_targets, raw_frames_over_the_volume_by_any_name_overwrite_the_image_data) {
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "vol.nii", dir / "link.nii");
+  fs::create_hard_link(dir / "vol.nii", dir / "hard.nii");
+  ASSERT_TRUE(open("vol.nii"));
+  struct row {
+    const char *chosen;
+    bool overwrites;
+  } rows[] = {{"vol.ni", true}, {"sub/../vol.ni", true}, {"link.ni", true}, {"hard.ni", true}, {"other.ni", false}};
+  for (const row &r : rows)
+    EXPECT_EQ(overwrites_image_data(plan_save_as((dir / r.chosen).string(), true, 1)), r.overwrites) << r.chosen;
+}
+
 class frames_owned : public save_targets {
 protected:
   void SetUp() override {

@@ -6,6 +6,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "support/contour_shapes.h"
 #include "support/dicom_document.h"
@@ -193,6 +194,55 @@ TEST_F(series_folder_save, exports_into_the_folder_leave_every_data_file_its_fra
   ASSERT_TRUE(export_frames_as_data_set(parse_frame_list("2,7,9", 12), path("A_cut"))) << log->dump();
   expect_document_names_the_slices(kept);
   ASSERT_NO_FATAL_FAILURE(expect_reopened(path("A_cut.dq"), opened, kept));
+}
+
+// Saved as raw frames into the folder, the document is raw data from then on,
+// whatever is undone or redone after: the save is no step of the history, nor
+// is one that failed and left the document image data. Saved again after an
+// Undo and a Redo, it reopens on the frames and contours it held.
+TEST_F(series_folder_save, saved_as_raw_frames_the_document_stays_raw_through_undo_and_redo) {
+  use_series("series");
+  ASSERT_NO_FATAL_FAILURE(open_series());
+  const auto pixels8 = [] {
+    std::vector<std::string> frames;
+    for (const cip_t &im : bufp->images)
+      frames.emplace_back(reinterpret_cast<const char *>(im.ptr->pixels), (size_t)im.ptr->size);
+    return frames;
+  };
+  base_res_t::enable_undo();
+  res->RES_OBJECT->value[0].insert_at_frame(9, square(4, 4, 3));
+  updated_object(false, true, false, 0, 9, 0, true);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+
+  atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::rename; };
+  EXPECT_FALSE(save_document_as(plan_save_as(path("A"), true, 1)));
+  atomic_file_fault = nullptr;
+  EXPECT_TRUE(res->RES_BUF_DICOM->value);
+  EXPECT_EQ(base_res_t::undo_list.size(), 1u);
+
+  ASSERT_TRUE(save_document_as(plan_save_as(path("A"), true, 1))) << log->dump();
+  ASSERT_FALSE(res->RES_BUF_DICOM->value);
+  const std::vector<std::string> saved = pixels8();
+  EXPECT_EQ(base_res_t::undo_list.size(), 1u);
+  ASSERT_TRUE(base_res_t::undo()) << log->dump();
+  EXPECT_FALSE(res->RES_BUF_DICOM->value);
+  EXPECT_EQ(res->RES_OBJECT->value[0].sets.size(), 1u);
+  ASSERT_TRUE(base_res_t::redo()) << log->dump();
+  EXPECT_FALSE(res->RES_BUF_DICOM->value);
+  ASSERT_EQ(res->RES_OBJECT->value[0].sets.size(), 2u);
+  ASSERT_TRUE(try_write_dorvanix_file(path("A.dq"))) << log->dump();
+  base_res_t::disable_undo();
+
+  close();
+  ASSERT_TRUE(try_read_dorvanix_file(path("A.dq"))) << log->dump();
+  EXPECT_FALSE(res->RES_BUF_DICOM->value);
+  EXPECT_TRUE(pixels8() == saved);
+  const std::vector<contour_set> &sets = res->RES_OBJECT->value[0].sets;
+  ASSERT_EQ(sets.size(), 2u);
+  EXPECT_EQ(sets[0].frame, 7);
+  EXPECT_EQ(sets[1].frame, 9);
+  EXPECT_EQ(sets[1].contours[0].vertices, square(4, 4, 3).vertices);
 }
 
 } // namespace

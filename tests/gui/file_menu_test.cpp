@@ -81,6 +81,34 @@ protected:
     command(ID_FILE_OPEN);
   }
 
+  // Opens posed.dq while Q/study_v2.dq shows the frames file Q/study.dxi; the
+  // question before that frames file is replaced.
+  wxString open_posed_beside_a_shown_frames_file() {
+    open_posed();
+    fs::create_directories(dir / "Q");
+    std::string text = slurp(dir / "posed.dq");
+    text.replace(text.find("\nRES_BIN_IM_FILENAME posed.dxi\n"), 31, "\nRES_BIN_IM_FILENAME study.dxi\n");
+    std::ofstream(dir / "Q" / "study_v2.dq", std::ios::binary) << text;
+    copy_data("dq/short.dxi", "Q/study.dxi");
+    const std::string q = (dir / "Q").string();
+    return "The frames file " + q + "/study.dxi already exists and holds the images of " + q +
+           "/study_v2.dq.\nDo you want to replace it?";
+  }
+
+  // The command, given Q/study as its data file, asks `question` under
+  // `caption` before it replaces Q/study.dxi; answered No, no file changes.
+  void answer_no_to_replacing_study(int id, const wxString &caption, const wxString &question,
+                                    const std::map<std::string, std::string> &before) {
+    const size_t asked = port.questions.size();
+    port.answers = {wxNO};
+    choose_file(dir / "Q" / "study", 0);
+    command(id);
+    ASSERT_EQ(port.questions.size(), asked + 1);
+    EXPECT_EQ(port.questions.back(), question);
+    EXPECT_EQ(port.captions.back(), caption);
+    EXPECT_TRUE(files_under(dir) == before);
+  }
+
   scripted_port port;
   std::unique_ptr<port_guard> guard;
   fs::path dir;
@@ -856,24 +884,10 @@ TEST_F(file_menu_gui, save_as_into_the_series_folder_opens_the_same_frames) {
 // Save as under a name whose frames file is there asks first, naming the data
 // file that shows it: No writes nothing, Yes (the user's choice) replaces it.
 TEST_F(file_menu_gui, save_as_asks_before_replacing_a_frames_file_another_data_file_shows) {
-  open_posed();
-  fs::create_directories(dir / "Q");
-  std::string text = slurp(dir / "posed.dq");
-  text.replace(text.find("\nRES_BIN_IM_FILENAME posed.dxi\n"), 31, "\nRES_BIN_IM_FILENAME study.dxi\n");
-  std::ofstream(dir / "Q" / "study_v2.dq", std::ios::binary) << text;
-  copy_data("dq/short.dxi", "Q/study.dxi");
+  const wxString question = open_posed_beside_a_shown_frames_file();
   const std::map<std::string, std::string> before = files_under(dir);
-  const std::string q = (dir / "Q").string();
-  const wxString question = "The frames file " + q + "/study.dxi already exists and holds the images of " + q +
-                            "/study_v2.dq.\nDo you want to replace it?";
 
-  port.answers = {wxNO};
-  choose_file(dir / "Q" / "study", 0);
-  command(ID_FILE_SAVEAS);
-  ASSERT_EQ(port.questions.size(), 1u);
-  EXPECT_EQ(port.questions[0], question);
-  EXPECT_EQ(port.captions[0], "Save file as");
-  EXPECT_TRUE(files_under(dir) == before);
+  ASSERT_NO_FATAL_FAILURE(answer_no_to_replacing_study(ID_FILE_SAVEAS, "Save file as", question, before));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("posed.dq"));
 
   port.answers = {wxYES};
@@ -909,5 +923,34 @@ TEST_F(file_menu_gui, open_then_save_writes_the_document_that_was_read) {
 
   command(ID_FILE_SAVE);
   EXPECT_EQ(slurp(dir / "posed.dq"), saved);
+  EXPECT_FALSE(log.contains("rror")) << log.dump();
+}
+
+// The frame export and the resliced export into a data set ask before they
+// replace a frames file that another data file shows, as Save as does: No
+// writes nothing, Yes replaces it.
+TEST_F(file_menu_gui, exports_ask_before_replacing_a_frames_file_another_data_file_shows) {
+  const wxString question = open_posed_beside_a_shown_frames_file();
+  const std::map<std::string, std::string> before = files_under(dir);
+
+  command(ID_VISUAL_RESLICE);
+  ASSERT_NE(res->RES_RESLICE->read(nullptr)[0].engine, nullptr);
+  port.choices.push_back(0);
+  ASSERT_NO_FATAL_FAILURE(
+      answer_no_to_replacing_study(ID_FILE_EXPORT_VOXELS, "Export resliced data", question, before));
+  set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
+    *typed = "3,7";
+    return true;
+  });
+  ASSERT_NO_FATAL_FAILURE(
+      answer_no_to_replacing_study(ID_FILE_EXPORT_FRAMES, "Export specific frames", question, before));
+  expect_document(120, path("posed.dq"));
+
+  port.answers = {wxYES};
+  choose_file(dir / "Q" / "study", 0);
+  command(ID_FILE_EXPORT_FRAMES);
+  ASSERT_EQ(port.questions.size(), 3u);
+  expect_document(2, path("Q/study.dq"));
+  EXPECT_EQ(slurp(dir / "Q" / "study.dxi").size(), 2 * (size_t)res->RES_FRAME_SIZE->read(nullptr));
   EXPECT_FALSE(log.contains("rror")) << log.dump();
 }
