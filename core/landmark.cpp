@@ -1,6 +1,7 @@
 #include "core/landmark.h"
 
 #include <algorithm>
+#include <vector>
 #include <wx/log.h>
 
 const char *const spine_vertebrae[spine_vertebra_count] = {"C3",  "C4", "C5", "C6", "C7", "T1", "T2",  "T3",
@@ -219,10 +220,27 @@ bool landmarks::bears(const wxString &text) const {
 }
 
 wxString landmarks::unique_name(const landmark_t &l) const {
-  landmark_t named = l;
-  for (int n = 2; bears(landmark_list_text(named)); ++n)
-    named.name = wxString::Format("%s %i", l.name, n);
-  return named.name;
+  // One look at each landmark, noting the numbers "<name> n" takes: trying one
+  // number after another against the whole list made a file of many landmarks
+  // of one name take minutes to read.
+  const wxString text = landmark_list_text(l), stem = text + ' ';
+  bool held = false;
+  std::vector<bool> taken(size() + 2); // the smallest free number is at most size() + 1
+  for (const landmark_t &other : *this) {
+    const wxString t = landmark_list_text(other);
+    wxString digits;
+    unsigned long n = 0;
+    if (t == text)
+      held = true;
+    else if (t.StartsWith(stem, &digits) && digits.ToULong(&n) && n < taken.size() &&
+             digits == wxString::Format("%lu", n))
+      taken[n] = true;
+  }
+  if (!held) return l.name;
+  size_t n = 2;
+  while (taken[n])
+    ++n;
+  return wxString::Format("%s %zu", l.name, n);
 }
 
 vertex3d vertebra_centre(const vertex3d &A, const vertex3d &B, const vertex3d &C) {

@@ -9,6 +9,7 @@
 
 #include <wx/log.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -282,12 +283,13 @@ long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int o
 
 namespace {
 
-// The data file whose lines are being read, and which landmarks (by index)
-// its lines made or moved.
+// The data file whose lines are being read, which landmarks (by index) its
+// lines made or moved, and the name its line gave each one named anew.
 struct file_lines_state {
   bool active = false;
   wxString file;
   std::vector<bool> from_file;
+  std::map<long, wxString> named_anew;
 };
 file_lines_state file_lines;
 
@@ -303,7 +305,7 @@ bool from_file(long i) {
 
 } // namespace
 
-landmark_file_lines::landmark_file_lines(const wxString &file) { file_lines = {true, file, {}}; }
+landmark_file_lines::landmark_file_lines(const wxString &file) { file_lines = {true, file, {}, {}}; }
 landmark_file_lines::~landmark_file_lines() { file_lines = file_lines_state(); }
 
 void take_read_landmark(landmarks &list, landmark_t l) {
@@ -323,8 +325,21 @@ void take_read_landmark(landmarks &list, landmark_t l) {
   }
   // Older files hold a second line of a name where the list held two
   // landmarks of it: moving the first would lose the second.
-  if (found) name_new_landmark(list, &l, "in data file " + file_lines.file);
-  note_from_file(add_read_landmark(list, l));
+  const wxString where = "in data file " + file_lines.file, given = l.name;
+  const auto anew = file_lines.named_anew.find(at);
+  if (anew != file_lines.named_anew.end()) {
+    // An earlier line's landmark bears the name only as a free one given to
+    // it: the line of the name keeps its own, and that landmark moves on.
+    landmark_t earlier = *held;
+    earlier.name = anew->second;
+    name_new_landmark(list, &earlier, where);
+    held->name = earlier.name;
+  } else if (found) {
+    name_new_landmark(list, &l, where);
+  }
+  const long added = add_read_landmark(list, l);
+  note_from_file(added);
+  if (l.name != given && added >= 0) file_lines.named_anew[added] = given;
 }
 
 line_read read_curve_line(const wxString &text, curve *out) {

@@ -51,8 +51,9 @@ long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int o
 // While one lives, LANDMARK and FIDUCIAL lines are those of the data file
 // named: a line of a name that an earlier line of the same file gave a
 // landmark makes a landmark of its own (named by name_new_landmark) instead
-// of moving that one. A landmark held from before the file, as a fiducial
-// kept over a close, still takes the line of its name.
+// of moving that one; a line of the name such a landmark was given keeps its
+// name, and that landmark is named anew. A landmark held from before the
+// file, as a fiducial kept over a close, still takes the line of its name.
 class landmark_file_lines {
 public:
   explicit landmark_file_lines(const wxString &file);

@@ -114,8 +114,16 @@ void MainFrame::OnObjectSlider(wxScrollEvent &event) {
 void MainFrame::OnObjectName(wxCommandEvent &event) {
   const long i = row_object(event.GetId(), ID_OBJECT_NAME_FIRST);
   if (i < 0 || !draw || i >= (long)draw->rows.size()) return;
+  wxString &name = res->RES_OBJECT->read(nullptr)[i].name;
+  const wxString kept = kept_object_name(i, draw->rows[i].name->GetValue());
+  // Kept as the name the object bears, it changes nothing and leaves no step
+  // to undo; the field shows the name again, as the refresh of a change would.
+  if (kept == name) {
+    draw->rows[i].name->ChangeValue(kept);
+    return;
+  }
   // The refresh shows the name as kept, cut or joined.
-  res->RES_OBJECT->read(nullptr)[i].name = kept_object_name(i, draw->rows[i].name->GetValue());
+  name = kept;
   updated_object(true, false, false, i, -1, -1, true);
   base_res_t::make_pending_writes_happen();
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -55,6 +56,17 @@ protected:
     text.replace(at, from.size(), to);
     std::ofstream(dir / "variant.dq", std::ios::binary) << text;
     return dir / "variant.dq";
+  }
+  // Saves the document over `file` (its text to *saved), empties the document,
+  // landmarks and all, and reads the file again, the log cleared first.
+  static void save_empty_and_reopen(const fs::path &file, log_capture &log, std::string *saved) {
+    ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
+    *saved = slurp(file);
+    clear_static_resources();
+    res->RES_LANDMARKS->value->clear();
+    base_res_t::make_pending_writes_happen();
+    log.clear();
+    ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
   }
   // Fiducials stay when a document is emptied.
   bool document_empty() {
@@ -377,15 +389,47 @@ TEST_F(data_file, a_second_landmark_of_a_name_is_kept_under_a_free_name) {
         << log.dump();
   EXPECT_EQ(log.entries().size(), 3u) << log.dump();
 
-  ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
-  const std::string saved = slurp(file);
-  clear_static_resources();
-  res->RES_LANDMARKS->value->clear();
-  base_res_t::make_pending_writes_happen();
-  log.clear();
-  ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+  std::string saved;
+  ASSERT_NO_FATAL_FAILURE(save_empty_and_reopen(file, log, &saved));
   EXPECT_TRUE(log.entries().empty()) << log.dump();
   EXPECT_EQ(listed(), read);
+  ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
+  EXPECT_EQ(slurp(file), saved);
+}
+
+// A free name given to a second line of a name is the name a later line of
+// the file gives its own landmark: that landmark keeps its name, and the one
+// named before it moves on to the next free name, for a data landmark as for
+// a surface landmark. Saved and reopened, each name stays at its place.
+TEST_F(data_file, a_later_line_keeps_its_name_from_a_second_landmark_given_it_before) {
+  const fs::path file = variant("LANDMARK 1.250000 2.500000 3.750000 Apex\n",
+                                "LANDMARK 1.000000 0.000000 0.000000 Apex\n"
+                                "LANDMARK 2.000000 0.000000 0.000000 Apex\n"
+                                "LANDMARK 3.000000 0.000000 0.000000 Apex 2\n"
+                                "LANDMARK 4.000000 0.000000 0.000000 Apex 3\n"
+                                "LANDMARK SURF 2 5.000000 0.000000 0.000000 0.000000 0.000000 1.000000 Ridge\n"
+                                "LANDMARK SURF 2 6.000000 0.000000 0.000000 0.000000 0.000000 1.000000 Ridge\n"
+                                "LANDMARK SURF 2 7.000000 0.000000 0.000000 0.000000 0.000000 1.000000 Ridge 2\n");
+  const auto named_at = [] {
+    std::map<std::string, double> out;
+    for (const landmark_t &l : *res->RES_LANDMARKS->value)
+      out[landmark_list_text(l).utf8_string()] = l.position.x;
+    return out;
+  };
+  log_capture log;
+  ASSERT_TRUE(try_read_dorvanix_file(file.string())) << log.dump();
+  const std::map<std::string, double> want = {
+      {"Apex", 1},      {"Apex 4", 2},    {"Apex 2", 3},        {"Apex 3", 4},     {"2:Ridge", 5},
+      {"2:Ridge 3", 6}, {"2:Ridge 2", 7}, {"2:Ridge top", 0.5}, {"Frame mark", 3}, {"Nasion", -1}};
+  EXPECT_EQ(named_at(), want);
+  EXPECT_EQ(res->RES_LANDMARKS->value->size(), want.size());
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"Apex\" in data file " + file.string() +
+                                         " is named \"Apex 4\": another landmark bears its name."))
+      << log.dump();
+  std::string saved;
+  ASSERT_NO_FATAL_FAILURE(save_empty_and_reopen(file, log, &saved));
+  EXPECT_TRUE(log.entries().empty()) << log.dump();
+  EXPECT_EQ(named_at(), want);
   ASSERT_TRUE(try_write_dorvanix_file(file.string())) << log.dump();
   EXPECT_EQ(slurp(file), saved);
 }

@@ -661,6 +661,28 @@ TEST_F(draw_page_history, a_typed_name_is_kept_as_undo_and_redo_give_it_back) {
   }
 }
 
+// A name typed that is kept as the one the object bears changes nothing: no
+// step is left for it, so the next Undo is the step before, and the row shows
+// the name held again.
+TEST_F(draw_page_history, a_typed_name_kept_as_the_one_held_leaves_no_step) {
+  type_name(3, "Tibia");
+  const double opacity = object(5).opacity;
+  object(5).opacity = opacity / 2;
+  updated_object(true, false, false, 5, -1, -1, true);
+  base_res_t::make_pending_writes_happen();
+  const size_t steps = base_res_t::undo_list.size();
+  for (const char *typed : {"Tibia", "Tibia ", " Tibia", "\tTibia\n"}) {
+    SCOPED_TRACE(typed);
+    type_name(3, typed);
+    EXPECT_EQ(object(3).name, "Tibia");
+    EXPECT_EQ(page().rows[3].name->GetValue(), "Tibia");
+    EXPECT_EQ(base_res_t::undo_list.size(), steps) << "a step that changes nothing is left";
+  }
+  command(ID_UNDO_FIRST);
+  EXPECT_EQ(object(5).opacity, opacity) << "the next Undo is the step before the names";
+  EXPECT_EQ(object(3).name, "Tibia");
+}
+
 // Pack moves object 4's surface to slot 0; with "Object contour data" ticked
 // off in the undo settings, Revert frees that surface without a step. Undo of
 // the pack gives object 4 its contours back and leaves its slot without the

@@ -169,6 +169,31 @@ TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through
   std::filesystem::remove_all(dir);
 }
 
+// Thousands of landmarks of one name, as a tool that names none of them apart
+// may write: each comes in under the next free number, and the import takes
+// seconds, as a free number is found in one look at the landmarks rather than
+// one for each number tried.
+TEST_F(import_test, thousands_of_landmarks_of_one_name_each_come_in_under_the_next_number) {
+  const std::filesystem::path dir = fresh_test_dir("kel_import_many_twins");
+  const std::string ply = (dir / "many.ply").string();
+  const int count = 2500;
+  ASSERT_EQ(std::system(
+                ("/usr/bin/python3 " KEL_TEST_DATA "/make/make_twin_landmarks.py " + ply + " " + std::to_string(count))
+                    .c_str()),
+            0);
+  res->CURRENT_OBJECT->write(3L);
+  log_capture log;
+  ASSERT_EQ(import_path(ply), surface_import_end::imported) << log.dump();
+  std::filesystem::remove_all(dir);
+  std::vector<wxString> names, want = {"3:plain"};
+  for (const landmark_t &l : marks())
+    names.push_back(landmark_list_text(l));
+  for (int n = 2; n <= count; ++n)
+    want.push_back(wxString::Format("3:plain %d", n));
+  want.push_back("3:Top");
+  EXPECT_EQ(names, want);
+}
+
 TEST_F(import_test, contours_come_every_nth_frame_and_enclose_the_cut_of_the_sphere) {
   struct gap_case {
     long setting;

@@ -1,8 +1,9 @@
 """An ASCII PLY octahedron round (8, 8, 4.5) mm whose comments carry two
 landmarks of one name, "plain", and a third, "Top": the second "plain" must
 not be lost when the document it is imported into is saved and reopened.
+With COUNT the comments carry COUNT landmarks named "plain" before "Top".
 
-    /usr/bin/python3 tests/data/make/make_twin_landmarks.py OUT.ply
+    /usr/bin/python3 tests/data/make/make_twin_landmarks.py OUT.ply [COUNT]
 """
 import sys
 
@@ -16,8 +17,9 @@ def mark(name, p, n):
     return 'comment LANDMARK "%s" %.5f %.5f %.5f %.5f %.5f %.5f' % ((name,) + tuple(p) + tuple(n))
 
 
-lines = ["ply", "format ascii 1.0",
-         mark("plain", points[0], axes[0]), mark("plain", points[2], axes[2]), mark("Top", points[4], axes[4]),
+count = int(sys.argv[2]) if len(sys.argv) > 2 else 2
+plains = [mark("plain", points[2 * (k % 2)], axes[2 * (k % 2)]) for k in range(count)]
+lines = ["ply", "format ascii 1.0"] + plains + [mark("Top", points[4], axes[4]),
          "element vertex %d" % len(points), "property float x", "property float y", "property float z",
          "element face %d" % len(faces), "property list uchar int vertex_indices", "end_header"]
 lines += ["%.5f %.5f %.5f" % p for p in points]
