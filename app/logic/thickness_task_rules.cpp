@@ -130,13 +130,10 @@ thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots
   // A replay that gives back the surface it took away makes it current again.
   const long wanted = before.object < 0 && replay ? before.away : before.object;
   const auto entry = std::find(l.current_objects.begin() + 1, l.current_objects.end(), wanted);
-  if (wanted >= 0 && entry != l.current_objects.end()) {
+  if (wanted >= 0 && entry != l.current_objects.end())
     l.current_selection = (int)(entry - l.current_objects.begin());
-    l.chosen = {wanted, -1};
-  } else {
-    l.current_selection = 0;
-    l.chosen = {-1, replay ? wanted : -1};
-  }
+  else if (replay)
+    l.away = wanted;
   l.mapping_enabled = l.current_selection > 0;
   return l;
 }

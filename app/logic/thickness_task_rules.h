@@ -83,13 +83,16 @@ struct thickness_current {
 // moved it; a current object without a surface is current no more, but kept
 // aside while an undo or redo (`replay`) takes its surface away.
 struct thickness_lists {
-  std::vector<wxString> current; // "(none)", then the objects with a surface
-  std::vector<int> current_objects;
-  std::vector<wxString> alternate; // every slot
+  std::vector<wxString> current;    // "(none)", then the objects with a surface
+  std::vector<int> current_objects; // their objects, -1 for "(none)"
+  std::vector<wxString> alternate;  // every slot
   int current_selection = 0, alternate_selection = 0;
-  thickness_current chosen;   // RES_THICKNESS_SURF and the surface kept aside, afterwards
+  long away = -1;             // the object kept aside afterwards
   bool have_surfaces = false; // the choice, the map direction and the visual sliders are enabled
   bool mapping_enabled = false;
+  // The current surface afterwards: the selected entry's object, which
+  // RES_THICKNESS_SURF then holds, and the one kept aside.
+  thickness_current chosen() const { return {current_objects[(size_t)current_selection], away}; }
 };
 thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
                                         int alternate_before);

@@ -133,7 +133,7 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   const thickness_lists none = rebuild_thickness_lists(slots_with({}), {}, false, 199);
   EXPECT_EQ(none.current, std::vector<wxString>{"(none)"});
   EXPECT_FALSE(none.have_surfaces);
-  EXPECT_EQ(none.chosen, (thickness_current{-1, -1}));
+  EXPECT_EQ(none.chosen(), (thickness_current{-1, -1}));
   EXPECT_FALSE(none.mapping_enabled);
   EXPECT_EQ(none.alternate.size(), 200u);
   EXPECT_EQ(none.alternate_selection, 199);
@@ -142,7 +142,7 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   EXPECT_EQ(two.current, (std::vector<wxString>{"(none)", "Object 2", "Object 5"}));
   EXPECT_EQ(two.current_objects, (std::vector<int>{-1, 2, 5}));
   EXPECT_EQ(two.current_selection, 2);
-  EXPECT_EQ(two.chosen, (thickness_current{5, -1})); // the setting stands
+  EXPECT_EQ(two.chosen(), (thickness_current{5, -1})); // the setting stands
   EXPECT_TRUE(two.have_surfaces);
   EXPECT_TRUE(two.mapping_enabled);
   EXPECT_EQ(two.alternate_selection, 0); // no selection before
@@ -176,7 +176,7 @@ TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_an
   for (const list_case &c : cases) {
     const thickness_lists l = rebuild_thickness_lists(slots_with(c.surfaces), c.before, c.replay, 0);
     EXPECT_EQ(l.current_selection, c.selection) << c.what;
-    EXPECT_EQ(l.chosen, c.after) << c.what;
+    EXPECT_EQ(l.chosen(), c.after) << c.what;
     EXPECT_EQ(l.mapping_enabled, c.selection > 0) << c.what;
   }
 }
