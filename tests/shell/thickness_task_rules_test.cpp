@@ -150,8 +150,8 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
 
 // The current surface is an object, not a place in the list: a surface added
 // or taken away before it leaves it chosen; its own surface gone, "(none)" is.
-// While an undo or redo takes it away, the object is kept aside, and the undo
-// or redo that gives the surface back makes it current again.
+// The object is kept aside until its surface is back, and the undo or redo
+// that gives the surface back makes it current again.
 TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_and_redo) {
   struct list_case {
     const char *what;
@@ -164,11 +164,12 @@ TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_an
   const list_case cases[] = {
       {"a surface added before it", {1, 2, 5}, {5, -1}, false, 3, {5, -1}},
       {"a surface before it taken away", {5}, {5, -1}, false, 1, {5, -1}},
-      {"its surface taken away", {2}, {5, -1}, false, 0, {-1, -1}},
+      {"its surface taken away", {2}, {5, -1}, false, 0, {-1, 5}},
+      {"still away after another change", {2, 3}, {-1, 5}, false, 0, {-1, 5}},
       {"its surface taken away by an undo", {2}, {5, -1}, true, 0, {-1, 5}},
       {"the last surface taken away by an undo", {}, {5, -1}, true, 0, {-1, 5}},
       {"another replay, still away", {2, 3}, {-1, 5}, true, 0, {-1, 5}},
-      {"given back by a redo", {2, 5}, {-1, 5}, true, 2, {5, -1}},
+      {"given back by an undo or a redo", {2, 5}, {-1, 5}, true, 2, {5, -1}},
       {"given back, but not by a replay", {2, 5}, {-1, 5}, false, 0, {-1, -1}},
       {"nothing current, nothing kept", {2, 5}, {-1, -1}, true, 0, {-1, -1}},
       {"another surface chosen since", {2, 5}, {2, -1}, true, 1, {2, -1}},
