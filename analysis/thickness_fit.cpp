@@ -89,6 +89,9 @@ bool within_data(const layer_fit &f, double e, bool b_given) {
   const layer_params &p = f.p;
   // A blur the fit does not find is the given one, in samples, in p.sigma too.
   const double reach = edge_reach * std::fabs(p.sigma) + std::fabs(c.static_edge_rect);
+  // A given blur projected along a direction across the normal is no number,
+  // and a cortex blurred by it lies nowhere.
+  if (std::isnan(reach)) return false;
   // Clamped as doubles: a given blur far wider than the line has no long.
   const double last = (double)(f.n - 1);
   const long first = (long)std::clamp(std::floor(p.x0 - reach), 0.0, last),

@@ -90,8 +90,9 @@ std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p)
   p.alternate_surface->SetSelection(l.alternate_selection);
   p.current_surface->Enable(l.have_surfaces);
   p.current_surface->SetSelection(l.current_selection);
-  p.surface_away = l.chosen.away;
-  if (l.chosen.object != r.RES_THICKNESS_SURF->read(nullptr)) r.RES_THICKNESS_SURF->write(l.chosen.object);
+  const thickness_current chosen = l.chosen();
+  p.surface_away = chosen.away;
+  if (chosen.object != r.RES_THICKNESS_SURF->read(nullptr)) r.RES_THICKNESS_SURF->write(chosen.object);
   for (wxSlider *s : {frame.thickness_smooth_slider, frame.thickness_smooth_fill_slider,
                       frame.thickness_outlier_reject_slider, frame.thickness_distance_reject_slider})
     if (s) s->Enable(l.have_surfaces);

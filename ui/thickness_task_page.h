@@ -34,8 +34,8 @@ struct thickness_task_page {
   wxButton *map = nullptr, *compare = nullptr, *save = nullptr, *load = nullptr, *create = nullptr;
   wxChoice *create_outer = nullptr, *create_inner = nullptr;
   wxCheckBox *create_caps = nullptr;
-  // The current surface's object while an undo or redo has taken its surface
-  // away (-1 none), to be current again when one gives it back.
+  // The current surface's object since its surface went (-1 none), to be
+  // current again when an undo or redo gives it back.
   long surface_away = -1;
 
   std::array<wxCheckBox *, 9> model_checks() const {

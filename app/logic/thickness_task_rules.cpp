@@ -127,16 +127,16 @@ thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots
   // Compared unsigned: no selection before gives the first entry.
   l.alternate_selection = (unsigned)alternate_before < l.alternate.size() ? alternate_before : 0;
   l.have_surfaces = l.current.size() > 1;
-  // A replay that gives back the surface it took away makes it current again.
-  const long wanted = before.object < 0 && replay ? before.away : before.object;
+  // The current object, or the one kept aside since its surface went: kept
+  // aside until its surface is back, and current again when an undo or redo
+  // gave it back.
+  const long wanted = before.object >= 0 ? before.object : before.away;
   const auto entry = std::find(l.current_objects.begin() + 1, l.current_objects.end(), wanted);
-  if (wanted >= 0 && entry != l.current_objects.end()) {
+  const bool back = wanted >= 0 && entry != l.current_objects.end();
+  if (back && (before.object >= 0 || replay))
     l.current_selection = (int)(entry - l.current_objects.begin());
-    l.chosen = {wanted, -1};
-  } else {
-    l.current_selection = 0;
-    l.chosen = {-1, replay ? wanted : -1};
-  }
+  else if (!back)
+    l.away = wanted;
   l.mapping_enabled = l.current_selection > 0;
   return l;
 }

@@ -71,9 +71,8 @@ struct thickness_slot {
   int source = -1; // the object a layer surface was built from, else -1
 };
 // The current surface as the lists keep it: the object RES_THICKNESS_SURF
-// names (-1 none), and the one whose surface an undo or redo took away while
-// it was current (-1 none), which is current again when a later undo or redo
-// gives the surface back.
+// names (-1 none), and the one whose surface went while it was current (-1
+// none), which is current again when an undo or redo gives the surface back.
 struct thickness_current {
   long object = -1, away = -1;
   bool operator==(const thickness_current &) const = default;
@@ -81,15 +80,21 @@ struct thickness_current {
 // The lists after objects, contours or surfaces changed. The current-surface
 // choice shows the current surface's entry wherever the entries before it
 // moved it; a current object without a surface is current no more, but kept
-// aside while an undo or redo (`replay`) takes its surface away.
+// aside until its surface is back: current again when an undo or redo
+// (`replay`) gave it back, so that undoing whatever took the surface, or
+// redoing what built it, leaves it current as it was; forgotten when
+// anything else did.
 struct thickness_lists {
-  std::vector<wxString> current; // "(none)", then the objects with a surface
-  std::vector<int> current_objects;
-  std::vector<wxString> alternate; // every slot
+  std::vector<wxString> current;    // "(none)", then the objects with a surface
+  std::vector<int> current_objects; // their objects, -1 for "(none)"
+  std::vector<wxString> alternate;  // every slot
   int current_selection = 0, alternate_selection = 0;
-  thickness_current chosen;   // RES_THICKNESS_SURF and the surface kept aside, afterwards
+  long away = -1;             // the object kept aside afterwards
   bool have_surfaces = false; // the choice, the map direction and the visual sliders are enabled
   bool mapping_enabled = false;
+  // The current surface afterwards: the selected entry's object, which
+  // RES_THICKNESS_SURF then holds, and the one kept aside.
+  thickness_current chosen() const { return {current_objects[(size_t)current_selection], away}; }
 };
 thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
                                         int alternate_before);

@@ -255,6 +255,30 @@ TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
   }
 }
 
+// A given blur of 0 is a blur the fit can take; along a direction across the
+// normal it projects to no number at all, and that fit is no measurement.
+TEST_F(sampling_test, a_given_blur_of_no_number_along_the_direction_fails_the_fit) {
+  res->RES_THICKNESS_IN_FRAME->write(false);
+  res->RES_THICKNESS_POST_BLUR->write(false);
+  res->RES_THICKNESS_ENDO_MODEL->write(false);
+  res->RES_THICKNESS_GAUSS->write(0.0);
+  res->RES_THICKNESS_RECT->write(0.0);
+  res->RES_THICKNESS_LINE->write(1.2);
+  for (const vertex3d direction : {vertex3d(-1, 0, 0), vertex3d(0, 1, 0)}) {
+    const bool along = direction.x != 0;
+    SCOPED_TRACE(along ? "along the normal" : "across the normal");
+    t.fit_at_point(4, {20, 32, 0}, {-1, 0, 0}, false, 0.3, direction, 1e10);
+    ASSERT_TRUE(t.sampled);
+    EXPECT_EQ(t.fitted, along);
+    if (along) {
+      EXPECT_EQ(t.blur, 0);
+      EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.3);
+    } else {
+      EXPECT_EQ(t.thickness_error, 1e10);
+    }
+  }
+}
+
 TEST_F(sampling_test, recalc_does_nothing_unsampled_and_passes_offset_0_after_a_reversal) {
   t.recalc();
   EXPECT_FALSE(t.sampled);

@@ -1,14 +1,16 @@
 // The Thickness pages across Edit > Undo and Redo: the 20-slice CT folder, a
 // square object updated into a surface, chosen as the current surface and
-// mapped, then a second surface built before it in the list, and the whole
-// history undone and redone. After every step the current-surface choice and
-// the result lines show what the document holds.
+// mapped, then a second surface built before it in the list, the whole
+// history undone and redone, and the current surface deleted, the deletion
+// undone and redone. After every step the current-surface choice and the
+// result lines show what the document holds.
 
 #include "app/control_ids.h"
 #include "control_events.h"
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/contour_shapes.h"
+#include "support/scripted_port.h"
 #include "ui/thickness_task_page.h"
 
 #include <wx/stattext.h>
@@ -93,7 +95,7 @@ TEST_F(thickness_undo, the_pages_show_what_each_undo_and_redo_leaves) {
   ASSERT_EQ(base_res_t::undo_list.size(), mapped_steps + 2);
   ASSERT_EQ(base_res_t::undo_list[mapped_steps - 1].description,
             "Change RES_THICKNESS_A_AVERAGE + thickness related parameters");
-  for (const replay &r : replays) {
+  const auto step = [&](const replay &r) {
     SCOPED_TRACE(r.what);
     command(r.command);
     settle(5);
@@ -105,8 +107,30 @@ TEST_F(thickness_undo, the_pages_show_what_each_undo_and_redo_leaves) {
     } else {
       EXPECT_EQ(lines(), unmeasured);
     }
-  }
+  };
+  for (const replay &r : replays)
+    step(r);
   EXPECT_TRUE(has_surface(0));
+
+  // The current surface deleted on the Draw page is current no more; Undo
+  // gives it back as current, and Redo takes it away again.
+  res->CURRENT_OBJECT->write(2);
+  {
+    scripted_port port;
+    port_guard guard(&port);
+    port.choices = {0};
+    button(ID_DELETE_CURRENT_SURFACE);
+    ASSERT_EQ(port.choice_items.size(), 1u);
+    ASSERT_EQ(port.choice_items[0][0], "Delete surface and all contours in " + femur);
+    settle(5);
+  }
+  ASSERT_FALSE(has_surface(2));
+  EXPECT_EQ(current_surface(), none);
+  EXPECT_EQ(lines(), unmeasured);
+  for (const replay &r : {replay{"undo the deletion", ID_UNDO_FIRST, true, femur, true},
+                          replay{"redo the deletion", ID_REDO_FIRST, false, none, false},
+                          replay{"undo it again", ID_UNDO_FIRST, true, femur, true}})
+    step(r);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   const thickness_lists none = rebuild_thickness_lists(slots_with({}), {}, false, 199);
   EXPECT_EQ(none.current, std::vector<wxString>{"(none)"});
   EXPECT_FALSE(none.have_surfaces);
-  EXPECT_EQ(none.chosen, (thickness_current{-1, -1}));
+  EXPECT_EQ(none.chosen(), (thickness_current{-1, -1}));
   EXPECT_FALSE(none.mapping_enabled);
   EXPECT_EQ(none.alternate.size(), 200u);
   EXPECT_EQ(none.alternate_selection, 199);
@@ -142,7 +142,7 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   EXPECT_EQ(two.current, (std::vector<wxString>{"(none)", "Object 2", "Object 5"}));
   EXPECT_EQ(two.current_objects, (std::vector<int>{-1, 2, 5}));
   EXPECT_EQ(two.current_selection, 2);
-  EXPECT_EQ(two.chosen, (thickness_current{5, -1})); // the setting stands
+  EXPECT_EQ(two.chosen(), (thickness_current{5, -1})); // the setting stands
   EXPECT_TRUE(two.have_surfaces);
   EXPECT_TRUE(two.mapping_enabled);
   EXPECT_EQ(two.alternate_selection, 0); // no selection before
@@ -150,8 +150,8 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
 
 // The current surface is an object, not a place in the list: a surface added
 // or taken away before it leaves it chosen; its own surface gone, "(none)" is.
-// While an undo or redo takes it away, the object is kept aside, and the undo
-// or redo that gives the surface back makes it current again.
+// The object is kept aside until its surface is back, and the undo or redo
+// that gives the surface back makes it current again.
 TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_and_redo) {
   struct list_case {
     const char *what;
@@ -164,11 +164,12 @@ TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_an
   const list_case cases[] = {
       {"a surface added before it", {1, 2, 5}, {5, -1}, false, 3, {5, -1}},
       {"a surface before it taken away", {5}, {5, -1}, false, 1, {5, -1}},
-      {"its surface taken away", {2}, {5, -1}, false, 0, {-1, -1}},
+      {"its surface taken away", {2}, {5, -1}, false, 0, {-1, 5}},
+      {"still away after another change", {2, 3}, {-1, 5}, false, 0, {-1, 5}},
       {"its surface taken away by an undo", {2}, {5, -1}, true, 0, {-1, 5}},
       {"the last surface taken away by an undo", {}, {5, -1}, true, 0, {-1, 5}},
       {"another replay, still away", {2, 3}, {-1, 5}, true, 0, {-1, 5}},
-      {"given back by a redo", {2, 5}, {-1, 5}, true, 2, {5, -1}},
+      {"given back by an undo or a redo", {2, 5}, {-1, 5}, true, 2, {5, -1}},
       {"given back, but not by a replay", {2, 5}, {-1, 5}, false, 0, {-1, -1}},
       {"nothing current, nothing kept", {2, 5}, {-1, -1}, true, 0, {-1, -1}},
       {"another surface chosen since", {2, 5}, {2, -1}, true, 1, {2, -1}},
@@ -176,7 +177,7 @@ TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_an
   for (const list_case &c : cases) {
     const thickness_lists l = rebuild_thickness_lists(slots_with(c.surfaces), c.before, c.replay, 0);
     EXPECT_EQ(l.current_selection, c.selection) << c.what;
-    EXPECT_EQ(l.chosen, c.after) << c.what;
+    EXPECT_EQ(l.chosen(), c.after) << c.what;
     EXPECT_EQ(l.mapping_enabled, c.selection > 0) << c.what;
   }
 }
