@@ -16,6 +16,7 @@
 #include "volume/folder_frames.h"
 #include "volume/frames_owners.h"
 #include "volume/load_checks.h"
+#include "volume/open_messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,7 +185,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   while (lines.next(&line)) {
     end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_HEADER)) {
-      wxLogError("Failed when reading %s", line);
+      wxLogError("%s", data_line_failure(line));
       return fail_read();
     }
     end.header_ended = res->RES_END_HEADER->written;
@@ -196,7 +197,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   while (lines.next(&line)) {
     end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY)) {
-      wxLogError("Failed when reading %s", line);
+      wxLogError("%s", data_line_failure(line));
       return fail_read();
     }
     const long long us = watch.TimeInMicro().GetValue();
