@@ -6,11 +6,13 @@
 #include "shell_fixture.h"
 
 #include "app/control_ids.h"
+#include "core/objects.h"
 #include "support/command_output.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "support/stderr_capture.h"
+#include "ui/draw_page.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
 #include "volume/colour_tables.h"
@@ -28,6 +30,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 namespace fs = std::filesystem;
 
@@ -283,6 +286,33 @@ TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_nam
   EXPECT_EQ(main_win->save_name_number, 2);
   EXPECT_TRUE(bufp->images.empty());
   EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+}
+
+// A closed document takes its object names with it, those of drawn objects
+// too: the Draw page shows the default names, and image data opened next
+// saves none of the old names.
+TEST_F(file_menu_gui, a_new_document_starts_with_the_default_object_names) {
+  open_posed();
+  ASSERT_EQ(main_win->draw->rows[0].name->GetValue(), "Liver");
+  ASSERT_FALSE(res->RES_OBJECT->read(nullptr)[0].sets.empty());
+  ASSERT_EQ(main_win->draw->rows[4].name->GetValue(), "Part 4");
+  command(ID_FILE_CLOSE);
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "Object " + std::to_string(i);
+    EXPECT_EQ(objects[i].name.utf8_string(), name);
+    EXPECT_EQ(main_win->draw->rows[(size_t)i].name->GetValue().utf8_string(), name);
+  }
+  copy_data("nifti/ct_int16.nii.gz", "ct_int16.nii.gz");
+  choose_file(dir / "ct_int16.nii.gz", 2);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 5);
+  choose_file(dir / "new", 0);
+  command(ID_FILE_SAVEAS);
+  const std::string saved = slurp(dir / "new.dq");
+  ASSERT_FALSE(saved.empty());
+  for (const char *old : {"Liver", "kidney", "Spleen", "Part "})
+    EXPECT_EQ(saved.find(old), std::string::npos) << old;
 }
 
 TEST_F(file_menu_gui, scripts_open_by_argument_and_hear_of_failures) {
