@@ -312,7 +312,7 @@ TEST_F(script_run, parameters_that_describe_the_loaded_frames_are_refused_while_
     const wxString label = wxString(p).BeforeFirst(' ');
     const wxString full = label.StartsWith("RES_") ? label : "RES_" + label;
     EXPECT_TRUE(printed_line(">> ERROR: " + full +
-                             " gives the size or count of the loaded frames: it cannot be set "
+                             " describes the loaded frames or their file: it cannot be set "
                              "while they are loaded."))
         << printed;
     EXPECT_EQ(calls_of("FILE_SAVE"), 0);
