@@ -15,6 +15,7 @@
 #include <wx/timer.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class dialog_user : public wxModalDialogHook, public wxTimer {
@@ -24,7 +25,9 @@ public:
     int filter = 0;
     int button = 0; // a message box's: the button clicked
   };
-  explicit dialog_user(std::deque<answer> answers) : answers_(std::move(answers)) {
+  // look sees each message box once it is up, before its button is clicked.
+  explicit dialog_user(std::deque<answer> answers, std::function<void(wxDialog &)> look = {})
+      : answers_(std::move(answers)), look_(std::move(look)) {
     Register();
     Start(20);
   }
@@ -56,6 +59,7 @@ public:
         chooser->SetPath(given_answer_.path);
         chooser->SetFilterIndex(given_answer_.filter);
       }
+      if (!chooser && look_) look_(*d);
     }
     if (chooser) {
       respond(*d, accept_);
@@ -91,6 +95,7 @@ private:
   }
 
   std::deque<answer> answers_;
+  std::function<void(wxDialog &)> look_;
   wxDialog *current_ = nullptr;
   int shown_ = 0;
   bool given_ = false, accept_ = false;

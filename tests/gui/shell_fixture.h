@@ -2,8 +2,8 @@
 // Starts and stops the application inside a test: a fresh home directory, log capture,
 // scripted answers for the modal boxes, and a clean exit.
 
-#include "app/kelmorant.h"
 #include "app/control_ids.h"
+#include "app/kelmorant.h"
 #include "app/main_frame.h"
 #include "core/dynabuf.h"
 #include "resources/res_catalogue.h"

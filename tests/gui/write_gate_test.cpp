@@ -173,9 +173,13 @@ TEST_F(write_gate_gui, a_name_typed_without_its_extension_never_replaces_another
   const auto before = entries_under(dir);
   const wxString both = "One of the files\n\n" + at("b.dq") + "\n" + at("b.dxi") + "\n\nalready exists. Overwrite?";
   {
-    dialog_user user({{at("b"), 0}, {wxString(), 0, wxID_CANCEL}});
+    // The question as the user sees it, kept for a person to look at.
+    wxImage shown;
+    dialog_user user({{at("b"), 0}, {wxString(), 0, wxID_CANCEL}},
+                     [&](wxDialog &) { shown = screen_picture("write_gate_save_as_question.png"); });
     command(ID_FILE_SAVEAS);
     settle();
+    EXPECT_TRUE(shown.IsOk());
     EXPECT_TRUE(user.all_given());
     ASSERT_EQ(user.seen.size(), 2u);
     EXPECT_EQ(user.seen[0], "Save file as|chooser");
