@@ -103,6 +103,10 @@ struct field_case {
 
 #define STEPS(values)                                                                                                  \
   "The NIfTI or Analyze file '%s' holds values from " values ", which 16-bit storage cannot hold whole"
+#define SCALES "The frames of %s have different rescale slopes or intercepts: they are held in steps of "
+#define ORIENTATION(value)                                                                                             \
+  "The DICOM file %s gives an Image Orientation (Patient) of '" value "', which is not two directions at an angle "    \
+  "to each other: its rows are taken along x and its columns along y."
 
 const field_case field_cases[] = {
     // Float and wide integer NIfTI data are held by a slope and intercept.
@@ -122,6 +126,22 @@ const field_case field_cases[] = {
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
     {"units_metre.nii", {}, true},
+    // DICOM rescales that differ between the files of a series, or between the
+    // frames of one file.
+    {"pet/IM0001.dcm", {SCALES}, true},
+    {"mr_intercepts/IM0001.dcm", {SCALES}, true},
+    {"ct_one_half/IM0001.dcm", {SCALES}, true},
+    {"pet_spread/IM0001.dcm", {SCALES}, false},
+    {"per_frame_rescale.dcm", {SCALES}, true},
+    // Bits Stored masks and sign-extends.
+    {"bits12_unsigned/IM0001.dcm", {}, true},
+    {"bits12_signed/IM0001.dcm", {}, true},
+    {"bits12_signed_jpeg/IM0001.dcm", {}, true},
+    // A broken orientation takes rows along x and columns along y, and the
+    // positions as given.
+    {"orientation_zero/IM0001.dcm", {ORIENTATION("0\\0\\0\\0\\0\\0")}, true},
+    {"orientation_rows_are_columns/IM0001.dcm", {ORIENTATION("1\\0\\0\\1\\0\\0")}, true},
+    {"orientation_nan/IM0001.dcm", {ORIENTATION("nan\\nan\\nan\\nan\\nan\\nan")}, true},
 };
 
 TEST_F(header_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -144,6 +164,23 @@ TEST_F(header_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_name
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
     expect_values(values, c.exact);
     expect_centres(centres);
+  }
+}
+
+// The files of a series scaled apart give one volume whichever of them is
+// opened, where each gave the volume of its own scale.
+TEST_F(header_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
+  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread"}) {
+    const std::string first = std::string(series) + "/IM0001.dcm";
+    const std::vector<double> values = truth<double>(first);
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = std::string(series) + wxString::Format("/IM%04d.dcm", k).ToStdString();
+      SCOPED_TRACE(name);
+      const std::string path = copy_made(name);
+      log_capture log;
+      ASSERT_TRUE(read_other_file(path)) << log.dump();
+      expect_values(values, std::string(series) != "pet_spread");
+    }
   }
 }
 
