@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Files whose header fields change a voxel's value or place, for
-tests/datafile/header_fields_test.cpp, which runs this at test time into a
+tests/datafile/dicom_nifti_fields_test.cpp, which runs this at test time into a
 folder of its own:
 
-    /usr/bin/python3 tests/data/make/make_header_fields.py OUT_DIR
+    /usr/bin/python3 tests/data/make/make_dicom_nifti_fields.py OUT_DIR
 
 NIfTI volumes of 16 x 12 x 5 voxels are written by nibabel: float maps whose
 values are not whole numbers or reach beyond 16 bits, NaN voxels, int32

@@ -6,7 +6,7 @@
 // pydicom or GDCM gives it (exactly, or within the store's step where 16 bits
 // cannot hold it whole) and its centre lies within 0.01 mm of where their
 // affine puts it, on import and after a save and reopen. The files are written
-// by tests/data/make/make_header_fields.py.
+// by tests/data/make/make_dicom_nifti_fields.py.
 
 #include "support/imported_document.h"
 #include "support/log_capture.h"
@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class header_fields : public made_files_fixture<header_fields> {
+class dicom_nifti_fields : public made_files_fixture<dicom_nifti_fields> {
 public:
-  static constexpr const char *script = "make_header_fields.py", *tag = "fields";
+  static constexpr const char *script = "make_dicom_nifti_fields.py", *tag = "dicom_nifti";
 
 protected:
   // The made files and series folders, copied into the test's folder, where
@@ -144,7 +144,7 @@ const field_case field_cases[] = {
     {"orientation_nan/IM0001.dcm", {ORIENTATION("nan\\nan\\nan\\nan\\nan\\nan")}, true},
 };
 
-TEST_F(header_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
+TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
   for (const field_case &c : field_cases) {
     SCOPED_TRACE(c.file);
     const std::string path = copy_made(c.file);
@@ -169,7 +169,7 @@ TEST_F(header_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_name
 
 // The files of a series scaled apart give one volume whichever of them is
 // opened, where each gave the volume of its own scale.
-TEST_F(header_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
+TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
   for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread"}) {
     const std::string first = std::string(series) + "/IM0001.dcm";
     const std::vector<double> values = truth<double>(first);
@@ -186,7 +186,7 @@ TEST_F(header_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_fi
 
 // An sform sheared within its slices places pixels no frame can hold: the file
 // is refused, naming the two axes.
-TEST_F(header_fields, an_sform_sheared_within_the_slice_is_refused_naming_its_axes) {
+TEST_F(dicom_nifti_fields, an_sform_sheared_within_the_slice_is_refused_naming_its_axes) {
   const std::string path = copy_made("sform_shear_in_slice.nii");
   log_capture log;
   EXPECT_FALSE(read_other_file(path));
