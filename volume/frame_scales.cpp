@@ -26,7 +26,8 @@ void stored_range(const shared_image &im, unsigned short *lo, unsigned short *hi
 
 // Every stored value p of the frame becomes the value of `to` nearest to
 // what p meant under `from`.
-void restore(shared_image &im, const value_scale &from, const value_scale &to, unsigned short lo, unsigned short hi) {
+void rescale_frame(shared_image &im, const value_scale &from, const value_scale &to, unsigned short lo,
+                   unsigned short hi) {
   std::vector<unsigned short> table((size_t)(hi - lo) + 1);
   for (size_t p = 0; p < table.size(); ++p)
     table[p] = stored_value_nearest(from.step * (double)(lo + p) + from.base, to);
@@ -93,7 +94,7 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   const bool kept = keep_document_scale && rounded_from(document, one);
   if (keep_document_scale && !kept) one = scale_holding(ranges, &document, &exact);
   for (size_t j = 0; j < n; ++j)
-    if (!(scales[j] == one)) restore(*bufp->images[j].ptr, scales[j], one, stored[j].first, stored[j].second);
+    if (!(scales[j] == one)) rescale_frame(*bufp->images[j].ptr, scales[j], one, stored[j].first, stored[j].second);
 
   dicom_t &desc = dicom_utility::dicom;
   // The padding the last frame read named, as the one scale holds it.
