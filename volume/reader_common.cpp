@@ -24,6 +24,11 @@ void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, flo
     pose[i] = (float)p[i];
 }
 
+void slice_pose(const vertex3d &offset, const vertex3d &x, const vertex3d &y, const vertex3d &z, double zscale,
+                long index, float pose[6]) {
+  pose_from_axes((offset + z * (index * zscale)) / 10, x, y, pose);
+}
+
 void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm) {
   if (frame < 0 || frame >= dicom_utility::table_frames()) return;
   for (int i = 0; i < 6; ++i)
