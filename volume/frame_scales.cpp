@@ -16,6 +16,8 @@ namespace {
 // The scale of each frame read, by load position; none for a frame no
 // reader described.
 std::vector<std::optional<value_scale>> read_scales;
+// The scale earlier versions held the load's images by, where it differs.
+std::optional<value_scale> earlier_scale;
 
 // The stored values a frame holds, lowest and highest.
 void stored_range(const shared_image &im, unsigned short *lo, unsigned short *hi) {
@@ -49,7 +51,12 @@ void write_scale(const value_scale &s) {
 
 } // namespace
 
-void frame_scales_begin() { read_scales.clear(); }
+void frame_scales_begin() {
+  read_scales.clear();
+  earlier_scale.reset();
+}
+
+void frame_scale_earlier(double slope, double intercept) { earlier_scale = value_scale{slope, intercept}; }
 
 void frame_scale_read(long frame, double slope, double intercept) {
   if (frame < 0) return;
@@ -59,8 +66,19 @@ void frame_scale_read(long frame, double slope, double intercept) {
 
 bool settle_frame_scales(const std::vector<long> &positions, const wxString &name, bool keep_document_scale) {
   const dicom_t &d = dicom_utility::dicom;
-  const value_scale document{res->RES_DICOM_HUM->pending_value, res->RES_DICOM_HUB->pending_value};
+  value_scale document{res->RES_DICOM_HUM->pending_value, res->RES_DICOM_HUB->pending_value};
   const value_scale described{d.slope, d.intercept};
+  // A data file saved when the images were held by the earlier scale keeps
+  // that scale, which meant the values the file itself gives: the images' own
+  // scale now means the same values.
+  if (keep_document_scale && d.loaded && !d.eight_bit && earlier_scale && !(*earlier_scale == described) &&
+      rounded_from(document, *earlier_scale)) {
+    write_scale(described);
+    document = described;
+    wxLogWarning("The data file holds the slope and intercept with which earlier versions read %s; its values are "
+                 "now read as the file gives them, which may differ from values measured before.",
+                 name);
+  }
   // A data file's rounded copy of the images' scale gives way to it.
   if (keep_document_scale && d.loaded && !d.eight_bit && !(document == described) && rounded_from(document, described))
     write_scale(described);

@@ -15,6 +15,10 @@ void frame_scales_begin();
 // Frame `frame` of the load holds 16-bit stored values p meaning
 // slope x p + intercept.
 void frame_scale_read(long frame, double slope, double intercept);
+// The load's images were held by slope and intercept in versions that read
+// them otherwise (a float NIfTI rounded to whole numbers, a negative
+// scl_slope ignored): a data file saved then holds that scale.
+void frame_scale_earlier(double slope, double intercept);
 
 // After a load in which frame j of the frame buffer was read at load position
 // positions[j]: when those frames were read with scales that differ, brings

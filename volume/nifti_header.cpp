@@ -340,6 +340,9 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
     out->hum = 1;
     out->hub = -shift;
   }
+  const bool earlier_scaled = w.scl_slope > 0 && !out->scale_unusable;
+  out->earlier_hum = earlier_scaled ? w.scl_slope : 1;
+  out->earlier_hub = (earlier_scaled ? w.scl_inter : 0) - shift * out->earlier_hum;
   // A negative slope on 16-bit samples: the store holds them turned round, so
   // that its values rise with the data's, every one as exactly as before.
   if (out->datasize == 2 && out->file_slope < 0) {

@@ -31,10 +31,15 @@ struct nifti_info {
   double xscale = 0, yscale = 0, zscale = 0; // cm
   double file_slope = 1, file_inter = 0;     // the file's sample to data units (scl_slope, scl_inter taken)
   double hum = 1, hub = 0;                   // stored 16-bit value to data units, hum above 0 for 16-bit data
-  double winc = 0, winw = 0;                 // default window, data units
-  double fact = 10;                          // divisor from the file's length unit (xyzt_units) to cm
-  vertex3d nx, ny, nz;                       // world directions of the data axes
-  vertex3d offset;                           // cm, first voxel of slice 0
+  // The stored value to data units that readings before float, wide and
+  // negatively scaled samples were held by a scale of their own gave (a
+  // positive scl_slope only, the samples offset by 32768): what data files
+  // saved then hold for the file.
+  double earlier_hum = 1, earlier_hub = 0;
+  double winc = 0, winw = 0; // default window, data units
+  double fact = 10;          // divisor from the file's length unit (xyzt_units) to cm
+  vertex3d nx, ny, nz;       // world directions of the data axes
+  vertex3d offset;           // cm, first voxel of slice 0
   bool oriented = false;
   // qform and sform are both set: the sform holds a gantry tilt's shear and
   // places the frames; or, without a shear, the two place the voxels apart

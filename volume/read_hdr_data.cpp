@@ -1,6 +1,7 @@
 // The NIfTI-1, NIfTI-2 and Analyze 7.5 reader under the reader protocol.
 
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/nifti_reader.h"
 #include "volume/reader_common.h"
@@ -74,6 +75,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   }
   dicom.slope = in.hum;
   dicom.intercept = in.hub;
+  if (in.earlier_hum != in.hum || in.earlier_hub != in.hub) frame_scale_earlier(in.earlier_hum, in.earlier_hub);
   dicom.source = in.nii ? "NIfTI" : "Analyze";
   dicom.units = "??";
   dicom.oriented = in.oriented;

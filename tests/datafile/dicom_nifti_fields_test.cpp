@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -164,6 +165,49 @@ TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
     expect_values(values, c.exact);
     expect_centres(centres);
+  }
+}
+
+// A data file saved when these files were read by the earlier scale (floats
+// rounded to whole numbers, a negative scl_slope ignored) holds that scale for
+// images now held by another: it reads the file's own values, and says so.
+// Where the scale is the same as it always was, nothing changes.
+TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_reads_the_files_values) {
+  struct earlier_case {
+    const char *file;
+    double hum, hub; // as earlier versions held the file
+    bool changed, exact;
+  };
+  const earlier_case cases[] = {
+      {"float_diffusion.nii", 1, -32768, true, false},    {"float_quarters.nii", 1, -32768, true, false},
+      {"int32_wide.nii", 1, -32768, true, false},         {"slope_negative.nii", 1, -32768, true, true},
+      {"slope_negative_half.nii", 1, -32768, true, true}, {"slope_negative_uint16.nii", 1, 0, true, true},
+      {"float_whole.nii", 1, -32768, false, true},
+  };
+  const std::string told = "The data file holds the slope and intercept with which earlier versions read ";
+  for (const earlier_case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = copy_made(c.file);
+    const std::vector<double> values = truth<double>(c.file);
+    ASSERT_TRUE(read_other_file(path));
+    const std::string data_file = data_file_beside(path);
+    ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0)));
+    // The lines as an earlier version wrote them.
+    std::ifstream in(data_file);
+    std::string text, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("RES_DICOM_HUM ", 0) == 0) line = wxString::Format("RES_DICOM_HUM %f", c.hum).ToStdString();
+      if (line.rfind("RES_DICOM_HUB ", 0) == 0) line = wxString::Format("RES_DICOM_HUB %f", c.hub).ToStdString();
+      text += line + "\n";
+    }
+    in.close();
+    std::ofstream(data_file, std::ios::trunc) << text;
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file(data_file)) << log.dump();
+    EXPECT_EQ(warnings_beginning(log, told + path), c.changed ? 1 : 0) << log.dump();
+    expect_values(values, c.exact);
   }
 }
 
