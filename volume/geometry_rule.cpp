@@ -24,10 +24,10 @@ bool given_axes_usable(const char *kind, const wxString &name, const char *field
 
 wxString number_text(double v) { return wxString::Format("%g", v); }
 
+wxString vector_text(const vertex3d &v) {
+  return "(" + number_text(v.x) + ", " + number_text(v.y) + ", " + number_text(v.z) + ")";
+}
+
 wxString axes_text(const vertex3d &x, const vertex3d &y, const vertex3d &z) {
-  wxString text;
-  for (const vertex3d *v : {&x, &y, &z})
-    text +=
-        (text.empty() ? "(" : ", (") + number_text(v->x) + ", " + number_text(v->y) + ", " + number_text(v->z) + ")";
-  return text;
+  return vector_text(x) + ", " + vector_text(y) + ", " + vector_text(z);
 }

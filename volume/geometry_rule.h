@@ -29,5 +29,7 @@ bool given_axes_usable(const char *kind, const wxString &name, const char *field
 
 // A number as the messages give it (as "%g" does: "0", "-0.8", "1e-30", "nan").
 wxString number_text(double v);
+// A vector as the messages give it: "(a, b, c)".
+wxString vector_text(const vertex3d &v);
 // Three axes as the messages give them: "(a, b, c), (d, e, f), (g, h, i)".
 wxString axes_text(const vertex3d &x, const vertex3d &y, const vertex3d &z);

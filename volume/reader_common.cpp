@@ -2,6 +2,7 @@
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/value_scale.h"
 
 #include <cmath>
 
@@ -35,12 +36,6 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
   dicom_utility::dicom_xscale[frame] = xspacing_mm;
   dicom_utility::dicom_yscale[frame] = yspacing_mm;
   dicom_utility::dicom_content[frame] = 0;
-}
-
-unsigned short stored_value_nearest(double value, double slope, double intercept) {
-  const double s = std::round((value - intercept) / slope);
-  if (!(s >= 0)) return 0; // NaN too, from a slope of 0
-  return s > 65535 ? 65535 : (unsigned short)s;
 }
 
 void background_test(unsigned short *pixels16, long width, long height) {

@@ -28,10 +28,6 @@ void slice_pose(const vertex3d &offset, const vertex3d &x, const vertex3d &y, co
 // Entry `frame` of the per-frame tables (when the tables hold it); spacing in mm.
 void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm);
 
-// The stored 16-bit value whose data value (slope x stored + intercept) is
-// nearest to value, held within 0 to 65535.
-unsigned short stored_value_nearest(double value, double slope, double intercept);
-
 // Background test of a 16-bit slice read from a file: four equal corners mark
 // padding m, unless m means more than -1000 data units, in which case those
 // pixels take the stored value that means 0 (dicom's slope and intercept).
