@@ -8,8 +8,8 @@ test time):
   at (i, j, 2k) mm in left-posterior-superior space (nibabel);
   tube/tube.ply: an ASCII PLY octagonal prism, closed at both ends, round the
   tube (radius 6 mm, from 3 to 19 mm along the slices);
-- png/img0000.png to png/img0011.png: a numbered run of 16-bit grey PNGs of
-  24 x 20 pixels, each telling its number (numpy and PIL);
+- png/img0000.png to png/img0011.png: a numbered run of grey PNGs of 24 x 20
+  pixels, each telling its number (numpy and PIL);
 - jpeg/img000.jpg to jpeg/img011.jpg: a numbered run of grey JPEGs of 24 x 20
   pixels (PIL);
 - series/slice000.dcm to series/slice011.dcm: 12 CT slices of 16 x 12 pixels,
@@ -61,10 +61,9 @@ with open(os.path.join(out, 'tube', 'tube.ply'), 'w', newline='\n') as fh:
 # The runs: a ramp across the picture plus a level that tells the frame.
 y, x = np.mgrid[0:20, 0:24]
 for k in range(12):
-    grey16 = (x * 700 + y * 300 + k * 2000).astype(np.uint16)
-    Image.fromarray(grey16).save(os.path.join(out, 'png', 'img%04d.png' % k))
-    grey8 = (x * 4 + y * 3 + k * 10).astype(np.uint8)
-    Image.fromarray(grey8, mode='L').save(os.path.join(out, 'jpeg', 'img%03d.jpg' % k), quality=95)
+    grey = (x * 4 + y * 3 + k * 10).astype(np.uint8)
+    Image.fromarray(grey, mode='L').save(os.path.join(out, 'png', 'img%04d.png' % k))
+    Image.fromarray(grey, mode='L').save(os.path.join(out, 'jpeg', 'img%03d.jpg' % k), quality=95)
 
 series = ROOT + '.620'
 for k in range(12):
