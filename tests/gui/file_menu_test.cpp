@@ -217,7 +217,9 @@ TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
   choose_file(dir / "none" / "scan", 0);
   log.clear();
   command(ID_FILE_SAVEAS);
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing " + (dir / "none" / "scan.dq").string() +
+                                       ": No such file or directory.\n"))
+      << log.dump();
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("scan.dat"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "scan.dati");
 
