@@ -1,8 +1,10 @@
 // What an open says, as the program shows it: one message, each warning in it
 // once, and a refused file's reason and name on its first line. The files are
-// those the readers' tests open: written by nibabel, PIL and tifffile and by
-// hand (tests/data/make/make_unusable_geometry.py, make_cut_images.py,
-// make_tiff_thumbnails.py), the committed fixtures, and a few written here.
+// those the readers' tests open: written by nibabel, PIL, tifffile, VTK and
+// teem's unu and by hand (tests/data/make/make_unusable_geometry.py,
+// make_cut_images.py, make_tiff_thumbnails.py, make_tiff_kinds.py,
+// make_header_fields.py, make_dicom_nifti_fields.py), the committed fixtures,
+// and a few written here.
 
 #include "support/document_fixture.h"
 #include "support/log_capture.h"
@@ -27,12 +29,15 @@ protected:
   static void SetUpTestSuite() {
     fs::remove_all(folder());
     fs::create_directories(folder());
-    for (const char *script : {"make_unusable_geometry.py", "make_cut_images.py", "make_tiff_thumbnails.py"}) {
+    for (const char *script : {"make_unusable_geometry.py", "make_cut_images.py", "make_tiff_thumbnails.py",
+                               "make_tiff_kinds.py", "make_header_fields.py", "make_dicom_nifti_fields.py"}) {
       std::string out;
       const fs::path made = make_files(script, "reports", &out);
       ASSERT_FALSE(made.empty()) << out;
+      // The single files: a DICOM series' folder is not one of the files opened here.
       for (const fs::directory_entry &e : fs::directory_iterator(made))
-        fs::copy_file(e.path(), folder() / e.path().filename(), fs::copy_options::overwrite_existing);
+        if (e.is_regular_file())
+          fs::copy_file(e.path(), folder() / e.path().filename(), fs::copy_options::overwrite_existing);
       fs::remove_all(made);
     }
     for (const char *fixture : {"nifti/flat2d.nii", "nifti/float64.nii", "nifti/four_d2.nii", "nrrd/missing.nhdr",
@@ -120,6 +125,12 @@ const report_case report_cases[] = {
      false,
      "float64.nii: This NIfTI or Analyze file contains data in an un-supported type.",
      {"@failed"}},
+    {"sform_shear_in_slice.nii", false, "has an sform whose rows and columns", {"@failed"}},
+    {"half.tif", false, "gives SampleFormat 3", {"@failed"}},
+    {"grey16.png", false, "has 16-bit grey samples", {"@failed"}},
+    {"mhd_channels.mhd", false, "gives ElementNumberOfChannels = 3", {"@failed"}},
+    {"mhd_header_short.mhd", false, "gives HeaderSize = -5", {"@failed"}},
+    {"nrrd_gzip_last.nhdr", false, "gives byte skip -1 with gzip encoding", {NO_ORIGIN, NO_ORIENTATION, "@failed"}},
     {"cut.png", false, "Failed to read image data from file", {}},
     {"noise.png", false, "Failed to read image data from file", {}},
     {"unmarked.qct", false, "Failed to read image data from file", {}},
@@ -147,11 +158,15 @@ TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_eac
     EXPECT_EQ(shown.level, c.level) << shown.text;
     const std::vector<std::string> lines = lines_of(shown.text);
     ASSERT_FALSE(lines.empty());
-    if (!c.opens) EXPECT_NE(lines[0].find(c.file), std::string::npos) << shown.text;
+    if (!c.opens) {
+      EXPECT_NE(lines[0].find(c.file), std::string::npos) << shown.text;
+    }
     EXPECT_NE(lines[0].find(c.first), std::string::npos) << shown.text;
     std::set<std::string> seen;
     for (const std::string &line : lines)
-      if (!line.empty()) EXPECT_TRUE(seen.insert(line).second) << "said twice: " << line << "\n" << shown.text;
+      if (!line.empty()) {
+        EXPECT_TRUE(seen.insert(line).second) << "said twice: " << line << "\n" << shown.text;
+      }
     // The messages after the first, in order, and nothing else.
     std::string rest;
     for (const char *said : c.said) {

@@ -205,7 +205,8 @@ TEST_F(thickness_task_page_test, an_eight_bit_data_file_says_why_it_maps_nothing
 
   for (int i = 0; i < 3; ++i)
     EXPECT_FALSE(page().density_labels[i]->GetLabel().Contains("HU")) << page().density_labels[i]->GetLabel();
-  EXPECT_EQ(page().density_labels[1]->GetLabel(), "Cortical density (??)");
+  EXPECT_EQ(page().density_labels[1]->GetLabel(), "Cortical density (?"
+                                                  "?)");
   for (const wxString &item : main_win->thickness_map_choice->GetStrings())
     EXPECT_FALSE(item.Contains("HU")) << item;
   for (const wxStaticText *label :
