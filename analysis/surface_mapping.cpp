@@ -54,6 +54,7 @@ struct vertex_fit {
   double line_length = 0, fraction = 0, nd = 1;
   bool metal_found = false;
   bool sampled = false;
+  fit_refusal refusal = fit_refusal::failed;
   std::vector<double> profile; // only when the line data are written
 };
 
@@ -194,6 +195,12 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   const double xs = r.RES_XSCALE->read(nullptr), ys = r.RES_YSCALE->read(nullptr);
   const long output_data = r.RES_THICKNESS_OUTPUT_DATA->read(nullptr);
   const thickness_settings settings = read_thickness_settings();
+  // Settings the measurement cannot use change nothing: no fit would be a
+  // measurement of what they say.
+  if (const std::string refused = thickness_setting_refusal(settings); !refused.empty()) {
+    wxLogError("Thickness was not mapped: %s", wxString::FromUTF8(refused));
+    return;
+  }
 
   // Set-up.
   fwhm_pending = estimation && !m.local_density;
@@ -263,6 +270,8 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   const wxString units = r.RES_DICOM_UNITS->read(nullptr);
   // The vertices whose fit succeeded: the averages count no other.
   std::vector<char> fitted((size_t)np, 0);
+  // The vertices measured, and of the others why each was not.
+  long measured = 0, refused[(int)fit_refusal::no_cortex + 1] = {};
 
   // Every vertex's fit, on the workers.
   auto prepare = [&](long i) {
@@ -306,6 +315,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     f.nd = record.normal.dot(record.direction);
     f.metal_found = record.metal_found;
     f.sampled = record.sampled;
+    f.refusal = record.refusal;
     if (line_data && record.sampled)
       f.profile.assign(record.profile.begin(), record.profile.begin() + record.num_samples);
     if (line_data && !record.sampled)
@@ -348,6 +358,8 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     }
     if (!f.measured) return true;
     fitted[(size_t)i] = f.fitted;
+    ++measured;
+    if (!f.fitted) ++refused[(int)f.refusal];
 
     if (renewed && (budget -= 200) <= 0) {
       // The views follow the mapping: this vertex's frame and measurement.
@@ -450,15 +462,29 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     for (long k = 0; k < density_bins; ++k)
       if (bin_weight[k] != 0 && static_w[(size_t)k] == 0) bin_weight[k] = -bin_weight[k];
   }
+  // A vertex counts where its fit succeeded and the thickness it stored is a
+  // measurement, as the thickness files mark it.
+  const auto valid = [&](int64_t i) { return fitted[(size_t)i] && vertex_thickness_error[i] != none; };
   auto mean_of = [&](const double *values, const double *errors) {
     double sum = 0;
     long n = 0;
     for (int64_t i = 0; i < np; ++i)
-      if (fitted[(size_t)i] && errors[i] != none) sum += values[i], ++n;
+      if (valid(i) && errors[i] != none) sum += values[i], ++n;
     return n > 0 ? sum / (double)n : none;
   };
-  if (std::find(fitted.begin(), fitted.end(), 1) == fitted.end())
-    wxLogWarning("No valid thickness fit over %s - no averages were taken.", name);
+  long valid_count = 0;
+  for (int64_t i = 0; i < np; ++i)
+    valid_count += valid(i);
+  if (valid_count == 0) wxLogWarning("No valid thickness fit over %s - no averages were taken.", name);
+  const long not_valid = measured - valid_count;
+  if (not_valid > 0 && m.type != 8)
+    wxLogWarning("Thickness over %s: %ld of %ld vertices measured. Not measured: %ld where the line, the cortex or a "
+                 "layer beside it lies outside the scan's data, %ld with a level far beyond the scan's values, %ld "
+                 "where no cortex stands out from the noise, %ld where the fit found no cortex.",
+                 name, valid_count, measured, refused[(int)fit_refusal::outside], refused[(int)fit_refusal::levels],
+                 refused[(int)fit_refusal::no_cortex],
+                 not_valid - refused[(int)fit_refusal::outside] - refused[(int)fit_refusal::levels] -
+                     refused[(int)fit_refusal::no_cortex]);
   if (r.RES_THICKNESS_C_AVERAGE->read(nullptr) == none)
     r.RES_THICKNESS_C_AVERAGE->write_no_changeprocs(
         mean_of(vertex_inner_density.get(), vertex_inner_density_error.get()));

@@ -45,11 +45,12 @@ thickness_settings read_thickness_settings() {
   s.hum = r.RES_DICOM_HUM->read(nullptr);
   s.hub = r.RES_DICOM_HUB->read(nullptr);
   s.invalid = dicom_utility::dicom.padding * s.hum + s.hub;
-  const double top = (dicom_utility::dicom.eight_bit ? 255 : 65535) * s.hum + s.hub;
-  s.data_low = s.invalid;
-  s.data_high = std::max(top, s.hub);
   s.loaded = dicom_utility::dicom.loaded;
   s.eight_bit = dicom_utility::dicom.eight_bit;
+  // A padding of 0 marks none (the readers keep no pixel at it then).
+  s.has_padding = !s.eight_bit && dicom_utility::dicom.padding != 0;
+  s.padding = dicom_utility::dicom.padding;
+  read_scan_values(s);
   s.slice_thickness = dicom_utility::dicom.slice_thickness;
   s.stack = std::make_shared<const posed_stack>(
       place_frames(loaded_poses(s.buf_frames), probe_calibration(), s.xscale, s.yscale, s.buf_width, s.buf_height));
@@ -59,6 +60,7 @@ thickness_settings read_thickness_settings() {
 void thickness::reset() {
   sampled = false;
   fitted = false;
+  refusal = fit_refusal::failed;
   num_lines = 0;
   num_samples = 0;
   for (std::vector<double> *a : {&line_start_z, &line_end_z, &residual, &profile, &weight, &model})

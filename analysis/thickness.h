@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The settings a measurement reads, taken from the catalogue once per
@@ -46,9 +47,16 @@ struct thickness_settings {
   double slice_thickness = 0; // cm
   double hum = 1, hub = 0;
   double invalid = 0; // padding value × hum + hub: samples at or below it do not count
-  // The values the loaded image data can hold: above the padding up to the
-  // largest stored value. A profile given rather than sampled has no bounds.
+  // The stored value of the 16-bit pixels outside the scanned field (with any
+  // below it); a sample whose interpolation reaches such a pixel lies outside
+  // the data. Absent when the loaded data mark no padding.
+  bool has_padding = false;
+  unsigned short padding = 0;
+  // The lowest and the highest value the scan itself holds (padding aside),
+  // and the standard deviation of its pixels' noise, in calibrated units. A
+  // profile given rather than sampled has no bounds and no noise.
   double data_low = -HUGE_VAL, data_high = HUGE_VAL;
+  double noise = 0;
   // How the loaded frames lie against one another, for lines through the
   // frames; shared by the measurements of one mapping. Null: worked out from
   // the frames' poses alone when a measurement needs it.
@@ -56,6 +64,12 @@ struct thickness_settings {
 };
 // The settings in the catalogue `res` now, with the padding of the loaded image data.
 thickness_settings read_thickness_settings();
+// The loaded frames' lowest and highest value and noise, padding aside, into
+// s (whose sizes, calibration and padding are read).
+void read_scan_values(thickness_settings &s);
+// Why a measurement cannot work with these settings, naming the setting that
+// lies outside what it can use; empty when it can.
+std::string thickness_setting_refusal(const thickness_settings &s);
 
 // The model's parameters by name, in samples and calibrated densities; which
 // of them are in the driver's vector depends on the context.
@@ -63,6 +77,13 @@ struct layer_params {
   double sigma = 1, a = 0, b = 0, c = 0, x0 = 0, x1 = 0, e = 0;
   double o0 = 0, o1 = 0, rho_o = 8000, i0 = 0, i1 = 0, rho_i = 8000;
 };
+
+// Why a measurement is no measurement: its estimator found no cortex, or it
+// found one the scan's own data do not show (the point, the cortex with its
+// blurred edges or a layer beside it outside the data; a level far beyond the
+// values the scan holds; a cortex that does not stand out from the layers
+// beside it by more than the profile's noise).
+enum class fit_refusal { none, failed, outside, levels, no_cortex };
 
 class thickness {
 public:
@@ -102,6 +123,12 @@ public:
   // Where the last layer-model fit started: the values its edge search took
   // from the profile, so that another fitter can be started from them.
   layer_params fit_start;
+  // Why the last measurement failed; none after one that succeeded.
+  fit_refusal refusal = fit_refusal::none;
+  // Which levels the estimator took from the profile rather than from the
+  // settings, and the samples it fitted (metal lies outside them).
+  bool measured_a = true, measured_b = true, measured_c = true;
+  long fitted_first = 0, fitted_last = 0;
 
   static constexpr double no_estimate = 1e10;
   static constexpr double held_fixed = 1e-4;
@@ -172,6 +199,8 @@ public:
                                  bool denser_than_before, bool next_denser);
   // The layer-model fit; 0-3 or 10.
   long fit_layers();
+  // Whether the estimate just made measured a cortex in the scan's own data.
+  fit_refusal check_fit() const;
 
 private:
   // Sizes the arrays for n samples and points the fit context at them.

@@ -75,34 +75,6 @@ struct layer_fit {
   }
 };
 
-// How far an edge's blur reaches, in Gaussian widths.
-constexpr double edge_reach = 2;
-
-// Whether the data hold the fit. A sample beyond the image data gives no
-// residual, so a level whose samples lie there, or an edge whose blur reaches
-// there, is free to run off: the cortex with its blurred edges has to lie where
-// the line is inside the data, and every level the fit found (a given one is
-// the user's) has to be a value the data can hold.
-bool within_data(const layer_fit &f, double e, bool b_given) {
-  const thickness &t = f.t;
-  const thickness_context &c = f.c;
-  const layer_params &p = f.p;
-  // A blur the fit does not find is the given one, in samples, in p.sigma too.
-  const double reach = edge_reach * std::fabs(p.sigma) + std::fabs(c.static_edge_rect);
-  // A given blur projected along a direction across the normal is no number,
-  // and a cortex blurred by it lies nowhere.
-  if (std::isnan(reach)) return false;
-  // Clamped as doubles: a given blur far wider than the line has no long.
-  const double last = (double)(f.n - 1);
-  const long first = (long)std::clamp(std::floor(p.x0 - reach), 0.0, last),
-             end = (long)std::clamp(std::ceil(p.x1 + e + reach), 0.0, last);
-  for (long k = first; k <= end; ++k)
-    if (t.outside[(size_t)k]) return false;
-  const thickness_settings &s = t.settings;
-  const auto held = [&](double v) { return v > s.data_low && v <= s.data_high; };
-  return (!c.static_do_a || held(p.a)) && (!c.static_do_c || held(p.c)) && (b_given || held(p.b));
-}
-
 } // namespace
 
 long thickness::fit_layers() {
@@ -506,7 +478,14 @@ long thickness::fit_layers() {
   const bool valid = !std::isnan(v0) && !std::isnan(v1) && p.a < p.b && p.c < p.b && inner_edge > outer_edge &&
                      thickness_error != none && !(c.static_do_gauss && blur >= line_length / 4) && outer_edge >= 0 &&
                      outer_edge <= line_length && inner_edge >= 0 && inner_edge <= line_length;
-  if (!valid || !within_data(f, e_now, b_given)) return failed();
+  if (!valid) return failed();
+  // What the validity test of every technique needs to know of this one.
+  measured_a = c.static_do_a;
+  measured_b = !b_given;
+  measured_c = c.static_do_c;
+  const bool box = c.static_thickness_width >= 1 && !(c.static_edge_outer && c.static_metal_outer) &&
+                   !(c.static_edge_inner && c.static_metal_inner);
+  if (!box) fitted_first = c.static_nonmetal_first, fitted_last = c.static_nonmetal_last;
   if (endo_edge != 0 && (endo_edge <= inner_edge || endo_edge < 0 || (inner_layer && endo_edge >= inner_layer_start))) {
     endo_edge = 0;
     endo_error = none;

@@ -45,6 +45,8 @@ void thickness::fit_at_point(const thickness_settings &s, long frame_index, vert
   settings = s;
   const long frames = std::min<long>(s.buf_frames, bufp ? (long)bufp->images.size() : 0);
   if (!s.buf_dicom || !s.loaded || frame_index < 0 || frame_index >= frames || s.type == 8) return;
+  // Settings it cannot use give no measurement (a mapping says which).
+  if (!fixed_mode && !thickness_setting_refusal(s).empty()) return;
   reversed = s.reverse;
   line_length = s.line;
   line_width = std::clamp(s.width, 0L, max_width);

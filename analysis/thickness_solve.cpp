@@ -21,8 +21,9 @@ constexpr long max_samples = 100000;
 // their signed distances from the measured frame (NaN for a frame without a
 // pose, so that a sample needing it is invalid), on any other the measured
 // frame's coordinates in each frame. A place outside the image data (off the
-// frame, beyond the stack, or needing a frame without a pose or an image)
-// reads as NaN, apart from a value that is merely invalid.
+// frame, beyond the stack, needing a frame without a pose or an image, or
+// whose interpolation reaches a pixel outside the scanned field) reads as
+// NaN, apart from a value that is merely invalid.
 struct frame_reader {
   const thickness &t;
   long frames;
@@ -80,7 +81,8 @@ struct frame_reader {
     const long c = (long)fx, r = (long)fy;
     const thickness_settings &s = t.settings;
     if (p16[(size_t)f])
-      return bicubic_value(p16[(size_t)f], s.buf_width, s.buf_height, c, r, x - fx, y - fy, s.hum, s.hub, NAN);
+      return bicubic_value(p16[(size_t)f], s.buf_width, s.buf_height, c, r, x - fx, y - fy, s.hum, s.hub, NAN,
+                           s.has_padding ? &s.padding : nullptr);
     if (p8[(size_t)f])
       return bicubic_value(p8[(size_t)f], s.buf_width, s.buf_height, c, r, x - fx, y - fy, s.hum, s.hub, NAN);
     return NAN;
@@ -261,11 +263,27 @@ long thickness::solve(long frame_index) {
 long thickness::finish_profile(std::vector<double> *per_line) {
   sampled = true;
   step_factor = (num_samples - 1) / line_length;
-  rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-      density_c_error = none;
-  if (per_line) return binarised_estimate(*per_line);
-  if (!fixed && !settings.threshold) return fit_layers();
-  return threshold_estimate();
+  auto clear = [&] {
+    rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
+        density_c_error = none;
+  };
+  clear();
+  measured_a = measured_b = measured_c = true;
+  fitted_first = 0;
+  fitted_last = num_samples - 1;
+  const long status = per_line                        ? binarised_estimate(*per_line)
+                      : !fixed && !settings.threshold ? fit_layers()
+                                                      : threshold_estimate();
+  if (status > 3) {
+    clear();
+    refusal = fit_refusal::failed;
+    return status;
+  }
+  // Every technique's estimate passes the same test before it counts.
+  refusal = check_fit();
+  if (refusal == fit_refusal::none) return status;
+  clear();
+  return 10;
 }
 
 long thickness::estimate(const thickness_settings &s, const double *samples, long n, double length, double fraction,

@@ -144,6 +144,10 @@ long thickness::threshold_estimate() {
     }
   }
 
+  // A level given (and not replaced by the profile's peak) is the user's.
+  measured_a = s.a == none || s.fwhm;
+  measured_b = s.b == none || s.fwhm;
+  measured_c = s.c == none || s.fwhm;
   if (o0 == 0 && o1 == 0) outer_layer = false;
   if (i0 == n && i1 == n) inner_layer = false;
   const double sf = step_factor;
@@ -213,6 +217,8 @@ long thickness::binarised_estimate(std::vector<double> &per_line) {
   density_a = low;
   density_b = high;
   density_b_error = held_fixed;
+  measured_a = s.a == none || s.fwhm;
+  measured_b = s.b == none || s.fwhm;
   long P = i;
   while (P < n && v[(size_t)P] != g)
     ++P;

@@ -5,6 +5,7 @@
 // measurement both read frames through it.
 
 #include <algorithm>
+#include <limits>
 
 // The four weights of a fraction f (0 <= f < 1) for the samples at offsets
 // -1, 0, +1 and +2.
@@ -19,21 +20,29 @@ inline void mitchell_weights(double f, double w[4]) {
 
 // The value at column + fx, row + fy of a w x h frame, as hum x stored + hub.
 // Positions in the last column or row and beyond count as outside and give
-// `outside`; neighbours past an edge repeat the edge pixel.
+// `outside`; neighbours past an edge repeat the edge pixel. With `padding`
+// given, a position whose neighbourhood holds a stored value at or below it
+// (a pixel outside the scanned field) counts as outside too: its value would
+// blend the scan with what is no measurement.
 template <class P>
 double bicubic_value(const P *pixels, long w, long h, long column, long row, double fx, double fy, double hum,
-                     double hub, double outside) {
+                     double hub, double outside, const P *padding = nullptr) {
   if (column < 0 || row < 0 || column >= w - 1 || row >= h - 1) return outside;
   double wx[4], wy[4];
   mitchell_weights(fx, wx);
   mitchell_weights(fy, wy);
   double v = 0;
+  P lowest = std::numeric_limits<P>::max();
   for (int j = 0; j < 4; ++j) {
     const P *line = pixels + std::clamp(row - 1 + j, 0L, h - 1) * w;
     double sum = 0;
-    for (int i = 0; i < 4; ++i)
-      sum += wx[i] * (double)line[std::clamp(column - 1 + i, 0L, w - 1)];
+    for (int i = 0; i < 4; ++i) {
+      const P p = line[std::clamp(column - 1 + i, 0L, w - 1)];
+      sum += wx[i] * (double)p;
+      lowest = std::min(lowest, p);
+    }
     v += wy[j] * sum;
   }
+  if (padding && lowest <= *padding) return outside;
   return v * hum + hub;
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -89,6 +90,15 @@ TEST_P(shaft_mapping, the_averages_come_from_fits_inside_the_scan) {
       EXPECT_LE(s->vertex_inner_density[i], high) << "vertex " << i << " at z " << p.z;
     }
   }
+  std::vector<double> thick;
+  for (int64_t i = 0; i < s->surf.np; ++i)
+    if (s->vertex_thickness_error[i] != none) thick.push_back(s->vertex_thickness[i]);
+  std::printf("shaft, %s: %ld of %ld valid, thickness %.4f mm (median %.4f), density %.1f HU, outer %.2f HU, inner "
+              "%.2f HU\n",
+              GetParam().name, valid, measured,
+              page_average(*s, s->vertex_thickness.get(), s->vertex_thickness_error.get()), median(thick),
+              page_average(*s, s->vertex_density.get(), s->vertex_thickness_error.get()),
+              res->RES_THICKNESS_A_AVERAGE->read(nullptr), res->RES_THICKNESS_C_AVERAGE->read(nullptr));
   // Only the lines that leave the scan near the cortex are refused.
   EXPECT_GT(valid, 9 * measured / 10);
   // Within the noise of the soft tissue (20 HU a pixel).

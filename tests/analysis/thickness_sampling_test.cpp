@@ -113,8 +113,10 @@ TEST_F(sampling_test, at_least_50_samples_and_capped_settings) {
   res->RES_THICKNESS_OUTPUT_DATA->write(10);
   measure();
   EXPECT_EQ(t.num_samples, 50);
+  // The widest bundle the Thickness page offers; a wider one is refused by
+  // name (see cortex_validity).
   res->RES_THICKNESS_OUTPUT_DATA->write(1000000000);
-  res->RES_THICKNESS_WIDTH->write(100000);
+  res->RES_THICKNESS_WIDTH->write(50);
   res->RES_THICKNESS_LINE->write(0.3);
   measure();
   EXPECT_EQ(t.num_samples, 100000);
@@ -202,10 +204,11 @@ TEST_F(sampling_test, the_binarised_estimate_over_five_lines_finds_cortex_and_en
   EXPECT_EQ(t.endo_edge, 0);
 }
 
-// Where the line leaves the frames the profile holds no data, and a fit whose
+// Where the line leaves the frames, or its samples' interpolation reaches
+// pixels the data mark as padding, the profile holds no data, and a fit whose
 // cortex or blurred edges reach there, or whose levels run to values the data
-// cannot hold, is no measurement; data at the padding value inside the frames
-// are not outside them.
+// cannot hold, is no measurement; data at the lowest value of a store that
+// marks no padding are not outside the frames.
 TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
   struct row {
     const char *what;
@@ -216,20 +219,25 @@ TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
     long padded_from, padded_to; // columns stored as the padding value
     bool outside_start, outside_end;
     bool fitted;
+    unsigned short padding = 0; // the padded columns' stored value, marked as padding unless 0
   };
   const row rows[] = {
       {"inside the frames", false, 4, {-1, 0, 0}, 1.2, 0, -1, false, false, true},
       {"off the frame far from the cortex", true, 4, {-1, 0, 0}, 1.6, 0, -1, true, false, true},
       {"beyond the stack at the cortex", false, 0, vertex3d(-0.8, 0, -0.6), 1.2, 0, -1, true, true, false},
-      {"padding outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, false, false, true},
-      {"padding all along the inside", false, 4, {-1, 0, 0}, 1.2, 34, W - 1, false, false, false},
+      {"lowest values outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, false, false, true},
+      {"lowest values all along the inside", false, 4, {-1, 0, 0}, 1.2, 34, W - 1, false, false, false},
+      {"padding outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, true, false, true, 24},
+      {"padding at the cortex's blurred edge", false, 4, {-1, 0, 0}, 1.2, 0, 15, true, false, false, 24},
   };
   for (const row &k : rows) {
     SCOPED_TRACE(k.what);
     for (long f = 0; f < frames; ++f)
       for (long i = 0; i < W * H; ++i)
         bufp->images[(size_t)f].ptr->pixels16[i] =
-            i % W >= k.padded_from && i % W <= k.padded_to ? 0 : slab_value(i % W);
+            i % W >= k.padded_from && i % W <= k.padded_to ? k.padding : slab_value(i % W);
+    dicom_utility::dicom.padding = k.padding;
+    const double invalid_value = k.padding - 1024.0;
     res->RES_THICKNESS_IN_FRAME->write(k.in_frame);
     res->RES_THICKNESS_LINE->write(k.line);
     measure(32, k.normal, k.frame);
@@ -238,15 +246,24 @@ TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
     long outside = 0, invalid = 0;
     for (long i = 0; i < t.num_samples; ++i) {
       outside += t.outside[(size_t)i];
-      invalid += t.profile[(size_t)i] <= -1024;
-      if (t.outside[(size_t)i]) EXPECT_EQ(t.profile[(size_t)i], -1024) << i;
+      invalid += t.profile[(size_t)i] <= invalid_value;
+      if (t.outside[(size_t)i]) {
+        EXPECT_EQ(t.profile[(size_t)i], invalid_value) << i;
+      }
     }
     EXPECT_EQ(t.outside.front() != 0, k.outside_start);
     EXPECT_EQ(t.outside.back() != 0, k.outside_end);
-    // Padding in the data makes samples invalid without putting them outside.
+    // The lowest value of a store that marks no padding makes samples invalid
+    // without putting them outside; marked padding puts every sample whose
+    // interpolation reaches it outside, the blends beside it included.
     if (k.padded_from <= k.padded_to) {
       EXPECT_GT(invalid, 0);
-      EXPECT_EQ(outside, 0);
+      long reaching = 0; // samples whose 4 x 4 pixels take in a padded column
+      for (long i = 0; i < t.num_samples && k.padding != 0; ++i) {
+        const double x = t.line_start[0].x + (t.line_end[0].x - t.line_start[0].x) * i / (t.num_samples - 1) - 0.5;
+        reaching += std::floor(x) - 1 <= k.padded_to;
+      }
+      EXPECT_EQ(outside, reaching);
     }
     EXPECT_EQ(t.fitted, k.fitted);
     if (k.fitted) {

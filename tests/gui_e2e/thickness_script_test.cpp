@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,6 +90,7 @@ TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
   EXPECT_GT(vertices, 100);
   EXPECT_EQ(bytes, 256 + 8 * vertices);
   EXPECT_GT(measured, vertices / 2);
+  std::printf("tube by script: %ld of %ld vertices measured, median thickness %.4f mm\n", measured, vertices, median);
   // The tube's wall is 2.0 mm thick.
   EXPECT_NEAR(median, 2.0, 0.2) << answer;
 
@@ -97,6 +99,36 @@ TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
   ASSERT_FALSE(log.empty());
   EXPECT_NE(slurp(log).find("tube"), std::string::npos) << slurp(log);
   fs::remove_all(dir);
+}
+
+// A setting the measurement cannot use fails the script's mapping, naming the
+// setting, and the run ends with failure; before, the run mapped garbage (or
+// another technique) and reported success.
+TEST(thickness_script, a_setting_the_measurement_cannot_use_fails_the_run_naming_it) {
+  struct refused_case {
+    const char *line;
+    const char *setting;
+  };
+  for (const refused_case &k : {refused_case{"param THICKNESS_GAUSS -0.03", "RES_THICKNESS_GAUSS"},
+                                refused_case{"param THICKNESS_TYPE 99", "RES_THICKNESS_TYPE"}}) {
+    SCOPED_TRACE(k.line);
+    char tmpl[] = "/tmp/kel_tube_XXXXXX";
+    const fs::path dir(mkdtemp(tmpl));
+    std::string made;
+    ASSERT_EQ(shell("/usr/bin/python3 " + make_tube + " " + (dir / "ct").string(), &made), 0) << made;
+    fs::create_directories(dir / "out");
+    const fs::path script = dir / "tube.txt";
+    std::ofstream(script) << "results_dir " << (dir / "out").string() << "\nopen " << (dir / "ct").string()
+                          << " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
+                          << k.line << "\nloop\nfunc THICKNESS_SURF_FIT\nwrite fit\nend\n";
+    const int status = shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
+                             script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+    const std::string debug = slurp(dir / "dq_debug.txt");
+    EXPECT_EQ(status, 1) << debug;
+    EXPECT_NE(debug.find(std::string("ERROR: Thickness was not mapped: ") + k.setting), std::string::npos) << debug;
+    EXPECT_EQ(debug.find("Successfully completed script"), std::string::npos) << debug;
+    fs::remove_all(dir);
+  }
 }
 
 } // namespace

@@ -1,0 +1,311 @@
+// Thickness mapped over CT series of a bone shaft as scanners and converters
+// write them (made by an independent script): padding outside the field of
+// view, a metal plate beside the cortex, 8-bit values near the top of their
+// store, caps of a surface where the shaft goes on, an image edge cutting the
+// shaft, a surface ending on the stack's ends. A fit counts only where it
+// measured a cortex in the scan's own data: the averages lie within the noise
+// of the truth, no valid fit lies outside the data or lacks a cortex, and the
+// good fits are kept. Settings the measurement cannot use are refused by name.
+
+#include "app/logic/thickness_task_rules.h"
+#include "mapping_fixture.h"
+#include "support/cortex_case.h"
+#include "support/log_capture.h"
+#include "support/scripted_port.h"
+#include "support/tilted_tube.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double none = 1e10, tissue = 40, marrow = 100, wall_mm = 2.5;
+// The scripts' noise is 15 HU a pixel: an average over a surface lies well
+// within that of the truth, and an outer density 300 HU off is a wrong one.
+constexpr double noise = 15, wrong = 300;
+
+// The flags and levels a technique's choice on the Thickness page writes.
+void use_technique(long type) {
+  resource_t &r = *res;
+  r.RES_THICKNESS_TYPE->write(type);
+  const auto t = technique_of(type);
+  if (!t || !t->writes) return;
+  r.RES_THICKNESS_FWHM->write(t->flags[0]);
+  r.RES_THICKNESS_POST_BLUR->write(t->flags[1]);
+  r.RES_THICKNESS_THRESHOLD->write(t->flags[2]);
+  r.RES_THICKNESS_LOCAL_DENSITY->write(t->flags[3]);
+  r.RES_THICKNESS_ENDO_MODEL->write(t->flags[4]);
+  r.RES_THICKNESS_DE_FROM_AC->write(t->flags[5]);
+  double_res_t *levels[] = {r.RES_THICKNESS_A, r.RES_THICKNESS_B, r.RES_THICKNESS_C, r.RES_THICKNESS_GAUSS,
+                            r.RES_THICKNESS_RECT};
+  for (int k = 0; k < level_count; ++k)
+    if (t->fitted[(size_t)k]) levels[k]->write(none);
+  r.RES_THICKNESS_INNER_LAYER->write(t->layers);
+  r.RES_THICKNESS_OUTER_LAYER->write(t->layers);
+  r.RES_THICKNESS_METAL->write(false);
+  r.RES_THICKNESS_IN_FRAME->write(false);
+}
+
+void map(surface_interp &s) {
+  s.calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr);
+}
+
+// What a mapping left, over the vertices whose tag passes a test.
+struct mapped {
+  long measured = 0, valid = 0, wrong_outer = 0, beyond = 0;
+  double thickness = 0; // mean over the valid ones, mm
+};
+mapped look(const cortex_case &c, const std::function<bool(double)> &tagged) {
+  const surface_interp &s = *c.surface;
+  mapped m;
+  const double range = c.high - c.low;
+  for (int64_t i = 0; i < s.surf.np; ++i) {
+    if (!tagged(c.tag[(size_t)i])) continue;
+    ++m.measured;
+    if (s.vertex_thickness_error[i] == none) continue;
+    ++m.valid;
+    m.thickness += s.vertex_thickness[i];
+    m.wrong_outer += std::fabs(s.vertex_outer_density[i] - tissue) > wrong;
+    // A blur-corrected cortex lies somewhat above the scan's values, never
+    // far beyond them.
+    m.beyond += s.vertex_density[i] > c.high + range / 2;
+  }
+  if (m.valid) m.thickness /= (double)m.valid;
+  return m;
+}
+
+const auto any_tag = [](double) { return true; };
+
+class cortex_validity : public series_mapping_fixture {
+protected:
+  // The case's series loaded as File, Open loads it, and its surface.
+  void load(const std::string &name) {
+    std::string made;
+    ASSERT_TRUE(write_cortex_case(dir / name, name, &c, &made)) << made;
+    ASSERT_TRUE(read_cortex_surface(dir / name / "surface.txt", &c));
+    ASSERT_GT(load_tube_series(dir / name / "ct_000.dcm"), 0);
+    res->RES_OBJECT->read(nullptr)[0].name = "Shaft";
+  }
+  void map_with(
+      long type, const std::function<void()> &settings = [] {}) {
+    use_technique(type);
+    res->RES_THICKNESS_A_AVERAGE->write(none);
+    res->RES_THICKNESS_C_AVERAGE->write(none);
+    settings();
+    map(*c.surface);
+    ASSERT_TRUE(c.surface->vertex_thickness_error);
+  }
+  void TearDown() override {
+    c.surface.reset();
+    series_mapping_fixture::TearDown();
+  }
+  double outer_average() const { return res->RES_THICKNESS_A_AVERAGE->read(nullptr); }
+  double inner_average() const { return res->RES_THICKNESS_C_AVERAGE->read(nullptr); }
+  scripted_port port;
+  port_guard guard{&port};
+  cortex_case c;
+};
+
+// Outside a field of view of 15 mm radius the slices hold the padding value.
+// A sample whose interpolation reaches a padding pixel lies outside the data,
+// as one beyond the stack does: before, such samples blended tissue with
+// -2000 HU into values that counted; 56 fits kept outer densities more than
+// 300 HU off (down to -1971 HU), the outer average was -118 HU and the walls
+// where the circle's edge lies 2 to 4 mm past the surface 1.4 to 2.3 mm.
+TEST_F(cortex_validity, padding_outside_the_field_of_view_is_no_data) {
+  load("fov");
+  for (long type : {0L, 3L}) {
+    SCOPED_TRACE("technique " + std::to_string(type));
+    map_with(type, [&] {
+      if (type == 3) res->RES_THICKNESS_B->write(1800.0);
+    });
+    const mapped all = look(c, any_tag);
+    EXPECT_EQ(all.wrong_outer, 0);
+    EXPECT_EQ(all.beyond, 0);
+    EXPECT_NEAR(outer_average(), tissue, noise);
+    EXPECT_NEAR(inner_average(), marrow, noise);
+    // Where the circle's edge lies 2 to 4 mm past the surface.
+    const mapped near = look(c, [](double gap) { return gap >= 2 && gap <= 4; });
+    EXPECT_GT(near.valid, 0);
+    EXPECT_NEAR(near.thickness, wall_mm, 0.05);
+    const mapped far = look(c, [](double gap) { return gap > 4; });
+    EXPECT_EQ(far.valid, far.measured);
+    EXPECT_NEAR(far.thickness, wall_mm, 0.02);
+  }
+}
+
+// A metal plate of 3500 HU 1 mm off the cortex, metal mode on, with the outer
+// level fitted and with it given: a fit whose outer layer the data never show
+// (the 1 mm of tissue lies under the blur of the plate and of the cortex) is
+// no measurement. Before, every fit counted: outer densities from -344 to 411
+// HU, cortices up to 12,965 HU, walls down to 0.4 mm.
+TEST_F(cortex_validity, a_layer_under_the_blur_of_a_metal_plate_is_no_data) {
+  load("metal");
+  for (double given : {none, tissue}) {
+    SCOPED_TRACE(given == none ? "outer level fitted" : "outer level given");
+    map_with(0, [&] {
+      res->RES_THICKNESS_METAL->write(true);
+      res->RES_THICKNESS_A_AVERAGE->write(given);
+    });
+    const mapped all = look(c, any_tag);
+    EXPECT_EQ(all.wrong_outer, 0);
+    EXPECT_EQ(all.beyond, 0);
+    EXPECT_NEAR(outer_average(), tissue, noise);
+    EXPECT_NEAR(inner_average(), marrow, noise);
+    const mapped facing = look(c, [](double tag) { return tag == 1; });
+    EXPECT_GT(facing.valid, 0);
+    EXPECT_NEAR(facing.thickness, wall_mm, 0.05);
+  }
+}
+
+// 8-bit values with a slope of 10 (the top code 1550 HU) and a cortex of 1530
+// HU: a blur-corrected cortex above the top code is a measurement. Before,
+// every fit whose cortex lay above 1550 HU was refused (68 of 384 here), the
+// bound being the largest value the store can hold rather than the scan's.
+TEST_F(cortex_validity, a_cortex_near_the_top_of_a_narrow_store_is_kept) {
+  load("eight_bit");
+  ASSERT_TRUE(dicom_utility::dicom.eight_bit);
+  ASSERT_EQ(res->RES_DICOM_HUM->read(nullptr), 10);
+  log_capture log;
+  map_with(0);
+  const mapped all = look(c, any_tag);
+  EXPECT_EQ(all.valid, all.measured);
+  EXPECT_NEAR(all.thickness, wall_mm, 0.02);
+  long above_top = 0;
+  for (int64_t i = 0; i < c.surface->surf.np; ++i)
+    above_top += c.surface->vertex_thickness_error[i] != none && c.surface->vertex_density[i] > 1550;
+  EXPECT_GT(above_top, 0);
+  EXPECT_NEAR(outer_average(), tissue, noise);
+  EXPECT_FALSE(log.contains("Not measured")) << log.dump();
+}
+
+// Caps closing a surface at slices 10 and 29 of a shaft that goes on: along
+// their normals the lines run through marrow or through the wall and cross no
+// cortex. Before, 1,114 of the 1,154 cap fits counted (697 with the
+// cortical density given, walls of 0.01 mm), and the averages were 237 and
+// 271 HU.
+TEST_F(cortex_validity, a_line_that_crosses_no_cortex_measures_none) {
+  load("caps");
+  for (long type : {0L, 3L}) {
+    SCOPED_TRACE("technique " + std::to_string(type));
+    log_capture log;
+    map_with(type, [&] {
+      if (type == 3) res->RES_THICKNESS_B->write(1800.0);
+    });
+    // The caps inside the rim.
+    const mapped caps = look(c, [](double radius) { return radius >= 0 && radius < wall_mm * 4; });
+    EXPECT_GT(caps.measured, 1000);
+    EXPECT_EQ(caps.valid, 0);
+    const mapped side = look(c, [](double tag) { return tag < 0; });
+    EXPECT_EQ(side.valid, side.measured);
+    EXPECT_NEAR(side.thickness, wall_mm, 0.02);
+    EXPECT_NEAR(outer_average(), tissue, noise);
+    EXPECT_NEAR(inner_average(), marrow, noise);
+    EXPECT_TRUE(log.contains("where no cortex stands out from the noise")) << log.dump();
+  }
+}
+
+// The image's right edge cuts the shaft: points beyond the image are outside
+// the data. Before, 6 of them counted.
+TEST_F(cortex_validity, a_point_outside_the_image_measures_none) {
+  load("edge");
+  map_with(0);
+  const mapped outside = look(c, [](double tag) { return tag == 1; });
+  EXPECT_GT(outside.measured, 0);
+  EXPECT_EQ(outside.valid, 0);
+  const mapped inside = look(c, [](double tag) { return tag == 0; });
+  EXPECT_GT(inside.valid, inside.measured / 2);
+  EXPECT_NEAR(inside.thickness, wall_mm, 0.02);
+  EXPECT_NEAR(outer_average(), tissue, noise);
+}
+
+// An unblurred shaft whose surface ends on the first and the last slice, as
+// one grown through every slice does: every technique's fits pass the same
+// test. Before, the auto threshold kept 56 end-slice fits, 18 of them with a
+// cortex's density outside the cortex, and an outer average of 51 HU; FWHM and
+// CBM v2 kept such fits too.
+TEST_F(cortex_validity, every_technique_measures_only_inside_the_stack) {
+  load("ends");
+  for (long type : {1L, 2L, 4L}) {
+    SCOPED_TRACE("technique " + std::to_string(type));
+    map_with(type);
+    const mapped ends = look(c, [](double tag) { return tag == 1; });
+    EXPECT_EQ(ends.wrong_outer, 0);
+    EXPECT_EQ(look(c, any_tag).wrong_outer, 0);
+    const mapped side = look(c, [](double tag) { return tag < 0; });
+    EXPECT_GT(side.valid, side.measured * 9 / 10);
+    EXPECT_NEAR(side.thickness, wall_mm, 0.03);
+    // The threshold takes its levels from the data beside the edges.
+    if (type == 1) EXPECT_NEAR(outer_average(), tissue, noise);
+  }
+}
+
+// Settings outside what the measurement can use are refused by name and the
+// mapping changes nothing; a mapping without a valid fit says so and sets no
+// average. Before, a blur of 1e9 cm (post-correction off) mapped no valid
+// vertex, said nothing and took an inner average from vertices the thickness
+// files mark invalid; a width of 1000000 was taken as 50; a line of 100 m
+// took seconds a vertex; a negative blur was taken as positive; technique 99
+// ran the technique before it.
+TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name) {
+  load("fov");
+  struct refused_case {
+    const char *setting;
+    std::function<void()> set;
+  };
+  const refused_case cases[] = {
+      {"RES_THICKNESS_GAUSS", [] { res->RES_THICKNESS_GAUSS->write(1e9), res->RES_THICKNESS_POST_BLUR->write(false); }},
+      {"RES_THICKNESS_GAUSS", [] { res->RES_THICKNESS_GAUSS->write(-0.03); }},
+      {"RES_THICKNESS_RECT", [] { res->RES_THICKNESS_RECT->write(-0.03); }},
+      {"RES_THICKNESS_WIDTH", [] { res->RES_THICKNESS_WIDTH->write(1000000L); }},
+      {"RES_THICKNESS_WIDTH", [] { res->RES_THICKNESS_WIDTH->write(-1L); }},
+      {"RES_THICKNESS_LINE", [] { res->RES_THICKNESS_LINE->write(1e4); }},
+      {"RES_THICKNESS_LINE", [] { res->RES_THICKNESS_LINE->write(0.0); }},
+      {"RES_THICKNESS_TYPE", [] { res->RES_THICKNESS_TYPE->write(99L); }},
+  };
+  map_with(0);
+  const std::vector<double> before(c.surface->vertex_thickness.get(),
+                                   c.surface->vertex_thickness.get() + c.surface->surf.np);
+  for (const refused_case &k : cases) {
+    SCOPED_TRACE(k.setting);
+    use_technique(0);
+    res->RES_THICKNESS_GAUSS->write(none);
+    res->RES_THICKNESS_RECT->write(0.0);
+    res->RES_THICKNESS_POST_BLUR->write(true);
+    res->RES_THICKNESS_WIDTH->write(0L);
+    res->RES_THICKNESS_LINE->write(1.8);
+    res->RES_THICKNESS_A_AVERAGE->write(none);
+    res->RES_THICKNESS_C_AVERAGE->write(none);
+    k.set();
+    log_capture log;
+    map(*c.surface);
+    EXPECT_TRUE(log.contains(std::string("Thickness was not mapped: ") + k.setting)) << log.dump();
+    EXPECT_EQ(outer_average(), none);
+    EXPECT_EQ(inner_average(), none);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), c.surface->vertex_thickness.get()));
+    // A measurement at one point takes none either.
+    thickness t;
+    t.fit_at_point(4, {20, 30, 0}, {-1, 0, 0}, false, 0, {}, none);
+    EXPECT_FALSE(t.sampled);
+  }
+  // Usable settings that find no cortex anywhere: a line of 1 mm holds no
+  // wall of 2.5 mm with the layers beside it.
+  use_technique(0);
+  res->RES_THICKNESS_LINE->write(0.1);
+  res->RES_THICKNESS_A_AVERAGE->write(none);
+  res->RES_THICKNESS_C_AVERAGE->write(none);
+  log_capture log;
+  map(*c.surface);
+  EXPECT_EQ(look(c, any_tag).valid, 0);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "No valid thickness fit over Shaft - no averages were taken.")) << log.dump();
+  EXPECT_EQ(outer_average(), none);
+  EXPECT_EQ(inner_average(), none);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""Writes a CT series of a bone shaft, as a scanner or a converter may write
+it, and points of a surface on it into the folder given as the first argument:
+ct_000.dcm onwards and surface.txt.
+
+The shaft's axis runs along z through every slice. Soft tissue of 40 HU lies
+outside it, the cortex is a wall of 2.5 mm at 1800 HU whose outer radius is 10
+mm, and marrow of 100 HU fills it; the wall is blurred by a Gaussian of sigma
+0.6 mm across it, and every pixel carries Gaussian noise of sigma 15 HU (seeded,
+so every run writes the same files). Pixels are 0.5 mm, slices 1 mm apart,
+stored as signed 16-bit values plus 1024 with a rescale to HU, in a bone window.
+
+The second argument names the case:
+  fov        the field of view is a circle of radius 15 mm round the image's
+             middle; outside it every pixel holds the Pixel Padding Value
+             (-2000 HU, as scanners write it). The shaft's axis lies 3 mm off
+             the middle, so its surface comes within 2 mm of the circle's edge.
+             Tag: the distance from the point along its normal to the edge, mm.
+  metal      a metal plate of 3500 HU, 3 mm thick and 16 mm wide, lies 1 mm off
+             the cortex on the +x side (blurred like the wall). Tag: 1 for the
+             points facing the plate (within 40 degrees of +x).
+  eight_bit  8-bit stored values with a rescale slope of 10 and intercept of
+             -1000 (codes 0 to 255 hold -1000 to 1550 HU); the cortex is 1530 HU.
+  caps       40 slices; the surface runs from slice 10 to slice 29 and is
+             closed by flat caps there, though the shaft goes on; the rims'
+             normals tilt as for ends. Tag: the
+             point's distance from the axis on a cap (mm), -1 on the side.
+  edge       the shaft's axis lies 4 mm inside the image's right edge, so the
+             image cuts the shaft. Tag: 1 for the points beyond the middle of
+             the last column.
+  ends       the wall unblurred, 20 slices; the surface runs from the first to
+             the last slice and is closed by caps there, as a surface grown
+             through every slice is; the rims' normals tilt out of the slice by
+             0 to 45 degrees. Tag: 1 for the points on the first or the last
+             slice.
+
+surface.txt: first line "POINTS TRIANGLES"; then per point x y z (cm), the unit
+normal nx ny nz, the wall's thickness along the normal (mm; 0 where the normal
+does not cross the wall) and the tag; then per triangle its three point
+indices. Rings of points go round the side on the slices from FIRST to LAST.
+
+Prints the lowest and the highest value of the slices in HU, padding aside.
+Run: /usr/bin/python3 make_cortex_cases.py <folder> <case>"""
+import math
+import os
+import sys
+
+import numpy as np
+import pydicom
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dicom_base import ROOT, base, signed_ct  # noqa: E402
+
+CT = '1.2.840.10008.5.1.4.1.1.2'
+PIXEL, GAP = 0.5, 1.0  # mm
+OUTER, WALL, TISSUE, CORTEX, MARROW, SIGMA, NOISE = 10.0, 2.5, 40.0, 1800.0, 100.0, 0.6, 15.0
+PADDING_HU = -2000.0
+AROUND = 64
+
+out, case = sys.argv[1], sys.argv[2]
+os.makedirs(out, exist_ok=True)
+side, slices = 64, 12
+first, last = 3, 8  # slices the side's rings lie on
+middle = (side - 1) * PIXEL / 2
+cx, cy = middle + 0.13, middle - 0.21  # the axis off the pixel grid
+cortex, sigma = CORTEX, SIGMA
+if case == 'fov':
+    cx += 3.0
+elif case == 'eight_bit':
+    cortex = 1530.0
+elif case == 'caps':
+    slices, first, last = 40, 10, 29
+elif case == 'edge':
+    cx = (side - 1) * PIXEL - 4.0
+elif case == 'ends':
+    slices, first, last, sigma = 20, 0, 19, 0.0
+elif case != 'metal':
+    sys.exit('unknown case ' + case)
+erf = np.vectorize(math.erf)
+
+
+def phi(x):
+    """How much of a step at 0 lies at x, blurred by the wall's Gaussian."""
+    if sigma == 0:
+        return (x > 0).astype(float) + 0.5 * (x == 0)
+    return 0.5 * (1 + erf(x / (sigma * math.sqrt(2))))
+
+
+def slice_values():
+    y, x = np.mgrid[0:side, 0:side] * PIXEL
+    r = np.hypot(x - cx, y - cy)
+    hu = TISSUE + (cortex - TISSUE) * phi(OUTER - r) + (MARROW - cortex) * phi(OUTER - WALL - r)
+    if case == 'metal':
+        near, far = cx + OUTER + 1.0, cx + OUTER + 4.0
+        plate = (phi(x - near) - phi(x - far)) * (phi(y - cy + 8.0) - phi(y - cy - 8.0))
+        hu += (3500.0 - TISSUE) * plate
+    return hu
+
+
+def fov_outside():
+    y, x = np.mgrid[0:side, 0:side] * PIXEL
+    return np.hypot(x - middle, y - middle) > 15.0
+
+
+hu = slice_values()
+rng = np.random.default_rng(1111)
+series = ROOT + '.611.%d' % sum(map(ord, case))
+low, high = math.inf, -math.inf
+for k in range(slices):
+    values = hu + rng.normal(0, NOISE, hu.shape)
+    if case == 'eight_bit':
+        codes = np.clip(np.round((values + 1000.0) / 10.0), 0, 255).astype(np.uint8)
+        shown = codes * 10.0 - 1000.0
+        ds = base(CT, 'CT', series, k + 1, side, side, 'bone shaft ' + case)
+        ds.BitsAllocated = ds.BitsStored = 8
+        ds.HighBit = 7
+        ds.PixelRepresentation = 0
+        ds.RescaleIntercept = '-1000'
+        ds.RescaleSlope = '10'
+        ds.PixelData = codes.tobytes()
+    else:
+        stored = np.round(values + 1024).astype(np.int16)
+        shown = stored - 1024.0
+        ds = signed_ct(CT, series, k + 1, side, side, 'bone shaft ' + case)
+        if case == 'fov':
+            stored[fov_outside()] = int(PADDING_HU + 1024)
+            ds.PixelPaddingValue = int(PADDING_HU + 1024)
+            shown = shown[~fov_outside()]
+        ds.PixelData = stored.tobytes()
+    low, high = min(low, shown.min()), max(high, shown.max())
+    ds.PixelSpacing = ['%g' % PIXEL, '%g' % PIXEL]
+    ds.SliceThickness = '%g' % GAP
+    ds.ImagePositionPatient = ['0', '0', '%g' % (GAP * k)]
+    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']
+    ds.SliceLocation = '%g' % (GAP * k)
+    ds.WindowCenter = '900'
+    ds.WindowWidth = '2000'
+    ds.save_as(os.path.join(out, 'ct_%03d.dcm' % k), write_like_original=False)
+
+# The surface: rings round the side, and for caps and ends a flat cap at each
+# end of rings of points round the axis down to its centre.
+points, triangles = [], []
+
+
+def ring(z, radius, normal_of, thick, tag_of):
+    start = len(points)
+    for i in range(AROUND):
+        a = 2 * math.pi * (i + 0.25) / AROUND
+        x, y = cx + radius * math.cos(a), cy + radius * math.sin(a)
+        n = normal_of(a)
+        points.append((x, y, z, n, thick, tag_of(a, x)))
+    return start
+
+
+def join(a, b):
+    for i in range(AROUND):
+        j = (i + 1) % AROUND
+        triangles.append((a + i, a + j, b + j))
+        triangles.append((a + i, b + j, b + i))
+
+
+def side_tag(a, x):
+    if case == 'fov':
+        # Along the normal from the point to the circle round the middle.
+        px, py = cx + OUTER * math.cos(a) - middle, cy + OUTER * math.sin(a) - middle
+        b = px * math.cos(a) + py * math.sin(a)
+        return -b + math.sqrt(b * b - (px * px + py * py - 15.0 ** 2))
+    if case == 'metal':
+        return 1.0 if abs(math.degrees(math.atan2(math.sin(a), math.cos(a)))) < 40 else 0.0
+    if case == 'edge':
+        return 1.0 if x > (side - 1) * PIXEL else 0.0
+    return -1.0
+
+
+capped = case in ('caps', 'ends')
+rings = []
+for k in range(first, last + 1):
+    z = k * GAP
+    on_end = capped and k in (first, last)
+    down = -1.0 if k == first else 1.0
+
+    def normal(a, on_end=on_end, down=down):
+        if not on_end:
+            return (math.cos(a), math.sin(a), 0.0)
+        # The rim's normal between the side's and the cap's: tilted out of the
+        # slice by 0 to 45 degrees round the rim, as the normals of a surface
+        # grown through the slices may lie.
+        tilt = math.radians(5.0 * (round(a * AROUND / (2 * math.pi) - 0.25) % 10))
+        return (math.cos(tilt) * math.cos(a), math.cos(tilt) * math.sin(a), math.sin(tilt) * down)
+
+    tag = (lambda a, x: 1.0) if case == 'ends' and on_end else \
+        (lambda a, x: OUTER) if case == 'caps' and on_end else side_tag
+    rings.append(ring(z, OUTER, normal, WALL if not on_end else 0.0, tag))
+for a, b in zip(rings, rings[1:]):
+    join(a, b)
+if capped:
+    for k, rim in ((first, rings[0]), (last, rings[-1])):
+        down = -1.0 if k == first else 1.0
+        outer_ring = rim
+        for radius in np.arange(OUTER - 1.0, 0.5, -1.0):
+            tag = (lambda a, x: 1.0) if case == 'ends' else (lambda a, x, r=radius: r)
+            inner = ring(k * GAP, radius, lambda a: (0.0, 0.0, down), 0.0, tag)
+            join(outer_ring, inner)
+            outer_ring = inner
+        centre = len(points)
+        points.append((cx, cy, k * GAP, (0.0, 0.0, down), 0.0, 1.0 if case == 'ends' else 0.0))
+        for i in range(AROUND):
+            triangles.append((outer_ring + i, outer_ring + (i + 1) % AROUND, centre))
+
+lines = ['%d %d' % (len(points), len(triangles))]
+for x, y, z, n, thick, tag in points:
+    lines.append('%.9f %.9f %.9f %.12f %.12f %.12f %.4f %.4f' % (x / 10, y / 10, z / 10, n[0], n[1], n[2], thick, tag))
+lines += ['%d %d %d' % t for t in triangles]
+with open(os.path.join(out, 'surface.txt'), 'w') as f:
+    f.write('\n'.join(lines) + '\n')
+
+check = pydicom.dcmread(os.path.join(out, 'ct_000.dcm'))
+assert check.pixel_array.shape == (side, side)
+print(low, high)
