@@ -9,9 +9,14 @@
 // at that point of the history, with no surface in two slots, and an operation
 // that leaves no step must change nothing.
 //
+// After every step no surface may be held in two places (two slots, a slot
+// and a step, two steps), and none may be freed while a slot or a step holds
+// it.
+//
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
-// and the operations that led to it.
+// and the operations that led to it. The seeds of faults found beyond the
+// default range run first, every time.
 
 #include "undo_document.h"
 
@@ -427,15 +432,25 @@ std::optional<std::string> replay_and_check(expected_history &h, bool redo, std:
   return mismatch;
 }
 
+// Seeds beyond the default range that once ended in a fault: 13529, a
+// surface put back into a slot by the undo of a Pack while the redo step of a
+// later undo kept it (freed twice when the redo list went).
+constexpr long fixed_seeds[] = {13529};
+
 TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
   const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
   const long first_seed = from_environment("KEL_UNDO_FIRST_SEED", 1);
+  std::vector<long> seeds(std::begin(fixed_seeds), std::end(fixed_seeds));
+  for (long seed = first_seed; seed < first_seed + sequences; ++seed)
+    seeds.push_back(seed);
   load_labels(two_labels);
   answer_at_random();
   log_capture log; // the warnings of the operations, kept off the output
+  free_watch frees;
   int failures = 0;
   long replays = 0, operations_run = 0;
-  for (long seed = first_seed; seed < first_seed + sequences && failures < 3; ++seed) {
+  for (size_t run = 0; run < seeds.size() && failures < 3; ++run) {
+    const long seed = seeds[run];
     rng.seed(unsigned(seed));
     log.clear();
     start_over();
@@ -523,9 +538,13 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       }
       ASSERT_TRUE(h.fits_lists()) << "seed " << seed << " after:\n" << done;
       if (!surfaces_held_once()) {
-        mismatch = "a surface in two slots";
-        // Left in both, the next clearing of the slots would free it twice.
+        mismatch = "a surface held in two places";
+        // Left in both, the next clearing would free it twice.
         forget_second_copies();
+      }
+      if (!frees.faults.empty()) {
+        mismatch = frees.faults.front();
+        frees.faults.clear();
       }
       if (mismatch) {
         ++failures;
