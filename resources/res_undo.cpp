@@ -223,7 +223,7 @@ bool base_res_t::write_undo() {
   // after an undo, so that the change is a new step and the redo list goes.
   const undo_t *last = undo_list.empty() ? nullptr : &undo_list.back();
   bool repeats =
-      !undoing && !redoing && last && last->count == 1 && last->first == this && needs_save != 0 && redo_list.empty();
+      !undoing && !redoing && last && last->count == 1 && last->first == this && unsaved() && redo_list.empty();
 
   if (!write_out_proc) {
     if (quiet) return false;

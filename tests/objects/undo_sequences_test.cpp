@@ -11,7 +11,10 @@
 //
 // After every step no surface may be held in two places (two slots, a slot
 // and a step, two steps), and none may be freed while a slot or a step holds
-// it.
+// it. Now and then the document is saved: after every step from then on it
+// must count as unsaved when its data file's text differs from the file's,
+// and as saved when it is back at the point of the save with the file's
+// text (a change and its reverse made as two steps count as a change).
 //
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
@@ -43,6 +46,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -148,6 +152,37 @@ public:
       if (!port.choice_items.empty() && !port.choice_items.back().empty())
         port.choices.push_back(pick(int(port.choice_items.back().size())));
     };
+  }
+
+  // File, Save as onto the sequence's file.
+  void save() {
+    const save_as_plan plan = plan_save_as((dir / "sequence.dq").string(), false, 0);
+    ASSERT_TRUE(can_write_targets(plan));
+    ASSERT_TRUE(save_document_as(plan));
+  }
+
+  // The data file's text as a save would write it now, without the lines of
+  // objects whose properties are those of an untouched slot: how many of
+  // those a file holds follows the rows shown, which surfaces (held by no
+  // file) change too, and they read back as the slots they are.
+  std::string file_text() {
+    wxMemoryOutputStream out;
+    EXPECT_TRUE(base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
+                base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL));
+    std::string written(out.GetLength(), '\0');
+    out.CopyTo(written.data(), written.size());
+    std::string text;
+    for (size_t at = 0, end; at < written.size(); at = end + 1) {
+      end = std::min(written.find('\n', at), written.size());
+      const std::string_view line(written.data() + at, end - at);
+      if (line.starts_with("OBJECT ")) {
+        const long slot = std::strtol(line.data() + 7, nullptr, 10);
+        if (slot >= 0 && slot < user_objects && default_properties(int(slot), object(int(slot)))) continue;
+      }
+      text.append(line);
+      text += '\n';
+    }
+    return text;
   }
 
   void close_and_reopen() {
@@ -373,14 +408,25 @@ const operation &random_operation(undo_sequences &t, std::optional<surface_effec
 // chosen groups leave unrecorded, or a replay that makes no opposite step,
 // makes every other point unknown: undo and redo still run, and are compared
 // again from the next point reached by a step recorded whole.
+//
+// The point of the last save, while Undo and Redo can still reach it in a
+// history recorded whole, is known too: there, with the file's text, the
+// document must count as saved.
 struct expected_history {
   std::vector<std::optional<std::string>> states;
   size_t at = 0;
+  std::optional<size_t> saved_at;
 
   void forget_all_but(const std::string &now) {
     at = base_res_t::undo_list.size();
     states.assign(at + 1 + base_res_t::redo_list.size(), std::nullopt);
     states[at] = now;
+    saved_at.reset();
+  }
+  // The history beyond the current point went with a new step.
+  void drop_after(size_t kept) {
+    states.resize(kept);
+    if (saved_at && *saved_at >= kept) saved_at.reset();
   }
   bool fits_lists() const {
     return at == base_res_t::undo_list.size() && states.size() == at + 1 + base_res_t::redo_list.size();
@@ -452,6 +498,9 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
   for (size_t run = 0; run < seeds.size() && failures < 3; ++run) {
     const long seed = seeds[run];
     rng.seed(unsigned(seed));
+    std::mt19937 saves{unsigned(seed)};
+    std::uniform_int_distribution<int> save_picks(0, 99);
+    std::optional<std::string> saved; // the file's text after the last save
     log.clear();
     start_over();
     std::string now = document_text(), done;
@@ -493,11 +542,16 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         base_res_t::enable_undo();
         now = document_text();
         if (now != before) mismatch = difference(before, now);
+        // Changes left unrecorded from here on keep the document unsaved
+        // even where it comes back to the file's text.
+        h.saved_at.reset();
       } else if (kind < 28) {
         done += "close and reopen\n";
         close_and_reopen();
         now = document_text();
         h.forget_all_but(now);
+        h.saved_at = h.at;
+        saved = file_text();
       } else {
         const operation &o =
             random_operation(*this, after_groups ? std::optional(surface_effect::throws_away) : std::nullopt);
@@ -519,7 +573,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         } else if (dropped) {
           if (h.states[h.at - 1] && now != *h.states[h.at - 1])
             mismatch = "a step dropped that changed something:\n" + difference(*h.states[h.at - 1], now);
-          h.states.resize(h.at);
+          h.drop_after(h.at);
           h.states[--h.at] = now;
         } else if (made == 0) {
           // A repeat of the newest step's only change (the same object's
@@ -527,10 +581,11 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
           // state before both, which the next undo checks.
           const bool joined = !base_res_t::undo_list.empty() && base_res_t::undo_list.back().count == 1;
           if (now != before && !joined) mismatch = "a change without a step:\n" + difference(before, now);
+          if (now != before && h.saved_at == h.at) h.saved_at.reset();
           h.states[h.at] = now;
         } else {
           // The steps of a guard's question come first; only the last state is seen.
-          h.states.resize(h.at + 1);
+          h.drop_after(h.at + 1);
           h.states.resize(h.at + made);
           h.states.push_back(now);
           h.at += made;
@@ -545,6 +600,21 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       if (!frees.faults.empty()) {
         mismatch = frees.faults.front();
         frees.faults.clear();
+      }
+      // Now and then a save, drawn apart from the sequence's own numbers.
+      if (!mismatch && save_picks(saves) < 3) {
+        done += "save\n";
+        save();
+        h.saved_at = h.at;
+        saved = file_text();
+      }
+      if (!mismatch && saved) {
+        const bool unsaved = base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr);
+        const std::string text = file_text();
+        if (text != *saved && !unsaved)
+          mismatch = "the document differs from its file but counts as saved:\n" + difference(*saved, text);
+        else if (text == *saved && unsaved && h.saved_at == h.at)
+          mismatch = "back at the point of its save, the document counts as unsaved";
       }
       if (mismatch) {
         ++failures;
