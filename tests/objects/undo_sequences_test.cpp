@@ -10,8 +10,8 @@
 // that leaves no step must change nothing.
 //
 // After every step no surface may be held in two places (two slots, a slot
-// and a step, two steps), and none may be freed while a slot or a step holds
-// it. Now and then the document is saved: after every step from then on it
+// and a step, two steps), none may be freed while a slot or a step holds it,
+// and no contour may be without points. Now and then the document is saved: after every step from then on it
 // must count as unsaved when its data file's text differs from the file's,
 // and as saved when it is back at the point of the save with the file's
 // text (a change and its reverse made as two steps count as a change).
@@ -433,6 +433,17 @@ struct expected_history {
   }
 };
 
+// No operation leaves a contour without points, and no undo or redo gives
+// one back that was not there.
+bool has_an_empty_contour() {
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = 0; i < user_objects; ++i)
+    for (const contour_set &set : objects[i].sets)
+      for (const contour &c : set.contours)
+        if (c.vertices.empty()) return true;
+  return false;
+}
+
 bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
 
 // The lines of one document that the other lacks, both ways, in order.
@@ -601,6 +612,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         mismatch = frees.faults.front();
         frees.faults.clear();
       }
+      if (!mismatch && has_an_empty_contour()) mismatch = "a contour without points";
       // Now and then a save, drawn apart from the sequence's own numbers.
       if (!mismatch && save_picks(saves) < 3) {
         done += "save\n";
