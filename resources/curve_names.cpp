@@ -55,3 +55,17 @@ void name_new_curve(const curve_set &curves, curve *c, const wxString &where) {
   wxLogWarning("Curve \"%s\" %s is named \"%s\": %s.", curve_list_text(*c), where, curve_list_text(named), reason);
   c->name = named.name;
 }
+
+void move_curves(curve_set &curves, int from, int to) {
+  if (from == to) return;
+  const wxString where = wxString::Format("moved to object %i", to);
+  for (curve &c : curves) {
+    if (c.object != from) continue;
+    curve moved;
+    moved.object = to;
+    moved.name = c.name;
+    name_new_curve(curves, &moved, where);
+    c.object = to;
+    c.name = moved.name;
+  }
+}

@@ -27,3 +27,7 @@ wxString curve_rename(const curve_set &curves, long self, int object, const wxSt
 // that none does. When the name changes a warning names the curve as `where`
 // places it ("in ply file x.ply").
 void name_new_curve(const curve_set &curves, curve *c, const wxString &where);
+
+// Every curve of object `from` moves to object `to`, named anew as above
+// where a curve of `to` bears its name.
+void move_curves(curve_set &curves, int from, int to);
