@@ -212,6 +212,7 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
   }
   if (failed) return false;
   if (read < frames) apply_memory_rule(read, frames, width, height);
+  if (hooks.settle) hooks.settle(path);
   return true;
 }
 

@@ -41,6 +41,10 @@ struct image_frame_hooks {
   std::unique_ptr<image_frame_job> (*job)(const wxString &path, long frame, long index) = nullptr;
   // The load has ended: the readers drop the file they kept open for it.
   void (*end)() = nullptr;
+  // Every frame of the image data at path has been read into the frame buffer:
+  // the readers bring what the frames hold to one description (frames read
+  // with scales of their own to one scale).
+  void (*settle)(const wxString &path) = nullptr;
 };
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();

@@ -39,7 +39,8 @@ struct dicom_frame_read {
   bool spacing_known = false;
   double xscale = 0, yscale = 0; // mm
   long content_time = 0;
-  double slice_thickness = 0; // mm
+  double slice_thickness = 0;      // mm
+  std::string orientation_refused; // an Image Orientation (Patient) taken as rows along x, columns along y
   bool eight_bit_without_buffer = false;
   // The decode, made only when the frame can pass the checks.
   bool decoded = false;

@@ -26,6 +26,7 @@ struct parser : dicom_elements {
   dicom_header &h;
   dicom_encoding encoding;
   bool in_functional_groups = false;
+  bool in_per_frame_groups = false;
   // Values already taken inside the functional groups: the first one wins there.
   bool fg_spacing = false, fg_thickness = false, fg_centre = false, fg_width = false, fg_intercept = false,
        fg_slope = false;
@@ -116,15 +117,26 @@ struct parser : dicom_elements {
         h.position_known = true;
       }
       break;
-    case tag(0x0020, 0x0037):
-      if (scan_doubles(text(e), v, 6) == 6) {
+    case tag(0x0020, 0x0037): {
+      // Directions that are not numbers, or do not point two ways, give rows
+      // along x and columns along y, as other DICOM readers take them; the
+      // positions keep their places.
+      const std::string t = readable_text(e) ? trimmed(text(e)) : std::string();
+      if (scan_doubles(t, v, 6) == 6 && usable_orientation(v)) {
         h.row_dir = {v[0], v[1], v[2]};
         h.col_dir = {v[3], v[4], v[5]};
-        h.row_dirs.push_back(h.row_dir);
-        h.col_dirs.push_back(h.col_dir);
-        h.orientation_known = true;
+      } else if (!t.empty()) {
+        h.row_dir = {1, 0, 0};
+        h.col_dir = {0, 1, 0};
+        if (h.orientation_refused.empty()) h.orientation_refused = t;
+      } else {
+        break;
       }
+      h.row_dirs.push_back(h.row_dir);
+      h.col_dirs.push_back(h.col_dir);
+      h.orientation_known = true;
       break;
+    }
     case tag(0x0020, 0x1041):
       if (scan_doubles(text(e), v, 1) == 1) {
         h.slice_location = v[0];
@@ -168,6 +180,9 @@ struct parser : dicom_elements {
     case tag(0x0028, 0x0100):
       read_us(e, h.bits_allocated);
       break;
+    case tag(0x0028, 0x0101):
+      read_us(e, h.bits_stored);
+      break;
     case tag(0x0028, 0x0103):
       read_us(e, h.pixel_representation);
       break;
@@ -181,14 +196,16 @@ struct parser : dicom_elements {
       if (first_in_groups(fg_width) && scan_doubles(text(e), v, 1) == 1) h.window_width = v[0];
       break;
     case tag(0x0028, 0x1052):
-      if (first_in_groups(fg_intercept) && scan_doubles(text(e), v, 1) == 1) {
-        h.intercept = v[0];
+      if (scan_doubles(text(e), v, 1) == 1) {
+        if (in_per_frame_groups && !h.frame_rescales.empty()) h.frame_rescales.back().second = v[0];
+        if (first_in_groups(fg_intercept)) h.intercept = v[0];
         h.rescale_known = true;
       }
       break;
     case tag(0x0028, 0x1053):
-      if (first_in_groups(fg_slope) && scan_doubles(text(e), v, 1) == 1) {
-        h.slope = v[0];
+      if (scan_doubles(text(e), v, 1) == 1) {
+        if (in_per_frame_groups && !h.frame_rescales.empty()) h.frame_rescales.back().first = v[0];
+        if (first_in_groups(fg_slope)) h.slope = v[0];
         h.rescale_known = true;
       }
       break;
@@ -213,6 +230,11 @@ struct parser : dicom_elements {
     default:
       break;
     }
+  }
+
+  static bool usable_orientation(const double v[6]) {
+    const vertex3d r(v[0], v[1], v[2]), c(v[3], v[4], v[5]);
+    return axes_usable(r, c, r.cross(c));
   }
 
   void patient_orientation(const std::string &t) {
@@ -279,6 +301,9 @@ struct parser : dicom_elements {
         return dicom_parse_result::pixel_data;
       }
       if (e.tag == tag(0x5200, 0x9229) || e.tag == tag(0x5200, 0x9230)) in_functional_groups = true;
+      if (e.tag == tag(0x5200, 0x9230)) in_per_frame_groups = true;
+      // A frame's own rescale starts from the values read before it.
+      if (e.tag == tag(0x0028, 0x9145) && in_per_frame_groups) h.frame_rescales.push_back({h.slope, h.intercept});
       if (entered(e.tag)) {
         pos = e.value; // the content is parsed like top-level elements
         continue;

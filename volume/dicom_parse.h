@@ -41,6 +41,7 @@ struct dicom_header {
   int rows = 0;
   int columns = 0;
   int bits_allocated = 0;
+  int bits_stored = 0; // 0 when the file gives none: as allocated
   int pixel_representation = 0;
   uint16_t padding_value = 0;
   bool padding_known = false;
@@ -50,6 +51,9 @@ struct dicom_header {
   double intercept = -1000;
   double slope = 1;
   bool rescale_known = false;
+  // The rescale of each frame in the per-frame functional groups, in the
+  // order met: slope, then intercept.
+  std::vector<std::pair<double, double>> frame_rescales;
   double dose_scaling = 0;
   bool dose_scaling_known = false;
   double frame_offset_spacing = 0; // Grid Frame Offset Vector: second value minus first, mm
@@ -69,6 +73,10 @@ struct dicom_header {
   std::vector<dicom_vec3> row_dirs, col_dirs;
   dicom_vec3 row_dir{1, 0, 0}, col_dir{0, 1, 0}; // the current ones
   bool orientation_known = false;
+  // The text of the first Image Orientation (Patient) that is not two
+  // directions at an angle to each other, empty when none: such a value
+  // gives rows along x and columns along y.
+  std::string orientation_refused;
 
   // Pixel Data: an uncompressed value, or the fragments of encapsulated data.
   bool encapsulated = false;

@@ -37,9 +37,37 @@ void put8_planar(const unsigned char *src, bool is_signed, long count, unsigned 
   }
 }
 
-inline int sample16(const unsigned char *p, bool be, bool is_signed) {
+// The bits of a sample that Bits Stored counts: the bits above them may hold
+// other data, and a signed value's sign is the top one of them.
+inline int stored_bits(const dicom_header &h) {
+  return h.bits_stored > 0 && h.bits_stored < h.bits_allocated ? h.bits_stored : h.bits_allocated;
+}
+inline int kept_value(unsigned v, int bits, bool is_signed) {
+  v &= (1u << bits) - 1;
+  return is_signed && (v >> (bits - 1)) ? (int)v - (1 << bits) : (int)v;
+}
+
+// 16-bit samples as the file holds them, in place: to their stored bits, then
+// signed values to offset form.
+void keep_stored_bits16(unsigned short *p, long count, int bits, bool is_signed) {
+  if (bits < 16)
+    for (long i = 0; i < count; i++)
+      p[i] = (unsigned short)kept_value(p[i], bits, is_signed);
+  if (is_signed)
+    for (long i = 0; i < count; i++)
+      p[i] ^= 0x8000;
+}
+
+// 8-bit samples to their stored bits, in place (signed ones stay two's complement).
+void keep_stored_bits8(unsigned char *p, size_t count, int bits, bool is_signed) {
+  if (bits < 8)
+    for (size_t i = 0; i < count; i++)
+      p[i] = (unsigned char)kept_value(p[i], bits, is_signed);
+}
+
+inline int sample16(const unsigned char *p, bool be, bool is_signed, int bits) {
   unsigned v = be ? (unsigned)(p[0] << 8 | p[1]) : (unsigned)(p[0] | p[1] << 8);
-  return is_signed ? (int)(int16_t)v : (int)v;
+  return kept_value(v, bits, is_signed);
 }
 
 dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data, long index, unsigned short *pixels16,
@@ -61,6 +89,13 @@ dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data
   const unsigned char *src = data + h.pixel_offset + offset;
   const bool is_signed = h.pixel_representation == 1;
   const bool planar = samples == 3 && h.planar_configuration == 1;
+  const int bits = stored_bits(h);
+  std::vector<unsigned char> kept8;
+  if (bytes == 1 && bits < 8) {
+    kept8.assign(src, src + frame_bytes);
+    keep_stored_bits8(kept8.data(), kept8.size(), bits, is_signed);
+    src = kept8.data();
+  }
   if (bytes == 1) {
     if (planar)
       put8_planar(src, is_signed, count, pixels8);
@@ -70,29 +105,26 @@ dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data
   }
   const bool be = h.big_endian;
   if (samples == 1) {
-    if (!be && !is_signed) {
+    if (!be) {
       std::memcpy(pixels16, src, (size_t)count * 2);
     } else {
-      const unsigned short flip = is_signed ? 0x8000 : 0;
-      for (long i = 0; i < count; i++) {
-        const unsigned char *p = src + 2 * i;
-        unsigned short v = be ? (unsigned short)(p[0] << 8 | p[1]) : (unsigned short)(p[0] | p[1] << 8);
-        pixels16[i] = (unsigned short)(v ^ flip);
-      }
+      for (long i = 0; i < count; i++)
+        pixels16[i] = (unsigned short)(src[2 * i] << 8 | src[2 * i + 1]);
     }
+    keep_stored_bits16(pixels16, count, bits, is_signed);
     return dicom_pixel_status::ok;
   }
   const int add = is_signed ? 32768 : 0;
   for (long i = 0; i < count; i++) {
     int r, g, b;
     if (planar) {
-      r = sample16(src + 2 * i, be, is_signed);
-      g = sample16(src + 2 * (count + i), be, is_signed);
-      b = sample16(src + 2 * (2 * count + i), be, is_signed);
+      r = sample16(src + 2 * i, be, is_signed, bits);
+      g = sample16(src + 2 * (count + i), be, is_signed, bits);
+      b = sample16(src + 2 * (2 * count + i), be, is_signed, bits);
     } else {
-      r = sample16(src + 6 * i, be, is_signed);
-      g = sample16(src + 6 * i + 2, be, is_signed);
-      b = sample16(src + 6 * i + 4, be, is_signed);
+      r = sample16(src + 6 * i, be, is_signed, bits);
+      g = sample16(src + 6 * i + 2, be, is_signed, bits);
+      b = sample16(src + 6 * i + 4, be, is_signed, bits);
     }
     pixels16[i] = (unsigned short)((r + g + b) / 3 + add);
   }
@@ -123,22 +155,24 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
   const int samples = h.samples;
   const bool is_signed = h.pixel_representation == 1;
   const bool eight = h.bits_allocated == 8;
+  const int bits = stored_bits(h);
   const bool jpeg = length >= 2 && frag[0] == 0xff && frag[1] == 0xd8;
   std::vector<unsigned char> buf8;
 
+  // A lossless JPEG holds samples of its own precision: signed ones are the
+  // two's complement of Bits Stored bits.
   if ((samples == 1 || samples == 3) && jpeg) {
     if (eight) {
       buf8.resize((size_t)count * samples);
       if (JPEGLosslessDecodeImage(frag, buf8.data(), 8 * samples, (long)length, h.columns, h.rows) == 0) {
+        keep_stored_bits8(buf8.data(), buf8.size(), bits, is_signed);
         put8(buf8.data(), samples, is_signed, count, pixels8);
         return dicom_pixel_status::ok;
       }
     } else if (samples == 1) {
       if (JPEGLosslessDecodeImage(frag, reinterpret_cast<unsigned char *>(pixels16), 16, (long)length, h.columns,
                                   h.rows) == 0) {
-        if (is_signed)
-          for (long i = 0; i < count; i++)
-            pixels16[i] ^= 0x8000;
+        keep_stored_bits16(pixels16, count, bits, is_signed);
         return dicom_pixel_status::ok;
       }
     }
@@ -156,6 +190,7 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
     }
     buf8.resize((size_t)count * samples);
     if (dicom_decode_rle8(frag, length, samples, count, buf8.data())) {
+      keep_stored_bits8(buf8.data(), buf8.size(), bits, is_signed);
       put8(buf8.data(), samples, is_signed, count, pixels8);
       return dicom_pixel_status::ok;
     }
@@ -199,7 +234,7 @@ long dicom_frames_held(const dicom_header &h) {
   return static_cast<long>(std::min<uint64_t>(uint64_t(h.number_of_frames), h.pixel_length / frame_bytes));
 }
 
-dicom_intensity dicom_intensity_of(const dicom_header &h) {
+dicom_intensity dicom_intensity_of(const dicom_header &h, long index) {
   dicom_intensity in;
   in.source = h.modality;
   if (h.modality_present && h.modality.empty() && h.rescale_known && !h.dose_scaling_known) in.source = "CT";
@@ -210,6 +245,11 @@ dicom_intensity dicom_intensity_of(const dicom_header &h) {
   } else if (h.rescale_known) {
     in.slope = h.slope;
     in.intercept = h.intercept;
+    // A frame of several with a rescale of its own in the per-frame groups.
+    if (h.multi_frame && index >= 0 && (size_t)index < h.frame_rescales.size()) {
+      in.slope = h.frame_rescales[(size_t)index].first;
+      in.intercept = h.frame_rescales[(size_t)index].second;
+    }
     if (in.slope == 0 || !std::isfinite(in.slope)) in.unusable_slope_field = "rescale slope";
   } else {
     in.slope = 1;

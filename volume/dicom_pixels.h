@@ -47,7 +47,9 @@ struct dicom_intensity {
   std::string unusable_slope_field;
   double unusable_slope = 0;
 };
-dicom_intensity dicom_intensity_of(const dicom_header &h);
+// index: the frame of a file of several, whose per-frame functional groups
+// may give it a rescale of its own.
+dicom_intensity dicom_intensity_of(const dicom_header &h, long index = 0);
 
 // The padding of a 16-bit frame: the Pixel Padding Value in offset form, else
 // the value of four equal corners, else 0 (none). In CT data padding that is

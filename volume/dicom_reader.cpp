@@ -8,6 +8,7 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
@@ -181,7 +182,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   }
   const dicom_header &h = f->h;
   const bool several = h.multi_frame || multi_frame;
-  r.in = dicom_intensity_of(h);
+  r.in = dicom_intensity_of(h, index);
   if (refused_size(h, several, path, &r.warning)) {
     r.refused = true;
     return r;
@@ -195,6 +196,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.yscale = y_spacing(h);
   r.content_time = h.content_time;
   r.slice_thickness = h.slice_thickness;
+  r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
@@ -293,7 +295,20 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     dicom_utility::dicom_has_pos = false;
     break;
   }
-  if (!r.eight_bit) d.padding = r.padding;
+  if (!r.eight_bit) {
+    d.padding = r.padding;
+    frame_scale_read(frame, r.in.slope, r.in.intercept);
+  }
+  // Said once a load, by the first frame that takes the fallback.
+  static bool orientation_told = false;
+  if (frame == 0) orientation_told = false;
+  if (!r.orientation_refused.empty() && !orientation_told) {
+    orientation_told = true;
+    reader_warning(wxString::Format("The DICOM file %s gives an Image Orientation (Patient) of '%s', which is not two "
+                                    "directions at an angle to each other: its rows are taken along x and its columns "
+                                    "along y.",
+                                    r.path, wxString::FromUTF8(r.orientation_refused)));
+  }
   return count;
 }
 

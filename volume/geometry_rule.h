@@ -20,7 +20,16 @@ bool spacing_usable(double mm);
 // zero or not finite, and they do not lie in one plane.
 bool axes_usable(const vertex3d &x, const vertex3d &y, const vertex3d &z);
 
+// Whether three data axes a file gives (NRRD space directions, MetaImage
+// TransformMatrix rows) point three different ways; when not, warns "The
+// <kind> file '<name>' gives the <field> <axes>, which do not point three
+// different ways."
+bool given_axes_usable(const char *kind, const wxString &name, const char *field, const vertex3d &x, const vertex3d &y,
+                       const vertex3d &z);
+
 // A number as the messages give it (as "%g" does: "0", "-0.8", "1e-30", "nan").
 wxString number_text(double v);
+// A vector as the messages give it: "(a, b, c)".
+wxString vector_text(const vertex3d &v);
 // Three axes as the messages give them: "(a, b, c), (d, e, f), (g, h, i)".
 wxString axes_text(const vertex3d &x, const vertex3d &y, const vertex3d &z);

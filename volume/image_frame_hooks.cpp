@@ -1,9 +1,13 @@
 #include "volume/image_frame_hooks.h"
 
+#include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
+
+#include <numeric>
 
 namespace {
 
@@ -30,9 +34,16 @@ std::unique_ptr<image_frame_job> image_job(const wxString &path, long frame, lon
   return j;
 }
 
+// The frames read in order from frame 0, each at its own load position.
+void settle_image_frames(const wxString &path) {
+  std::vector<long> positions(bufp->images.size());
+  std::iota(positions.begin(), positions.end(), 0L);
+  settle_frame_scales(positions, path, true);
+}
+
 } // namespace
 
 void install_image_frame_hooks() {
-  set_image_frame_hooks(
-      {read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job, dicom_close_open_file});
+  set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job,
+                         dicom_close_open_file, settle_image_frames});
 }

@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <cstring>
+
 namespace {
 
 void ensure_handler(wxBitmapType type, wxImageHandler *(*make)()) {
@@ -79,4 +81,16 @@ long toolkit_wide_pnm_maximum(const wxString &path) {
   const pnm_header h = read_pnm_header(file.data(), file.size());
   const bool binary = h.kind == '5' || h.kind == '6';
   return h.pnm && h.read && binary && h.maxval > 255 ? long(h.maxval) : 0;
+}
+
+bool toolkit_wide_png(const wxString &path) {
+  if (!is_regular_file(path)) return false;
+  const mapped_file file(path.fn_str());
+  // The signature, then the IHDR chunk: length, type, width, height, bit
+  // depth and colour type (0 grey, 4 grey with alpha).
+  const unsigned char *d = file.data();
+  if (!file.ok() || file.size() < 26 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+      std::memcmp(d + 12, "IHDR", 4) != 0)
+    return false;
+  return d[24] == 16 && (d[25] == 0 || d[25] == 4);
 }

@@ -32,3 +32,6 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out);
 // two bytes (a maximum above 255), which the toolkit's handler reads a byte at
 // a time; 0 for any other file.
 long toolkit_wide_pnm_maximum(const wxString &path);
+// True when path is a PNG image of 16-bit grey samples (with or without
+// alpha), whose handler keeps only their 8 high bits.
+bool toolkit_wide_png(const wxString &path);

@@ -81,8 +81,8 @@ bool read_labels(nifti_reader &r, std::vector<unsigned char> &mask, bool judge, 
     return false;
   }
   if (!judge) return true;
-  // Stored values keep their sign: the reader's offset for signed data is undone.
-  const double mult = in.hum, add = in.hub + (in.datasigned || in.datafloat ? 32768 * in.hum : 0);
+  // Labels are the file's own values, signed as it holds them.
+  const double mult = in.file_slope, add = in.file_inter;
   for (int64_t i = 0; i < n; ++i) {
     long label;
     if (size == 1) {

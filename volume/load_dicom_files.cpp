@@ -8,6 +8,7 @@
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
 #include "volume/series_load.h"
 #include "volume/series_scan.h"
 
@@ -290,6 +291,7 @@ long dicom_utility::load_dicom_files(wxFileName file) {
     // Nothing kept is no document.
     if (kept == 0) return 0;
   }
+  settle_frame_scales(loop.accepted, plan.source.GetFullPath(), false);
 
   res->IM->write_no_changeprocs(-1, -2, -2, -2);
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(plan.read_name.GetFullName());

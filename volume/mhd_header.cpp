@@ -17,16 +17,23 @@
 
 namespace {
 
-// The first three value tokens (from position 2 of the line) as numbers; fewer
-// than three leave *count below 3.
-template <typename T, typename F> bool three(const std::vector<std::string> &t, T *out, int *count, F parse) {
+// The first n value tokens (from position 2 of the line) as numbers; fewer
+// than n leave *count below n.
+template <typename T, typename F>
+bool numbers(const std::vector<std::string> &t, size_t n, T *out, int *count, F parse) {
   *count = 0;
-  for (size_t i = 2; i < t.size() && i < 5; ++i) {
+  for (size_t i = 2; i < t.size() && i < 2 + n; ++i) {
     if (!parse(t[i], &out[i - 2])) return false;
     ++*count;
   }
   return true;
 }
+template <typename T, typename F> bool three(const std::vector<std::string> &t, T *out, int *count, F parse) {
+  return numbers(t, 3, out, count, parse);
+}
+
+// A true value of a MetaIO flag, as MetaIO reads one: its first letter.
+bool flag_true(const std::string &value) { return value[0] == 'T' || value[0] == 't' || value[0] == '1'; }
 
 const char *const general_message = "This MHD file does not contain all the information Kelmorant requires.";
 
@@ -46,8 +53,10 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   }
   fclose(f);
 
-  int dims = 0, spacings = 0, offsets = 0;
+  int dims = 0, spacings = 0, offsets = 0, directions = -1; // -1: no directions given
+  double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   bool have_type = false;
+  const wxString name = wxFileName(path).GetFullName();
   wxString data_name;
   size_t start = 0;
   while (start <= text.size()) {
@@ -84,9 +93,31 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       out->width = d[0];
       out->height = d[1];
       out->frames = d[2];
+    } else if (key == "TransformMatrix" || key == "Rotation" || key == "Orientation") {
+      // MetaIO's three names for the directions of the data axes, one row each.
+      if (!numbers(t, 9, matrix, &directions, parse_whole_double)) return mhd_status::not_format;
+    } else if (key == "BinaryDataByteOrderMSB" || key == "ElementByteOrderMSB") {
+      out->msb = flag_true(value);
+    } else if (key == "HeaderSize") {
+      if (!parse_whole_int(value, &out->header_size)) return mhd_status::not_format;
+      if (out->header_size < -1) {
+        wxLogWarning("The MHD file '%s' gives HeaderSize = %lld: a header size is a number of bytes, or -1.", name,
+                     (long long)out->header_size);
+        return mhd_status::refused;
+      }
+    } else if (key == "ElementNumberOfChannels") {
+      int64_t channels;
+      if (!parse_whole_int(value, &channels)) return mhd_status::not_format;
+      if (channels != 1) {
+        wxLogWarning("The MHD file '%s' gives ElementNumberOfChannels = %lld: Kelmorant reads MHD files of one "
+                     "channel only.",
+                     name, (long long)channels);
+        return mhd_status::refused;
+      }
     } else if (key == "ElementType") {
       if (value == "MET_UCHAR" || value == "MET_CHAR") {
         out->bytes = 1;
+        out->met_char = value == "MET_CHAR";
       } else if (value == "MET_SHORT" || value == "MET_USHORT") {
         out->bytes = 2;
         out->met_short = value == "MET_SHORT";
@@ -102,16 +133,24 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   }
 
   if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
-      offsets < 3 || data_name.empty() || index >= out->frames) {
+      offsets < 3 || (directions >= 0 && directions < 9) || data_name.empty() || index >= out->frames) {
     wxLogWarning("%s", general_message);
     return mhd_status::incomplete;
   }
   for (const double mm : out->spacing)
     if (!spacing_usable(mm)) {
-      wxLogWarning("The MHD file '%s' gives an element spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".",
-                   wxFileName(path).GetFullName(), number_text(mm));
+      wxLogWarning("The MHD file '%s' gives an element spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".", name,
+                   number_text(mm));
       return mhd_status::incomplete;
     }
+  // The rows are the directions of the data axes, as ITK writes and reads
+  // them; a row's length is no part of the spacing.
+  const vertex3d x(matrix[0], matrix[1], matrix[2]), y(matrix[3], matrix[4], matrix[5]),
+      z(matrix[6], matrix[7], matrix[8]);
+  if (!given_axes_usable("MHD", name, "TransformMatrix", x, y, z)) return mhd_status::refused;
+  out->x = x.norm();
+  out->y = y.norm();
+  out->z = z.norm();
   wxFileName data(path);
   data.SetFullName(data_name);
   out->data_file = data.GetFullPath();
@@ -128,14 +167,27 @@ mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short 
   int64_t position;
   void *target = header.bytes == 1 ? (void *)pixels8 : (void *)pixels16;
   if (!target) return mhd_read::short_data;
+  // The samples begin after the header's bytes, or end with the file.
+  int64_t start = header.header_size, volume_bytes = 0;
+  if (start < 0)
+    start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
+                ? file_size_of(header.data_file) - volume_bytes
+                : -1;
   int64_t got = 0;
-  if (volume_limits::checked_mul(index, bytes, &position) && s.skip(position)) got = s.read(target, bytes);
+  if (start >= 0 && volume_limits::checked_mul(index, bytes, &position) && s.skip(start + position))
+    got = s.read(target, bytes);
   if (got < bytes) {
     std::memset((unsigned char *)target + got, 0, (size_t)(bytes - got));
     return mhd_read::short_data;
   }
+  if (header.bytes == 2 && header.msb)
+    for (int64_t i = 0; i < n; ++i)
+      pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
   if (header.met_short)
     for (int64_t i = 0; i < n; ++i)
       pixels16[i] = (unsigned short)(pixels16[i] + 0x8000);
+  if (header.met_char)
+    for (int64_t i = 0; i < n; ++i)
+      pixels8[i] ^= 0x80;
   return mhd_read::ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The MetaImage text header (".mhd") of an uncompressed, axis-aligned 3D volume
-// of 8- or 16-bit samples in a detached data file, and the reading of a slice.
+// The MetaImage text header (".mhd") of an uncompressed 3D volume of 8- or
+// 16-bit samples in a detached data file, and the reading of a slice.
+
+#include "core/geometry.h"
 
 #include <wx/string.h>
 
@@ -10,7 +12,7 @@ enum class mhd_status {
   not_format, // silent 0: absent, malformed line, NDims not 3, a number that does not parse
   incomplete, // 0 after the general message: a required field missing or out of range
   not_image,  // -1 without a message: ObjectType other than Image
-  refused,    // -1 after its warning: BinaryData, CompressedData or ElementType not taken
+  refused,    // -1 after its warning: a field whose value is not taken (BinaryData, ElementType, ...)
   ok,
 };
 
@@ -18,9 +20,13 @@ struct mhd_header {
   int64_t width = 0, height = 0, frames = 0;
   int64_t bytes = 0; // per sample: 1 or 2
   bool met_short = false;
-  double spacing[3] = {0, 0, 0}; // mm
-  double offset[3] = {0, 0, 0};  // mm
-  wxString data_file;            // full path
+  bool met_char = false;                       // signed bytes
+  bool msb = false;                            // samples with their most significant byte first
+  int64_t header_size = 0;                     // bytes before the samples; -1: the samples are the file's last bytes
+  double spacing[3] = {0, 0, 0};               // mm
+  double offset[3] = {0, 0, 0};                // mm
+  vertex3d x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}; // unit directions of the data axes
+  wxString data_file;                          // full path
 };
 
 // Parses path and checks the fields a volume needs and that slice index (a
@@ -28,6 +34,7 @@ struct mhd_header {
 mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out);
 
 enum class mhd_read { ok, no_file, short_data };
-// Reads slice index of the data file into pixels8 (1-byte samples) or pixels16
-// (MET_SHORT moved to offset form); data missing is zeroed.
+// Reads slice index of the data file into pixels8 (1-byte samples, MET_CHAR
+// moved to offset form) or pixels16 (in the machine's byte order, MET_SHORT
+// moved to offset form); data missing is zeroed.
 mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short *pixels16, unsigned char *pixels8);

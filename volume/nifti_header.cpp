@@ -1,6 +1,7 @@
 #include "volume/nifti_header.h"
 
 #include "volume/geometry_rule.h"
+#include "volume/value_scale.h"
 #include "volume/volume_limits.h"
 
 #include <algorithm>
@@ -146,9 +147,22 @@ bool forms_agree(const wide_header &w, const vertex3d &nx, const vertex3d &ny, c
   return (qo - so).length() <= tolerance + 1e-6 * std::min(qo.length(), so.length());
 }
 
+// Whether the sform's rows and columns of voxels are at right angles, as the
+// pixels of a frame are.
+bool sform_square(const wide_header &w) { return column_cosine(w, 0, 1) <= 1e-4; }
+
+// The voxel size along data axis j that the sform gives: the length of its
+// column, or pixdim[j] where the two agree up to their rounding.
+double sform_size(const wide_header &w, int j) {
+  const double length = sform_column(w, j).length(), given = w.pixdim[j + 1];
+  return std::fabs(length / given - 1) <= 1e-6 ? given : length;
+}
+
 // False, with the sform's axes in out, when the affine method is chosen and
-// its axes do not point three different ways.
-bool orient(const wide_header &w, nifti_info *out) {
+// its axes do not point three different ways, or (with no qform to place
+// them instead) its rows and columns of voxels are not at right angles.
+// size[1..3]: the voxel sizes, pixdim's unless the sform places the voxels.
+bool orient(const wide_header &w, nifti_info *out, double size[4]) {
   out->nx = {1, 0, 0};
   out->ny = {0, 1, 0};
   out->nz = {0, 0, 1};
@@ -163,14 +177,22 @@ bool orient(const wide_header &w, nifti_info *out) {
   out->sheared_sform = both && sform_sheared(w);
   if (q <= 0 && s <= 0) {
     // identity directions, zero offset
-  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1) || out->sheared_sform) {
+  } else if ((q <= 0 && s >= 1) || (q >= 2 && s == 1 && sform_square(w)) || out->sheared_sform) {
+    // An sform sheared within its slices places pixels no frame can hold:
+    // with a qform, the qform places them instead.
     out->by_sform = true;
     for (int j = 0; j < 3; ++j)
       out->sform_axes[j] = sform_column(w, j);
     if (!axes_usable(out->sform_axes[0], out->sform_axes[1], out->sform_axes[2])) return false;
-    out->nx = sform_column(w, 0) / w.pixdim[1];
-    out->ny = sform_column(w, 1) / w.pixdim[2];
-    out->nz = sform_column(w, 2) / w.pixdim[3];
+    if (!sform_square(w)) {
+      out->sform_shear_in_slice = true;
+      return false;
+    }
+    for (int j = 0; j < 3; ++j)
+      size[j + 1] = sform_size(w, j);
+    out->nx = sform_column(w, 0) / size[1];
+    out->ny = sform_column(w, 1) / size[2];
+    out->nz = sform_column(w, 2) / size[3];
     out->offset = sform_column(w, 3) / out->fact;
   } else {
     out->nx = qx;
@@ -218,13 +240,14 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   wide_header w = widen(h, is_nifti2(*out));
 
   if (out->nii) {
-    // A slope of 0 or NaN (nibabel's mark of unscaled data) means no scale. An
-    // infinite slope, or a slope whose intercept is not finite, is no usable
-    // scale either: the data is read unscaled and the caller says why.
-    const bool scaled = w.scl_slope > 0; // false for NaN
+    // Only a slope of 0 or NaN (nibabel's mark of unscaled data) means no
+    // scale; a negative slope scales as any other. An infinite slope, or a
+    // slope whose intercept is not finite, is no usable scale either: the data
+    // is read unscaled and the caller says why.
+    const bool scaled = w.scl_slope != 0 && !std::isnan(w.scl_slope);
     out->scale_unusable = std::isinf(w.scl_slope) || (scaled && !std::isfinite(w.scl_inter));
-    out->hum = scaled && !out->scale_unusable ? w.scl_slope : 1;
-    out->hub = scaled && !out->scale_unusable ? w.scl_inter : 0;
+    out->file_slope = scaled && !out->scale_unusable ? w.scl_slope : 1;
+    out->file_inter = scaled && !out->scale_unusable ? w.scl_inter : 0;
     if (w.cal_max > w.cal_min) {
       out->winc = (w.cal_max + w.cal_min) / 2;
       out->winw = w.cal_max - w.cal_min;
@@ -238,8 +261,8 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
       out->winw = 4000;
     }
   } else {
-    out->hum = 1;
-    out->hub = 0;
+    out->file_slope = 1;
+    out->file_inter = 0;
     // 64-bit sums: two large 32-bit values must not overflow.
     out->winc = (double)((w.glmin + w.glmax) / 2);
     out->winw = (double)(w.glmax - w.glmin);
@@ -257,6 +280,10 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   out->ypixels = w.dim[2];
   out->frames = w.dim[3];
   if (!volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames)) return nifti_status::bad_sizes;
+  // Lengths are in the spatial unit of xyzt_units (its low three bits; the
+  // time unit lies above them): metres, micrometres, else millimetres.
+  const int space_unit = w.xyzt_units & 7;
+  out->fact = space_unit == 1 ? 0.01 : space_unit == 3 ? 10000 : 10;
   // A negative voxel size is taken by its magnitude, as nibabel takes it; one
   // that is 0, too small to keep or not a number is refused.
   for (int j = 1; j <= 3; ++j) {
@@ -268,18 +295,18 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
       }
       w.pixdim[j] = -given;
     }
-    if (!spacing_usable(w.pixdim[j])) {
+    if (!spacing_usable(w.pixdim[j] * 10 / out->fact)) {
       out->unusable_pixdim = j;
       out->unusable_value = given;
       return nifti_status::bad_geometry;
     }
   }
-  out->xscale = w.pixdim[1] / 10;
-  out->yscale = w.pixdim[2] / 10;
-  out->zscale = w.pixdim[3] / 10;
-  out->fact = w.xyzt_units == 1 ? 0.01 : w.xyzt_units == 3 ? 10000 : 10;
   out->oriented = false;
-  if (!orient(w, out)) return nifti_status::bad_geometry;
+  double size[4] = {0, w.pixdim[1], w.pixdim[2], w.pixdim[3]};
+  if (!orient(w, out, size)) return nifti_status::bad_geometry;
+  out->xscale = size[1] / out->fact;
+  out->yscale = size[2] / out->fact;
+  out->zscale = size[3] / out->fact;
 
   // vox_offset is a float in NIfTI-1: tested before it becomes an integer.
   int64_t vox;
@@ -300,14 +327,30 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   out->datasize = w.bitpix / 8;
   out->datasigned = t == 4 || t == 8;
   out->datafloat = t == 16;
+  // Signed and float samples are stored with 32768 added.
   const double shift = out->datasigned || out->datafloat ? 32768 : 0;
-  out->hub -= shift * out->hum;
+  out->hum = out->file_slope;
+  out->hub = out->file_inter - shift * out->file_slope;
   // A slope so large that the range of stored values does not come out
   // finite is no usable scale either.
   if (!std::isfinite(out->hub) || !std::isfinite(65535 * out->hum + out->hub)) {
     out->scale_unusable = true;
+    out->file_slope = 1;
+    out->file_inter = 0;
     out->hum = 1;
     out->hub = -shift;
+  }
+  const bool earlier_scaled = w.scl_slope > 0 && !out->scale_unusable;
+  out->earlier_hum = earlier_scaled ? w.scl_slope : 1;
+  out->earlier_hub = (earlier_scaled ? w.scl_inter : 0) - shift * out->earlier_hum;
+  // A negative slope on 16-bit samples: the store holds them turned round, so
+  // that its values rise with the data's, every one as exactly as before.
+  if (out->datasize == 2 && out->file_slope < 0) {
+    const double lo = out->datasigned ? -32768 : 0, top = lo + 65535;
+    const value_scale s = scale_holding({{out->file_slope * top + out->file_inter,
+                                          out->file_slope * lo + out->file_inter, out->file_slope, out->file_inter}});
+    out->hum = s.step;
+    out->hub = s.base;
   }
   out->slice_bytes = out->xpixels * out->ypixels * out->datasize; // within caps: no overflow
   int64_t last;

@@ -16,7 +16,7 @@ enum class nifti_status {
   bad_type,     // recognised, but bitpix or datatype is not taken
   bad_sizes,    // recognised, but sizes or offsets are out of range
   bad_geometry, // recognised, but a voxel size or the sform's axes break the
-                // geometry rule (unusable_pixdim, sform_axes)
+                // geometry rule (unusable_pixdim, sform_axes, sform_shear_in_slice)
 };
 
 struct nifti_info {
@@ -29,11 +29,17 @@ struct nifti_info {
   bool datasigned = false;
   bool datafloat = false;
   double xscale = 0, yscale = 0, zscale = 0; // cm
-  double hum = 1, hub = 0;                   // stored 16-bit value to data units
-  double winc = 0, winw = 0;                 // default window, data units
-  double fact = 10;                          // divisor from the file's length unit to cm
-  vertex3d nx, ny, nz;                       // world directions of the data axes
-  vertex3d offset;                           // cm, first voxel of slice 0
+  double file_slope = 1, file_inter = 0;     // the file's sample to data units (scl_slope, scl_inter taken)
+  double hum = 1, hub = 0;                   // stored 16-bit value to data units, hum above 0 for 16-bit data
+  // The stored value to data units that readings before float, wide and
+  // negatively scaled samples were held by a scale of their own gave (a
+  // positive scl_slope only, the samples offset by 32768): what data files
+  // saved then hold for the file.
+  double earlier_hum = 1, earlier_hub = 0;
+  double winc = 0, winw = 0; // default window, data units
+  double fact = 10;          // divisor from the file's length unit (xyzt_units) to cm
+  vertex3d nx, ny, nz;       // world directions of the data axes
+  vertex3d offset;           // cm, first voxel of slice 0
   bool oriented = false;
   // qform and sform are both set: the sform holds a gantry tilt's shear and
   // places the frames; or, without a shear, the two place the voxels apart
@@ -45,10 +51,13 @@ struct nifti_info {
   int negative_pixdim = 0;
   double negative_value = 0;
   // What a bad_geometry refusal found: the pixdim index (1 to 3) whose value
-  // is no usable voxel size, or else the sform's axes as the file gives them.
+  // is no usable voxel size, or else the sform's axes as the file gives them,
+  // which either do not point three ways or (sform_shear_in_slice) hold rows
+  // and columns of voxels that are not at right angles.
   int unusable_pixdim = 0;
   double unusable_value = 0;
   vertex3d sform_axes[3];
+  bool sform_shear_in_slice = false;
   // The header's scale or window is not a finite number (or does not give
   // finite values): hum and hub, or winc and winw, are the format's defaults.
   bool scale_unusable = false, window_unusable = false;

@@ -1,9 +1,11 @@
 #include "volume/nifti_reader.h"
 
 #include "volume/geometry_rule.h"
+#include "volume/value_scale.h"
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -46,7 +48,8 @@ void nifti_reader::expect_slices(int64_t slices) {
     stream.expect_end(last + one);
 }
 
-nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int64_t slices) {
+nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int64_t slices, bool pick_store) {
+  surveyed_now = false;
   // Only the file the stream belongs to continues: a call for another file,
   // after a load that stopped early, must not read the old one.
   if (stream.is_open() && index > last_frame && path == open_path) {
@@ -82,12 +85,14 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
     }
   }
 
+  wxString pixels_path = path;
   if (info.separate_img) {
     wxFileName img(name);
     img.SetExt("img");
     data_file = img.GetFullName();
+    pixels_path = img.GetFullPath();
     stream.close();
-    if (!is_regular_file(img.GetFullPath()) || !stream.open(img.GetFullPath(), false)) {
+    if (!is_regular_file(pixels_path) || !stream.open(pixels_path, false)) {
       close();
       return nifti_open_status::no_data_file;
     }
@@ -102,6 +107,13 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
   if (index < 0) {
     close();
     return nifti_open_status::ok;
+  }
+  if (pick_store && info.datasize == 4) survey_samples(pixels_path, gz && !info.separate_img, slices);
+  turned.clear();
+  if (info.datasize == 2 && info.file_slope < 0) {
+    turned.resize(65536);
+    for (int u = 0; u < 65536; ++u)
+      turned[(size_t)u] = nifti_sample_to_stored(info.datasigned ? (double)(int16_t)u : (double)u, info, nullptr);
   }
 
   expect_slices(slices);
@@ -120,17 +132,81 @@ wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name) {
     return wxString::Format("The NIfTI or Analyze file '%s' gives a voxel size pixdim[%d] of %s mm: voxel sizes must "
                             "be " SPACING_RULE_TEXT ".",
                             name, info.unusable_pixdim, number_text(info.unusable_value));
+  if (info.sform_shear_in_slice)
+    return wxString::Format("The NIfTI file '%s' has an sform whose rows and columns of voxels, %s, are not at right "
+                            "angles: its slices cannot be placed.",
+                            name, vector_text(info.sform_axes[0]) + " and " + vector_text(info.sform_axes[1]));
   return wxString::Format("The NIfTI file '%s' has an sform whose axes %s do not point three different ways.", name,
                           axes_text(info.sform_axes[0], info.sform_axes[1], info.sform_axes[2]));
 }
 
-unsigned short nifti_float_to_stored(float v, bool *out_of_range) {
-  if (v < -32768.0f || v > 32767.0f) *out_of_range = true;
-  const float r = roundf(v + 32768.0f);
-  // Past 2^62 a float is a multiple of 2^16, so its low 16 bits are 0; NaN and
-  // infinities have no bits to give.
-  if (!std::isfinite(r) || std::fabs(r) >= 4.6e18f) return 0;
-  return (unsigned short)((uint64_t)(int64_t)r & 0xFFFF);
+unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range) {
+  const double value = std::isfinite(v) ? info.file_slope * v + info.file_inter : 0;
+  const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum; // the ends stored values round from
+  if (out_of_range && !(value >= std::min(a, b) && value <= std::max(a, b))) *out_of_range = true;
+  return stored_value_nearest(value, info.hum, info.hub);
+}
+
+// Every sample, read through a stream of its own before any slice is stored:
+// the range of the data values, whether all lie on the file's scale's grid of
+// whole samples, and how many are not numbers. The store then holds that range
+// (the plain offset form when it holds it exactly); a volume cut short holds
+// what it has.
+void nifti_reader::survey_samples(const wxString &pixels_path, bool gz, int64_t slices) {
+  volume_stream s;
+  if (!s.open(pixels_path, gz)) return;
+  int64_t end = 0, one = 0;
+  if (slices > 0 && nifti_slice_position(info, slices - 1, &end) && nifti_skip_bytes(info, 1, &one))
+    s.expect_end(end + one);
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  bool whole = true;
+  int64_t not_finite = 0;
+  std::vector<unsigned char> chunk;
+  for (int64_t k = 0; k < info.frames; ++k) {
+    int64_t at;
+    if (!nifti_slice_position(info, k, &at) || !s.skip(at + info.rel_offset - s.position())) break;
+    int64_t left = info.slice_bytes;
+    bool ended = false;
+    while (left > 0 && !ended) {
+      chunk.resize((size_t)std::min<int64_t>(left, 1 << 20));
+      const int64_t got = s.read(chunk.data(), (int64_t)chunk.size()) / 4 * 4;
+      ended = got < (int64_t)chunk.size();
+      left -= got;
+      for (int64_t i = 0; i < got; i += 4) {
+        double v;
+        if (info.datafloat) {
+          float f;
+          std::memcpy(&f, &chunk[(size_t)i], 4);
+          v = f;
+        } else {
+          int32_t n;
+          std::memcpy(&n, &chunk[(size_t)i], 4);
+          v = n;
+        }
+        if (!std::isfinite(v)) {
+          ++not_finite;
+          continue;
+        }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        whole = whole && v == std::nearbyint(v);
+      }
+    }
+    if (ended) break;
+  }
+  if (lo > hi) lo = hi = 0; // no finite sample
+  const double fs = info.file_slope, fi = info.file_inter;
+  survey = nifti_survey{std::min(fs * lo, fs * hi) + fi, std::max(fs * lo, fs * hi) + fi, false, not_finite};
+  // Samples that are not numbers are read as 0, which the store must hold too.
+  std::vector<value_range> ranges = {{survey.lo, survey.hi, whole ? fs : 0, fi}};
+  if (not_finite > 0) ranges.push_back({0, 0, whole ? fs : 0, 0});
+  const value_scale plain{info.hum, info.hub};
+  bool exact = true;
+  const value_scale picked = scale_holding(ranges, &plain, &exact);
+  info.hum = picked.step;
+  info.hub = picked.base;
+  survey.lost = !exact;
+  surveyed_now = true;
 }
 
 nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
@@ -155,9 +231,13 @@ nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned c
     for (; row < h; ++row)
       if (!read_exact(stream, pixels16 + row * w, 2 * w)) break;
     if (row < h) std::memset(pixels16 + row * w, 0, (size_t)((h - row) * w) * 2);
-    if (info.datasigned)
+    if (!turned.empty()) {
+      for (int64_t i = 0; i < row * w; ++i)
+        pixels16[i] = turned[pixels16[i]];
+    } else if (info.datasigned) {
       for (int64_t i = 0; i < row * w; ++i)
         pixels16[i] ^= 0x8000;
+    }
   } else {
     if (!pixels16) return res;
     std::vector<uint32_t> buf((size_t)w);
@@ -168,14 +248,11 @@ nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned c
         for (int64_t i = 0; i < w; ++i) {
           float v;
           std::memcpy(&v, &buf[(size_t)i], 4);
-          out[i] = nifti_float_to_stored(v, &res.out_of_range);
+          out[i] = nifti_sample_to_stored(v, info, &res.out_of_range);
         }
       } else {
-        for (int64_t i = 0; i < w; ++i) {
-          const int64_t v = (int32_t)buf[(size_t)i];
-          if (v < -32768 || v > 32767) res.out_of_range = true;
-          out[i] = (unsigned short)((v + 32768) & 0xFFFF);
-        }
+        for (int64_t i = 0; i < w; ++i)
+          out[i] = nifti_sample_to_stored((int32_t)buf[(size_t)i], info, &res.out_of_range);
       }
     }
     if (row < h) std::memset(pixels16 + row * w, 0, (size_t)((h - row) * w) * 2);

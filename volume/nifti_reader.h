@@ -8,6 +8,8 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 enum class nifti_open_status {
   not_format, // absent, unreadable or not NIfTI/Analyze: silent, other readers may take it
   no_magic,   // a header of a NIfTI or Analyze size without their marks (nifti_status::no_magic)
@@ -25,32 +27,49 @@ struct nifti_slice_result {
   bool out_of_range = false; // 32-bit values outside -32768..32767
 };
 
+// What the samples of a volume of 4-byte samples hold, found before any slice
+// is stored: the range of their data values, and how they are kept.
+struct nifti_survey {
+  double lo = 0, hi = 0;  // data values of the finite samples
+  bool lost = false;      // the store keeps them only to within half its step
+  int64_t not_finite = 0; // samples that are NaN or infinite, read as 0
+};
+
 struct nifti_reader {
   volume_stream stream;
   nifti_info info;
   int64_t last_frame = 10000; // slice most recently positioned past; 10000: none pending
   wxString open_path;         // the file the stream belongs to
   wxString data_file;         // name.ext of the detached data file (for messages)
+  nifti_survey survey;
+  bool surveyed_now = false;          // the last open_at surveyed the samples
+  std::vector<unsigned short> turned; // 2-byte samples to stored values under a negative slope
 
   // Makes slice `index` the next one the stream delivers: continues the open
   // stream when index lies ahead of it, otherwise opens path and reads its
   // header anew. A probe (index < 0) only recognises and checks, then closes.
-  // slices: how many slices the load reads (unknown when below 1).
-  nifti_open_status open_at(const wxString &path, int64_t index, int64_t slices = 0);
+  // slices: how many slices the load reads (unknown when below 1). With
+  // pick_store, a header read anew of 4-byte samples surveys every sample
+  // first and sets hum and hub to hold all their values (survey says how).
+  nifti_open_status open_at(const wxString &path, int64_t index, int64_t slices = 0, bool pick_store = false);
   void expect_slices(int64_t slices);
 
   // Reads the next slice, rows of xpixels samples: 8-bit data into pixels8,
   // 2-byte data into pixels16 (signed data moved to offset form), 4-byte data
-  // converted to offset 16-bit values. Rows not read are zeroed.
+  // converted to stored values by hum and hub. Rows not read are zeroed.
   nifti_slice_result read_slice(unsigned short *pixels16, unsigned char *pixels8);
 
   void close();
+
+private:
+  void survey_samples(const wxString &pixels_path, bool gz, int64_t slices);
 };
 
 // What a bad_geometry refusal of file `name` says: the voxel size or the sform
 // axes that break the rule.
 wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name);
 
-// The stored 16-bit value of a float sample: roundf(v + 32768), low 16 bits;
-// NaN gives 0. out_of_range is set for samples outside -32768..32767.
-unsigned short nifti_float_to_stored(float v, bool *out_of_range);
+// The stored 16-bit value of a sample v: the nearest to its data value
+// (file_slope x v + file_inter) by hum and hub; a sample that is not a number
+// means 0. out_of_range is set for a value beyond the stored values.
+unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range);

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +71,36 @@ struct file_closer {
     if (f) fclose(f);
   }
 };
+
+// Where the data begin: after the lines to skip, in the data file itself
+// (compressed or not), then after the bytes to skip, which count inflated
+// bytes in compressed data, as teem counts them. A file that ends first puts
+// the data past its end, so that reading them fails.
+void place_data(FILE *header, nrrd_header *out) {
+  file_closer detached{out->detached ? fopen(out->data_file.fn_str(), "rb") : nullptr};
+  FILE *f = out->detached ? detached.f : header;
+  int64_t at = out->detached ? 0 : out->data_start;
+  if (f && out->line_skip > 0 && fseeko(f, (off_t)at, SEEK_SET) == 0) {
+    for (int64_t lines = 0; lines < out->line_skip;) {
+      const int c = fgetc(f);
+      if (c == EOF) break;
+      ++at;
+      lines += c == '\n';
+    }
+  }
+  out->inflated_skip = 0;
+  if (out->gzip) {
+    out->inflated_skip = out->byte_skip;
+  } else if (out->byte_skip >= 0) {
+    if (!volume_limits::checked_add(at, out->byte_skip, &at)) at = INT64_MAX;
+  } else {
+    const int64_t end = f && fseeko(f, 0, SEEK_END) == 0 ? (int64_t)ftello(f) : 0;
+    int64_t data = 0;
+    volume_limits::checked_mul(out->slice_bytes, out->frames, &data);
+    at = std::max(at, end - data);
+  }
+  out->data_start = at;
+}
 
 nrrd_status refuse(const char *message = nullptr) {
   if (message) wxLogWarning("%s", message);
@@ -163,6 +194,10 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     } else if (key == "space directions") {
       if (!parse_doubles(value, 9, dir)) return refuse();
       have_directions = true;
+    } else if (key == "line skip" || key == "lineskip") {
+      if (!parse_whole_int(value, &out->line_skip)) return refuse();
+    } else if (key == "byte skip" || key == "byteskip") {
+      if (!parse_whole_int(value, &out->byte_skip)) return refuse();
     }
   }
 
@@ -183,11 +218,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     out->x = {dir[0], dir[1], dir[2]};
     out->y = {dir[3], dir[4], dir[5]};
     out->z = {dir[6], dir[7], dir[8]};
-    if (!axes_usable(out->x, out->y, out->z)) {
-      wxLogWarning("The NRRD file '%s' gives the space directions %s, which do not point three different ways.", name,
-                   axes_text(out->x, out->y, out->z));
-      return nrrd_status::refused;
-    }
+    if (!given_axes_usable("NRRD", name, "space directions", out->x, out->y, out->z)) return nrrd_status::refused;
     if (have_spacings) {
       const double given = std::fabs(out->xscale);
       if (spacing_usable(given) && std::fabs(out->x.length() / given - 1) > 1e-4)
@@ -230,6 +261,23 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     }
   }
 
+  if (out->line_skip < 0) {
+    wxLogWarning("The NRRD file '%s' gives a line skip of %lld: a line skip is a number of lines.", name,
+                 (long long)out->line_skip);
+    return nrrd_status::refused;
+  }
+  if (out->byte_skip < -1) {
+    wxLogWarning("The NRRD file '%s' gives a byte skip of %lld: a byte skip is a number of bytes, or -1.", name,
+                 (long long)out->byte_skip);
+    return nrrd_status::refused;
+  }
+  if (out->byte_skip == -1 && out->gzip) {
+    wxLogWarning("The NRRD file '%s' gives byte skip -1 with gzip encoding: Kelmorant finds the data at the end of "
+                 "raw data only.",
+                 name);
+    return nrrd_status::refused;
+  }
+
   if (out->detached) {
     wxFileName data(path);
     data.SetFullName(data_name);
@@ -241,5 +289,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
       return nrrd_status::refused;
     }
   }
+  // A probe reads no data: it need not look for them.
+  if (index >= 0) place_data(fc.f, out);
   return nrrd_status::ok;
 }

@@ -24,8 +24,11 @@ struct nrrd_header {
   bool patient_coords = false;
   bool gzip = false;
   bool detached = false;
-  wxString data_file;     // full path of the detached data file
-  int64_t data_start = 0; // byte after the header's empty line (attached data)
+  wxString data_file;        // full path of the detached data file
+  int64_t line_skip = 0;     // lines of the data file before the data
+  int64_t byte_skip = 0;     // bytes before the data after those lines; -1: the data are the file's last bytes
+  int64_t data_start = 0;    // where the data (raw) or their compressed stream (gzip) begin in the data file
+  int64_t inflated_skip = 0; // bytes of the inflated stream before the data (gzip)
   int64_t slice_bytes = 0;
 };
 

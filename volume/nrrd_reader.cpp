@@ -30,8 +30,7 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   if (st == nrrd_status::refused) return nrrd_open_status::refused;
   if (index < 0) return nrrd_open_status::ok;
 
-  const bool opened = header.detached ? stream.open(header.data_file, header.gzip, 0)
-                                      : stream.open(path, header.gzip, header.data_start);
+  const bool opened = stream.open(header.detached ? header.data_file : path, header.gzip, header.data_start);
   if (!opened) {
     if (header.detached) wxLogWarning("The detached NRRD data file '%s' is not readable.", header.data_file);
     close();
@@ -39,8 +38,10 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   }
   // The data must be able to hold the first slice: buffers of the size the
   // header claims are made only for data that could fill one.
-  if (!stream.could_hold(header.slice_bytes) || !volume_limits::checked_mul(index, header.slice_bytes, &bytes) ||
-      !stream.skip(bytes)) {
+  int64_t first_end = 0;
+  if (!volume_limits::checked_add(header.inflated_skip, header.slice_bytes, &first_end) ||
+      !stream.could_hold(first_end) || !volume_limits::checked_mul(index, header.slice_bytes, &bytes) ||
+      !volume_limits::checked_add(header.inflated_skip, bytes, &bytes) || !stream.skip(bytes)) {
     close();
     return nrrd_open_status::read_failed;
   }

@@ -1,6 +1,7 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
 #include "volume/reader_common.h"
 
 #include <wx/log.h>
@@ -42,7 +43,10 @@ void dicom_utility::size_tables(long n) {
 long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
                               unsigned short *pixels16, unsigned char *pixels8, float *pose) {
   data_ended = false;
-  if (frame == 0) size_tables(res->RES_BUF_FRAMES->pending_value);
+  if (frame == 0) {
+    size_tables(res->RES_BUF_FRAMES->pending_value);
+    frame_scales_begin();
+  }
 
   if (frame == -1 || (frame == 0 && !set_checked)) {
     checked_seriesuid.clear();

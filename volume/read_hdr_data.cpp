@@ -1,6 +1,7 @@
 // The NIfTI-1, NIfTI-2 and Analyze 7.5 reader under the reader protocol.
 
 #include "volume/dicom_utility.h"
+#include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/nifti_reader.h"
 #include "volume/reader_common.h"
@@ -30,7 +31,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   const wxString path = file.GetFullPath();
   if (!is_regular_file(path)) return 0;
 
-  switch (hdr_reader.open_at(path, index, pending_frames())) {
+  switch (hdr_reader.open_at(path, index, pending_frames(), true)) {
   case nifti_open_status::not_format:
   case nifti_open_status::no_magic:
     return 0;
@@ -56,8 +57,25 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   if (index < 0) return 1;
 
   const nifti_info &in = hdr_reader.info;
+  // Said once a load, as the samples are surveyed.
+  if (hdr_reader.surveyed_now) {
+    const nifti_survey &sv = hdr_reader.survey;
+    if (sv.lost)
+      wxLogWarning("The NIfTI or Analyze file '%s' holds values from %s to %s, which 16-bit storage cannot hold "
+                   "whole: they are kept in steps of %s.",
+                   file.GetFullName(), number_text(sv.lo), number_text(sv.hi), number_text(in.hum));
+    if (sv.not_finite == 1)
+      wxLogWarning("The NIfTI or Analyze file '%s' holds 1 voxel that is not a number (NaN or infinite): it is read "
+                   "as 0.",
+                   file.GetFullName());
+    else if (sv.not_finite > 1)
+      wxLogWarning("The NIfTI or Analyze file '%s' holds %lld voxels that are not numbers (NaN or infinite): they are "
+                   "read as 0.",
+                   file.GetFullName(), (long long)sv.not_finite);
+  }
   dicom.slope = in.hum;
   dicom.intercept = in.hub;
+  if (in.earlier_hum != in.hum || in.earlier_hub != in.hub) frame_scale_earlier(in.earlier_hum, in.earlier_hub);
   dicom.source = in.nii ? "NIfTI" : "Analyze";
   dicom.units = "??";
   dicom.oriented = in.oriented;

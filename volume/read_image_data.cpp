@@ -12,6 +12,8 @@
 #include <wx/log.h>
 #include <wx/tokenzr.h>
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,8 +34,10 @@ struct image_found {
   float pose[6] = {0, 0, 0, 0, 0, 0};
   long wide_pnm_maximum = 0;    // a PNM of 16-bit samples: their maximum
   bool window_unusable = false; // the file's window was left out
-  tiff_frames counted;          // a header read's count of a grey TIFF's frames
+  tiff_frames counted;          // a header read's count of a TIFF's frames
   bool cut_short = false;       // a frame read of a JPEG whose end is missing
+  int sample_format = 0;        // a TIFF's frames hold samples of this SampleFormat, which is not read
+  bool wide_png = false;        // a PNG of 16-bit grey samples
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -94,6 +98,40 @@ void write_header(const wxFileName &file, const image_found &f) {
   }
 }
 
+// A page's size and kind as the messages give what sets it apart: "64 x 48
+// pixels", "8-bit grey pixels", "10 x 10 8-bit RGB pixels".
+wxString page_text(int64_t width, int64_t height, const tiff_kind &kind, bool sized, bool kinded) {
+  wxString text;
+  if (sized) text += wxString::Format("%lld x %lld ", (long long)width, (long long)height);
+  if (kinded) text += tiff_kind_text(kind) + " ";
+  return text + "pixels";
+}
+
+// The warnings of a header read about the pages a TIFF's frames leave out.
+void tell_left_out_pages(const wxString &name, const tiff_frames &c) {
+  if (c.end != tiff_frames::ending::whole && c.intact > 0)
+    warn(wxString::Format("The TIFF file '%s' is %s after page %lld: the pages after it are left out.", name,
+                          c.end == tiff_frames::ending::cut_short ? "cut short" : "damaged", (long long)c.intact));
+  if (c.other_pages == 0) return;
+  const wxString frames = (c.first_is_frame ? "its first page's " : "its frames' ") +
+                          page_text(c.width, c.height, c.kind, c.others_sized, c.others_kinded);
+  const wxString other = page_text(c.other_width, c.other_height, c.other_kind, c.others_sized, c.others_kinded);
+  if (c.other_pages == 1)
+    warn(wxString::Format("The TIFF file '%s' has a page of another %s than %s: page %lld, of %s, is left out.", name,
+                          c.others_sized && c.others_kinded ? "size and kind"
+                          : c.others_sized                  ? "size"
+                                                            : "kind",
+                          frames, (long long)c.first_other + 1, other));
+  else
+    warn(wxString::Format("The TIFF file '%s' has %lld pages of another %s than %s: they are left out, the first of "
+                          "them page %lld, of %s.",
+                          name, (long long)c.other_pages,
+                          c.others_sized && c.others_kinded ? "size or kind"
+                          : c.others_sized                  ? "size"
+                                                            : "kind",
+                          frames, (long long)c.first_other + 1, other));
+}
+
 enum class tiff_outcome { declined, refused, read };
 
 // The libtiff path. Returns declined when the file is not a grey TIFF this
@@ -105,20 +143,19 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   dicom_t &d = dicom_utility::dicom;
   f->xsize = tiff_state.xsize_cm();
   f->ysize = tiff_state.ysize_cm();
+  f->counted = tiff_state.frames();
   // Neither this path nor the toolkit gets to size buffers for pixels the file
   // cannot hold.
-  if (!tiff_state.first_page_in_file()) return tiff_outcome::refused;
-  if (!tiff_state.first_page_grey()) return tiff_outcome::declined;
-  // The frames of a stack are its pages of the first page's size: the header
-  // describes the first page, and a frame read takes the frame's page.
+  if (f->counted.frames == 0) return tiff_outcome::refused;
+  // The frames of a stack are its pages of one kind and size: the header
+  // describes the first frame, and a frame read takes the frame's page.
   tiff_page page;
   if (pages == 1 && pixels16) {
-    if (!(stacked ? tiff_state.go_to_frame(index) : tiff_state.go_to(0))) return tiff_outcome::refused; // no such page
+    if (!tiff_state.go_to_frame(stacked ? index : 0)) return tiff_outcome::refused; // no such frame
     page = tiff_state.describe();
   } else if (pages == 1) {
-    if (!tiff_state.go_to(0)) return tiff_outcome::refused;
+    if (!tiff_state.go_to_frame(0)) return tiff_outcome::refused;
     page = tiff_state.describe();
-    f->counted = tiff_state.count_frames(volume_limits::max_frames);
     f->pages = (long)f->counted.frames;
     f->multi = f->pages > 1;
   } else {
@@ -126,6 +163,12 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   }
   if (!page.in_file) return tiff_outcome::refused;
   if (!page.grey) return tiff_outcome::declined;
+  // Floating-point or complex samples are no stored values this path could keep.
+  if (page.kind.format != SAMPLEFORMAT_UINT && page.kind.format != SAMPLEFORMAT_INT) {
+    f->sample_format = page.kind.format;
+    return tiff_outcome::refused;
+  }
+  const bool is_signed = page.kind.format == SAMPLEFORMAT_INT;
   f->width = (long)page.width;
   f->height = (long)page.height;
   if (page.bits == 8) {
@@ -140,7 +183,8 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     f->window_unusable = page.window_unusable;
   }
   d.slope = 1;
-  d.intercept = 0;
+  // Signed samples are held in offset form: 128 (8-bit) or 32768 (16-bit) on.
+  d.intercept = is_signed ? (page.bits == 8 ? -128 : -32768) : 0;
   d.source = "TIFF";
   d.units = "??";
   d.oriented = false;
@@ -189,28 +233,51 @@ bool check_tiff_page(tiff_stack &tiff, int page, bool frame_read, bool *refused)
 }
 
 // tiff: the file open in libtiff when it is a TIFF, otherwise null.
-bool read_toolkit(const wxString &path, long frame, long index, long pages, unsigned char *pixels8, tiff_stack *tiff,
-                  image_found *f, bool *refused) {
+bool read_toolkit(const wxString &path, bool stacked, long frame, long index, long pages, unsigned char *pixels8,
+                  tiff_stack *tiff, image_found *f, bool *refused) {
   dicom_t &d = dicom_utility::dicom;
   install_image_handlers();
-  int page = 0;
-  if (pages == 1 && pixels8 && frame >= 0 && path == dicom_utility::multi_frame_file) {
+  long frame_index = 0;
+  if (tiff) {
+    // A TIFF's frames are its pages of one kind and size, as libtiff found
+    // them; a frame read of the file the frames come from takes its frame, as
+    // on the libtiff path.
+    f->counted = tiff->frames();
+    if (pages == 1) {
+      f->pages = (long)f->counted.frames;
+      f->multi = f->pages >= 2;
+      frame_index = pixels8 && frame >= 0 && stacked ? index : 0;
+    }
+  } else if (pages == 1 && pixels8 && frame >= 0 && path == dicom_utility::multi_frame_file) {
     // A frame of the multi-page file the header read counted: counting its
     // pages again for every frame would make a load quadratic in them.
     f->multi = true;
-    page = (int)std::min<long>(index, INT32_MAX);
+    frame_index = index;
   } else if (pages == 1) {
     f->pages = toolkit_page_count(path);
     if (f->pages >= 2) {
       f->multi = true;
-      page = (int)std::min<long>(index, INT32_MAX);
+      frame_index = index;
     }
   } else {
-    page = f->multi ? (int)std::min<long>(index, INT32_MAX) : 0;
+    frame_index = f->multi ? index : 0;
   }
+  const int64_t page64 = tiff ? tiff->frame_page(frame_index) : frame_index;
+  if (page64 < 0) {
+    // No such frame: refused, as on the libtiff path.
+    *refused = tiff != nullptr;
+    return *refused;
+  }
+  const int page = (int)std::min<int64_t>(page64, INT32_MAX);
   if (tiff) {
     if (!check_tiff_page(*tiff, page, pixels8 && frame >= 0, refused)) return false;
     if (*refused) return true;
+  }
+  // The toolkit keeps 8 bits of a 16-bit grey PNG: refused rather than cut.
+  if (toolkit_wide_png(path)) {
+    f->wide_png = true;
+    *refused = true;
+    return true;
   }
   grey_image image;
   if (!toolkit_load_grey(path, page, &image)) {
@@ -258,11 +325,22 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
   image_found f;
   tiff_outcome outcome = tiff_outcome::declined;
   const bool tiff_opened = toolkit_is_tiff(path) && tiff_state.open(path);
+  // The file read is the one the frames come from, so that index is its frame;
+  // a file of a numbered run is one frame.
+  const bool stacked = path == file.GetFullPath() || path == multi_frame_file;
   if (tiff_opened) {
-    const bool stacked = path == file.GetFullPath() || path == multi_frame_file;
     outcome = read_tiff(path, stacked, frame, index, pages, pixels16, pixels8, pose, &f);
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
+      if (frame == -1) {
+        if (f.sample_format != 0)
+          warn(wxString::Format("The TIFF file '%s' gives SampleFormat %d: Kelmorant reads TIFF samples that are whole "
+                                "numbers only.",
+                                name.GetFullName(), f.sample_format));
+        else if (f.counted.frames == 0 && f.counted.end == tiff_frames::ending::cut_short)
+          warn(wxString::Format("The TIFF file '%s' is cut short: not even its first page is wholly in the file.",
+                                name.GetFullName()));
+      }
       return -1;
     }
   }
@@ -276,8 +354,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     }
     bool refused = false;
     const bool read =
-        read_toolkit(path, frame, index, pages, pixels8, tiff_opened ? &tiff_state : nullptr, &f, &refused);
-    tiff_state.close();
+        read_toolkit(path, stacked, frame, index, pages, pixels8, tiff_opened ? &tiff_state : nullptr, &f, &refused);
+    // A TIFF stays open from frame to frame, as on the libtiff path: opening
+    // it walks its pages.
+    if (!read || refused) tiff_state.close();
     if (!read) return 0;
     if (refused) {
       // Told once a load, at its header read.
@@ -285,6 +365,10 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
         warn(wxString::Format("The PNM image '%s' has 16-bit samples (maximum value %ld).\nKelmorant reads PNM images "
                               "of 8-bit samples only.",
                               name.GetFullName(), f.wide_pnm_maximum));
+      if (f.wide_png && frame == -1)
+        warn(wxString::Format("The PNG image '%s' has 16-bit grey samples.\nKelmorant reads grey PNG images of 8-bit "
+                              "samples only.",
+                              name.GetFullName()));
       return -1;
     }
   }
@@ -302,19 +386,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     else
       write_header(file, f);
     // Said once, by the header read that wrote the window.
-    if (frame != -2 && f.counted.other_pages > 0) {
-      const tiff_frames &c = f.counted;
-      if (c.other_pages == 1)
-        warn(wxString::Format("The TIFF file '%s' has a page of another size than its first page's %ld x %ld pixels: "
-                              "page %lld, of %lld x %lld pixels, is left out.",
-                              name.GetFullName(), f.width, f.height, (long long)c.first_other + 1,
-                              (long long)c.other_width, (long long)c.other_height));
-      else
-        warn(wxString::Format("The TIFF file '%s' has %lld pages of another size than its first page's %ld x %ld "
-                              "pixels: they are left out, the first of them page %lld, of %lld x %lld pixels.",
-                              name.GetFullName(), (long long)c.other_pages, f.width, f.height,
-                              (long long)c.first_other + 1, (long long)c.other_width, (long long)c.other_height));
-    }
+    if (frame != -2) tell_left_out_pages(name.GetFullName(), f.counted);
     if (frame != -2 && f.window_unusable)
       warn(wxString::Format(
           "The sample value range of the TIFF file '%s' is not a finite number; the default window is used.",

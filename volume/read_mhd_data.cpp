@@ -28,7 +28,8 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
   if (!is_regular_file(h.data_file)) return 0;
 
   dicom.slope = 1;
-  dicom.intercept = h.met_short ? -32768 : 0;
+  // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
+  dicom.intercept = h.met_short ? -32768 : h.met_char ? -128 : 0;
   dicom.source = "MHD";
   dicom.units = "??";
 
@@ -51,12 +52,8 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
   dicom.eight_bit = h.bytes == 1;
   dicom.padding = 0;
   dicom.slice_thickness = h.spacing[2] / 10;
-  const float p[6] = {(float)(h.offset[0] / 10),
-                      (float)(h.offset[1] / 10),
-                      (float)((index * h.spacing[2] + h.offset[2]) / 10),
-                      0,
-                      0,
-                      0};
+  float p[6];
+  slice_pose(vertex3d(h.offset[0], h.offset[1], h.offset[2]), h.x, h.y, h.z, h.spacing[2], index, p);
   set_frame_entry(frame, p, h.spacing[0], h.spacing[1]);
   if (pose) std::copy(p, p + 6, pose);
 

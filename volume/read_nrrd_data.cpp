@@ -64,7 +64,7 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
     dicom.padding = 0;
     dicom.slice_thickness = h.zscale / 10;
     float p[6];
-    pose_from_axes((h.offset + h.z * (index * h.zscale)) / 10, h.x, h.y, p);
+    slice_pose(h.offset, h.x, h.y, h.z, h.zscale, index, p);
     set_frame_entry(frame, p, h.xscale, h.yscale);
     if (pose) std::copy(p, p + 6, pose);
 

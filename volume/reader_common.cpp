@@ -2,6 +2,7 @@
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/value_scale.h"
 
 #include <cmath>
 
@@ -23,6 +24,11 @@ void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, flo
     pose[i] = (float)p[i];
 }
 
+void slice_pose(const vertex3d &offset, const vertex3d &x, const vertex3d &y, const vertex3d &z, double zscale,
+                long index, float pose[6]) {
+  pose_from_axes((offset + z * (index * zscale)) / 10, x, y, pose);
+}
+
 void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm) {
   if (frame < 0 || frame >= dicom_utility::table_frames()) return;
   for (int i = 0; i < 6; ++i)
@@ -30,12 +36,6 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
   dicom_utility::dicom_xscale[frame] = xspacing_mm;
   dicom_utility::dicom_yscale[frame] = yspacing_mm;
   dicom_utility::dicom_content[frame] = 0;
-}
-
-unsigned short stored_value_nearest(double value, double slope, double intercept) {
-  const double s = std::round((value - intercept) / slope);
-  if (!(s >= 0)) return 0; // NaN too, from a slope of 0
-  return s > 65535 ? 65535 : (unsigned short)s;
 }
 
 void background_test(unsigned short *pixels16, long width, long height) {

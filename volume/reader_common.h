@@ -19,12 +19,14 @@ long pending_frames();
 // origin t (cm) and row and column directions x and y.
 void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]);
 
+// Pose of slice `index` of a volume whose first sample lies at offset (mm),
+// whose unit data axes are x, y and z and whose slices lie zscale mm apart:
+// the slice's first sample, rows along x and columns along y.
+void slice_pose(const vertex3d &offset, const vertex3d &x, const vertex3d &y, const vertex3d &z, double zscale,
+                long index, float pose[6]);
+
 // Entry `frame` of the per-frame tables (when the tables hold it); spacing in mm.
 void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm);
-
-// The stored 16-bit value whose data value (slope x stored + intercept) is
-// nearest to value, held within 0 to 65535.
-unsigned short stored_value_nearest(double value, double slope, double intercept);
 
 // Background test of a 16-bit slice read from a file: four equal corners mark
 // padding m, unless m means more than -1000 data units, in which case those

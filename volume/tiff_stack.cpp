@@ -5,6 +5,8 @@
 
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,17 @@ double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
   if (unit == RESUNIT_INCH) return 2.54 / resolution;
   return 0.01;
+}
+
+wxString tiff_kind_text(const tiff_kind &kind) {
+  wxString text = wxString::Format("%d-bit ", kind.bits);
+  if (kind.format == SAMPLEFORMAT_INT) text += "signed ";
+  if (kind.format == SAMPLEFORMAT_IEEEFP) text += "floating-point ";
+  if (kind.samples == 1 && kind.photometric == PHOTOMETRIC_MINISBLACK) return text + "grey";
+  if (kind.samples == 1 && kind.photometric == PHOTOMETRIC_PALETTE) return text + "palette";
+  if (kind.samples == 3 && kind.photometric == PHOTOMETRIC_RGB) return text + "RGB";
+  if (kind.samples == 4 && kind.photometric == PHOTOMETRIC_RGB) return text + "RGBA";
+  return text + wxString::Format("%d-sample", kind.samples);
 }
 
 bool tiff_stack::open(const wxString &path) {
@@ -29,6 +42,9 @@ bool tiff_stack::open(const wxString &path) {
   file_size_ = file_size_of(path);
   path_ = path;
   dir_ = 0;
+  find_frames();
+  // The pixel size is the first frame's: a thumbnail before it has its own.
+  if (frames_.frames > 0) go_to_frame(0);
   float xr = 10, yr = 10;
   uint16_t unit = RESUNIT_CENTIMETER;
   TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xr);
@@ -41,12 +57,6 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
-  const tiff_page first = describe();
-  first_grey_ = first.grey;
-  first_in_file_ = first.in_file;
-  first_width_ = first.width;
-  first_height_ = first.height;
-  frame_ = frame_page_ = 0;
   return true;
 }
 
@@ -55,7 +65,8 @@ void tiff_stack::close() {
   tif_ = nullptr;
   path_.clear();
   dir_ = 0;
-  frame_ = frame_page_ = 0;
+  frames_ = tiff_frames{};
+  frame_pages_.clear();
 }
 
 bool tiff_stack::go_to(int64_t k) {
@@ -72,49 +83,108 @@ bool tiff_stack::go_to(int64_t k) {
   return true;
 }
 
-bool tiff_stack::page_is_frame() const {
-  uint32_t w = 0, h = 0;
-  TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h);
-  return w == first_width_ && h == first_height_;
+bool tiff_stack::go_to_frame(int64_t k) {
+  const int64_t page = frame_page(k);
+  if (!tif_ || page < 0) return false;
+  // Page by page to a frame ahead: the pages between are few (those left
+  // out), and each step costs one directory read.
+  while (page > dir_ + 1)
+    if (!go_to(dir_ + 1)) return false;
+  return go_to(page);
 }
 
-tiff_frames tiff_stack::count_frames(int64_t max) {
-  tiff_frames f;
-  if (!tif_) return f;
-  if (dir_ != 0 && !go_to(0)) return f;
-  f.frames = 1;
-  while (f.frames < max && TIFFReadDirectory(tif_)) {
+bool tiff_stack::next_directory_past_end() const {
+  // The current directory: its entry count, its entries, then the offset of
+  // the next one, in the file's byte order.
+  const int fd = TIFFFileno(tif_);
+  const bool big = TIFFIsBigTIFF(tif_), msb_first = TIFFIsBigEndian(tif_);
+  const auto number = [&](uint64_t at, int bytes, uint64_t *v) {
+    unsigned char b[8] = {};
+    if (at > (uint64_t)INT64_MAX || ::pread(fd, b, (size_t)bytes, (off_t)at) != bytes) return false;
+    *v = 0;
+    for (int i = 0; i < bytes; ++i)
+      *v |= (uint64_t)b[msb_first ? bytes - 1 - i : i] << (8 * i);
+    return true;
+  };
+  const uint64_t at = TIFFCurrentDirOffset(tif_);
+  uint64_t entries = 0, next = 0;
+  if (!number(at, big ? 8 : 2, &entries) || entries > (1u << 20)) return false;
+  if (!number(at + (big ? 8 + 20 * entries : 2 + 12 * entries), big ? 8 : 4, &next)) return false;
+  return next + (big ? 8 : 2) > (uint64_t)file_size_;
+}
+
+void tiff_stack::find_frames() {
+  frames_ = tiff_frames{};
+  frame_pages_.clear();
+  struct seen {
+    int64_t width, height;
+    tiff_kind kind;
+    bool reduced;
+  };
+  std::vector<seen> pages;
+  for (;;) {
+    const tiff_page p = describe();
+    if (p.past_end || p.too_few_bytes) {
+      frames_.end = p.past_end ? tiff_frames::ending::cut_short : tiff_frames::ending::damaged;
+      break;
+    }
+    pages.push_back({p.width, p.height, p.kind, p.reduced});
+    if ((int64_t)pages.size() >= volume_limits::max_frames || TIFFLastDirectory(tif_)) break;
+    const bool past_end = next_directory_past_end();
+    if (!TIFFReadDirectory(tif_)) {
+      frames_.end = past_end ? tiff_frames::ending::cut_short : tiff_frames::ending::damaged;
+      break;
+    }
     ++dir_;
-    if (page_is_frame()) {
-      ++f.frames;
-    } else if (f.other_pages++ == 0) {
-      const tiff_page other = describe();
-      f.first_other = dir_;
-      f.other_width = other.width;
-      f.other_height = other.height;
+  }
+  if (dir_ != 0 && TIFFSetDirectory(tif_, 0)) dir_ = 0;
+  frames_.intact = (int64_t)pages.size();
+
+  // Marked pages are left out while there are others.
+  bool any_full = false;
+  for (const seen &p : pages)
+    any_full |= !p.reduced;
+  const auto candidate = [&](const seen &p) { return !any_full || !p.reduced; };
+  const auto same = [](const seen &a, const seen &b) {
+    return a.width == b.width && a.height == b.height && a.kind == b.kind;
+  };
+  // The kind and size most pages share; the larger size on a tie, then the
+  // one met first.
+  int64_t best = -1, best_count = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!candidate(pages[i])) continue;
+    int64_t count = 0;
+    for (const seen &p : pages)
+      count += candidate(p) && same(p, pages[i]);
+    const bool larger =
+        best >= 0 && pages[i].width * pages[i].height > pages[(size_t)best].width * pages[(size_t)best].height;
+    if (best < 0 || count > best_count || (count == best_count && larger)) {
+      best = (int64_t)i;
+      best_count = count;
     }
   }
-  return f;
-}
-
-bool tiff_stack::go_to_frame(int64_t k) {
-  if (!tif_ || k < 0) return false;
-  // From the frame found before when k lies ahead of it, else from the first.
-  int64_t frame = 0, page = 0;
-  if (k >= frame_) {
-    frame = frame_;
-    page = frame_page_;
+  if (best < 0) return;
+  const seen &frame = pages[(size_t)best];
+  frames_.width = frame.width;
+  frames_.height = frame.height;
+  frames_.kind = frame.kind;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const seen &p = pages[i];
+    if (candidate(p) && same(p, frame)) {
+      frame_pages_.push_back((int64_t)i);
+    } else if (candidate(p)) {
+      if (frames_.other_pages++ == 0) {
+        frames_.first_other = (int64_t)i;
+        frames_.other_width = p.width;
+        frames_.other_height = p.height;
+        frames_.other_kind = p.kind;
+      }
+      frames_.others_sized |= p.width != frame.width || p.height != frame.height;
+      frames_.others_kinded |= p.kind != frame.kind;
+    }
   }
-  if (!go_to(page)) return false;
-  while (frame < k) {
-    if (!go_to(page + 1)) return false;
-    ++page;
-    if (page_is_frame()) ++frame;
-  }
-  frame_ = frame;
-  frame_page_ = page;
-  return true;
+  frames_.frames = (int64_t)frame_pages_.size();
+  frames_.first_is_frame = frame_pages_.front() == 0;
 }
 
 tiff_page tiff_stack::describe() const {
@@ -127,34 +197,54 @@ tiff_page tiff_stack::describe() const {
   TIFFGetField(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetField(tif_, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint16_t format = SAMPLEFORMAT_UINT;
+  uint32_t subfile = 0;
+  TIFFGetField(tif_, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetField(tif_, TIFFTAG_SUBFILETYPE, &subfile);
   p.width = w;
   p.height = h;
   p.bits = bits;
+  // Samples of no stated format are taken as unsigned, as libtiff takes them.
+  p.kind = {bits, spp, format == SAMPLEFORMAT_VOID ? SAMPLEFORMAT_UINT : format,
+            photometric == PHOTOMETRIC_MINISWHITE ? PHOTOMETRIC_MINISBLACK : photometric};
+  p.reduced = (subfile & FILETYPE_REDUCEDIMAGE) != 0;
   // Tiled pages cannot be read scanline by scanline; the toolkit reads them.
   p.grey = (bits == 8 || bits == 16) && spp == 1 && (photometric == 0 || photometric == 1) && !TIFFIsTiled(tif_) &&
            volume_limits::sizes_ok(p.width, p.height, 1);
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
+  // The bytes the page's pixels take once decoded: raw strips hold every
+  // row, raw tiles are stored whole.
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetField(tif_, TIFFTAG_PLANARCONFIG, &planar);
+  int64_t need = 0;
+  const bool sized =
+      TIFFIsTiled(tif_)
+          ? volume_limits::checked_mul((int64_t)TIFFNumberOfTiles(tif_), (int64_t)TIFFTileSize64(tif_), &need)
+          : volume_limits::checked_mul((int64_t)TIFFScanlineSize64(tif_), p.height, &need) &&
+                volume_limits::checked_mul(need, planar == PLANARCONFIG_SEPARATE ? spp : 1, &need);
   if (compression == COMPRESSION_NONE) {
-    // Raw strips hold every row, raw tiles are stored whole: the file must
-    // hold that many bytes.
-    uint16_t planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif_, TIFFTAG_PLANARCONFIG, &planar);
-    int64_t need = 0;
-    if (TIFFIsTiled(tif_))
-      p.in_file = volume_limits::checked_mul((int64_t)TIFFNumberOfTiles(tif_), (int64_t)TIFFTileSize64(tif_), &need);
-    else
-      p.in_file = volume_limits::checked_mul((int64_t)TIFFScanlineSize64(tif_), p.height, &need) &&
-                  volume_limits::checked_mul(need, planar == PLANARCONFIG_SEPARATE ? spp : 1, &need);
-    p.in_file = p.in_file && need <= file_size_;
+    p.in_file = sized && need <= file_size_;
+    p.past_end = !p.in_file;
   }
   // Every strip (or tile) must lie in the file: a decoder handed a page whose
   // strips are missing still works through the whole declared page, which a
   // few damaged bytes can make gigapixels.
   const uint32_t strips = TIFFNumberOfStrips(tif_);
+  int64_t stored = 0;
   for (uint32_t s = 0; s < strips && p.in_file; ++s) {
     const uint64_t at = TIFFGetStrileOffset(tif_, s), bytes = TIFFGetStrileByteCount(tif_, s);
-    p.in_file = bytes > 0 && at <= (uint64_t)file_size_ && bytes <= (uint64_t)file_size_ - at;
+    const bool inside = at <= (uint64_t)file_size_ && bytes <= (uint64_t)file_size_ - at;
+    p.past_end |= !inside;
+    p.in_file = bytes > 0 && inside;
+    stored += p.in_file ? (int64_t)bytes : 0;
+  }
+  // Nor can deflated strips of a few bytes hold a page of gigapixels.
+  int64_t most = 0;
+  if (p.in_file && (compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE) &&
+      (!sized || (volume_limits::checked_mul(stored, volume_limits::deflate_max_ratio, &most) && most < need))) {
+    p.in_file = false;
+    p.too_few_bytes = true;
   }
   double smin, smax;
   uint16_t imin, imax;
@@ -197,5 +287,13 @@ bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsi
   }
   _TIFFfree(line);
   if (row < h) std::memset(out + row * w * bytes, 0, (size_t)((h - row) * w * bytes));
+  if (page.kind.format == SAMPLEFORMAT_INT) {
+    if (bytes == 1)
+      for (int64_t i = 0; i < row * w; ++i)
+        pixels8[i] ^= 0x80;
+    else
+      for (int64_t i = 0; i < row * w; ++i)
+        pixels16[i] ^= 0x8000;
+  }
   return row == h;
 }

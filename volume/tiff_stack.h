@@ -7,17 +7,36 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <vector>
 
 typedef struct tiff TIFF;
+
+// What a page's samples are: frames are pages of one kind (and one size).
+// Photometric 0 and 1 are one kind: both are read as they are stored.
+struct tiff_kind {
+  int bits = 0, samples = 0;
+  int format = 1;      // SampleFormat: 1 unsigned, 2 signed, 3 floating point
+  int photometric = 1; // 0 and 1 taken as 1
+  bool operator==(const tiff_kind &o) const {
+    return bits == o.bits && samples == o.samples && format == o.format && photometric == o.photometric;
+  }
+  bool operator!=(const tiff_kind &o) const { return !(*this == o); }
+};
+// As the messages name it: "16-bit grey", "8-bit signed grey", "8-bit RGB".
+wxString tiff_kind_text(const tiff_kind &kind);
 
 struct tiff_page {
   int64_t width = 0, height = 0;
   int bits = 0;      // 8 or 16 on a page this path reads
   bool grey = false; // 8 or 16 bits, one sample, photometric 0 or 1, stripped
+  tiff_kind kind;
+  bool reduced = false; // NewSubfileType marks it a reduced-resolution copy of another page
   // The page's pixels could be in the file: an uncompressed page whose raw
   // bytes run past the end of the file is not (compressed pages are judged
   // as they are decoded).
   bool in_file = true;
+  bool past_end = false;      // some of its pixels lie past the end of the file, as in a file cut short
+  bool too_few_bytes = false; // its compressed strips are too few bytes to hold the pixels it declares
   bool has_window = false;
   double win_min = 0, win_max = 0; // sample value range tags
   bool window_unusable = false;    // the range tags are there but give no finite window
@@ -26,13 +45,25 @@ struct tiff_page {
   wxString page_name; // PageName
 };
 
-// The frames of a multi-page file: its pages of the first page's size. Pages
-// of another size (a thumbnail, a preview) are left out.
+// How the pages of a file make its frames: the pages of the kind and size
+// most of its pages share (the larger size on a tie); pages marked as
+// reduced-resolution copies are never among them while the file has others.
+// Pages of another kind or size (a thumbnail, a preview, a mask) are left
+// out, and so is everything from a page that is not wholly in the file on.
 struct tiff_frames {
   int64_t frames = 0;
-  int64_t other_pages = 0;
-  int64_t first_other = -1;                  // the first page left out, from 0
-  int64_t other_width = 0, other_height = 0; // its size
+  int64_t width = 0, height = 0; // of every frame
+  tiff_kind kind;
+  bool first_is_frame = true; // page 0 is a frame
+  int64_t other_pages = 0;    // left out for their kind or size (marked pages aside)
+  int64_t first_other = -1;   // the first of them, from 0
+  int64_t other_width = 0, other_height = 0;
+  tiff_kind other_kind;
+  bool others_sized = false, others_kinded = false; // some differ in size, some in kind
+  // The pages that could be read: all of them, or those before the page at
+  // which the file is cut short or damaged.
+  int64_t intact = 0;
+  enum class ending { whole, cut_short, damaged } end = ending::whole;
 };
 
 class tiff_stack {
@@ -42,36 +73,36 @@ public:
   tiff_stack(const tiff_stack &) = delete;
   tiff_stack &operator=(const tiff_stack &) = delete;
 
-  // Opens path at its first page unless it is already open; libtiff's own
-  // messages are silenced. Records the first page's pixel size.
+  // Opens path unless it is already open, and walks its pages to find its
+  // frames; libtiff's own messages are silenced. Records the first frame's
+  // pixel size.
   bool open(const wxString &path);
   bool is_open() const { return tif_ != nullptr; }
   const wxString &path() const { return path_; }
   void close();
 
-  // Pixel size in cm from the first page's resolution tags.
+  // Pixel size in cm from the first frame's resolution tags.
   double xsize_cm() const { return xsize_; }
-  // Whether the first page is one this path reads (grey, 8 or 16 bits, stripped).
-  bool first_page_grey() const { return first_grey_; }
-  // Whether the first page's pixels could be in the file (tiff_page::in_file).
-  bool first_page_in_file() const { return first_in_file_; }
   double ysize_cm() const { return ysize_; }
+  // The frames found on opening.
+  const tiff_frames &frames() const { return frames_; }
+  // The page of frame k; -1 when there is none.
+  int64_t frame_page(int64_t k) const {
+    return k >= 0 && k < (int64_t)frame_pages_.size() ? frame_pages_[(size_t)k] : -1;
+  }
 
   // Makes page k current: one directory step forward from the page before it,
   // otherwise a jump. False when the file has no page k.
   bool go_to(int64_t k);
   int64_t page() const { return dir_; }
-  // Counts the frames from the first page (at most max), leaving the last
-  // page current.
-  tiff_frames count_frames(int64_t max);
-  // Makes frame k current: page k of a file whose pages are all of one size,
-  // otherwise the k-th page of the first page's size. Steps on from the
-  // frame found before. False when the file has no frame k.
+  // Makes frame k current, stepping on page by page when it lies ahead of
+  // the current page. False when the file has no frame k.
   bool go_to_frame(int64_t k);
   // The current page's size, sample layout and tags.
   tiff_page describe() const;
   // Reads the current page (a grey page of width x height) into pixels8 (8-bit)
-  // or pixels16 (16-bit); rows that cannot be read are zeroed and give false.
+  // or pixels16 (16-bit), signed samples moved to offset form (128 or 32768
+  // on); rows that cannot be read are zeroed and give false.
   bool read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8);
 
   // How many times a TIFF file was opened: lets tests see that a stack is
@@ -86,12 +117,12 @@ private:
   int64_t dir_ = 0;
   int64_t file_size_ = 0;
   double xsize_ = 0.1, ysize_ = 0.1;
-  bool first_grey_ = false;
-  bool first_in_file_ = false;
-  int64_t first_width_ = 0, first_height_ = 0;
-  int64_t frame_ = 0, frame_page_ = 0; // the frame go_to_frame found last, and its page
-  // Whether the current page has the first page's size.
-  bool page_is_frame() const;
+  tiff_frames frames_;
+  std::vector<int64_t> frame_pages_;
+  // Walks the pages from the first and settles the frames; leaves page 0 current.
+  void find_frames();
+  // Whether the directory after the current one would begin past the end of the file.
+  bool next_directory_past_end() const;
 };
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).

@@ -21,6 +21,10 @@ inline bool sizes_ok(int64_t width, int64_t height, int64_t frames) {
   return width * height <= max_frame_pixels;
 }
 
+// Deflate cannot expand data more than about 1032-fold: more bytes claimed
+// for a deflated stream than this many times its own are not in it.
+constexpr int64_t deflate_max_ratio = 1032;
+
 // a x b into out, false on overflow or a negative factor.
 inline bool checked_mul(int64_t a, int64_t b, int64_t *out) {
   if (a < 0 || b < 0) return false;

@@ -30,9 +30,9 @@ constexpr int64_t release_step = 1 << 20;
 constexpr size_t prefault_chunk = size_t(2) << 20;
 // A gzip member: 10-byte header, at least one byte of data, 8-byte trailer.
 constexpr int64_t gzip_min_bytes = 19;
-// Deflate cannot expand data more than about 1032-fold: a trailer claiming
-// more for this many compressed bytes lies (or the size wrapped past 4 GiB).
-constexpr int64_t deflate_max_ratio = 1032;
+// A trailer claiming more than deflate_max_ratio times the compressed bytes
+// lies (or the size wrapped past 4 GiB).
+using volume_limits::deflate_max_ratio;
 
 // Faults the output mapping in front to back while the decompressor fills it,
 // so the kernel's zeroing of fresh pages runs beside the decompression. Only

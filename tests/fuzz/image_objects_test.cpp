@@ -4,6 +4,7 @@
 // were cut from still read.
 
 #include "support/document_fixture.h"
+#include "support/log_capture.h"
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_parse.h"
@@ -11,6 +12,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/image_toolkit.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_stack.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -63,12 +65,15 @@ TEST_F(tiff_findings, pages_larger_than_their_file_are_refused_before_any_buffer
   }
 }
 
-// 41 pages of 8 x 6 whose first has 4-bit samples, so that the toolkit reads
+// 41 pages of 8 x 6 whose first has 4-bit samples, so that the toolkit read
 // them all: its page count, once taken again for every frame, made the load
-// quadratic in the pages (over 10 s).
+// quadratic in the pages (over 10 s). The frames are now the 40 16-bit pages
+// the rest share, read through libtiff, and the pages are walked once when
+// the header is read and once for all the frames, never by the toolkit.
 TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
   const wxFileName file(wxString::FromUTF8(fuzz_data("fuzz/tiff/stack_of_41_pages_read_by_the_toolkit.tif")));
   toolkit_page_counts = 0;
+  const long opens = tiff_stack::opens;
   ASSERT_EQ(dicom_utility::read_dicom_data(file, -1, 0, nullptr, nullptr, nullptr), 8 * 6);
   const long frames = reader_common::pending_frames();
   ASSERT_GT(frames, 1);
@@ -79,14 +84,18 @@ TEST_F(tiff_findings, the_pages_of_a_multi_page_image_are_counted_once_a_load) {
   for (long k = 0; k < frames; ++k)
     read += dicom_utility::read_dicom_data(file, k, k, pixels16.data(), pixels8.data(), pose) == 8 * 6;
   EXPECT_EQ(read, frames);
-  EXPECT_EQ(toolkit_page_counts, 1);
+  EXPECT_EQ(frames, 40);
+  EXPECT_EQ(toolkit_page_counts, 0);
+  EXPECT_EQ(tiff_stack::opens, opens + 2);
 }
 
 // Colour TIFF pages go to the toolkit, which sizes its buffers from a page's
 // declared size before it decodes a byte: a few deflated bytes declaring
 // 16392 x 63493 pixels once made it ask for 4 GB. Such a page is refused by
 // its size alone: at the header read when it is past the caps, and at a frame
-// read when it is not the frame's size. The pages beside it still read.
+// read when it is not the frame's size. A page whose deflated bytes could not
+// hold the pixels it declares (8000 x 8000 in a few bytes) is no frame: the
+// file counts as damaged from there on. The pages beside it still read.
 TEST_F(tiff_findings, colour_pages_are_refused_by_their_declared_size_before_the_toolkit_sizes_a_buffer) {
   const long before = peak_mb();
   const wxFileName beyond(wxString::FromUTF8(fuzz_data("fuzz/tiff/colour_page_beyond_the_caps.tif")));
@@ -95,8 +104,11 @@ TEST_F(tiff_findings, colour_pages_are_refused_by_their_declared_size_before_the
 
   dicom_utility::clear_dicom();
   const wxFileName other(wxString::FromUTF8(fuzz_data("fuzz/tiff/colour_page_of_another_size.tif")));
+  log_capture log;
   ASSERT_EQ(dicom_utility::read_dicom_data(other, -1, 0, nullptr, nullptr, nullptr), 8 * 6);
-  ASSERT_EQ(reader_common::pending_frames(), 2);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "The TIFF file 'colour_page_of_another_size.tif' is damaged after page 1: the "
+                                     "pages after it are left out."))
+      << log.dump();
   std::vector<unsigned short> pixels16(8 * 6);
   std::vector<unsigned char> pixels8(8 * 6);
   float pose[6];

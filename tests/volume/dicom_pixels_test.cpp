@@ -227,3 +227,58 @@ TEST(dicom_pixels, padding_rules) {
     }
   }
 }
+
+// Bits above Bits Stored may hold other data: every uncompressed layout masks
+// them, and a signed value takes its sign from the top stored bit. Four
+// pixels, each sample of a colour pixel the same.
+TEST(dicom_pixels, every_uncompressed_layout_keeps_only_the_stored_bits) {
+  struct layout {
+    const char *what;
+    int bits_allocated, bits_stored, samples, planar;
+    bool is_signed, big_endian;
+    std::vector<unsigned> want; // 16-bit offset form, or 8-bit bytes
+  };
+  const std::vector<unsigned> raw16 = {0xA000, 0x0830, 0xF830, 0x07FF}, raw8 = {0x80, 0x41, 0xC1, 0x3F};
+  const std::vector<unsigned> unsigned12 = {0, 2096, 2096, 2047}, signed12 = {32768, 30768, 30768, 34815};
+  const layout layouts[] = {
+      {"16-bit grey", 16, 12, 1, 0, false, false, unsigned12},
+      {"16-bit grey, signed", 16, 12, 1, 0, true, false, signed12},
+      {"16-bit grey, big endian", 16, 12, 1, 0, false, true, unsigned12},
+      {"16-bit grey, signed, big endian", 16, 12, 1, 0, true, true, signed12},
+      {"16-bit colour", 16, 12, 3, 0, false, false, unsigned12},
+      {"16-bit colour, signed, by planes", 16, 12, 3, 1, true, false, signed12},
+      {"16-bit grey, all bits stored", 16, 16, 1, 0, false, false, raw16},
+      {"8-bit grey", 8, 7, 1, 0, false, false, {0, 65, 65, 63}},
+      {"8-bit grey, signed", 8, 7, 1, 0, true, false, {128, 65, 65, 191}},
+      {"8-bit colour, signed", 8, 7, 3, 0, true, false, {128, 65, 65, 191}},
+  };
+  for (const layout &l : layouts) {
+    SCOPED_TRACE(l.what);
+    const std::vector<unsigned> &raw = l.bits_allocated == 16 ? raw16 : raw8;
+    std::vector<unsigned char> data;
+    const int bytes = l.bits_allocated / 8;
+    for (int plane = 0; plane < (l.planar ? l.samples : 1); ++plane)
+      for (unsigned v : raw)
+        for (int s = 0; s < (l.planar ? 1 : l.samples); ++s)
+          for (int b = 0; b < bytes; ++b)
+            data.push_back((unsigned char)(v >> (8 * (l.big_endian ? bytes - 1 - b : b))));
+    dicom_header h;
+    h.rows = 2;
+    h.columns = 2;
+    h.bits_allocated = l.bits_allocated;
+    h.bits_stored = l.bits_stored;
+    h.samples = l.samples;
+    h.planar_configuration = l.planar;
+    h.pixel_representation = l.is_signed ? 1 : 0;
+    h.big_endian = l.big_endian;
+    h.pixel_offset = 0;
+    h.pixel_length = data.size();
+    std::vector<uint16_t> px16(4, 0xABCD);
+    std::vector<unsigned char> px8(4, 0xAB);
+    bool eight = false;
+    ASSERT_EQ(dicom_decode_frame(h, data.data(), data.size(), 0, px16.data(), px8.data(), &eight),
+              dicom_pixel_status::ok);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(eight ? px8[i] : px16[i], l.want[i]) << i;
+  }
+}

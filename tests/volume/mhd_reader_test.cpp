@@ -35,10 +35,14 @@ TEST_F(mhd_reader_test, ValuesAndPosesOfAVtkStyleHeader) {
   EXPECT_FALSE(dicom_utility::dicom.oriented);
 }
 
-TEST_F(mhd_reader_test, SignedCharsAreStoredUnchanged) {
+// Signed bytes are held 128 on, as signed 8-bit DICOM data is, so that every
+// value keeps its sign: byte 123 means 123, byte 200 means -56.
+TEST_F(mhd_reader_test, SignedCharsKeepTheirValues) {
   const auto fr = load(vtest::data("mhd/chars.mhd"));
   ASSERT_EQ(fr.size(), 5u);
-  EXPECT_EQ(fr[1].p8[2 * 16 + 3], 3 + 20 + 100);
+  EXPECT_EQ(fr[1].p8[2 * 16 + 3] + res->RES_DICOM_HUB->value, 3 + 20 + 100);
+  EXPECT_EQ(fr[2].p8[0] + res->RES_DICOM_HUB->value, 200 - 256);
+  EXPECT_EQ(res->RES_DICOM_HUB->value, -128);
   EXPECT_TRUE(dicom_utility::dicom.eight_bit);
   EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
 }

@@ -3,12 +3,14 @@
 
 #include "reader_fixture.h"
 #include "support/made_files.h"
+#include "volume/geometry_rule.h"
 #include "volume/nifti_reader.h"
 #include "volume/volume_stream.h"
 #include "volume_fixture_util.h"
 
 #include "core/geometry.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -198,12 +200,26 @@ TEST_F(nifti_protocol, MissingDataFileAndOutOfRangeFloats) {
                         "The detached NIfTI or Analyze data file 'alone.img' does not exist or is not openable."))
         << log.dump();
   }
+  // Floats beyond the plain 16-bit form are held by a slope and intercept
+  // that hold their range, and a NaN means 0, each said once.
   log_capture log;
   const auto fr = load(vtest::data("nifti/float32.nii"));
   ASSERT_EQ(fr.size(), 5u);
-  EXPECT_TRUE(
-      log.has(wxLOG_Warning, "Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit."));
-  EXPECT_EQ(fr[1].p16[2 * 16 + 4], 0); // NaN
+  EXPECT_TRUE(log.has(wxLOG_Warning, "The NIfTI or Analyze file 'float32.nii' holds values from -1024 to 40000.5, "
+                                     "which 16-bit storage cannot hold whole: they are kept in steps of " +
+                                         number_text(41024.5 / 65535).ToStdString() + "."))
+      << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Warning, "The NIfTI or Analyze file 'float32.nii' holds 1 voxel that is not a number "
+                                     "(NaN or infinite): it is read as 0."))
+      << log.dump();
+  EXPECT_FALSE(log.contains("out of range")) << log.dump();
+  EXPECT_EQ(log.entries().size(), 2u) << log.dump();
+  const double slope = res->RES_DICOM_HUM->value, intercept = res->RES_DICOM_HUB->value;
+  EXPECT_NEAR(slope, 41024.5 / 65535, 1e-12);
+  EXPECT_EQ(intercept, -1024);
+  EXPECT_EQ(fr[1].p16[2 * 16 + 3], 65535);                                          // 40000.5
+  EXPECT_LE(std::fabs(slope * fr[1].p16[2 * 16 + 4] + intercept), slope / 2);       // NaN
+  EXPECT_LE(std::fabs(slope * fr[1].p16[0] + intercept - (100 - 1024)), slope / 2); // x + 10 y + 100 z - 1024
 }
 
 TEST_F(nifti_protocol, ShortFileOrOtherSizeFailsTheFrame) {

@@ -128,24 +128,54 @@ TEST(nifti_reader, RefusalsAndFilesOfOtherFormats) {
   }
 }
 
-TEST(nifti_reader, FloatSamplesOutOfRangeAreFlaggedAndNaNBecomesZero) {
+// Opened without a survey, float samples take the plain offset form: one
+// beyond it is held at the store's end and flagged, and NaN means 0.
+TEST(nifti_reader, FloatSamplesBeyondThePlainFormAreFlaggedAndNaNMeansZero) {
   nifti_reader r;
   ASSERT_EQ(r.open_at(vtest::data("nifti/float32.nii"), 1), nifti_open_status::ok);
+  EXPECT_FALSE(r.surveyed_now);
+  EXPECT_EQ(r.info.hum, 1);
   EXPECT_EQ(r.info.hub, -32768);
   std::vector<unsigned short> p16(W * H);
   const nifti_slice_result res = r.read_slice(p16.data(), nullptr);
   ASSERT_TRUE(res.ok);
   EXPECT_TRUE(res.out_of_range);
-  EXPECT_EQ(p16[2 * W + 3], (72769 & 0xFFFF)); // roundf(40000.5 + 32768)
-  EXPECT_EQ(p16[2 * W + 4], 0);                // NaN
+  EXPECT_EQ(p16[2 * W + 3], 65535); // 40000.5
+  EXPECT_EQ(p16[2 * W + 4], 32768); // NaN
   EXPECT_EQ(p16[0], ramp(0, 0, 1, -1024) + 32768);
   ASSERT_TRUE(r.read_slice(p16.data(), nullptr).ok);
   bool flag = false;
-  EXPECT_EQ(nifti_float_to_stored(1e30f, &flag), 0);
+  EXPECT_EQ(nifti_sample_to_stored(1e30f, r.info, &flag), 65535);
   EXPECT_TRUE(flag);
   flag = false;
-  EXPECT_EQ(nifti_float_to_stored(-INFINITY, &flag), 0);
-  EXPECT_TRUE(flag);
+  EXPECT_EQ(nifti_sample_to_stored(-INFINITY, r.info, &flag), 32768);
+  EXPECT_FALSE(flag);
+}
+
+// Surveyed first, every float sample is held within half a step of its value:
+// the scale spans the lowest to the highest, and a NaN is counted and means 0.
+TEST(nifti_reader, SurveyedFloatSamplesAreHeldByAScaleThatSpansThem) {
+  nifti_reader r;
+  ASSERT_EQ(r.open_at(vtest::data("nifti/float32.nii"), 1, 0, true), nifti_open_status::ok);
+  ASSERT_TRUE(r.surveyed_now);
+  EXPECT_EQ(r.survey.lo, -1024);
+  EXPECT_EQ(r.survey.hi, 40000.5);
+  EXPECT_TRUE(r.survey.lost);
+  EXPECT_EQ(r.survey.not_finite, 1);
+  const double step = 41024.5 / 65535;
+  EXPECT_NEAR(r.info.hum, step, 1e-12);
+  EXPECT_EQ(r.info.hub, -1024);
+  std::vector<unsigned short> p16(W * H);
+  const nifti_slice_result res = r.read_slice(p16.data(), nullptr);
+  ASSERT_TRUE(res.ok);
+  EXPECT_FALSE(res.out_of_range);
+  EXPECT_EQ(p16[2 * W + 3], 65535);
+  EXPECT_LE(std::fabs(step * p16[2 * W + 4] - 1024), step / 2); // NaN: 0
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (y != 2 || x < 3 || x > 4) {
+        EXPECT_LE(std::fabs(step * p16[y * W + x] - 1024 - ramp(x, y, 1, -1024)), step / 2) << x << "," << y;
+      }
 }
 
 TEST(nifti_reader, CompressedVolumeIsInflatedOnceUnlessAnEarlierSliceIsAsked) {

@@ -59,7 +59,7 @@ def mhd_files():
     write(os.path.join(MHD, 'ct_short.mhd'), head.encode())
     write(os.path.join(MHD, 'ct_short.raw'), ramp('<i2', -1024).tobytes())
 
-    # Signed chars, written by hand: stored unchanged like unsigned ones.
+    # Signed chars, written by hand: the bytes of the ramp, so that those above 127 are negative.
     head = ('NDims = 3\nDimSize = %d %d %d\nElementType = MET_CHAR\nElementSpacing = 1 1 1\n'
             'Offset = 0 0 0\nElementDataFile = chars.raw\n' % (W, H, D))
     write(os.path.join(MHD, 'chars.mhd'), head.encode())

@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""Files whose header fields change a voxel's value or place, for
+tests/datafile/dicom_nifti_fields_test.cpp, which runs this at test time into a
+folder of its own:
+
+    /usr/bin/python3 tests/data/make/make_dicom_nifti_fields.py OUT_DIR
+
+NIfTI volumes of 16 x 12 x 5 voxels are written by nibabel: float maps whose
+values are not whole numbers or reach beyond 16 bits, NaN voxels, int32
+beyond 16 bits, negative scl_slope, an sform alone with pixdim left apart from
+it, lengths in micrometres and metres, and an sform sheared within the slice.
+DICOM series of four 12 x 10 frames are written by pydicom: rescale slopes
+and intercepts that differ from file to file and from frame to frame (in the
+per-frame functional groups), 12 bits stored with other data in the top bits
+(the signed series also as GDCM's lossless JPEG), and broken Image
+Orientation (Patient) values.
+
+Beside each file NAME (the first file of a series):
+- NAME.truth: the value of every voxel, as float64, frame by frame, row by
+  row: nibabel's get_fdata, pydicom's modality LUT (per frame from the
+  functional groups), or, for Bits Stored, GDCM's pixel values (pydicom does
+  not mask the bits above Bits Stored);
+- NAME.centres.truth: every voxel centre in mm in the left-posterior-superior
+  world of DICOM, as float64 x, y, z in the same order: nibabel's affine
+  (turned from its right-anterior-superior world, lengths in the file's
+  xyzt_units brought to mm), or the DICOM plane equation from Image Position,
+  Image Orientation and Pixel Spacing. Where the orientation is broken, the
+  centres of rows along x and columns along y, the fallback GDCM takes.
+A NaN voxel has the truth 0, the value it is read as.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+import gdcm
+import nibabel as nib
+import numpy as np
+from pydicom.dataset import Dataset
+from pydicom.pixel_data_handlers.util import apply_modality_lut
+from pydicom.sequence import Sequence
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dicom_base import ROOT, base, set_pixels  # noqa: E402
+
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+W, H, D = 16, 12, 5
+rng = np.random.default_rng(109)
+
+
+def write(name, suffix, array):
+    np.asarray(array, dtype="<f8").tofile(os.path.join(out, name + suffix))
+
+
+def lps(v):
+    return np.array([-v[0], -v[1], v[2]])
+
+
+# --- NIfTI -----------------------------------------------------------------
+
+UNIT_MM = {"meter": 1000.0, "mm": 1.0, "micron": 0.001, "unknown": 1.0}
+
+
+def nifti_truth(name):
+    """Values (z, y, x order) and centres of every voxel as nibabel reads the file."""
+    img = nib.load(os.path.join(out, name))
+    data = img.get_fdata()
+    data[np.isnan(data)] = 0
+    write(name, ".truth", data.transpose(2, 1, 0))
+    to_mm = UNIT_MM[img.header.get_xyzt_units()[0]]
+    z, y, x = np.meshgrid(np.arange(D), np.arange(H), np.arange(W), indexing="ij")
+    ijk = np.stack([x.ravel(), y.ravel(), z.ravel(), np.ones(x.size)])
+    ras = (img.affine @ ijk)[:3] * to_mm
+    write(name, ".centres.truth", np.stack([-ras[0], -ras[1], ras[2]]).T)
+
+
+def nifti(name, data, affine=np.diag([0.8, 0.9, 2.0, 1.0]), pokes=(), truth=True):
+    """Both forms hold the affine (code 1) unless pokes change the header
+    nibabel wrote; pokes: (byte offset, struct format, values)."""
+    img = nib.Nifti1Image(data, affine)
+    img.set_qform(affine, code=1)
+    img.set_sform(affine, code=1)
+    img.header.set_xyzt_units("mm")
+    # nibabel would scale integers of its own accord; none is wanted here.
+    img.header.set_slope_inter(1, 0)
+    path = os.path.join(out, name)
+    nib.save(img, path)
+    with open(path, "r+b") as f:
+        for offset, form, values in pokes:
+            f.seek(offset)
+            f.write(struct.pack(form, *values))
+    if truth:
+        nifti_truth(name)
+
+
+def ramp():
+    x, y, z = np.meshgrid(np.arange(W), np.arange(H), np.arange(D), indexing="ij")
+    return x + 7 * y + 40 * z
+
+
+r = ramp()
+# A diffusion map: 0.0005 to 0.003 mm2/s, 0 in the corners of every slice.
+adc = 0.0005 + 0.0025 * r / r.max()
+for cx in (0, W - 1):
+    for cy in (0, H - 1):
+        adc[cx, cy, :] = 0
+nifti("float_diffusion.nii", adc.astype(np.float32))
+# Quarter steps within the 16-bit range.
+nifti("float_quarters.nii", ((r - 300) * 1.25).astype(np.float32))
+# Whole numbers far beyond 16 bits, and NaN voxels.
+wide = (r * 613 - 92080).astype(np.float32)
+wide[3, 4, 1] = wide[5, 6, 2] = wide[7, 8, 3] = np.nan
+nifti("float_nan.nii", wide)
+nifti("int32_wide.nii", (r * 613 - 92080).astype(np.int32))
+# Whole floats within 16 bits read as they always have: exactly.
+nifti("float_whole.nii", (r * 7 - 1500).astype(np.float32))
+# A negative scl_slope (bytes 112 and 116, after nibabel's save).
+nifti("slope_negative.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-1.0, 0.0))])
+nifti("slope_negative_half.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-0.5, 100.0))])
+nifti("slope_negative_uint16.nii", (r * 50).astype(np.uint16), pokes=[(112, "<ff", (-2.0, 10.0))])
+
+def sform_alone(name, sform, zooms, truth=True):
+    """The sform alone (qform code 0), pixdim as zooms: nibabel's set_sform
+    leaves pixdim as it was."""
+    hdr = nib.Nifti1Header()
+    hdr.set_data_dtype(np.int16)
+    hdr.set_data_shape((W, H, D))
+    hdr.set_zooms(zooms)
+    hdr.set_xyzt_units("mm")
+    hdr.set_slope_inter(1, 0)
+    hdr.set_qform(None, code=0)
+    hdr.set_sform(sform, code=1)
+    nib.save(nib.Nifti1Image(r.astype(np.int16), None, header=hdr), os.path.join(out, name))
+    if truth:
+        nifti_truth(name)
+
+
+# An sform alone (qform code 0), turned 30 degrees about z and 10 about x,
+# with the pixdim nibabel's set_sform leaves: the voxel sizes of the
+# affine the image was made with.
+c, s = np.cos(np.radians(30)), np.sin(np.radians(30))
+cx_, sx_ = np.cos(np.radians(10)), np.sin(np.radians(10))
+turn = np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]]) @ np.array([[1, 0, 0], [0, cx_, -sx_], [0, sx_, cx_]])
+sform = np.eye(4)
+sform[:3, :3] = turn @ np.diag([0.7, 1.3, 2.5])
+sform[:3, 3] = [-20, 14, 33]
+sform_alone("sform_only.nii", sform, (0.8, 0.9, 2.0))
+
+
+# Lengths in micrometres and in metres: pixdim, the sform and the qform in
+# those units.
+def nifti_units(name, unit, per_mm):
+    a = np.diag([0.8 * per_mm, 0.9 * per_mm, 2.0 * per_mm, 1.0])
+    a[:3, 3] = [5 * per_mm, -7 * per_mm, 12 * per_mm]
+    img = nib.Nifti1Image(r.astype(np.int16), a)
+    img.set_qform(a, code=1)
+    img.set_sform(a, code=1)
+    img.header.set_slope_inter(1, 0)
+    img.header.set_xyzt_units(unit, "sec")
+    nib.save(img, os.path.join(out, name))
+    nifti_truth(name)
+
+
+nifti_units("units_micron.nii", "micron", 1000.0)
+nifti_units("units_metre.nii", "meter", 0.001)
+
+# An sform alone whose rows and columns of pixels are not at right angles.
+shear = np.diag([0.8, 0.9, 2.0, 1.0])
+shear[0, 1] = 0.3
+sform_alone("sform_shear_in_slice.nii", shear, (0.8, 0.9, 2.0), truth=False)
+
+# --- DICOM -----------------------------------------------------------------
+
+DW, DH, DD = 12, 10, 4
+MR, CT, PET, ENH_MR = ("1.2.840.10008.5.1.4.1.1.4", "1.2.840.10008.5.1.4.1.1.2", "1.2.840.10008.5.1.4.1.1.128",
+                       "1.2.840.10008.5.1.4.1.1.4.1")
+SPACING = ["0.9", "0.8"]  # rows apart, columns apart (mm)
+series_count = [0]
+
+
+def dicom_centres(positions, rows, cols):
+    """Every pixel centre of frames placed at positions with row direction rows
+    and column direction cols (frame, row, column order)."""
+    dr, dc = float(SPACING[0]), float(SPACING[1])
+    j, i = np.mgrid[0:DH, 0:DW]
+    out_ = []
+    for p in positions:
+        pts = np.asarray(p, float)[None, None, :] + (i[..., None] * dc) * np.asarray(rows, float) + (
+            j[..., None] * dr) * np.asarray(cols, float)
+        out_.append(pts.reshape(-1, 3))
+    return np.concatenate(out_)
+
+
+def stored_frame(k, signed=False):
+    j, i = np.mgrid[0:DH, 0:DW]
+    v = 5 * i + 60 * j + 700 * k + rng.integers(0, 5, (DH, DW))
+    v[0, 0] = 3  # corners that differ: no background guess
+    v[-1, -1] = 9
+    return (v - 2000 if signed else v).astype(np.int16 if signed else np.uint16)
+
+
+def dicom_series(name, modality, sop, scales, signed=False, orientation=("1", "0", "0", "0", "1", "0")):
+    """Four single-frame files name/IM0001.dcm ... one series; scales: the
+    (slope, intercept) of each file, None for none."""
+    series_count[0] += 1
+    uid = ROOT + ".109.%d" % series_count[0]
+    os.makedirs(os.path.join(out, name), exist_ok=True)
+    values, positions = [], []
+    for k in range(DD):
+        ds = base(sop, modality, uid, k + 1, DH, DW, name)
+        set_pixels(ds, stored_frame(k, signed), signed)
+        ds.PixelSpacing = SPACING
+        ds.SliceThickness = "2"
+        positions.append([4.0, -6.0, 2.0 * k])
+        ds.ImagePositionPatient = ["4", "-6", "%g" % (2.0 * k)]
+        ds.ImageOrientationPatient = list(orientation)
+        if scales[k] is not None:
+            ds.RescaleSlope = "%g" % scales[k][0]
+            ds.RescaleIntercept = "%g" % scales[k][1]
+        ds.save_as(os.path.join(out, name, "IM%04d.dcm" % (k + 1)), write_like_original=False)
+        values.append(apply_modality_lut(ds.pixel_array, ds).astype(float))
+    first = name + "/IM0001.dcm"
+    write(first, ".truth", np.concatenate([v.ravel() for v in values]))
+    return first, positions
+
+
+def series_centres(first, positions, rows=(1, 0, 0), cols=(0, 1, 0)):
+    write(first, ".centres.truth", dicom_centres(positions, rows, cols))
+
+
+f, p = dicom_series("pet", "PT", PET, [(1, 0), (2, 0), (0.5, 0), (1.5, 0)])
+series_centres(f, p)
+f, p = dicom_series("mr_intercepts", "MR", MR, [(1, -100), (1, 0), (1, 250), (1, -37)])
+series_centres(f, p)
+f, p = dicom_series("ct_one_half", "CT", CT, [(1, -1024), (1, -1024), (0.5, -1024), (1, -1024)], signed=True)
+series_centres(f, p)
+# Slopes whose values share no common step, beyond what 16 bits hold whole.
+f, p = dicom_series("pet_spread", "PT", PET, [(1, 0), (0.37, 0), (2.9, -5000), (1.1, 17.5)])
+series_centres(f, p)
+
+# An enhanced MR of four frames whose rescale is in the per-frame groups.
+ds = base(ENH_MR, "MR", ROOT + ".109.50", 1, DH, DW, "per-frame rescale")
+frames = np.stack([stored_frame(k) for k in range(DD)])
+set_pixels(ds, frames, False)
+ds.NumberOfFrames = DD
+shared = Dataset()
+pm = Dataset()
+pm.PixelSpacing = SPACING
+pm.SliceThickness = "2"
+shared.PixelMeasuresSequence = Sequence([pm])
+po = Dataset()
+po.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+shared.PlaneOrientationSequence = Sequence([po])
+per, values, positions = [], [], []
+for k, (slope, inter) in enumerate([(1, 0), (2, 10), (0.5, -20), (3, 5)]):
+    fg = Dataset()
+    pp = Dataset()
+    pp.ImagePositionPatient = ["4", "-6", "%g" % (2.0 * k)]
+    positions.append([4.0, -6.0, 2.0 * k])
+    fg.PlanePositionSequence = Sequence([pp])
+    pvt = Dataset()
+    pvt.RescaleIntercept = "%g" % inter
+    pvt.RescaleSlope = "%g" % slope
+    pvt.RescaleType = "US"
+    fg.PixelValueTransformationSequence = Sequence([pvt])
+    per.append(fg)
+    values.append(apply_modality_lut(frames[k].astype(float), pvt))
+ds.SharedFunctionalGroupsSequence = Sequence([shared])
+ds.PerFrameFunctionalGroupsSequence = Sequence(per)
+ds.save_as(os.path.join(out, "per_frame_rescale.dcm"), write_like_original=False)
+write("per_frame_rescale.dcm", ".truth", np.concatenate([v.ravel() for v in values]))
+write("per_frame_rescale.dcm", ".centres.truth", dicom_centres(positions, (1, 0, 0), (0, 1, 0)))
+
+
+# 12 bits stored, with other data in the four bits above them.
+def bits_stored(name, signed):
+    series_count[0] += 1
+    uid = ROOT + ".109.%d" % series_count[0]
+    os.makedirs(os.path.join(out, name), exist_ok=True)
+    values, positions = [], []
+    for k in range(DD):
+        ds = base(MR, "MR", uid, k + 1, DH, DW, name)
+        j, i = np.mgrid[0:DH, 0:DW]
+        v = (37 * i + 301 * j + 911 * k) % 4096  # 12-bit patterns
+        if signed:
+            v = v - 2048  # -2048 .. 2047
+            v[2, 3] = -2000
+        garbage = rng.integers(0, 16, (DH, DW)) << 12
+        garbage[0, 0] = 10 << 12  # 0 with 0xA000 above it
+        word = ((v & 0xFFF) | garbage).astype(np.uint16)
+        ds.BitsAllocated = 16
+        ds.BitsStored = 12
+        ds.HighBit = 11
+        ds.PixelRepresentation = 1 if signed else 0
+        ds.PixelData = word.astype("<u2").tobytes()
+        ds.PixelSpacing = SPACING
+        ds.ImagePositionPatient = ["4", "-6", "%g" % (2.0 * k)]
+        ds.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+        positions.append([4.0, -6.0, 2.0 * k])
+        path = os.path.join(out, name, "IM%04d.dcm" % (k + 1))
+        ds.save_as(path, write_like_original=False)
+        reader = gdcm.ImageReader()
+        reader.SetFileName(path)
+        assert reader.Read()
+        raw = reader.GetImage().GetBuffer().encode("utf-8", "surrogateescape")
+        values.append(np.frombuffer(raw, dtype="<i2" if signed else "<u2").astype(float))
+    first = name + "/IM0001.dcm"
+    write(first, ".truth", np.concatenate(values))
+    series_centres(first, positions)
+
+
+bits_stored("bits12_unsigned", False)
+bits_stored("bits12_signed", True)
+# The signed series as GDCM compresses it, lossless JPEG of 12-bit precision.
+os.makedirs(os.path.join(out, "bits12_signed_jpeg"), exist_ok=True)
+for k in range(DD):
+    name = "IM%04d.dcm" % (k + 1)
+    subprocess.run(["gdcmconv", "-J", os.path.join(out, "bits12_signed", name),
+                    os.path.join(out, "bits12_signed_jpeg", name)], check=True)
+for suffix in (".truth", ".centres.truth"):
+    shutil.copy(os.path.join(out, "bits12_signed", "IM0001.dcm" + suffix),
+                os.path.join(out, "bits12_signed_jpeg", "IM0001.dcm" + suffix))
+
+# Broken Image Orientation (Patient): every frame's centres as rows along x
+# and columns along y would place them, at the positions given.
+for name, orientation in [("orientation_zero", ["0"] * 6), ("orientation_rows_are_columns", ["1", "0", "0"] * 2),
+                          ("orientation_nan", ["nan"] * 6)]:
+    f, p = dicom_series(name, "MR", MR, [None] * DD, orientation=orientation)
+    series_centres(f, p)

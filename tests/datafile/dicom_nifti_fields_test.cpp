@@ -1,0 +1,243 @@
+// Every header field that changes a voxel's value or place is honoured, or the
+// file is refused or taken with a warning naming the field: float and wide
+// integer NIfTI data, a negative scl_slope, an sform alone, lengths in other
+// units, DICOM rescales that differ between files and frames, Bits Stored and
+// a broken Image Orientation (Patient). Every voxel keeps the value nibabel,
+// pydicom or GDCM gives it (exactly, or within the store's step where 16 bits
+// cannot hold it whole) and its centre lies within 0.01 mm of where their
+// affine puts it, on import and after a save and reopen. The files are written
+// by tests/data/make/make_dicom_nifti_fields.py.
+
+#include "support/imported_document.h"
+#include "support/log_capture.h"
+#include "support/made_files_fixture.h"
+
+#include "core/dynabuf.h"
+#include "core/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class dicom_nifti_fields : public made_files_fixture<dicom_nifti_fields> {
+public:
+  static constexpr const char *script = "make_dicom_nifti_fields.py", *tag = "dicom_nifti";
+
+protected:
+  // The made files and series folders, copied into the test's folder, where
+  // the data files go too; the copy of `name`.
+  std::string copy_made(const std::string &name) {
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    fs::copy(made, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir))
+      if (e.path().extension() == ".dq") fs::remove(e.path());
+    return (dir / name).string();
+  }
+
+  // Every voxel holds the file's value: exactly, or within half the store's
+  // step (the slope) of it, a step no coarser than 65535 steps between the
+  // lowest and the highest value.
+  static void expect_values(const std::vector<double> &want, bool exact) {
+    const double slope = res->RES_DICOM_HUM->value;
+    EXPECT_GT(slope, 0); // a store whose values rise with their data
+    const auto [lo, hi] = std::minmax_element(want.begin(), want.end());
+    if (!exact) {
+      EXPECT_LE(slope, (*hi - *lo) / 65535 * (1 + 1e-9));
+    }
+    std::vector<double> got;
+    for (const auto &f : frame_values())
+      got.insert(got.end(), f.begin(), f.end());
+    ASSERT_EQ(got.size(), want.size());
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const double allowed = exact ? 1e-9 * std::max(1.0, std::fabs(want[i])) : slope / 2 * (1 + 1e-9);
+      if (!(std::fabs(got[i] - want[i]) <= allowed) && wrong++ == 0) first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << "voxel " << first << " holds " << got[first] << ", not " << want[first] << " (step "
+                         << slope << ")";
+  }
+
+  // Every voxel centre (mm), from its frame's pose and the pixel size, lies
+  // within 0.01 mm of where the file puts it.
+  static void expect_centres(const std::vector<double> &want) {
+    const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
+    const double xs = res->RES_XSCALE->value, ys = res->RES_YSCALE->value;
+    const long frames = (long)bufp->images.size();
+    ASSERT_EQ(want.size(), (size_t)(3 * frames * w * h));
+    size_t wrong = 0, first = 0;
+    double worst = 0;
+    for (long k = 0; k < frames; ++k) {
+      matrix16d m;
+      m.forward(bufp->pose_of(k));
+      for (long j = 0; j < h; ++j)
+        for (long i = 0; i < w; ++i) {
+          const size_t v = (size_t)((k * h + j) * w + i);
+          const vertex3d centre = (m.get_t() + m.get_x() * ((i + 0.5) * xs) + m.get_y() * ((j + 0.5) * ys)) * 10;
+          const double off = (centre - vertex3d(want[3 * v], want[3 * v + 1], want[3 * v + 2])).length();
+          worst = std::max(worst, off);
+          if (!(off <= 0.01) && wrong++ == 0) first = v;
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "voxel " << first << " lies " << worst << " mm off at worst";
+  }
+
+  // How many warnings begin with `text`.
+  static long warnings_beginning(const log_capture &log, const std::string &text) {
+    return std::count_if(log.entries().begin(), log.entries().end(), [&](const captured_log &e) {
+      return e.level == wxLOG_Warning && e.text.compare(0, text.size(), text) == 0;
+    });
+  }
+};
+
+struct field_case {
+  const char *file;
+  // What the load says, as many times, each the beginning of one warning (a
+  // DICOM file named by its path at %s, others by name); empty for nothing.
+  std::vector<const char *> warnings;
+  bool exact; // every value kept exactly, not only within the store's step
+};
+
+#define STEPS(values)                                                                                                  \
+  "The NIfTI or Analyze file '%s' holds values from " values ", which 16-bit storage cannot hold whole"
+#define SCALES "The frames of %s have different rescale slopes or intercepts: they are held in steps of "
+#define ORIENTATION(value)                                                                                             \
+  "The DICOM file %s gives an Image Orientation (Patient) of '" value "', which is not two directions at an angle "    \
+  "to each other: its rows are taken along x and its columns along y."
+
+const field_case field_cases[] = {
+    // Float and wide integer NIfTI data are held by a slope and intercept.
+    {"float_diffusion.nii", {STEPS("0 to 0.00299008")}, false},
+    {"float_quarters.nii", {STEPS("-375 to -60")}, false},
+    {"float_nan.nii",
+     {STEPS("-92080 to 62396"),
+      "The NIfTI or Analyze file '%s' holds 3 voxels that are not numbers (NaN or infinite): they are read as 0."},
+     false},
+    {"int32_wide.nii", {STEPS("-92080 to 62396")}, false},
+    {"float_whole.nii", {}, true},
+    // A negative scl_slope scales as any other.
+    {"slope_negative.nii", {}, true},
+    {"slope_negative_half.nii", {}, true},
+    {"slope_negative_uint16.nii", {}, true},
+    // Voxel sizes from the sform that places the voxels, in the file's units.
+    {"sform_only.nii", {}, true},
+    {"units_micron.nii", {}, true},
+    {"units_metre.nii", {}, true},
+    // DICOM rescales that differ between the files of a series, or between the
+    // frames of one file.
+    {"pet/IM0001.dcm", {SCALES}, true},
+    {"mr_intercepts/IM0001.dcm", {SCALES}, true},
+    {"ct_one_half/IM0001.dcm", {SCALES}, true},
+    {"pet_spread/IM0001.dcm", {SCALES}, false},
+    {"per_frame_rescale.dcm", {SCALES}, true},
+    // Bits Stored masks and sign-extends.
+    {"bits12_unsigned/IM0001.dcm", {}, true},
+    {"bits12_signed/IM0001.dcm", {}, true},
+    {"bits12_signed_jpeg/IM0001.dcm", {}, true},
+    // A broken orientation takes rows along x and columns along y, and the
+    // positions as given.
+    {"orientation_zero/IM0001.dcm", {ORIENTATION("0\\0\\0\\0\\0\\0")}, true},
+    {"orientation_rows_are_columns/IM0001.dcm", {ORIENTATION("1\\0\\0\\1\\0\\0")}, true},
+    {"orientation_nan/IM0001.dcm", {ORIENTATION("nan\\nan\\nan\\nan\\nan\\nan")}, true},
+};
+
+TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
+  for (const field_case &c : field_cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = copy_made(c.file);
+    const bool dicom = fs::path(c.file).extension() == ".dcm";
+    const std::vector<double> values = truth<double>(c.file), centres = truth<double>(std::string(c.file) + ".centres");
+    log_capture log;
+    ASSERT_TRUE(read_other_file(path)) << log.dump();
+    for (const char *w : c.warnings) {
+      const std::string text = wxString::Format(w, dicom ? path : fs::path(c.file).filename().string()).ToStdString();
+      EXPECT_EQ(warnings_beginning(log, text), 1) << text << "\n" << log.dump();
+    }
+    long warnings = std::count_if(log.entries().begin(), log.entries().end(),
+                                  [](const captured_log &e) { return e.level == wxLOG_Warning; });
+    EXPECT_EQ(warnings, (long)c.warnings.size()) << log.dump();
+    expect_values(values, c.exact);
+    expect_centres(centres);
+    ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
+    expect_values(values, c.exact);
+    expect_centres(centres);
+  }
+}
+
+// A data file saved when these files were read by the earlier scale (floats
+// rounded to whole numbers, a negative scl_slope ignored) holds that scale for
+// images now held by another: it reads the file's own values, and says so.
+// Where the scale is the same as it always was, nothing changes.
+TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_reads_the_files_values) {
+  struct earlier_case {
+    const char *file;
+    double hum, hub; // as earlier versions held the file
+    bool changed, exact;
+  };
+  const earlier_case cases[] = {
+      {"float_diffusion.nii", 1, -32768, true, false},    {"float_quarters.nii", 1, -32768, true, false},
+      {"int32_wide.nii", 1, -32768, true, false},         {"slope_negative.nii", 1, -32768, true, true},
+      {"slope_negative_half.nii", 1, -32768, true, true}, {"slope_negative_uint16.nii", 1, 0, true, true},
+      {"float_whole.nii", 1, -32768, false, true},
+  };
+  const std::string told = "The data file holds the slope and intercept with which earlier versions read ";
+  for (const earlier_case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = copy_made(c.file);
+    const std::vector<double> values = truth<double>(c.file);
+    ASSERT_TRUE(read_other_file(path));
+    const std::string data_file = data_file_beside(path);
+    ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0)));
+    // The lines as an earlier version wrote them.
+    std::ifstream in(data_file);
+    std::string text, line;
+    while (std::getline(in, line)) {
+      if (line.rfind("RES_DICOM_HUM ", 0) == 0) line = wxString::Format("RES_DICOM_HUM %f", c.hum).ToStdString();
+      if (line.rfind("RES_DICOM_HUB ", 0) == 0) line = wxString::Format("RES_DICOM_HUB %f", c.hub).ToStdString();
+      text += line + "\n";
+    }
+    in.close();
+    std::ofstream(data_file, std::ios::trunc) << text;
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    ASSERT_TRUE(try_read_dorvanix_file(data_file)) << log.dump();
+    EXPECT_EQ(warnings_beginning(log, told + path), c.changed ? 1 : 0) << log.dump();
+    expect_values(values, c.exact);
+  }
+}
+
+// The files of a series scaled apart give one volume whichever of them is
+// opened, where each gave the volume of its own scale.
+TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
+  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread"}) {
+    const std::string first = std::string(series) + "/IM0001.dcm";
+    const std::vector<double> values = truth<double>(first);
+    for (int k = 1; k <= 4; ++k) {
+      const std::string name = std::string(series) + wxString::Format("/IM%04d.dcm", k).ToStdString();
+      SCOPED_TRACE(name);
+      const std::string path = copy_made(name);
+      log_capture log;
+      ASSERT_TRUE(read_other_file(path)) << log.dump();
+      expect_values(values, std::string(series) != "pet_spread");
+    }
+  }
+}
+
+// An sform sheared within its slices places pixels no frame can hold: the file
+// is refused, naming the two axes.
+TEST_F(dicom_nifti_fields, an_sform_sheared_within_the_slice_is_refused_naming_its_axes) {
+  const std::string path = copy_made("sform_shear_in_slice.nii");
+  log_capture log;
+  EXPECT_FALSE(read_other_file(path));
+  EXPECT_TRUE(log.has(wxLOG_Warning, "The NIfTI file 'sform_shear_in_slice.nii' has an sform whose rows and columns "
+                                     "of voxels, (0.8, 0, 0) and (0.3, 0.9, 0), are not at right angles: its "
+                                     "slices cannot be placed."))
+      << log.dump();
+}
+
+} // namespace
