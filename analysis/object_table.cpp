@@ -10,6 +10,7 @@
 #include "core/objects.h"
 #include "resources/frame_pose.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "surface/surface_interp.h"
 
 #include <wx/log.h>
@@ -88,7 +89,9 @@ table_scale read_table_scale() {
   return s;
 }
 
-bool save_surface_info(const wxString &path, int object) {
+bool save_surface_info(const wxString &path, int object, target_naming naming) {
+  const write_pass pass = pass_write_gate({{file_writer::object_table, path, naming}});
+  if (!pass) return false;
   resource_t &r = *res;
   const table_scale scale = read_table_scale();
   // The units come from the data file and may hold a comma of their own.
@@ -120,7 +123,7 @@ bool save_surface_info(const wxString &path, int object) {
     }
   }
   const std::string text = (header + summaries + frames).utf8_string();
-  atomic_file file(path);
+  atomic_file file(pass, path);
   if (file.ok()) file.stream().Write(text.data(), text.size());
   if (!file.ok() || !file.finish() || !file.commit()) {
     wxLogError("Couldn't write the object table '%s'.", path);

@@ -5,6 +5,8 @@
 
 #include "core/csv_field.h"
 
+#include "core/write_gate.h"
+
 #include <wx/string.h>
 
 // How enclosed values are written: the header's unit suffix and the
@@ -20,5 +22,6 @@ table_scale read_table_scale();
 // Writes the table for `object`, or for every object slot in use with -1,
 // replacing the file in one step. Objects with a surface are tabulated from
 // its cuts with the frames, others from their contour sets; objects with
-// neither have no rows. False (logged) when the file could not be written.
-bool save_surface_info(const wxString &path, int object);
+// neither have no rows. The file passes the write gate first, its name come to
+// be as `naming` says. False (logged) when the file could not be written.
+bool save_surface_info(const wxString &path, int object, target_naming naming = target_naming::chosen);

@@ -336,7 +336,7 @@ void panorama_internals::build_panorama() {
   valid = true;
 }
 
-void panorama_internals::panorama_file_name_chosen(const wxString &name, wxBitmapType type) {
+void panorama_internals::panorama_file_name_chosen(const write_pass &pass, const wxString &name, wxBitmapType type) {
   // Without a panorama the picture is black, at least one pixel.
   const int w = std::max(width, 1), h = std::max(height, 1);
   std::unique_ptr<unsigned char[]> rgb = allocate<unsigned char>((size_t)w * (size_t)h * 3);
@@ -346,6 +346,6 @@ void panorama_internals::panorama_file_name_chosen(const wxString &name, wxBitma
   }
   std::memset(rgb.get(), 0, (size_t)w * (size_t)h * 3);
   if (valid && image && colourmap) colourmap->map_to_rgb(image.get(), w, h, rgb.get(), w, h, 1);
-  if (!write_rgb_image(rgb.get(), w, h, nullptr, name, type))
+  if (!write_rgb_image(pass, rgb.get(), w, h, nullptr, name, type))
     wxLogError("Error writing panorama image file '%s'.", name);
 }

@@ -7,6 +7,7 @@
 // on the data changes it watches and raises RES_REDISPLAY_PANORAMA.
 
 #include "core/geometry.h"
+#include "core/write_gate.h"
 #include "resources/dq_resource.h"
 
 #include <wx/image.h>
@@ -42,8 +43,9 @@ public:
   bool is_panoramic_data() const { return panoramic; }
   bool bscan_intersection(long frame, vertex3d *corners) const;
   // Writes the panorama through the colour tables as a PNG, JPEG, BMP or TIFF
-  // file; without a valid panorama the picture is black.
-  void panorama_file_name_chosen(const wxString &name, wxBitmapType type);
+  // file, which the write gate's pass names; without a valid panorama the
+  // picture is black.
+  void panorama_file_name_chosen(const write_pass &pass, const wxString &name, wxBitmapType type);
   void delete_buffers();
 
   int width = 0, height = 0;

@@ -14,6 +14,7 @@
 
 #include "core/geometry.h"
 #include "core/reslice_info.h"
+#include "core/write_gate.h"
 #include "resources/dq_resource.h"
 
 #include <wx/image.h>
@@ -72,8 +73,9 @@ public:
   // frame crosses the plane.
   long snap_landmark(vertex2d &point);
   // Writes the plane's image through the colour tables as a PNG, JPEG, BMP or
-  // TIFF file; a public plane without a valid image writes black.
-  void reslice_file_name_chosen(const wxString &name, wxBitmapType type);
+  // TIFF file, which the write gate's pass names; a public plane without a
+  // valid image writes black.
+  void reslice_file_name_chosen(const write_pass &pass, const wxString &name, wxBitmapType type);
 
   matrix16d inverse_calibration; // probe to calibrated frame coordinates
   double yscale = 0.01;          // frame pixel height (cm)

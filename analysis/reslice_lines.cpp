@@ -68,7 +68,7 @@ long reslice_internals::snap_landmark(vertex2d &point) {
   return best;
 }
 
-void reslice_internals::reslice_file_name_chosen(const wxString &name, wxBitmapType type) {
+void reslice_internals::reslice_file_name_chosen(const write_pass &pass, const wxString &name, wxBitmapType type) {
   if (!info) return;
   const long w = info->width, h = info->height;
   // Sized in 64 bits: a product past 32 bits is refused, never wrapped.
@@ -86,6 +86,6 @@ void reslice_internals::reslice_file_name_chosen(const wxString &name, wxBitmapT
   // is not read; the picture stays black like a missing one.
   if (valid && image && built_width == w && built_height == h)
     colourmap->map_to_rgb(image, (int)w, (int)h, rgb.data(), (int)w, (int)h, 1);
-  if (!write_rgb_image(rgb.data(), (int)w, (int)h, nullptr, name, type))
+  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, name, type))
     wxLogError("Error writing reslice image file '%s'.", name);
 }

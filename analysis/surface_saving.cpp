@@ -8,6 +8,7 @@
 #include "core/file_name_part.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "surface/surface_interp.h"
 #include "volume/dicom_utility.h"
 
@@ -36,8 +37,9 @@ long current_object() {
 
 // Writes the surfaces to one file: VRML with the header line before the first
 // only, or PLY. Logs and returns false when the file could not be written.
-bool write_surfaces(const wxString &path, const std::vector<surface_interp *> &surfaces, bool ply) {
-  atomic_file file(path);
+bool write_surfaces(const write_pass &pass, const wxString &path, const std::vector<surface_interp *> &surfaces,
+                    bool ply) {
+  atomic_file file(pass, path);
   bool ok = file.ok();
   if (!ok) {
     wxLogError("Error opening surface file for writing.\n");
@@ -54,18 +56,19 @@ bool write_surfaces(const wxString &path, const std::vector<surface_interp *> &s
 
 } // namespace
 
-bool save_current_object(const wxString &path, int filter) {
+bool save_current_object(const wxString &path, int filter, target_naming naming) {
   const long i = current_object();
   if (i < 0) return false;
-  if (filter >= save_csv) return save_surface_info(path, (int)i);
+  if (filter >= save_csv) return save_surface_info(path, (int)i, naming);
   surface_interp *s = surface_of(i);
   if (!s) {
     wxLogWarning(need_surface);
     return false;
   }
   if (filter == save_nifti || filter == save_nrrd)
-    return dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, (int)i);
-  return write_surfaces(path, {s}, filter == save_ply);
+    return dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, (int)i, naming);
+  const write_pass pass = pass_write_gate({{file_writer::surface, path, naming}});
+  return pass && write_surfaces(pass, path, {s}, filter == save_ply);
 }
 
 bool save_current_object_in_script(const wxString &path) {
@@ -77,7 +80,7 @@ bool save_current_object_in_script(const wxString &path) {
     filter = save_nifti;
   else if (lower.EndsWith("nhdr"))
     filter = save_nrrd;
-  return save_current_object(path, filter);
+  return save_current_object(path, filter, target_naming::made_up);
 }
 
 bool any_object_surface() {
@@ -118,26 +121,33 @@ void save_all_objects(const wxString &path, int filter) {
     // Two objects of one name (or of names that become one once made safe)
     // would otherwise leave only the later surface on disk.
     std::set<wxString> written;
+    std::vector<std::pair<wxString, surface_interp *>> files;
+    std::vector<write_target> targets;
     for (long i = 0; i < slots_in_use(); ++i)
       if (surface_interp *s = surface_of(i)) {
         wxString target = object_file_path(path, records[i].name);
         for (int k = 2; written.count(target); ++k)
           target = object_file_path(path, records[i].name, k);
         written.insert(target);
-        if (!write_surfaces(target, {s}, true)) return;
+        files.emplace_back(target, s);
+        targets.push_back({file_writer::surface, target, target_naming::made_up});
       }
+    const write_pass pass = pass_write_gate(targets);
+    for (size_t k = 0; pass && k < files.size(); ++k)
+      if (!write_surfaces(pass, files[k].first, {files[k].second}, true)) return;
     return;
   }
   case save_vrml: {
     std::vector<surface_interp *> all;
     for (long i = 0; i < slots_in_use(); ++i)
       if (surface_interp *s = surface_of(i)) all.push_back(s);
-    write_surfaces(path, all, false);
+    if (const write_pass pass = pass_write_gate({{file_writer::surface, path, target_naming::chosen}}))
+      write_surfaces(pass, path, all, false);
     return;
   }
   case save_nifti:
   case save_nrrd:
-    dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, -1);
+    dicom_utility::create_voxel_data(wxFileName(path), filter == save_nifti ? 0 : 1, -1, target_naming::chosen);
     return;
   default:
     save_surface_info(path, -1);

@@ -13,7 +13,6 @@
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
-#include "volume/document_images.h"
 #include "volume/frame_export.h"
 #include "volume/settings_file.h"
 
@@ -101,7 +100,11 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
       imported ? "Dorvanix file|*.dq|Dorvanix 8-bit data file|*.dq" : "Dorvanix file|*.dq", true, &filter);
   if (chosen.empty()) return;
   const save_as_plan plan = plan_save_as(chosen, imported, filter);
-  if (!spares_document_images(plan.data_path)) return;
+  // Before any other question: the document's own images are never written
+  // over, and files whose names were made up, or that other data files show,
+  // are asked about.
+  const write_pass pass = plan_pass(plan, "Save file as");
+  if (!pass) return;
   if (plan.convert && first_frame_is_16_bit() &&
       ui().question("Saving 16-bit Dicom/image data as a Dorvanix raw data file will\nsave the new data as 8-bit "
                     "using current windowing settings.\nDo you want to continue?",
@@ -112,11 +115,8 @@ void MainFrame::OnFileSaveas(wxCommandEvent &) {
                     "original data. Do you want to continue?",
                     "Save file as", false) != wxYES)
     return;
-  // The chooser asked about the data file only.
-  const wxString replace = frames_replace_question(plan);
-  if (!replace.empty() && ui().question(replace, "Save file as", false) != wxYES) return;
   if (!can_write_targets(plan)) return;
-  save_document_as(plan);
+  save_document_as(plan, pass);
 }
 
 void MainFrame::OnFileExportData(wxCommandEvent &) {
@@ -127,7 +127,7 @@ void MainFrame::OnFileExportData(wxCommandEvent &) {
       &filter);
   if (path.empty()) return;
   // The path's own extension decides compression and the NRRD layout.
-  dicom_utility::create_voxel_data(wxFileName(path), filter <= 1 ? 0 : 1, -2);
+  dicom_utility::create_voxel_data(wxFileName(path), filter <= 1 ? 0 : 1, -2, target_naming::chosen);
 }
 
 void MainFrame::OnFileExportFrames(wxCommandEvent &) {
@@ -161,9 +161,6 @@ void MainFrame::OnFileExportFrames(wxCommandEvent &) {
     });
     return;
   }
-  // As Save as does: the chooser asked about the data file only.
-  const wxString replace = frames_replace_question(plan_save_as(path, res->RES_BUF_DICOM->read(nullptr), 0));
-  if (!replace.empty() && ui().question(replace, "Export specific frames", false) != wxYES) return;
   const wxString question = unsaved_changes_question();
   if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
   // A write that failed after the cut still leaves the document cut.
@@ -186,8 +183,6 @@ void MainFrame::OnFileExportVoxels(wxCommandEvent &) {
   const wxString path =
       ui().file_chooser("Export resliced data as", document_folder(), wxString(), "Dorvanix file|*.dq", true);
   if (path.empty()) return;
-  const wxString replace = frames_replace_question(plan_save_as(path, false, 0));
-  if (!replace.empty() && ui().question(replace, "Export resliced data", false) != wxYES) return;
   export_resliced_data(*source, choice, path);
 }
 
@@ -211,7 +206,10 @@ void MainFrame::OnSettingsOpen(wxCommandEvent &) {
 
 void MainFrame::OnSettingsSaveas(wxCommandEvent &) {
   const wxString path = ui().file_chooser("Save settings as", document_folder(), wxString(), settings_filter, true);
-  if (!path.empty()) save_settings_file(settings_file_name(path));
+  if (path.empty()) return;
+  // The chooser asked about the name as typed; ".ini" added makes another.
+  const wxString file = settings_file_name(path);
+  save_settings_file(file, file == path ? target_naming::chosen : target_naming::made_up);
 }
 
 void MainFrame::OnSettingsReset(wxCommandEvent &) {

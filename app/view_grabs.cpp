@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "view3d/outline_canvas.h"
 #include "views/centre_canvas.h"
 #include "views/corner_canvas.h"
@@ -16,21 +17,25 @@
 namespace {
 
 // Asks for the file: its name completed with the chosen filter's suffix and that
-// filter's type; an empty path when cancelled, or when the completed name is an
-// existing file the user would not have replaced.
+// filter's type; an empty path when cancelled. The chooser asked about the name
+// as typed, the write gate about one the suffix completed.
 grab_target ask_image_file(const char *title) {
   int filter = 0;
   const wxString path = ui().file_chooser(title, wxString(), wxString(), grab_wildcard, true, &filter);
   if (path.empty()) return {};
-  const grab_target t = grab_target_for(path, filter);
-  return may_replace_completed(t.path, t.completed) ? t : grab_target{};
+  return grab_target_for(path, filter);
+}
+
+write_pass grab_pass(const grab_target &t) {
+  return pass_write_gate(
+      {{file_writer::picture, t.path, t.completed ? target_naming::made_up : target_naming::chosen}});
 }
 
 // Asks for the file, then saves the view in the chosen filter's format.
 template <class View> void grab(const char *title, View *view) {
   const grab_target t = ask_image_file(title);
   if (t.path.empty() || !view) return;
-  view->dump_window(t.path, wxBitmapType(t.type));
+  if (const write_pass pass = grab_pass(t)) view->dump_window(pass, t.path, wxBitmapType(t.type));
 }
 
 // Asks for the file, then saves the plane's image when the plane has a builder
@@ -39,7 +44,7 @@ void save_plane(const char *title, int index) {
   const grab_target t = ask_image_file(title);
   const reslice_info *plane = reslice_plane(index);
   if (t.path.empty() || !plane || !plane->engine) return;
-  plane->engine->reslice_file_name_chosen(t.path, wxBitmapType(t.type));
+  if (const write_pass pass = grab_pass(t)) plane->engine->reslice_file_name_chosen(pass, t.path, wxBitmapType(t.type));
 }
 
 } // namespace
@@ -64,7 +69,7 @@ void MainFrame::OnPanoramaSave(wxCommandEvent &) {
   const grab_target t = ask_image_file("Save panorama as");
   panorama_internals *engine = res->RES_PANORAMA->value;
   if (t.path.empty() || !engine) return;
-  engine->panorama_file_name_chosen(t.path, wxBitmapType(t.type));
+  if (const write_pass pass = grab_pass(t)) engine->panorama_file_name_chosen(pass, t.path, wxBitmapType(t.type));
 }
 
 // The panorama when the sweep is panoramic, else plane 3's image.
@@ -73,7 +78,8 @@ void MainFrame::OnPressureResliceSave(wxCommandEvent &) {
   if (engine && engine->is_panoramic_data()) {
     const grab_target t = ask_image_file("Save image as");
     engine = res->RES_PANORAMA->value;
-    if (!t.path.empty() && engine) engine->panorama_file_name_chosen(t.path, wxBitmapType(t.type));
+    if (t.path.empty() || !engine) return;
+    if (const write_pass pass = grab_pass(t)) engine->panorama_file_name_chosen(pass, t.path, wxBitmapType(t.type));
     return;
   }
   save_plane("Save image as", 3);

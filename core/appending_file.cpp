@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-appending_file::appending_file(const wxString &path, bool create) {
+appending_file::appending_file(const write_pass &pass, const wxString &path, bool create) {
+  if (!pass.lets(path)) {
+    error_ = EPERM;
+    return;
+  }
   fd_ = ::open(path.fn_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
   if (fd_ < 0) {
     error_ = errno;

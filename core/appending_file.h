@@ -4,9 +4,11 @@
 // A write that stops part way is cut off again, so the file keeps its old end
 // and no half line is left for the next append to follow.
 //
-//   appending_file f(path, false);
+//   appending_file f(pass, path, false); // pass: the write gate's, naming path
 //   if (!f.ok()) ...                 // could not be opened (error() says why)
 //   if (!f.write_and_close(bytes)) ...
+
+#include "core/write_gate.h"
 
 #include <wx/string.h>
 
@@ -15,8 +17,9 @@
 class appending_file {
 public:
   // With create a missing file is made (0666 less the umask); without, a
-  // missing file is a failure.
-  appending_file(const wxString &path, bool create);
+  // missing file is a failure. A file the pass does not name is not opened
+  // (EPERM).
+  appending_file(const write_pass &pass, const wxString &path, bool create);
   ~appending_file();
   appending_file(const appending_file &) = delete;
   appending_file &operator=(const appending_file &) = delete;

@@ -141,7 +141,12 @@ private:
   wxFileOffset position_ = 0;
 };
 
-atomic_file::atomic_file(const wxString &path) : stream_(std::make_unique<fd_stream>(*this)) {
+atomic_file::atomic_file(const write_pass &pass, const wxString &path) : stream_(std::make_unique<fd_stream>(*this)) {
+  if (!pass.lets(path)) {
+    target_ = path;
+    fail(EPERM);
+    return;
+  }
   int err = 0;
   target_path_ = follow_links(std::string(path.fn_str()), &err);
   target_ = wxString(target_path_.c_str(), *wxConvFileName);
@@ -279,8 +284,8 @@ bool commit_together(const std::vector<atomic_file *> &files) {
   return synced;
 }
 
-bool write_file_atomically(const wxString &path, const std::string &bytes, int *error) {
-  atomic_file file(path);
+bool write_file_atomically(const write_pass &pass, const wxString &path, const std::string &bytes, int *error) {
+  atomic_file file(pass, path);
   if (file.ok()) file.stream().Write(bytes.data(), bytes.size());
   const bool written = file.ok() && file.finish() && file.commit();
   if (!written && error) *error = file.error() ? file.error() : EIO;

@@ -5,7 +5,7 @@
 // over the old name (rename(2) replaces it in one step, nothing is deleted
 // first); the folder is forced to disk after the rename.
 //
-//   atomic_file f(path);
+//   atomic_file f(pass, path);          // pass: the write gate's, naming path
 //   if (!f.ok()) ...                    // the temporary could not be made
 //   f.stream().Write(bytes, n);         // or wxTextOutputStream(f.stream()) << ...
 //   bool ok = f.finish() && f.commit(); // false: the old file is untouched
@@ -26,8 +26,13 @@
 // rename puts the ones before it back, so either the whole new set or the
 // whole old set is left.
 //
+// A file the pass does not name is not opened (EPERM): every file goes through
+// the write gate first (core/write_gate.h).
+//
 // The class does not log: callers report failures in their own words; error()
 // gives the errno of the first step that failed.
+
+#include "core/write_gate.h"
 
 #include <wx/stream.h>
 #include <wx/string.h>
@@ -44,7 +49,7 @@ extern bool (*atomic_file_fault)(atomic_step step, const wxString &target);
 
 class atomic_file {
 public:
-  explicit atomic_file(const wxString &path);
+  atomic_file(const write_pass &pass, const wxString &path);
   ~atomic_file();
   atomic_file(const atomic_file &) = delete;
   atomic_file &operator=(const atomic_file &) = delete;
@@ -94,7 +99,8 @@ private:
 // Writes bytes as the whole new content of path through an atomic_file: true
 // once they are in place. On false the old file is as it was and error (when
 // given) holds the errno of the step that failed.
-bool write_file_atomically(const wxString &path, const std::string &bytes, int *error = nullptr);
+bool write_file_atomically(const write_pass &pass, const wxString &path, const std::string &bytes,
+                           int *error = nullptr);
 
 // Renames every finished file of the set into place and syncs their folders.
 // False, with every old file back in place as far as the folder allows, when

@@ -9,6 +9,7 @@
 #include "resources/data_sections.h"
 #include "resources/res_catalogue.h"
 #include "resources/section_text.h"
+#include "resources/write_gate.h"
 
 #include <algorithm>
 #include <climits>
@@ -337,7 +338,9 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   if (path.empty()) return true;
 
   discard_frames_file();
-  auto file = std::make_unique<atomic_file>(path);
+  const write_pass pass = pass_write_gate({{file_writer::frames_file, path, target_naming::own}});
+  if (!pass) return false;
+  auto file = std::make_unique<atomic_file>(pass, path);
   if (!file->ok()) {
     wxLogError("Error opening data file for writing out.\n");
     return false;

@@ -1,6 +1,7 @@
 #include "resources/ini_config.h"
 
 #include "core/atomic_file.h"
+#include "resources/write_gate.h"
 
 #include <fstream>
 #include <iterator>
@@ -38,7 +39,9 @@ bool ini_config::Flush(bool) {
   memory.CopyTo(text.data(), text.size());
   if (text == written_) return true;
 
-  atomic_file file(path_);
+  const write_pass pass = pass_write_gate({{file_writer::preferences, path_, target_naming::own}});
+  if (!pass) return false;
+  atomic_file file(pass, path_);
   file.stream().Write(text.data(), text.size());
   if (file.finish() && file.commit()) {
     written_ = std::move(text);

@@ -45,7 +45,7 @@ bool read_material_file(const wxString &path) {
   return true;
 }
 
-bool save_material_file(const wxString &path) {
-  return save_preset_file(path, MASK_MATERIAL_FILE, "Error opening material settings file for writing.\n",
+bool save_material_file(const wxString &path, target_naming naming) {
+  return save_preset_file(path, naming, MASK_MATERIAL_FILE, "Error opening material settings file for writing.\n",
                           "Error writing material settings file.\n");
 }

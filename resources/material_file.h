@@ -4,6 +4,8 @@
 // "materials" beside the executable, the user's in "materials" of the configuration
 // folder; a material's name is its file name without ".ini".
 
+#include "core/write_gate.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -25,6 +27,7 @@ wxString material_path(const wxString &name, const wxString &exec_dir, const wxS
 // returns false. The caller applies the batch.
 bool read_material_file(const wxString &path);
 
-// Writes the four material lines to the file, replacing it only when complete. A
-// failure is logged and returns false; the old file is then untouched.
-bool save_material_file(const wxString &path);
+// Writes the four material lines to the file, replacing it only when complete; the
+// file, named as `naming` says, passes the write gate first. A failure is logged and
+// returns false; the old file is then untouched.
+bool save_material_file(const wxString &path, target_naming naming = target_naming::chosen);

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "resources/dq_resource.h"
+#include "resources/write_gate.h"
 
 #include <wx/dir.h>
 #include <wx/filename.h>
@@ -37,9 +38,11 @@ wxString preset_path(const wxString &kind, const wxString &name, const wxString 
   return own;
 }
 
-bool save_preset_file(const wxString &path, unsigned long file_mask, const wxString &open_error,
+bool save_preset_file(const wxString &path, target_naming naming, unsigned long file_mask, const wxString &open_error,
                       const wxString &write_error) {
-  atomic_file out(path);
+  const write_pass pass = pass_write_gate({{file_writer::preset_file, path, naming}});
+  if (!pass) return false;
+  atomic_file out(pass, path);
   if (!out.ok()) {
     wxLogError("%s", open_error);
     return false;

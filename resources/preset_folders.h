@@ -3,6 +3,8 @@
 // executable, the user's own in the configuration folder. A preset's name is its
 // file name without ".ini".
 
+#include "core/write_gate.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -21,7 +23,8 @@ wxString preset_path(const wxString &kind, const wxString &name, const wxString 
                      bool *found);
 
 // Writes the lines of the resources of `file_mask` to the file, replacing it only when
-// complete. A failure logs `open_error` (no temporary file could be made) or
-// `write_error` and returns false; the old file is then untouched.
-bool save_preset_file(const wxString &path, unsigned long file_mask, const wxString &open_error,
+// complete; the file, named as `naming` says, passes the write gate first. A failure
+// logs `open_error` (no temporary file could be made) or `write_error` and returns
+// false; the old file is then untouched.
+bool save_preset_file(const wxString &path, target_naming naming, unsigned long file_mask, const wxString &open_error,
                       const wxString &write_error);

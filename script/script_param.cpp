@@ -6,6 +6,9 @@
 #include "resources/section_text.h"
 #include "script/script.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The run's own state, the program's folders and stores that hold pointers are
@@ -21,11 +24,16 @@ bool settable(const wxString &label) {
          dynamic_cast<wxString_res_t *>(r) || dynamic_cast<flag_res_t *>(r);
 }
 
-// The frame buffer holds frames of this size and count: views and saves
-// trust them, so they change only with the frames themselves.
+// What the data file says of the frames it holds and where they are read
+// from: their size and count, the kind of data, the frame list, the frames
+// file's name and the frame lines. Views and saves trust them to match the
+// frames held, so they change only with the frames themselves; set apart, a
+// save writes a data file that opens other frames or none.
 bool describes_loaded_frames(const wxString &label) {
-  return (label == "RES_BUF_WIDTH" || label == "RES_BUF_HEIGHT" || label == "RES_BUF_FRAMES" ||
-          label == "RES_FRAME_SIZE") &&
+  static const wxString keys[] = {
+      "RES_BUF_WIDTH", "RES_BUF_HEIGHT",       "RES_BUF_FRAMES", "RES_FRAME_SIZE",      "RES_POS_REC", "RES_BUF_RF",
+      "RES_BUF_DICOM", "RES_DICOM_FRAME_LIST", "RES_END_HEADER", "RES_BIN_IM_FILENAME", "IM"};
+  return std::find(std::begin(keys), std::end(keys), label) != std::end(keys) &&
          (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()));
 }
 
@@ -34,7 +42,7 @@ bool describes_loaded_frames(const wxString &label) {
 void Script::RunParamCommand(const wxString &text) {
   const wxString label = text.BeforeFirst(' ');
   if (describes_loaded_frames(label)) {
-    WriteError(label + " gives the size or count of the loaded frames: it cannot be set while they are loaded.", -1);
+    WriteError(label + " describes the loaded frames or their file: it cannot be set while they are loaded.", -1);
     host.let_events_through();
     return;
   }

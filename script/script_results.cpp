@@ -2,6 +2,7 @@
 
 #include "core/appending_file.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "script/results_name.h"
 #include "script/script.h"
 
@@ -56,7 +57,13 @@ void Script::WriteResults() {
   std::string text;
   for (const wxString &line : result_lines)
     text += line.utf8_string();
-  appending_file file(path, true);
+  // Added to run after run, never replaced; not over the document's images.
+  const write_pass pass = pass_write_gate({{file_writer::script_results, path, target_naming::made_up}});
+  if (!pass) {
+    WriteError("Unable to write to results log file", -1);
+    return;
+  }
+  appending_file file(pass, path, true);
   if (!file.ok()) {
     WriteError("Unable to write to results log file", -1);
     return;

@@ -5,8 +5,8 @@
 #include "surface/thickness_files.h"
 
 #include "core/atomic_file.h"
-#include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -21,9 +21,9 @@ void surface_interp::save_normal_blur(const wxFileName &name) {
   const wxString path =
       wxFileName(name.GetPath(), thickness_stub(name.GetName(), {"_normal_blur"}) + "_normal_blur", "bin")
           .GetFullPath();
-  if (!res->RES_IN_SCRIPT->read(nullptr) && wxFileExists(path) &&
-      !ui().confirm(path + " already exists. Overwrite?", "Overwrite files"))
-    return;
+  // A name made from the one chosen: the gate asks before it replaces a file.
+  const write_pass pass = pass_write_gate({{file_writer::thickness_files, path, target_naming::made_up}});
+  if (!pass) return;
 
   std::string bytes;
   for (int64_t i = 0; i < surf.np; ++i) {
@@ -33,7 +33,7 @@ void surface_interp::save_normal_blur(const wxFileName &name) {
     const double c = length > 0 ? p.normal.z / length : p.normal.z;
     append_le_double(bytes, document_objects.thickness_blur(c, gauss, rect));
   }
-  atomic_file f(path);
+  atomic_file f(pass, path);
   // The rename would replace a file the user has made read-only.
   if (wxFileExists(path) && !wxFileName::IsFileWritable(path)) f.discard();
   if (f.ok()) f.stream().Write(bytes.data(), bytes.size());

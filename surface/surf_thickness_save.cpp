@@ -7,9 +7,9 @@
 #include "surface/thickness_files.h"
 
 #include "core/atomic_file.h"
-#include "core/ui_port.h"
 #include "core/version.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -103,24 +103,37 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   constexpr size_t before_surface = 4;
   const wxString surface_path = path_of("", dat ? "ply" : "wrl");
 
-  if (!res->RES_IN_SCRIPT->read(nullptr)) {
-    wxString listed;
-    auto test = [&](const wxString &path) {
-      if (wxFileExists(path)) listed += path + "\n";
-    };
-    for (size_t i = 0; i < values.size(); ++i) {
-      // The offset file is asked about even when it will not be written.
-      if (values[i].written || i < before_surface) test(path_of(dat ? values[i].dat : values[i].old, "bin"));
-      if (i + 1 == before_surface) test(surface_path);
-    }
-    if (!listed.empty() &&
-        !ui().confirm("One of the files\n\n" + listed + "\nalready exists. Overwrite?", "Overwrite files"))
-      return;
+  const long outer = res->RES_THICKNESS_CREATE_OUTER->read(nullptr);
+  const long inner = res->RES_THICKNESS_CREATE_INNER->read(nullptr);
+  const bool with_outer = granted && layer_buildable(*this, outer);
+  const bool with_inner = granted && layer_buildable(*this, inner);
+  wxString outer_path, inner_path;
+  if (dat) {
+    if (with_outer) outer_path = path_of("_outer", "ply");
+    if (with_inner) inner_path = path_of("_inner", "ply");
+  } else if (with_outer || with_inner) {
+    outer_path = inner_path = path_of("_cortex", "wrl");
   }
+
+  // Every name of the set is made from the one chosen: the gate asks one
+  // question for those that are there (a script replaces none of them).
+  std::vector<write_target> targets;
+  auto target = [&](const wxString &path) {
+    targets.push_back({file_writer::thickness_files, path, target_naming::made_up});
+  };
+  for (size_t i = 0; i < values.size(); ++i) {
+    // The offset file is asked about even when it will not be written.
+    if (values[i].written || i < before_surface) target(path_of(dat ? values[i].dat : values[i].old, "bin"));
+    if (i + 1 == before_surface) target(surface_path);
+  }
+  if (!outer_path.empty()) target(outer_path);
+  if (!inner_path.empty() && inner_path != outer_path) target(inner_path);
+  const write_pass pass = pass_write_gate(targets);
+  if (!pass) return;
 
   std::vector<std::unique_ptr<atomic_file>> files;
   auto open = [&](const wxString &path) {
-    files.push_back(std::make_unique<atomic_file>(path));
+    files.push_back(std::make_unique<atomic_file>(pass, path));
     // The rename would replace a file the user has made read-only.
     if (wxFileName::FileExists(path) && !wxFileName::IsFileWritable(path)) files.back()->discard();
     return files.back().get();
@@ -129,17 +142,8 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   for (const value_file &v : values)
     if (v.written) value_out.emplace_back(open(path_of(dat ? v.dat : v.old, "bin")), &v);
   atomic_file *surface_out = open(surface_path);
-  const long outer = res->RES_THICKNESS_CREATE_OUTER->read(nullptr);
-  const long inner = res->RES_THICKNESS_CREATE_INNER->read(nullptr);
-  const bool with_outer = granted && layer_buildable(*this, outer);
-  const bool with_inner = granted && layer_buildable(*this, inner);
-  atomic_file *outer_out = nullptr, *inner_out = nullptr;
-  if (dat) {
-    if (with_outer) outer_out = open(path_of("_outer", "ply"));
-    if (with_inner) inner_out = open(path_of("_inner", "ply"));
-  } else if (with_outer || with_inner) {
-    outer_out = inner_out = open(path_of("_cortex", "wrl"));
-  }
+  atomic_file *outer_out = outer_path.empty() ? nullptr : open(outer_path);
+  atomic_file *inner_out = inner_path.empty() ? nullptr : inner_path == outer_path ? outer_out : open(inner_path);
   auto fail = [] { wxLogError("Error opening binary thickness files for writing.\n"); };
   for (const auto &f : files)
     if (!f->ok()) return fail();

@@ -119,12 +119,12 @@ wxBitmap chart::render() const {
   return picture;
 }
 
-bool chart::save_png(const wxString &path) const {
+bool chart::save_png(const write_pass &pass, const wxString &path) const {
   const wxImage image = render().ConvertToImage();
   screenshot_pixels p;
   p.width = image.GetWidth(), p.height = image.GetHeight();
   p.rgb.assign(image.GetData(), image.GetData() + (size_t)p.width * (size_t)p.height * 3);
-  return save_screenshot(p, path, wxBITMAP_TYPE_PNG);
+  return save_screenshot(pass, p, path, wxBITMAP_TYPE_PNG);
 }
 
 chart_window::chart_window(wxWindow *parent, const wxPoint &at, const wxSize &size, chart c)

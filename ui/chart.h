@@ -5,6 +5,7 @@
 // show the same thing.
 
 #include "analysis/density_plot.h"
+#include "core/write_gate.h"
 #include "views/logic/chart_scale.h"
 
 #include <wx/colour.h>
@@ -40,9 +41,10 @@ struct chart {
   void draw(wxDC &dc) const;
   // The picture at the fitted view, the size it was fitted for.
   wxBitmap render() const;
-  // Writes the picture as a PNG through a temporary file; false (with the
-  // error logged) when it could not be written.
-  bool save_png(const wxString &path) const;
+  // Writes the picture as a PNG through a temporary file, at a path the write
+  // gate's pass names; false (with the error logged) when it could not be
+  // written.
+  bool save_png(const write_pass &pass, const wxString &path) const;
 };
 
 // A window showing a chart, refitted to its size when it changes.

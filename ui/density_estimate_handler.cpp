@@ -12,6 +12,7 @@
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "surface/surface_interp.h"
 #include "ui/density_chart.h"
 
@@ -186,8 +187,12 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
       chart c = estimate_chart(estimate_series(e.W.data(), e.S.data(), e.Q.data(), last, e.result), units, text);
       if (!script) c = show_density_dialog(std::move(c));
       const long object = choice >= 0 && surface_of(choice) ? choice : -1;
-      c.save_png(density_image_path(r.RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
-                                    object >= 0 ? r.RES_OBJECT->read(nullptr)[object].name : wxString(), object >= 0));
+      // Beside the data file, under a name made from its own and the object's.
+      const wxString path =
+          density_image_path(r.RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
+                             object >= 0 ? r.RES_OBJECT->read(nullptr)[object].name : wxString(), object >= 0);
+      if (const write_pass pass = pass_write_gate({{file_writer::picture, path, target_naming::made_up}}))
+        c.save_png(pass, path);
     }
     colour_every_surface(r.RES_THICKNESS_DISP_MAP->read(nullptr));
     if (wxWindow *convert = FindWindow(ID_THICKNESS_FWHM_DENSITY))

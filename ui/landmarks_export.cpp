@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "core/objects.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "views/message_box.h"
 
 #include <wx/filename.h>
@@ -28,6 +29,11 @@ void MainFrame::OnSaveLandmarks(wxCommandEvent &) {
   const wxString lines = landmark_table_lines(
       *res->RES_LANDMARKS->read(nullptr), res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
       [records](int object) { return object >= 0 && object < res_object_count ? records[object].name : wxString(); });
+  // The chooser asked about the name as typed; one that gained its suffix is
+  // asked about by the gate (an existing table is only ever added to).
+  const write_pass pass = pass_write_gate(
+      {{file_writer::landmark_table, path, completed ? target_naming::made_up : target_naming::chosen}});
+  if (!pass) return;
   wxString error;
-  if (!write_landmark_table(path, lines, append, &error)) wxLogError("%s", error);
+  if (!write_landmark_table(pass, path, lines, append, &error)) wxLogError("%s", error);
 }

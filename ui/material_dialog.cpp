@@ -149,10 +149,11 @@ void MainFrame::OnMaterialChoice(wxCommandEvent &) {
 void MainFrame::OnMaterialSave(wxCommandEvent &) {
   if (!material) return;
   bool existed = false;
-  const wxString path =
-      choose_preset_file("materials", "Save material as",
-                         "Can't use the same name for material file\nas one of the default files.\n", &existed);
-  if (path.empty() || !save_material_file(path)) return;
+  target_naming naming = target_naming::chosen;
+  const wxString path = choose_preset_file("materials", "Save material as",
+                                           "Can't use the same name for material file\nas one of the default files.\n",
+                                           &existed, &naming);
+  if (path.empty() || !save_material_file(path, naming)) return;
   show_saved_preset(material->choice, path, existed);
 }
 

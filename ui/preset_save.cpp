@@ -10,8 +10,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
-wxString choose_preset_file(const wxString &kind, const wxString &title, const wxString &shadow_warning,
-                            bool *existed) {
+wxString choose_preset_file(const wxString &kind, const wxString &title, const wxString &shadow_warning, bool *existed,
+                            target_naming *naming) {
   // A configuration folder named at start-up has no preset folder yet; the chooser
   // must not open elsewhere, where a saved preset could not be chosen again.
   const wxString own = preset_folder(res->RES_CONFIG_DIR->read(nullptr), kind);
@@ -23,11 +23,8 @@ wxString choose_preset_file(const wxString &kind, const wxString &title, const w
   if (chosen.empty()) return wxString();
   const wxString path = settings_file_name(chosen);
   *existed = wxFileName::Exists(path);
-  if (*existed && path != chosen) {
-    // The chooser asked about the name without ".ini", not about this file.
-    const wxString question = wxString::Format("The file '%s' already exists.\nDo you want to replace it?", path);
-    if (ui().question(question, title, false) != wxYES) return wxString();
-  }
+  // The chooser asked about the name without ".ini", not about this file.
+  *naming = path == chosen ? target_naming::chosen : target_naming::made_up;
   const wxString shipped =
       wxFileName(preset_folder(res->RES_EXEC_DIR->read(nullptr), kind), wxFileName(path).GetFullName()).GetFullPath();
   if (!*existed && wxFileName::FileExists(shipped)) {

@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "core/atomic_file.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "script/script.h"
 #include "script/script_names.h"
 #include "ui/script_host.h"
@@ -71,8 +72,11 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   script_watch::batch = false;
   if (!ok) wxLogError("Error in Script. See log for details.");
 
+  // The run's own output, written anew by every run.
   const wxString target = batch_output_path(script, output);
-  if (!target.empty() && !write_file_atomically(target, script_output->GetValue().utf8_string())) {
+  const write_pass pass =
+      target.empty() ? write_pass() : pass_write_gate({{file_writer::script_output, target, target_naming::own}});
+  if (!target.empty() && (!pass || !write_file_atomically(pass, target, script_output->GetValue().utf8_string()))) {
     std::fprintf(stderr, "Could not write the script output to %s\n", (const char *)target.utf8_str());
     ok = false;
   }

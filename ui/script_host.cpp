@@ -10,6 +10,7 @@
 #include "resources/object_bookkeeping.h"
 #include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "script/file_listing.h"
 #include "script/script_functions.h"
 #include "script/script_names.h"
@@ -117,7 +118,11 @@ bool wx_script_host::act(const script_call &call) {
   } else if (label == "FILE_SAVE") {
     frame.OnFileSave(none);
   } else if (label == "FILE_SAVEAS") {
-    res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(saveas_name(data_path(), call.args[0])));
+    // The name is made from the data file's: a file there already, another
+    // document's say, is left alone, and the document keeps its name.
+    const wxString renamed = saveas_name(data_path(), call.args[0]);
+    if (!pass_write_gate({{file_writer::data_file, renamed, target_naming::made_up}})) return false;
+    res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(renamed));
     base_res_t::make_pending_writes_happen();
     frame.OnFileSave(none);
   } else if (label == "DICOM_CALIBRATE") {
@@ -321,16 +326,17 @@ bool wx_script_host::act_on_views(const script_call &call) {
   }
   case script_arg_kind::picture: {
     bool saved = false;
-    if (label == "SAVE_3D") {
-      if (!frame.outline_win) return inactive();
-      saved = frame.outline_win->dump_window(call.picture_path, wxBITMAP_TYPE_PNG);
-    } else {
-      auto *view = label == "SAVE_ORTHO_RIGHT" ? static_cast<canvas_frame *>(frame.corner_win)
-                   : label == "SAVE_REVIEW"    ? static_cast<canvas_frame *>(frame.review_win)
-                                               : static_cast<canvas_frame *>(frame.centre_win);
-      if (!view) return inactive();
-      saved = view->dump_window(call.picture_path, wxBITMAP_TYPE_PNG);
-    }
+    auto *view = label == "SAVE_ORTHO_RIGHT" ? static_cast<canvas_frame *>(frame.corner_win)
+                 : label == "SAVE_REVIEW"    ? static_cast<canvas_frame *>(frame.review_win)
+                                             : static_cast<canvas_frame *>(frame.centre_win);
+    if (label == "SAVE_3D" ? !frame.outline_win : !view) return inactive();
+    // A numbered name in the results folder, which may be the images' own.
+    const write_pass pass = pass_write_gate({{file_writer::picture, call.picture_path, target_naming::made_up}});
+    if (!pass) return false;
+    if (label == "SAVE_3D")
+      saved = frame.outline_win->dump_window(pass, call.picture_path, wxBITMAP_TYPE_PNG);
+    else
+      saved = view->dump_window(pass, call.picture_path, wxBITMAP_TYPE_PNG);
     if (!saved) return script_reply("ERROR " + label + " could not save " + call.picture_path), false;
     return true;
   }

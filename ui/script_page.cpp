@@ -7,6 +7,7 @@
 #include "core/atomic_file.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "script/script.h"
 #include "script/script_names.h"
 #include "ui/script_host.h"
@@ -34,11 +35,13 @@ wxBoxSizer *button_row(wxWindow *parent, wxSize size, std::initializer_list<std:
   return row;
 }
 
-// The text replaces the file whole or not at all; false, after an error
-// naming the file and the reason, when it could not be written.
+// The text replaces the file the user chose whole or not at all; false, after
+// an error naming the file and the reason, when it could not be written.
 bool save_text(const wxString &text, const wxString &path, const char *what) {
+  const write_pass pass = pass_write_gate({{file_writer::script_text, path, target_naming::chosen}});
+  if (!pass) return false;
   int error = 0;
-  if (write_file_atomically(path, text.utf8_string(), &error)) return true;
+  if (write_file_atomically(pass, path, text.utf8_string(), &error)) return true;
   wxLogError("Couldn't write the %s '%s': %s.", what, path, wxString(std::strerror(error)));
   return false;
 }

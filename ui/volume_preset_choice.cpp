@@ -41,9 +41,10 @@ void MainFrame::OnVolumeCmap(wxCommandEvent &) {
 
 void MainFrame::OnVolumeSave(wxCommandEvent &) {
   bool existed = false;
+  target_naming naming = target_naming::chosen;
   const wxString path = choose_preset_file(
       "volumes", "Save volume rendering settings as",
-      "Can't use the same name for volume rendering config file\nas one of the default files.\n", &existed);
-  if (path.empty() || !save_volume_preset(path)) return;
+      "Can't use the same name for volume rendering config file\nas one of the default files.\n", &existed, &naming);
+  if (path.empty() || !save_volume_preset(path, naming)) return;
   show_saved_preset(colour_mapping_choice, path, existed);
 }

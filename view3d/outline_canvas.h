@@ -5,6 +5,7 @@
 // outline_model (view); this class owns the GL objects, sets the GL state, runs
 // the drawing passes of a paint in their fixed order and saves screenshots.
 
+#include "core/write_gate.h"
 #include "view3d/logic/outline_interaction.h"
 #include "view3d/logic/outline_model.h"
 #include "view3d/logic/paint_plan.h"
@@ -64,7 +65,7 @@ public:
   // Saves what the view shows as PNG, JPEG (quality 95), BMP or TIFF, with the
   // framebuffer's alpha in PNG and TIFF under RES_BACKGROUND_CONST. False when
   // nothing could be saved (an error names the file when writing failed).
-  bool dump_window(const wxString &file_name, wxBitmapType type);
+  bool dump_window(const write_pass &pass, const wxString &file_name, wxBitmapType type);
 
   outline_model view;
   outline_interaction mouse{view, *this};

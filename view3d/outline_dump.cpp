@@ -11,7 +11,7 @@
 // The view is painted once more and read from the back buffer before the swap:
 // after a swap the front buffer's contents are undefined (and read black under
 // some drivers).
-bool outline_canvas::dump_window(const wxString &file_name, wxBitmapType type) {
+bool outline_canvas::dump_window(const write_pass &pass, const wxString &file_name, wxBitmapType type) {
   const bool alpha = (type == wxBITMAP_TYPE_PNG || type == wxBITMAP_TYPE_TIFF) && res->RES_BACKGROUND_CONST->value;
   wxClientDC dc(this);
   if (!dc.IsOk()) {
@@ -20,5 +20,5 @@ bool outline_canvas::dump_window(const wxString &file_name, wxBitmapType type) {
   }
   screenshot_pixels picture;
   if (!paint(true, &picture, alpha) || picture.rgb.empty()) return false;
-  return save_screenshot(picture, file_name, type);
+  return save_screenshot(pass, picture, file_name, type);
 }

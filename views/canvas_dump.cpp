@@ -7,7 +7,7 @@
 
 // The front buffer's contents are undefined after a swap (and read black under
 // some drivers), so the view is drawn again and read from the back buffer.
-bool canvas_frame::dump_window(const wxString &file_name, wxBitmapType type) {
+bool canvas_frame::dump_window(const write_pass &pass, const wxString &file_name, wxBitmapType type) {
   wxClientDC dc(this);
   if (!dc.IsOk()) {
     wxLogDebug("%s(%d) %s: DC not OK in %s dump", __FILE__, __LINE__, __func__, view_name());
@@ -16,5 +16,5 @@ bool canvas_frame::dump_window(const wxString &file_name, wxBitmapType type) {
   screenshot_pixels picture;
   draw_now(true, &picture);
   if (picture.rgb.empty()) return false;
-  return save_screenshot(picture, file_name, type);
+  return save_screenshot(pass, picture, file_name, type);
 }

@@ -5,6 +5,7 @@
 // the sizes and overlays are is decided by views/logic; this class only draws.
 
 #include "core/geometry.h"
+#include "core/write_gate.h"
 #include "views/logic/canvas_model.h"
 #include "views/logic/frame_overlays.h"
 #include "views/logic/overlay_geometry.h"
@@ -26,7 +27,7 @@ public:
 
   // Saves what the view shows of its image, overlays included, as PNG, BMP, TIFF or
   // JPEG (quality 95); false when nothing could be saved.
-  bool dump_window(const wxString &file_name, wxBitmapType type);
+  bool dump_window(const write_pass &pass, const wxString &file_name, wxBitmapType type);
 
   wxGLContext *gl_context = nullptr;
   wxRect viewport;

@@ -9,12 +9,12 @@
 #include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/data_file_end.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_images.h"
 #include "volume/document_reset.h"
 #include "volume/folder_frames.h"
-#include "volume/frames_owners.h"
 #include "volume/load_checks.h"
 
 #include <algorithm>
@@ -240,22 +240,10 @@ bool try_read_dorvanix_file(const wxString &name) {
 
 namespace {
 
-// A script asks nobody: it leaves frames that another data file beside them
-// shows as they are.
-bool frames_shown_elsewhere(const wxString &frames, const wxString &data) {
-  if (!base_res_t::in_script()) return false;
-  const wxString owners = data_files_naming(frames, data);
-  if (owners.empty()) return false;
-  wxLogError("The frames file %s holds the images of %s, which a script does not replace.\nThe data file %s was not "
-             "saved.",
-             frames, owners, data);
-  return true;
-}
-
 // Writes the data file, and the frames file the save prepared, and puts both in
 // place; false, with the error logged, when the data file is not there whole.
-bool write_and_place(const wxString &name) {
-  atomic_file out(name);
+bool write_and_place(const write_pass &pass, const wxString &name) {
+  atomic_file out(pass, name);
   if (!out.ok()) {
     wxLogError("Error opening file for writing.\n");
     return false;
@@ -293,8 +281,10 @@ bool write_and_place(const wxString &name) {
 bool try_write_dorvanix_file(const wxString &name) {
   discard_frames_file();
   const wxString frames_target = frames_file_to_write();
-  if (!spares_document_images(name) || (!frames_target.empty() && frames_shown_elsewhere(frames_target, name)))
-    return false;
+  std::vector<write_target> targets = {{file_writer::data_file, name, target_naming::own}};
+  if (!frames_target.empty()) targets.push_back({file_writer::frames_file, frames_target, target_naming::own});
+  const write_pass pass = pass_write_gate(targets);
+  if (!pass) return false;
   // Frames read from a folder are named by their files' places in it, which
   // this save's own files may move: the data file names the places the files
   // will have, and the document follows the folder as the save leaves it.
@@ -303,7 +293,7 @@ bool try_write_dorvanix_file(const wxString &name) {
   const frame_list_t held = *list;
   const std::vector<long> placed = indices_with(kept, {name, frames_target});
   if (placed != kept.indices) *list = placed;
-  const bool written = write_and_place(name);
+  const bool written = write_and_place(pass, name);
   *list = held;
   follow_folder_frames(kept);
   if (!written) return false;

@@ -5,6 +5,7 @@
 // frames into the 8-bit images every view uses.
 
 #include "core/geometry.h"
+#include "core/write_gate.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -178,8 +179,10 @@ public:
   // -2 the image data, -1 the label volume of every object's surface, 0 or
   // more that object's mask. True when the file (with its data file) was
   // written whole and is in place; false when nothing was written, after a
-  // cancel, or when writing failed (any old file is then as it was).
-  static bool create_voxel_data(wxFileName file, int format, int what);
+  // cancel, or when writing failed (any old file is then as it was). The
+  // file's name came to be as `naming` says; a detached data file's is made
+  // up. Both pass the write gate first.
+  static bool create_voxel_data(wxFileName file, int format, int what, target_naming naming);
 
   // The bicubic value of a frame (RES_BUF_WIDTH x RES_BUF_HEIGHT stored
   // pixels) at column x + fx, row y + fy, in data units; the padding in data

@@ -7,11 +7,11 @@
 #include "core/version.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_images.h"
 #include "volume/document_reset.h"
-#include "volume/frames_owners.h"
 #include "volume/geometry_rule.h"
 #include "volume/load_checks.h"
 #include "volume/volume_presets.h"
@@ -33,17 +33,20 @@ bool writable(const wxString &path) {
   const wxScopedCharBuffer name = path.fn_str();
   // Without blocking: a FIFO chosen as the target must not hang the program.
   int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    return ::close(fd) == 0 && regular;
-  }
+  if (fd >= 0) return ::close(fd) == 0;
   if (errno != ENOENT) return false;
   fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   ::close(fd);
   ::unlink(name);
   return true;
+}
+
+// Whether both paths lead to one file that is there.
+bool same_file(const wxString &a, const wxString &b) {
+  struct stat sa, sb;
+  return ::stat(a.fn_str(), &sa) == 0 && ::stat(b.fn_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // The document as image data, or as raw frames, with the frame list that goes
@@ -69,6 +72,7 @@ save_as_plan plan_save_as(const wxString &chosen, bool imported, int filter_inde
   if (!name.Contains(".")) {
     plan.data_path += ".dq";
     name += ".dq";
+    plan.extended = true;
   }
   plan.convert = imported && filter_index == 1;
   if (imported && !plan.convert) return plan;
@@ -96,14 +100,30 @@ bool can_write_targets(const save_as_plan &plan) {
   return false;
 }
 
-wxString frames_replace_question(const save_as_plan &plan) {
-  if (plan.frames_path.empty() || !wxFileName::FileExists(plan.frames_path)) return wxString();
-  // The document's own frames are saved over themselves, and converted image
-  // data over its image file only after its own question.
-  if (is_document_image(plan.frames_path)) return wxString();
-  const wxString owners = data_files_naming(plan.frames_path, plan.data_path);
-  return "The frames file " + plan.frames_path + " already exists" +
-         (owners.empty() ? wxString() : " and holds the images of " + owners) + ".\nDo you want to replace it?";
+std::vector<write_target> plan_targets(const save_as_plan &plan, file_writer data_writer) {
+  // A save of the document writes its own data file, and its own frames (a raw
+  // document's frames file, or the image data a conversion asks about), over
+  // them freely; an export writes neither.
+  const bool saves = data_writer == file_writer::data_file;
+  const bool own_data = saves && same_file(plan.data_path, res->RES_ASCII_FILENAME->read(nullptr).GetFullPath());
+  std::vector<write_target> targets = {{data_writer, plan.data_path,
+                                        own_data        ? target_naming::own
+                                        : plan.extended ? target_naming::made_up
+                                                        : target_naming::chosen}};
+  if (!plan.frames_path.empty()) {
+    // A conversion writes over the image data only under the image file's very
+    // name, after its own question; any other of the document's images, by
+    // link or otherwise, is refused.
+    const bool over_images = plan.convert && res->RES_BIN_IM_FILENAME->read(nullptr) == plan.frames_name;
+    const bool own_frames = saves && (over_images || (!plan.convert && is_document_image(plan.frames_path)));
+    targets.push_back(
+        {file_writer::frames_file, plan.frames_path, own_frames ? target_naming::own : target_naming::made_up});
+  }
+  return targets;
+}
+
+write_pass plan_pass(const save_as_plan &plan, const wxString &caption) {
+  return pass_write_gate(plan_targets(plan), caption);
 }
 
 bool overwrites_image_data(const save_as_plan &plan) {
@@ -119,14 +139,16 @@ bool overwrites_image_data(const save_as_plan &plan) {
 
 bool first_frame_is_16_bit() { return !bufp->images.empty() && bufp->images[0].ptr && bufp->images[0].ptr->pixels16; }
 
-bool save_document_as(const save_as_plan &plan) {
+bool save_document_as(const save_as_plan &plan) { return save_document_as(plan, plan_pass(plan, "Save file as")); }
+
+bool save_document_as(const save_as_plan &plan, const write_pass &pass) {
   // A save that fails leaves the document as it was: its names, and imported
   // data still imported, so that nothing shows a file that was never written.
   const wxFileName old_data = res->RES_ASCII_FILENAME->read(nullptr);
   const wxString old_frames = res->RES_BIN_IM_FILENAME->read(nullptr);
   const bool old_imported = res->RES_BUF_DICOM->read(nullptr);
   wxString frames_name;
-  if (!spares_document_images(plan.data_path) || !saved_frames_name(plan, &frames_name)) return false;
+  if (!pass || !saved_frames_name(plan, &frames_name)) return false;
   const frame_list_t old_list = *res->RES_DICOM_FRAME_LIST->read(nullptr);
   if (plan.convert) {
     const long frames = std::min<long>(res->RES_BUF_FRAMES->read(nullptr), static_cast<long>(bufp->images.size()));

@@ -4,16 +4,21 @@
 // the document with its default names, and the texts the commands show. The
 // main window asks the user and calls these.
 
+#include "core/write_gate.h"
+
 #include <wx/string.h>
+
+#include <vector>
 
 // What Save as writes. Imported image data saved under the first filter keeps
 // naming its image files (no frames file); under the second it becomes raw
 // 8-bit frames; any other document is written with its frames file.
 struct save_as_plan {
-  wxString data_path;   // full path of the data file
-  wxString frames_path; // full path of the frames file; empty when none is written
-  wxString frames_name; // the frames file's name without directory
-  bool convert = false; // imported image data turned into raw 8-bit frames
+  wxString data_path;    // full path of the data file
+  wxString frames_path;  // full path of the frames file; empty when none is written
+  wxString frames_name;  // the frames file's name without directory
+  bool convert = false;  // imported image data turned into raw 8-bit frames
+  bool extended = false; // ".dq" was added to the name chosen
 };
 
 // The data file keeps the chosen path, with ".dq" added when its name has no
@@ -34,11 +39,17 @@ bool saved_frames_name(const save_as_plan &plan, wxString *name);
 // when one cannot.
 bool can_write_targets(const save_as_plan &plan);
 
-// The question before the plan replaces a frames file that is there already,
-// naming the data files beside it that show its images; empty when the plan
-// writes none, or writes the document's own (its frames file, or the image file
-// that a conversion asks about itself).
-wxString frames_replace_question(const save_as_plan &plan);
+// The files the plan writes as the write gate sees them: the data file as
+// chosen (a name made up when ".dq" was added), the frames file made up from
+// it. A save of the document (data_writer data_file) writes its own data file
+// and frames file over them, and a conversion the image file whose very name
+// the frames file takes (it asks its own question).
+std::vector<write_target> plan_targets(const save_as_plan &plan, file_writer data_writer = file_writer::data_file);
+
+// The plan through the write gate, `caption` heading its question: before a
+// frames file that is there, naming the data files that show it, and before a
+// data file whose name had ".dq" added.
+write_pass plan_pass(const save_as_plan &plan, const wxString &caption);
 
 // Whether the conversion would write its frames over the image data it came
 // from (the frames file takes the image file's name, or is one of the files
@@ -48,10 +59,11 @@ bool overwrites_image_data(const save_as_plan &plan);
 // Whether frame 0 holds 16-bit pixels.
 bool first_frame_is_16_bit();
 
-// Carries out a checked plan: converts to raw frames when asked, takes the new
-// names and writes the data file (and the frames file when it is to be written).
-// A data file that would replace a file the document's images are read from is
-// refused first (spares_document_images), the document unchanged.
+// Carries out a plan the write gate passed: converts to raw frames when asked,
+// takes the new names and writes the data file (and the frames file when it is
+// to be written). Without a pass nothing happens, the document unchanged.
+bool save_document_as(const save_as_plan &plan, const write_pass &pass);
+// The same after plan_pass(plan, "Save file as").
 bool save_document_as(const save_as_plan &plan);
 
 // Whether Open reads the chosen path as a data file: always under the first

@@ -5,9 +5,11 @@
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/folder_frames.h"
+#include "volume/frames_owners.h"
 #include "volume/mhd_header.h"
 #include "volume/nifti_reader.h"
 #include "volume/nrrd_header.h"
@@ -123,12 +125,36 @@ bool is_document_image(const wxString &path) {
   return false;
 }
 
-bool spares_document_images(const wxString &path) {
-  if (is_document_image(path)) {
-    wxLogError("%s holds images of this document, which a save there would replace.\nNothing was saved: choose "
-               "another name.",
-               path);
-    return false;
-  }
-  return true;
+namespace {
+
+// The gate's look at the document: the data file save writes the document's
+// own frames over themselves; any other write to one of its images is refused.
+wxString document_refusal(const write_target &target) {
+  // Before the catalogue is made (the configuration written as it starts)
+  // there is no document.
+  if (!res) return wxString();
+  if (target.writer == file_writer::frames_file && target.naming == target_naming::own) return wxString();
+  if (!is_document_image(target.path)) return wxString();
+  return wxString::Format("%s holds images of this document, which a save there would replace.\nNothing was saved: "
+                          "choose another name.",
+                          target.path);
 }
+
+// The data files beside path that show it as their frames, but the document's
+// own data file, which shows its own frames, and the files at `except`. The
+// document's images are no data files and are not opened to find out.
+wxString shown_by_others(const wxString &path, const std::vector<wxString> &except) {
+  std::vector<wxString> skipped = except;
+  if (res) {
+    skipped.push_back(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath());
+    for (const wxString &image : document_image_files())
+      skipped.push_back(image);
+  }
+  return data_files_naming(path, skipped);
+}
+
+// Installed as the program starts: any program that can hold a document links
+// this file, and one that cannot has no images to keep.
+[[maybe_unused]] const bool gate_installed = (set_write_gate_document({&document_refusal, &shown_by_others}), true);
+
+} // namespace

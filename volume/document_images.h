@@ -1,7 +1,8 @@
 #pragma once
-// The files a document's frames are read from, so that a save never writes a
-// data file over them: the user's images would be gone and the data file,
-// naming itself as its images, could not open.
+// The files a document's frames are read from, so that no save writes over
+// them: the user's images would be gone and a data file, naming itself as its
+// images, could not open. The write gate (resources/write_gate.h) refuses
+// them to every writer.
 
 #include <wx/string.h>
 
@@ -28,7 +29,3 @@ void note_document_images();
 
 // Whether the file at path, or the file a link there leads to, is one of them.
 bool is_document_image(const wxString &path);
-
-// Whether a file written at path leaves every one of those files whole (not
-// is_document_image). Logs the refusal, naming path, when it does not.
-bool spares_document_images(const wxString &path);

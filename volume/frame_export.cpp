@@ -6,10 +6,10 @@
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
-#include "volume/document_images.h"
 #include "volume/image_toolkit.h"
 #include "volume/rgb_image_file.h"
 
@@ -105,7 +105,7 @@ void grey_to_rgb(const unsigned char *grey, int w, int h, unsigned char *rgb) {
     rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = grey[i];
 }
 
-bool write_frame_image(long frame, const wxString &path, int type, const colour_mapping &map) {
+bool write_frame_image(const write_pass &pass, long frame, const wxString &path, int type, const colour_mapping &map) {
   const cip_t image = bufp->imagecp(frame);
   const long w = res->RES_BUF_WIDTH->read(nullptr), h = res->RES_BUF_HEIGHT->read(nullptr);
   if (!image.ptr || w <= 0 || h <= 0) return false;
@@ -119,7 +119,7 @@ bool write_frame_image(long frame, const wxString &path, int type, const colour_
     return false;
   }
   map(image.ptr->pixels, (int)w, (int)h, rgb.data());
-  if (!write_rgb_image(rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type))) {
+  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type))) {
     wxLogError("Error writing image file '%s'.", path);
     return false;
   }
@@ -130,6 +130,13 @@ bool export_frame_images(const frame_selection &selection, const wxString &chose
                          const colour_mapping &map) {
   const std::vector<long> frames = selection.list();
   const long count = (long)frames.size();
+  // One frame is written under the name chosen; several under numbered names.
+  std::vector<write_target> targets;
+  for (long frame : frames)
+    targets.push_back({file_writer::frame_images, frame_image_name(chosen, frame, type, count),
+                       count == 1 ? target_naming::chosen : target_naming::made_up});
+  const write_pass pass = pass_write_gate(targets);
+  if (!pass) return false;
   const bool progress = count > 1;
   if (progress)
     ui().progress_begin("Export frame", wxString::Format("Currently exporting frame %li to '%s'.\n", 0L, chosen),
@@ -140,7 +147,7 @@ bool export_frame_images(const frame_selection &selection, const wxString &chose
     if (progress)
       ui().progress_update((int)step,
                            wxString::Format("Currently exporting frame %li to '%s'.", frames[(size_t)step], name));
-    ok = write_frame_image(frames[(size_t)step], name, type, map) && ok;
+    ok = write_frame_image(pass, frames[(size_t)step], name, type, map) && ok;
   }
   if (progress) ui().progress_end();
   return ok;
@@ -214,7 +221,7 @@ void cut_document_to_frames(const frame_selection &selection) {
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen) {
   const save_as_plan plan = plan_save_as(chosen, res->RES_BUF_DICOM->read(nullptr), 0);
   wxString frames_name;
-  if (!spares_document_images(plan.data_path) || !saved_frames_name(plan, &frames_name) || !can_write_targets(plan))
+  if (!plan_pass(plan, "Export specific frames") || !saved_frames_name(plan, &frames_name) || !can_write_targets(plan))
     return false;
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(plan.data_path));
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(frames_name);

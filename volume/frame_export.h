@@ -3,6 +3,8 @@
 // image files, the writing of one frame as an image, and the cut of the
 // document down to the chosen frames for an export as a new data set.
 
+#include "core/write_gate.h"
+
 #include <wx/string.h>
 
 #include <functional>
@@ -38,11 +40,14 @@ void grey_to_rgb(const unsigned char *grey, int w, int h, unsigned char *rgb);
 
 // Writes the frame's 8-bit image (16-bit data windowed with the current
 // window) through `map` as an image of that type, whole under a temporary name
-// and then renamed over the target. False when the frame or the write failed.
-bool write_frame_image(long frame, const wxString &path, int type, const colour_mapping &map);
+// and then renamed over the target, which the pass must name. False when the
+// frame or the write failed.
+bool write_frame_image(const write_pass &pass, long frame, const wxString &path, int type, const colour_mapping &map);
 
 // Writes every selected frame to its image file, with progress when more
-// than one; false when any failed.
+// than one; false when any failed. The numbered names go through the write
+// gate together before any is written: one question for those that are
+// there, and none written over the document's own images.
 bool export_frame_images(const frame_selection &selection, const wxString &chosen, int type, const colour_mapping &map);
 
 // The manual positioning of an elevational sweep cut to `count` frames.
@@ -65,8 +70,9 @@ manual_positioning cut_manual_positioning(const manual_positioning &m, const fra
 void cut_document_to_frames(const frame_selection &selection);
 
 // Exports the selection as a new data set under `chosen` (".dq" added when the
-// name has none): checks that the files can be written without emptying them,
-// cuts the document, takes the new names, writes it and empties the undo
-// history. False when nothing was done because a file cannot be written, and
-// when the write failed: the cut document then keeps its old names, unsaved.
+// name has none): passes the write gate (its question headed "Export specific
+// frames"), checks that the files can be written without emptying them, cuts
+// the document, takes the new names, writes it and empties the undo history.
+// False when nothing was done because the gate or a file refused, and when the
+// write failed: the cut document then keeps its old names, unsaved.
 bool export_frames_as_data_set(const frame_selection &selection, const wxString &chosen);

@@ -18,12 +18,19 @@ bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == 
 
 } // namespace
 
-wxString data_files_naming(const wxString &frames, const wxString &except) {
+wxString data_files_naming(const wxString &frames, const std::vector<wxString> &except) {
   namespace fs = std::filesystem;
   std::vector<wxString> owners;
-  struct stat target, skipped;
+  struct stat target;
   if (::stat(frames.fn_str(), &target) != 0) return wxString();
-  const bool skip = ::stat(except.fn_str(), &skipped) == 0;
+  std::vector<struct stat> skipped;
+  for (const wxString &path : except) {
+    struct stat st;
+    if (::stat(path.fn_str(), &st) == 0) skipped.push_back(st);
+  }
+  const auto skip = [&](const struct stat &st) {
+    return std::any_of(skipped.begin(), skipped.end(), [&](const struct stat &s) { return same_file(st, s); });
+  };
   std::error_code ec;
   const fs::path folder(wxFileName(frames).GetPath().utf8_string());
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
@@ -32,7 +39,7 @@ wxString data_files_naming(const wxString &frames, const wxString &except) {
     if (!it->is_regular_file(type) || type) continue;
     const wxString path = wxString::FromUTF8(it->path().string());
     struct stat st;
-    if (::stat(path.fn_str(), &st) != 0 || same_file(st, target) || (skip && same_file(st, skipped))) continue;
+    if (::stat(path.fn_str(), &st) != 0 || same_file(st, target) || skip(st)) continue;
     if (!looks_like_data_file(path)) continue;
     const wxString name = data_file_frames_name(path);
     struct stat named;

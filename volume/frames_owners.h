@@ -4,7 +4,9 @@
 
 #include <wx/string.h>
 
+#include <vector>
+
 // The data files in the folder of the frames file at `frames` whose frames line
-// leads to it (the file itself, or a link to it), but the data file at
-// `except`: their paths in name order, separated by ", "; empty when none.
-wxString data_files_naming(const wxString &frames, const wxString &except);
+// leads to it (the file itself, or a link to it), but the files at `except`:
+// their paths in name order, separated by ", "; empty when none.
+wxString data_files_naming(const wxString &frames, const std::vector<wxString> &except);

@@ -9,8 +9,8 @@
 #include "core/ui_port.h"
 #include "core/version.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/document_files.h"
-#include "volume/document_images.h"
 #include "volume/folder_frames.h"
 
 #include <wx/log.h>
@@ -112,9 +112,9 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
       make_reslice_grid(plane.width, plane.height, near_offset, far_offset, resolution_choice(choice, xscale));
   if (plane.width <= 0 || plane.height <= 0 || !(g.spacing > 0) || g.slices > 100000) return false;
 
-  // The export is no document of its own: the open one's images stay whole.
-  if (!spares_document_images(names.data_path) || !spares_document_images(names.frames_path)) return false;
-  atomic_file data(names.data_path), frames(names.frames_path);
+  const write_pass pass = pass_write_gate(plan_targets(names, file_writer::resliced_data), "Export resliced data");
+  if (!pass) return false;
+  atomic_file data(pass, names.data_path), frames(pass, names.frames_path);
   if (!data.ok() || !frames.ok()) {
     wxLogError("Error opening file for writing.\n");
     return false;

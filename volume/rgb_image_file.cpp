@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-bool write_rgb_image(const unsigned char *rgb, int w, int h, const unsigned char *alpha, const wxString &path,
-                     wxBitmapType type) {
-  if (!rgb || w <= 0 || h <= 0) return false;
+bool write_rgb_image(const write_pass &pass, const unsigned char *rgb, int w, int h, const unsigned char *alpha,
+                     const wxString &path, wxBitmapType type) {
+  if (!pass.lets(path) || !rgb || w <= 0 || h <= 0) return false;
   wxImage image(w, h, false);
   if (!image.IsOk()) return false;
   const size_t pixels = size_t(w) * size_t(h);
@@ -24,7 +24,7 @@ bool write_rgb_image(const unsigned char *rgb, int w, int h, const unsigned char
   wxMemoryOutputStream encoded;
   if (!image.SaveFile(encoded, type)) return false;
   const wxStreamBuffer *buffer = encoded.GetOutputStreamBuffer();
-  atomic_file file(path);
+  atomic_file file(pass, path);
   file.stream().Write(buffer->GetBufferStart(), encoded.GetSize());
   if (file.ok() && file.finish() && file.commit()) return true;
   file.discard();

@@ -3,6 +3,8 @@
 // screenshots and reslice images all go through it, so every saved picture has
 // the same formats, JPEG quality and safe replacement of an old file.
 
+#include "core/write_gate.h"
+
 #include <wx/image.h>
 #include <wx/string.h>
 
@@ -10,7 +12,8 @@
 // 95), BMP or TIFF; `alpha` (one byte a pixel, may be null) goes into PNG and
 // TIFF only. The handler of the type is installed when missing and none is
 // removed. The file is encoded whole in memory, written under a temporary name
-// and renamed over `path`, so a failure leaves an old file as it was. False when
-// nothing was saved; the caller reports it.
-bool write_rgb_image(const unsigned char *rgb, int w, int h, const unsigned char *alpha, const wxString &path,
-                     wxBitmapType type);
+// and renamed over `path`, which the write gate's pass must name, so a failure
+// leaves an old file as it was. False when nothing was saved; the caller
+// reports it.
+bool write_rgb_image(const write_pass &pass, const unsigned char *rgb, int w, int h, const unsigned char *alpha,
+                     const wxString &path, wxBitmapType type);

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/document_reset.h"
 
 #include <wx/convauto.h>
@@ -50,8 +51,10 @@ bool write_settings(wxOutputStream &out, unsigned long group_mask) {
   return false;
 }
 
-bool save_settings_file(const wxString &path) {
-  atomic_file out(path);
+bool save_settings_file(const wxString &path, target_naming naming) {
+  const write_pass pass = pass_write_gate({{file_writer::settings_file, path, naming}});
+  if (!pass) return false;
+  atomic_file out(pass, path);
   if (!out.ok()) {
     wxLogError("Error opening settings config file for writing.\n");
     return false;

@@ -2,6 +2,8 @@
 // Settings files (".ini"): the lines of the resources that are settings, in the
 // store's order. The main window's File menu asks for the names and calls these.
 
+#include "core/write_gate.h"
+
 #include <wx/stream.h>
 #include <wx/string.h>
 
@@ -22,8 +24,9 @@ bool open_settings_file(const wxString &chosen);
 bool write_settings(wxOutputStream &out, unsigned long group_mask);
 
 // Writes the settings of RES_SETTINGS_MASK's groups to the file, replacing it
-// only when the whole file was written.
-bool save_settings_file(const wxString &path);
+// only when the whole file was written; the file, named as `naming` says,
+// passes the write gate first.
+bool save_settings_file(const wxString &path, target_naming naming = target_naming::chosen);
 
 // Every setting back to its default, the volume-rendering rows to theirs and
 // the reslice planes unplaced, as one batch.

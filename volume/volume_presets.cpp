@@ -150,8 +150,8 @@ bool take_held_preset_window(const volume_object *rows) {
 
 void forget_loaded_preset() { last_load = loaded_preset(); }
 
-bool save_volume_preset(const wxString &path) {
-  if (!save_preset_file(path, MASK_VOLUME_FILE, "Error opening volume rendering config file for writing.\n",
+bool save_volume_preset(const wxString &path, target_naming naming) {
+  if (!save_preset_file(path, naming, MASK_VOLUME_FILE, "Error opening volume rendering config file for writing.\n",
                         "Error writing volume rendering config file.\n"))
     return false;
   // The choice names the saved preset, which the rows now hold.

@@ -4,6 +4,8 @@
 // own line parser and writer. The shipped presets lie beside the executable, the
 // user's own in the configuration folder.
 
+#include "core/write_gate.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -44,5 +46,6 @@ bool take_held_preset_window(const volume_object *rows);
 void forget_loaded_preset();
 
 // Writes the display window and the ten rows to the file, replacing it only when
-// complete. A failure is logged and returns false; the old file is then untouched.
-bool save_volume_preset(const wxString &path);
+// complete; the file, named as `naming` says, passes the write gate first. A failure
+// is logged and returns false; the old file is then untouched.
+bool save_volume_preset(const wxString &path, target_naming naming = target_naming::chosen);

@@ -8,6 +8,7 @@
 #include "core/long_progress.h"
 #include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "volume/chunked_gzip.h"
 #include "volume/dicom_utility.h"
 #include "volume/object_hooks.h"
@@ -135,9 +136,11 @@ void write_failed(const char *kind, const wxString &path, const atomic_file &fil
   wxLogWarning("Couldn't write %s file '%s'%s.\n", kind, path, err ? ": " + wxString(std::strerror(err)) : wxString());
 }
 
-bool export_nifti(const wxFileName &file, const export_volume &v, int what) {
+bool export_nifti(const wxFileName &file, const export_volume &v, int what, target_naming naming) {
   const wxString path = file.GetFullPath();
-  atomic_file out(path);
+  const write_pass pass = pass_write_gate({{file_writer::voxel_data, path, naming}});
+  if (!pass) return false;
+  atomic_file out(pass, path);
   if (!out.ok()) {
     wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
     return false;
@@ -154,15 +157,23 @@ bool export_nifti(const wxFileName &file, const export_volume &v, int what) {
   return true;
 }
 
-bool export_nrrd(const wxFileName &file, const export_volume &v, int what) {
+bool export_nrrd(const wxFileName &file, const export_volume &v, int what, target_naming naming) {
   const wxString path = file.GetFullPath();
   const unsigned short offset = nrrd_value_offset(v);
-  atomic_file head(path);
+  // A detached header's data file takes a name of the program's making.
+  const bool detached = path.EndsWith("nhdr");
+  wxFileName data_name(file);
+  data_name.SetExt("raw.gz");
+  std::vector<write_target> targets = {{file_writer::voxel_data, path, naming}};
+  if (detached) targets.push_back({file_writer::voxel_data, data_name.GetFullPath(), target_naming::made_up});
+  const write_pass pass = pass_write_gate(targets);
+  if (!pass) return false;
+  atomic_file head(pass, path);
   if (!head.ok()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
     return false;
   }
-  if (!path.EndsWith("nhdr")) {
+  if (!detached) {
     const std::string text = nrrd_export_header(v, std::string());
     const write_result r = write_file(head, text.data(), text.size(), v, what, offset, false);
     if (r == write_result::cancelled) return false;
@@ -172,15 +183,13 @@ bool export_nrrd(const wxFileName &file, const export_volume &v, int what) {
     }
     return true;
   }
-  wxFileName data_name(file);
-  data_name.SetExt("raw.gz");
   const std::string text = nrrd_export_header(v, (file.GetName() + ".raw.gz").utf8_string());
   head.stream().Write(text.data(), text.size());
   if (!head.finish()) {
     write_failed("NRRD", path, head);
     return false;
   }
-  atomic_file data(data_name.GetFullPath());
+  atomic_file data(pass, data_name.GetFullPath());
   if (!data.ok()) {
     wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
     return false;
@@ -211,7 +220,7 @@ bool export_nrrd(const wxFileName &file, const export_volume &v, int what) {
 
 } // namespace
 
-bool dicom_utility::create_voxel_data(wxFileName file, int format, int what) {
+bool dicom_utility::create_voxel_data(wxFileName file, int format, int what, target_naming naming) {
   if (!bufp || res->RES_BUF_FRAMES->read(nullptr) <= 0 || !res->RES_POS_REC->read(nullptr)) return false;
   if (format != 0 && format != 1) return false;
   if (res->RES_ZSCALE->read(nullptr) == 0) {
@@ -234,5 +243,5 @@ bool dicom_utility::create_voxel_data(wxFileName file, int format, int what) {
       return false;
     }
   }
-  return format == 0 ? export_nifti(file, v, what) : export_nrrd(file, v, what);
+  return format == 0 ? export_nifti(file, v, what, naming) : export_nrrd(file, v, what, naming);
 }

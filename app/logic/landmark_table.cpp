@@ -64,15 +64,16 @@ wxString landmark_table_lines(const landmarks &store, const wxString &data_file,
   return out;
 }
 
-bool write_landmark_table(const wxString &path, const wxString &lines, bool append, wxString *error) {
+bool write_landmark_table(const write_pass &pass, const wxString &path, const wxString &lines, bool append,
+                          wxString *error) {
   if (append) {
-    appending_file f(path, false);
+    appending_file f(pass, path, false);
     if (f.write_and_close(lines.utf8_string())) return true;
     *error = failure("append to", path, f.error());
     return false;
   }
   const std::string text = (wxString(landmark_table_header) + lines).utf8_string();
-  atomic_file f(path);
+  atomic_file f(pass, path);
   if (f.ok()) f.stream().Write(text.data(), text.size());
   if (f.ok() && f.finish() && f.commit()) return true;
   *error = failure("write", path, f.error() ? f.error() : EIO);

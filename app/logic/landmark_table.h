@@ -5,6 +5,7 @@
 // quote or a line break is quoted as CSV does.
 
 #include "core/landmark.h"
+#include "core/write_gate.h"
 
 #include <functional>
 
@@ -24,6 +25,8 @@ wxString landmark_table_lines(const landmarks &store, const wxString &data_file,
 
 // Adds the lines (UTF-8) to the end of an existing file, leaving what it
 // holds untouched; or makes a new file of the header and the lines, put in
-// place only once complete. False, with a message naming the file in *error,
-// when anything failed; the file is then as it was.
-bool write_landmark_table(const wxString &path, const wxString &lines, bool append, wxString *error);
+// place only once complete. The write gate's pass must name the file. False,
+// with a message naming the file in *error, when anything failed; the file is
+// then as it was.
+bool write_landmark_table(const write_pass &pass, const wxString &path, const wxString &lines, bool append,
+                          wxString *error);

@@ -163,12 +163,6 @@ wxString name_with_suffix(const wxString &path, const wxString &suffix) {
   return wxFileName(path).GetFullName().Contains(".") ? path : path + suffix;
 }
 
-bool may_replace_completed(const wxString &path, bool completed) {
-  if (!completed || !wxFileName::Exists(path)) return true;
-  return ui().question(wxString::Format("The file '%s' already exists.\nDo you want to replace it?", path), "Confirm",
-                       false) == wxYES;
-}
-
 wxString choose_table_file(const wxString &title, bool *completed) {
   int filter = 0;
   const wxString chosen =

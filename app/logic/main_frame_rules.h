@@ -119,10 +119,6 @@ struct grab_target {
 grab_target grab_target_for(const wxString &path, int filter);
 // The path with `suffix` appended when its file name (not its folders) has no '.'.
 wxString name_with_suffix(const wxString &path, const wxString &suffix);
-// The save dialog asked about the name as typed: when the suffix completed it into the
-// name of an existing file, the user is asked before that file is replaced. False
-// when the answer is no.
-bool may_replace_completed(const wxString &path, bool completed);
 // The save dialog of a comma-separated table (filters "CSV file" and "TXT file"),
 // titled `title`: the chosen path, with the chosen filter's suffix appended when the
 // file name has no '.', or empty when cancelled. *completed: the suffix was appended.

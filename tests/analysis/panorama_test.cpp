@@ -3,6 +3,7 @@
 
 #include "analysis/panorama_internals.h"
 #include "correlation_fixture.h"
+#include "support/write_passes.h"
 
 #include <wx/filename.h>
 
@@ -267,7 +268,7 @@ TEST_F(panorama, saves_read_back_at_the_panoramas_size) {
                {wxBITMAP_TYPE_TIFF, "pano.tiff", "TIFF"}};
   for (const auto &c : cases) {
     const std::string file = (dir / c.name).string();
-    p.panorama_file_name_chosen(file, c.type);
+    p.panorama_file_name_chosen(chosen_pass(file), file, c.type);
     EXPECT_EQ(identify(file), std::string(c.magick) + " " + std::to_string(w) + " " + std::to_string(h));
   }
   int status = 0;
@@ -276,7 +277,7 @@ TEST_F(panorama, saves_read_back_at_the_panoramas_size) {
   // Without a valid panorama the picture is black.
   p.delete_buffers();
   const std::string black = (dir / "black.png").string();
-  p.panorama_file_name_chosen(black, wxBITMAP_TYPE_PNG);
+  p.panorama_file_name_chosen(chosen_pass(black), black, wxBITMAP_TYPE_PNG);
   EXPECT_EQ(command_output("identify -format '%[fx:maxima]' '" + black + "'", &status), "0");
 }
 

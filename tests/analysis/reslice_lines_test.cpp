@@ -2,6 +2,7 @@
 // crossings, and the saving of a plane's image.
 
 #include "reslice_fixture.h"
+#include "support/write_passes.h"
 
 #include "support/command_output.h"
 #include "volume/colour_tables.h"
@@ -261,7 +262,7 @@ TEST_F(reslice_saves, each_format_is_written_at_the_planes_size) {
                {"r.bmp", wxBITMAP_TYPE_BMP, "BMP3"},
                {"r.tiff", wxBITMAP_TYPE_TIFF, "TIFF"}};
   for (const auto &c : cases) {
-    engine->reslice_file_name_chosen(file(c.name), c.type);
+    engine->reslice_file_name_chosen(chosen_pass(file(c.name)), file(c.name), c.type);
     EXPECT_EQ(run("identify -format '%m %w %h' '" + file(c.name) + "'"), std::string(c.magick) + " 300 200") << c.name;
   }
   EXPECT_EQ(run("identify -format '%Q' '" + file("r.jpeg") + "'"), "95");
@@ -287,7 +288,7 @@ TEST_F(reslice_saves, each_format_is_written_at_the_planes_size) {
 
 TEST_F(reslice_saves, a_plane_without_a_valid_image_saves_black) {
   engine->valid = false;
-  engine->reslice_file_name_chosen(file("black.png"), wxBITMAP_TYPE_PNG);
+  engine->reslice_file_name_chosen(chosen_pass(file("black.png")), file("black.png"), wxBITMAP_TYPE_PNG);
   EXPECT_EQ(run("identify -format '%w %h %[fx:maxima.r] %[fx:maxima.g] %[fx:maxima.b]' '" + file("black.png") + "'"),
             "300 200 0 0 0");
 }
@@ -295,7 +296,7 @@ TEST_F(reslice_saves, a_plane_without_a_valid_image_saves_black) {
 TEST_F(reslice_saves, a_buffer_that_cannot_be_had_is_reported_and_writes_nothing) {
   log_capture log;
   plane(0).width = 3000000000L;
-  engine->reslice_file_name_chosen(file("huge.png"), wxBITMAP_TYPE_PNG);
+  engine->reslice_file_name_chosen(chosen_pass(file("huge.png")), file("huge.png"), wxBITMAP_TYPE_PNG);
   EXPECT_TRUE(log.has(wxLOG_Error, "Error allocating buffer for saving reslice image file.\n")) << log.dump();
   EXPECT_FALSE(std::filesystem::exists(file("huge.png")));
   plane(0).width = 300;

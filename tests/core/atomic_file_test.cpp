@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "support/file_text.h"
 #include "support/unprivileged.h"
+#include "support/write_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
   size_t entries() { return entries_in(dir); }
   // Writes text through the helper; true when finish and commit both succeeded.
   static bool save(const fs::path &p, const std::string &text) {
-    atomic_file f(p.string());
+    atomic_file f(chosen_pass(p.string(), file_writer::data_file), p.string());
     f.stream().Write(text.data(), text.size());
     return f.finish() && f.commit();
   }
@@ -52,7 +53,7 @@ TEST_F(atomic_save, a_failure_at_any_step_keeps_the_old_file_and_leaves_no_tempo
       failing = step;
       atomic_file_fault = fail_one_step;
       {
-        atomic_file f((dir / "doc").string());
+        atomic_file f(chosen_pass((dir / "doc").string(), file_writer::data_file), (dir / "doc").string());
         f.stream().Write(text.data(), text.size());
         EXPECT_FALSE(f.finish() && f.commit());
         EXPECT_EQ(f.error(), EIO);
@@ -73,7 +74,7 @@ TEST_F(atomic_save, a_failure_at_any_step_keeps_the_old_file_and_leaves_no_tempo
 
 TEST_F(atomic_save, a_write_failure_shows_on_the_stream_and_fails_finish) {
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
-  atomic_file f((dir / "doc").string());
+  atomic_file f(chosen_pass((dir / "doc").string(), file_writer::data_file), (dir / "doc").string());
   const std::string big(100000, 'x');
   f.stream().Write(big.data(), big.size());
   EXPECT_FALSE(f.stream().IsOk());
@@ -128,14 +129,14 @@ TEST_F(atomic_save, through_a_link_replaces_the_target_and_keeps_the_link) {
   EXPECT_EQ(slurp(dir / "store" / "later"), "made\n");
 
   fs::create_symlink("loop", dir / "loop");
-  atomic_file looped((dir / "loop").string());
+  atomic_file looped(chosen_pass((dir / "loop").string(), file_writer::data_file), (dir / "loop").string());
   EXPECT_EQ(looped.error(), ELOOP);
 }
 
 TEST_F(atomic_save, a_kept_old_file_can_be_put_back_after_the_rename) {
   put(dir / "doc", "old text\n");
   {
-    atomic_file f((dir / "doc").string());
+    atomic_file f(chosen_pass((dir / "doc").string(), file_writer::data_file), (dir / "doc").string());
     f.stream().Write("new\n", 4);
     ASSERT_TRUE(f.finish());
     ASSERT_TRUE(f.keep_old());
@@ -148,7 +149,7 @@ TEST_F(atomic_save, a_kept_old_file_can_be_put_back_after_the_rename) {
 
   // Kept but not needed: only the new file remains.
   {
-    atomic_file f((dir / "doc").string());
+    atomic_file f(chosen_pass((dir / "doc").string(), file_writer::data_file), (dir / "doc").string());
     f.stream().Write("new\n", 4);
     ASSERT_TRUE(f.finish() && f.keep_old() && f.commit());
   }
@@ -157,7 +158,7 @@ TEST_F(atomic_save, a_kept_old_file_can_be_put_back_after_the_rename) {
 
   // With no old file, putting back removes the new one.
   {
-    atomic_file f((dir / "fresh").string());
+    atomic_file f(chosen_pass((dir / "fresh").string(), file_writer::data_file), (dir / "fresh").string());
     ASSERT_TRUE(f.finish());
     EXPECT_FALSE(f.keep_old());
     ASSERT_TRUE(f.rename_into_place());
@@ -180,7 +181,8 @@ TEST_F(atomic_save, a_name_of_the_longest_length_saves_and_puts_back) {
     ASSERT_LE(name.size(), 255u);
     const fs::path doc = dir / name;
     const auto save_as_text = [&](const std::string &text) {
-      atomic_file f(wxString::FromUTF8(doc.string()));
+      atomic_file f(chosen_pass(wxString::FromUTF8(doc.string()), file_writer::data_file),
+                    wxString::FromUTF8(doc.string()));
       f.stream().Write(text.data(), text.size());
       return f.finish() && f.commit();
     };
@@ -189,7 +191,8 @@ TEST_F(atomic_save, a_name_of_the_longest_length_saves_and_puts_back) {
     EXPECT_TRUE(save_as_text("second\n"));
     EXPECT_EQ(slurp(doc), "second\n");
     {
-      atomic_file f(wxString::FromUTF8(doc.string()));
+      atomic_file f(chosen_pass(wxString::FromUTF8(doc.string()), file_writer::data_file),
+                    wxString::FromUTF8(doc.string()));
       f.stream().Write("third\n", 6);
       ASSERT_TRUE(f.finish());
       EXPECT_TRUE(f.keep_old());
@@ -206,7 +209,7 @@ TEST_F(atomic_save, a_name_of_the_longest_length_saves_and_puts_back) {
 TEST_F(atomic_save, dropped_without_commit_leaves_the_old_file) {
   put(dir / "doc", "old text\n");
   {
-    atomic_file f((dir / "doc").string());
+    atomic_file f(chosen_pass((dir / "doc").string(), file_writer::data_file), (dir / "doc").string());
     f.stream().Write("x", 1);
     EXPECT_TRUE(f.finish());
   }
@@ -219,7 +222,7 @@ TEST_F(atomic_save, in_a_read_only_folder_fails_cleanly) {
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
   const fs::path doc = dir / "doc";
   EXPECT_TRUE(in_unprivileged_child([&] {
-    atomic_file f(doc.string());
+    atomic_file f(chosen_pass(doc.string(), file_writer::data_file), doc.string());
     f.stream().Write("x", 1);
     const bool refused = !f.ok() && f.error() == EACCES && !f.finish() && !f.commit();
     if (!refused) std::fprintf(stderr, "error %d\n", f.error());

@@ -9,6 +9,7 @@
 #include "support/log_capture.h"
 #include "support/tiny_surface.h"
 #include "support/unprivileged.h"
+#include "support/write_passes.h"
 #include "volume/data_file.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
@@ -177,7 +178,8 @@ TEST_F(frame_export, images_read_back_by_imagemagick_hold_the_windowed_frames) {
   EXPECT_TRUE(fs::exists(dir / "two0001.png"));
   EXPECT_TRUE(fs::exists(dir / "two0002.png"));
   // The colour mapping decides the pixels.
-  ASSERT_TRUE(write_frame_image(0, wxString::FromUTF8((dir / "inverse.png").string()), 2,
+  const wxString inverse_png = wxString::FromUTF8((dir / "inverse.png").string());
+  ASSERT_TRUE(write_frame_image(chosen_pass(inverse_png, file_writer::frame_images), 0, inverse_png, 2,
                                 [](const unsigned char *g, int w, int h, unsigned char *rgb) {
                                   for (long i = 0; i < (long)w * h; ++i)
                                     rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = (unsigned char)(255 - g[i]);
@@ -283,7 +285,10 @@ TEST_F(sweep_export, an_unwritable_target_changes_nothing_and_empties_nothing) {
   std::ofstream(dir / "old.dq") << "old data";
   fs::create_directory(dir / "old.dxi"); // the frames file cannot be made
   EXPECT_FALSE(export_frames_as_data_set(parse_frame_list("10:19", 100), wxString::FromUTF8((dir / "old").string())));
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, (dir / "old.dxi").string() +
+                                       " is no regular file (a device, a pipe or a folder), which a save there would "
+                                       "replace.\nNothing was saved: choose another name."))
+      << log.dump();
   EXPECT_EQ(slurp(dir / "old.dq"), "old data");
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 100);
   EXPECT_EQ(bufp->images.size(), 100u);

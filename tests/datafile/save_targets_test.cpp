@@ -8,6 +8,7 @@
 #include "support/document_fixture.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
+#include "support/scripted_port.h"
 #include "volume/data_file.h"
 #include "volume/document_files.h"
 #include "volume/document_images.h"
@@ -186,6 +187,16 @@ TEST_F(save_targets, raw_frames_over_the_volume_by_any_name_overwrite_the_image_
 
 class frames_owned : public save_targets {
 protected:
+  // The question Save as asks before the plan's files are written (none: ""),
+  // answered No.
+  static wxString question_for(const save_as_plan &plan) {
+    scripted_port port;
+    port_guard guard(&port);
+    port.answer = wxNO;
+    const bool passed = (bool)plan_pass(plan, "Save file as");
+    EXPECT_EQ(passed, port.questions.empty());
+    return port.questions.empty() ? wxString() : port.questions[0];
+  }
   void SetUp() override {
     save_targets::SetUp();
     // Folder Q: study_v2.dq shows the frames of study.dxi; orphan.dxi is shown
@@ -205,7 +216,7 @@ protected:
 };
 
 // Save as asks before it replaces a frames file that is there, naming the data
-// files that show it; never about the document's own frames.
+// files that show it; never about the document's own data file and frames.
 TEST_F(frames_owned, save_as_asks_before_replacing_a_frames_file_naming_who_shows_it) {
   const std::string q = (dir / "Q").string();
   struct row {
@@ -219,11 +230,12 @@ TEST_F(frames_owned, save_as_asks_before_replacing_a_frames_file_naming_who_show
       {(dir / "short.dq").string(), ""},
   };
   for (const row &r : rows)
-    EXPECT_EQ(frames_replace_question(plan_save_as(r.chosen, false, 0)), r.question) << r.chosen;
-  // A data file beside it that the save writes anew is not asked about.
+    EXPECT_EQ(question_for(plan_save_as(r.chosen, false, 0)), r.question) << r.chosen;
+  // A data file beside it that the save writes anew shows the frames as its
+  // own; ".dq" added to the name typed, it is asked about with them.
   std::ofstream(dir / "Q" / "orphan.dq", std::ios::binary) << "RES_BIN_IM_FILENAME orphan.dxi\n";
-  EXPECT_EQ(frames_replace_question(plan_save_as(q + "/orphan", false, 0)),
-            "The frames file " + q + "/orphan.dxi already exists.\nDo you want to replace it?");
+  EXPECT_EQ(question_for(plan_save_as(q + "/orphan", false, 0)),
+            "One of the files\n\n" + q + "/orphan.dq\n" + q + "/orphan.dxi\n\nalready exists. Overwrite?");
 }
 
 // A data file shows its frames however its lines end and however its frames
@@ -261,7 +273,7 @@ TEST_F(frames_owned, data_files_are_found_as_the_reader_reads_their_lines) {
     ASSERT_TRUE(open("Q/" + std::string(r.data_file))) << log.dump();
     EXPECT_EQ(res->RES_BIN_IM_FILENAME->value, "study.dxi");
     ASSERT_TRUE(open("short.dq")) << log.dump();
-    EXPECT_EQ(frames_replace_question(plan_save_as(q + "/study", false, 0)),
+    EXPECT_EQ(question_for(plan_save_as(q + "/study", false, 0)),
               "The frames file " + q + "/study.dxi already exists and holds the images of " + data_file.string() +
                   ".\nDo you want to replace it?");
     fs::remove(data_file);
@@ -288,8 +300,7 @@ TEST_F(frames_owned, a_script_does_not_replace_frames_another_data_file_shows) {
   in_script(true);
   EXPECT_FALSE(save_as_v2());
   EXPECT_TRUE(log.has(wxLOG_Error, "The frames file " + (dir / "short.dxi").string() + " holds the images of " +
-                                       data.utf8_string() + ", which a script does not replace.\nThe data file " +
-                                       renamed.utf8_string() + " was not saved."))
+                                       data.utf8_string() + ", which a script does not replace.\nNothing was saved."))
       << log.dump();
   EXPECT_TRUE(files_under(dir) == before);
 

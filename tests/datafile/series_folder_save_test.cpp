@@ -8,6 +8,7 @@
 #include "core/dynabuf.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "support/contour_shapes.h"
 #include "support/dicom_document.h"
 #include "support/document_fixture.h"
@@ -18,6 +19,7 @@
 #include "volume/document_images.h"
 #include "volume/frame_export.h"
 #include "volume/resliced_export.h"
+#include "volume/rgb_image_file.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -172,6 +174,28 @@ TEST_F(series_folder_save, a_save_after_other_files_joined_the_folder_keeps_the_
   }
 }
 
+// A data file saved beside the series names its slices by their places among
+// the folder's DICOM files. Files the program writes into the folder later (a
+// picture sorting before the slices, another data set, a data file saved
+// among the slices) take no place among them: every data file saved before
+// still opens on its own slices.
+TEST_F(series_folder_save, files_written_into_the_folder_after_a_save_leave_every_saved_data_file_its_frames) {
+  use_series("series");
+  ASSERT_NO_FATAL_FAILURE(open_series());
+  const document_frames opened = document_frames::capture();
+  const wxString beside = res->RES_ASCII_FILENAME->value.GetFullPath();
+  ASSERT_TRUE(try_write_dorvanix_file(beside)) << log->dump();
+  ASSERT_TRUE(save_document_as(plan_save_as(path("B.dq"), true, 0))) << log->dump();
+  // A screenshot as a script names it, ahead of every slice.
+  const wxString picture = path("a000.png");
+  const std::vector<unsigned char> rgb(4 * 3 * 3, 200);
+  ASSERT_TRUE(write_rgb_image(pass_write_gate({{file_writer::picture, picture, target_naming::made_up}}), rgb.data(), 4,
+                              3, nullptr, picture, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(save_document_as(plan_save_as(path("A.dq"), true, 0))) << log->dump();
+  for (const wxString &data_file : {beside, path("B.dq"), path("A.dq")})
+    ASSERT_NO_FATAL_FAILURE(expect_reopened(data_file, opened, all));
+}
+
 // A resliced export into the folder, after which the open document, saved,
 // still reads its own frames; then a frame export into it, which reads back the
 // frames it kept.
@@ -184,8 +208,9 @@ TEST_F(series_folder_save, exports_into_the_folder_leave_every_data_file_its_fra
   ASSERT_TRUE(export_resliced_data(source, 12, path("A_resliced"))) << log->dump();
   ASSERT_TRUE(fs::exists(series / "A_resliced.dxi"));
   expect_document_names_the_slices(all);
-  // A data file saved before would name the places the slices had.
-  EXPECT_NE(unsaved_changes_question(), "");
+  // The folder is listed by its DICOM slices, among which the export's files
+  // take no place: a data file saved before still names them.
+  EXPECT_EQ(unsaved_changes_question(), "");
   const wxString beside = res->RES_ASCII_FILENAME->value.GetFullPath();
   ASSERT_TRUE(try_write_dorvanix_file(beside)) << log->dump();
   ASSERT_NO_FATAL_FAILURE(expect_reopened(beside, opened, all));

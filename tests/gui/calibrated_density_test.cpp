@@ -10,8 +10,10 @@
 #include "modal_presser.h"
 #include "shell_fixture.h"
 #include "support/bmd_phantom_case.h"
+#include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "support/shell_phantom.h"
+#include "support/write_passes.h"
 #include "surface/surface_interp.h"
 #include "ui/density_chart.h"
 
@@ -20,6 +22,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -128,7 +131,7 @@ TEST(density_chart, drawn_offscreen_each_layer_lies_where_the_mapping_puts_it) {
   EXPECT_GT(text_dark, 50);
 
   const wxString file = build_tests_file("density_chart.png");
-  ASSERT_TRUE(c.save_png(file));
+  ASSERT_TRUE(c.save_png(chosen_pass(file), file));
   const wxImage saved(file, wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(saved.IsOk());
   EXPECT_EQ(saved.GetWidth(), 800);
@@ -278,6 +281,21 @@ TEST_F(density_estimate_run, a_script_estimate_saves_the_chart_and_fixes_the_den
     fs::remove(png);
   }
   EXPECT_EQ(main_win->task_notebook->GetPageText((size_t)main_win->task_notebook->GetSelection()), "Thickness");
+}
+
+// The chart's name is made from the data file's and the object's: a chart of
+// that name already there is left as it was, the script naming it.
+TEST_F(density_estimate_run, a_script_estimate_leaves_a_chart_already_there_as_it_was) {
+  res->RES_THICKNESS_SURF->write(0L);
+  const fs::path png = dir / "phantom_Tibia_density.png";
+  std::ofstream(png, std::ios::binary) << "an older chart";
+  log.clear();
+  press();
+  EXPECT_EQ(slurp(png), "an older chart");
+  EXPECT_TRUE(log.has(wxLOG_Error, png.string() +
+                                       " already exists, and a script does not replace a file whose name the program "
+                                       "made up.\nNothing was saved."))
+      << log.dump();
 }
 
 TEST_F(density_estimate_run, with_post_blur_the_blur_settings_take_the_estimated_widths) {

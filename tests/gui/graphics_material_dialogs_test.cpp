@@ -6,6 +6,7 @@
 #include "control_events.h"
 #include "modal_presser.h"
 #include "shell_fixture.h"
+#include "support/write_passes.h"
 #include "ui/config_dialogs.h"
 #include "view3d/outline_canvas.h"
 #include "view3d/shader.h"
@@ -260,7 +261,7 @@ TEST_F(settings_dialogs, the_3d_view_follows_the_dialog) {
   tick(g.background_const, true);
   settle(10);
   const wxString shot = path("view.png");
-  ASSERT_TRUE(main_win->outline_win->dump_window(shot, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(main_win->outline_win, shot, wxBITMAP_TYPE_PNG));
   wxImage image(shot, wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(image.IsOk());
   const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;

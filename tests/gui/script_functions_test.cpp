@@ -29,13 +29,7 @@ protected:
     ASSERT_TRUE(start({"dir=" + home}));
     res->RES_ASCII_FILENAME->write(wxFileName(path("knee.dq")));
   }
-  static wxString run(const wxString &text) {
-    main_win->script_editor->ChangeValue(text);
-    main_win->script_editor->DiscardEdits();
-    main_win->script_output->Clear();
-    button(ID_SCRIPT_EDITOR_RUN);
-    return main_win->script_output->GetValue();
-  }
+  static wxString run(const wxString &text) { return run_script(text); }
   static wxChoice *choice(int id) { return dynamic_cast<wxChoice *>(main_win->FindWindow(id)); }
   static wxString object_entry(int n) { return choice(ID_CURRENT_OBJECT)->GetString(n); }
   std::string at(const char *name) const { return path(name).utf8_string(); }

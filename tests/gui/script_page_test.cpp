@@ -29,13 +29,7 @@ protected:
   }
   static wxString output() { return main_win->script_output->GetValue(); }
   // Runs the text as if typed and saved: the output of this run alone.
-  static wxString run(const wxString &text) {
-    main_win->script_editor->ChangeValue(text);
-    main_win->script_editor->DiscardEdits();
-    main_win->script_output->Clear();
-    button(ID_SCRIPT_EDITOR_RUN);
-    return output();
-  }
+  static wxString run(const wxString &text) { return run_script(text); }
   // The lines of the output equal to `line`.
   static int count_lines(const wxString &text, const wxString &line) {
     int n = 0;
@@ -59,10 +53,23 @@ TEST_F(script_page, screenshots_number_per_stem_and_restart_each_run) {
   for (const char *name : {"knee000.png", "knee001.png", "knee002.png", "hip000.png"})
     EXPECT_TRUE(wxFileExists(path(name))) << name;
   EXPECT_TRUE(wxImage(path("knee002.png")).IsOk());
-  wxRemoveFile(path("knee000.png"));
+  // The numbers start again each run: a run after the pictures were taken
+  // away writes the same names, and one that finds them there replaces none
+  // of them, naming the first it meets.
+  const std::string first = slurp(path("knee000.png").utf8_string());
+  for (const char *name : {"knee000.png", "knee001.png", "knee002.png", "hip000.png"})
+    wxRemoveFile(path(name));
   ASSERT_TRUE(run(text).Contains("Successfully completed script."));
   EXPECT_TRUE(wxFileExists(path("knee000.png")));
   EXPECT_FALSE(wxFileExists(path("knee003.png")));
+  std::ofstream(path("knee000.png").utf8_string(), std::ios::binary) << first;
+  const wxString again = run(text);
+  EXPECT_FALSE(again.Contains("Successfully completed script.")) << again;
+  EXPECT_TRUE(again.Contains(">> ERROR: " + path("knee000.png") +
+                             " already exists, and a script does not replace a file whose name the program made "
+                             "up. Nothing was saved."))
+      << again;
+  EXPECT_EQ(slurp(path("knee000.png").utf8_string()), first);
 }
 
 TEST_F(script_page, refusals_name_the_window_or_the_key) {

@@ -2,6 +2,7 @@
 // Starts and stops the application inside a test: a fresh home directory, log capture,
 // scripted answers for the modal boxes, and a clean exit.
 
+#include "app/control_ids.h"
 #include "app/kelmorant.h"
 #include "app/main_frame.h"
 #include "core/dynabuf.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
@@ -59,6 +61,16 @@ protected:
   static void button(int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     main_win->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // Runs the text in the Script page's editor as if typed and saved: the
+  // output of this run alone.
+  static wxString run_script(const wxString &text) {
+    main_win->script_editor->ChangeValue(text);
+    main_win->script_editor->DiscardEdits();
+    main_win->script_output->Clear();
+    button(ID_SCRIPT_EDITOR_RUN);
+    return main_win->script_output->GetValue();
   }
 
   // Lets the toolkit show, lay out, paint and delete what is pending.

@@ -166,14 +166,18 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   EXPECT_EQ(kelmorant({write_script("run.TXT", text)}), 0) << slurp(dir / "stderr.txt");
   EXPECT_NE(slurp(dir / "dq_debug.TXT").find("Successfully completed script."), std::string::npos);
   fs::remove(dir / "dq_debug.TXT");
+  // Each run saves its picture anew: a script replaces none the program named.
+  fs::remove(dir / "s000.png");
   EXPECT_EQ(kelmorant({"-sc", write_script("close.txt", text)}), 0);
   EXPECT_TRUE(fs::exists(dir / "dq_debug.txt"));
   fs::remove(dir / "dq_debug.txt");
+  fs::remove(dir / "s000.png");
   // A script named like its output keeps its text; the output goes beside it.
   EXPECT_EQ(kelmorant({write_script("dq_debug.txt", text)}), 0);
   EXPECT_EQ(slurp(dir / "dq_debug.txt"), text);
   EXPECT_NE(slurp(dir / "dq_debug.log").find("Successfully completed script."), std::string::npos);
   fs::remove(dir / "dq_debug.txt");
+  fs::remove(dir / "s000.png");
   // "-s" before a script that is not a ".txt" keeps the program running, and
   // "run.Txt" is no script: both are still running after the first has written
   // its output, and only the first wrote one.
@@ -203,7 +207,8 @@ TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
 }
 
 // A mask saved as NIfTI beside the data, into a folder that cannot take it:
-// the run fails, names the reason, and the file saved before stays as it was.
+// the run fails, names the reason, and no file is left. Run again over the
+// mask it saved, the script replaces it not.
 TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   if (shell("unshare -rm true") != 0) GTEST_SKIP() << "no mount namespace for a read-only or full folder";
   const fs::path ct = dir / "data" / "ct";
@@ -226,6 +231,17 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
     if (e.path().string().ends_with(".nii.gz")) saved = e.path();
   ASSERT_FALSE(saved.empty()) << slurp(dir / "dq_debug.txt");
   const std::string before = slurp(saved);
+  // Run again, the script names the mask it saved, which it does not replace.
+  EXPECT_EQ(kelmorant({script(ct.string())}), 1) << slurp(dir / "stderr.txt");
+  EXPECT_NE(slurp(dir / "dq_debug.txt")
+                .find(">> ERROR: " + saved.string() +
+                      " already exists, and a script does not replace a file whose name the program made up."),
+            std::string::npos)
+      << slurp(dir / "dq_debug.txt");
+  EXPECT_EQ(slurp(saved), before);
+  // Kept aside, so that the runs below meet the folder's own failure.
+  const fs::path kept = dir / "kept.nii.gz";
+  fs::rename(saved, kept);
 
   // The folder mounted read-only, and a small file system filled up around a
   // copy of it.
@@ -255,8 +271,9 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
     EXPECT_NE(debug.find(">> ERROR: SAVE_CURRENT_SURFACE saved no file "), std::string::npos) << debug;
     EXPECT_EQ(debug.find("Successfully completed script."), std::string::npos) << debug;
   }
-  // The read-only folder kept the earlier mask (the full one went with its namespace).
-  EXPECT_EQ(slurp(saved), before);
+  // The read-only folder took no mask (the full one went with its namespace).
+  EXPECT_FALSE(fs::exists(saved));
+  EXPECT_EQ(slurp(kept), before);
 }
 
 // Surface files meshio wrote, one whole and three that cannot be imported: each
@@ -370,16 +387,22 @@ TEST_F(batch_run, an_open_line_that_lists_no_file_fails_the_run_and_writes_nothi
   }
 }
 
-// A param on the size or count of the frames a data file loaded fails the run
-// before the save: the data file and its frames stay as they were, and a huge
-// count hangs nothing.
+// A param on what the data file says of the frames it loaded (their size and
+// count, the kind of data, the frame list, the frames file and its lines) fails
+// the run before the save, naming the key: the data file and its frames stay
+// as they were, and a huge count hangs nothing. Another document's shorter
+// frames file lies beside them.
 TEST_F(batch_run, a_param_on_the_loaded_frames_size_fails_the_run_and_the_save_never_happens) {
   const fs::path data = dir / "data";
   fs::create_directories(data);
   fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq", data / "posed.dq");
   fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi", data / "posed.dxi");
-  for (const char *param : {"RES_BUF_WIDTH 100000", "RES_BUF_HEIGHT 3", "RES_BUF_FRAMES 500",
-                            "RES_BUF_FRAMES 1000000000", "RES_FRAME_SIZE 100"}) {
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "short.dq", data / "short.dq");
+  fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "short.dxi", data / "short.dxi");
+  for (const char *param :
+       {"RES_BUF_WIDTH 100000", "RES_BUF_HEIGHT 3", "RES_BUF_FRAMES 500", "RES_BUF_FRAMES 1000000000",
+        "RES_FRAME_SIZE 100", "RES_BUF_DICOM true", "RES_BUF_RF true", "RES_POS_REC false",
+        "RES_BIN_IM_FILENAME short.dxi", "RES_DICOM_FRAME_LIST 5 6 7", "IM 0 1 2 3 4 5 6"}) {
     SCOPED_TRACE(param);
     fs::remove(dir / "dq_debug.txt");
     const std::string script =
@@ -389,7 +412,7 @@ TEST_F(batch_run, a_param_on_the_loaded_frames_size_fails_the_run_and_the_save_n
     EXPECT_EQ(kelmorant({script}), 1) << slurp(dir / "stderr.txt");
     const std::string debug = slurp(dir / "dq_debug.txt");
     const std::string label = std::string(param).substr(0, std::string(param).find(' '));
-    EXPECT_NE(debug.find(">> ERROR: " + label + " gives the size or count of the loaded frames"), std::string::npos)
+    EXPECT_NE(debug.find(">> ERROR: " + label + " describes the loaded frames or their file"), std::string::npos)
         << debug;
     EXPECT_EQ(debug.find("run FILE_SAVE"), std::string::npos) << debug;
     EXPECT_EQ(files_under(data), before);
@@ -408,6 +431,7 @@ TEST_F(batch_run, an_option_before_a_txt_script_still_ends_the_run_with_its_stat
   } rows[] = {{"-s", good, 0}, {"-s", bad, 1}, {"-sc", good, 0}, {"-sc", bad, 1}};
   for (const auto &r : rows) {
     fs::remove(dir / "dq_debug.txt");
+    fs::remove(dir / "s000.png"); // saved by the row before: a script replaces no picture it named
     EXPECT_EQ(kelmorant({r.option, write_script("run.txt", r.text)}), r.status) << r.option << "\n"
                                                                                 << r.text << slurp(dir / "stderr.txt");
     EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
@@ -433,6 +457,7 @@ TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
   } rows[] = {{{}, good, 0}, {{}, bad, 1}, {{"-s"}, good, 0}, {{"-sc"}, bad, 1}};
   for (const auto &r : rows) {
     fs::remove(dir / "dq_debug.txt");
+    fs::remove(dir / "s000.png"); // saved by the row before: a script replaces no picture it named
     std::vector<std::string> args = r.options;
     args.push_back(write_script("run.txt", r.text));
     EXPECT_EQ(kelmorant(args, "", settings), r.status) << r.text << slurp(dir / "stderr.txt");

@@ -2,6 +2,7 @@
 // it, in each of the four formats, leaving the toolkit's other image handlers.
 
 #include "frame_view_fixture.h"
+#include "support/write_passes.h"
 
 TEST_F(frame_view_fixture, a_narrow_window_saves_its_part_top_row_first) {
   res->RES_LOCK_ZOOM->write(true);
@@ -10,7 +11,7 @@ TEST_F(frame_view_fixture, a_narrow_window_saves_its_part_top_row_first) {
   load(512, 256, {frame});
   ASSERT_EQ(canvas->view.visible_width, 101);
   const wxString shown = dir + "/narrow.png", expected = dir + "/narrow_expected.png";
-  canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+  dump_picture(canvas, shown, wxBITMAP_TYPE_PNG);
   EXPECT_EQ(identify("%wx%h", shown), "101x256");
   save_png(converted(frame.data(), 512, 256, 101, 256), expected);
   EXPECT_EQ(differing_pixels(shown, expected), 0);
@@ -29,7 +30,7 @@ TEST_F(frame_view_fixture, every_format_is_readable_and_jpeg_has_quality_95) {
                {wxBITMAP_TYPE_JPEG, "shot.jpg", "JPEG"},
                {wxBITMAP_TYPE_PNG, "shot.png", "PNG"}};
   for (const auto &c : cases) {
-    canvas->dump_window(dir + "/" + c.name, c.type);
+    dump_picture(canvas, dir + "/" + c.name, c.type);
     const wxString found = identify("%m:%wx%h", dir + "/" + c.name);
     EXPECT_TRUE(found.StartsWith(c.format)) << c.name << " " << found;
     EXPECT_TRUE(found.EndsWith(":120x80")) << c.name << " " << found;

@@ -3,6 +3,7 @@
 // 16-bit data through the display window.
 
 #include "frame_view_fixture.h"
+#include "support/write_passes.h"
 
 #include "volume/windowing.h"
 
@@ -18,7 +19,7 @@ TEST_F(frame_view_fixture, shows_the_converters_picture_at_zoom_one) {
   EXPECT_EQ(canvas->view.visible_height, 256);
 
   const wxString shown = dir + "/shown.png", expected = dir + "/expected.png";
-  canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+  dump_picture(canvas, shown, wxBITMAP_TYPE_PNG);
   save_png(converted(frame.data(), 512, 256, 512, 256), expected);
   EXPECT_EQ(identify("%wx%h", shown), "512x256"); // only the image's part of the window
   EXPECT_EQ(differing_pixels(shown, expected), 0);
@@ -72,7 +73,7 @@ TEST_F(frame_view_fixture, sixteen_bit_frames_show_through_the_display_window) {
   for (size_t i = 0; i < frame.size(); ++i)
     levels[i] = window_level(map, frame[i]);
   const wxString shown = dir + "/shown16.png", expected = dir + "/expected16.png";
-  canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+  dump_picture(canvas, shown, wxBITMAP_TYPE_PNG);
   save_png(converted(levels.data(), 64, 48, 64, 48), expected);
   EXPECT_EQ(differing_pixels(shown, expected), 0);
 
@@ -82,7 +83,7 @@ TEST_F(frame_view_fixture, sixteen_bit_frames_show_through_the_display_window) {
   const window_map wide = window_coefficients(1.0, 0.0, 1000.0, 4000.0);
   for (size_t i = 0; i < frame.size(); ++i)
     levels[i] = window_level(wide, frame[i]);
-  canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+  dump_picture(canvas, shown, wxBITMAP_TYPE_PNG);
   save_png(converted(levels.data(), 64, 48, 64, 48), expected);
   EXPECT_EQ(differing_pixels(shown, expected), 0);
 }
@@ -125,7 +126,7 @@ TEST_F(frame_view_fixture, a_fit_rounding_up_still_hangs_the_picture_from_the_to
         expected.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
       }
     const wxString shown = dir + "/fitted.png", window = dir + "/fitted_window.png";
-    canvas->dump_window(shown, wxBITMAP_TYPE_PNG);
+    dump_picture(canvas, shown, wxBITMAP_TYPE_PNG);
     save_png(expected, window);
     EXPECT_EQ(identify("%wx%h", shown), "600x307");
     EXPECT_EQ(differing_pixels(shown, window), 0) << invert;

@@ -4,6 +4,7 @@
 // to look at (build/tests/frame_overlays.png; frame_overlays_gl2.png under OpenGL 2).
 
 #include "frame_view_fixture.h"
+#include "support/write_passes.h"
 
 #include "core/objects.h"
 #include "support/scene_marks.h"
@@ -143,7 +144,7 @@ TEST_F(plane_overlays, the_frame_view_shows_what_meets_its_plane) {
 
   const wxString file = wxGetCwd() + (pixels_path() ? "/frame_overlays_gl2.png" : "/frame_overlays.png");
   wxRemoveFile(file);
-  canvas->dump_window(file, wxBITMAP_TYPE_PNG);
+  dump_picture(canvas, file, wxBITMAP_TYPE_PNG);
   EXPECT_EQ(identify("%wx%h", file), "400x300");
 }
 

@@ -2,6 +2,7 @@
 // an analytic image, read back from the window.
 
 #include "reslice_window_fixture.h"
+#include "support/write_passes.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(centre_view_test, shows_the_planes_image_through_the_colour_tables_with_i
   EXPECT_EQ(red[1], 0);
   EXPECT_EQ(red[2], 0);
   const wxString shot = wxFileName::GetTempDir() + "/kel_reslice_view.png";
-  EXPECT_TRUE(canvas->dump_window(shot, wxBITMAP_TYPE_PNG));
+  EXPECT_TRUE(dump_picture(canvas, shot, wxBITMAP_TYPE_PNG));
 }
 
 } // namespace

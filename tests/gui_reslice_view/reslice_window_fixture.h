@@ -15,6 +15,7 @@
 #include "resources/res_objects.h"
 #include "support/analytic_plane.h"
 #include "support/log_capture.h"
+#include "support/write_passes.h"
 #include "surface/surface_interp.h"
 #include "view3d/qz_fonts.h"
 #include "views/centre_canvas.h"
@@ -193,7 +194,7 @@ protected:
   // A screenshot of the view in the temporary folder, "_gl2" added under OpenGL 2.
   template <class View> static wxString save_shot(View &v, const wxString &stem) {
     const wxString file = shot_file(stem);
-    EXPECT_TRUE(v.dump_window(file, wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(dump_picture(v, file, wxBITMAP_TYPE_PNG));
     return file;
   }
   // The whole window as read back (w × h, bottom row first), saved the same way.

@@ -2,6 +2,7 @@
 // with, its event table, how often it paints, how it sizes, and the frame
 // rectangle placed by its matrices.
 
+#include "support/write_passes.h"
 #include "view3d_fixture.h"
 
 #include "resources/frame_pose.h"
@@ -252,7 +253,7 @@ TEST_F(view3d_fixture, the_frame_rectangle_lands_where_the_view_maps_its_corners
     EXPECT_NEAR(again.x, 200, 1e-6) << angle;
     EXPECT_NEAR(again.y, 149, 1e-6) << angle;
     if (angle == 40) {
-      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d.png", wxBITMAP_TYPE_PNG));
+      ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/view3d.png", wxBITMAP_TYPE_PNG));
     }
   }
   // Over the background there is no depth to pick.

@@ -2,6 +2,7 @@
 // and exactly as wide, in each format with its options; a save that cannot be
 // made says so and writes nothing.
 
+#include "support/write_passes.h"
 #include "view3d_fixture.h"
 
 #include <wx/image.h>
@@ -24,7 +25,7 @@ TEST_F(view3d_fixture, a_101_pixel_window_saves_101_pixels_red_on_top_as_the_scr
   drawing = red_top_half;
   show(101, 80);
   const wxString shot = dir + "/shot.png", screen = dir + "/screen.png";
-  ASSERT_TRUE(canvas->dump_window(shot, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, shot, wxBITMAP_TYPE_PNG));
   EXPECT_EQ(run("identify -format %wx%h " + shot), "101x80");
   wxImage image(shot, wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(image.IsOk());
@@ -57,7 +58,7 @@ TEST_F(view3d_fixture, formats_quality_and_transparency) {
     res->RES_BACKGROUND_CONST->write(constant);
     for (const auto &c : cases) {
       const wxString file = dir + "/" + c.name;
-      ASSERT_TRUE(canvas->dump_window(file, c.type)) << c.name;
+      ASSERT_TRUE(dump_picture(canvas, file, c.type)) << c.name;
       const wxString alpha = run("identify -format %A " + file);
       EXPECT_EQ(alpha == "True" || alpha == "Blend", constant && c.can_hold_alpha) << c.name << " " << alpha;
     }
@@ -71,7 +72,7 @@ TEST_F(view3d_fixture, formats_quality_and_transparency) {
 TEST_F(view3d_fixture, a_save_into_a_missing_folder_fails_with_an_error) {
   show(64, 48);
   const wxString file = dir + "/missing/shot.png";
-  EXPECT_FALSE(canvas->dump_window(file, wxBITMAP_TYPE_PNG));
+  EXPECT_FALSE(dump_picture(canvas, file, wxBITMAP_TYPE_PNG));
   EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
   EXPECT_FALSE(wxFileExists(file));
 }

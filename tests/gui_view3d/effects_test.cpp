@@ -3,6 +3,7 @@
 // failures driven through the GL error seam.
 
 #include "scene_fixture.h"
+#include "support/write_passes.h"
 
 #include "support/posed_frames.h"
 #include "view3d/logic/screen_effects.h"
@@ -116,7 +117,7 @@ protected:
     static_cast<probe_outline *>(&c)->calculate_shadows(slots, colours, count, &s[0], &s[1], &o[0], &o[1]);
   }
 
-  void save(const char *name) { ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG)); }
+  void save(const char *name) { ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/" + name, wxBITMAP_TYPE_PNG)); }
   void inject(std::vector<GLenum> errors) {
     canvas->gl = &exhaustible_buffers::calls();
     exhaustible_buffers::errors.assign(errors.begin(), errors.end());

@@ -3,6 +3,7 @@
 // buffer, the wheel zooms, a drag turns, and keys reach their dialogs.
 
 #include "scene_fixture.h"
+#include "support/write_passes.h"
 
 #include "views/message_box.h"
 
@@ -100,7 +101,7 @@ TEST_F(interaction_test, a_left_drag_turns_the_view_at_the_release_and_repaints)
   EXPECT_NEAR(res->RES_OUTLINE_VIEWX_X->value, std::cos(geometry::to_radians(100)), 1e-6);
   EXPECT_NEAR(res->RES_OUTLINE_VIEWX_Y->value, 0, 1e-6);
   canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_turned.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/view3d_turned.png", wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(interaction_test, keys_reach_the_toggles_and_the_centre_dialog) {

@@ -1,6 +1,7 @@
 // Landmarks and curves in the 3D view, and the whole scene together.
 
 #include "scene_fixture.h"
+#include "support/write_passes.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(scene_fixture, landmarks_and_curves_show_with_the_frame_and_a_surface) {
   EXPECT_TRUE(canvas->surfaces_drawn);
   EXPECT_GT(count_if(p, cyan), 20);
   EXPECT_GT(count_if(p, greenish), 20);
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_scene.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/view3d_scene.png", wxBITMAP_TYPE_PNG));
   // The fixed-function pipeline shows the same marks.
   res->RES_SHADER->write(-1L);
   const screenshot_pixels q = canvas->window_pixels();
@@ -89,7 +90,7 @@ TEST_F(scene_fixture, a_dragged_landmark_shows_its_name_where_it_is_now_without_
   canvas->view.landmark_position = vertex3d(0, -1.5, 0);
   const screenshot_pixels during = canvas->window_pixels();
   EXPECT_EQ(cyan_in(during, from.x - 3, from.x + 4, from.y - 3, from.y + 4), 0);
-  EXPECT_EQ(cyan_in(during, to.x - 3, to.x + 4, to.y - 3, to.y + 4), 0); // no sphere where it is now
+  EXPECT_EQ(cyan_in(during, to.x - 3, to.x + 4, to.y - 3, to.y + 4), 0);    // no sphere where it is now
   EXPECT_GT(cyan_in(during, to.x - 3, to.x + 120, to.y - 60, to.y + 4), 5); // but its name
   canvas->view.moving_landmark = false;
   canvas->view.selected_landmark = -1;

@@ -3,6 +3,7 @@
 // alike on both pipelines, and a point light that lights the side it is on.
 
 #include "scene_fixture.h"
+#include "support/write_passes.h"
 
 #include "analysis/reslice_internals.h"
 #include "analysis/thickness.h"
@@ -185,7 +186,7 @@ TEST_F(scene_test, every_item_of_the_full_scene_shows_on_each_pipeline) {
     EXPECT_GT(count_in(p, pink), 20) << model;        // the split curve
     EXPECT_GT(count_in(p, pale_yellow), 40) << model; // the spine
     if (model == 2) {
-      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/scene_3d.png", wxBITMAP_TYPE_PNG));
+      ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/scene_3d.png", wxBITMAP_TYPE_PNG));
     }
   }
 }

@@ -3,6 +3,7 @@
 // and a loaded shape model as the model surface.
 
 #include "scene_fixture.h"
+#include "support/write_passes.h"
 
 #include "core/objects.h"
 #include "resources/res_objects.h"
@@ -58,7 +59,7 @@ TEST_F(surfaces_test, a_lit_sphere_fills_its_disc_and_darkens_to_its_rim) {
     EXPECT_GE(double(both) / double(either), 0.95) << model;
     EXPECT_LT(rim / n_rim, inner / n_inner) << model;
   }
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_sphere.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/view3d_sphere.png", wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(surfaces_test, nearer_surfaces_hide_and_translucent_ones_mix) {
@@ -223,7 +224,7 @@ TEST_F(surfaces_test, a_loaded_implant_model_shows_red_as_the_model_surface) {
     }
   EXPECT_EQ(red_before, 0);
   EXPECT_GT(red, 100); // a thin tube a centimetre and a half across
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/view3d_implant_model.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/view3d_implant_model.png", wxBITMAP_TYPE_PNG));
   // Hidden, the model draws nothing.
   res->RES_SEE_SSM->write(false);
   const screenshot_pixels hidden = canvas->window_pixels();

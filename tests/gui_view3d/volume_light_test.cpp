@@ -6,6 +6,7 @@
 // and so does a render cancelled or thrown out of, and a crop face cut through
 // opaque data is lit evenly, without speckle.
 
+#include "support/write_passes.h"
 #include "volume_fixture.h"
 
 #include <GL/glext.h>
@@ -109,7 +110,7 @@ TEST_F(volume_light_test, the_half_of_the_ball_facing_the_light_is_brighter) {
   res->RES_RADIANT_SHADOWS->write(true);
   light_from(-0.25, -0.5);
   const screenshot_pixels p = canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_ball.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_ball.png", wxBITMAP_TYPE_PNG));
   const std::vector<bool> d = drawn(p, bare());
   const vertex2d c = screen(ball_centre());
   const double R = screen_radius(ball_radius);
@@ -152,7 +153,7 @@ TEST_F(volume_light_test, a_dense_ball_shadows_a_faint_slab_behind_it) {
   for (const row &r : {row{false, "volume_light_slab_unlit.png"}, row{true, "volume_light_slab_shadow.png"}}) {
     res->RES_RADIANT_SHADOWS->write(r.radiant);
     const screenshot_pixels p = canvas->window_pixels();
-    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
     shadowed[r.radiant] = mean_at(p, shadow), open[r.radiant] = mean_at(p, clear);
   }
   EXPECT_LT(shadowed[1], open[1] - 40) << shadowed[1] << " " << open[1];
@@ -183,7 +184,7 @@ TEST_F(volume_light_test, an_opaque_plate_behind_the_volume_takes_the_balls_shad
     res->RES_SEE_DRAW->write(r.plate); // object surfaces are shown with the Draw display
     const screenshot_pixels p = canvas->window_pixels();
     if (r.picture) {
-      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+      ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
     }
     at_shadow[r.radiant][r.plate] = mean_at(p, shadow);
   }
@@ -214,7 +215,7 @@ TEST_F(volume_light_test, a_near_light_in_front_of_the_ball_shadows_the_opaque_p
     const screenshot_pixels p = canvas->window_pixels();
     volume_state().after_pass = nullptr;
     if (radiant) {
-      ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near_plate.png", wxBITMAP_TYPE_PNG));
+      ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_near_plate.png", wxBITMAP_TYPE_PNG));
     }
     at_shadow[radiant] = mean_at(p, shadow);
   }
@@ -235,7 +236,7 @@ TEST_F(volume_light_test, a_near_light_keeps_the_silhouette_and_falls_off_with_d
   res->RES_RADIANT_SHADOWS->write(true);
   const screenshot_pixels none = bare();
   const screenshot_pixels p = canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_near.png", wxBITMAP_TYPE_PNG));
   ASSERT_NE(canvas->key_light_position[3], 0.f) << "the lamp is a light at a finite position";
   const std::vector<bool> lit = drawn(p, none);
   long both = 0, either = 0;
@@ -283,7 +284,7 @@ TEST_F(volume_light_test, a_near_light_behind_with_a_head_light_draws_two_passes
   };
   const screenshot_pixels p = canvas->window_pixels();
   volume_state().after_pass = nullptr;
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_near_behind.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_near_behind.png", wxBITMAP_TYPE_PNG));
   EXPECT_GT(canvas->head_light, 0.f);
   EXPECT_EQ(passes, 2);
   EXPECT_GT(pixels, 0);
@@ -322,7 +323,7 @@ TEST_F(volume_light_test, every_mode_restores_the_gl_state_and_keeps_no_working_
     drawing = [&](outline_canvas &) { after = gl_state(md.radiant); };
     const screenshot_pixels p = canvas->window_pixels();
     drawing = nullptr;
-    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_mode_" + md.name + ".png", wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_mode_" + md.name + ".png", wxBITMAP_TYPE_PNG));
     EXPECT_EQ(after, expected_gl_state(md.radiant)) << md.name;
     const std::vector<bool> d = drawn(p, bare());
     EXPECT_GT(std::count(d.begin(), d.end(), true), 100) << md.name;
@@ -392,7 +393,7 @@ TEST_F(volume_light_test, a_two_pass_render_cut_short_keeps_no_working_texture) 
   volume_state().cancelled = false;
   // The data texture and the maps were whole: the next paint draws the volume.
   const screenshot_pixels p = canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_light_after_cut_short.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_light_after_cut_short.png", wxBITMAP_TYPE_PNG));
   const std::vector<bool> d = drawn(p, bare());
   EXPECT_GT(std::count(d.begin(), d.end(), true), 100);
 }
@@ -432,7 +433,7 @@ TEST_F(volume_light_test, a_crop_face_through_opaque_data_is_lit_without_speckle
   for (const row &r : {row{-0.3, -0.4, "volume_light_crop_face.png"}, row{0.3, 0.4, "volume_light_crop_face2.png"}}) {
     light_from(r.left_right, r.up_down);
     const screenshot_pixels p = canvas->window_pixels();
-    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/" + r.picture, wxBITMAP_TYPE_PNG));
     // Specks: pixels more than 8 levels from the median of their 3 x 3 neighbourhood.
     long pixels = 0, specks = 0;
     double sum = 0;

@@ -4,6 +4,7 @@
 // changing smoothly from row to row and column to column; and the even face where
 // the scan's end cuts through a body carries no regular pattern.
 
+#include "support/write_passes.h"
 #include "volume_fixture.h"
 
 #include "volume/volume_presets.h"
@@ -98,7 +99,7 @@ TEST_F(volume_test, the_default_preset_shows_bone_through_soft_tissue) {
   load_default_preset();
   canvas->view.need_volume_maps = true;
   const screenshot_pixels p = canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_default_preset.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_default_preset.png", wxBITMAP_TYPE_PNG));
   const screenshot_pixels none = bare();
   const std::vector<bool> d = drawn(p, none);
   const vertex2d c = screen(world(vertex3d(80 * spacing, 80 * spacing, 80 * spacing)));
@@ -133,7 +134,7 @@ TEST_F(volume_test, a_lit_block_of_even_tissue_shows_no_bands) {
   res->RES_RADIANT_SHADOWS->write(true);
   canvas->view.need_volume_maps = true;
   const screenshot_pixels p = canvas->window_pixels();
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_even_tissue.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_even_tissue.png", wxBITMAP_TYPE_PNG));
   const screenshot_pixels none = bare();
   const std::vector<bool> d = drawn(p, none);
   // Brightness averaged over 3 x 3 pixels, which evens out the sampling's
@@ -204,7 +205,7 @@ TEST_F(volume_test, the_cut_face_at_the_end_of_a_scan_carries_no_regular_pattern
     canvas->view.need_volume_maps = true;
     base_res_t::make_pending_writes_happen();
     const screenshot_pixels p = canvas->window_pixels();
-    ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/" + c.file, wxBITMAP_TYPE_PNG));
+    ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/" + c.file, wxBITMAP_TYPE_PNG));
     // Against the scene without the volume, to know that the face is drawn; the
     // measure reads the picture itself, as the backdrop's own 8-bit steps would
     // come back into a difference.

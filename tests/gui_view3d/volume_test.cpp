@@ -6,6 +6,7 @@
 // half built, and a cancelled render shows the scene without the volume until a
 // setting of the volume or the view changes.
 
+#include "support/write_passes.h"
 #include "volume_fixture.h"
 
 #include "core/long_progress.h"
@@ -16,7 +17,7 @@ TEST_F(volume_test, the_ball_fills_its_disc_and_the_crop_box_removes_half) {
   load_ball();
   const screenshot_pixels p = canvas->window_pixels();
   ASSERT_NE(volume_state().volume_texture, 0u);
-  ASSERT_TRUE(canvas->dump_window(wxGetCwd() + "/volume_ball.png", wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(dump_picture(canvas, wxGetCwd() + "/volume_ball.png", wxBITMAP_TYPE_PNG));
   const screenshot_pixels none = bare();
   const std::vector<bool> d = drawn(p, none);
   const vertex2d c = screen(ball_centre());

@@ -294,25 +294,38 @@ TEST_F(script_run, parameters) {
   EXPECT_EQ(res->RES_EXEC_DIR->read(nullptr), ".");
 }
 
-// While frames are loaded their size and count describe what the frame buffer
-// holds: a param that would change them is refused, and nothing after it runs.
-// With no frames loaded the values are free to set as before.
+// While frames are loaded, what the data file says of them describes what the
+// frame buffer holds and where it was read from: their size and count, the
+// kind of data, the frame list, the frames file and the frame lines. A param
+// that would change any of them is refused naming the key, and nothing after
+// it runs. With no frames loaded the values are free to set as before.
 TEST_F(script_run, parameters_that_describe_the_loaded_frames_are_refused_while_they_are_loaded) {
   res->RES_BUF_WIDTH->write_no_changeprocs(16);
   res->RES_BUF_HEIGHT->write_no_changeprocs(12);
   res->RES_FRAME_SIZE->write_no_changeprocs(16 * 12);
   res->RES_BUF_FRAMES->write_no_changeprocs(120);
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(wxString("posed.dxi"));
   base_res_t::make_pending_writes_happen();
-  const char *refused[] = {"RES_BUF_WIDTH 100000", "BUF_HEIGHT 5", "RES_BUF_FRAMES 500", "RES_BUF_FRAMES 1000000000",
-                           "RES_FRAME_SIZE 7"};
+  const char *refused[] = {"RES_BUF_WIDTH 100000",
+                           "BUF_HEIGHT 5",
+                           "RES_BUF_FRAMES 500",
+                           "RES_BUF_FRAMES 1000000000",
+                           "RES_FRAME_SIZE 7",
+                           "RES_BUF_DICOM true",
+                           "BUF_RF true",
+                           "RES_POS_REC false",
+                           "RES_BIN_IM_FILENAME short.dxi",
+                           "RES_DICOM_FRAME_LIST 1 2 3",
+                           "IM 0 1 2 3 4 5 6",
+                           "RES_END_HEADER 1"};
   for (const char *p : refused) {
     SCOPED_TRACE(p);
     host.calls.clear();
     EXPECT_FALSE(run(wxString("param ") + p + "\nfunc FILE_SAVE\n"));
     const wxString label = wxString(p).BeforeFirst(' ');
-    const wxString full = label.StartsWith("RES_") ? label : "RES_" + label;
+    const wxString full = label.StartsWith("RES_") || label == "IM" ? label : "RES_" + label;
     EXPECT_TRUE(printed_line(">> ERROR: " + full +
-                             " gives the size or count of the loaded frames: it cannot be set "
+                             " describes the loaded frames or their file: it cannot be set "
                              "while they are loaded."))
         << printed;
     EXPECT_EQ(calls_of("FILE_SAVE"), 0);
@@ -320,6 +333,11 @@ TEST_F(script_run, parameters_that_describe_the_loaded_frames_are_refused_while_
     EXPECT_EQ(res->RES_BUF_HEIGHT->read(nullptr), 12);
     EXPECT_EQ(res->RES_FRAME_SIZE->read(nullptr), 16 * 12);
     EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+    EXPECT_FALSE(res->RES_BUF_DICOM->read(nullptr));
+    EXPECT_FALSE(res->RES_BUF_RF->read(nullptr));
+    EXPECT_TRUE(res->RES_POS_REC->read(nullptr));
+    EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "posed.dxi");
+    EXPECT_TRUE(res->RES_DICOM_FRAME_LIST->read(nullptr)->empty());
   }
   // Other values of the data file are set as before.
   ASSERT_TRUE(run("param RES_XSCALE 0.02\n")) << printed;

@@ -1,4 +1,5 @@
 #include "app/logic/landmark_table.h"
+#include "support/write_passes.h"
 
 #include "support/command_output.h"
 #include "support/file_text.h"
@@ -90,9 +91,13 @@ TEST(landmark_table, python_reads_eight_fields_in_every_row_and_a_second_export_
   const landmarks store = sample_store();
   const wxString lines = landmark_table_lines(store, "/data/a,b.dq", object_name);
   wxString error;
-  ASSERT_TRUE(write_landmark_table(file.string(), lines, false, &error)) << error;
+  ASSERT_TRUE(write_landmark_table(chosen_pass(file.string(), file_writer::landmark_table), file.string(), lines, false,
+                                   &error))
+      << error;
   const std::string first = slurp(file);
-  ASSERT_TRUE(write_landmark_table(file.string(), lines, true, &error)) << error;
+  ASSERT_TRUE(
+      write_landmark_table(chosen_pass(file.string(), file_writer::landmark_table), file.string(), lines, true, &error))
+      << error;
   EXPECT_EQ(slurp(file).substr(0, first.size()), first);
 
   const auto rows = python_rows(file);
@@ -126,10 +131,12 @@ TEST(landmark_table, a_file_that_cannot_be_written_is_reported_and_left_as_it_wa
   const wxString lines = landmark_table_lines(sample_store(), "/data/x.dq", object_name);
   EXPECT_TRUE(in_unprivileged_child([&] {
     wxString error;
-    const bool appended = write_landmark_table(old_file.string(), lines, true, &error);
+    const bool appended = write_landmark_table(chosen_pass(old_file.string(), file_writer::landmark_table),
+                                               old_file.string(), lines, true, &error);
     const bool appended_named = error.Contains("'" + old_file.string() + "'");
     error.clear();
-    const bool made = write_landmark_table((dir / "new.csv").string(), lines, false, &error);
+    const bool made = write_landmark_table(chosen_pass((dir / "new.csv").string(), file_writer::landmark_table),
+                                           (dir / "new.csv").string(), lines, false, &error);
     return !appended && appended_named && !made && error.Contains("new.csv");
   }));
   EXPECT_EQ(slurp(old_file), "File, Landmark\nkept\n");
@@ -137,7 +144,8 @@ TEST(landmark_table, a_file_that_cannot_be_written_is_reported_and_left_as_it_wa
   EXPECT_EQ(entries_in(dir), 1u);
   // A write that fails part way (a full disk) is a failure too.
   wxString error;
-  EXPECT_FALSE(write_landmark_table("/dev/full", lines, true, &error));
+  EXPECT_FALSE(
+      write_landmark_table(chosen_pass("/dev/full", file_writer::landmark_table), "/dev/full", lines, true, &error));
   EXPECT_TRUE(error.Contains("/dev/full")) << error;
   fs::remove_all(dir);
 }

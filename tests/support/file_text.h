@@ -54,3 +54,21 @@ inline std::map<std::string, std::string> files_under(const std::filesystem::pat
     if (e.is_regular_file()) files[e.path().string()] = slurp(e.path());
   return files;
 }
+
+// Every entry under the folder as it lies: a link by where it leads, a regular
+// file by its bytes, any other node by its kind. What a step that must leave
+// every file, link and node in place is compared by.
+inline std::map<std::string, std::string> entries_under(const std::filesystem::path &root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (const auto &e : fs::recursive_directory_iterator(root)) {
+    const fs::file_status s = fs::symlink_status(e.path());
+    if (fs::is_symlink(s))
+      entries[e.path().string()] = "link to " + fs::read_symlink(e.path()).string();
+    else if (fs::is_regular_file(s))
+      entries[e.path().string()] = slurp(e.path());
+    else if (!fs::is_directory(s))
+      entries[e.path().string()] = "node";
+  }
+  return entries;
+}

@@ -4,6 +4,7 @@
 // curve "Rim" of two points and an open curve "Empty" without points, as the
 // golden files of tests/data/make/make_surface_files.py have them.
 
+#include "support/write_passes.h"
 #include "surface_fixture.h"
 #include "vtk_check.h"
 
@@ -76,7 +77,7 @@ protected:
   }
 
   bool save_file(surface_interp &s, const std::filesystem::path &file, bool ply, bool skip_caps, int layer) {
-    atomic_file f(file.string());
+    atomic_file f(chosen_pass(file.string(), file_writer::surface), file.string());
     const bool ok = s.save_surface(&f.stream(), true, ply, skip_caps, layer);
     return f.finish() && f.commit() && ok;
   }

@@ -2,6 +2,7 @@
 // rows and sizes, caps, colours, cortical layers, and other tools reading the
 // files.
 
+#include "support/write_passes.h"
 #include "surface_files.h"
 
 #include "core/thick_cmap.h"
@@ -59,7 +60,7 @@ TEST_F(surface_save_test, three_surfaces_in_one_vrml_file_read_in_vtk) {
     surfaces[2]->surf.points[i].grey = 255;
   const auto file = dir() / "three.wrl";
   {
-    atomic_file f(file.string());
+    atomic_file f(chosen_pass(file.string(), file_writer::surface), file.string());
     for (int k = 0; k < 3; ++k)
       ASSERT_TRUE(surfaces[k]->save_surface(&f.stream(), k == 0, false, false, 0));
     ASSERT_TRUE(f.finish() && f.commit());

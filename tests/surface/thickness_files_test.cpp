@@ -328,11 +328,23 @@ TEST_F(thickness_files_test, one_question_covers_the_set_and_cancel_keeps_it) {
   EXPECT_EQ(port_.questions[0], "One of the files\n\n" + listed + "\nalready exists. Overwrite?");
   EXPECT_EQ(md5_of_all(), before);
 
-  // A script replaces them without asking.
-  res->RES_IN_SCRIPT->write(true);
+  // A script asks nobody and replaces none of them: an error names each.
+  {
+    log_capture log;
+    res->RES_IN_SCRIPT->write(true);
+    s->save_thickness(named("knee_thick_dat.bin"), true);
+    res->RES_IN_SCRIPT->write(false);
+    EXPECT_EQ(port_.questions.size(), 1u);
+    EXPECT_EQ(md5_of_all(), before);
+    EXPECT_TRUE(log.has(wxLOG_Error, (dir() / "knee_thick_dat.bin").string() +
+                                         " already exists, and a script does not replace a file whose name the "
+                                         "program made up.\nNothing was saved."))
+        << log.dump();
+  }
+  // OK replaces the set.
+  port_.answer = wxOK;
   s->save_thickness(named("knee_thick_dat.bin"), true);
-  res->RES_IN_SCRIPT->write(false);
-  EXPECT_EQ(port_.questions.size(), 1u);
+  EXPECT_EQ(port_.questions.size(), 2u);
   EXPECT_NE(md5_of_all(), before);
   EXPECT_EQ(numbers(py("import numpy\nprint(*numpy.fromfile(f, '<f8', offset=256))", "knee_thick_dat.bin")),
             std::vector<double>({99, 99, 99}));
@@ -369,9 +381,8 @@ TEST_F(thickness_files_test, a_write_that_fails_is_reported_as_one_and_keeps_the
   s->vertex_thickness[0] = 99;
   log_capture log;
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
-  res->RES_IN_SCRIPT->write(true); // no overwrite question
+  port_.answer = wxOK; // the overwrite question goes on
   s->save_thickness(named("knee"), true);
-  res->RES_IN_SCRIPT->write(false);
   atomic_file_fault = nullptr;
   EXPECT_TRUE(log.has(wxLOG_Error, "Error writing binary thickness files.\n")) << log.dump();
   EXPECT_FALSE(log.has(wxLOG_Error, "Error opening binary thickness files for writing.\n"));

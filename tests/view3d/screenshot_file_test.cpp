@@ -3,6 +3,7 @@
 
 #include "core/atomic_file.h"
 #include "support/log_capture.h"
+#include "support/write_passes.h"
 #include "views/logic/screenshot_file.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(screenshot_file, every_format_with_its_options) {
   for (bool alpha : {false, true})
     for (const auto &c : cases) {
       const wxString file = dir + "/" + c.name;
-      ASSERT_TRUE(save_screenshot(picture(101, 40, alpha), file, c.type)) << c.name;
+      ASSERT_TRUE(save_screenshot(chosen_pass(file), picture(101, 40, alpha), file, c.type)) << c.name;
       const wxString found = identify("%m:%wx%h", file);
       EXPECT_TRUE(found.StartsWith(c.format) && found.EndsWith(":101x40")) << c.name << " " << found;
       EXPECT_EQ(identify("%A", file).StartsWith("True") || identify("%A", file).StartsWith("Blend"),
@@ -108,21 +109,21 @@ TEST_F(screenshot_file, every_format_with_its_options) {
 
 TEST_F(screenshot_file, a_missing_folder_is_an_error_and_no_file) {
   const wxString file = dir + "/missing/shot.png";
-  EXPECT_FALSE(save_screenshot(picture(8, 8, false), file, wxBITMAP_TYPE_PNG));
+  EXPECT_FALSE(save_screenshot(chosen_pass(file), picture(8, 8, false), file, wxBITMAP_TYPE_PNG));
   EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
   EXPECT_FALSE(wxFileExists(file));
 }
 
 TEST_F(screenshot_file, a_failed_save_leaves_the_old_file) {
   const wxString file = dir + "/old.png";
-  ASSERT_TRUE(save_screenshot(picture(8, 8, false), file, wxBITMAP_TYPE_PNG));
+  ASSERT_TRUE(save_screenshot(chosen_pass(file), picture(8, 8, false), file, wxBITMAP_TYPE_PNG));
   const std::string before = slurp(file);
   for (atomic_step step : {atomic_step::write, atomic_step::fsync, atomic_step::rename}) {
     static atomic_step failing;
     failing = step;
     atomic_file_fault = [](atomic_step s, const wxString &) { return s == failing; };
     log.clear();
-    EXPECT_FALSE(save_screenshot(picture(16, 16, true), file, wxBITMAP_TYPE_PNG));
+    EXPECT_FALSE(save_screenshot(chosen_pass(file), picture(16, 16, true), file, wxBITMAP_TYPE_PNG));
     EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
     EXPECT_EQ(slurp(file), before);
   }

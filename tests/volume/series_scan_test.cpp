@@ -7,6 +7,8 @@
 
 #include "volume/series_scan.h"
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,7 +145,9 @@ TEST_F(series_scan, one_dicom_file_is_series_zero_without_a_dialog) {
   EXPECT_EQ(chosen.source.GetFullPath(), at("single"));
 }
 
-TEST_F(series_scan, two_dicom_series_and_a_pair_of_images_give_three_rows_in_file_order) {
+// A folder of DICOM files is listed by them alone: images among them (a
+// picture saved there, say) take no place and form no series.
+TEST_F(series_scan, two_dicom_series_among_a_pair_of_images_give_two_rows_in_file_order) {
   put_all({{"dicom/ct/IM0001.dcm", "three/a1.dcm"},
            {"image/run/img_0040.png", "three/b.png"},
            {"dicom/other_series.dcm", "three/c.dcm"},
@@ -151,17 +155,29 @@ TEST_F(series_scan, two_dicom_series_and_a_pair_of_images_give_three_rows_in_fil
            {"image/run/img_0041.png", "three/e.png"},
            {"dicom/other_series.dcm", "three/f.dcm"}});
   series_source chosen;
-  port.choices = {2};
+  port.choices = {1};
   ASSERT_TRUE(choose_series(at("three"), scan_pulse_us, &chosen));
   const wxArrayString rows = port.choice_items.at(0);
-  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'a1.dcm'.");
-  EXPECT_EQ(rows[1], "Sequence of 2 images, size 8 x 6. In '/three', file 'b.png'.");
-  EXPECT_EQ(rows[2], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'c.dcm'.");
-  EXPECT_EQ(chosen.series, 2);
-  EXPECT_EQ(chosen.first_index, 2);
+  EXPECT_EQ(rows[1], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'c.dcm'.");
+  EXPECT_EQ(chosen.series, 1);
+  EXPECT_EQ(chosen.first_index, 1);
   EXPECT_EQ(chosen.frames, 2);
-  EXPECT_EQ(chosen.initial, 6);
+  EXPECT_EQ(chosen.initial, 4);
+}
+
+// Without DICOM files every file of the folder is listed, and a run of images
+// is a series.
+TEST_F(series_scan, a_pair_of_images_beside_other_files_is_a_sequence) {
+  put_all({{"image/run/img_0040.png", "two/b.png"}, {"image/run/img_0041.png", "two/e.png"}});
+  std::ofstream(at("two") + "/a_notes.txt") << "not an image";
+  series_source chosen;
+  ASSERT_TRUE(choose_series(at("two"), scan_pulse_us, &chosen));
+  EXPECT_EQ(chosen.series, 0);
+  EXPECT_EQ(chosen.first_index, 1);
+  EXPECT_EQ(chosen.frames, 2);
+  EXPECT_EQ(chosen.initial, 3);
 }
 
 TEST_F(series_scan, cancel_fails_silently_in_the_search_and_in_the_choice) {

@@ -32,7 +32,7 @@ protected:
     log->clear();
   }
   static bool export_to(const std::string &path, int format, int what = -2) {
-    return dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(path)), format, what);
+    return dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(path)), format, what, target_naming::chosen);
   }
   static int run(const std::string &command) { return std::system(command.c_str()); }
   static std::string checker() {

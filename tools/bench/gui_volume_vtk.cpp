@@ -24,6 +24,7 @@
 #include "bench_volume.h"
 #include "run_python.h"
 
+#include "resources/write_gate.h"
 #include "view3d/outline_volume.h"
 
 #include <fcntl.h>
@@ -154,6 +155,12 @@ double first_frame(bench_outline *canvas) {
   return volume_state().volume_texture ? t : -1;
 }
 
+// Our picture of the view, for a person to compare with VTK's.
+void dump(bench_outline *canvas, const wxString &path) {
+  if (const write_pass pass = pass_write_gate({{file_writer::picture, path, target_naming::chosen}}))
+    canvas->dump_window(pass, path, wxBITMAP_TYPE_PNG);
+}
+
 struct stack_case {
   const char *name;
   int n, nz;
@@ -226,7 +233,7 @@ int main(int argc, char **argv) {
     std::printf("%-46s texture build %.3f s, maps %.4f s, the view without the volume %.3f s\n", "  of which", texture,
                 maps, rest);
     const std::string stem = shots + "/volume_" + std::to_string(c.n) + "x" + std::to_string(c.nz);
-    canvas->dump_window(stem + "_kelmorant.png", wxBITMAP_TYPE_PNG);
+    dump(canvas, stem + "_kelmorant.png");
     vtk.ask("shot " + stem + "_vtk.png");
 
     if (c.n == 512) {
@@ -242,7 +249,7 @@ int main(int argc, char **argv) {
       // mask, and a paint of the masked texture.
       const double masked_texture = volume_state().texture_seconds, masked_paint = canvas->timed_paint();
       std::printf("%-46s texture build %.3f s, a paint of it %.3f s\n", "  of which", masked_texture, masked_paint);
-      canvas->dump_window(stem + "_masked_kelmorant.png", wxBITMAP_TYPE_PNG);
+      dump(canvas, stem + "_masked_kelmorant.png");
       print_ratio("512x512x300 first frame, distance mask", masked, masked_vtk);
       print_load_average("after the distance mask");
       const double m = median(masked), p = median(first_ours);

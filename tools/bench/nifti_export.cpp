@@ -34,7 +34,7 @@ bool export_run(int argc, char **argv, int *status) {
   check_for_image_stack(true);
   base_res_t::make_pending_writes_happen();
   res->RES_IN_SCRIPT->write_no_changeprocs(true);
-  dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(argv[3])), 0, -2);
+  dicom_utility::create_voxel_data(wxFileName(wxString::FromUTF8(argv[3])), 0, -2, target_naming::chosen);
   *status = std::filesystem::exists(argv[3]) ? 0 : 1;
   return true;
 }

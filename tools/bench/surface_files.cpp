@@ -10,6 +10,7 @@
 #include "run_python.h"
 
 #include "core/atomic_file.h"
+#include "resources/write_gate.h"
 #include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
 
@@ -50,7 +51,8 @@ std::unique_ptr<surface_interp> sphere() {
 
 double save(surface_interp &s, const std::string &file, bool ply) {
   const auto t0 = bench_clock::now();
-  atomic_file f(file);
+  const write_pass pass = pass_write_gate({{file_writer::surface, file, target_naming::chosen}});
+  atomic_file f(pass, file);
   const bool ok = s.save_surface(&f.stream(), true, ply, false, 0) && f.finish() && f.commit();
   return ok ? seconds_since(t0) : -1;
 }

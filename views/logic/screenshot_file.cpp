@@ -31,11 +31,12 @@ screenshot_pixels from_read_back(const std::vector<unsigned char> &rows, int wid
   return p;
 }
 
-bool save_screenshot(const screenshot_pixels &picture, const wxString &path, wxBitmapType type) {
+bool save_screenshot(const write_pass &pass, const screenshot_pixels &picture, const wxString &path,
+                     wxBitmapType type) {
   const size_t pixels = size_t(std::max(picture.width, 0)) * size_t(std::max(picture.height, 0));
   const bool ok =
       picture.rgb.size() >= pixels * 3 &&
-      write_rgb_image(picture.rgb.data(), picture.width, picture.height,
+      write_rgb_image(pass, picture.rgb.data(), picture.width, picture.height,
                       picture.alpha.size() >= pixels && pixels ? picture.alpha.data() : nullptr, path, type);
   if (!ok) wxLogError("Unable to save the image file %s", path);
   return ok;

@@ -3,6 +3,7 @@
 // the right way up, and the file written so that a failed save never costs the
 // file that was there before.
 
+#include "core/write_gate.h"
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -24,7 +25,8 @@ size_t read_back_stride(int width, bool with_alpha);
 screenshot_pixels from_read_back(const std::vector<unsigned char> &rows, int width, int height, bool with_alpha);
 
 // Saves as PNG, JPEG (quality 95), BMP or TIFF; the alpha plane goes into PNG and
-// TIFF only. The file is written whole under a temporary name in its folder and
-// renamed over `path`, so a failure leaves an old file as it was. False, with an
-// error naming the file, when it could not be saved.
-bool save_screenshot(const screenshot_pixels &picture, const wxString &path, wxBitmapType type);
+// TIFF only. The file, which the write gate's pass names, is written whole
+// under a temporary name in its folder and renamed over `path`, so a failure
+// leaves an old file as it was. False, with an error naming the file, when it
+// could not be saved.
+bool save_screenshot(const write_pass &pass, const screenshot_pixels &picture, const wxString &path, wxBitmapType type);

@@ -1,0 +1,323 @@
+// The one gate every file the program writes passes: the open document's
+// images by any path, nodes that are no regular files, and names the program
+// made up that are there already. Image data made by nibabel, pydicom, numpy
+// and PIL at test time; every file of the folder is compared byte for byte
+// before and after.
+
+#include "core/atomic_file.h"
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
+#include "support/document_fixture.h"
+#include "support/log_capture.h"
+#include "support/made_files.h"
+#include "support/scripted_port.h"
+#include "volume/data_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_files.h"
+#include "volume/frame_export.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class write_gate : public document_fixture {
+protected:
+  static void SetUpTestSuite() { make_suite_files("make_write_gate_sources.py", "write_gate", &made); }
+  static void TearDownTestSuite() { fs::remove_all(made); }
+  void SetUp() override {
+    document_fixture::SetUp();
+    log = std::make_unique<log_capture>();
+    fs::copy(made, dir, fs::copy_options::recursive);
+    fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq", dir / "posed.dq");
+    fs::copy(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi", dir / "posed.dxi");
+  }
+  void TearDown() override {
+    in_script(false);
+    log.reset();
+    document_fixture::TearDown();
+  }
+  static void in_script(bool on) {
+    res->RES_IN_SCRIPT->write(on);
+    base_res_t::make_pending_writes_happen();
+  }
+  wxString at(const std::string &name) const { return wxString::FromUTF8((dir / name).string()); }
+  bool open(const std::string &name) {
+    close_document(at("d_1.dq"), "d_1.dxi");
+    const wxString path = at(name);
+    return reads_as_data_file(path, -1) ? try_read_dorvanix_file(path) : read_other_file(path);
+  }
+  static write_pass pass(const std::vector<write_target> &targets) { return pass_write_gate(targets); }
+
+  static fs::path made;
+  std::unique_ptr<log_capture> log;
+};
+fs::path write_gate::made;
+
+// One entry for each writer, in the order of the list's enumeration, each with
+// a name of its own.
+TEST_F(write_gate, every_writer_has_its_entry) {
+  std::set<std::string> names;
+  const std::vector<file_writer_entry> &all = file_writers();
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(static_cast<size_t>(all[i].writer), i);
+    EXPECT_TRUE(names.insert(all[i].name).second) << all[i].name;
+    EXPECT_EQ(file_writer_of(all[i].writer).name, all[i].name);
+  }
+  EXPECT_EQ(static_cast<size_t>(file_writer::script_results) + 1, all.size());
+}
+
+// The document's own images, however a path reaches them, are refused to every
+// writer whatever the name's origin, in a script and out of one; the refusal
+// names the path. Only the data file's save writes a raw document's own frames
+// over themselves.
+TEST_F(write_gate, the_documents_images_are_refused_to_every_writer_by_any_path) {
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "png" / "img0004.png", dir / "link.png");
+  fs::create_hard_link(dir / "png" / "img0007.png", dir / "hard.png");
+  fs::create_symlink(dir / "posed.dxi", dir / "link.dxi");
+  struct row {
+    const char *open;
+    std::vector<std::string> paths;
+  } rows[] = {
+      {"png/img0000.png",
+       {"png/img0000.png", "png/img0011.png", "link.png", "hard.png", "sub/../png/img0003.png", "png/./img0005.png",
+        "png//img0006.png"}},
+      {"tube/tube.nii.gz", {"tube/tube.nii.gz", "tube/../tube//tube.nii.gz"}},
+      {"nrrd/keep.nhdr", {"nrrd/keep.nhdr", "nrrd/other.raw.gz"}},
+      {"series", {"series/slice000.dcm", "series/slice006.dcm"}},
+      {"posed.dq", {"posed.dxi", "link.dxi"}},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.open);
+    ASSERT_TRUE(open(r.open)) << log->dump();
+    const auto before = entries_under(dir);
+    for (const bool script : {false, true}) {
+      in_script(script);
+      for (const std::string &name : r.paths) {
+        const wxString path = wxString::FromUTF8(dir.string() + "/" + name);
+        for (const file_writer_entry &w : file_writers())
+          for (const target_naming naming : {target_naming::chosen, target_naming::made_up, target_naming::own}) {
+            if (w.writer == file_writer::frames_file && naming == target_naming::own) continue;
+            SCOPED_TRACE(name + " " + w.name);
+            log->clear();
+            const write_pass p = pass({{w.writer, path, naming}});
+            EXPECT_FALSE(p);
+            EXPECT_TRUE(log->has(wxLOG_Error, (path + " holds images of this document, which a save there would "
+                                                      "replace.\nNothing was saved: choose another name.")
+                                                  .utf8_string()))
+                << log->dump();
+            // No writer opens it without the pass.
+            atomic_file f(p, path);
+            EXPECT_FALSE(f.ok());
+          }
+      }
+    }
+    in_script(false);
+    EXPECT_TRUE(entries_under(dir) == before);
+  }
+  // The data file's save writes the raw document's own frames.
+  ASSERT_TRUE(open("posed.dq"));
+  EXPECT_TRUE(pass({{file_writer::frames_file, at("posed.dxi"), target_naming::own}}));
+}
+
+// A file that is there and is no regular file (a device, a pipe, a folder, a
+// link to one) is refused, and nothing waits on a pipe. The device is a node
+// of the test's own (/dev/null's numbers), where the system lets it be made.
+TEST_F(write_gate, what_is_no_regular_file_is_refused) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.dq").c_str(), 0600), 0);
+  const bool device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  fs::create_symlink(device ? dir / "null" : dir / "pipe.dq", dir / "device.dq");
+  fs::create_symlink(dir / "pipe.dq", dir / "to_pipe.nii.gz");
+  fs::create_directories(dir / "folder.png");
+  const auto before = entries_under(dir);
+  for (const bool script : {false, true}) {
+    in_script(script);
+    for (const char *name : {"pipe.dq", "device.dq", "to_pipe.nii.gz", "folder.png"})
+      for (const target_naming naming : {target_naming::chosen, target_naming::made_up, target_naming::own}) {
+        SCOPED_TRACE(name);
+        log->clear();
+        EXPECT_FALSE(pass({{file_writer::data_file, at(name), naming}}));
+        EXPECT_TRUE(log->has(wxLOG_Error, (at(name) + " is no regular file (a device, a pipe or a folder), which a "
+                                                      "save there would replace.\nNothing was saved: choose another "
+                                                      "name.")
+                                              .utf8_string()))
+            << log->dump();
+      }
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_TRUE(device ? fs::is_character_file(dir / "device.dq") : fs::is_fifo(dir / "device.dq"));
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe.dq"));
+}
+
+// Names the program made up that are there are asked about in one question
+// naming them (a single one in the overwrite question's own words), and
+// refused in a script; a name chosen whole, the document's own files, a new
+// name and a file added to are let through unasked.
+TEST_F(write_gate, made_up_names_that_are_there_are_asked_about_once_and_refused_in_a_script) {
+  for (const char *name : {"a.ply", "b.ply", "chosen.ply", "log.txt"})
+    std::ofstream(dir / name) << "kept";
+  const std::vector<write_target> set = {{file_writer::surface, at("a.ply"), target_naming::made_up},
+                                         {file_writer::surface, at("new.ply"), target_naming::made_up},
+                                         {file_writer::surface, at("b.ply"), target_naming::made_up},
+                                         {file_writer::surface, at("chosen.ply"), target_naming::chosen},
+                                         {file_writer::script_results, at("log.txt"), target_naming::made_up},
+                                         {file_writer::data_file, at("posed.dq"), target_naming::own}};
+  const auto before = entries_under(dir);
+  scripted_port port;
+  port_guard guard(&port);
+  port.answer = wxCANCEL;
+  EXPECT_FALSE(pass(set));
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0],
+            "One of the files\n\n" + at("a.ply") + "\n" + at("b.ply") + "\n\nalready exists. Overwrite?");
+  EXPECT_EQ(port.captions[0], "Overwrite files");
+  EXPECT_TRUE(port.ok_cancel[0]);
+  port.answer = wxOK;
+  const write_pass yes = pass(set);
+  ASSERT_TRUE(yes);
+  for (const write_target &t : set)
+    EXPECT_TRUE(yes.lets(t.path)) << t.path;
+  EXPECT_FALSE(yes.lets(at("other.ply")));
+  // One file alone, and under a command's own caption.
+  EXPECT_TRUE(pass_write_gate({{file_writer::picture, at("a.ply"), target_naming::made_up}}, "Grab"));
+  EXPECT_EQ(port.questions.back(), at("a.ply") + " already exists. Overwrite?");
+  EXPECT_EQ(port.captions.back(), "Grab");
+  // Nothing else is asked about.
+  const size_t asked = port.questions.size();
+  EXPECT_TRUE(pass({set[1], set[3], set[4], set[5]}));
+  EXPECT_EQ(port.questions.size(), asked);
+
+  in_script(true);
+  log->clear();
+  EXPECT_FALSE(pass(set));
+  EXPECT_EQ(port.questions.size(), asked);
+  for (const char *name : {"a.ply", "b.ply"})
+    EXPECT_TRUE(log->has(wxLOG_Error, (at(name) + " already exists, and a script does not replace a file whose name "
+                                                  "the program made up.\nNothing was saved.")
+                                          .utf8_string()))
+        << log->dump();
+  EXPECT_TRUE(pass({set[1], set[3], set[4], set[5]})) << log->dump();
+  EXPECT_TRUE(entries_under(dir) == before);
+}
+
+// Item 3: Export specific frames of a run of twelve 16-bit PNGs, frames 0:11
+// as PNG named img.png, gives the run's own names: every one is refused and
+// no source file changes. Other numbered names that are there are asked about
+// once.
+TEST_F(write_gate, exported_frames_never_replace_the_run_they_come_from) {
+  ASSERT_TRUE(open("png/img0000.png")) << log->dump();
+  ASSERT_EQ(res->RES_BUF_FRAMES->value, 12);
+  const auto before = entries_under(dir);
+  scripted_port port;
+  port_guard guard(&port);
+  EXPECT_FALSE(export_frame_images(parse_frame_list("0:11", 12), at("png/img.png"), 2, grey_to_rgb));
+  for (int k = 0; k < 12; ++k)
+    EXPECT_TRUE(log->has(wxLOG_Error, (at(wxString::Format("png/img%04d.png", k).utf8_string()) +
+                                       " holds images of this document, which a save there would replace.\nNothing "
+                                       "was saved: choose another name.")
+                                          .utf8_string()))
+        << k;
+  EXPECT_TRUE(port.questions.empty());
+  EXPECT_TRUE(entries_under(dir) == before);
+  // Elsewhere, the numbered names that are there make one question; No writes none.
+  std::ofstream(dir / "out0003.png") << "kept";
+  std::ofstream(dir / "out0005.png") << "kept";
+  const auto kept = entries_under(dir);
+  port.answer = wxCANCEL;
+  EXPECT_FALSE(export_frame_images(parse_frame_list("3:5", 12), at("out.png"), 2, grey_to_rgb));
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0],
+            "One of the files\n\n" + at("out0003.png") + "\n" + at("out0005.png") + "\n\nalready exists. Overwrite?");
+  EXPECT_TRUE(entries_under(dir) == kept);
+  port.answer = wxOK;
+  EXPECT_TRUE(export_frame_images(parse_frame_list("3:5", 12), at("out.png"), 2, grey_to_rgb));
+  EXPECT_TRUE(fs::exists(dir / "out0004.png"));
+  EXPECT_NE(slurp(dir / "out0003.png"), "kept");
+}
+
+// Item 4: Export image data as NRRD named other.nhdr where keep.nhdr names
+// other.raw.gz: the detached data file's name is the program's, so it is asked
+// about (No keeps every file and writes no header), refused in a script, and
+// refused outright when keep.nhdr is the open document.
+TEST_F(write_gate, a_detached_data_file_never_replaces_another_images_data_unasked) {
+  ASSERT_TRUE(open("tube/tube.nii.gz")) << log->dump();
+  fs::copy(dir / "nrrd" / "keep.nhdr", dir / "tube" / "keep.nhdr");
+  fs::copy(dir / "nrrd" / "other.raw.gz", dir / "tube" / "other.raw.gz");
+  const wxString header = at("tube/other.nhdr"), data = at("tube/other.raw.gz");
+  const auto before = entries_under(dir);
+  scripted_port port;
+  port_guard guard(&port);
+  port.answer = wxCANCEL;
+  EXPECT_FALSE(dicom_utility::create_voxel_data(wxFileName(header), 1, -2, target_naming::chosen));
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0], data + " already exists. Overwrite?");
+  EXPECT_TRUE(entries_under(dir) == before);
+  in_script(true);
+  EXPECT_FALSE(dicom_utility::create_voxel_data(wxFileName(header), 1, -2, target_naming::chosen));
+  EXPECT_TRUE(log->has(wxLOG_Error, (data + " already exists, and a script does not replace a file whose name the "
+                                            "program made up.\nNothing was saved.")
+                                        .utf8_string()))
+      << log->dump();
+  EXPECT_TRUE(entries_under(dir) == before);
+  in_script(false);
+
+  ASSERT_TRUE(open("nrrd/keep.nhdr")) << log->dump();
+  log->clear();
+  EXPECT_FALSE(dicom_utility::create_voxel_data(wxFileName(at("nrrd/other.nhdr")), 1, -2, target_naming::chosen));
+  EXPECT_TRUE(log->has(wxLOG_Error, (at("nrrd/other.raw.gz") + " holds images of this document, which a save there "
+                                                               "would replace.\nNothing was saved: choose another "
+                                                               "name.")
+                                        .utf8_string()))
+      << log->dump();
+  EXPECT_TRUE(entries_under(dir) == before);
+  // Answered OK elsewhere, the pair is written.
+  port.answer = wxOK;
+  EXPECT_TRUE(dicom_utility::create_voxel_data(wxFileName(header), 1, -2, target_naming::chosen)) << log->dump();
+  EXPECT_NE(slurp(dir / "tube" / "other.raw.gz"), before.at((dir / "tube" / "other.raw.gz").string()));
+}
+
+// Item 5: Save as "b" where b.dq is another document: the program adds ".dq",
+// so b.dq and its frames file b.dxi are asked about together; a frame export
+// as a data set named "b" the same. Typed whole as "b.dxi", the other
+// document's frames file, the question names the data file that shows it. No
+// leaves every file as it was.
+TEST_F(write_gate, a_name_given_its_extension_never_replaces_another_document_unasked) {
+  ASSERT_TRUE(open("posed.dq")) << log->dump();
+  fs::copy(dir / "posed.dq", dir / "b.dq");
+  std::string text = slurp(dir / "b.dq");
+  const std::string line = "\nRES_BIN_IM_FILENAME posed.dxi\n";
+  ASSERT_NE(text.find(line), std::string::npos);
+  text.replace(text.find(line), line.size(), "\nRES_BIN_IM_FILENAME b.dxi\n");
+  std::ofstream(dir / "b.dq", std::ios::binary) << text;
+  fs::copy(dir / "posed.dxi", dir / "b.dxi");
+  const auto before = entries_under(dir);
+  scripted_port port;
+  port_guard guard(&port);
+  port.answer = wxNO;
+  EXPECT_FALSE(save_document_as(plan_save_as(at("b"), false, 0)));
+  EXPECT_FALSE(export_frames_as_data_set(parse_frame_list("0:9", 120), at("b")));
+  ASSERT_EQ(port.questions.size(), 2u);
+  for (const wxString &q : port.questions)
+    EXPECT_EQ(q, "One of the files\n\n" + at("b.dq") + "\n" + at("b.dxi") + "\n\nalready exists. Overwrite?");
+  EXPECT_EQ(port.captions[0], "Save file as");
+  EXPECT_EQ(port.captions[1], "Export specific frames");
+  EXPECT_FALSE(save_document_as(plan_save_as(at("b.dxi"), false, 0)));
+  ASSERT_EQ(port.questions.size(), 3u);
+  EXPECT_EQ(port.questions[2], "The frames file " + at("b.dxi") + " already exists and holds the images of " +
+                                   at("b.dq") + ".\nDo you want to replace it?");
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("posed.dq"));
+  EXPECT_EQ(res->RES_BUF_FRAMES->value, 120);
+}
+
+} // namespace

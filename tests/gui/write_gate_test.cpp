@@ -1,0 +1,432 @@
+// The write gate in the running program: scripts and File menu commands aimed
+// at the document's own images, at another document, and through links to a
+// device or a pipe. Image data made at test time by nibabel, pydicom, numpy
+// and PIL (make_write_gate_sources.py); every entry of the folder (files by
+// their bytes, links by where they lead) is compared before and after.
+
+#include "shell_fixture.h"
+
+#include "app/control_ids.h"
+#include "dialog_user.h"
+#include "resources/write_gate.h"
+#include "support/command_output.h"
+#include "support/file_text.h"
+#include "support/made_files.h"
+#include "support/scripted_port.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class write_gate_gui : public shell_fixture {
+protected:
+  static void SetUpTestSuite() { make_suite_files("make_write_gate_sources.py", "write_gate_gui", &made); }
+  static void TearDownTestSuite() { fs::remove_all(made); }
+  void SetUp() override {
+    shell_fixture::SetUp();
+    // The choosers keep their settings in memory, not in the desktop's store.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    ASSERT_TRUE(start({"dir=" + home}));
+    dir = fs::path(home.utf8_string()) / "work";
+    fs::copy(made, dir, fs::copy_options::recursive);
+    for (const char *name : {"posed.dq", "posed.dxi", "short.dq", "short.dxi"})
+      fs::copy(fs::path(KEL_TEST_DATA) / "dq" / name, dir / name);
+    log.clear();
+  }
+  void TearDown() override {
+    set_text_entry_hook(nullptr);
+    shell_fixture::TearDown();
+  }
+  wxString at(const std::string &name) const { return wxString::FromUTF8((dir / name).string()); }
+  static wxString run(const wxString &text) { return run_script(text); }
+  static bool completed(const wxString &out) { return out.Contains("Successfully completed script."); }
+  static wxString images_refusal(const wxString &path) {
+    return ">> ERROR: " + path +
+           " holds images of this document, which a save there would replace. Nothing was "
+           "saved: choose another name.";
+  }
+  static wxString made_up_refusal(const wxString &path) {
+    return ">> ERROR: " + path +
+           " already exists, and a script does not replace a file whose name the program made up. Nothing was saved.";
+  }
+  static wxString node_refusal(const wxString &path) {
+    return ">> ERROR: " + path +
+           " is no regular file (a device, a pipe or a folder), which a save there would "
+           "replace. Nothing was saved: choose another name.";
+  }
+  // Another document, name.dq showing name.dxi: the short fixture under a
+  // name of its own.
+  void another_document(const std::string &name) {
+    std::string text = slurp(dir / "short.dq");
+    const std::string line = "\nRES_BIN_IM_FILENAME short.dxi\n";
+    ASSERT_NE(text.find(line), std::string::npos);
+    text.replace(text.find(line), line.size(), "\nRES_BIN_IM_FILENAME " + name + ".dxi\n");
+    std::ofstream(dir / (name + ".dq"), std::ios::binary) << text;
+    fs::copy(dir / "short.dxi", dir / (name + ".dxi"));
+  }
+  static void open_image(const wxString &path) {
+    run("func FILE_CLOSE\n");
+    ASSERT_TRUE(main_win->try_read_other_file(path));
+    settle();
+  }
+  static void open_data_file(const wxString &path) {
+    run("func FILE_CLOSE\n");
+    ASSERT_TRUE(main_win->try_read_dorvanix_file(path));
+    settle();
+  }
+
+  static fs::path made;
+  fs::path dir;
+};
+fs::path write_gate_gui::made;
+
+// Item 1: a script imports tube.ply into the CT volume tube.nii.gz (the
+// object takes the name "tube"), builds its surface and saves it as a mask:
+// the mask's name is the volume's own, and the save is refused, naming it.
+TEST_F(write_gate_gui, a_mask_a_script_saves_never_replaces_the_documents_volume) {
+  ASSERT_NO_FATAL_FAILURE(open_image(at("tube/tube.nii.gz")));
+  const auto before = entries_under(dir);
+  const wxString out = run("func IMPORT_SURFACE tube.ply\nfunc SURFACE_CURRENT\nfunc SAVE_CURRENT_SURFACE nii\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(images_refusal(at("tube/tube.nii.gz")))) << out;
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[0].name, "tube");
+  EXPECT_TRUE(entries_under(dir) == before);
+}
+
+// Item 2: screenshots a script saves into the results folder, set to the
+// opened run's own (where it falls without a script file): SAVE_REVIEW on a
+// run of PNGs and SAVE_3D on a run of JPEGs (its name a link to one of them)
+// are refused naming the file; a name there that is no image is refused too,
+// the program having made it up.
+TEST_F(write_gate_gui, screenshots_a_script_saves_never_replace_the_documents_images) {
+  ASSERT_NO_FATAL_FAILURE(open_image(at("png/img0000.png")));
+  std::ofstream(dir / "png" / "note000.png") << "a note";
+  auto before = entries_under(dir);
+  const wxString png = "results_dir " + at("png") + "\n";
+  wxString out = run(png + "func SAVE_REVIEW img0\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(images_refusal(at("png/img0000.png")))) << out;
+  out = run(png + "func SAVE_REVIEW note\n");
+  EXPECT_TRUE(out.Contains(made_up_refusal(at("png/note000.png")))) << out;
+  EXPECT_TRUE(entries_under(dir) == before);
+
+  ASSERT_NO_FATAL_FAILURE(open_image(at("jpeg/img000.jpg")));
+  fs::create_symlink("img004.jpg", dir / "jpeg" / "img000.png");
+  before = entries_under(dir);
+  const wxString jpeg = "results_dir " + at("jpeg") + "\n";
+  out = run(jpeg + "func SAVE_3D img\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(images_refusal(at("jpeg/img000.png")))) << out;
+  EXPECT_TRUE(entries_under(dir) == before);
+  // Elsewhere the picture is saved.
+  EXPECT_TRUE(completed(run(jpeg + "func SAVE_3D shot\n")));
+  EXPECT_TRUE(fs::exists(dir / "jpeg" / "shot000.png"));
+}
+
+// Item 3, through the running program: File > Export specific frames, frames
+// 0:11, the PNG type and the name img.png typed into the chooser, on a
+// document opened from img0000.png ... img0011.png. Each numbered name is the
+// run's own file: all are refused by name and no source file changes.
+TEST_F(write_gate_gui, export_specific_frames_from_the_chooser_never_replaces_the_run) {
+  ASSERT_NO_FATAL_FAILURE(open_image(at("png/img0000.png")));
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
+  const auto before = entries_under(dir);
+  set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
+    *typed = "0:11";
+    return true;
+  });
+  dialog_user user({{at("png/img.png"), 2}});
+  command(ID_FILE_EXPORT_FRAMES);
+  settle();
+  EXPECT_TRUE(user.all_given());
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
+  for (int k = 0; k < 12; ++k) {
+    const wxString file = at(wxString::Format("png/img%04d.png", k).utf8_string());
+    EXPECT_TRUE(log.has(wxLOG_Error, (file + " holds images of this document, which a save there would "
+                                             "replace.\nNothing was saved: choose another name.")
+                                         .utf8_string()))
+        << file << "\n"
+        << log.dump();
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+}
+
+// Item 5, through the running program: Save as "b" typed into the chooser,
+// where b.dq is another document, and Export specific frames as a data set
+// named "b": the program adds ".dq", so b.dq and its frames file b.dxi are
+// asked about by name, and Cancel keeps every file. Typed whole as b.dxi (the
+// chooser's own question having been answered), the question names the data
+// file that shows it.
+TEST_F(write_gate_gui, a_name_typed_without_its_extension_never_replaces_another_document_unasked) {
+  ASSERT_NO_FATAL_FAILURE(open_data_file(at("posed.dq")));
+  ASSERT_NO_FATAL_FAILURE(another_document("b"));
+  const auto before = entries_under(dir);
+  const wxString both = "One of the files\n\n" + at("b.dq") + "\n" + at("b.dxi") + "\n\nalready exists. Overwrite?";
+  {
+    // The question as the user sees it, kept for a person to look at.
+    wxImage shown;
+    dialog_user user({{at("b"), 0}, {wxString(), 0, wxID_CANCEL}},
+                     [&](wxDialog &) { shown = screen_picture("write_gate_save_as_question.png"); });
+    command(ID_FILE_SAVEAS);
+    settle();
+    EXPECT_TRUE(shown.IsOk());
+    EXPECT_TRUE(user.all_given());
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[0], "Save file as|chooser");
+    EXPECT_EQ(user.seen[1], "Save file as|" + both);
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), at("posed.dq"));
+  {
+    set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
+      *typed = "0:9";
+      return true;
+    });
+    dialog_user user({{at("b"), 0}, {wxString(), 0, wxID_CANCEL}});
+    command(ID_FILE_EXPORT_FRAMES);
+    settle();
+    EXPECT_TRUE(user.all_given());
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[1], "Export specific frames|" + both);
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  {
+    scripted_port port;
+    port_guard guard(&port);
+    port.files.push_back(at("b.dxi"));
+    port.filters.push_back(0);
+    port.answer = wxNO;
+    command(ID_FILE_SAVEAS);
+    ASSERT_EQ(port.questions.size(), 1u);
+    EXPECT_EQ(port.questions[0], "The frames file " + at("b.dxi") + " already exists and holds the images of " +
+                                     at("b.dq") + ".\nDo you want to replace it?");
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  // The other document opens on its own frames.
+  ASSERT_NO_FATAL_FAILURE(open_data_file(at("b.dq")));
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 100);
+}
+
+// Item 6: FILE_SAVEAS x on posed.dq where posed_x.dq is another document: the
+// name is made from the data file's, so the script refuses it, naming it, and
+// the document keeps its name.
+TEST_F(write_gate_gui, a_scripts_saveas_never_replaces_another_document) {
+  ASSERT_NO_FATAL_FAILURE(another_document("posed_x"));
+  ASSERT_NO_FATAL_FAILURE(open_data_file(at("posed.dq")));
+  const auto before = entries_under(dir);
+  const wxString out = run("func FILE_SAVEAS x\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(made_up_refusal(at("posed_x.dq")))) << out;
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), at("posed.dq"));
+  EXPECT_TRUE(completed(run("func FILE_SAVEAS y\n")));
+  EXPECT_TRUE(fs::exists(dir / "posed_y.dq"));
+}
+
+// Item 7: FILE_SAVEAS onto a name that is a link to a character device (a node
+// of the test's own, /dev/null's numbers, where the system lets it be made),
+// a pipe, or a link to the pipe; and a mask saved through such a link. Each is
+// refused naming the file; every node stays as it was and nothing waits.
+TEST_F(write_gate_gui, saves_through_links_to_a_device_or_a_pipe_are_refused) {
+  ASSERT_NO_FATAL_FAILURE(open_data_file(at("posed.dq")));
+  const bool device = ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  ASSERT_EQ(::mkfifo((dir / "posed_pipe.dq").c_str(), 0600), 0);
+  fs::create_symlink(device ? dir / "null" : dir / "posed_pipe.dq", dir / "posed_full.dq");
+  fs::create_symlink("posed_pipe.dq", dir / "posed_link.dq");
+  auto before = entries_under(dir);
+  for (const char *suffix : {"full", "pipe", "link"}) {
+    const wxString out = run(wxString("func FILE_SAVEAS ") + suffix + "\n");
+    EXPECT_FALSE(completed(out)) << out;
+    EXPECT_TRUE(out.Contains(node_refusal(at(std::string("posed_") + suffix + ".dq")))) << out;
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_TRUE(fs::is_fifo(dir / "posed_pipe.dq"));
+
+  ASSERT_NO_FATAL_FAILURE(open_image(at("tube/tube.nii.gz")));
+  fs::create_symlink(device ? dir / "null" : dir / "posed_pipe.dq", dir / "tube" / "dev.nii.gz");
+  before = entries_under(dir);
+  const wxString out = run("func IMPORT_SURFACE tube.ply\nfunc RENAME_CURRENT dev\nfunc SURFACE_CURRENT\n"
+                           "func SAVE_CURRENT_SURFACE nii\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(node_refusal(at("tube/dev.nii.gz")))) << out;
+  EXPECT_TRUE(entries_under(dir) == before);
+}
+
+// The pixels of every frame held.
+std::vector<std::string> frame_pixels() {
+  std::vector<std::string> frames;
+  for (const cip_t &im : bufp->images)
+    frames.emplace_back(reinterpret_cast<const char *>(im.ptr->pixels16), 2 * (size_t)im.ptr->size);
+  return frames;
+}
+
+// Item 8: with the results folder set to a DICOM series folder, a script opens
+// the folder, saves the data file and then saves a screenshot that sorts ahead
+// of every slice. The data file still opens, on the same slices.
+TEST_F(write_gate_gui, a_picture_saved_into_a_series_folder_leaves_the_saved_data_file_its_frames) {
+  run("func FILE_CLOSE\n");
+  const wxString series = at("series");
+  const wxString out =
+      run("results_dir " + series + "\nfunc FILE_OPEN " + series + "\nfunc FILE_SAVE\nfunc SAVE_REVIEW a\n");
+  ASSERT_TRUE(completed(out)) << out;
+  ASSERT_TRUE(fs::exists(dir / "series" / "a000.png"));
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
+  const std::vector<std::string> pixels = frame_pixels();
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  ASSERT_TRUE(wxFileExists(data_file));
+  ASSERT_NO_FATAL_FAILURE(open_data_file(data_file));
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
+  EXPECT_TRUE(frame_pixels() == pixels);
+  EXPECT_FALSE(log.contains("Failed to read")) << log.dump();
+}
+
+} // namespace
+
+namespace {
+
+// What the gate was asked about during one command; with `refuse` set it also
+// refuses every file, so that the names a command makes up are learnt without
+// anything being written.
+struct gate_record {
+  static inline std::vector<write_target> targets;
+  static inline bool refuse = false;
+  static bool watch(const write_target &t) {
+    targets.push_back(t);
+    return refuse;
+  }
+};
+
+// Must show 2: every script function and File menu entry that writes, against
+// a folder whose every file is the document's own image. The document is a run
+// of CT slices (make_thickness_tube.py, pydicom) whose folder holds nothing
+// else. Each command is first run with the gate refusing everything, which
+// gives the names it would write; a link to one of the slices is then put at
+// each name that is not there, so that every file of the folder is an image of
+// the document, and the command is run again: it changes nothing, each file
+// refused by name. Every writer these commands reach is on the gate's list.
+TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_folder_of_the_documents_images_whole) {
+  const fs::path walk = dir / "walk", ct = walk / "ct";
+  int made_status = 0;
+  const std::string made_text = command_output(
+      "/usr/bin/python3 " KEL_TEST_DATA "/make/make_thickness_tube.py " + ct.string() + " 2>&1", &made_status);
+  ASSERT_EQ(made_status, 0) << made_text;
+  fs::rename(ct / "tube.ply", walk / "tube.ply");
+  ASSERT_NO_FATAL_FAILURE(open_image(wxString::FromUTF8((ct / "tube_000.dcm").string())));
+  const wxString in_ct = "results_dir " + wxString::FromUTF8(ct.string()) + "\n";
+  const wxString setup =
+      run(in_ct + "func IMPORT_SURFACE " + wxString::FromUTF8((walk / "tube.ply").string()) +
+          "\nfunc SURFACE_CURRENT\nfunc THICKNESS_SURFACE tube\nparam THICKNESS_TYPE 3\nparam THICKNESS_B 1800\n"
+          "func THICKNESS_SURF_FIT\n");
+  ASSERT_TRUE(completed(setup)) << setup;
+  const auto slices = entries_under(ct);
+
+  scripted_port port;
+  port_guard guard(&port);
+  set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
+    *typed = "0:3";
+    return true;
+  });
+  const auto choose = [&](const char *name, int filter) {
+    port.files.push_back(wxString::FromUTF8((ct / name).string()));
+    port.filters.push_back(filter);
+  };
+  const auto script = [&](const char *lines) { return [&, lines] { run(in_ct + lines); }; };
+  const auto menu = [&](int id, const char *name, int filter) {
+    return [&, id, name, filter] {
+      if (id == ID_FILE_EXPORT_VOXELS) port.choices.push_back(0);
+      if (name) choose(name, filter);
+      command(id);
+      settle(2);
+    };
+  };
+  struct step {
+    const char *what;
+    std::function<void()> act;
+  };
+  const step steps[] = {
+      {"FILE_SAVE", script("func FILE_SAVE\n")},
+      {"FILE_SAVEAS", script("func FILE_SAVEAS x\n")},
+      {"SAVE_CURRENT_SURFACE", script("func SAVE_CURRENT_SURFACE\n")},
+      {"SAVE_CURRENT_SURFACE ply", script("func SAVE_CURRENT_SURFACE ply\n")},
+      {"SAVE_CURRENT_SURFACE nii", script("func SAVE_CURRENT_SURFACE nii\n")},
+      {"THICKNESS_SURF_SAVE", script("func THICKNESS_SURF_SAVE\n")},
+      {"THICKNESS_SAVE_ALTERNATE", script("func THICKNESS_ALTERNATE tube\nfunc THICKNESS_SAVE_ALTERNATE\n")},
+      {"SAVE_3D", script("func SAVE_3D p\n")},
+      {"SAVE_REVIEW", script("func SAVE_REVIEW p\n")},
+      {"write", script("write r\n")},
+      {"Save", menu(ID_FILE_SAVE, nullptr, 0)},
+      {"Save as", menu(ID_FILE_SAVEAS, "s", 0)},
+      {"Save as 8-bit", menu(ID_FILE_SAVEAS, "e", 1)},
+      {"Save settings as", menu(ID_SETTINGS_SAVEAS, "settings", 0)},
+      {"Export image data NIfTI", menu(ID_FILE_EXPORT_DATA, "d.nii", 0)},
+      {"Export image data NRRD", menu(ID_FILE_EXPORT_DATA, "d.nhdr", 3)},
+      {"Export specific frames as images", menu(ID_FILE_EXPORT_FRAMES, "f.png", 2)},
+      {"Export specific frames as a data set", menu(ID_FILE_EXPORT_FRAMES, "g", 0)},
+      {"Grab review window", menu(ID_REVIEW_SAVE, "grab", 0)},
+      {"Grab 3D window", menu(ID_OUTLINE_SAVE, "grab3", 1)},
+      {"Reslice page", [&] { command(ID_VISUAL_RESLICE); }},
+      {"SAVE_RESLICE", script("func SAVE_RESLICE p\n")},
+      {"Export resliced data", menu(ID_FILE_EXPORT_VOXELS, "v", 0)},
+      {"Grab centre/left window", menu(ID_LEFT_SAVE, "left", 0)},
+      {"Grab right window", menu(ID_RIGHT_SAVE, "right", 0)},
+      {"Orthogonal page", [&] { command(ID_VISUAL_ORTHO); }},
+      {"SAVE_ORTHO_LEFT", script("func SAVE_ORTHO_LEFT p\n")},
+      {"SAVE_ORTHO_RIGHT", script("func SAVE_ORTHO_RIGHT p\n")},
+  };
+  std::set<file_writer> writers;
+  for (const step &s : steps) {
+    SCOPED_TRACE(s.what);
+    const bool writes = std::string(s.what).find(" page") == std::string::npos;
+    // The names the command would write.
+    gate_record::targets.clear();
+    gate_record::refuse = true;
+    write_gate_watch = &gate_record::watch;
+    s.act();
+    write_gate_watch = nullptr;
+    if (!writes) continue;
+    EXPECT_FALSE(gate_record::targets.empty()) << "the command reached no writer\n" << log.dump();
+    for (const write_target &t : gate_record::targets) {
+      const fs::path p(t.path.utf8_string());
+      if (p.parent_path() != ct) continue; // the configuration file
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(p, ec))) fs::create_symlink("tube_007.dcm", p);
+    }
+    // Every file of the folder an image of the document: nothing changes.
+    const auto before = entries_under(walk);
+    gate_record::targets.clear();
+    gate_record::refuse = false;
+    write_gate_watch = &gate_record::watch;
+    log.clear();
+    s.act();
+    write_gate_watch = nullptr;
+    EXPECT_TRUE(entries_under(walk) == before);
+    for (const write_target &t : gate_record::targets) {
+      if (fs::path(t.path.utf8_string()).parent_path() != ct) continue;
+      writers.insert(t.writer);
+      EXPECT_TRUE(log.contains((t.path + " holds images of this document").utf8_string())) << t.path << "\n"
+                                                                                           << log.dump();
+    }
+  }
+  // The slices themselves are as they were, and every writer of a file of the
+  // document's kind was met.
+  for (const auto &[path, bytes] : slices)
+    EXPECT_TRUE(entries_under(ct).at(path) == bytes) << path;
+  for (const file_writer w :
+       {file_writer::data_file, file_writer::frames_file, file_writer::resliced_data, file_writer::voxel_data,
+        file_writer::frame_images, file_writer::picture, file_writer::surface, file_writer::thickness_files,
+        file_writer::settings_file, file_writer::script_results})
+    EXPECT_TRUE(writers.count(w)) << file_writer_of(w).name;
+}
+
+} // namespace
