@@ -41,6 +41,7 @@
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -505,8 +506,9 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
   log_capture log; // the warnings of the operations, kept off the output
   free_watch frees;
   int failures = 0;
-  long replays = 0, operations_run = 0;
-  for (size_t run = 0; run < seeds.size() && failures < 3; ++run) {
+  long replays = 0, operations_run = 0, saves_made = 0;
+  size_t run = 0;
+  for (; run < seeds.size() && failures < 3; ++run) {
     const long seed = seeds[run];
     rng.seed(unsigned(seed));
     std::mt19937 saves{unsigned(seed)};
@@ -616,6 +618,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       // Now and then a save, drawn apart from the sequence's own numbers.
       if (!mismatch && save_picks(saves) < 3) {
         done += "save\n";
+        ++saves_made;
         save();
         h.saved_at = h.at;
         saved = file_text();
@@ -635,6 +638,9 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       }
     }
   }
+  // The figures of the run, for a long one to be reported by.
+  std::printf("%zu sequences, %ld operations, %ld undo and redo, %ld saves\n", run, operations_run, replays,
+              saves_made);
   EXPECT_EQ(failures, 0);
   EXPECT_GT(replays, 0);
   EXPECT_GT(operations_run, 0);

@@ -6,12 +6,17 @@
 #include "interaction_fixture.h"
 
 #include "resources/landmark_lines.h"
+#include "support/file_text.h"
 #include "support/posed_frames.h"
 #include "support/slab_frames.h"
+#include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
+#include "volume/document_reset.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -337,9 +342,19 @@ TEST_F(outline_picks_test, renaming_refuses_a_name_another_curve_of_the_object_h
 
 // "Re-name this curve" keeps a name as its CURVE line reads it back, by the
 // rule the Landmarks page's curve panel follows, or refuses it and keeps the
-// old one: a save, an undo or a redo then reads the curve back as it is.
+// old one, making no step: Undo and Redo of a rename give each name back, and
+// the data file saved after it opens with the curve as it was.
 TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_refuses_it) {
   const vertex3d mid = ring_beside_rim();
+  const std::filesystem::path dir = fresh_test_dir("kel_curve_rename");
+  res->CURVE->write(-1, -2, -2, -2);
+  base_res_t::enable_undo();
+  auto lines = [this] {
+    std::string text;
+    append_curve_lines(text, curves());
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> saved; // each file, and its curves' lines
   const struct {
     const char *typed, *kept, *told;
   } cases[] = {
@@ -353,13 +368,15 @@ TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_re
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.typed);
-    curves()[0].name = "Curve 0";
+    ASSERT_EQ(curves()[0].name, "Curve 0");
     log->clear();
     dialogs.choices = {0};
     host.texts = {wxString::FromUTF8(c.typed)};
+    const size_t steps = base_res_t::undo_list.size();
     click(pixel(mid));
     ASSERT_EQ(curves().size(), 2u);
     EXPECT_EQ(curves()[0].name.utf8_string(), c.kept);
+    EXPECT_EQ(base_res_t::undo_list.size(), steps + (c.kept == std::string("Curve 0") ? 0 : 1));
     if (c.told)
       EXPECT_TRUE(log->has(wxLOG_Warning, c.told)) << log->dump();
     else
@@ -372,7 +389,28 @@ TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_re
     ASSERT_EQ(read_curve_line(wxString::FromUTF8(line.substr(6, line.size() - 7)), &back), line_read::taken) << line;
     EXPECT_EQ(back.name, curves()[0].name);
     EXPECT_EQ(back.points.size(), curves()[0].points.size());
+    if (base_res_t::undo_list.size() == steps) continue;
+    const std::string renamed = lines();
+    ASSERT_TRUE(base_res_t::undo()) << log->dump();
+    EXPECT_EQ(curves()[0].name, "Curve 0");
+    ASSERT_TRUE(base_res_t::redo()) << log->dump();
+    EXPECT_EQ(lines(), renamed);
+    const std::string file = (dir / (std::to_string(saved.size()) + ".dq")).string();
+    ASSERT_TRUE(save_document_as(plan_save_as(file, false, 0))) << log->dump();
+    saved.emplace_back(file, renamed);
+    ASSERT_TRUE(base_res_t::undo()) << log->dump();
   }
+  ASSERT_EQ(saved.size(), 3u);
+  base_res_t::disable_undo();
+  for (const auto &[file, renamed] : saved) {
+    SCOPED_TRACE(file);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log->clear();
+    ASSERT_TRUE(try_read_dorvanix_file(file)) << log->dump();
+    EXPECT_EQ(lines(), renamed);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(outline_picks_test, splitting_along_an_open_curve_warns_and_keeps_the_surface) {
