@@ -386,7 +386,7 @@ TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_re
     std::string line;
     append_curve_line(line, curves()[0]);
     curve back;
-    ASSERT_EQ(read_curve_line(wxString::FromUTF8(line.substr(6, line.size() - 7)), &back), line_read::taken) << line;
+    EXPECT_EQ(read_curve_line(wxString::FromUTF8(line.substr(6, line.size() - 7)), &back), line_read::taken) << line;
     EXPECT_EQ(back.name, curves()[0].name);
     EXPECT_EQ(back.points.size(), curves()[0].points.size());
     if (base_res_t::undo_list.size() == steps) continue;
@@ -400,14 +400,14 @@ TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_re
     saved.emplace_back(file, renamed);
     ASSERT_TRUE(base_res_t::undo()) << log->dump();
   }
-  ASSERT_EQ(saved.size(), 3u);
+  EXPECT_EQ(saved.size(), 3u);
   base_res_t::disable_undo();
   for (const auto &[file, renamed] : saved) {
     SCOPED_TRACE(file);
     clear_static_resources();
     base_res_t::make_pending_writes_happen();
     log->clear();
-    ASSERT_TRUE(try_read_dorvanix_file(file)) << log->dump();
+    EXPECT_TRUE(try_read_dorvanix_file(file)) << log->dump();
     EXPECT_EQ(lines(), renamed);
   }
   std::filesystem::remove_all(dir);
