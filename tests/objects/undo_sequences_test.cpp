@@ -90,6 +90,10 @@ protected:
   // groups, as after opening it.
   void start_over() {
     base_res_t::disable_undo();
+    // A question asked after a choice queues an answer no choice takes; left
+    // for the next sequence, it would make each sequence hang on the ones run
+    // before it, and a failure's seed would not replay it alone.
+    port.choices.clear();
     res->RES_UNDO_GROUPS->write(default_groups);
     // Contours first: a slot keeps its name while it has contours.
     clear_object(false, true, true, -1, -1, -1);
@@ -162,14 +166,20 @@ public:
     ASSERT_TRUE(save_document_as(plan));
   }
 
-  // The data file's text as a save would write it now, without the lines of
-  // objects whose properties are those of an untouched slot: how many of
-  // those a file holds follows the rows shown, which surfaces (held by no
-  // file) change too, and they read back as the slots they are.
+  // The data file's text as a save would write it now, but with the
+  // properties of every slot, and without the lines of objects whose
+  // properties are those of an untouched slot (they read back as the slots
+  // they are). A file holds the properties of the rows shown only, and the
+  // rows shown follow surfaces too, which no file holds: a surface that goes
+  // takes rows, and properties given to them, out of what the next save
+  // writes, while the document still holds what its file holds.
   std::string file_text() {
     wxMemoryOutputStream out;
+    const long rows = base_res_t::get_max_objects();
+    base_res_t::set_max_objects(user_objects);
     EXPECT_TRUE(base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
                 base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL));
+    base_res_t::set_max_objects(rows);
     std::string written(out.GetLength(), '\0');
     out.CopyTo(written.data(), written.size());
     std::string text;
