@@ -11,10 +11,12 @@
 #include "support/file_text.h"
 #include "support/scripted_port.h"
 #include "support/stderr_capture.h"
+#include "ui/draw_page.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 namespace fs = std::filesystem;
 
@@ -283,6 +286,43 @@ TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_nam
   EXPECT_EQ(main_win->save_name_number, 2);
   EXPECT_TRUE(bufp->images.empty());
   EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+}
+
+// A name typed into an object's row, File > Save, Edit > Undo (the document
+// now lacks what the file holds), and another name: the document differs from
+// its file, so File > Close asks, and Cancel keeps it; reopened, the file
+// holds the first name only.
+TEST_F(file_menu_gui, close_asks_after_a_change_made_behind_the_save) {
+  open_posed();
+  auto type_name = [](int row, const wxString &name) {
+    wxTextCtrl *field = main_win->draw->rows[size_t(row)].name;
+    field->ChangeValue(name);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_OBJECT_NAME_FIRST + row);
+    enter.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(enter);
+  };
+  const wxString second = res->RES_OBJECT->read(nullptr)[1].name;
+  type_name(0, "Femur");
+  command(ID_FILE_SAVE);
+  ASSERT_EQ(unsaved_changes_question(), "") << "saved";
+  command(ID_UNDO_FIRST); // asks whether to undo the step, and OK does
+  ASSERT_NE(res->RES_OBJECT->read(nullptr)[0].name, "Femur");
+  boxes.clear();
+  type_name(1, "Tibia");
+  box_answer = wxID_CANCEL;
+  command(ID_FILE_CLOSE);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message,
+            "There are unsaved changes for:\n\n - Object contour data\n\nSelect OK to ignore these changes");
+  expect_document(120, path("posed.dq"));
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[1].name, "Tibia");
+
+  box_answer = wxID_OK;
+  command(ID_FILE_CLOSE);
+  choose_file(dir / "posed.dq", 0);
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[0].name, "Femur");
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[1].name, second);
 }
 
 TEST_F(file_menu_gui, scripts_open_by_argument_and_hear_of_failures) {
