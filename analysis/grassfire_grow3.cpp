@@ -10,6 +10,8 @@
 #include "core/dynabuf.h"
 #include "core/landmark.h"
 #include "core/ui_port.h"
+#include "resources/curve_names.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "volume/colour_tables.h"
@@ -273,11 +275,9 @@ void pack_objects(long first, long n) {
   for (long s = first; s < first + n; ++s) {
     if (objects[s].sets.empty()) continue;
     if (s > k) {
-      if (landmarks *marks = res->RES_LANDMARKS->read(nullptr)) marks->change_object((int)s, (int)k);
+      if (landmarks *marks = res->RES_LANDMARKS->read(nullptr)) move_landmarks(*marks, (int)s, (int)k);
       res->LANDMARK->write(-1, -2, -2, -2);
-      if (curve_set *curves = res->RES_CURVE->read(nullptr))
-        for (curve &c : *curves)
-          if (c.object == s) c.object = (int32_t)k;
+      if (curve_set *curves = res->RES_CURVE->read(nullptr)) move_curves(*curves, (int)s, (int)k);
       res->CURVE->write(-1, -2, -2, -2);
       std::swap(objects[k].sets, objects[s].sets);
       updated_object(true, true, false, s, -1, -1, false);

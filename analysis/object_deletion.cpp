@@ -3,6 +3,8 @@
 #include "analysis/object_surfaces.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/curve_names.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -33,12 +35,11 @@ void raise_erased(flag_res_t *flag, long erased, long position, long left) {
 
 void reassign(int o, int t, const deletion_facts &facts, bool single) {
   if (facts.landmarks) {
-    res->RES_LANDMARKS->read(nullptr)->change_object(o, t);
+    move_landmarks(*res->RES_LANDMARKS->read(nullptr), o, t);
     res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
   }
   if (facts.curves) {
-    for (curve &c : *res->RES_CURVE->read(nullptr))
-      if (c.object == o) c.object = t;
+    move_curves(*res->RES_CURVE->read(nullptr), o, t);
     res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
   }
   contour_object &from = record(o), &to = record(t);

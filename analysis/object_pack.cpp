@@ -2,6 +2,8 @@
 
 #include "analysis/object_surfaces.h"
 #include "core/objects.h"
+#include "resources/curve_names.h"
+#include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
@@ -14,10 +16,9 @@ namespace {
 void move_object(int from, int to) {
   contour_object *objects = res->RES_OBJECT->read(nullptr);
   surface_interp **surfaces = res->RES_SURFACE->read(nullptr);
-  res->RES_LANDMARKS->read(nullptr)->change_object(from, to);
+  move_landmarks(*res->RES_LANDMARKS->read(nullptr), from, to);
   res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
-  for (curve &c : *res->RES_CURVE->read(nullptr))
-    if (c.object == from) c.object = to;
+  move_curves(*res->RES_CURVE->read(nullptr), from, to);
   res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
   if (surface_interp *s = surfaces[from]) {
     surfaces[from] = nullptr;

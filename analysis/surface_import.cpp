@@ -9,6 +9,7 @@
 #include "core/long_progress.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/curve_names.h"
 #include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/object_lines.h"
@@ -42,7 +43,7 @@ bool within_band(const contour &c, double w, double h) {
 }
 
 // The mesh's curves and landmarks become the object's own; `where` names the
-// file for the warning of a landmark named anew.
+// file for the warning of a landmark or curve named anew.
 void take_curves_and_landmarks(const wrl_object &mesh, int object, const wxString &where) {
   curve_set &curves = *res->RES_CURVE->read(nullptr);
   for (const wrl_curve_t &m : mesh.curves) {
@@ -52,6 +53,7 @@ void take_curves_and_landmarks(const wrl_object &mesh, int object, const wxStrin
     c.closed = m.closed;
     c.name = m.name;
     c.object = object;
+    name_new_curve(curves, &c, where);
     curves.push_back(c);
   }
   landmarks &marks = *res->RES_LANDMARKS->read(nullptr);

@@ -103,7 +103,21 @@ public:
   bool (*parse_proc)(const wxString &);
   bool (*write_out_proc)(wxOutputStream &);
   long needs_save; // unsaved-change counter; non-zero means not yet in the data file
+  // The counter follows the history against the point of the last save only
+  // while Undo and Redo can still bring the saved value back: a change no step
+  // records (a replay's too), or one made while the saved value lay ahead in
+  // the redo list (which the change drops), loses it, and the resource stays
+  // unsaved until the next save or read, wherever the counter goes.
+  bool save_point_lost;
   base_res_t *next_in_bucket;
+
+  // Whether the data file does not hold the resource's value as it is.
+  bool unsaved() const { return needs_save != 0 || save_point_lost; }
+  // The data file holds the value as it is now (saved or read).
+  void count_as_saved() {
+    needs_save = 0;
+    save_point_lost = false;
+  }
 
   // --- per kind ---
   virtual bool implement_change() = 0;
@@ -232,7 +246,12 @@ protected:
   // Steps shared by every kind's implement_change after the value was installed.
   bool undo_open() const { return undo_enabled && undo_mem != nullptr; }
   bool keeps_value() const { return (file_mask & 3) && (file_mask & (MASK_PREFERENCES | MASK_SETTINGS)); }
-  bool count_unsaved(bool absorbed, bool data_file_only);
+  // What the undo engine made of a change being applied: none of its steps
+  // holds it, the open step records it, or it joined the newest step, whose
+  // change was counted as unsaved already.
+  enum class undo_take { unrecorded, recorded, absorbed };
+  undo_take record_for_undo();
+  bool count_unsaved(undo_take how, bool data_file_only);
 
 private:
   void run_length_watchers();
@@ -291,12 +310,12 @@ public:
 
 protected:
   // Records the old value for undo and takes the pending one; false when
-  // nothing changed. *absorbed: the undo engine merged it into its open step.
-  bool take_pending(bool *absorbed) {
+  // nothing changed. *how: what the undo engine made of the change.
+  bool take_pending(undo_take *how) {
     if constexpr (!always_changes) {
       if (res_same_value(pending_value, value)) return false;
     }
-    *absorbed = undo_open() ? write_undo() : false;
+    *how = record_for_undo();
     value = pending_value;
     return true;
   }
@@ -320,12 +339,12 @@ public:
   }
 
   bool implement_change() override {
-    bool absorbed = false;
-    if (!this->take_pending(&absorbed)) return false;
+    base_res_t::undo_take how{};
+    if (!this->take_pending(&how)) return false;
     if (base_res_t::loading_file) return true;
     if (this->keeps_value()) this->kept_value = this->value;
     if (this->file_mask & MASK_PREFERENCES) res_pref_write(this->name, this->value);
-    return this->count_unsaved(absorbed, true);
+    return this->count_unsaved(how, true);
   }
   void restore_kept_value() override {
     if (this->keeps_value()) this->write_no_changeprocs(this->kept_value);
@@ -412,11 +431,11 @@ public:
       : valued_res_t<T, always_changes>(v, name, file_mask, group_mask) {}
 
   bool implement_change() override {
-    bool absorbed = false;
-    if (!this->take_pending(&absorbed)) return false;
+    base_res_t::undo_take how{};
+    if (!this->take_pending(&how)) return false;
     if (base_res_t::loading_file) return true;
     if (this->keeps_value()) this->kept_value = this->value;
-    return this->count_unsaved(absorbed, false);
+    return this->count_unsaved(how, false);
   }
   wxString get_value_as_string() override {
     res_template_message("Use of the get_value_as_string in a template resource.\n");

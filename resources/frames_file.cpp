@@ -383,7 +383,7 @@ wxString frames_file_to_write() {
   // Unchanged frames stay as they are, but a data file never names frames
   // that are not there: a document saved without ever having had a frames
   // file (one of landmarks only, say) gets one, empty when it has no frames.
-  if (r->needs_save == 0 && wxFileName::FileExists(path)) return wxString();
+  if (!r->unsaved() && wxFileName::FileExists(path)) return wxString();
   return path;
 }
 

@@ -272,6 +272,19 @@ void name_new_landmark(const landmarks &list, landmark_t *l, const wxString &whe
   l->name = named.name;
 }
 
+void move_landmarks(landmarks &list, int from, int to) {
+  if (from == to) return;
+  const wxString where = wxString::Format("moved to object %i", to);
+  for (landmark_t &l : list) {
+    if (l.kind != LMARK_SURFACE || l.object != from) continue;
+    landmark_t moved = l;
+    moved.object = to;
+    name_new_landmark(list, &moved, where);
+    l.object = to;
+    l.name = moved.name;
+  }
+}
+
 long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int object, const wxString &name,
                       const wxString &where) {
   landmark_t l;

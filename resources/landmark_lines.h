@@ -43,6 +43,11 @@ wxString curve_line_name(const wxString &name);
 // warning names the landmark as `where` places it ("in ply file x.ply").
 void name_new_landmark(const landmarks &list, landmark_t *l, const wxString &where);
 
+// Every surface landmark of object `from` moves to object `to`; one whose
+// list text a landmark there bears is named anew by name_new_landmark, so
+// that every list text stays one landmark's.
+void move_landmarks(landmarks &list, int from, int to);
+
 // Adds a surface landmark of that object made by the program, named by
 // name_new_landmark. Returns its index.
 long add_new_landmark(landmarks &list, vertex3d position, vertex3d normal, int object, const wxString &name,

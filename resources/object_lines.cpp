@@ -391,6 +391,7 @@ bool replay_cont_line(const wxString &text, contour_object *objects, long max_ob
     }
     if (o > last_object_slot) return false;
     st.read_c = c;
+    st.insert_at = -1;
     if (!st.between_dat_commands) {
       const int frame = static_cast<int>(f);
       if (o < 0 && f >= 0) {
@@ -401,22 +402,21 @@ bool replay_cont_line(const wxString &text, contour_object *objects, long max_ob
       } else if (o >= 0 && f >= 0) {
         auto &sets = objects[o].sets;
         auto it = lower_frame(sets, frame);
+        // The frame may hold other contours than the step found (a change
+        // left unrecorded moved them): a contour goes in only with the line
+        // that brings it, so that none is made that the step does not hold.
         if (it != sets.end() && it->frame == frame) {
           const long k = static_cast<long>(it->contours.size());
           if (c < 0) {
             if (k > 0) sets.erase(it);
           } else if (n < k) {
             if (c < k) it->contours.erase(it->contours.begin() + c), it->area = -1;
-          } else if (k == 0) {
-            objects[o].insert_at_frame(frame, contour());
-          } else if (n == k) {
-          } else {
+          } else if (k == 0 || n != k) {
             // A hand-made index past the end inserts at the end.
-            it->contours.insert(it->contours.begin() + std::min(c, k), contour());
-            it->area = -1;
+            st.insert_at = std::min(c, k);
           }
         } else if (n >= 0 && c >= 0) {
-          objects[o].insert_at_frame(frame, contour());
+          st.insert_at = 0;
         }
       }
       st.between_dat_commands = true;
@@ -460,6 +460,14 @@ bool replay_cont_line(const wxString &text, contour_object *objects, long max_ob
   contour_set *s = find_frame_set(obj, static_cast<int>(line.frame));
   if (!s) {
     obj.insert_at_frame(static_cast<int>(line.frame), line.c);
+    st.insert_at = -1;
+    return true;
+  }
+  if (st.between_dat_commands && st.insert_at >= 0) {
+    const long at = std::min(st.insert_at, static_cast<long>(s->contours.size()));
+    s->contours.insert(s->contours.begin() + at, std::move(line.c));
+    s->area = -1;
+    st.insert_at = -1;
     return true;
   }
   if (st.between_dat_commands && st.read_c >= 0 && st.read_c < static_cast<long>(s->contours.size()))

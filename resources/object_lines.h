@@ -67,6 +67,9 @@ bool append_contour_undo(std::string &out, contour_object *current, long max_obj
 struct cont_replay_state {
   bool between_dat_commands = false;
   long read_c = -1;
+  // Where the contour line that follows an opening DAT line goes in (-1:
+  // none); no contour is made before that line brings one.
+  long insert_at = -1;
 };
 bool replay_cont_line(const wxString &text, contour_object *objects, long max_objects, cont_replay_state &state,
                       bool *notify, long *no, long *nf, long *nc);

@@ -188,10 +188,7 @@ void flag_res_t::write(long e1, long e2, long e3, long e4) {
   make_pending_writes_happen();
 }
 
-bool flag_res_t::implement_change() {
-  bool absorbed = undo_open() ? write_undo() : false;
-  return count_unsaved(absorbed, false);
-}
+bool flag_res_t::implement_change() { return count_unsaved(record_for_undo(), false); }
 
 bool flag_res_t::parse_value_no_changeprocs(const wxString &) {
   write_no_changeprocs(-1, -2, -2, -2);

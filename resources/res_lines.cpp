@@ -84,7 +84,7 @@ bool base_res_t::parse_no_changeprocs(const wxString &line, unsigned long mask) 
   // only by the data file itself, not by a settings, volume or material file.
   const bool data_resource = r->file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY);
   const bool data_read = mask & (MASK_DATA_HEADER | MASK_DATA_BODY);
-  if (ok && !undoing && !redoing && mask != MASK_ALL_FILES && (!data_resource || data_read)) r->needs_save = 0;
+  if (ok && !undoing && !redoing && mask != MASK_ALL_FILES && (!data_resource || data_read)) r->count_as_saved();
   return ok;
 }
 

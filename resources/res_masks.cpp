@@ -16,7 +16,7 @@ const wxString res_group_msg[RES_GROUP_COUNT] = {
 bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text) {
   unsigned long groups = 0;
   for (base_res_t *r = all_resources; r; r = r->next_resource)
-    if ((r->file_mask & file_mask) && r->needs_save != 0) groups |= r->group_mask;
+    if ((r->file_mask & file_mask) && r->unsaved()) groups |= r->group_mask;
   bool any = false;
   for (int i = 0; i < RES_GROUP_COUNT; ++i)
     if (groups & (1ul << i)) {
@@ -28,7 +28,7 @@ bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text) {
 
 void base_res_t::clear_needs_save(unsigned long file_mask) {
   for (base_res_t *r = all_resources; r; r = r->next_resource)
-    if (r->file_mask & file_mask) r->needs_save = 0;
+    if (r->file_mask & file_mask) r->count_as_saved();
 }
 
 void base_res_t::restore_default_values() {

@@ -32,7 +32,7 @@ base_res_t::base_res_t(const wchar_t *name_, unsigned long file_mask_, unsigned 
       group_mask(group_mask_), undoable(false), written(false), queued(false), to_implement(false), changed(false),
       worry_list(nullptr), length_worries(nullptr), worrylist_length(0), length_cursor(nullptr),
       doomed_length_worries(nullptr), next_changing(nullptr), next_resource(nullptr), parse_proc(nullptr),
-      write_out_proc(nullptr), needs_save(0), next_in_bucket(nullptr) {
+      write_out_proc(nullptr), needs_save(0), save_point_lost(false), next_in_bucket(nullptr) {
   if (!hash_table) hash_table = new base_res_t *[hash_buckets]();
   next_resource = all_resources;
   all_resources = this;
@@ -139,12 +139,25 @@ void base_res_t::merge_extents(long e1, long e2, long e3, long e4) {
     extents[i] = (!named || extents[i] == in[i]) ? in[i] : -1;
 }
 
-bool base_res_t::count_unsaved(bool absorbed, bool data_file_only) {
+base_res_t::undo_take base_res_t::record_for_undo() {
+  if (!undo_open()) return undo_take::unrecorded;
+  const int64_t recorded = undo_stats.count;
+  if (write_undo()) return undo_take::absorbed;
+  return undo_stats.count > recorded ? undo_take::recorded : undo_take::unrecorded;
+}
+
+bool base_res_t::count_unsaved(undo_take how, bool data_file_only) {
   // A change absorbed into the previous step was already counted when that step
   // was made, and a step never absorbs a change after a save of its resource,
   // so undoing the step alone brings the counter back to where it was.
-  if (absorbed) return true;
+  if (how == undo_take::absorbed) return true;
   if (data_file_only && !(file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY))) return true;
+  // A change no step records cannot be undone or redone to the saved value
+  // (a replay left unrecorded leaves the opposite list without its step, and
+  // the steps there no longer follow on from the document); a change of the
+  // user's own made behind the save drops the redo list that led back to it.
+  // A recorded replay moves along the history and keeps it.
+  if (how == undo_take::unrecorded || (!undoing && !redoing && needs_save < 0)) save_point_lost = true;
   needs_save += undoing ? -1 : 1;
   return true;
 }

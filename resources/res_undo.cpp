@@ -223,7 +223,7 @@ bool base_res_t::write_undo() {
   // after an undo, so that the change is a new step and the redo list goes.
   const undo_t *last = undo_list.empty() ? nullptr : &undo_list.back();
   bool repeats =
-      !undoing && !redoing && last && last->count == 1 && last->first == this && needs_save != 0 && redo_list.empty();
+      !undoing && !redoing && last && last->count == 1 && last->first == this && unsaved() && redo_list.empty();
 
   if (!write_out_proc) {
     if (quiet) return false;
@@ -287,6 +287,8 @@ void base_res_t::stop_undo_group() {
   if ((record.size <= 2 && !record.surfaces) || record.count < 1 || joins) {
     delete undo_mem;
     undo_mem = nullptr;
+    record = undo_t();
+    free_surfaces_of_gone_steps();
     return;
   }
   auto *bytes = new uint8_t[(size_t)std::max<int64_t>(record.size, 1)];
@@ -306,6 +308,7 @@ void base_res_t::stop_undo_group() {
   refresh_menus();
   delete undo_mem;
   undo_mem = nullptr;
+  free_surfaces_of_gone_steps();
 }
 
 bool base_res_t::apply_undo_or_redo(undo_t record) {
@@ -342,10 +345,14 @@ bool base_res_t::apply_undo_or_redo(undo_t record) {
 bool base_res_t::undo() {
   if (!undo_enabled || undo_list.empty()) return false;
   undoing = true;
-  const undo_t record = undo_list.back();
-  const bool ok = apply_undo_or_redo(record);
-  if (drop_newest(undo_list, record)) undo_list_size -= undo_charge(record);
+  bool ok = false;
+  {
+    const undo_t record = undo_list.back();
+    ok = apply_undo_or_redo(record);
+    if (drop_newest(undo_list, record)) undo_list_size -= undo_charge(record);
+  }
   undoing = false;
+  free_surfaces_of_gone_steps();
   refresh_menus();
   return ok;
 }
@@ -353,10 +360,14 @@ bool base_res_t::undo() {
 bool base_res_t::redo() {
   if (!undo_enabled || redo_list.empty()) return false;
   redoing = true;
-  const undo_t record = redo_list.back();
-  const bool ok = apply_undo_or_redo(record);
-  drop_newest(redo_list, record);
+  bool ok = false;
+  {
+    const undo_t record = redo_list.back();
+    ok = apply_undo_or_redo(record);
+    drop_newest(redo_list, record);
+  }
   redoing = false;
+  free_surfaces_of_gone_steps();
   refresh_menus();
   return ok;
 }

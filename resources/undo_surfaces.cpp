@@ -64,20 +64,53 @@ void take_copy() {
     (*copy)[i] = t ? t[i] : nullptr;
 }
 
-// Frees every waiting surface that is neither back in the table nor kept.
+// Surfaces of steps that went (dropped, cleared, replayed); freed at the next
+// settled point unless something still holds them. Never destroyed, so that a
+// step destroyed at exit still finds it.
+std::vector<surface_interp *> &orphans() {
+  static auto *list = new std::vector<surface_interp *>;
+  return *list;
+}
+
+// The surfaces the steps of both lists keep, sorted; `except` is left out.
+std::vector<surface_interp *> kept_by_steps(const surface_stash *except = nullptr) {
+  std::vector<surface_interp *> kept;
+  for (const std::vector<undo_t> *list : {&base_res_t::undo_list, &base_res_t::redo_list})
+    for (const undo_t &step : *list)
+      if (step.surfaces && step.surfaces.get() != except)
+        kept.insert(kept.end(), step.surfaces->owned.begin(), step.surfaces->owned.end());
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// Frees every waiting surface that is neither back in the table nor kept, by
+// the closing step or by any other.
 void free_detached(const std::vector<surface_interp *> &held, const std::vector<surface_interp *> &kept) {
   std::sort(detached.begin(), detached.end());
   detached.erase(std::unique(detached.begin(), detached.end()), detached.end());
+  const std::vector<surface_interp *> by_steps = kept_by_steps();
   for (surface_interp *s : detached)
-    if (!holds(held, s) && std::find(kept.begin(), kept.end(), s) == kept.end()) free_for_good(s);
+    if (!holds(held, s) && !holds(by_steps, s) && std::find(kept.begin(), kept.end(), s) == kept.end())
+      free_for_good(s);
   detached.clear();
 }
 
 } // namespace
 
-surface_stash::~surface_stash() {
-  for (surface_interp *s : owned)
-    free_one(s);
+// A step that goes frees nothing at once: the lists may be in the middle of
+// changing, and one of its surfaces may be held elsewhere.
+surface_stash::~surface_stash() { orphans().insert(orphans().end(), owned.begin(), owned.end()); }
+
+void free_surfaces_of_gone_steps() {
+  if (orphans().empty()) return;
+  std::vector<surface_interp *> gone;
+  gone.swap(orphans());
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  const std::vector<surface_interp *> held = in_table(), kept = kept_by_steps();
+  for (surface_interp *s : gone)
+    if (!holds(held, s) && !holds(kept, s) && std::find(detached.begin(), detached.end(), s) == detached.end())
+      free_for_good(s);
 }
 
 void release_surface(long slot, surface_interp *s) {
@@ -126,8 +159,12 @@ void put_back_surfaces(surface_stash &stash) {
   // (contours not recorded), stays there: put back, it would sit in two slots.
   // The slot it would have gone back to is then left as it is, so a surface
   // lying there stays too; and so on until nothing more stays.
+  // A surface another step keeps left the document with that step, after
+  // this one was made: it goes back with that step, not this one.
+  const std::vector<surface_interp *> kept = kept_by_steps(&stash);
   std::vector<bool> restored(user_objects);
   auto elsewhere = [&](const surface_interp *s) {
+    if (holds(kept, s)) return true;
     for (int i = 0; i < user_objects; ++i)
       if (t[i] == s && !restored[i]) return true;
     return false;
@@ -144,6 +181,10 @@ void put_back_surfaces(surface_stash &stash) {
     t[slot] = s;
     if (s && document_objects.surface_moved) document_objects.surface_moved(s, slot);
   }
+  // A kept surface whose slot was not put back waits for the step this
+  // replay records, as a displaced one does.
+  for (surface_interp *s : stash.owned)
+    if (std::find(t, t + user_objects, s) == t + user_objects) detached.push_back(s);
   stash.owned.clear();
   stash.bytes = 0;
   for (const auto &[slot, s] : stash.before)
@@ -152,6 +193,7 @@ void put_back_surfaces(surface_stash &stash) {
 
 void refresh_surface_copy() {
   free_detached(in_table(), {});
+  free_surfaces_of_gone_steps();
   if (base_res_t::undo_enabled) {
     take_copy();
   } else {
@@ -162,6 +204,7 @@ void refresh_surface_copy() {
 
 void forget_step_surfaces() {
   free_detached(in_table(), {});
+  free_surfaces_of_gone_steps();
   copy.reset();
   rows_then = -1;
 }

@@ -8,11 +8,14 @@
 // dropped.
 //
 // Each surface is held in exactly one place: a slot of the table, or the one
-// step that took it out. Steps are replayed last-in-first-out, so a step's
-// surfaces are out of the table whenever it is replayed. A surface that
-// leaves with no step to keep it (contours not recorded) is freed, and every
-// step forgets the slot it remembered it in: replayed, the step leaves that
-// slot as it finds it.
+// step that took it out. A replay puts back no surface that another step
+// keeps: changes left unrecorded (contours not recorded) can make a later
+// step keep a surface an earlier step remembers in a slot. A surface that
+// leaves with no step to keep it is freed, and every step forgets the slot it
+// remembered it in: replayed, the step leaves that slot as it finds it. A step
+// that goes (dropped, cleared, replayed) frees its surfaces only at the next
+// settled point of the engine, and only those no slot and no other step
+// holds.
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +27,8 @@ class surface_interp;
 struct surface_stash {
   // Per slot that the step changed: the surface it held before (null: none).
   std::vector<std::pair<int, surface_interp *>> before;
-  // The surfaces of `before` that are in no slot: the step owns them.
+  // The surfaces of `before` that are in no slot: the step owns them, and
+  // hands them to free_surfaces_of_gone_steps when it goes.
   std::vector<surface_interp *> owned;
   int64_t bytes = 0; // an estimate of the owned surfaces' memory
   surface_stash() = default;
@@ -49,6 +53,11 @@ std::shared_ptr<surface_stash> settle_step_surfaces(bool record);
 // and hands the step's owned surfaces to the table. What they displace is taken
 // by the step the replay records.
 void put_back_surfaces(surface_stash &stash);
+
+// Frees the surfaces of the steps that went since the last call, except those
+// a slot or another step holds; the engine calls it once its lists are
+// settled.
+void free_surfaces_of_gone_steps();
 
 // The copy of the table follows it again while the engine is on (switched on,
 // the history cleared); surfaces waiting for the open step are freed.

@@ -8,6 +8,7 @@
 #include "core/landmark.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/curve_names.h"
 #include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/object_lines.h"
@@ -206,6 +207,7 @@ int fit_model::interpolate_substructure(int first) {
       made.closed = c.closed == 1;
       made.name = c.name;
       made.object = o;
+      name_new_curve(*curves, &made, "in ply file " + s.file_name);
       curves->push_back(made);
     }
     build_object_surface(o, surface_type_t::substructure);

@@ -82,8 +82,8 @@ void MainFrame::OnCurveName(wxCommandEvent &) {
   const long index = chosen(*this, false);
   if (index < 0) return;
   curve &c = curves()[(size_t)index];
-  const wxString kept =
-      curve_rename(curves(), index, curve_object_choice->GetSelection(), curve_name_field->GetValue());
+  const wxString kept = curve_rename(curves(), index, curve_object_choice->GetSelection(), curve_name_field->GetValue(),
+                                     "Surface curve must have a different name to all other curves.");
   if (kept.empty()) {
     curve_name_field->ChangeValue(curve_chosen.AfterFirst(':'));
     return;

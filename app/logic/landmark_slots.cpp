@@ -117,10 +117,15 @@ landmark_selection::rename_outcome landmark_selection::rename(landmarks &store, 
     s.field = old_name;
     return rename_outcome::refused;
   }
+  // The spine rule: a data or spine landmark is a spine landmark exactly
+  // when it bears a spine name, as its line reads back. A landmark of another
+  // kind keeps its kind (its line is of that kind whatever its name), and
+  // with it its object, normal or frame.
   landmark_t scratch;
   scratch.name = kept;
   scratch.kind = LMARK_SPINE;
   landmarks::create_indices_from_name(scratch);
+  const bool spine_rule = l.kind == LMARK_DATA || l.kind == LMARK_SPINE;
   if (scratch.kind != LMARK_SPINE && l.kind == LMARK_SPINE) {
     s.field = old_name;
     wxLogWarning("In-appropriate name for a spine landmark.");
@@ -129,7 +134,7 @@ landmark_selection::rename_outcome landmark_selection::rename(landmarks &store, 
   if (kept != value) wxLogWarning("%s", kept_name_warning("landmark", value, kept));
   s.field = kept;
   if (kept == old_name) return rename_outcome::nothing;
-  if (scratch.kind == LMARK_SPINE) {
+  if (spine_rule && scratch.kind == LMARK_SPINE) {
     l.kind = LMARK_SPINE;
     l.side = scratch.side;
     l.vertebra = scratch.vertebra;

@@ -17,6 +17,7 @@
 #include "views/review_canvas.h"
 #include "volume/colour_tables.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -315,6 +316,43 @@ TEST_F(file_menu_gui, a_new_document_starts_with_the_default_object_names) {
   ASSERT_FALSE(saved.empty());
   for (const char *old : {"Liver", "kidney", "Spleen", "Part "})
     EXPECT_EQ(saved.find(old), std::string::npos) << old;
+}
+
+// A name typed into an object's row, File > Save, Edit > Undo (the document
+// now lacks what the file holds), and another name: the document differs from
+// its file, so File > Close asks, and Cancel keeps it; reopened, the file
+// holds the first name only.
+TEST_F(file_menu_gui, close_asks_after_a_change_made_behind_the_save) {
+  open_posed();
+  auto type_name = [](int row, const wxString &name) {
+    wxTextCtrl *field = main_win->draw->rows[size_t(row)].name;
+    field->ChangeValue(name);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_OBJECT_NAME_FIRST + row);
+    enter.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(enter);
+  };
+  const wxString second = res->RES_OBJECT->read(nullptr)[1].name;
+  type_name(0, "Femur");
+  command(ID_FILE_SAVE);
+  ASSERT_EQ(unsaved_changes_question(), "") << "saved";
+  command(ID_UNDO_FIRST); // asks whether to undo the step, and OK does
+  ASSERT_NE(res->RES_OBJECT->read(nullptr)[0].name, "Femur");
+  boxes.clear();
+  type_name(1, "Tibia");
+  box_answer = wxID_CANCEL;
+  command(ID_FILE_CLOSE);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].message,
+            "There are unsaved changes for:\n\n - Object contour data\n\nSelect OK to ignore these changes");
+  expect_document(120, path("posed.dq"));
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[1].name, "Tibia");
+
+  box_answer = wxID_OK;
+  command(ID_FILE_CLOSE);
+  choose_file(dir / "posed.dq", 0);
+  command(ID_FILE_OPEN);
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[0].name, "Femur");
+  EXPECT_EQ(res->RES_OBJECT->read(nullptr)[1].name, second);
 }
 
 TEST_F(file_menu_gui, scripts_open_by_argument_and_hear_of_failures) {

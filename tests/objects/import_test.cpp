@@ -9,6 +9,7 @@
 #include "core/landmark.h"
 #include "core/object_name.h"
 #include "objects_fixture.h"
+#include "resources/curve_names.h"
 #include "resources/landmark_lines.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
@@ -126,10 +127,10 @@ TEST_F(import_test, a_ply_files_odd_names_are_saved_and_reopened_as_imported) {
   std::filesystem::remove_all(dir);
 }
 
-// A PLY file, made by Python, with two landmarks named "plain": the second
-// comes in under a free name with a warning naming the file, so the document
-// saved, reopened and saved again keeps every landmark, and the PLY file is
-// left as it was.
+// A PLY file, made by Python, with two landmarks named "plain" and two
+// curves named "ridge": the second of each comes in under a free name with a
+// warning naming the file, so the document saved, reopened and saved again
+// keeps every landmark and curve, and the PLY file is left as it was.
 TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through_a_save_and_reopen) {
   const std::filesystem::path dir = fresh_test_dir("kel_import_twins");
   const std::string ply = (dir / "twins.ply").string();
@@ -145,8 +146,17 @@ TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through
   EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"plain\" in ply file " + ply +
                                          " is named \"plain 2\": another landmark bears its name."))
       << log.dump();
+  // The curves of one name are kept apart the same way.
+  const curve_set &curves = *res->RES_CURVE->read(nullptr);
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_EQ(curve_list_text(curves[0]), "3:ridge");
+  EXPECT_EQ(curve_list_text(curves[1]), "3:ridge 2");
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Curve \"3:ridge\" in ply file " + ply +
+                                         " is named \"3:ridge 2\": another curve of its object bears its name."))
+      << log.dump();
   std::string imported;
   append_landmark_lines(imported, marks());
+  append_curve_lines(imported, curves);
 
   res->RES_FRAME_SIZE->write(32L * 32);
   res->RES_POS_REC->write(true);
@@ -162,6 +172,7 @@ TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through
   EXPECT_TRUE(log.entries().empty()) << log.dump();
   std::string reopened;
   append_landmark_lines(reopened, marks());
+  append_curve_lines(reopened, *res->RES_CURVE->read(nullptr));
   EXPECT_EQ(reopened, imported);
   ASSERT_TRUE(try_write_dorvanix_file(data_file.string())) << log.dump();
   EXPECT_EQ(slurp(data_file), saved);

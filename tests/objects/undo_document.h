@@ -10,6 +10,8 @@
 #include "analysis/object_surfaces.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
+#include "resources/res_objects.h"
+#include "resources/undo_surfaces.h"
 #include "segment/segment_support.h"
 #include "support/scripted_port.h"
 
@@ -98,23 +100,83 @@ inline std::string document_text() {
   return s;
 }
 
-// No surface may sit in two slots: one of them would free it under the other.
+// The places that hold a surface: the slots of the table, and the steps of
+// both lists that keep one they took out of the document.
+inline std::vector<surface_interp **> surface_holders() {
+  std::vector<surface_interp **> places;
+  surface_interp **table = res->RES_SURFACE->read(nullptr);
+  for (int i = 0; i < user_objects; ++i)
+    if (table[i]) places.push_back(&table[i]);
+  for (std::vector<undo_t> *list : {&base_res_t::undo_list, &base_res_t::redo_list})
+    for (undo_t &step : *list)
+      if (step.surfaces)
+        for (surface_interp *&s : step.surfaces->owned)
+          places.push_back(&s);
+  return places;
+}
+
+// Whether any step still remembers s as the surface of a slot.
+inline bool named_by_a_step(const surface_interp *s) {
+  for (const std::vector<undo_t> *list : {&base_res_t::undo_list, &base_res_t::redo_list})
+    for (const undo_t &step : *list)
+      if (step.surfaces)
+        for (const auto &b : step.surfaces->before)
+          if (b.second == s) return true;
+  return false;
+}
+
+// No surface may be held in two places: one of them would free it under the
+// other.
 inline bool surfaces_held_once() {
   std::set<const surface_interp *> seen;
-  for (int i = 0; i < user_objects; ++i)
-    if (const surface_interp *s = res->RES_SURFACE->read(nullptr)[i])
-      if (!seen.insert(s).second) return false;
+  for (surface_interp **place : surface_holders())
+    if (!seen.insert(*place).second) return false;
   return true;
 }
 
-// Empties every slot that holds a surface of an earlier slot again, so that a
-// test that found one in two slots ends with its report instead of freeing it
-// twice.
+// Lets go every second hold of a surface (a slot emptied, a step's keeping
+// forgotten), so that a test that found one held twice ends with its report
+// instead of freeing it twice.
 inline void forget_second_copies() {
   std::set<const surface_interp *> seen;
-  for (int i = 0; i < user_objects; ++i)
-    if (surface_interp *&s = res->RES_SURFACE->read(nullptr)[i]; s && !seen.insert(s).second) s = nullptr;
+  for (surface_interp **place : surface_holders())
+    if (!seen.insert(*place).second) *place = nullptr;
+  for (std::vector<undo_t> *list : {&base_res_t::undo_list, &base_res_t::redo_list})
+    for (undo_t &step : *list)
+      if (step.surfaces) std::erase(step.surfaces->owned, nullptr);
 }
+
+// While one lives, every surface the program frees is first looked for where
+// the document or its history may still reach it: a slot, a step that keeps
+// it, or a step that remembers it in a slot. One found there is not freed
+// (so the test can end with the report) and is noted in `faults`.
+class free_watch {
+public:
+  free_watch() : real(std::exchange(document_objects.free_surface, &check_and_free)) { active = this; }
+  ~free_watch() {
+    document_objects.free_surface = real;
+    active = nullptr;
+  }
+  free_watch(const free_watch &) = delete;
+  free_watch &operator=(const free_watch &) = delete;
+
+  std::vector<std::string> faults;
+
+private:
+  static void check_and_free(surface_interp *s) {
+    std::string where;
+    if (named_by_a_step(s)) where = "remembered in a slot by a step";
+    for (surface_interp **place : surface_holders())
+      if (where.empty() && *place == s) where = "held by the document or a step";
+    if (!where.empty()) {
+      active->faults.push_back("a surface freed while " + where);
+      return;
+    }
+    active->real(s);
+  }
+  static inline free_watch *active = nullptr;
+  void (*real)(surface_interp *);
+};
 
 class undo_document : public objects_fixture {
 protected:

@@ -9,9 +9,17 @@
 // at that point of the history, with no surface in two slots, and an operation
 // that leaves no step must change nothing.
 //
+// After every step no surface may be held in two places (two slots, a slot
+// and a step, two steps), none may be freed while a slot or a step holds it,
+// and no contour may be without points. Now and then the document is saved: after every step from then on it
+// must count as unsaved when its data file's text differs from the file's,
+// and as saved when it is back at the point of the save with the file's
+// text (a change and its reverse made as two steps count as a change).
+//
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
-// and the operations that led to it.
+// and the operations that led to it. The seeds of faults found beyond the
+// default range run first, every time.
 
 #include "undo_document.h"
 
@@ -33,11 +41,13 @@
 #include <wx/fileconf.h>
 #include <wx/mstream.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -80,6 +90,10 @@ protected:
   // groups, as after opening it.
   void start_over() {
     base_res_t::disable_undo();
+    // A question asked after a choice queues an answer no choice takes; left
+    // for the next sequence, it would make each sequence hang on the ones run
+    // before it, and a failure's seed would not replay it alone.
+    port.choices.clear();
     res->RES_UNDO_GROUPS->write(default_groups);
     // Contours first: a slot keeps its name while it has contours.
     clear_object(false, true, true, -1, -1, -1);
@@ -143,6 +157,43 @@ public:
       if (!port.choice_items.empty() && !port.choice_items.back().empty())
         port.choices.push_back(pick(int(port.choice_items.back().size())));
     };
+  }
+
+  // File, Save as onto the sequence's file.
+  void save() {
+    const save_as_plan plan = plan_save_as((dir / "sequence.dq").string(), false, 0);
+    ASSERT_TRUE(can_write_targets(plan));
+    ASSERT_TRUE(save_document_as(plan));
+  }
+
+  // The data file's text as a save would write it now, but with the
+  // properties of every slot, and without the lines of objects whose
+  // properties are those of an untouched slot (they read back as the slots
+  // they are). A file holds the properties of the rows shown only, and the
+  // rows shown follow surfaces too, which no file holds: a surface that goes
+  // takes rows, and properties given to them, out of what the next save
+  // writes, while the document still holds what its file holds.
+  std::string file_text() {
+    wxMemoryOutputStream out;
+    const long rows = base_res_t::get_max_objects();
+    base_res_t::set_max_objects(user_objects);
+    EXPECT_TRUE(base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
+                base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL));
+    base_res_t::set_max_objects(rows);
+    std::string written(out.GetLength(), '\0');
+    out.CopyTo(written.data(), written.size());
+    std::string text;
+    for (size_t at = 0, end; at < written.size(); at = end + 1) {
+      end = std::min(written.find('\n', at), written.size());
+      const std::string_view line(written.data() + at, end - at);
+      if (line.starts_with("OBJECT ")) {
+        const long slot = std::strtol(line.data() + 7, nullptr, 10);
+        if (slot >= 0 && slot < user_objects && default_properties(int(slot), object(int(slot)))) continue;
+      }
+      text.append(line);
+      text += '\n';
+    }
+    return text;
   }
 
   void close_and_reopen() {
@@ -368,19 +419,41 @@ const operation &random_operation(undo_sequences &t, std::optional<surface_effec
 // chosen groups leave unrecorded, or a replay that makes no opposite step,
 // makes every other point unknown: undo and redo still run, and are compared
 // again from the next point reached by a step recorded whole.
+//
+// The point of the last save, while Undo and Redo can still reach it in a
+// history recorded whole, is known too: there, with the file's text, the
+// document must count as saved.
 struct expected_history {
   std::vector<std::optional<std::string>> states;
   size_t at = 0;
+  std::optional<size_t> saved_at;
 
   void forget_all_but(const std::string &now) {
     at = base_res_t::undo_list.size();
     states.assign(at + 1 + base_res_t::redo_list.size(), std::nullopt);
     states[at] = now;
+    saved_at.reset();
+  }
+  // The history beyond the current point went with a new step.
+  void drop_after(size_t kept) {
+    states.resize(kept);
+    if (saved_at && *saved_at >= kept) saved_at.reset();
   }
   bool fits_lists() const {
     return at == base_res_t::undo_list.size() && states.size() == at + 1 + base_res_t::redo_list.size();
   }
 };
+
+// No operation leaves a contour without points, and no undo or redo gives
+// one back that was not there.
+bool has_an_empty_contour() {
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = 0; i < user_objects; ++i)
+    for (const contour_set &set : objects[i].sets)
+      for (const contour &c : set.contours)
+        if (c.vertices.empty()) return true;
+  return false;
+}
 
 bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
 
@@ -427,16 +500,30 @@ std::optional<std::string> replay_and_check(expected_history &h, bool redo, std:
   return mismatch;
 }
 
+// Seeds beyond the default range that once ended in a fault: 13529, a
+// surface put back into a slot by the undo of a Pack while the redo step of a
+// later undo kept it (freed twice when the redo list went).
+constexpr long fixed_seeds[] = {13529};
+
 TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
   const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
   const long first_seed = from_environment("KEL_UNDO_FIRST_SEED", 1);
+  std::vector<long> seeds(std::begin(fixed_seeds), std::end(fixed_seeds));
+  for (long seed = first_seed; seed < first_seed + sequences; ++seed)
+    seeds.push_back(seed);
   load_labels(two_labels);
   answer_at_random();
   log_capture log; // the warnings of the operations, kept off the output
+  free_watch frees;
   int failures = 0;
-  long replays = 0, operations_run = 0;
-  for (long seed = first_seed; seed < first_seed + sequences && failures < 3; ++seed) {
+  long replays = 0, operations_run = 0, saves_made = 0;
+  size_t run = 0;
+  for (; run < seeds.size() && failures < 3; ++run) {
+    const long seed = seeds[run];
     rng.seed(unsigned(seed));
+    std::mt19937 saves{unsigned(seed)};
+    std::uniform_int_distribution<int> save_picks(0, 99);
+    std::optional<std::string> saved; // the file's text after the last save
     log.clear();
     start_over();
     std::string now = document_text(), done;
@@ -478,11 +565,16 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         base_res_t::enable_undo();
         now = document_text();
         if (now != before) mismatch = difference(before, now);
+        // Changes left unrecorded from here on keep the document unsaved
+        // even where it comes back to the file's text.
+        h.saved_at.reset();
       } else if (kind < 28) {
         done += "close and reopen\n";
         close_and_reopen();
         now = document_text();
         h.forget_all_but(now);
+        h.saved_at = h.at;
+        saved = file_text();
       } else {
         const operation &o =
             random_operation(*this, after_groups ? std::optional(surface_effect::throws_away) : std::nullopt);
@@ -504,7 +596,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         } else if (dropped) {
           if (h.states[h.at - 1] && now != *h.states[h.at - 1])
             mismatch = "a step dropped that changed something:\n" + difference(*h.states[h.at - 1], now);
-          h.states.resize(h.at);
+          h.drop_after(h.at);
           h.states[--h.at] = now;
         } else if (made == 0) {
           // A repeat of the newest step's only change (the same object's
@@ -512,10 +604,11 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
           // state before both, which the next undo checks.
           const bool joined = !base_res_t::undo_list.empty() && base_res_t::undo_list.back().count == 1;
           if (now != before && !joined) mismatch = "a change without a step:\n" + difference(before, now);
+          if (now != before && h.saved_at == h.at) h.saved_at.reset();
           h.states[h.at] = now;
         } else {
           // The steps of a guard's question come first; only the last state is seen.
-          h.states.resize(h.at + 1);
+          h.drop_after(h.at + 1);
           h.states.resize(h.at + made);
           h.states.push_back(now);
           h.at += made;
@@ -523,9 +616,30 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       }
       ASSERT_TRUE(h.fits_lists()) << "seed " << seed << " after:\n" << done;
       if (!surfaces_held_once()) {
-        mismatch = "a surface in two slots";
-        // Left in both, the next clearing of the slots would free it twice.
+        mismatch = "a surface held in two places";
+        // Left in both, the next clearing would free it twice.
         forget_second_copies();
+      }
+      if (!frees.faults.empty()) {
+        mismatch = frees.faults.front();
+        frees.faults.clear();
+      }
+      if (!mismatch && has_an_empty_contour()) mismatch = "a contour without points";
+      // Now and then a save, drawn apart from the sequence's own numbers.
+      if (!mismatch && save_picks(saves) < 3) {
+        done += "save\n";
+        ++saves_made;
+        save();
+        h.saved_at = h.at;
+        saved = file_text();
+      }
+      if (!mismatch && saved) {
+        const bool unsaved = base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr);
+        const std::string text = file_text();
+        if (text != *saved && !unsaved)
+          mismatch = "the document differs from its file but counts as saved:\n" + difference(*saved, text);
+        else if (text == *saved && unsaved && h.saved_at == h.at)
+          mismatch = "back at the point of its save, the document counts as unsaved";
       }
       if (mismatch) {
         ++failures;
@@ -534,6 +648,9 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
       }
     }
   }
+  // The figures of the run, for a long one to be reported by.
+  std::printf("%zu sequences, %ld operations, %ld undo and redo, %ld saves\n", run, operations_run, replays,
+              saves_made);
   EXPECT_EQ(failures, 0);
   EXPECT_GT(replays, 0);
   EXPECT_GT(operations_run, 0);

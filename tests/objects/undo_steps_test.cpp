@@ -9,6 +9,7 @@
 #include "analysis/grassfire.h"
 #include "analysis/label_objects.h"
 #include "analysis/object_deletion.h"
+#include "analysis/object_pack.h"
 #include "analysis/surface_import.h"
 #include "resources/object_lines.h"
 #include "support/log_capture.h"
@@ -162,3 +163,51 @@ TEST_F(undo_steps, objects_made_from_labels_beyond_the_rows_shown_are_undone_who
 }
 
 } // namespace
+
+// A second contour drawn on Femur's frame 5 (a step whose undo deletes it);
+// then, with "Object contour data" and "Landmark and curve data" no longer
+// recorded, a pack that moves Femur from slot 7 to slot 2, and a contour
+// deleted the other way round on Tibia's frame 3. Undo of each finds the
+// frame it names in slot 7 gone: the one takes away nothing, the other gives
+// back the contour it holds, and neither leaves an empty contour behind.
+TEST_F(undo_steps, undo_after_an_unrecorded_pack_gives_back_no_contour_that_was_not_there) {
+  constexpr long unrecorded = 2 | 4;
+  give_contours(3, {3});
+  draw(3, 3, {{2, 2}, {9, 2}, {9, 9}, {2, 9}});
+  base_res_t::enable_undo();
+  const contour deleted = object(3).sets[1].contours[1];
+  clear_object(false, true, false, 3, 3, 1);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::undo_list.back().description.utf8_string(), "Insert contours of Tibia, frame 3, number 2 of 2");
+  draw(7, 5, {{2, 2}, {9, 2}, {9, 9}, {2, 9}});
+  // Femur's surface goes with the drawn contour, in the same step.
+  ASSERT_TRUE(base_res_t::undo_list.back().description.StartsWith("Delete contours of Femur, frame 5, number 2 of 2"));
+  const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+  res->RES_UNDO_GROUPS->write(groups & ~unrecorded);
+  base_res_t::enable_undo();
+  const size_t steps = base_res_t::undo_list.size();
+  clear_object(false, true, false, 0, -1, -1);
+  pack_objects();
+  ASSERT_EQ(object(0).name, "Tibia");
+  ASSERT_EQ(object(1).name, "Femur");
+  ASSERT_EQ(base_res_t::undo_list.size(), steps);
+  res->RES_UNDO_GROUPS->write(groups);
+  base_res_t::enable_undo();
+
+  auto no_empty_contour = [this](const char *after) {
+    for (int i = 0; i < user_objects; ++i)
+      for (const contour_set &set : object(i).sets)
+        for (const contour &c : set.contours)
+          EXPECT_FALSE(c.vertices.empty())
+              << "an empty contour in slot " << i << ", frame " << set.frame << " after " << after;
+  };
+  ASSERT_TRUE(base_res_t::undo());
+  no_empty_contour("the undo of the drawn contour");
+  EXPECT_TRUE(object(7).sets.empty());
+  ASSERT_TRUE(base_res_t::undo());
+  no_empty_contour("the undo of the deletion");
+  ASSERT_EQ(object(3).sets.size(), 1u);
+  EXPECT_EQ(object(3).sets[0].frame, 3);
+  ASSERT_EQ(object(3).sets[0].contours.size(), 1u);
+  EXPECT_EQ(object(3).sets[0].contours[0].vertices, deleted.vertices);
+}

@@ -211,6 +211,68 @@ TEST_F(undo_surfaces, undo_of_a_pack_after_an_unrecorded_surface_change_keeps_ea
   }
 }
 
+// A surface X packed from slot 2 to slot 1; Femur's deletion in slot 0; then,
+// with "Object contour data" and "Landmark and curve data" no longer
+// recorded, a pack that moves X on into slot 0. Undo of the deletion puts Femur's surface back in slot 0, and the
+// redo step this records keeps X, which it displaced. The undo of the first
+// pack must not put X back in slot 2 as well: either the slot or the redo
+// step would free it while the other holds it. Whether a new operation drops
+// the redo step before or after that undo, X is freed only once nothing
+// holds it.
+TEST_F(undo_surfaces, a_surface_a_redo_step_keeps_is_never_put_back_by_an_earlier_step) {
+  constexpr long contour_group = 4, landmark_group = 2;
+  for (const bool drop_redo_first : {false, true}) {
+    SCOPED_TRACE(drop_redo_first ? "the redo step dropped before the undo of the pack"
+                                 : "the redo step dropped after the undo of the pack");
+    base_res_t::disable_undo();
+    res->RES_UNDO_GROUPS->write(res->RES_UNDO_GROUPS->read(nullptr) | contour_group);
+    clear_object(false, true, true, -1, -1, -1);
+    clear_object(true, false, false, -1, -1, -1);
+    base_res_t::make_pending_writes_happen();
+    give_contours(0, {1, 2});
+    surface_interp *const femur = give_surface(0);
+    surface_interp *const x = give_surface(2);
+    free_watch frees;
+    base_res_t::enable_undo();
+    pack_objects();
+    ASSERT_EQ(surface(1), x);
+    choose("Delete surface and all contours in Object 0");
+    delete_objects({0});
+    ASSERT_EQ(surface(0), nullptr);
+    const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+    res->RES_UNDO_GROUPS->write(groups & ~(contour_group | landmark_group));
+    base_res_t::enable_undo();
+    const size_t steps = base_res_t::undo_list.size();
+    pack_objects();
+    ASSERT_EQ(surface(0), x);
+    ASSERT_EQ(base_res_t::undo_list.size(), steps) << "moved on unrecorded";
+    res->RES_UNDO_GROUPS->write(groups);
+    base_res_t::enable_undo();
+
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(surface(0), femur);
+    ASSERT_TRUE(surfaces_held_once());
+    auto new_operation = [this] {
+      object(5).opacity /= 2;
+      updated_object(true, false, false, 5, -1, -1, true);
+      base_res_t::make_pending_writes_happen();
+    };
+    if (drop_redo_first) new_operation();
+    ASSERT_TRUE(base_res_t::undo());
+    EXPECT_EQ(surface(1), nullptr);
+    if (!drop_redo_first) {
+      EXPECT_EQ(surface(2), nullptr) << "kept by the redo step";
+      EXPECT_TRUE(surfaces_held_once());
+      forget_second_copies();
+      new_operation();
+    }
+    EXPECT_EQ(surface(0), femur);
+    EXPECT_TRUE(frees.faults.empty()) << frees.faults.front();
+    for (int i = 1; i < user_objects; ++i)
+      EXPECT_EQ(surface(i), nullptr) << i;
+  }
+}
+
 TEST_F(undo_surfaces, a_step_of_surfaces_alone_is_named_after_them) {
   base_res_t::enable_undo();
   choose("Delete surface for Implant");

@@ -59,7 +59,8 @@ TEST(curve_panel_rules, a_typed_name_is_kept_as_its_line_reads_it_back_or_refuse
   };
   for (const auto &c : cases) {
     log_capture log;
-    const wxString kept = curve_rename(curves, 1, 0, wxString::FromUTF8(c.typed));
+    const wxString kept = curve_rename(curves, 1, 0, wxString::FromUTF8(c.typed),
+                                       "Surface curve must have a different name to all other curves.");
     EXPECT_EQ(kept.utf8_string(), c.kept) << c.typed;
     if (c.told)
       EXPECT_TRUE(log.has(wxLOG_Warning, c.told)) << c.typed << "\n" << log.dump();

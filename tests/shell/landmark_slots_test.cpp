@@ -120,8 +120,14 @@ TEST(landmark_slots, names_follow_the_naming_rules_as_one_table) {
       {"a spine name makes a spine landmark", mark(LMARK_DATA, "P"), "C3 Left Lamina", r::renamed, LMARK_SPINE, 0, 0,
        ""},
       {"a reference name", mark(LMARK_DATA, "P"), "Spine Central Upper", r::renamed, LMARK_SPINE, 1, -1, ""},
-      {"a 2D landmark takes a spine name too", mark(LMARK_2D, "P"), "T12 Spinous Process", r::renamed, LMARK_SPINE, 1,
-       16, ""},
+      // A landmark of another kind keeps its kind, which its line holds
+      // whatever its name: a spine name makes no spine landmark of it.
+      {"a 2D landmark keeps its kind under a spine name", mark(LMARK_2D, "P"), "T12 Spinous Process", r::renamed,
+       LMARK_2D, 0, 0, ""},
+      {"a surface landmark keeps its kind under a spine name", mark(LMARK_SURFACE, "Tip", 7), "T1 Left Lamina",
+       r::renamed, LMARK_SURFACE, 0, 0, ""},
+      {"a surface landmark keeps its kind under a reference name", mark(LMARK_SURFACE, "Tip", 7), "Spine Central Upper",
+       r::renamed, LMARK_SURFACE, 0, 0, ""},
       {"a spine landmark keeps to spine names", mark(LMARK_SPINE, "C7 Right Lamina"), "foo", r::refused, LMARK_SPINE, 2,
        4, "In-appropriate name for a spine landmark."},
       {"a plain rename", mark(LMARK_DATA, "P"), "Q", r::renamed, LMARK_DATA, 0, 0, ""},
@@ -175,6 +181,7 @@ TEST(landmark_slots, names_follow_the_naming_rules_as_one_table) {
     EXPECT_EQ(l.kind, c.kind);
     EXPECT_EQ(l.side, c.kind == LMARK_SPINE ? c.side : c.start.side);
     EXPECT_EQ(l.vertebra, c.kind == LMARK_SPINE ? c.vertebra : c.start.vertebra);
+    EXPECT_EQ(l.object, c.start.object);
     if (*c.warning)
       EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
     else

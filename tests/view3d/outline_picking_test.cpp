@@ -4,6 +4,7 @@
 
 #include "interaction_fixture.h"
 
+#include "resources/curve_names.h"
 #include "support/posed_frames.h"
 
 namespace {

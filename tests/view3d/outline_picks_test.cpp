@@ -5,11 +5,18 @@
 
 #include "interaction_fixture.h"
 
+#include "resources/landmark_lines.h"
+#include "support/file_text.h"
 #include "support/posed_frames.h"
 #include "support/slab_frames.h"
+#include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
+#include "volume/document_reset.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -31,6 +38,20 @@ protected:
     for (int i = 0; i < points; ++i)
       click(pixel(on_sphere(r, 2 * geometry::pi * i / points)));
     click(pixel(on_sphere(r, 0.05)));
+  }
+  // Curve 0, a ring of six points on the sphere of object 0, beside a curve
+  // "Rim" of the same object, with the Erase tool chosen: returns a point on
+  // the ring between two of its points, where a press offers the curve's
+  // operations.
+  vertex3d ring_beside_rim() {
+    add_surface(0, icosphere(4, 1));
+    draw_ring(6, 0.6);
+    curve other;
+    other.name = "Rim";
+    other.object = 0;
+    curves().push_back(other);
+    select(5);
+    return (on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2;
   }
 };
 
@@ -298,14 +319,7 @@ TEST_F(outline_picks_test, erasing_points_and_the_last_point_removes_the_curve) 
 }
 
 TEST_F(outline_picks_test, renaming_refuses_a_name_another_curve_of_the_object_has) {
-  add_surface(0, icosphere(4, 1));
-  draw_ring(6, 0.6);
-  curve other;
-  other.name = "Rim";
-  other.object = 0;
-  curves().push_back(other);
-  select(5);
-  const vertex3d mid = (on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 3)) / 2;
+  const vertex3d mid = ring_beside_rim();
   dialogs.choices = {0};
   host.texts = {"Rim"};
   click(pixel(mid));
@@ -324,6 +338,79 @@ TEST_F(outline_picks_test, renaming_refuses_a_name_another_curve_of_the_object_h
   click(pixel(mid));
   ASSERT_EQ(curves().size(), 1u);
   EXPECT_EQ(curves()[0].name, "Rim");
+}
+
+// "Re-name this curve" keeps a name as its CURVE line reads it back, by the
+// rule the Landmarks page's curve panel follows, or refuses it and keeps the
+// old one, making no step: Undo and Redo of a rename give each name back, and
+// the data file saved after it opens with the curve as it was.
+TEST_F(outline_picks_test, renaming_keeps_a_name_its_curve_line_reads_back_or_refuses_it) {
+  const vertex3d mid = ring_beside_rim();
+  const std::filesystem::path dir = fresh_test_dir("kel_curve_rename");
+  res->CURVE->write(-1, -2, -2, -2);
+  base_res_t::enable_undo();
+  auto lines = [this] {
+    std::string text;
+    append_curve_lines(text, curves());
+    return text;
+  };
+  std::vector<std::pair<std::string, std::string>> saved; // each file, and its curves' lines
+  const struct {
+    const char *typed, *kept, *told;
+  } cases[] = {
+      {"", "Curve 0", "Surface curve name must not be empty or begin with six numbers."},
+      {"   ", "Curve 0", "Surface curve name must not be empty or begin with six numbers."},
+      {"1 2 3 4 5 6 top", "Curve 0", "Surface curve name must not be empty or begin with six numbers."},
+      {" Rim", "Curve 0", "Surface curve must have a different name to all other curves for this object."},
+      {" lead", "lead", "The curve name \" lead\" is kept as \"lead\", the form a data file reads back."},
+      {"a  b\tc", "a b c", "The curve name \"a  b\tc\" is kept as \"a b c\", the form a data file reads back."},
+      {"1 2 3 top", "1 2 3 top", nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_EQ(curves()[0].name, "Curve 0");
+    log->clear();
+    dialogs.choices = {0};
+    host.texts = {wxString::FromUTF8(c.typed)};
+    const size_t steps = base_res_t::undo_list.size();
+    click(pixel(mid));
+    ASSERT_EQ(curves().size(), 2u);
+    EXPECT_EQ(curves()[0].name.utf8_string(), c.kept);
+    EXPECT_EQ(base_res_t::undo_list.size(), steps + (c.kept == std::string("Curve 0") ? 0 : 1));
+    if (c.told)
+      EXPECT_TRUE(log->has(wxLOG_Warning, c.told)) << log->dump();
+    else
+      EXPECT_TRUE(std::none_of(log->entries().begin(), log->entries().end(), [](const captured_log &e) {
+        return e.level == wxLOG_Warning;
+      })) << log->dump();
+    std::string line;
+    append_curve_line(line, curves()[0]);
+    curve back;
+    EXPECT_EQ(read_curve_line(wxString::FromUTF8(line.substr(6, line.size() - 7)), &back), line_read::taken) << line;
+    EXPECT_EQ(back.name, curves()[0].name);
+    EXPECT_EQ(back.points.size(), curves()[0].points.size());
+    if (base_res_t::undo_list.size() == steps) continue;
+    const std::string renamed = lines();
+    ASSERT_TRUE(base_res_t::undo()) << log->dump();
+    EXPECT_EQ(curves()[0].name, "Curve 0");
+    ASSERT_TRUE(base_res_t::redo()) << log->dump();
+    EXPECT_EQ(lines(), renamed);
+    const std::string file = (dir / (std::to_string(saved.size()) + ".dq")).string();
+    ASSERT_TRUE(save_document_as(plan_save_as(file, false, 0))) << log->dump();
+    saved.emplace_back(file, renamed);
+    ASSERT_TRUE(base_res_t::undo()) << log->dump();
+  }
+  EXPECT_EQ(saved.size(), 3u);
+  base_res_t::disable_undo();
+  for (const auto &[file, renamed] : saved) {
+    SCOPED_TRACE(file);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log->clear();
+    EXPECT_TRUE(try_read_dorvanix_file(file)) << log->dump();
+    EXPECT_EQ(lines(), renamed);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(outline_picks_test, splitting_along_an_open_curve_warns_and_keeps_the_surface) {

@@ -62,15 +62,6 @@ long next_hit_cycle(long cycle, bool modified) { return modified ? cycle + 1 : 0
 
 size_t chosen_crossing(long cycle, size_t n) { return size_t(cycle % long(n)); }
 
-wxString next_curve_name(const curve_set &curves, int object) {
-  for (int i = 0;; ++i) {
-    const wxString name = wxString::Format("Curve %i", i);
-    if (std::none_of(curves.begin(), curves.end(),
-                     [&](const curve &c) { return c.object == object && c.name == name; }))
-      return name;
-  }
-}
-
 double thickness_gap(const std::vector<double> &d) {
   for (size_t m = 1; m < d.size(); ++m)
     if (!(std::fabs(d[m]) < std::fabs(d[m - 1]))) return (d[m] - d[m - 1]) / 10;

@@ -46,9 +46,6 @@ long next_hit_cycle(long cycle, bool modified);
 // The crossing of n (n > 0) that the counter chooses.
 size_t chosen_crossing(long cycle, size_t n);
 
-// "Curve %i" with the smallest i from 0 that no curve of the object has.
-wxString next_curve_name(const curve_set &curves, int object);
-
 // ---- measuring ------------------------------------------------------------------------
 
 // The gap in cm from the crossing nearest the start of a line to the next one

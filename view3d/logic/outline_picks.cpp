@@ -7,6 +7,7 @@
 #include "core/landmark.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
+#include "resources/curve_names.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "resources/res_objects.h"
@@ -355,12 +356,10 @@ void outline_interaction::curve_operation(long index, curve::iterator a, curve::
   } else if (choice == 0) {
     wxString name = c.name;
     if (!host.ask_text("Name the currently selected surface curve:", "Surface curve name", &name)) return;
-    for (size_t i = 0; i < all.size(); ++i)
-      if (long(i) != index && all[i].object == c.object && all[i].name == name) {
-        wxLogWarning("Surface curve must have a different name to all other curves for this object.");
-        return;
-      }
-    c.name = name;
+    const wxString kept = curve_rename(all, index, c.object, name,
+                                       "Surface curve must have a different name to all other curves for this object.");
+    if (kept.empty() || kept == c.name) return;
+    c.name = kept;
     raise(r.CURVE, index, long(all.size()));
   }
 }

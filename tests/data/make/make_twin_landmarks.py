@@ -1,7 +1,8 @@
 """An ASCII PLY octahedron round (8, 8, 4.5) mm whose comments carry two
-landmarks of one name, "plain", and a third, "Top": the second "plain" must
-not be lost when the document it is imported into is saved and reopened.
-With COUNT the comments carry COUNT landmarks named "plain" before "Top".
+landmarks of one name, "plain", and a third, "Top", and two closed curves of
+one name, "ridge": the second "plain" and the second "ridge" must not be lost
+when the document they are imported into is saved and reopened. With COUNT
+the comments carry COUNT landmarks named "plain" before "Top".
 
     /usr/bin/python3 tests/data/make/make_twin_landmarks.py OUT.ply [COUNT]
 """
@@ -19,7 +20,15 @@ def mark(name, p, n):
 
 count = int(sys.argv[2]) if len(sys.argv) > 2 else 2
 plains = [mark("plain", points[2 * (k % 2)], axes[2 * (k % 2)]) for k in range(count)]
-lines = ["ply", "format ascii 1.0"] + plains + [mark("Top", points[4], axes[4]),
+
+
+def ridge(corners):
+    return ['comment CLOSED_LANDCURVE "ridge" %d' % len(corners)] + [
+        "comment %.5f %.5f %.5f %.5f %.5f %.5f" % (tuple(points[k]) + tuple(axes[k])) for k in corners]
+
+
+ridges = ridge([0, 2, 4]) + ridge([1, 3, 5])
+lines = ["ply", "format ascii 1.0"] + plains + [mark("Top", points[4], axes[4])] + ridges + [
          "element vertex %d" % len(points), "property float x", "property float y", "property float z",
          "element face %d" % len(faces), "property list uchar int vertex_indices", "end_header"]
 lines += ["%.5f %.5f %.5f" % p for p in points]

@@ -1,0 +1,167 @@
+// Whether the document still differs from its file after a save, as the
+// history moves: back at the point of the save it is saved, anywhere else
+// unsaved, and a change made where the saved state lay ahead in the redo list
+// (which the change drops) or left unrecorded keeps it unsaved until the next
+// save, whatever Undo and Redo do after it. Saves are real saves of a data
+// file; Close asks exactly when the document is unsaved.
+
+#include "undo_document.h"
+
+#include "support/file_text.h"
+#include "volume/data_file.h"
+#include "volume/dicom_utility.h"
+#include "volume/document_files.h"
+#include "volume/volume_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+class save_point : public undo_document {
+protected:
+  void SetUp() override {
+    undo_document::SetUp();
+    dicom_utility::dicom = dicom_t();
+    install_volume_code();
+    dir = fresh_test_dir("kel_save_point");
+    res->RES_FRAME_SIZE->write(32 * 32);
+  }
+  void TearDown() override {
+    dicom_utility::clear_dicom();
+    undo_document::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+
+public:
+  // Saves the document as File, Save as does the first time and File, Save
+  // after it.
+  void save() {
+    const wxString path = (dir / "document.dq").string();
+    if (!std::filesystem::exists(dir / "document.dq")) {
+      const save_as_plan plan = plan_save_as(path, false, 0);
+      ASSERT_TRUE(can_write_targets(plan));
+      ASSERT_TRUE(save_document_as(plan));
+    } else {
+      ASSERT_TRUE(try_write_dorvanix_file(path));
+    }
+  }
+  void colour(int o, unsigned char red) {
+    object(o).colour = colour_t(red, 40, 50);
+    updated_object(true, false, false, o, -1, -1, true);
+    base_res_t::make_pending_writes_happen();
+  }
+  void square(int o, int frame) { draw(o, frame, {{2, 2}, {9, 2}, {9, 9}, {2, 9}}); }
+  void resolution(long v) { res->RES_SURFACE_RESOLUTION->write(v); }
+  void record_groups(long groups) {
+    res->RES_UNDO_GROUPS->write(groups);
+    base_res_t::enable_undo();
+  }
+  static void undo() { ASSERT_TRUE(base_res_t::undo()); }
+  static void redo() { ASSERT_TRUE(base_res_t::redo()); }
+
+  std::filesystem::path dir;
+};
+
+// The recipes: what is done before the save, what after it, and the groups
+// the Close question lists then (empty: no question).
+TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
+  constexpr long contour_data = 4; // "Object contour data", which object properties belong to
+  struct save_case {
+    const char *name;
+    std::function<void(save_point &)> before, after;
+    const char *unsaved; // the groups Close lists
+  };
+  const save_case cases[] = {
+      {"a colour undone past the save, then another colour", [](save_point &t) { t.colour(3, 10); },
+       [](save_point &t) {
+         t.undo();
+         t.colour(5, 20);
+       },
+       " - Object contour data\n"},
+      {"a contour undone past the save, then another contour", [](save_point &t) { t.square(3, 6); },
+       [](save_point &t) {
+         t.undo();
+         t.square(3, 7);
+       },
+       " - Object contour data\n"},
+      {"a setting undone past the save, then changed again", [](save_point &t) { t.resolution(7); },
+       [](save_point &t) {
+         t.undo();
+         t.resolution(8);
+       },
+       " - Object properties\n"},
+      {"a colour undone past the save, then another colour undone and redone", [](save_point &t) { t.colour(3, 10); },
+       [](save_point &t) {
+         t.undo();
+         t.colour(5, 20);
+         t.undo();
+         t.redo();
+       },
+       " - Object contour data\n"},
+      {"a colour not recorded after the save, and the colour before the save undone",
+       [](save_point &t) { t.colour(3, 10); },
+       [](save_point &t) {
+         const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+         t.record_groups(groups & ~contour_data);
+         t.colour(5, 20);
+         t.record_groups(groups);
+         t.undo();
+       },
+       " - Object contour data\n"},
+      {"a colour undone unrecorded past the save, then a step redone from beyond the save",
+       [](save_point &t) {
+         t.colour(3, 10);
+         t.colour(5, 20);
+         t.undo();
+       },
+       [](save_point &t) {
+         const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+         t.record_groups(groups & ~contour_data);
+         t.undo();
+         t.record_groups(groups);
+         t.redo();
+       },
+       " - Object contour data\n"},
+      {"a colour undone past the save and redone", [](save_point &t) { t.colour(3, 10); },
+       [](save_point &t) {
+         t.undo();
+         t.redo();
+       },
+       ""},
+      {"a colour after the save, undone", [](save_point &t) { t.colour(3, 10); },
+       [](save_point &t) {
+         t.colour(5, 20);
+         t.undo();
+       },
+       ""},
+      {"a setting changed and changed back after the save", [](save_point &t) { t.resolution(7); },
+       [](save_point &t) {
+         t.resolution(8);
+         t.resolution(7);
+       },
+       ""},
+      {"a colour undone past the save", [](save_point &t) { t.colour(3, 10); }, [](save_point &t) { t.undo(); },
+       " - Object contour data\n"},
+  };
+  for (const save_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    base_res_t::disable_undo();
+    base_res_t::enable_undo();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    c.before(*this);
+    save();
+    ASSERT_EQ(unsaved_changes_question().utf8_string(), "") << "saved";
+    c.after(*this);
+    const wxString groups(c.unsaved);
+    const wxString asked = groups.empty()
+                               ? wxString()
+                               : "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
+    EXPECT_EQ(unsaved_changes_question().utf8_string(), asked.utf8_string());
+  }
+}
+
+} // namespace
