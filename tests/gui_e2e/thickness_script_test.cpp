@@ -44,19 +44,31 @@ fs::path one_ending(const fs::path &dir, const std::string &suffix) {
   return found;
 }
 
-TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
-  char tmpl[] = "/tmp/kel_tube_XXXXXX";
-  const fs::path dir(mkdtemp(tmpl));
+// Writes the CT tube into dir/ct, then runs the program on a script that opens
+// it, imports and updates the tube's surface, runs the given lines and maps
+// the thickness in a loop, its results going to dir/out. Gives the run's
+// exit status; the run's log stays in dir/dq_debug.txt.
+int run_tube_script(const fs::path &dir, const std::string &settings, const std::string &loop_body) {
   std::string made;
-  ASSERT_EQ(shell("/usr/bin/python3 " + make_tube + " " + (dir / "ct").string(), &made), 0) << made;
+  if (shell("/usr/bin/python3 " + make_tube + " " + (dir / "ct").string(), &made) != 0) {
+    ADD_FAILURE() << made;
+    return -1;
+  }
   fs::create_directories(dir / "out");
   const fs::path script = dir / "tube.txt";
   std::ofstream(script) << "results_dir " << (dir / "out").string() << "\nopen " << (dir / "ct").string()
                         << " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
-                           "param THICKNESS_TYPE 3\nparam THICKNESS_B 1800\nloop\nfunc THICKNESS_SURF_FIT\n"
-                           "func THICKNESS_SURF_SAVE\nwrite fit\nend\n";
-  const int status = shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
-                           script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+                        << settings << "loop\n"
+                        << loop_body << "end\n";
+  return shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
+               script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+}
+
+TEST(thickness_script, a_batch_run_maps_a_ct_tube_and_saves_its_thickness) {
+  char tmpl[] = "/tmp/kel_tube_XXXXXX";
+  const fs::path dir(mkdtemp(tmpl));
+  const int status = run_tube_script(dir, "param THICKNESS_TYPE 3\nparam THICKNESS_B 1800\n",
+                                     "func THICKNESS_SURF_FIT\nfunc THICKNESS_SURF_SAVE\nwrite fit\n");
   const std::string debug = slurp(dir / "dq_debug.txt");
   ASSERT_EQ(status, 0) << slurp(dir / "stderr.txt") << debug;
   EXPECT_EQ(debug.find("ERROR"), std::string::npos) << debug;
@@ -114,15 +126,7 @@ TEST(thickness_script, a_setting_the_measurement_cannot_use_fails_the_run_naming
     SCOPED_TRACE(k.line);
     char tmpl[] = "/tmp/kel_tube_XXXXXX";
     const fs::path dir(mkdtemp(tmpl));
-    std::string made;
-    ASSERT_EQ(shell("/usr/bin/python3 " + make_tube + " " + (dir / "ct").string(), &made), 0) << made;
-    fs::create_directories(dir / "out");
-    const fs::path script = dir / "tube.txt";
-    std::ofstream(script) << "results_dir " << (dir / "out").string() << "\nopen " << (dir / "ct").string()
-                          << " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
-                          << k.line << "\nloop\nfunc THICKNESS_SURF_FIT\nwrite fit\nend\n";
-    const int status = shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
-                             script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
+    const int status = run_tube_script(dir, std::string(k.line) + "\n", "func THICKNESS_SURF_FIT\nwrite fit\n");
     const std::string debug = slurp(dir / "dq_debug.txt");
     EXPECT_EQ(status, 1) << debug;
     EXPECT_NE(debug.find(std::string("ERROR: Thickness was not mapped: ") + k.setting), std::string::npos) << debug;

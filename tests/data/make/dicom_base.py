@@ -103,9 +103,10 @@ def blurred_wall(r, outer, wall, sigma):
     return phi(outer - r) - phi(outer - wall - r)
 
 
-def stack_slice(ds, k, pixel, gap, padding):
+def stack_slice(ds, k, pixel, gap, padding=None):
     """Slice k of an axial stack: square pixels of `pixel` mm, `gap` mm apart
-    along z from 0, shown in a bone window, with a Pixel Padding Value."""
+    along z from 0, shown in a bone window, with a Pixel Padding Value when
+    one is given."""
     ds.PixelSpacing = ['%g' % pixel, '%g' % pixel]
     ds.SliceThickness = '%g' % gap
     ds.ImagePositionPatient = ['0', '0', '%g' % (gap * k)]
@@ -113,4 +114,5 @@ def stack_slice(ds, k, pixel, gap, padding):
     ds.SliceLocation = '%g' % (gap * k)
     ds.WindowCenter = '900'
     ds.WindowWidth = '2000'
-    ds.PixelPaddingValue = padding
+    if padding is not None:
+        ds.PixelPaddingValue = padding

@@ -49,7 +49,7 @@ import numpy as np
 import pydicom
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dicom_base import ROOT, base, signed_ct  # noqa: E402
+from dicom_base import ROOT, base, signed_ct, stack_slice  # noqa: E402
 
 CT = '1.2.840.10008.5.1.4.1.1.2'
 PIXEL, GAP = 0.5, 1.0  # mm
@@ -128,13 +128,7 @@ for k in range(slices):
             shown = shown[~fov_outside()]
         ds.PixelData = stored.tobytes()
     low, high = min(low, shown.min()), max(high, shown.max())
-    ds.PixelSpacing = ['%g' % PIXEL, '%g' % PIXEL]
-    ds.SliceThickness = '%g' % GAP
-    ds.ImagePositionPatient = ['0', '0', '%g' % (GAP * k)]
-    ds.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']
-    ds.SliceLocation = '%g' % (GAP * k)
-    ds.WindowCenter = '900'
-    ds.WindowWidth = '2000'
+    stack_slice(ds, k, PIXEL, GAP)
     ds.save_as(os.path.join(out, 'ct_%03d.dcm' % k), write_like_original=False)
 
 # The surface: rings round the side, and for caps and ends a flat cap at each
