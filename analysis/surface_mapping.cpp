@@ -127,6 +127,21 @@ struct estimation_cells {
 
 } // namespace
 
+wxString mapping_refusal(bool pos_rec, bool image_data, long frames) {
+  if (!image_data)
+    return "Thickness is mapped over image data read from its own files; the frames of this document are 8-bit grey "
+           "levels.";
+  if (!pos_rec) return "Thickness is mapped over frames at known places; the frames of this document have none.";
+  if (frames <= 1)
+    return wxString::Format("Thickness is mapped over two frames or more; this document holds %li.", frames);
+  return wxString();
+}
+
+wxString mapping_refusal() {
+  resource_t &r = *res;
+  return mapping_refusal(r.RES_POS_REC->read(nullptr), r.RES_BUF_DICOM->read(nullptr), r.RES_BUF_FRAMES->read(nullptr));
+}
+
 bool frames_ready(long frames) {
   if (frames > (long)bufp->images.size() || frames > (long)bufp->positions.size()) return false;
   for (long f = 0; f < frames; ++f) {
@@ -155,9 +170,9 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     estimation = estimation && c;
   if (!res || !bufp) return;
   resource_t &r = *res;
-  if (!r.RES_POS_REC->read(nullptr) || !r.RES_BUF_DICOM->read(nullptr)) return;
+  if (!mapping_refusal().empty()) return;
   const long frames = r.RES_BUF_FRAMES->read(nullptr);
-  if (frames <= 1 || !frames_ready(frames)) return;
+  if (!frames_ready(frames)) return;
   const int64_t np = surf.np;
   if (!surf.points || np <= 0) return;
 

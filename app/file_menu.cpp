@@ -14,6 +14,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
+#include "volume/open_messages.h"
 #include "volume/settings_file.h"
 
 #include <wx/filename.h>
@@ -37,19 +38,23 @@ void show_frame_count(MainFrame &frame) {
 // Every chooser starts in the folder of the current data file.
 wxString document_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(); }
 
+// Every open, from the menu, the command line or a script, says what it met
+// as one message: each warning once, a refusal's reason first.
+bool open_document(MainFrame &frame, const wxString &name, bool (*read)(const wxString &)) {
+  open_messages said;
+  const bool opened = read(name);
+  said.finish(opened, name);
+  if (opened) show_frame_count(frame);
+  return opened;
+}
+
 } // namespace
 
 bool MainFrame::try_read_dorvanix_file(const wxString &name) {
-  if (!::try_read_dorvanix_file(name)) return false;
-  show_frame_count(*this);
-  return true;
+  return open_document(*this, name, ::try_read_dorvanix_file);
 }
 
-bool MainFrame::try_read_other_file(const wxString &name) {
-  if (!read_other_file(name)) return false;
-  show_frame_count(*this);
-  return true;
-}
+bool MainFrame::try_read_other_file(const wxString &name) { return open_document(*this, name, read_other_file); }
 
 void MainFrame::OnFileOpen(wxCommandEvent &) {
   if (base_res_t::in_script()) {

@@ -173,6 +173,8 @@ bool MainWindow::start_up(const wxArrayString &args) {
 }
 
 void MainWindow::handle_command_line(const command_line_plan &plan) {
+  for (const wxString &unused : plan.unused)
+    wxLogWarning("%s", unused);
   switch (plan.kind) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);

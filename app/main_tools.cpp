@@ -131,6 +131,21 @@ void MainFrame::OnTextCtrlKillFocus(wxFocusEvent &event) {
   event.Skip();
 }
 
+void MainFrame::commit_pending_field() {
+  auto *field = wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl);
+  // A text of several lines (the script editor) takes nothing on Enter; its
+  // mark says that it is not saved.
+  if (!field || field->IsMultiLine() || !field->IsModified()) return;
+  // The field's own binding decides whether it commits: sent the focus loss
+  // it would hear, it does what leaving it would do.
+  wxFocusEvent lost(wxEVT_KILL_FOCUS, field->GetId());
+  lost.SetEventObject(field);
+  field->GetEventHandler()->ProcessEvent(lost);
+  // Taken once: the real focus loss that follows, to the question or when the
+  // window closes, finds nothing new to take.
+  field->DiscardEdits();
+}
+
 // ---- Task and Visual menus --------------------------------------------------------------
 
 // Pages are found by what they are, not by a fixed index, so an item reaches its page

@@ -44,8 +44,12 @@ void refresh_history(wxMenu *edit, int item, wxMenu *history, int first_id, cons
 }
 
 // Entry k of a history asks first (unless it is the newest step in expert mode), then
-// takes k + 1 steps, stopping at the first that fails.
+// takes k + 1 steps, stopping at the first that fails. A name still being typed
+// is taken first, as the question taking the focus would take it, so that the
+// history the question is read from is the one the steps are taken from: its
+// edit is the newest step to undo, and leaves nothing to redo.
 void take_steps(MainFrame *frame, wxMenu *history, int first_id, int id, bool redo) {
+  frame->commit_pending_field();
   const int count = (int)history->GetMenuItemCount();
   const int k = id - first_id;
   if (count == 0 || k < 0 || k >= count) return;

@@ -3,6 +3,8 @@
 
 #include "core/atomic_file.h"
 
+#include <wx/log.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -283,6 +285,12 @@ bool commit_together(const std::vector<atomic_file *> &files) {
     synced = f->sync_folder() && synced;
   return synced;
 }
+
+wxString file_error_text(const wxString &start, const wxString &file, const wxString &reason) {
+  return start + " " + file + (reason.empty() ? wxString() : ": " + reason) + ".\n";
+}
+
+wxString errno_reason(int err) { return err > 0 ? wxSysErrorMsgStr(err) : wxString(); }
 
 bool write_file_atomically(const write_pass &pass, const wxString &path, const std::string &bytes, int *error) {
   atomic_file file(pass, path);

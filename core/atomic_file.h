@@ -102,6 +102,13 @@ private:
 bool write_file_atomically(const write_pass &pass, const wxString &path, const std::string &bytes,
                            int *error = nullptr);
 
+// A failure's message: `start` (a sentence without its stop), the file and
+// the reason when there is one: "Error writing data file /d/a.dq: No space
+// left on device.\n".
+wxString file_error_text(const wxString &start, const wxString &file, const wxString &reason);
+// The system's reason for an errno; empty for 0.
+wxString errno_reason(int err);
+
 // Renames every finished file of the set into place and syncs their folders.
 // False, with every old file back in place as far as the folder allows, when
 // any file was not finished or any rename failed.

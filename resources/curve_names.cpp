@@ -52,7 +52,9 @@ void name_new_curve(const curve_set &curves, curve *c, const wxString &where) {
     reason = "another curve of its object bears its name";
   }
   if (named.name == c->name) return;
-  wxLogWarning("Curve \"%s\" %s is named \"%s\": %s.", curve_list_text(*c), where, curve_list_text(named), reason);
+  // The names as the user gave them, without the object the list text puts
+  // before them.
+  wxLogWarning("Curve \"%s\" %s is named \"%s\": %s.", c->name, where, named.name, reason);
   c->name = named.name;
 }
 

@@ -266,8 +266,9 @@ void name_new_landmark(const landmarks &list, landmark_t *l, const wxString &whe
     reason = "another landmark bears its name";
   }
   if (named.name == l->name) return;
-  wxLogWarning("Landmark \"%s\" %s is named \"%s\": %s.", landmark_list_text(*l), where, landmark_list_text(named),
-               reason);
+  // The names as the user gave them, without the object a surface landmark's
+  // list text puts before them.
+  wxLogWarning("Landmark \"%s\" %s is named \"%s\": %s.", l->name, where, named.name, reason);
   l->name = named.name;
 }
 

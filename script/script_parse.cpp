@@ -101,6 +101,9 @@ void Script::ParseScript() {
       block.clear();
     }
   }
+  // After an error the lines that follow are read but not kept: an empty body
+  // is then no fault of its own.
+  if (!success) return;
   if (body.empty())
     WriteError("There is nothing in this script to run.", -1);
   else
@@ -177,7 +180,9 @@ script_command Script::ParseFunc(script_line &line, int number) {
     return {};
   }
   script_command command = {"func", label};
-  while (success) {
+  // Read whole after an earlier line's error too: counted short, the arguments
+  // would add an error of their own to it.
+  for (;;) {
     wxString arg;
     const bool clean = CheckForQuotes(line, arg);
     if (arg.empty() && clean) break;

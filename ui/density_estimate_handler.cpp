@@ -15,6 +15,7 @@
 #include "resources/write_gate.h"
 #include "surface/surface_interp.h"
 #include "ui/density_chart.h"
+#include "ui/thickness_task_page.h"
 
 #include <wx/log.h>
 
@@ -163,6 +164,7 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
   resource_t &r = *res;
   const bool script = base_res_t::in_script();
   if (script) OnTaskThickness(event);
+  if (refuse_unmappable_frames()) return;
   kept_settings back = keep(r);
   force_temporary_settings(r, back);
   const long choice = r.RES_THICKNESS_SURF->read(nullptr);

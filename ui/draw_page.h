@@ -2,6 +2,7 @@
 // The Draw page's controls and the state its handlers and its refresh share. The main
 // window owns one; every control of the page is kept by its id.
 
+#include "app/logic/draw_page_rules.h"
 #include "core/colour.h"
 
 #include <map>
@@ -42,6 +43,14 @@ struct draw_page {
   // Set by a dragged slider's handler before it writes, so the refresh its own write
   // causes leaves the slider under the pointer alone.
   bool dont_change_draw_task = false;
+  // The current contour's read-out last put in the status bar, kept to be said
+  // again under the object's new name while the bar still shows it.
+  struct {
+    enclosed_values values; // values.name: the object's name it was said with
+    bool encloses = false;
+    long object = -1;
+    wxString shown;
+  } readout;
 
   template <class T> T *get(int id) const {
     auto it = controls.find(id);

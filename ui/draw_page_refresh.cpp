@@ -30,6 +30,16 @@ bool sixteen_bit_data() { return res->RES_BUF_DICOM->read(nullptr) && !dicom_uti
 
 template <class... R> bool any_changed(R *...r) { return (r->changed || ...); }
 
+wxString readout_text(bool encloses, const enclosed_values &v) {
+  return encloses ? enclosed_text(v) : no_intersection_text(v.name);
+}
+
+void show_readout(draw_page &draw, bool encloses, const enclosed_values &v, long object) {
+  draw.readout = {v, encloses, object, readout_text(encloses, v)};
+  res->RES_ALERT_STRING->write_no_changeprocs(draw.readout.shown);
+  base_res_t::make_pending_writes_happen();
+}
+
 } // namespace
 
 void MainFrame::DrawChanged() {
@@ -115,6 +125,15 @@ void MainFrame::DrawChanged() {
     for (int id : {ID_IMPORT_SURFACE, ID_SURFACE_CURRENT, ID_REVERT_CURRENT_SURFACE, ID_RESET_CURRENT_SURFACE,
                    ID_DELETE_CURRENT_SURFACE, ID_SAVE_CURRENT_SURFACE, ID_SURFACE_FIND})
       draw->controls[id]->SetBackgroundColour(tint);
+  }
+
+  // A renamed object's read-out, still shown, names it as it is named now.
+  const long said = draw->readout.object;
+  if (res->OBJECT->changed && said >= 0 && said < count && records[said].name != draw->readout.values.name &&
+      res->RES_ALERT_STRING->read(nullptr) == draw->readout.shown) {
+    enclosed_values v = draw->readout.values;
+    v.name = records[said].name;
+    show_readout(*draw, draw->readout.encloses, v, said);
   }
 
   if (any_changed(res->RES_BUF_CURRENT_FRAME, res->CURRENT_OBJECT, res->OBJECT, res->CONT, res->RES_XSCALE,
@@ -223,13 +242,9 @@ void MainFrame::DrawChanged() {
 
 void MainFrame::report_enclosed_values(contour_set &set, long object) {
   contour_object *records = res->RES_OBJECT->read(nullptr);
-  const wxString name = records[object].name;
-  if (set.area <= 0) {
-    res->RES_ALERT_STRING->write_no_changeprocs(no_intersection_text(name));
-    base_res_t::make_pending_writes_happen();
-    return;
-  }
   enclosed_values v;
+  v.name = records[object].name;
+  if (set.area <= 0) return show_readout(*draw, false, v, object);
   if (!value_inside_region(&set, &v.mean, &v.maximum, &v.minimum)) return;
   const cip_t image = bufp->imagecp(set.frame);
   v.sixteen_bit = res->RES_BUF_DICOM->read(nullptr) && image.ptr && image.ptr->pixels16;
@@ -238,9 +253,7 @@ void MainFrame::report_enclosed_values(contour_set &set, long object) {
   v.bmd_offset = res->RES_DICOM_BMD_OFFSET->read(nullptr);
   v.bmd_scale = res->RES_DICOM_BMD_SCALE->read(nullptr);
   v.units = res->RES_DICOM_UNITS->read(nullptr);
-  v.name = name;
-  res->RES_ALERT_STRING->write_no_changeprocs(enclosed_text(v));
-  base_res_t::make_pending_writes_happen();
+  show_readout(*draw, true, v, object);
 }
 
 void MainFrame::convert_threshold() {

@@ -106,19 +106,24 @@ void MainFrame::OnVisualChanged(wxBookCtrlEvent &event) {
     return_later(visual_notebook, old);
     return;
   }
+  // Only the toolkit's own drawing and sizing go through here: a command queued
+  // meanwhile (File Close among them) runs after the change, never inside it.
+  // Once before the page is painted, so that the notebooks have sized their
+  // tabs for the page they show, and once after.
+  const auto let_toolkit_draw = [this] {
+    if (visual_yielded) return;
+    visual_yielded = true;
+    yield_for(wxEVT_CATEGORY_UI);
+    visual_yielded = false;
+  };
+  let_toolkit_draw();
   if (index != old && kind > VISUAL_BLANK) enter_visual_page(kind);
   if (kind == VISUAL_BLANK) {
     free_engines_for(VISUAL_BLANK, visual_engine_factory());
     lay_out_lower_view((int)lower_view::blank);
   }
   if (kind > VISUAL_BLANK) help_page = visual_page_table[kind].help;
-  // Only the toolkit's own drawing and sizing go through here: a command queued
-  // meanwhile (File Close among them) runs after the change, never inside it.
-  if (!visual_yielded) {
-    visual_yielded = true;
-    yield_for(wxEVT_CATEGORY_UI);
-    visual_yielded = false;
-  }
+  let_toolkit_draw();
   Freeze();
   Thaw();
   res->RES_CURRENT_VISUAL_PAGE->write(index);

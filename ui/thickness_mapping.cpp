@@ -6,6 +6,7 @@
 // went wrong instead of reporting success.
 
 #include "analysis/object_surfaces.h"
+#include "analysis/surface_mapping.h"
 #include "analysis/thickness.h"
 #include "app/main_frame.h"
 #include "core/asked_in_scripts.h"
@@ -52,6 +53,16 @@ void refuse_same_object(MainFrame *frame) {
 
 } // namespace
 
+bool refuse_unmappable_frames() {
+  const wxString why = mapping_refusal();
+  if (why.empty()) return false;
+  if (res->RES_IN_SCRIPT->read(nullptr))
+    wxLogError("%s", why);
+  else
+    wxLogWarning("%s", why);
+  return true;
+}
+
 void MainFrame::OnThicknessSurface(wxCommandEvent &) {
   if (!thick) return;
   thickness_page_forward(*this);
@@ -71,6 +82,7 @@ void MainFrame::OnThicknessSurfFit(wxCommandEvent &) {
   thickness_page_forward(*this);
   const long object = thickness_current_object();
   if (object < 0) return refuse_in_script("There is no current surface to map.");
+  if (refuse_unmappable_frames()) return;
   thickness_surface_of(object)->calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   report_change(object);

@@ -11,6 +11,7 @@
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
+#include "ui/thickness_task_page.h"
 #include "ui/visual_page_parts.h"
 
 #include <wx/checkbox.h>
@@ -79,7 +80,7 @@ result_lines chosen_surface_lines(long object, const wxString &units) {
 result_lines current_result_lines() {
   // Without a document nothing has been measured, whatever the fitter last held.
   if (res->RES_BUF_FRAMES->read(nullptr) <= 0) return unmeasured_lines();
-  const wxString units = res->RES_DICOM_UNITS->read(nullptr);
+  const wxString units = thickness_value_units();
   const fit_summary fit = read_fit();
   if (fit.held) return fit_lines(fit, units);
   const long object = res->RES_THICKNESS_SURF->read(nullptr);
@@ -104,7 +105,7 @@ bool recolour_thickness_surfaces() {
 
 void fill_map_choice(wxChoice *choice) {
   choice->Clear();
-  choice->Append(map_items(res->RES_DICOM_UNITS->read(nullptr)));
+  choice->Append(map_items(thickness_value_units()));
   choice->SetSelection((int)res->RES_THICKNESS_DISP_MAP->read(nullptr));
 }
 
@@ -119,6 +120,7 @@ void MainFrame::build_thickness_page(wxWindow *page, wxSizer *sizer) {
   map_row->Add(new wxStaticText(page, wxID_ANY, "Display: "));
   thickness_map_choice = new wxChoice(page, ID_THICKNESS_DISP_MAP, wxDefaultPosition, SizeToPixels(wxSize(78, -1)));
   watch_visual(res->RES_DICOM_UNITS, proc);
+  watch_visual(res->RES_BUF_DICOM, proc);
   watch_visual(res->RES_THICKNESS_DISP_MAP, proc);
   fill_map_choice(thickness_map_choice);
   map_row->Add(thickness_map_choice);
@@ -217,7 +219,7 @@ void MainFrame::ThicknessVisualChanged() {
   b.smoothing = res->RES_THICKNESS_SMOOTH->changed || res->RES_THICKNESS_SMOOTH_FILL->changed ||
                 res->RES_THICKNESS_OUTLIER_REJECT->changed || res->RES_THICKNESS_DISTANCE_REJECT->changed;
   b.redisplay = res->RES_REDISPLAY_THICKNESS->changed;
-  b.units = res->RES_DICOM_UNITS->changed;
+  b.units = res->RES_DICOM_UNITS->changed || res->RES_BUF_DICOM->changed;
   b.frames = res->RES_BUF_FRAMES->changed;
   b.surfaces = res->SURFACE->changed || res->OBJECT->changed || res->RES_THICKNESS_SURF->changed;
   const thickness_actions a = thickness_batch_actions(b, res->RES_BUF_FRAMES->read(nullptr));
@@ -226,7 +228,7 @@ void MainFrame::ThicknessVisualChanged() {
     base_res_t::make_pending_writes_happen();
   }
   if (a.relabel) {
-    const auto labels = density_labels(res->RES_DICOM_UNITS->read(nullptr));
+    const auto labels = density_labels(thickness_value_units());
     thickness_scale_hu_label->SetLabel(labels[0]);
     thickness_zero_hu_label->SetLabel(labels[1]);
     thickness_scale_humm_label->SetLabel(labels[2]);

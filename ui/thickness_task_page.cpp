@@ -121,6 +121,10 @@ surface_interp *thickness_surface_of(long object) {
   return res->RES_SURFACE->read(nullptr)[object];
 }
 
+wxString thickness_value_units() {
+  return value_units(res->RES_BUF_DICOM->read(nullptr), res->RES_DICOM_UNITS->read(nullptr));
+}
+
 long thickness_current_object() {
   const long object = res->RES_THICKNESS_SURF->read(nullptr);
   return thickness_surface_of(object) ? object : -1;
@@ -273,8 +277,9 @@ void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   mapping->Add(p.create_caps, 0, wxALL, 5);
   sizer->Add(mapping, 0, wxALL, 3);
 
-  for (base_res_t *r : std::initializer_list<base_res_t *>{res->SURFACE, res->OBJECT, res->CONT, res->RES_BUF_FRAMES,
-                                                           res->RES_REDISPLAY_THICKNESS, res->RES_DICOM_UNITS}) {
+  for (base_res_t *r :
+       std::initializer_list<base_res_t *>{res->SURFACE, res->OBJECT, res->CONT, res->RES_BUF_FRAMES,
+                                           res->RES_REDISPLAY_THICKNESS, res->RES_DICOM_UNITS, res->RES_BUF_DICOM}) {
     thickness_watched.push_back(r);
     r->add_proc(thickness_proc);
   }
@@ -369,8 +374,9 @@ void MainFrame::ThicknessChanged() {
       base_res_t::make_pending_writes_happen();
     }
   }
-  if ((r.RES_BUF_FRAMES->changed || r.RES_DICOM_UNITS->changed) && r.RES_BUF_FRAMES->read(nullptr) > 0) {
-    const auto labels = level_density_labels(r.RES_DICOM_UNITS->read(nullptr));
+  if ((r.RES_BUF_FRAMES->changed || r.RES_DICOM_UNITS->changed || r.RES_BUF_DICOM->changed) &&
+      r.RES_BUF_FRAMES->read(nullptr) > 0) {
+    const auto labels = level_density_labels(thickness_value_units());
     for (int i = 0; i < 3; ++i)
       p.density_labels[i]->SetLabel(labels[i]);
   }

@@ -3,6 +3,8 @@
 // change procedure, its handlers, the mapping operations and the script
 // functions reach them here.
 
+#include <wx/string.h>
+
 #include <array>
 
 class wxButton;
@@ -52,3 +54,8 @@ long thickness_current_object();
 surface_interp *thickness_surface_of(long object);
 // Brings the Thickness page forward while a script runs, as a user would have it.
 void thickness_page_forward(MainFrame &frame);
+// The units the pages give the document's image values in (value_units).
+wxString thickness_value_units();
+// Says why the document's frames cannot be mapped over (mapping_refusal), as
+// the script's error while one runs, else as a warning; false when they can.
+bool refuse_unmappable_frames();

@@ -16,6 +16,7 @@
 #include "volume/document_reset.h"
 #include "volume/folder_frames.h"
 #include "volume/load_checks.h"
+#include "volume/open_messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -184,7 +185,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   while (lines.next(&line)) {
     end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_HEADER)) {
-      wxLogError("Failed when reading %s", line);
+      wxLogError("%s", data_line_failure(line));
       return fail_read();
     }
     end.header_ended = res->RES_END_HEADER->written;
@@ -196,7 +197,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   while (lines.next(&line)) {
     end.note(line, lines.ended());
     if (!base_res_t::parse_no_changeprocs(line, MASK_DATA_BODY)) {
-      wxLogError("Failed when reading %s", line);
+      wxLogError("%s", data_line_failure(line));
       return fail_read();
     }
     const long long us = watch.TimeInMicro().GetValue();
@@ -240,12 +241,17 @@ bool try_read_dorvanix_file(const wxString &name) {
 
 namespace {
 
+// The reason of the first of the two files that failed; empty when neither says.
+wxString write_error(const atomic_file &data, const atomic_file *frames) {
+  return errno_reason(data.error() ? data.error() : frames ? frames->error() : 0);
+}
+
 // Writes the data file, and the frames file the save prepared, and puts both in
 // place; false, with the error logged, when the data file is not there whole.
 bool write_and_place(const write_pass &pass, const wxString &name) {
   atomic_file out(pass, name);
   if (!out.ok()) {
-    wxLogError("Error opening file for writing.\n");
+    wxLogError("%s", file_error_text("Error opening file for writing", name, errno_reason(out.error())));
     return false;
   }
   // Both files are complete on disk before either replaces its old one.
@@ -261,7 +267,7 @@ bool write_and_place(const write_pass &pass, const wxString &name) {
     if (frames_in && frames && !frames->put_back_old())
       wxLogError("The frames file %s now holds the new frames, which the old data file does not describe.",
                  frames->target());
-    wxLogError("Error writing data file.\n");
+    wxLogError("%s", file_error_text("Error writing data file", name, write_error(out, frames)));
     discard_frames_file();
     return false;
   }
@@ -270,7 +276,7 @@ bool write_and_place(const write_pass &pass, const wxString &name) {
   if (!synced) {
     // The new files are in place but may not survive a crash: the document
     // stays unsaved, so that saving again is offered.
-    wxLogError("Error writing data file.\n");
+    wxLogError("%s", file_error_text("Error writing data file", name, write_error(out, frames)));
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "volume/document_files.h"
 #include "core/stage_times.h"
 
+#include "core/atomic_file.h"
 #include "core/calipers.h"
 #include "core/dynabuf.h"
 #include "core/geometry_limits.h"
@@ -28,18 +29,19 @@
 namespace {
 
 // Opens the path for writing and closes it again, changing nothing: an existing
-// file keeps its bytes, a file made for the test is removed.
-bool writable(const wxString &path) {
+// file keeps its bytes, a file made for the test is removed. Why the path
+// cannot be written; empty when it can.
+wxString write_problem(const wxString &path) {
   const wxScopedCharBuffer name = path.fn_str();
   // Without blocking: a FIFO chosen as the target must not hang the program.
   int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) return ::close(fd) == 0;
-  if (errno != ENOENT) return false;
+  if (fd >= 0) return ::close(fd) == 0 ? wxString() : errno_reason(errno);
+  if (errno != ENOENT) return errno_reason(errno);
   fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) return errno_reason(errno);
   ::close(fd);
   ::unlink(name);
-  return true;
+  return wxString();
 }
 
 // Whether both paths lead to one file that is there.
@@ -95,9 +97,13 @@ bool saved_frames_name(const save_as_plan &plan, wxString *name) {
 }
 
 bool can_write_targets(const save_as_plan &plan) {
-  if (writable(plan.data_path) && (plan.frames_path.empty() || writable(plan.frames_path))) return true;
-  wxLogError("Error opening file for writing.\n");
-  return false;
+  for (const wxString &path : {plan.data_path, plan.frames_path}) {
+    const wxString problem = path.empty() ? wxString() : write_problem(path);
+    if (problem.empty()) continue;
+    wxLogError("%s", file_error_text("Error opening file for writing", path, problem));
+    return false;
+  }
+  return true;
 }
 
 std::vector<write_target> plan_targets(const save_as_plan &plan, file_writer data_writer) {

@@ -27,7 +27,11 @@ void set_default_resources() {
 void clear_static_resources() {
   bufp->clear(0, 0);
   res->RES_DICOM_FRAME_LIST->value->clear();
-  clear_object(true, true, true, -1, -1, -1);
+  // Contours first: an object's name goes back to the default only when it
+  // holds none, and the next document must not take over the names of this
+  // one's drawn objects.
+  clear_object(false, true, true, -1, -1, -1);
+  clear_object(true, false, false, -1, -1, -1);
 
   reset_volume_rows();
   unplace_reslice_planes(res->RES_RESLICE->value);

@@ -9,6 +9,7 @@
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/frame_scales.h"
+#include "volume/open_messages.h"
 #include "volume/series_load.h"
 #include "volume/series_scan.h"
 
@@ -266,8 +267,7 @@ long dicom_utility::load_dicom_files(wxFileName file) {
   if (loop.skipped > 0 || read < frames) {
     res->RES_BUF_FRAMES->write_no_changeprocs(read);
     if (read == 0) {
-      wxLogWarning("Failed to read image data from file.\nThese files do not contain image data,\nor are in a format "
-                   "not understood by Kelmorant.\n");
+      wxLogWarning("%s", image_data_refusal(file.GetFullPath()));
       return 0;
     }
     long kept = read;

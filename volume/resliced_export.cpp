@@ -116,7 +116,8 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
   if (!pass) return false;
   atomic_file data(pass, names.data_path), frames(pass, names.frames_path);
   if (!data.ok() || !frames.ok()) {
-    wxLogError("Error opening file for writing.\n");
+    const atomic_file &failed = data.ok() ? frames : data;
+    wxLogError("%s", file_error_text("Error opening file for writing", failed.target(), errno_reason(failed.error())));
     return false;
   }
   ui().progress_begin("Export resliced data",
@@ -166,11 +167,14 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
     }
     ok = put(data, lines);
   }
-  if (ok) ok = data.finish() && frames.finish();
-  if (!ok && !reported) {
-    wxLogError("Error writing data file.\n");
+  // The reason of whichever file failed first.
+  const auto write_failed = [&] {
+    wxLogError("%s", file_error_text("Error writing data file", names.data_path,
+                                     errno_reason(data.error() ? data.error() : frames.error())));
     reported = true;
-  }
+  };
+  if (ok) ok = data.finish() && frames.finish();
+  if (!ok && !reported) write_failed();
   if (ok) {
     // The frames go first, so that a data file never names frames not yet there.
     frames.keep_old();
@@ -180,7 +184,7 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
       ok = false;
     }
     if (ok) ok = frames.sync_folder() && data.sync_folder();
-    if (!ok && !reported) wxLogError("Error writing data file.\n");
+    if (!ok && !reported) write_failed();
   } else {
     data.discard();
     frames.discard();

@@ -107,6 +107,18 @@ command_line_plan plan_command_line(const wxArrayString &args) {
     plan.close_after_script_option = args[n - 2].Contains("c");
     plan.after_script_output = script_output_name(plan.file);
   }
+  // Only a first "dir=", the option before the last and the last are read.
+  for (size_t i = 0; i + 1 < n; ++i) {
+    if (i == 0 && args[i].StartsWith("dir=")) continue;
+    if (i == n - 2 && args[i].StartsWith("-s")) continue;
+    plan.unused.push_back("The argument " + args[i] + " was not used: only " +
+                          (args[i].StartsWith("dir=") ? "the first argument names the configuration folder."
+                                                      : "the last argument names a file to open."));
+  }
+  if (plan.kind == command_file_kind::none && !plan.run_script_after)
+    plan.unused.push_back("The image data " + plan.file +
+                          " named on the command line was not opened: image data is opened from the command line "
+                          "only when it is named alone.\nOpen it using 'file', 'open'.");
   return plan;
 }
 

@@ -48,6 +48,7 @@ struct command_line_plan {
   bool run_script_after = false;          // "-s..." before the last argument
   bool close_after_script_option = false; // that option contains a "c"
   wxString after_script_output;
+  wxArrayString unused; // a warning for each argument left unread, naming it and why
 };
 
 // A ".dxi" name stands for its ".dq" twin (".DXI" for ".DQ").

@@ -105,6 +105,8 @@ wxString line_width_label(long width, double xscale_cm) {
   return wxString::Format("Line width (pixels), = %.2lf mm:", 2.0 * (double)width * xscale_cm * 10);
 }
 
+wxString value_units(bool image_data, const wxString &units) { return image_data ? units : wxString("??"); }
+
 std::array<wxString, 3> level_density_labels(const wxString &units) {
   return {wxString::Format("Outer density (%s)", units), wxString::Format("Cortical density (%s)", units),
           wxString::Format("Inner density (%s)", units)};

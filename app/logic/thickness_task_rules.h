@@ -51,6 +51,12 @@ struct level_display {
 };
 level_display show_level(double value, bool blur, std::optional<double> fitted_value);
 
+// The units the Thickness pages give image values in: the data's units while
+// the frames keep the values of the image data they were read from; none
+// ("??") for raw 8-bit frames, whose values are grey levels whatever units
+// their data file still names.
+wxString value_units(bool image_data, const wxString &units);
+
 // The line slider's position for a length in cm (the integer part of 10 x
 // length), and the length a position stores.
 int line_slider_position(double line_cm);

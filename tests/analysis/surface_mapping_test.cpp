@@ -163,18 +163,30 @@ TEST_F(surface_mapping_test, with_no_valid_vertex_the_averages_stay_unset) {
   }
 }
 
+// Each says why, in the words the Thickness page shows.
 TEST_F(surface_mapping_test, one_frame_or_no_positions_change_nothing) {
   shell_phantom p;
   p.load();
   auto s = p.surface(1);
   s->vertex_thickness.reset(new double[s->surf.np]());
+  EXPECT_EQ(mapping_refusal(), "");
   struct nothing_case {
     long frames;
-    bool positions;
-  } cases[] = {{1, true}, {p.side, false}};
+    bool positions, image_data;
+    const char *why;
+  } cases[] = {
+      {1, true, true, "Thickness is mapped over two frames or more; this document holds 1."},
+      {p.side, false, true, "Thickness is mapped over frames at known places; the frames of this document have none."},
+      {p.side, true, false,
+       "Thickness is mapped over image data read from its own files; the frames of this document are 8-bit grey "
+       "levels."},
+  };
   for (const nothing_case &c : cases) {
+    SCOPED_TRACE(c.why);
     res->RES_BUF_FRAMES->write(c.frames);
     res->RES_POS_REC->write(c.positions);
+    res->RES_BUF_DICOM->write(c.image_data);
+    EXPECT_EQ(mapping_refusal(), c.why);
     scripted_port port;
     port_guard guard(&port);
     map(*s);

@@ -383,7 +383,8 @@ TEST_F(data_file, a_second_landmark_of_a_name_is_kept_under_a_free_name) {
                                          "2 Frame mark 3",  "0 Apex 2 7",    "3 2:Ridge top 2 1",
                                          "3 3:Ridge top 1", "0 Ridge top 2", "1 Nasion 2 0"};
   EXPECT_EQ(listed(), read);
-  for (const auto &[was, is] : {std::pair{"Apex", "Apex 2"}, {"2:Ridge top", "2:Ridge top 2"}, {"Nasion", "Nasion 2"}})
+  // Named as given, without the object a surface landmark's list text puts first.
+  for (const auto &[was, is] : {std::pair{"Apex", "Apex 2"}, {"Ridge top", "Ridge top 2"}, {"Nasion", "Nasion 2"}})
     EXPECT_TRUE(log.has(wxLOG_Warning, std::string("Landmark \"") + was + "\" in data file " + file.string() +
                                            " is named \"" + is + "\": another landmark bears its name."))
         << log.dump();
@@ -570,7 +571,7 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   log_capture log;
   EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
   EXPECT_TRUE(log.has(wxLOG_Error, "Failed to write binary data to binary file.\n")) << log.dump();
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file " + (dir / "posed.dq").string() + ".\n")) << log.dump();
   frames_write_fault = nullptr;
 
   EXPECT_EQ(slurp(dir / "posed.dq"), fixture("posed.dq"));
@@ -603,16 +604,21 @@ bool fail_current(atomic_step step, const wxString &target) {
 
 TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
   const step_fault cases[] = {
-      {atomic_step::create, ".dq", "Error opening file for writing.\n"},
+      {atomic_step::create, ".dq", "Error opening file for writing @: Input/output error.\n"},
       {atomic_step::create, ".dxi", "Error opening data file for writing out.\n"},
-      {atomic_step::write, ".dq", "Error writing data file.\n"},
+      {atomic_step::write, ".dq", "Error writing data file @: Input/output error.\n"},
       {atomic_step::write, ".dxi", "Failed to write binary data to binary file.\n"},
-      {atomic_step::fsync, ".dq", "Error writing data file.\n"},
+      {atomic_step::fsync, ".dq", "Error writing data file @: Input/output error.\n"},
       {atomic_step::fsync, ".dxi", "Failed to write binary data to binary file.\n"},
-      {atomic_step::close, ".dq", "Error writing data file.\n"},
+      {atomic_step::close, ".dq", "Error writing data file @: Input/output error.\n"},
       {atomic_step::close, ".dxi", "Failed to write binary data to binary file.\n"},
-      {atomic_step::rename, ".dxi", "Error writing data file.\n"}, // the first of the two renames
-      {atomic_step::rename, ".dq", "Error writing data file.\n"},  // the old frames file is put back
+      {atomic_step::rename, ".dxi", "Error writing data file @: Input/output error.\n"}, // the first of two renames
+      {atomic_step::rename, ".dq", "Error writing data file @: Input/output error.\n"},  // the old frames go back
+  };
+  // The messages name the data file where "@" stands.
+  const auto named = [&](std::string text) {
+    if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, (dir / "posed.dq").string());
+    return text;
   };
   for (const step_fault &c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.step)) + c.file);
@@ -623,7 +629,7 @@ TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
     atomic_file_fault = fail_current;
     EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
     atomic_file_fault = nullptr;
-    EXPECT_TRUE(log.has(wxLOG_Error, c.message)) << log.dump();
+    EXPECT_TRUE(log.has(wxLOG_Error, named(c.message))) << log.dump();
     EXPECT_TRUE(old_pair_in_place());
     EXPECT_EQ(entries(), 4u) << "temporary files left";
     EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
@@ -637,7 +643,7 @@ TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::sync_folder; };
   EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
   atomic_file_fault = nullptr;
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, named("Error writing data file @: Input/output error.\n"))) << log.dump();
   EXPECT_NE(slurp(dir / "posed.dq").find("Renamed"), std::string::npos);
   EXPECT_TRUE(base_res_t::file_needs_save(3, nullptr));
 
@@ -673,9 +679,10 @@ TEST_F(data_file, a_save_in_a_read_only_folder_fails_cleanly) {
   const fs::path file = dir / "posed.dq";
   EXPECT_TRUE(in_unprivileged_child([&] {
     log_capture log;
-    const bool refused = !try_write_dorvanix_file(file.string()) &&
-                         log.has(wxLOG_Error, "Error opening file for writing.\n") &&
-                         base_res_t::file_needs_save(3, nullptr);
+    const bool refused =
+        !try_write_dorvanix_file(file.string()) &&
+        log.has(wxLOG_Error, "Error opening file for writing " + file.string() + ": Permission denied.\n") &&
+        base_res_t::file_needs_save(3, nullptr);
     if (!refused) std::fprintf(stderr, "%s\n", log.dump().c_str());
     return refused;
   }));

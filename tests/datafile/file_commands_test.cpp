@@ -140,7 +140,9 @@ TEST_F(file_commands, a_failed_save_as_leaves_the_document_as_it_was) {
     };
     EXPECT_FALSE(save_document_as(plan_save_as((dir / "scan").string(), true, filter)));
     atomic_file_fault = nullptr;
-    EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file.\n")) << log.dump();
+    EXPECT_TRUE(
+        log.has(wxLOG_Error, "Error writing data file " + (dir / "scan.dq").string() + ": Input/output error.\n"))
+        << log.dump();
     EXPECT_FALSE(fs::exists(dir / "scan.dq"));
     EXPECT_FALSE(fs::exists(dir / "scan.dxi"));
     EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), opened.string());
@@ -185,14 +187,19 @@ TEST_F(file_commands, testing_the_targets_changes_no_file) {
   EXPECT_FALSE(fs::exists(dir / "fresh.dxi"));
   EXPECT_FALSE(log.contains("Error")) << log.dump();
 
+  // Each refusal names the file and the reason.
   struct row {
     const char *what;
     fs::path chosen;
+    fs::path refused;
+    const char *reason;
   } refusals[] = {
-      {"folder missing", dir / "none" / "scan"},
-      {"frames target is a folder", dir / "blocked"},
-      {"read-only file system", "/proc/self/scan"},
-      {"data target is a FIFO (no hang)", dir / "pipe"},
+      {"folder missing", dir / "none" / "scan", dir / "none" / "scan.dq", "No such file or directory"},
+      {"frames target is a folder", dir / "blocked", dir / "blocked.dxi", "Is a directory"},
+      {"read-only file system", "/proc/self/scan", "/proc/self/scan.dq", "No such file or directory"},
+      {"data target is a FIFO (no hang)", dir / "pipe", dir / "pipe.dq", "No such device or address"},
+      {"name too long for the file system", dir / std::string(260, 'n'), dir / (std::string(260, 'n') + ".dq"),
+       "File name too long"},
   };
   ASSERT_EQ(::mkfifo((dir / "pipe.dq").c_str(), 0600), 0);
   fs::create_directories(dir / "blocked.dxi");
@@ -201,7 +208,8 @@ TEST_F(file_commands, testing_the_targets_changes_no_file) {
     SCOPED_TRACE(r.what);
     log.clear();
     EXPECT_FALSE(can_write_targets(plan_save_as(r.chosen.string(), false, 0)));
-    EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
+    EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing " + r.refused.string() + ": " + r.reason + ".\n"))
+        << log.dump();
   }
   EXPECT_EQ(slurp(dir / "blocked.dq"), "kept");
 }

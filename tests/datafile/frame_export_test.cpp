@@ -320,7 +320,8 @@ TEST_F(sweep_export, a_write_that_fails_says_so_and_leaves_the_cut_document_unsa
         export_frames_as_data_set(parse_frame_list("10:19", 100), wxString::FromUTF8((locked / "cut").string()));
     const bool kept = !exported && res->RES_ASCII_FILENAME->read(nullptr).GetFullPath() == cut &&
                       res->RES_BIN_IM_FILENAME->read(nullptr) == "cut.dxi" &&
-                      log.has(wxLOG_Error, "Error opening file for writing.\n") &&
+                      log.has(wxLOG_Error, "Error opening file for writing " + (locked / "cut.dq").string() +
+                                               ": Permission denied.\n") &&
                       res->RES_BUF_FRAMES->read(nullptr) == 10 && base_res_t::file_needs_save(3, nullptr);
     if (!kept)
       std::fprintf(stderr, "exported %d, named %s, %s, %ld frames\n%s\n", exported,

@@ -29,6 +29,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -600,6 +601,31 @@ protected:
   static contour_object &object(int i) { return res->RES_OBJECT->read(nullptr)[i]; }
   static surface_interp *&surface(int i) { return res->RES_SURFACE->read(nullptr)[i]; }
 };
+
+// The contour's read-out in the status bar names the object as it is named
+// now: a rename says it again, where the bar kept the old name; a message put
+// there since, or another object's rename, is left alone.
+TEST_F(draw_page_history, the_read_out_in_the_status_bar_follows_a_rename_of_its_object) {
+  const auto bar = [] { return main_win->GetStatusBar()->GetStatusText(1).utf8_string(); };
+  contour_on(0, 0, 4, 4, 6);
+  ASSERT_EQ(bar(), "Average 200.0000, range 200 to 200, in Object 0");
+  type_name(0, "Patella");
+  EXPECT_EQ(bar(), "Average 200.0000, range 200 to 200, in Patella");
+  type_name(1, "Tibia");
+  EXPECT_EQ(bar(), "Average 200.0000, range 200 to 200, in Patella");
+  command(ID_UNDO_FIRST); // Tibia
+  command(ID_UNDO_FIRST); // Patella
+  EXPECT_EQ(bar(), "Average 200.0000, range 200 to 200, in Object 0");
+
+  object(0).sets[0].area = 0;
+  res->CONT->write(0, 0, -1, -2);
+  ASSERT_EQ(bar(), "Object 0 does not intersect frame");
+  type_name(0, "Femur");
+  EXPECT_EQ(bar(), "Femur does not intersect frame");
+  res->RES_ALERT_STRING->write("Saved.");
+  type_name(0, "Femur shaft");
+  EXPECT_EQ(bar(), "Saved.");
+}
 
 // Label tracing of one frame with replace renames the object again and takes
 // its other frames; its undo gives back the typed name and those frames.

@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 
 #include "app/control_ids.h"
+#include "core/objects.h"
 #include "support/command_output.h"
 #include "support/dicom_document.h"
 #include "support/file_text.h"
@@ -217,7 +218,9 @@ TEST_F(file_menu_gui, imported_data_saves_as_a_data_file_or_as_raw_frames) {
   choose_file(dir / "none" / "scan", 0);
   log.clear();
   command(ID_FILE_SAVEAS);
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for writing " + (dir / "none" / "scan.dq").string() +
+                                       ": No such file or directory.\n"))
+      << log.dump();
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("scan.dat"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "scan.dati");
 
@@ -286,6 +289,33 @@ TEST_F(file_menu_gui, close_asks_about_unsaved_groups_and_picks_free_default_nam
   EXPECT_EQ(main_win->save_name_number, 2);
   EXPECT_TRUE(bufp->images.empty());
   EXPECT_FALSE(base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr));
+}
+
+// A closed document takes its object names with it, those of drawn objects
+// too: the Draw page shows the default names, and image data opened next
+// saves none of the old names.
+TEST_F(file_menu_gui, a_new_document_starts_with_the_default_object_names) {
+  open_posed();
+  ASSERT_EQ(main_win->draw->rows[0].name->GetValue(), "Liver");
+  ASSERT_FALSE(res->RES_OBJECT->read(nullptr)[0].sets.empty());
+  ASSERT_EQ(main_win->draw->rows[4].name->GetValue(), "Part 4");
+  command(ID_FILE_CLOSE);
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "Object " + std::to_string(i);
+    EXPECT_EQ(objects[i].name.utf8_string(), name);
+    EXPECT_EQ(main_win->draw->rows[(size_t)i].name->GetValue().utf8_string(), name);
+  }
+  copy_data("nifti/ct_int16.nii.gz", "ct_int16.nii.gz");
+  choose_file(dir / "ct_int16.nii.gz", 2);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 5);
+  choose_file(dir / "new", 0);
+  command(ID_FILE_SAVEAS);
+  const std::string saved = slurp(dir / "new.dq");
+  ASSERT_FALSE(saved.empty());
+  for (const char *old : {"Liver", "kidney", "Spleen", "Part "})
+    EXPECT_EQ(saved.find(old), std::string::npos) << old;
 }
 
 // A name typed into an object's row, File > Save, Edit > Undo (the document

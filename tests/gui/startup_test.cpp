@@ -86,8 +86,22 @@ TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
   ASSERT_TRUE(start({"dir=" + home, path("scan.DXI")}));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("dorvanix_data_2.dq"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
-  // The data file named is read (here it does not exist).
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening file for reading in.\n")) << log.dump();
+  // The data file named is read (here it does not exist), and the refusal names it.
+  EXPECT_TRUE(log.has(wxLOG_Error, "scan.DQ: Error opening file for reading in.")) << log.dump();
+}
+
+// Image data named after "dir=" is not opened, and the user is told which file
+// and why, where nothing opened without a word.
+TEST_F(shell_fixture, image_data_named_after_the_folder_is_named_as_not_opened) {
+  const wxString image = path("ct.nii.gz");
+  ASSERT_TRUE(wxCopyFile(KEL_TEST_DATA "/nifti/ct_int16.nii.gz", image));
+  ASSERT_TRUE(start({"dir=" + home, image}));
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  EXPECT_TRUE(log.has(wxLOG_Warning, ("The image data " + image +
+                                      " named on the command line was not opened: image data is opened from the "
+                                      "command line only when it is named alone.\nOpen it using 'file', 'open'.")
+                                         .utf8_string()))
+      << log.dump();
 }
 
 TEST_F(shell_fixture, views_draw_before_a_command_line_file_is_read) {

@@ -4,6 +4,7 @@
 
 #include "analysis/image_correlation.h"
 #include "shell_fixture.h"
+#include "support/stderr_capture.h"
 #include "ui/pending_correction.h"
 
 #include <wx/ffile.h>
@@ -52,6 +53,26 @@ TEST_F(task_notebook, five_pages_without_the_optional_tasks) {
   EXPECT_EQ(enabled_visual_pages(), "11111");
   EXPECT_EQ(main_win->visual_notebook->GetSelection(), 4); // the display stays
   EXPECT_EQ(main_win->help_page, "draw.htm");
+}
+
+// Switching to the Thickness page and to Visual > Volume, with a document and
+// without, the window shown as the user sees it: the toolkit warns of nothing,
+// where GTK drew a notebook's gadget at a negative size.
+TEST_F(task_notebook, switching_pages_draws_no_gadget_at_a_negative_size) {
+  start_with(false);
+  main_win->Show();
+  settle();
+  for (const bool document : {false, true}) {
+    SCOPED_TRACE(document ? "with a document" : "without a document");
+    if (document) open_test_data_file("posed");
+    const std::string said = standard_error_of([] {
+      for (int id : {ID_TASK_THICKNESS, ID_TASK_DRAW, ID_VISUAL_VOLUME, ID_VISUAL_ORTHO, ID_VISUAL_VOLUME}) {
+        command(id);
+        settle();
+      }
+    });
+    EXPECT_EQ(said.find("Gtk-WARNING"), std::string::npos) << said;
+  }
 }
 
 TEST_F(task_notebook, direct_switches_leave_only_the_new_task_display) {

@@ -173,11 +173,60 @@ TEST_F(thickness_task_page_test, level_fields_store_a_number_or_fit_the_level) {
   r.RES_DICOM_UNITS->write("GY");
   EXPECT_EQ(p.density_labels[1]->GetLabel(), "Cortical density (HU)");
   r.RES_BUF_FRAMES->write_no_changeprocs(1L);
+  r.RES_BUF_DICOM->write_no_changeprocs(true); // image data, which keeps its units
   r.RES_DICOM_UNITS->write_no_changeprocs("GY ");
   base_res_t::make_pending_writes_happen();
   EXPECT_EQ(p.density_labels[0]->GetLabel(), "Outer density (GY )");
   EXPECT_EQ(p.density_labels[2]->GetLabel(), "Inner density (GY )");
   r.RES_BUF_FRAMES->write(0L);
+}
+
+// A document saved as an 8-bit data file holds grey levels: "Map over current"
+// says why it cannot map them, where it did nothing without a word, and the
+// densities are not labelled in the units of the image data it came from.
+TEST_F(thickness_task_page_test, an_eight_bit_data_file_says_why_it_maps_nothing_and_labels_no_image_units) {
+  const fs::path dir(home.utf8_string());
+  fs::copy(fs::path(KEL_TEST_DATA) / "dicom" / "ct20", dir / "ct20");
+  port.dirs.push_back(path("ct20"));
+  command(ID_DIR_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20) << log.dump();
+  ASSERT_EQ(page().density_labels[0]->GetLabel(), "Outer density (HU)");
+  port.files.push_back(path("grey"));
+  port.filters.push_back(1); // "Dorvanix 8-bit data file"
+  port.answers = {wxYES};
+  command(ID_FILE_SAVEAS);
+  command(ID_FILE_CLOSE);
+  port.files.push_back(path("grey.dq"));
+  port.filters.push_back(0);
+  command(ID_FILE_OPEN);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20) << log.dump();
+  ASSERT_FALSE(res->RES_BUF_DICOM->read(nullptr));
+  ASSERT_EQ(res->RES_DICOM_UNITS->read(nullptr), "HU"); // as the file keeps it
+
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(page().density_labels[i]->GetLabel().Contains("HU")) << page().density_labels[i]->GetLabel();
+  EXPECT_EQ(page().density_labels[1]->GetLabel(), "Cortical density (?"
+                                                  "?)");
+  for (const wxString &item : main_win->thickness_map_choice->GetStrings())
+    EXPECT_FALSE(item.Contains("HU")) << item;
+  for (const wxStaticText *label :
+       {main_win->thickness_scale_hu_label, main_win->thickness_zero_hu_label, main_win->thickness_scale_humm_label})
+    EXPECT_FALSE(label->GetLabel().Contains("HU")) << label->GetLabel();
+
+  const surface_interp *surface = small_surface(0);
+  choose(page().current_surface, 1);
+  ASSERT_EQ(res->RES_THICKNESS_SURF->read(nullptr), 0);
+  ASSERT_TRUE(page().map->IsEnabled());
+  // The density estimate maps the same way, and says the same.
+  for (wxButton *button : {page().map, page().estimate_density}) {
+    log.clear();
+    click(button);
+    EXPECT_TRUE(log.has(wxLOG_Warning, "Thickness is mapped over image data read from its own files; the frames of "
+                                       "this document are 8-bit grey levels."))
+        << button->GetLabel() << "\n"
+        << log.dump();
+    EXPECT_FALSE(surface->vertex_thickness);
+  }
 }
 
 TEST_F(thickness_task_page_test, the_lists_follow_the_surfaces_and_drop_orphaned_layers) {

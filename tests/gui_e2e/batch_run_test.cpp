@@ -339,7 +339,8 @@ TEST_F(batch_run, a_data_file_claiming_more_frames_than_its_dicom_file_holds_fai
       continue;
     }
     EXPECT_EQ(status, 1) << slurp(dir / "stderr.txt") << debug;
-    EXPECT_NE(debug.find(">> ERROR: File specifies " + std::to_string(frames) +
+    // The reason names the DICOM file; the data file refused leads it.
+    EXPECT_NE(debug.find(">> ERROR: claim.dq: File specifies " + std::to_string(frames) +
                          " frames of 32 x 32 pixels, which cannot be read. The image data " + four.string() +
                          " holds no more than 4 frames."),
               std::string::npos)

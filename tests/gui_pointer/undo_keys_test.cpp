@@ -5,47 +5,18 @@
 // the while, however the history's entries change under the key that runs
 // them.
 
+#include "key_answer.h"
 #include "shell_fixture.h"
 #include "window_read_back.h"
 
 #include "app/control_ids.h"
 #include "support/glib_log_capture.h"
 
-#include <wx/dialog.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/slider.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 namespace {
-
-// Presses a key once the next modal dialog is up and painted, as a user
-// answers a question from the keyboard. The question is the toolkit's own
-// message box, which the program hears of only as it comes up.
-class key_answer : public wxModalDialogHook, public wxTimer {
-public:
-  explicit key_answer(int key) : key_(key) { Register(); }
-  ~key_answer() override { Unregister(); }
-  bool pressed = false;
-  wxString title;
-
-protected:
-  int Enter(wxDialog *dialog) override {
-    title = dialog->GetTitle();
-    Start(20);
-    return wxID_NONE; // shown
-  }
-  void Exit(wxDialog *) override { Stop(); }
-  void Notify() override {
-    if (pressed || ++ticks_ < 15) return; // about 0.3 s to come up and take the keyboard
-    wxUIActionSimulator().Char(key_);
-    pressed = true;
-  }
-
-private:
-  int key_, ticks_ = 0;
-};
 
 class undo_keys : public shell_fixture {
 protected:

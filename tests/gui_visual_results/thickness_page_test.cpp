@@ -158,6 +158,8 @@ TEST_F(thickness_page, the_unit_text_relabels_only_with_frames_loaded) {
   EXPECT_EQ(main_win->thickness_map_choice->GetString(1), "mass (??mm)");
 
   load_frames(false, 3);
+  // Frames of image data keep the units it names (raw 8-bit frames have none).
+  res->RES_BUF_DICOM->write(true);
   // A change of units writes the lines again.
   fitter().sampled = fitter().fitted = true;
   fitter().density_b_error = 1e10, fitter().rms = 2;

@@ -143,16 +143,16 @@ TEST_F(import_test, two_landmarks_of_one_name_in_a_ply_file_are_all_kept_through
   for (const landmark_t &l : marks())
     names.push_back(landmark_list_text(l));
   EXPECT_EQ(names, (std::vector<wxString>{"3:plain", "3:plain 2", "3:Top"}));
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"3:plain\" in ply file " + ply +
-                                         " is named \"3:plain 2\": another landmark bears its name."))
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Landmark \"plain\" in ply file " + ply +
+                                         " is named \"plain 2\": another landmark bears its name."))
       << log.dump();
   // The curves of one name are kept apart the same way.
   const curve_set &curves = *res->RES_CURVE->read(nullptr);
   ASSERT_EQ(curves.size(), 2u);
   EXPECT_EQ(curve_list_text(curves[0]), "3:ridge");
   EXPECT_EQ(curve_list_text(curves[1]), "3:ridge 2");
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Curve \"3:ridge\" in ply file " + ply +
-                                         " is named \"3:ridge 2\": another curve of its object bears its name."))
+  EXPECT_TRUE(log.has(wxLOG_Warning, "Curve \"ridge\" in ply file " + ply +
+                                         " is named \"ridge 2\": another curve of its object bears its name."))
       << log.dump();
   std::string imported;
   append_landmark_lines(imported, marks());

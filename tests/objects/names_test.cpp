@@ -196,12 +196,13 @@ TEST_F(names_test, landmarks_and_curves_moved_onto_an_object_keep_their_list_tex
       EXPECT_EQ(texts, (std::set<wxString>{at + "Surface 1", at + "Surface 1 2", at + "Curve 0", at + "Curve 0 2"}));
       const wxString to = wxString::Format("%i", c.to);
       EXPECT_EQ(warnings(log), 2) << log.dump();
-      EXPECT_TRUE(log.has(wxLOG_Warning, ("Landmark \"" + to + ":Surface 1\" moved to object " + to + " is named \"" +
-                                          to + ":Surface 1 2\": another landmark bears its name.")
+      // The names as the user gave them, without the list texts' object.
+      EXPECT_TRUE(log.has(wxLOG_Warning, ("Landmark \"Surface 1\" moved to object " + to +
+                                          " is named \"Surface 1 2\": another landmark bears its name.")
                                              .utf8_string()))
           << log.dump();
-      EXPECT_TRUE(log.has(wxLOG_Warning, ("Curve \"" + to + ":Curve 0\" moved to object " + to + " is named \"" + to +
-                                          ":Curve 0 2\": another curve of its object bears its name.")
+      EXPECT_TRUE(log.has(wxLOG_Warning, ("Curve \"Curve 0\" moved to object " + to +
+                                          " is named \"Curve 0 2\": another curve of its object bears its name.")
                                              .utf8_string()))
           << log.dump();
     }

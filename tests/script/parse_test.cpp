@@ -72,7 +72,7 @@ TEST_F(script_parse, lines_printed_for_each_case) {
       {"func Q_ZOOM_3D 2", ">>  Parsing completed.", true},
       {"func Q_DQM_ZOOM_3D 2", ">>  Parsing completed.", true},
       {"func DQM_Q_ZOOM_3D 2", ">> ERROR: In line 1 of Script. unsupported function call: Q_ZOOM_3D", false},
-      {"func X\nfunc ZOOM_3D 2", ">> ERROR:  not enough arguments in function: ZOOM_3D", false},
+      {"func X\nfunc ZOOM_3D", ">> ERROR:  not enough arguments in function: ZOOM_3D", false},
       {"func",
        ">> ERROR: In line 1 of Script. Missing FUNC_LABEL. Format should be 'FUNC_LABEL args' where args are "
        "space separated.",
@@ -112,6 +112,40 @@ TEST_F(script_parse, lines_printed_for_each_case) {
     parse(r.text);
     EXPECT_TRUE(printed_line(r.line)) << printed;
     EXPECT_EQ(script->success, r.success);
+  }
+}
+
+// A line after an error is still read whole: its arguments are counted as
+// they stand, and only a real fault of its own is added to the first error.
+TEST_F(script_parse, an_error_adds_no_error_to_the_lines_after_it) {
+  fs::create_directories(dir / "empty");
+  const std::string missing = ">> ERROR:  not enough arguments in function: ";
+  struct row {
+    std::string text;
+    std::string first; // the error the script has
+    std::string also;  // a second error it has, or none
+  } rows[] = {
+      {"open \"/no/such\"\nfunc SAVE_3D \"shot.png\"",
+       ">> ERROR: In line 1 of Script. Directory path doesn't exist./no/such", ""},
+      {"open " + at("empty").utf8_string() + "\nfunc SAVE_3D shot.png\nfunc ZOOM_3D 2",
+       ">> ERROR: In line 1 of Script. Open lists no file: no file under " + at("empty").utf8_string() +
+           " matches *.dq.",
+       ""},
+      {"func X\nfunc ZOOM_3D 2", ">> ERROR: In line 1 of Script. unsupported function call: X", ""},
+      {"func X\nfunc ZOOM_3D", ">> ERROR: In line 1 of Script. unsupported function call: X", missing + "ZOOM_3D"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.text);
+    parse(r.text);
+    EXPECT_FALSE(script->success);
+    EXPECT_TRUE(printed_line(r.first)) << printed;
+    int errors = 0;
+    for (const wxString &l : lines())
+      errors += l.StartsWith(">> ERROR");
+    EXPECT_EQ(errors, r.also.empty() ? 1 : 2) << printed;
+    if (!r.also.empty()) {
+      EXPECT_TRUE(printed_line(r.also)) << printed;
+    }
   }
 }
 

@@ -137,6 +137,41 @@ TEST(command_line, files_scripts_and_options) {
   }
 }
 
+// Every argument the program leaves alone is named, with why, rather than
+// passed over without a word.
+TEST(command_line, arguments_left_unread_are_named_with_the_reason) {
+  const std::string image = "The image data /d/image.nii named on the command line was not opened: image data is "
+                            "opened from the command line only when it is named alone.\nOpen it using 'file', 'open'.";
+  const std::string not_last = "was not used: only the last argument names a file to open.";
+  const struct {
+    std::initializer_list<const char *> a;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{}, {}},
+      {{"dir=/c"}, {}},
+      {{"/d/image.nii"}, {}},
+      {{"dir=/c", "/d/s.dq"}, {}},
+      {{"dir=/c", "-s", "/d/run.scr"}, {}},
+      {{"-sc", "/d/run.txt"}, {}},
+      {{"dir=/c", "/d/image.nii"}, {image}},
+      {{"x", "/d/image.nii"}, {"The argument x " + not_last, image}},
+      {{"/d/a.dq", "/d/b.dq"}, {"The argument /d/a.dq " + not_last}},
+      {{"dir=/c", "-s", "x", "/d/s.dq"}, {"The argument -s " + not_last, "The argument x " + not_last}},
+      {{"/d/s.dq", "dir=/c", "/d/t.dq"},
+       {"The argument /d/s.dq " + not_last,
+        "The argument dir=/c was not used: only the first argument names the configuration folder."}},
+  };
+  for (const auto &c : cases) {
+    const wxArrayString a = args(c.a);
+    SCOPED_TRACE(a.empty() ? std::string("(none)") : a.back().utf8_string());
+    const command_line_plan p = plan_command_line(a);
+    std::vector<std::string> said;
+    for (const wxString &s : p.unused)
+      said.push_back(s.utf8_string());
+    EXPECT_EQ(said, c.said);
+  }
+}
+
 TEST(file_types, the_first_other_type_whose_patterns_match_the_name) {
   const wxString wildcard = "Dorvanix file|*.dq|Image files|*.tif*;*.png|NIfTI files|*.nii;*.nii.gz|All files|*";
   const struct {

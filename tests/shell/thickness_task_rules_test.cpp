@@ -101,6 +101,9 @@ TEST(thickness_task_rules, the_line_and_width_convert_between_cm_and_the_sliders
   EXPECT_EQ(labels[0], "Outer density (GY)");
   EXPECT_EQ(labels[1], "Cortical density (GY)");
   EXPECT_EQ(labels[2], "Inner density (GY)");
+  // Raw 8-bit frames hold grey levels, whatever units their data file names.
+  EXPECT_EQ(value_units(true, "HU"), "HU");
+  EXPECT_EQ(value_units(false, "HU"), "??");
 }
 
 TEST(thickness_task_rules, the_outer_layer_must_lie_outside_the_inner_one) {

@@ -8,6 +8,7 @@
 #include "core/dynabuf.h"
 #include "volume/data_file.h"
 #include "volume/image_frame_hooks.h"
+#include "volume/open_messages.h"
 #include "volume/series_load.h"
 #include "volume/volume_stream.h"
 
@@ -355,8 +356,7 @@ TEST_F(series_load, memory_shortage_that_keeps_nothing_fails) {
 TEST_F(series_load, file_no_reader_knows_fails_with_the_warning) {
   vtest::spit(at("notes.txt"), std::string("not an image\n"));
   EXPECT_EQ(load(at("notes.txt")), 0);
-  EXPECT_TRUE(log->has(wxLOG_Warning, "Failed to read image data from file.\nThese files do not contain image "
-                                      "data,\nor are in a format not understood by Kelmorant.\n"))
+  EXPECT_TRUE(log->has(wxLOG_Warning, image_data_refusal(wxString::FromUTF8(at("notes.txt"))).utf8_string()))
       << log->dump();
   EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
 }
@@ -413,8 +413,7 @@ TEST_F(series_load, a_numbered_run_of_single_page_tiffs_loads_every_frame) {
 // field at fault changed; tests/data/make/make_fuzz_volume.py) are refused
 // with a warning, never handed over.
 TEST_F(series_load, images_the_toolkit_must_not_read_are_refused_with_a_warning) {
-  const std::string unread = "Failed to read image data from file.\nThese files do not contain image data,\nor are in "
-                             "a format not understood by Kelmorant.\n";
+  const std::string unread = "@unread";
   struct refusal {
     const char *file, *message;
   };
@@ -428,10 +427,13 @@ TEST_F(series_load, images_the_toolkit_must_not_read_are_refused_with_a_warning)
   for (const refusal &c : cases) {
     SCOPED_TRACE(c.file);
     log->clear();
-    EXPECT_EQ(load(put(std::string("fuzz/image_stack/") + c.file, c.file)), 0);
+    const auto path = put(std::string("fuzz/image_stack/") + c.file, c.file);
+    EXPECT_EQ(load(path), 0);
     EXPECT_EQ(res->RES_BUF_FRAMES->value, 0);
+    const std::string message =
+        c.message == unread ? image_data_refusal(wxString::FromUTF8(path)).utf8_string() : c.message;
     const auto told = std::count_if(log->entries().begin(), log->entries().end(), [&](const captured_log &e) {
-      return e.level == wxLOG_Warning && e.text == c.message;
+      return e.level == wxLOG_Warning && e.text == message;
     });
     EXPECT_EQ(told, 1) << log->dump();
   }

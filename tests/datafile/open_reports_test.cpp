@@ -1,0 +1,208 @@
+// What an open says, as the program shows it: one message, each warning in it
+// once, and a refused file's reason and name on its first line. The files are
+// those the readers' tests open: written by nibabel, PIL, tifffile, VTK and
+// teem's unu and by hand (tests/data/make/make_unusable_geometry.py,
+// make_cut_images.py, make_tiff_thumbnails.py, make_tiff_kinds.py,
+// make_header_fields.py, make_dicom_nifti_fields.py), the committed fixtures,
+// and a few written here.
+
+#include "support/document_fixture.h"
+#include "support/log_capture.h"
+#include "support/made_files.h"
+
+#include "resources/res_catalogue.h"
+
+#include "volume/data_file.h"
+#include "volume/document_files.h"
+#include "volume/document_reset.h"
+#include "volume/open_messages.h"
+
+#include <fstream>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class open_reports : public document_fixture {
+protected:
+  static void SetUpTestSuite() {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    for (const char *script : {"make_unusable_geometry.py", "make_cut_images.py", "make_tiff_thumbnails.py",
+                               "make_tiff_kinds.py", "make_header_fields.py", "make_dicom_nifti_fields.py"}) {
+      std::string out;
+      const fs::path made = make_files(script, "reports", &out);
+      ASSERT_FALSE(made.empty()) << out;
+      // The single files: a DICOM series' folder is not one of the files opened here.
+      for (const fs::directory_entry &e : fs::directory_iterator(made))
+        if (e.is_regular_file())
+          fs::copy_file(e.path(), folder() / e.path().filename(), fs::copy_options::overwrite_existing);
+      fs::remove_all(made);
+    }
+    for (const char *fixture : {"nifti/flat2d.nii", "nifti/float64.nii", "nifti/four_d2.nii", "nrrd/missing.nhdr",
+                                "qct/unmarked.qct", "dq/short.dq"})
+      fs::copy_file(fs::path(KEL_TEST_DATA) / fixture, folder() / fs::path(fixture).filename(),
+                    fs::copy_options::overwrite_existing);
+    std::ofstream(folder() / "offset_inf.mhd")
+        << "ObjectType = Image\nNDims = 3\nDimSize = 2 2 2\nElementType = MET_UCHAR\nElementSpacing = 1 1 1\n"
+           "Offset = 0 inf 0\nElementDataFile = offset_inf.raw\n";
+    std::ofstream(folder() / "offset_inf.raw") << std::string(8, ' ');
+    std::ofstream(folder() / "noise.png") << "not an image at all";
+    // Image data whose data file is there already is refused before it is read.
+    std::ofstream(folder() / "converted.nii") << "";
+    std::ofstream(folder() / "converted.dq") << "";
+  }
+  static void TearDownTestSuite() { fs::remove_all(folder()); }
+  static fs::path folder() { return fs::temp_directory_path() / ("kel_open_reports_" + std::to_string(::getpid())); }
+
+  // Opens the file as the File menu does, and gives the one message shown.
+  captured_log open(const std::string &file, bool *opened) {
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    const std::string path = (folder() / file).string();
+    log_capture log;
+    {
+      open_messages said;
+      *opened = fs::path(file).extension() == ".dq" ? try_read_dorvanix_file(path) : read_other_file(path);
+      said.finish(*opened, path);
+    }
+    std::vector<captured_log> shown;
+    for (const captured_log &e : log.entries())
+      if (e.level <= wxLOG_Message) shown.push_back(e);
+    EXPECT_EQ(shown.size(), 1u) << log.dump();
+    return shown.empty() ? captured_log{wxLOG_Warning, ""} : shown[0];
+  }
+};
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line))
+    out.push_back(line);
+  return out;
+}
+
+struct report_case {
+  const char *file;
+  bool opens;
+  const char *first;              // what the first line holds besides the file's name
+  std::vector<const char *> said; // every other message, in order, each once
+  wxLogLevel level = wxLOG_Warning;
+};
+
+#define FAILED(file) "Failed to read image data from file " + std::string(file)
+#define NOT_UNDERSTOOD ".\nThese files do not contain image data,\nor are in a format not understood by Kelmorant."
+#define NO_ORIENTATION "This NRRD file does not contain a spatial orientation: presuming alignment with data axes."
+#define NO_ORIGIN "This NRRD file does not contain a spatial origin: presuming (0, 0, 0)."
+#define NO_LOCATIONS                                                                                                   \
+  "This data contains multiple 2D frames with no locations.\nIf this is intended to be a 3D data set, you need to "    \
+  "provide these.\nTry using 'configure', 'image location' to set the frame spacing and pixel size."
+#define NOT_3D "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."
+
+const report_case report_cases[] = {
+    {"nifti_pixdim_zero.nii", false, "gives a voxel size pixdim[2] of 0 mm", {"@failed"}},
+    {"nifti_pixdim_tiny.nii", false, "gives a voxel size pixdim[1] of 1e-30 mm", {"@failed"}},
+    {"nifti_pixdim_nan.nii", false, "gives a voxel size pixdim[3] of nan mm", {"@failed"}},
+    {"nifti_sform_zero.nii", false, "do not point three different ways", {"@failed"}},
+    {"nrrd_spacings_zero.nrrd", false, "gives axis 1 a spacing of 0 mm", {NO_ORIENTATION, "@failed"}},
+    {"nrrd_directions_zero.nrrd", false, "do not point three different ways", {"@failed"}},
+    {"nrrd_directions_flat.nrrd", false, "do not point three different ways", {"@failed"}},
+    {"mhd_spacing_tiny.mhd",
+     false,
+     "gives an element spacing of 1e-30 mm",
+     {"This MHD file does not contain all the information Kelmorant requires.", "@failed"}},
+    {"qct_spacing_zero.qct", false, "its pixel size, 0 x 0 mm, is not two finite numbers", {}},
+    {"offset_inf.mhd", false, "its frame positions and pixel sizes must be", {}},
+    {"missing.nhdr",
+     false,
+     "The detached NRRD data file 'nowhere.raw' does not exist",
+     {NO_ORIGIN, NO_ORIENTATION, "@failed"}},
+    {"flat2d.nii", false, "flat2d.nii: This NIfTI or Analyze file contains data which is not 3D.", {"@failed"}},
+    {"four_d2.nii", false, "four_d2.nii: This NIfTI or Analyze file contains data which is not 3D.", {"@failed"}},
+    {"float64.nii",
+     false,
+     "float64.nii: This NIfTI or Analyze file contains data in an un-supported type.",
+     {"@failed"}},
+    {"sform_shear_in_slice.nii", false, "has an sform whose rows and columns", {"@failed"}},
+    {"half.tif", false, "gives SampleFormat 3", {"@failed"}},
+    {"grey16.png", false, "has 16-bit grey samples", {"@failed"}},
+    {"mhd_channels.mhd", false, "gives ElementNumberOfChannels = 3", {"@failed"}},
+    {"mhd_header_short.mhd", false, "gives HeaderSize = -5", {"@failed"}},
+    {"nrrd_gzip_last.nhdr", false, "gives byte skip -1 with gzip encoding", {NO_ORIGIN, NO_ORIENTATION, "@failed"}},
+    {"cut.png", false, "Failed to read image data from file", {}},
+    {"noise.png", false, "Failed to read image data from file", {}},
+    {"unmarked.qct", false, "Failed to read image data from file", {}},
+    {"converted.nii",
+     false,
+     "converted.nii: This data has already been converted to Dorvanix format.",
+     {"This MHD file does not contain all the information Kelmorant requires."}},
+    {"short.dq",
+     false,
+     "short.dq: The frames named short.dxi were looked for at",
+     {"Error opening data file for reading in.", "Failed when reading RES_BIN_IM_FILENAME short.dxi"},
+     wxLOG_Error},
+    // Taken, with what was put right said once each.
+    {"nrrd_spacing_negative.nrrd", true, NO_ORIENTATION, {"@negative"}},
+    {"thumbnail_last.tif", true, "The TIFF file 'thumbnail_last.tif' has a page of another size", {NO_LOCATIONS}},
+    {"cut_baseline.jpg", true, "The JPEG image 'cut_baseline.jpg' is cut short", {}},
+};
+
+TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_each_thing_once) {
+  for (const report_case &c : report_cases) {
+    SCOPED_TRACE(c.file);
+    bool opened = !c.opens;
+    const captured_log shown = open(c.file, &opened);
+    EXPECT_EQ(opened, c.opens);
+    EXPECT_EQ(shown.level, c.level) << shown.text;
+    const std::vector<std::string> lines = lines_of(shown.text);
+    ASSERT_FALSE(lines.empty());
+    if (!c.opens) {
+      EXPECT_NE(lines[0].find(c.file), std::string::npos) << shown.text;
+    }
+    EXPECT_NE(lines[0].find(c.first), std::string::npos) << shown.text;
+    std::set<std::string> seen;
+    for (const std::string &line : lines)
+      if (!line.empty()) {
+        EXPECT_TRUE(seen.insert(line).second) << "said twice: " << line << "\n" << shown.text;
+      }
+    // The messages after the first, in order, and nothing else.
+    std::string rest;
+    for (const char *said : c.said) {
+      std::string text = said;
+      if (text == "@failed") text = FAILED((folder() / c.file).string()) + NOT_UNDERSTOOD;
+      if (text == "@negative")
+        text = "The NRRD file '" + std::string(c.file) +
+               "' gives axis 1 a spacing of -0.8 mm; its magnitude is "
+               "used along the reversed axis.";
+      rest += "\n\n" + text;
+    }
+    const size_t first_end = shown.text.find("\n\n");
+    EXPECT_EQ(first_end == std::string::npos ? std::string() : shown.text.substr(first_end), rest);
+  }
+}
+
+// The rule alone: repeats dropped, the gravest level kept, a refusal's reason
+// taken from the last message before the general failure.
+TEST(open_report_rule, each_message_once_and_the_reason_of_a_refusal_first) {
+  const wxString failed = image_data_refusal("/d/a.nii");
+  const std::vector<logged_message> logged = {{wxLOG_Warning, "fallback"},
+                                              {wxLOG_Warning, "reason in a.nii"},
+                                              {wxLOG_Error, "fallback"},
+                                              {wxLOG_Warning, "reason in a.nii"},
+                                              {wxLOG_Warning, failed}};
+  const open_report refused = make_open_report(logged, false, "/d/a.nii");
+  EXPECT_EQ(refused.level, wxLOG_Error);
+  EXPECT_EQ(refused.text, "reason in a.nii\n\nfallback\n\n" + failed.BeforeLast('\n'));
+  const open_report taken = make_open_report(logged, true, "/d/a.nii");
+  EXPECT_EQ(taken.text, "fallback\n\nreason in a.nii\n\n" + failed.BeforeLast('\n'));
+  // A reason that does not name the file is led by its name; a folder's too.
+  EXPECT_EQ(make_open_report({{wxLOG_Warning, "not 3D"}}, false, "/d/a.nii").text, "a.nii: not 3D");
+  EXPECT_EQ(make_open_report({{wxLOG_Warning, "no series"}}, false, "/d/ct1/").text, "ct1: no series");
+  EXPECT_EQ(make_open_report({}, false, "/d/a.nii").text, "");
+  const open_report alone = make_open_report({{wxLOG_Warning, failed}}, false, "/d/a.nii");
+  EXPECT_EQ(alone.text, failed.BeforeLast('\n'));
+}
+
+} // namespace
