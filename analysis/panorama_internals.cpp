@@ -2,6 +2,7 @@
 // the alignment, sizing and filling, its life on the visual pages and its save.
 
 #include "analysis/panorama_internals.h"
+#include "core/atomic_file.h"
 
 #include "analysis/image_correlation.h"
 #include "core/dynabuf.h"
@@ -346,6 +347,7 @@ void panorama_internals::panorama_file_name_chosen(const write_pass &pass, const
   }
   std::memset(rgb.get(), 0, (size_t)w * (size_t)h * 3);
   if (valid && image && colourmap) colourmap->map_to_rgb(image.get(), w, h, rgb.get(), w, h, 1);
-  if (!write_rgb_image(pass, rgb.get(), w, h, nullptr, name, type))
-    wxLogError("Error writing panorama image file '%s'.", name);
+  int error = 0;
+  if (!write_rgb_image(pass, rgb.get(), w, h, nullptr, name, type, &error))
+    wxLogError("%s", file_error_text("Error writing panorama image file", "'" + name + "'", errno_reason(error)));
 }

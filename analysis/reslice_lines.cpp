@@ -2,6 +2,7 @@
 // snapping of landmarks, and the saving of the plane's image.
 
 #include "analysis/reslice_internals.h"
+#include "core/atomic_file.h"
 
 #include "analysis/image_correlation.h"
 
@@ -86,6 +87,7 @@ void reslice_internals::reslice_file_name_chosen(const write_pass &pass, const w
   // is not read; the picture stays black like a missing one.
   if (valid && image && built_width == w && built_height == h)
     colourmap->map_to_rgb(image, (int)w, (int)h, rgb.data(), (int)w, (int)h, 1);
-  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, name, type))
-    wxLogError("Error writing reslice image file '%s'.", name);
+  int error = 0;
+  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, name, type, &error))
+    wxLogError("%s", file_error_text("Error writing reslice image file", "'" + name + "'", errno_reason(error)));
 }

@@ -255,7 +255,7 @@ bool atomic_file::put_back_old() {
 
 bool atomic_file::commit() { return rename_into_place() && sync_folder(); }
 
-void atomic_file::discard() {
+void atomic_file::discard(int err) {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -264,7 +264,7 @@ void atomic_file::discard() {
     ::unlink(temp_path_.c_str());
     temp_path_.clear();
   }
-  if (!renamed_) fail(ECANCELED);
+  if (!renamed_) fail(err);
 }
 
 bool commit_together(const std::vector<atomic_file *> &files) {

@@ -37,6 +37,7 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ public:
   // not survive a crash.
   bool sync_folder();
   // Removes the temporary; the old file stays. Nothing to do after a rename.
-  void discard();
+  // error() then gives `err` (a file left alone on purpose says why).
+  void discard(int err = ECANCELED);
 
   // Before rename_into_place(): keeps the file about to be replaced under a
   // second name (a hard link beside it), removed again with this object. False

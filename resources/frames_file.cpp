@@ -342,7 +342,8 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   if (!pass) return false;
   auto file = std::make_unique<atomic_file>(pass, path);
   if (!file->ok()) {
-    wxLogError("Error opening data file for writing out.\n");
+    wxLogError("%s",
+               file_error_text("Error opening data file for writing out", file->target(), errno_reason(file->error())));
     return false;
   }
   const long frames = res->RES_BUF_FRAMES->value;
@@ -369,7 +370,8 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   ui().progress_end();
   // Complete on disk before the data file is: only the renames are left.
   if (!ok || !file->finish()) {
-    wxLogError("Failed to write binary data to binary file.\n");
+    wxLogError("%s", file_error_text("Failed to write binary data to binary file", file->target(),
+                                     errno_reason(file->error())));
     return false;
   }
   pending_frames = std::move(file);

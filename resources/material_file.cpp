@@ -46,6 +46,6 @@ bool read_material_file(const wxString &path) {
 }
 
 bool save_material_file(const wxString &path, target_naming naming) {
-  return save_preset_file(path, naming, MASK_MATERIAL_FILE, "Error opening material settings file for writing.\n",
-                          "Error writing material settings file.\n");
+  return save_preset_file(path, naming, MASK_MATERIAL_FILE, "Error opening material settings file for writing",
+                          "Error writing material settings file");
 }

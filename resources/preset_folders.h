@@ -24,7 +24,8 @@ wxString preset_path(const wxString &kind, const wxString &name, const wxString 
 
 // Writes the lines of the resources of `file_mask` to the file, replacing it only when
 // complete; the file, named as `naming` says, passes the write gate first. A failure
-// logs `open_error` (no temporary file could be made) or `write_error` and returns
-// false; the old file is then untouched.
+// logs `open_error` (no temporary file could be made) or `write_error`, each a
+// sentence without its stop, followed by the file and the system's reason, and
+// returns false; the old file is then untouched.
 bool save_preset_file(const wxString &path, target_naming naming, unsigned long file_mask, const wxString &open_error,
                       const wxString &write_error);

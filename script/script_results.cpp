@@ -1,6 +1,7 @@
 // Result names, the write command and the results file.
 
 #include "core/appending_file.h"
+#include "core/atomic_file.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
 #include "script/results_name.h"
@@ -59,18 +60,22 @@ void Script::WriteResults() {
     text += line.utf8_string();
   // Added to run after run, never replaced; not over the document's images.
   const write_pass pass = pass_write_gate({{file_writer::script_results, path, target_naming::made_up}});
+  auto failed = [&](int err) {
+    const wxString reason = errno_reason(err);
+    WriteError("Unable to write to results log file '" + path + "'" + (reason.empty() ? "" : ": " + reason), -1);
+  };
   if (!pass) {
-    WriteError("Unable to write to results log file", -1);
+    failed(0);
     return;
   }
   appending_file file(pass, path, true);
   if (!file.ok()) {
-    WriteError("Unable to write to results log file", -1);
+    failed(file.error());
     return;
   }
   WriteMessage("Writing results to file '" + path + "' in results directory.", -1);
   if (!file.write_and_close(text)) {
-    WriteError("Unable to write to results log file", -1);
+    failed(file.error());
     return;
   }
   result_lines.clear();

@@ -35,7 +35,8 @@ void surface_interp::save_normal_blur(const wxFileName &name) {
   }
   atomic_file f(pass, path);
   // The rename would replace a file the user has made read-only.
-  if (wxFileExists(path) && !wxFileName::IsFileWritable(path)) f.discard();
+  if (wxFileExists(path) && !wxFileName::IsFileWritable(path)) f.discard(EACCES);
   if (f.ok()) f.stream().Write(bytes.data(), bytes.size());
-  if (!f.ok() || !f.finish() || !f.commit()) wxLogError("Error opening binary normal file for writing.\n");
+  if (!f.ok() || !f.finish() || !f.commit())
+    wxLogError("%s", file_error_text("Error opening binary normal file for writing", path, errno_reason(f.error())));
 }

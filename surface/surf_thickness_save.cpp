@@ -135,7 +135,7 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   auto open = [&](const wxString &path) {
     files.push_back(std::make_unique<atomic_file>(pass, path));
     // The rename would replace a file the user has made read-only.
-    if (wxFileName::FileExists(path) && !wxFileName::IsFileWritable(path)) files.back()->discard();
+    if (wxFileName::FileExists(path) && !wxFileName::IsFileWritable(path)) files.back()->discard(EACCES);
     return files.back().get();
   };
   std::vector<std::pair<atomic_file *, const value_file *>> value_out;
@@ -144,9 +144,17 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   atomic_file *surface_out = open(surface_path);
   atomic_file *outer_out = outer_path.empty() ? nullptr : open(outer_path);
   atomic_file *inner_out = inner_path.empty() ? nullptr : inner_path == outer_path ? outer_out : open(inner_path);
-  auto fail = [] { wxLogError("Error opening binary thickness files for writing.\n"); };
+  // The first file of the set that failed, and why.
+  auto fail = [&](const char *start) {
+    for (const auto &f : files)
+      if (!f->ok()) {
+        wxLogError("%s", file_error_text(start, f->target(), errno_reason(f->error())));
+        return;
+      }
+    wxLogError("%s.\n", start);
+  };
   for (const auto &f : files)
-    if (!f->ok()) return fail();
+    if (!f->ok()) return fail("Error opening binary thickness files for writing");
 
   bool ok = save_surface(&surface_out->stream(), true, dat, true, 0);
   if (with_outer) ok = save_surface(&outer_out->stream(), true, dat, true, int(outer)) && ok;
@@ -173,5 +181,5 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
     set.push_back(f.get());
   }
   // Every file opened: what fails now is the writing (a full disk, say).
-  if (!ok || !commit_together(set)) wxLogError("Error writing binary thickness files.\n");
+  if (!ok || !commit_together(set)) fail("Error writing binary thickness files");
 }

@@ -42,7 +42,7 @@ bool save_text(const wxString &text, const wxString &path, const char *what) {
   if (!pass) return false;
   int error = 0;
   if (write_file_atomically(pass, path, text.utf8_string(), &error)) return true;
-  wxLogError("Couldn't write the %s '%s': %s.", what, path, wxString(std::strerror(error)));
+  wxLogError("Couldn't write the %s '%s': %s.", what, path, errno_reason(error));
   return false;
 }
 

@@ -22,5 +22,6 @@ void MainFrame::OnSpineDataSave(wxCommandEvent &) {
   // The old table stays until the new one is complete.
   atomic_file f(pass, path);
   if (f.ok()) f.stream().Write(text.data(), text.size());
-  if (!(f.ok() && f.finish() && f.commit())) wxLogError("Error writing spine table file '%s'\n", path);
+  if (!(f.ok() && f.finish() && f.commit()))
+    wxLogError("%s", file_error_text("Error writing spine table file", "'" + path + "'", errno_reason(f.error())));
 }

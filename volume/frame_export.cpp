@@ -1,6 +1,7 @@
 // Exporting chosen frames as images or as a new data set.
 
 #include "volume/frame_export.h"
+#include "core/atomic_file.h"
 
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
@@ -115,12 +116,13 @@ bool write_frame_image(const write_pass &pass, long frame, const wxString &path,
   try {
     rgb.resize(size_t(w) * size_t(h) * 3);
   } catch (const std::bad_alloc &) {
-    wxLogError("Error writing image file '%s'.", path);
+    wxLogError("%s", file_error_text("Error writing image file", "'" + path + "'", errno_reason(ENOMEM)));
     return false;
   }
   map(image.ptr->pixels, (int)w, (int)h, rgb.data());
-  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type))) {
-    wxLogError("Error writing image file '%s'.", path);
+  int error = 0;
+  if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type), &error)) {
+    wxLogError("%s", file_error_text("Error writing image file", "'" + path + "'", errno_reason(error)));
     return false;
   }
   return true;

@@ -151,7 +151,8 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
           << real(elevation) << " " << real(roll) << "\n";
     frames.stream().Write(slice.data(), slice.size());
     if (!frames.ok() || frames.stream().LastWrite() != slice.size()) {
-      wxLogError("Failed to write binary data to binary file.\n");
+      wxLogError("%s", file_error_text("Failed to write binary data to binary file", frames.target(),
+                                       errno_reason(frames.error())));
       ok = false;
       reported = true;
       break;

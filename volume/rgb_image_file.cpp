@@ -6,10 +6,18 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <cerrno>
 
 bool write_rgb_image(const write_pass &pass, const unsigned char *rgb, int w, int h, const unsigned char *alpha,
-                     const wxString &path, wxBitmapType type) {
-  if (!pass.lets(path) || !rgb || w <= 0 || h <= 0) return false;
+                     const wxString &path, wxBitmapType type, int *error) {
+  int ignored = 0;
+  if (!error) error = &ignored;
+  *error = 0;
+  if (!pass.lets(path)) {
+    *error = EPERM;
+    return false;
+  }
+  if (!rgb || w <= 0 || h <= 0) return false;
   wxImage image(w, h, false);
   if (!image.IsOk()) return false;
   const size_t pixels = size_t(w) * size_t(h);
@@ -27,6 +35,7 @@ bool write_rgb_image(const write_pass &pass, const unsigned char *rgb, int w, in
   atomic_file file(pass, path);
   file.stream().Write(buffer->GetBufferStart(), encoded.GetSize());
   if (file.ok() && file.finish() && file.commit()) return true;
+  *error = file.error();
   file.discard();
   return false;
 }

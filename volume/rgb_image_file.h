@@ -14,6 +14,7 @@
 // removed. The file is encoded whole in memory, written under a temporary name
 // and renamed over `path`, which the write gate's pass must name, so a failure
 // leaves an old file as it was. False when nothing was saved; the caller
-// reports it.
+// reports it, with the errno of the step that failed in *error (0 when the
+// picture could not be made).
 bool write_rgb_image(const write_pass &pass, const unsigned char *rgb, int w, int h, const unsigned char *alpha,
-                     const wxString &path, wxBitmapType type);
+                     const wxString &path, wxBitmapType type, int *error = nullptr);

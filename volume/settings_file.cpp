@@ -46,9 +46,7 @@ bool open_settings_file(const wxString &chosen) {
 }
 
 bool write_settings(wxOutputStream &out, unsigned long group_mask) {
-  if (base_res_t::write_out_to_file(out, MASK_SETTINGS, group_mask)) return true;
-  wxLogError("Error writing settings config file.\n");
-  return false;
+  return base_res_t::write_out_to_file(out, MASK_SETTINGS, group_mask);
 }
 
 bool save_settings_file(const wxString &path, target_naming naming) {
@@ -56,12 +54,13 @@ bool save_settings_file(const wxString &path, target_naming naming) {
   if (!pass) return false;
   atomic_file out(pass, path);
   if (!out.ok()) {
-    wxLogError("Error opening settings config file for writing.\n");
+    wxLogError("%s",
+               file_error_text("Error opening settings config file for writing", path, errno_reason(out.error())));
     return false;
   }
-  if (!write_settings(out.stream(), static_cast<unsigned long>(res->RES_SETTINGS_MASK->read(nullptr)))) return false;
-  if (!out.finish() || !out.commit()) {
-    wxLogError("Error writing settings config file.\n");
+  if (!write_settings(out.stream(), static_cast<unsigned long>(res->RES_SETTINGS_MASK->read(nullptr))) ||
+      !out.finish() || !out.commit()) {
+    wxLogError("%s", file_error_text("Error writing settings config file", path, errno_reason(out.error())));
     return false;
   }
   return true;

@@ -20,7 +20,8 @@ bool read_settings(wxInputStream &in);
 // path does not exist; ".ini" is added to a name without one after that test.
 bool open_settings_file(const wxString &chosen);
 
-// Writes the settings of the groups in group_mask (bit i = group i).
+// Writes the settings of the groups in group_mask (bit i = group i); false
+// when the stream failed, which the caller reports.
 bool write_settings(wxOutputStream &out, unsigned long group_mask);
 
 // Writes the settings of RES_SETTINGS_MASK's groups to the file, replacing it

@@ -151,8 +151,8 @@ bool take_held_preset_window(const volume_object *rows) {
 void forget_loaded_preset() { last_load = loaded_preset(); }
 
 bool save_volume_preset(const wxString &path, target_naming naming) {
-  if (!save_preset_file(path, naming, MASK_VOLUME_FILE, "Error opening volume rendering config file for writing.\n",
-                        "Error writing volume rendering config file.\n"))
+  if (!save_preset_file(path, naming, MASK_VOLUME_FILE, "Error opening volume rendering config file for writing",
+                        "Error writing volume rendering config file"))
     return false;
   // The choice names the saved preset, which the rows now hold.
   last_load = loaded_preset();

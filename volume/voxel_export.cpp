@@ -132,8 +132,14 @@ write_result write_file(atomic_file &file, const void *header, size_t size, cons
 // A file that opened but could not be written whole: the reason, such as a
 // full disk, is the first step that failed.
 void write_failed(const char *kind, const wxString &path, const atomic_file &file) {
-  const int err = file.error();
-  wxLogWarning("Couldn't write %s file '%s'%s.\n", kind, path, err ? ": " + wxString(std::strerror(err)) : wxString());
+  const wxString reason = errno_reason(file.error());
+  wxLogWarning("Couldn't write %s file '%s'%s.\n", kind, path, reason.empty() ? wxString() : ": " + reason);
+}
+
+// No temporary file could be made beside it (a read-only folder, say).
+void open_failed(const char *kind, const wxString &path, const atomic_file &file) {
+  const wxString reason = errno_reason(file.error());
+  wxLogWarning("Couldn't open %s file '%s' for writing%s.\n", kind, path, reason.empty() ? wxString() : ": " + reason);
 }
 
 bool export_nifti(const wxFileName &file, const export_volume &v, int what, target_naming naming) {
@@ -142,7 +148,7 @@ bool export_nifti(const wxFileName &file, const export_volume &v, int what, targ
   if (!pass) return false;
   atomic_file out(pass, path);
   if (!out.ok()) {
-    wxLogWarning("Couldn't open NIfTI file '%s' for writing.\n", path);
+    open_failed("NIfTI", path, out);
     return false;
   }
   const auto header = nifti1_export_header(v);
@@ -170,7 +176,7 @@ bool export_nrrd(const wxFileName &file, const export_volume &v, int what, targe
   if (!pass) return false;
   atomic_file head(pass, path);
   if (!head.ok()) {
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", path);
+    open_failed("NRRD", path, head);
     return false;
   }
   if (!detached) {
@@ -191,7 +197,7 @@ bool export_nrrd(const wxFileName &file, const export_volume &v, int what, targe
   }
   atomic_file data(pass, data_name.GetFullPath());
   if (!data.ok()) {
-    wxLogWarning("Couldn't open NRRD file '%s' for writing.\n", data_name.GetFullPath());
+    open_failed("NRRD", data_name.GetFullPath(), data);
     return false;
   }
   const write_result r = write_file(data, nullptr, 0, v, what, offset, true);

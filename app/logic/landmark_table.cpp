@@ -47,7 +47,7 @@ wxString kind_fields(const landmark_t &l, const wxString &object_name) {
 }
 
 wxString failure(const char *what, const wxString &path, int err) {
-  return wxString::Format("Could not %s the landmark file '%s': %s", what, path, wxString(std::strerror(err)));
+  return wxString::Format("Could not %s the landmark file '%s': %s", what, path, errno_reason(err));
 }
 
 } // namespace

@@ -570,7 +570,10 @@ TEST_F(data_file, broken_off_save_leaves_the_old_files) {
   frames_write_fault = [](long frame) { return frame == 60; };
   log_capture log;
   EXPECT_FALSE(try_write_dorvanix_file((dir / "posed.dq").string()));
-  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to write binary data to binary file.\n")) << log.dump();
+  // Stopped by the program, not the system: the frames file is named, no reason given.
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, "Failed to write binary data to binary file " + (dir / "posed.dxi").string() + ".\n"))
+      << log.dump();
   EXPECT_TRUE(log.has(wxLOG_Error, "Error writing data file " + (dir / "posed.dq").string() + ".\n")) << log.dump();
   frames_write_fault = nullptr;
 
@@ -605,19 +608,20 @@ bool fail_current(atomic_step step, const wxString &target) {
 TEST_F(data_file, a_save_failing_at_any_step_keeps_the_old_pair_readable) {
   const step_fault cases[] = {
       {atomic_step::create, ".dq", "Error opening file for writing @: Input/output error.\n"},
-      {atomic_step::create, ".dxi", "Error opening data file for writing out.\n"},
+      {atomic_step::create, ".dxi", "Error opening data file for writing out #: Input/output error.\n"},
       {atomic_step::write, ".dq", "Error writing data file @: Input/output error.\n"},
-      {atomic_step::write, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::write, ".dxi", "Failed to write binary data to binary file #: Input/output error.\n"},
       {atomic_step::fsync, ".dq", "Error writing data file @: Input/output error.\n"},
-      {atomic_step::fsync, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::fsync, ".dxi", "Failed to write binary data to binary file #: Input/output error.\n"},
       {atomic_step::close, ".dq", "Error writing data file @: Input/output error.\n"},
-      {atomic_step::close, ".dxi", "Failed to write binary data to binary file.\n"},
+      {atomic_step::close, ".dxi", "Failed to write binary data to binary file #: Input/output error.\n"},
       {atomic_step::rename, ".dxi", "Error writing data file @: Input/output error.\n"}, // the first of two renames
       {atomic_step::rename, ".dq", "Error writing data file @: Input/output error.\n"},  // the old frames go back
   };
-  // The messages name the data file where "@" stands.
+  // The messages name the data file where "@" stands, the frames file where "#" does.
   const auto named = [&](std::string text) {
     if (const size_t at = text.find('@'); at != std::string::npos) text.replace(at, 1, (dir / "posed.dq").string());
+    if (const size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, (dir / "posed.dxi").string());
     return text;
   };
   for (const step_fault &c : cases) {

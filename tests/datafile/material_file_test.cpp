@@ -125,7 +125,9 @@ TEST_F(material_file, a_missing_file_is_an_error_and_a_failed_save_keeps_the_old
   const wxString old = file("old.ini", "RES_MATERIAL_COLOUR #010203\n");
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::fsync; };
   EXPECT_FALSE(save_material_file(old));
-  EXPECT_TRUE(log->has(wxLOG_Error, "Error writing material settings file.\n")) << log->dump();
+  EXPECT_TRUE(
+      log->has(wxLOG_Error, ("Error writing material settings file " + old + ": Input/output error.\n").utf8_string()))
+      << log->dump();
   EXPECT_EQ(contents(old), "RES_MATERIAL_COLOUR #010203\n");
 }
 

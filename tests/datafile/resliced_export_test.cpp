@@ -216,7 +216,9 @@ TEST_F(resliced_export, a_failed_write_keeps_the_old_files_and_restores_the_plan
   const bool written = export_resliced_data(source, 2, target("old.dq"));
   atomic_file_fault = nullptr;
   EXPECT_FALSE(written);
-  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to write binary data to binary file.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to write binary data to binary file " + (dir / "old.dxi").string() +
+                                       ": Input/output error.\n"))
+      << log.dump();
   EXPECT_EQ(slurp(dir / "old.dq"), "old data");
   EXPECT_EQ(slurp(dir / "old.dxi"), "old frames");
   EXPECT_EQ(source.restored.size(), 1u);

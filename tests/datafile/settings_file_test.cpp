@@ -125,7 +125,9 @@ TEST_F(settings_file, files_are_named_with_ini_and_saved_whole) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2); // no temporary left
 
   EXPECT_FALSE(save_settings_file((dir / "none" / "x.ini").string()));
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening settings config file for writing.\n")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Error opening settings config file for writing " +
+                                       (dir / "none" / "x.ini").string() + ": No such file or directory.\n"))
+      << log.dump();
 
   // A save that fails before its rename keeps the old settings whole.
   for (atomic_step step : {atomic_step::write, atomic_step::fsync, atomic_step::close, atomic_step::rename}) {
@@ -135,7 +137,9 @@ TEST_F(settings_file, files_are_named_with_ini_and_saved_whole) {
     EXPECT_FALSE(save_settings_file(empty.string())) << static_cast<int>(step);
     atomic_file_fault = nullptr;
     EXPECT_EQ(fs::file_size(empty), 0u) << static_cast<int>(step);
-    EXPECT_TRUE(log.has(wxLOG_Error, "Error writing settings config file.\n")) << log.dump();
+    EXPECT_TRUE(
+        log.has(wxLOG_Error, "Error writing settings config file " + empty.string() + ": Input/output error.\n"))
+        << log.dump();
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }

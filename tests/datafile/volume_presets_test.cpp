@@ -320,6 +320,8 @@ TEST_F(volume_presets, a_save_is_the_window_and_ten_rows_byte_for_byte) {
   rows()[0].level = 12;
   atomic_file_fault = [](atomic_step step, const wxString &) { return step == atomic_step::write; };
   EXPECT_FALSE(save_volume_preset(text(out)));
-  EXPECT_TRUE(log->has(wxLOG_Error, "Error writing volume rendering config file.\n")) << log->dump();
+  EXPECT_TRUE(
+      log->has(wxLOG_Error, "Error writing volume rendering config file " + out.string() + ": Input/output error.\n"))
+      << log->dump();
   EXPECT_EQ(contents(out), contents(fixtures / "reference.ini"));
 }

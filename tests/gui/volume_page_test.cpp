@@ -462,7 +462,10 @@ TEST_F(volume_page, presets_are_chosen_and_saved_under_names_of_the_users_own) {
   port.files.push_back(own + "/Mine.ini");
   button(ID_VOLUME_SAVE);
   atomic_file_fault = nullptr;
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing volume rendering config file.\n")) << log.dump();
+  EXPECT_TRUE(
+      log.has(wxLOG_Error,
+              ("Error writing volume rendering config file " + own + "/Mine.ini: Input/output error.\n").utf8_string()))
+      << log.dump();
   EXPECT_EQ(c->GetSelection(), 0);
   EXPECT_EQ(c->GetCount(), count);
   choose(c, (int)count - 1);

@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 #include "app/control_ids.h"
+#include "core/atomic_file.h"
 #include "dialog_user.h"
 #include "resources/write_gate.h"
 #include "support/command_output.h"
@@ -21,14 +22,33 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Every script function and File menu entry that writes, run in turn on a run
+// of CT slices (make_thickness_tube.py, pydicom) opened as the document, whose
+// folder `ct` holds nothing else, with a surface mapped for thickness.
+struct writer_walk {
+  struct step {
+    const char *what;
+    std::function<void()> act;
+    bool writes() const { return std::string(what).find(" page") == std::string::npos; }
+  };
+  fs::path walk, ct;
+  wxString in_ct; // a script's line sending its results into `ct`
+  scripted_port port;
+  std::optional<port_guard> guard;
+  std::vector<step> steps;
+  ~writer_walk() { set_text_entry_hook(nullptr); }
+};
+
 class write_gate_gui : public shell_fixture {
 protected:
+  void set_up_writer_walk(writer_walk &w);
   static void SetUpTestSuite() { make_suite_files("make_write_gate_sources.py", "write_gate_gui", &made); }
   static void TearDownTestSuite() { fs::remove_all(made); }
   void SetUp() override {
@@ -307,54 +327,45 @@ struct gate_record {
   }
 };
 
-// Must show 2: every script function and File menu entry that writes, against
-// a folder whose every file is the document's own image. The document is a run
-// of CT slices (make_thickness_tube.py, pydicom) whose folder holds nothing
-// else. Each command is first run with the gate refusing everything, which
-// gives the names it would write; a link to one of the slices is then put at
-// each name that is not there, so that every file of the folder is an image of
-// the document, and the command is run again: it changes nothing, each file
-// refused by name. Every writer these commands reach is on the gate's list.
-TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_folder_of_the_documents_images_whole) {
-  const fs::path walk = dir / "walk", ct = walk / "ct";
+// Sets up `w` under work/walk; the steps answer their choosers with names in `ct`.
+void write_gate_gui::set_up_writer_walk(writer_walk &w) {
+  w.walk = dir / "walk";
+  w.ct = w.walk / "ct";
   int made_status = 0;
   const std::string made_text = command_output(
-      "/usr/bin/python3 " KEL_TEST_DATA "/make/make_thickness_tube.py " + ct.string() + " 2>&1", &made_status);
+      "/usr/bin/python3 " KEL_TEST_DATA "/make/make_thickness_tube.py " + w.ct.string() + " 2>&1", &made_status);
   ASSERT_EQ(made_status, 0) << made_text;
-  fs::rename(ct / "tube.ply", walk / "tube.ply");
-  ASSERT_NO_FATAL_FAILURE(open_image(wxString::FromUTF8((ct / "tube_000.dcm").string())));
-  const wxString in_ct = "results_dir " + wxString::FromUTF8(ct.string()) + "\n";
+  fs::rename(w.ct / "tube.ply", w.walk / "tube.ply");
+  // On the screen, as a user's: a view not shown has nothing to grab.
+  main_win->Show();
+  settle(20);
+  ASSERT_TRUE(main_win->try_read_other_file(wxString::FromUTF8((w.ct / "tube_000.dcm").string())));
+  w.in_ct = "results_dir " + wxString::FromUTF8(w.ct.string()) + "\n";
   const wxString setup =
-      run(in_ct + "func IMPORT_SURFACE " + wxString::FromUTF8((walk / "tube.ply").string()) +
-          "\nfunc SURFACE_CURRENT\nfunc THICKNESS_SURFACE tube\nparam THICKNESS_TYPE 3\nparam THICKNESS_B 1800\n"
-          "func THICKNESS_SURF_FIT\n");
-  ASSERT_TRUE(completed(setup)) << setup;
-  const auto slices = entries_under(ct);
+      run_script(w.in_ct + "func IMPORT_SURFACE " + wxString::FromUTF8((w.walk / "tube.ply").string()) +
+                 "\nfunc SURFACE_CURRENT\nfunc THICKNESS_SURFACE tube\nparam THICKNESS_TYPE 3\nparam THICKNESS_B 1800\n"
+                 "func THICKNESS_SURF_FIT\n");
+  ASSERT_TRUE(setup.Contains("Successfully completed script.")) << setup;
 
-  scripted_port port;
-  port_guard guard(&port);
+  w.guard.emplace(&w.port);
   set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
     *typed = "0:3";
     return true;
   });
-  const auto choose = [&](const char *name, int filter) {
-    port.files.push_back(wxString::FromUTF8((ct / name).string()));
-    port.filters.push_back(filter);
+  const auto choose = [&w](const char *name, int filter) {
+    w.port.files.push_back(wxString::FromUTF8((w.ct / name).string()));
+    w.port.filters.push_back(filter);
   };
-  const auto script = [&](const char *lines) { return [&, lines] { run(in_ct + lines); }; };
-  const auto menu = [&](int id, const char *name, int filter) {
-    return [&, id, name, filter] {
-      if (id == ID_FILE_EXPORT_VOXELS) port.choices.push_back(0);
+  const auto script = [&w](const char *lines) { return [&w, lines] { run_script(w.in_ct + lines); }; };
+  const auto menu = [&w, choose](int id, const char *name, int filter) {
+    return [&w, choose, id, name, filter] {
+      if (id == ID_FILE_EXPORT_VOXELS) w.port.choices.push_back(0);
       if (name) choose(name, filter);
       command(id);
       settle(2);
     };
   };
-  struct step {
-    const char *what;
-    std::function<void()> act;
-  };
-  const step steps[] = {
+  w.steps = {
       {"FILE_SAVE", script("func FILE_SAVE\n")},
       {"FILE_SAVEAS", script("func FILE_SAVEAS x\n")},
       {"SAVE_CURRENT_SURFACE", script("func SAVE_CURRENT_SURFACE\n")},
@@ -375,19 +386,33 @@ TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_f
       {"Export specific frames as a data set", menu(ID_FILE_EXPORT_FRAMES, "g", 0)},
       {"Grab review window", menu(ID_REVIEW_SAVE, "grab", 0)},
       {"Grab 3D window", menu(ID_OUTLINE_SAVE, "grab3", 1)},
-      {"Reslice page", [&] { command(ID_VISUAL_RESLICE); }},
-      {"SAVE_RESLICE", script("func SAVE_RESLICE p\n")},
-      {"Export resliced data", menu(ID_FILE_EXPORT_VOXELS, "v", 0)},
       {"Grab centre/left window", menu(ID_LEFT_SAVE, "left", 0)},
       {"Grab right window", menu(ID_RIGHT_SAVE, "right", 0)},
-      {"Orthogonal page", [&] { command(ID_VISUAL_ORTHO); }},
+      {"Reslice page", [] { command(ID_VISUAL_RESLICE); }},
+      {"SAVE_RESLICE", script("func SAVE_RESLICE p\n")},
+      {"Export resliced data", menu(ID_FILE_EXPORT_VOXELS, "v", 0)},
+      {"Orthogonal page", [] { command(ID_VISUAL_ORTHO); }},
       {"SAVE_ORTHO_LEFT", script("func SAVE_ORTHO_LEFT p\n")},
       {"SAVE_ORTHO_RIGHT", script("func SAVE_ORTHO_RIGHT p\n")},
   };
+}
+
+// Must show 2: every script function and File menu entry that writes, against
+// a folder whose every file is the document's own image. Each command is first
+// run with the gate refusing everything, which gives the names it would write;
+// a link to one of the slices is then put at each name that is not there, so
+// that every file of the folder is an image of the document, and the command
+// is run again: it changes nothing, each file refused by name. Every writer
+// these commands reach is on the gate's list.
+TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_folder_of_the_documents_images_whole) {
+  writer_walk w;
+  ASSERT_NO_FATAL_FAILURE(set_up_writer_walk(w));
+  const fs::path &walk = w.walk, &ct = w.ct;
+  const auto slices = entries_under(ct);
   std::set<file_writer> writers;
-  for (const step &s : steps) {
+  for (const writer_walk::step &s : w.steps) {
     SCOPED_TRACE(s.what);
-    const bool writes = std::string(s.what).find(" page") == std::string::npos;
+    const bool writes = s.writes();
     // The names the command would write.
     gate_record::targets.clear();
     gate_record::refuse = true;
@@ -427,6 +452,58 @@ TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_f
         file_writer::frame_images, file_writer::picture, file_writer::surface, file_writer::thickness_files,
         file_writer::settings_file, file_writer::script_results})
     EXPECT_TRUE(writers.count(w)) << file_writer_of(w).name;
+}
+
+} // namespace
+
+namespace {
+
+// The folder whose files fail to be written, and the step at which they fail.
+struct failing_writes {
+  static inline std::string folder;
+  static inline atomic_step at = atomic_step::create;
+  static bool fault(atomic_step step, const wxString &target) {
+    return step == at && fs::path(target.utf8_string()).parent_path().string() == folder;
+  }
+};
+
+// Every command of the walk, with each file it writes into the folder failing
+// as it is made, or as it is written (the system's EIO): the command says it
+// failed in one message that names a file it was writing and the system's
+// reason, and leaves the folder as it was.
+TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_names_the_file_and_why_it_failed) {
+  writer_walk w;
+  ASSERT_NO_FATAL_FAILURE(set_up_writer_walk(w));
+  const auto before = entries_under(w.walk);
+  // A visual page that shows the lower views, so that their grabs reach the writer.
+  command(ID_VISUAL_ORTHO);
+  settle(10);
+  failing_writes::folder = w.ct.string();
+  const std::string reason = wxSysErrorMsgStr(EIO).utf8_string();
+  for (const atomic_step step : {atomic_step::create, atomic_step::write}) {
+    failing_writes::at = step;
+    for (const writer_walk::step &s : w.steps) {
+      // The results table is added to, never replaced, and has a test of its own.
+      if (std::string(s.what) == "write") continue;
+      SCOPED_TRACE(std::string(s.what) + (step == atomic_step::create ? " (made)" : " (written)"));
+      gate_record::targets.clear();
+      gate_record::refuse = false;
+      write_gate_watch = &gate_record::watch;
+      atomic_file_fault = &failing_writes::fault;
+      log.clear();
+      s.act();
+      atomic_file_fault = nullptr;
+      write_gate_watch = nullptr;
+      if (!s.writes()) continue;
+      bool named = false;
+      for (const captured_log &e : log.entries())
+        for (const write_target &t : gate_record::targets)
+          named = named || (e.level <= wxLOG_Warning && e.text.find(t.path.utf8_string()) != std::string::npos &&
+                            e.text.find(reason) != std::string::npos);
+      EXPECT_TRUE(named) << log.dump();
+      EXPECT_TRUE(entries_under(w.walk) == before);
+    }
+  }
 }
 
 } // namespace

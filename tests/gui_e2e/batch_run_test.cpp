@@ -255,7 +255,7 @@ TEST_F(batch_run, a_nifti_save_that_cannot_be_written_fails_the_run) {
   };
   const failing_folder folders[] = {
       {"read-only", "mount --bind " + ct.string() + " " + ct.string() + " && mount -o remount,bind,ro " + ct.string(),
-       ct.string(), "Couldn't open NIfTI file '" + saved.string() + "' for writing."},
+       ct.string(), "Couldn't open NIfTI file '" + saved.string() + "' for writing: Read-only file system."},
       {"full",
        "mount -t tmpfs -o size=1m tmpfs " + full + " && cp -r " + ct.string() + " " + full +
            "/ct && (dd if=/dev/zero of=" + full + "/filler bs=4k 2>/dev/null; true)",
@@ -462,7 +462,8 @@ TEST_F(batch_run, a_settings_folder_that_cannot_be_written_stops_no_run) {
     std::vector<std::string> args = r.options;
     args.push_back(write_script("run.txt", r.text));
     EXPECT_EQ(kelmorant(args, "", settings), r.status) << r.text << slurp(dir / "stderr.txt");
-    EXPECT_NE(slurp(dir / "stderr.txt").find("Failed to update user configuration file."), std::string::npos)
+    EXPECT_NE(slurp(dir / "stderr.txt").find("Failed to update user configuration file " + settings.string()),
+              std::string::npos)
         << slurp(dir / "stderr.txt");
     EXPECT_NE(slurp(dir / "dq_debug.txt").find(r.status == 0 ? "Successfully completed script." : "Error in Script."),
               std::string::npos)

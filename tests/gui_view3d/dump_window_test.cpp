@@ -73,6 +73,8 @@ TEST_F(view3d_fixture, a_save_into_a_missing_folder_fails_with_an_error) {
   show(64, 48);
   const wxString file = dir + "/missing/shot.png";
   EXPECT_FALSE(dump_picture(canvas, file, wxBITMAP_TYPE_PNG));
-  EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, ("Unable to save the image file " + file + ": No such file or directory.\n").ToStdString()))
+      << log.dump();
   EXPECT_FALSE(wxFileExists(file));
 }

@@ -215,7 +215,8 @@ TEST_F(spine_page, the_table_is_exported_whole_under_the_completed_name) {
   button(ID_SPINE_DATA_SAVE);
   atomic_file_fault = nullptr;
   EXPECT_EQ(slurp(path("spine.txt").utf8_string()), "kept\n");
-  EXPECT_TRUE(log.has(wxLOG_Error, ("Error writing spine table file '" + path("spine.txt") + "'\n").utf8_string()))
+  EXPECT_TRUE(log.has(
+      wxLOG_Error, ("Error writing spine table file '" + path("spine.txt") + "': Input/output error.\n").utf8_string()))
       << log.dump();
 }
 

@@ -2,9 +2,11 @@
 
 #include "script_fixture.h"
 
+#include <sys/resource.h>
+#include <wx/log.h>
+
 #include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -58,7 +60,9 @@ TEST_F(script_results, fields_without_files_or_surface) {
 TEST_F(script_results, an_unwritable_results_file_stops_the_run) {
   fs::create_directories(dir / "out" / "log_study.txt"); // a folder where the file should be
   EXPECT_FALSE(run("script_name study\nresults_dir " + at("out") + "\nwrite a\nfunc ZOOM_3D up\n"));
-  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file"));
+  // The gate's refusal before it says why.
+  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file '" + at("out/log_study.txt") + "'"))
+      << printed;
   EXPECT_TRUE(host.calls.empty());
   EXPECT_FALSE(printed_line(">>  Successfully completed script."));
 }
@@ -77,7 +81,9 @@ TEST_F(script_results, a_results_write_cut_short_leaves_the_earlier_results_as_t
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_FALSE(ran);
-  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file"));
+  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file '" + at("out/log_study.txt") +
+                           "': " + wxSysErrorMsgStr(EFBIG)))
+      << printed;
   EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(slurp(dir / "out" / "log_study.txt"), earlier);
 }

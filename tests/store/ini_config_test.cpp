@@ -54,7 +54,9 @@ TEST_F(ini_file, a_failed_write_keeps_the_old_file_whether_flushed_or_deleted) {
   auto config = open(dir / "kelmorant.ini");
   config->Write("/Group/new", 2L);
   EXPECT_FALSE(config->Flush());
-  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to update user configuration file.")) << log.dump();
+  EXPECT_TRUE(log.has(wxLOG_Error, "Failed to update user configuration file " + (dir / "kelmorant.ini").string() +
+                                       ": Input/output error.\n"))
+      << log.dump();
   EXPECT_EQ(slurp(dir / "kelmorant.ini"), "[Group]\nold=1\n");
 
   config->Write("/Group/later", 3L);

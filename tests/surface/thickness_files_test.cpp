@@ -365,7 +365,10 @@ TEST_F(thickness_files_test, a_file_that_cannot_be_written_keeps_the_whole_old_s
   EXPECT_TRUE(in_unprivileged_child([&] {
     log_capture log;
     s->save_thickness(named("knee"), true);
-    return log.has(wxLOG_Error, "Error opening binary thickness files for writing.\n");
+    // The file that could not be written, and why.
+    return log.has(wxLOG_Error, "Error opening binary thickness files for writing " +
+                                    (dir() / "knee_blur_err.bin").string() + ": " +
+                                    wxSysErrorMsgStr(EACCES).utf8_string() + ".\n");
   }));
   EXPECT_EQ(md5_of_all(), before);
   EXPECT_EQ(files(), names);
@@ -384,8 +387,9 @@ TEST_F(thickness_files_test, a_write_that_fails_is_reported_as_one_and_keeps_the
   port_.answer = wxOK; // the overwrite question goes on
   s->save_thickness(named("knee"), true);
   atomic_file_fault = nullptr;
-  EXPECT_TRUE(log.has(wxLOG_Error, "Error writing binary thickness files.\n")) << log.dump();
-  EXPECT_FALSE(log.has(wxLOG_Error, "Error opening binary thickness files for writing.\n"));
+  EXPECT_TRUE(log.contains("Error writing binary thickness files " + dir().string() + "/knee_")) << log.dump();
+  EXPECT_TRUE(log.contains(": Input/output error.\n")) << log.dump();
+  EXPECT_FALSE(log.contains("Error opening binary thickness files for writing"));
   EXPECT_EQ(md5_of_all(), before);
 }
 

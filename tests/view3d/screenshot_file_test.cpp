@@ -110,7 +110,9 @@ TEST_F(screenshot_file, every_format_with_its_options) {
 TEST_F(screenshot_file, a_missing_folder_is_an_error_and_no_file) {
   const wxString file = dir + "/missing/shot.png";
   EXPECT_FALSE(save_screenshot(chosen_pass(file), picture(8, 8, false), file, wxBITMAP_TYPE_PNG));
-  EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
+  EXPECT_TRUE(
+      log.has(wxLOG_Error, ("Unable to save the image file " + file + ": No such file or directory.\n").ToStdString()))
+      << log.dump();
   EXPECT_FALSE(wxFileExists(file));
 }
 
@@ -124,7 +126,9 @@ TEST_F(screenshot_file, a_failed_save_leaves_the_old_file) {
     atomic_file_fault = [](atomic_step s, const wxString &) { return s == failing; };
     log.clear();
     EXPECT_FALSE(save_screenshot(chosen_pass(file), picture(16, 16, true), file, wxBITMAP_TYPE_PNG));
-    EXPECT_TRUE(log.has(wxLOG_Error, ("Unable to save the image file " + file).ToStdString())) << log.dump();
+    EXPECT_TRUE(
+        log.has(wxLOG_Error, ("Unable to save the image file " + file + ": Input/output error.\n").ToStdString()))
+        << log.dump();
     EXPECT_EQ(slurp(file), before);
   }
   atomic_file_fault = nullptr;

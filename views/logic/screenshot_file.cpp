@@ -1,5 +1,6 @@
 #include "views/logic/screenshot_file.h"
 
+#include "core/atomic_file.h"
 #include "volume/rgb_image_file.h"
 
 #include <wx/log.h>
@@ -34,10 +35,11 @@ screenshot_pixels from_read_back(const std::vector<unsigned char> &rows, int wid
 bool save_screenshot(const write_pass &pass, const screenshot_pixels &picture, const wxString &path,
                      wxBitmapType type) {
   const size_t pixels = size_t(std::max(picture.width, 0)) * size_t(std::max(picture.height, 0));
+  int error = 0;
   const bool ok =
       picture.rgb.size() >= pixels * 3 &&
       write_rgb_image(pass, picture.rgb.data(), picture.width, picture.height,
-                      picture.alpha.size() >= pixels && pixels ? picture.alpha.data() : nullptr, path, type);
-  if (!ok) wxLogError("Unable to save the image file %s", path);
+                      picture.alpha.size() >= pixels && pixels ? picture.alpha.data() : nullptr, path, type, &error);
+  if (!ok) wxLogError("%s", file_error_text("Unable to save the image file", path, errno_reason(error)));
   return ok;
 }
