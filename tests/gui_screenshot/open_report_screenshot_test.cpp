@@ -26,15 +26,17 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Pictures the next modal box once it is up and painted, then answers OK as
-// its button does. The toolkit's own box runs a loop of its own (GTK's), which
-// the program hears of only as it comes up; a box that never comes up leaves
-// `pictured` false.
+// Pictures the first modal box once it is up and painted, and answers it and
+// every box after it with OK, as its button does, so that no box is left
+// waiting; each box's message is kept. The toolkit's own box runs a loop of
+// its own (GTK's), which the program hears of only as it comes up; a box that
+// never comes up leaves `pictured` false.
 class box_picture : public wxModalDialogHook, public wxTimer {
 public:
   box_picture(wxString name, std::function<wxImage(const wxString &)> take)
@@ -46,12 +48,13 @@ public:
     Unregister();
   }
   bool pictured = false;
-  wxString message;
+  std::vector<wxString> messages;
   wxRect where;
 
 protected:
   int Enter(wxDialog *dialog) override {
-    if (auto *box = dynamic_cast<wxMessageDialogBase *>(dialog)) message = box->GetMessage();
+    auto *box = dynamic_cast<wxMessageDialogBase *>(dialog);
+    messages.push_back(box ? box->GetMessage() : dialog->GetTitle());
     dialog_ = dialog;
     ticks_ = 0;
     Start(20);
@@ -63,9 +66,13 @@ protected:
   }
   void Notify() override {
     if (!dialog_ || ++ticks_ < 25) return; // about half a second to come up and be painted
-    if (ticks_ == 25) {
+    if (ticks_ == 25 && messages.size() == 1) {
       where = screen_rect(*dialog_);
-      const wxImage shot = take_(name_);
+      // What taking the picture logs is no message of the program's.
+      const wxImage shot = [&] {
+        wxLogNull quiet;
+        return take_(name_);
+      }();
       pictured = shot.IsOk();
       if (pictured) expect_drawn(shot, where, name_.utf8_str());
     }
@@ -125,12 +132,20 @@ protected:
   // Does what `act` does with the program's messages shown in the toolkit's
   // box, pictured as `picture`; the box's message.
   static wxString picture_box(const std::function<void()> &act, const wxString &picture) {
-    gui_log log;
-    act();
+    // Outlives the log, whose end shows what is left in it.
     box_picture box(picture, screen_picture);
-    log.gui.Flush();
+    {
+      gui_log log;
+      act();
+      log.gui.Flush();
+    }
     EXPECT_TRUE(box.pictured) << picture;
-    return box.message;
+    // One box says all the command had to say.
+    wxString all;
+    for (const wxString &m : box.messages)
+      all += m + "\n---\n";
+    EXPECT_EQ(box.messages.size(), 1u) << picture << ":\n" << all;
+    return box.messages.empty() ? wxString() : box.messages.front();
   }
 };
 
