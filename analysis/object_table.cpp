@@ -126,7 +126,7 @@ bool save_surface_info(const wxString &path, int object, target_naming naming) {
   atomic_file file(pass, path);
   if (file.ok()) file.stream().Write(text.data(), text.size());
   if (!file.ok() || !file.finish() || !file.commit()) {
-    wxLogError("%s", file_error_text("Couldn't write the object table", "'" + path + "'", errno_reason(file.error())));
+    log_file_error("Couldn't write the object table", "'" + path + "'", file.error());
     return false;
   }
   return true;

@@ -349,5 +349,5 @@ void panorama_internals::panorama_file_name_chosen(const write_pass &pass, const
   if (valid && image && colourmap) colourmap->map_to_rgb(image.get(), w, h, rgb.get(), w, h, 1);
   int error = 0;
   if (!write_rgb_image(pass, rgb.get(), w, h, nullptr, name, type, &error))
-    wxLogError("%s", file_error_text("Error writing panorama image file", "'" + name + "'", errno_reason(error)));
+    log_file_error("Error writing panorama image file", "'" + name + "'", error);
 }

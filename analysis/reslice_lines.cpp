@@ -89,5 +89,5 @@ void reslice_internals::reslice_file_name_chosen(const write_pass &pass, const w
     colourmap->map_to_rgb(image, (int)w, (int)h, rgb.data(), (int)w, (int)h, 1);
   int error = 0;
   if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, name, type, &error))
-    wxLogError("%s", file_error_text("Error writing reslice image file", "'" + name + "'", errno_reason(error)));
+    log_file_error("Error writing reslice image file", "'" + name + "'", error);
 }

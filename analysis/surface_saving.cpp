@@ -42,13 +42,13 @@ bool write_surfaces(const write_pass &pass, const wxString &path, const std::vec
   atomic_file file(pass, path);
   bool ok = file.ok();
   if (!ok) {
-    wxLogError("%s", file_error_text("Error opening surface file for writing", path, errno_reason(file.error())));
+    log_file_error("Error opening surface file for writing", path, file.error());
     return false;
   }
   for (size_t k = 0; k < surfaces.size() && ok; ++k)
     ok = surfaces[k]->save_surface(&file.stream(), k == 0, ply, false, 0);
   if (!ok || !file.finish() || !file.commit()) {
-    wxLogError("%s", file_error_text("Couldn't write the surface file", "'" + path + "'", errno_reason(file.error())));
+    log_file_error("Couldn't write the surface file", "'" + path + "'", file.error());
     return false;
   }
   return true;

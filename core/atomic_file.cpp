@@ -292,6 +292,10 @@ wxString file_error_text(const wxString &start, const wxString &file, const wxSt
 
 wxString errno_reason(int err) { return err > 0 ? wxSysErrorMsgStr(err) : wxString(); }
 
+void log_file_error(const wxString &start, const wxString &file, int err) {
+  wxLogError("%s", file_error_text(start, file, errno_reason(err)));
+}
+
 bool write_file_atomically(const write_pass &pass, const wxString &path, const std::string &bytes, int *error) {
   atomic_file file(pass, path);
   if (file.ok()) file.stream().Write(bytes.data(), bytes.size());

@@ -110,6 +110,8 @@ bool write_file_atomically(const write_pass &pass, const wxString &path, const s
 wxString file_error_text(const wxString &start, const wxString &file, const wxString &reason);
 // The system's reason for an errno; empty for 0.
 wxString errno_reason(int err);
+// Logs a writer's failure as an error: file_error_text with the reason for err.
+void log_file_error(const wxString &start, const wxString &file, int err);
 
 // Renames every finished file of the set into place and syncs their folders.
 // False, with every old file back in place as far as the folder allows, when

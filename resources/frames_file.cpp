@@ -342,8 +342,7 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   if (!pass) return false;
   auto file = std::make_unique<atomic_file>(pass, path);
   if (!file->ok()) {
-    wxLogError("%s",
-               file_error_text("Error opening data file for writing out", file->target(), errno_reason(file->error())));
+    log_file_error("Error opening data file for writing out", file->target(), file->error());
     return false;
   }
   const long frames = res->RES_BUF_FRAMES->value;
@@ -370,8 +369,7 @@ bool write_out_bin_im_filename(wxOutputStream &out) {
   ui().progress_end();
   // Complete on disk before the data file is: only the renames are left.
   if (!ok || !file->finish()) {
-    wxLogError("%s", file_error_text("Failed to write binary data to binary file", file->target(),
-                                     errno_reason(file->error())));
+    log_file_error("Failed to write binary data to binary file", file->target(), file->error());
     return false;
   }
   pending_frames = std::move(file);

@@ -47,6 +47,6 @@ bool ini_config::Flush(bool) {
     written_ = std::move(text);
     return true;
   }
-  wxLogError("%s", file_error_text("Failed to update user configuration file", path_, errno_reason(file.error())));
+  log_file_error("Failed to update user configuration file", path_, file.error());
   return false;
 }

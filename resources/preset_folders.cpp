@@ -44,11 +44,11 @@ bool save_preset_file(const wxString &path, target_naming naming, unsigned long 
   if (!pass) return false;
   atomic_file out(pass, path);
   if (!out.ok()) {
-    wxLogError("%s", file_error_text(open_error, path, errno_reason(out.error())));
+    log_file_error(open_error, path, out.error());
     return false;
   }
   if (!base_res_t::write_out_to_file(out.stream(), file_mask, GROUP_ALL) || !out.finish() || !out.commit()) {
-    wxLogError("%s", file_error_text(write_error, path, errno_reason(out.error())));
+    log_file_error(write_error, path, out.error());
     return false;
   }
   return true;

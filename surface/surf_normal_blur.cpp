@@ -38,5 +38,5 @@ void surface_interp::save_normal_blur(const wxFileName &name) {
   if (wxFileExists(path) && !wxFileName::IsFileWritable(path)) f.discard(EACCES);
   if (f.ok()) f.stream().Write(bytes.data(), bytes.size());
   if (!f.ok() || !f.finish() || !f.commit())
-    wxLogError("%s", file_error_text("Error opening binary normal file for writing", path, errno_reason(f.error())));
+    log_file_error("Error opening binary normal file for writing", path, f.error());
 }

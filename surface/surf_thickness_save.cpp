@@ -148,7 +148,7 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   auto fail = [&](const char *start) {
     for (const auto &f : files)
       if (!f->ok()) {
-        wxLogError("%s", file_error_text(start, f->target(), errno_reason(f->error())));
+        log_file_error(start, f->target(), f->error());
         return;
       }
     wxLogError("%s.\n", start);

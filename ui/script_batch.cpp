@@ -76,8 +76,12 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   const wxString target = batch_output_path(script, output);
   const write_pass pass =
       target.empty() ? write_pass() : pass_write_gate({{file_writer::script_output, target, target_naming::own}});
-  if (!target.empty() && (!pass || !write_file_atomically(pass, target, script_output->GetValue().utf8_string()))) {
-    std::fprintf(stderr, "Could not write the script output to %s\n", (const char *)target.utf8_str());
+  int error = 0;
+  if (!target.empty() &&
+      (!pass || !write_file_atomically(pass, target, script_output->GetValue().utf8_string(), &error))) {
+    const wxString reason = errno_reason(error);
+    const wxString line = "Could not write the script output to " + target + (reason.empty() ? "" : ": " + reason);
+    std::fprintf(stderr, "%s\n", (const char *)line.utf8_str());
     ok = false;
   }
   return ok;

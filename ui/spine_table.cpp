@@ -23,5 +23,5 @@ void MainFrame::OnSpineDataSave(wxCommandEvent &) {
   atomic_file f(pass, path);
   if (f.ok()) f.stream().Write(text.data(), text.size());
   if (!(f.ok() && f.finish() && f.commit()))
-    wxLogError("%s", file_error_text("Error writing spine table file", "'" + path + "'", errno_reason(f.error())));
+    log_file_error("Error writing spine table file", "'" + path + "'", f.error());
 }

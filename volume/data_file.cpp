@@ -251,7 +251,7 @@ wxString write_error(const atomic_file &data, const atomic_file *frames) {
 bool write_and_place(const write_pass &pass, const wxString &name) {
   atomic_file out(pass, name);
   if (!out.ok()) {
-    wxLogError("%s", file_error_text("Error opening file for writing", name, errno_reason(out.error())));
+    log_file_error("Error opening file for writing", name, out.error());
     return false;
   }
   // Both files are complete on disk before either replaces its old one.

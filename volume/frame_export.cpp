@@ -116,13 +116,13 @@ bool write_frame_image(const write_pass &pass, long frame, const wxString &path,
   try {
     rgb.resize(size_t(w) * size_t(h) * 3);
   } catch (const std::bad_alloc &) {
-    wxLogError("%s", file_error_text("Error writing image file", "'" + path + "'", errno_reason(ENOMEM)));
+    log_file_error("Error writing image file", "'" + path + "'", ENOMEM);
     return false;
   }
   map(image.ptr->pixels, (int)w, (int)h, rgb.data());
   int error = 0;
   if (!write_rgb_image(pass, rgb.data(), (int)w, (int)h, nullptr, path, bitmap_type(type), &error)) {
-    wxLogError("%s", file_error_text("Error writing image file", "'" + path + "'", errno_reason(error)));
+    log_file_error("Error writing image file", "'" + path + "'", error);
     return false;
   }
   return true;

@@ -117,7 +117,7 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
   atomic_file data(pass, names.data_path), frames(pass, names.frames_path);
   if (!data.ok() || !frames.ok()) {
     const atomic_file &failed = data.ok() ? frames : data;
-    wxLogError("%s", file_error_text("Error opening file for writing", failed.target(), errno_reason(failed.error())));
+    log_file_error("Error opening file for writing", failed.target(), failed.error());
     return false;
   }
   ui().progress_begin("Export resliced data",
@@ -151,8 +151,7 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
           << real(elevation) << " " << real(roll) << "\n";
     frames.stream().Write(slice.data(), slice.size());
     if (!frames.ok() || frames.stream().LastWrite() != slice.size()) {
-      wxLogError("%s", file_error_text("Failed to write binary data to binary file", frames.target(),
-                                       errno_reason(frames.error())));
+      log_file_error("Failed to write binary data to binary file", frames.target(), frames.error());
       ok = false;
       reported = true;
       break;
@@ -170,8 +169,7 @@ bool write_resliced_data(reslice_slice_source &source, int choice, const wxStrin
   }
   // The reason of whichever file failed first.
   const auto write_failed = [&] {
-    wxLogError("%s", file_error_text("Error writing data file", names.data_path,
-                                     errno_reason(data.error() ? data.error() : frames.error())));
+    log_file_error("Error writing data file", names.data_path, data.error() ? data.error() : frames.error());
     reported = true;
   };
   if (ok) ok = data.finish() && frames.finish();

@@ -54,13 +54,12 @@ bool save_settings_file(const wxString &path, target_naming naming) {
   if (!pass) return false;
   atomic_file out(pass, path);
   if (!out.ok()) {
-    wxLogError("%s",
-               file_error_text("Error opening settings config file for writing", path, errno_reason(out.error())));
+    log_file_error("Error opening settings config file for writing", path, out.error());
     return false;
   }
   if (!write_settings(out.stream(), static_cast<unsigned long>(res->RES_SETTINGS_MASK->read(nullptr))) ||
       !out.finish() || !out.commit()) {
-    wxLogError("%s", file_error_text("Error writing settings config file", path, errno_reason(out.error())));
+    log_file_error("Error writing settings config file", path, out.error());
     return false;
   }
   return true;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -159,6 +160,25 @@ TEST_F(batch_run, failures_end_the_program_with_status_1_and_their_reasons_in_th
   EXPECT_EQ(kelmorant({(dir / "missing.txt").string()}), 1);
   EXPECT_NE(slurp(dir / "stderr.txt").find("Script file doesn't exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "dq_debug.txt"));
+}
+
+// A run whose output cannot be written beside its script (a read-only folder)
+// fails, saying where and why.
+TEST_F(batch_run, an_output_that_cannot_be_written_fails_the_run_naming_the_file_and_why) {
+  const fs::path ro = dir / "ro";
+  fs::create_directories(ro);
+  std::ofstream(ro / "run.txt") << "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(kelmorant({(ro / "run.txt").string()}), 1) << slurp(dir / "stderr.txt");
+  fs::permissions(ro, fs::perms::all);
+  EXPECT_NE(slurp(dir / "stderr.txt")
+                .find("Could not write the script output to " + (ro / "dq_debug.txt").string() + ": " +
+                      std::strerror(EACCES)),
+            std::string::npos)
+      << slurp(dir / "stderr.txt");
+  EXPECT_FALSE(fs::exists(ro / "dq_debug.txt"));
+  fs::remove(dir / "s000.png");
 }
 
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {

@@ -40,6 +40,6 @@ bool save_screenshot(const write_pass &pass, const screenshot_pixels &picture, c
       picture.rgb.size() >= pixels * 3 &&
       write_rgb_image(pass, picture.rgb.data(), picture.width, picture.height,
                       picture.alpha.size() >= pixels && pixels ? picture.alpha.data() : nullptr, path, type, &error);
-  if (!ok) wxLogError("%s", file_error_text("Unable to save the image file", path, errno_reason(error)));
+  if (!ok) log_file_error("Unable to save the image file", path, error);
   return ok;
 }
