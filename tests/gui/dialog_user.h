@@ -2,7 +2,9 @@
 // Answers the modal dialogs a command opens, one after the other, as a user
 // would: a native file chooser is given the path (as typed into its name
 // field) and the filter, and answers through the toolkit's own response, as
-// its Save button would; a message box is read and one of its buttons clicked.
+// its Save button would; a message box is read and one of its buttons clicked
+// (the toolkit's own box, which has no buttons of wx's, is given the button's
+// response as GTK's button would give it).
 // A dialog beyond the answers given is cancelled, so a test fails rather than
 // hangs.
 
@@ -62,7 +64,9 @@ public:
       if (!chooser && look_) look_(*d);
     }
     if (chooser) {
-      respond(*d, accept_);
+      respond(*d, accept_ ? gtk_accept : gtk_cancel);
+    } else if (dynamic_cast<wxMessageDialog *>(d)) {
+      respond(*d, accept_ ? gtk_response_of(given_answer_.button) : gtk_cancel);
     } else if (!accept_ || !click_button(d, given_answer_.button)) {
       d->EndModal(wxID_CANCEL);
     }
@@ -84,12 +88,25 @@ private:
     auto *box = dynamic_cast<wxMessageDialogBase *>(d);
     return box ? box->GetMessage() : wxString();
   }
-  // GTK_RESPONSE_ACCEPT or GTK_RESPONSE_CANCEL, as the chooser's buttons give them.
-  static void respond(wxDialog &d, bool accept) {
+  // GTK's responses, as the dialogs' buttons give them.
+  static constexpr int gtk_accept = -3, gtk_cancel = -6;
+  static int gtk_response_of(int button) {
+    switch (button) {
+    case wxID_OK:
+      return -5;
+    case wxID_YES:
+      return -8;
+    case wxID_NO:
+      return -9;
+    default:
+      return gtk_cancel;
+    }
+  }
+  static void respond(wxDialog &d, int gtk_response) {
     using response_fn = void (*)(void *, int);
     auto response = reinterpret_cast<response_fn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
     if (response)
-      response(d.GetHandle(), accept ? -3 : -6);
+      response(d.GetHandle(), gtk_response);
     else
       d.EndModal(wxID_CANCEL);
   }

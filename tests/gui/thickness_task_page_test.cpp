@@ -10,6 +10,7 @@
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/shell_phantom.h"
+#include "support/tiny_surface.h"
 #include "surface/surface_interp.h"
 #include "ui/thickness_task_page.h"
 
@@ -45,13 +46,7 @@ protected:
   static bool grey(const wxTextCtrl *field) { return field->GetBackgroundColour() == *wxLIGHT_GREY; }
   // A small closed surface (a tetrahedron) given to object `object`.
   static surface_interp *small_surface(int object) {
-    auto *s = new surface_interp(1, 0, 0, false, object, nullptr, from_mesh, -1);
-    std::vector<point_t> p(4);
-    p[1].pos = {1, 0, 0};
-    p[2].pos = {0, 1, 0};
-    p[3].pos = {0, 0, 1};
-    s->fill_direct(
-        p, {triangle_t{{0, 2, 1}, 0}, triangle_t{{0, 1, 3}, 0}, triangle_t{{0, 3, 2}, 0}, triangle_t{{1, 2, 3}, 0}});
+    surface_interp *s = tiny_closed_surface(object);
     give(object, s);
     return s;
   }

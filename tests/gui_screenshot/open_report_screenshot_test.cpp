@@ -6,112 +6,44 @@
 // grey level in HU.
 
 #include "app/control_ids.h"
+#include "control_events.h"
 #include "dialog_picture.h"
-#include "modal_presser.h"
+#include "dialog_user.h"
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
 #include "support/made_files.h"
-#include "surface/surface_interp.h"
+#include "support/tiny_surface.h"
 #include "ui/thickness_task_page.h"
 
 #include <dlfcn.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/log.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
 
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Pictures the first modal box once it is up and painted, and answers it and
-// every box after it with OK, as its button does, so that no box is left
-// waiting; each box's message is kept. The toolkit's own box runs a loop of
-// its own (GTK's), which the program hears of only as it comes up; a box that
-// never comes up leaves `pictured` false.
-class box_picture : public wxModalDialogHook, public wxTimer {
-public:
-  box_picture(wxString name, std::function<wxImage(const wxString &)> take)
-      : name_(std::move(name)), take_(std::move(take)) {
-    Register();
-  }
-  ~box_picture() override {
-    Stop();
-    Unregister();
-  }
-  bool pictured = false;
-  std::vector<wxString> messages;
-  wxRect where;
-
-protected:
-  int Enter(wxDialog *dialog) override {
-    auto *box = dynamic_cast<wxMessageDialogBase *>(dialog);
-    messages.push_back(box ? box->GetMessage() : dialog->GetTitle());
-    dialog_ = dialog;
-    ticks_ = 0;
-    Start(20);
-    return wxID_NONE; // show it
-  }
-  void Exit(wxDialog *) override {
-    Stop();
-    dialog_ = nullptr;
-  }
-  void Notify() override {
-    if (!dialog_ || ++ticks_ < 25) return; // about half a second to come up and be painted
-    if (ticks_ == 25 && messages.size() == 1) {
-      where = screen_rect(*dialog_);
-      // What taking the picture logs is no message of the program's.
-      const wxImage shot = [&] {
-        wxLogNull quiet;
-        return take_(name_);
-      }();
-      pictured = shot.IsOk();
-      if (pictured) expect_drawn(shot, where, name_.utf8_str());
-    }
-    // Answered again every 0.2 s until it closes: an answer given while the
-    // box is still being mapped can go unheard.
-    if ((ticks_ - 25) % 10 == 0 && !click_button(dialog_, wxID_OK)) answer_native(*dialog_);
-  }
-
-private:
-  // The toolkit's own box is no window wx places: its place is asked of GDK.
-  static wxRect screen_rect(wxDialog &d) {
-    using window_fn = void *(*)(void *);
-    using origin_fn = int (*)(void *, int *, int *);
-    using size_fn = int (*)(void *);
-    auto window = reinterpret_cast<window_fn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    auto origin = reinterpret_cast<origin_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-    auto width = reinterpret_cast<size_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
-    auto height = reinterpret_cast<size_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
-    void *w = window && d.GetHandle() ? window(d.GetHandle()) : nullptr;
-    if (!w || !origin || !width || !height) return d.GetScreenRect();
-    int x = 0, y = 0;
-    origin(w, &x, &y);
-    return wxRect(x, y, width(w), height(w));
-  }
-  // GTK_RESPONSE_OK, as the native box's OK button gives it.
-  static void answer_native(wxDialog &d) {
-    using response_fn = void (*)(void *, int);
-    auto response = reinterpret_cast<response_fn>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-    if (response)
-      response(d.GetHandle(), -5);
-    else
-      d.EndModal(wxID_OK);
-  }
-
-  wxString name_;
-  std::function<wxImage(const wxString &)> take_;
-  wxDialog *dialog_ = nullptr;
-  int ticks_ = 0;
-};
+// The toolkit's own box is no window wx places: its place is asked of GDK.
+wxRect native_screen_rect(wxDialog &d) {
+  using window_fn = void *(*)(void *);
+  using origin_fn = int (*)(void *, int *, int *);
+  using size_fn = int (*)(void *);
+  auto window = reinterpret_cast<window_fn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  auto origin = reinterpret_cast<origin_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  auto width = reinterpret_cast<size_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+  auto height = reinterpret_cast<size_fn>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+  void *w = window && d.GetHandle() ? window(d.GetHandle()) : nullptr;
+  if (!w || !origin || !width || !height) return d.GetScreenRect();
+  int x = 0, y = 0;
+  origin(w, &x, &y);
+  return wxRect(x, y, width(w), height(w));
+}
 
 // The program's messages shown in the toolkit's boxes, as a user meets them,
 // while it lives.
@@ -130,22 +62,32 @@ protected:
     settle(30);
   }
   // Does what `act` does with the program's messages shown in the toolkit's
-  // box, pictured as `picture`; the box's message.
+  // box, pictured as `picture` and answered with OK; the box's message. A
+  // box after it is cancelled and fails the test.
   static wxString picture_box(const std::function<void()> &act, const wxString &picture) {
+    bool pictured = false;
+    wxString message;
     // Outlives the log, whose end shows what is left in it.
-    box_picture box(picture, screen_picture);
+    dialog_user user({{wxString(), 0, wxID_OK}}, [&](wxDialog &d) {
+      if (auto *box = dynamic_cast<wxMessageDialogBase *>(&d)) message = box->GetMessage();
+      // What taking the picture logs is no message of the program's.
+      wxLogNull quiet;
+      const wxImage shot = screen_picture(picture);
+      pictured = shot.IsOk();
+      if (pictured) expect_drawn(shot, native_screen_rect(d), picture.utf8_str());
+    });
     {
       gui_log log;
       act();
       log.gui.Flush();
     }
-    EXPECT_TRUE(box.pictured) << picture;
+    EXPECT_TRUE(pictured) << picture;
     // One box says all the command had to say.
     wxString all;
-    for (const wxString &m : box.messages)
+    for (const wxString &m : user.seen)
       all += m + "\n---\n";
-    EXPECT_EQ(box.messages.size(), 1u) << picture << ":\n" << all;
-    return box.messages.empty() ? wxString() : box.messages.front();
+    EXPECT_EQ(user.seen.size(), 1u) << picture << ":\n" << all;
+    return message;
   }
 };
 
@@ -198,36 +140,19 @@ TEST_F(open_report_screenshot, the_thickness_page_of_an_eight_bit_data_file) {
   ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
   ASSERT_FALSE(res->RES_BUF_DICOM->read(nullptr));
 
-  // A small closed surface (a tetrahedron) for object 0, chosen on the page.
-  auto *s = new surface_interp(1, 0, 0, false, 0, nullptr, from_mesh, -1);
-  std::vector<point_t> p(4);
-  p[1].pos = {30, 0, 0};
-  p[2].pos = {0, 30, 0};
-  p[3].pos = {0, 0, 30};
-  s->fill_direct(
-      p, {triangle_t{{0, 2, 1}, 0}, triangle_t{{0, 1, 3}, 0}, triangle_t{{0, 3, 2}, 0}, triangle_t{{1, 2, 3}, 0}});
-  res->RES_SURFACE->read(nullptr)[0] = s;
+  // A small closed surface for object 0, chosen on the page.
+  res->RES_SURFACE->read(nullptr)[0] = tiny_closed_surface(0, 30);
   updated_object(false, false, true, 0, -1, -1, true);
   base_res_t::make_pending_writes_happen();
   command(ID_TASK_THICKNESS);
   settle(30);
   thickness_task_page &page = *main_win->thick;
-  page.current_surface->SetSelection(1);
-  wxCommandEvent chosen(wxEVT_CHOICE, page.current_surface->GetId());
-  chosen.SetEventObject(page.current_surface);
-  chosen.SetInt(1);
-  page.current_surface->GetEventHandler()->ProcessEvent(chosen);
+  choose(page.current_surface, 1);
   settle(30);
   for (const wxStaticText *label : page.density_labels)
     EXPECT_FALSE(label->GetLabel().Contains("HU")) << label->GetLabel();
 
-  const wxString said = picture_box(
-      [&] {
-        wxCommandEvent click(wxEVT_BUTTON, page.map->GetId());
-        click.SetEventObject(page.map);
-        page.map->GetEventHandler()->ProcessEvent(click);
-      },
-      "thickness_eight_bit.png");
+  const wxString said = picture_box([&] { click(page.map); }, "thickness_eight_bit.png");
   EXPECT_TRUE(said.Contains("8-bit grey levels")) << said;
   expect_each_line_once(said);
 }
