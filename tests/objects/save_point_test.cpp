@@ -55,11 +55,24 @@ public:
   }
   void square(int o, int frame) { draw(o, frame, {{2, 2}, {9, 2}, {9, 9}, {2, 9}}); }
   void resolution(long v) { res->RES_SURFACE_RESOLUTION->write(v); }
+  // A surface landmark on Femur, as the 3D view adds one.
+  void landmark(const wxString &name) {
+    landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
+    const long at = marks.add(vertex3d(1, 1, 0.3), vertex3d(0, 0, 1), 7, name);
+    res->LANDMARK->write(at, long(marks.size()), -2, -2);
+  }
   void record_groups(long groups) {
     res->RES_UNDO_GROUPS->write(groups);
     base_res_t::enable_undo();
   }
   static void undo() { ASSERT_TRUE(base_res_t::undo()); }
+  // Undo with the group unticked, ticked again after it.
+  void undo_unticked(long group) {
+    const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+    record_groups(groups & ~group);
+    undo();
+    record_groups(groups);
+  }
   static void redo() { ASSERT_TRUE(base_res_t::redo()); }
 
   std::filesystem::path dir;
@@ -68,7 +81,13 @@ public:
 // The recipes: what is done before the save, what after it, and the groups
 // the Close question lists then (empty: no question).
 TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
-  constexpr long contour_data = 4; // "Object contour data", which object properties belong to
+  constexpr long contour_data = 4;  // "Object contour data", which object properties belong to
+  constexpr long landmark_data = 2; // "Landmark and curve data"
+  const auto two_colours_one_undone = [](save_point &t) {
+    t.colour(3, 10);
+    t.colour(5, 20);
+    t.undo();
+  };
   struct save_case {
     const char *name;
     std::function<void(save_point &)> before, after;
@@ -111,20 +130,34 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
          t.undo();
        },
        " - Object contour data\n"},
-      {"a colour undone unrecorded past the save, then a step redone from beyond the save",
+      // A replay records the whole inverse of what it applied whatever is
+      // ticked, so the redo list still leads through the save.
+      {"a colour undone past the save with its group unticked, then redone to the save", two_colours_one_undone,
        [](save_point &t) {
-         t.colour(3, 10);
-         t.colour(5, 20);
-         t.undo();
+         t.undo_unticked(contour_data);
+         t.redo();
        },
+       ""},
+      {"a colour undone past the save with its group unticked, then redone beyond the save", two_colours_one_undone,
        [](save_point &t) {
-         const long groups = res->RES_UNDO_GROUPS->read(nullptr);
-         t.record_groups(groups & ~contour_data);
-         t.undo();
-         t.record_groups(groups);
+         t.undo_unticked(contour_data);
+         t.redo();
          t.redo();
        },
        " - Object contour data\n"},
+      {"a landmark undone and redone with its group unticked after the save", [](save_point &t) { t.landmark("apex"); },
+       [](save_point &t) {
+         t.record_groups(res->RES_UNDO_GROUPS->read(nullptr) & ~landmark_data);
+         t.undo();
+         t.redo();
+       },
+       ""},
+      {"a landmark undone with its group unticked after the save", [](save_point &t) { t.landmark("apex"); },
+       [](save_point &t) {
+         t.record_groups(res->RES_UNDO_GROUPS->read(nullptr) & ~landmark_data);
+         t.undo();
+       },
+       " - Landmark and curve data\n"},
       {"a colour undone past the save and redone", [](save_point &t) { t.colour(3, 10); },
        [](save_point &t) {
          t.undo();
@@ -146,10 +179,11 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
       {"a colour undone past the save", [](save_point &t) { t.colour(3, 10); }, [](save_point &t) { t.undo(); },
        " - Object contour data\n"},
   };
+  const long all_groups = res->RES_UNDO_GROUPS->read(nullptr);
   for (const save_case &c : cases) {
     SCOPED_TRACE(c.name);
     base_res_t::disable_undo();
-    base_res_t::enable_undo();
+    record_groups(all_groups);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     c.before(*this);

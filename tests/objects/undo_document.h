@@ -8,6 +8,7 @@
 #include "objects_fixture.h"
 
 #include "analysis/object_surfaces.h"
+#include "analysis/surface_import.h"
 #include "core/dynabuf.h"
 #include "core/objects.h"
 #include "resources/res_objects.h"
@@ -263,6 +264,16 @@ public:
       ASSERT_TRUE(base_res_t::redo());
       EXPECT_EQ(document_text(), after);
     }
+  }
+
+  // Imports the file of tests/data/import into the object, as a script does
+  // (nothing asked).
+  surface_import_end import_into(int o, const char *file) {
+    set_current(o);
+    surface_import_request r;
+    r.script = true;
+    r.path = wxString(KEL_TEST_DATA "/import/") + file;
+    return import_surface(r);
   }
 
   // Answers the deletion dialog with the row of that text.

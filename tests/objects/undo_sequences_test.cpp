@@ -354,11 +354,8 @@ const std::vector<operation> &operations() {
       {"import a surface", 2,
        [](undo_sequences &t) {
          static const char *const files[] = {"sphere.ply", "sphere.wrl", "beside.ply"};
-         t.set_current(t.slot());
-         surface_import_request r;
-         r.script = true;
-         r.path = wxString(KEL_TEST_DATA "/import/") + files[t.pick(3)];
-         import_surface(r);
+         const int o = t.slot();
+         t.import_into(o, files[t.pick(3)]);
        }},
       {"add a landmark", 3,
        [](undo_sequences &t) {
@@ -492,18 +489,17 @@ std::optional<std::string> replay_and_check(expected_history &h, bool redo, std:
   }
   std::optional<std::string> mismatch;
   if (h.states[h.at] && now != *h.states[h.at]) mismatch = difference(*h.states[h.at], now);
-  // The opposite step was recorded without the whole document.
-  if (!document_recorded()) {
-    h.states[redo ? h.at - 1 : h.at + 1].reset();
-    h.states[h.at] = now;
-  }
+  // Whatever groups are recorded now, the opposite step is the whole inverse
+  // of what the replay applied: it leads back to the point just left.
   return mismatch;
 }
 
 // Seeds beyond the default range that once ended in a fault: 13529, a
 // surface put back into a slot by the undo of a Pack while the redo step of a
-// later undo kept it (freed twice when the redo list went).
-constexpr long fixed_seeds[] = {13529};
+// later undo kept it (freed twice when the redo list went); 60376, the redo of
+// a Pack undone with "Landmark and curve data" unticked, whose step had been
+// recorded without the landmarks and curves the undo moved back.
+constexpr long fixed_seeds[] = {13529, 60376};
 
 TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
   const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
