@@ -10,6 +10,7 @@
 #include "ui/script_watch.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
+#include "volume/document_files.h"
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -333,6 +334,57 @@ TEST(script_watch, questions_asked_in_scripts_are_answered_cautiously_only_in_a_
     }
     script_watch::batch = false;
   }
+}
+
+// After File > Save, what a script sets from the Script page is a change of
+// the document like the user's own: File > Close asks, naming its group, and
+// Cancel keeps the document open. Opening a data file, from the menu or from
+// a script, leaves the document saved.
+TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
+  open_test_data_file("posed");
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  struct row {
+    const char *script, *group;
+  } rows[] = {
+      {"param THICKNESS_SMOOTH 9", "Thickness display settings"},
+      {"param RES_DICOM_BMD_SCALE 1.5", "Image display parameters"},
+      {"param RES_RESLICE_OPACITY 0.25", "General display settings"},
+      {"func SURFACE_RESOLUTION Low", "Object properties"},
+      {"func SURFACE_SMOOTHING High", "Object properties"},
+      {"func ORIENT_3D 0 1 0 0 0 1", "General display settings"},
+      {"func ROTATE_3D left", "General display settings"},
+      {"func OBJECT_OPACITY Liver 0.3", "Object contour data"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.script);
+    command(ID_FILE_SAVE);
+    settle(2);
+    ASSERT_EQ(unsaved_changes_question(), "") << "saved";
+    const wxString out = run(wxString(r.script) + "\n");
+    ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
+    boxes.clear();
+    box_answer = wxID_CANCEL;
+    command(ID_FILE_CLOSE);
+    settle(2);
+    ASSERT_EQ(boxes.size(), 1u) << "File > Close asks";
+    EXPECT_EQ(boxes[0].message,
+              "There are unsaved changes for:\n\n - " + wxString(r.group) + "\n\nSelect OK to ignore these changes");
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120) << "Cancel keeps the document";
+  }
+  box_answer = wxID_OK;
+  command(ID_FILE_CLOSE);
+  settle(2);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+
+  const wxString out = run("func FILE_OPEN " + path("posed.dq") + "\n");
+  ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
+  EXPECT_EQ(unsaved_changes_question(), "") << "a file a script opened";
+  boxes.clear();
+  command(ID_FILE_CLOSE);
+  settle(2);
+  EXPECT_TRUE(boxes.empty()) << "nothing to ask about";
 }
 
 } // namespace
