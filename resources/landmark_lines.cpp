@@ -141,7 +141,7 @@ wxString curve_line_name(const wxString &name) {
   return c.points.empty() ? t.rest_joined() : wxString();
 }
 
-line_read read_landmark_line(const wxString &text, landmark_t *out) {
+line_read read_landmark_line(const wxString &text, landmark_t *out, bool as_written) {
   line_tokens t(text);
   wxString first;
   if (!t.next(&first)) {
@@ -197,7 +197,7 @@ line_read read_landmark_line(const wxString &text, landmark_t *out) {
     warn_geometry_line("LANDMARK", "LANDMARK", text);
     return line_read::dropped;
   }
-  l.normal = l.normal.norm();
+  if (!as_written) l.normal = l.normal.norm();
   *out = l;
   return line_read::taken;
 }
@@ -439,7 +439,7 @@ bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, 
     }
   }
   landmark_t l;
-  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
+  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l, true);
   if (r != line_read::taken) return r == line_read::dropped;
   if (index < 0) {
     add_read_landmark(list, l);

@@ -10,8 +10,10 @@
 #include <wx/string.h>
 
 // A landmark line as read: its kind (data, 2D, surface, or fiducial), position,
-// normal and object (surface lines) and name.
-line_read read_landmark_line(const wxString &text, landmark_t *out);
+// normal and object (surface lines) and name. A surface normal is made of unit
+// length, except in a line written with every digit from a landmark held (an
+// undo record, `as_written`), which gives that landmark back exactly.
+line_read read_landmark_line(const wxString &text, landmark_t *out, bool as_written = false);
 line_read read_fiducial_line(const wxString &text, landmark_t *out);
 // The LANDMARK or FIDUCIAL line of one landmark. With exact the numbers keep
 // every digit (undo records); a data file keeps six decimals.

@@ -454,24 +454,6 @@ bool has_an_empty_contour() {
 
 bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
 
-// The lines of one document that the other lacks, both ways, in order.
-std::string difference(const std::string &expected, const std::string &found) {
-  const wxArrayString a = wxSplit(expected, '\n', 0), b = wxSplit(found, '\n', 0);
-  auto missing = [](const wxArrayString &from, const wxArrayString &in, const char *label) {
-    std::multiset<wxString> have(in.begin(), in.end());
-    std::string out;
-    for (const wxString &line : from) {
-      auto it = have.find(line);
-      if (it != have.end())
-        have.erase(it);
-      else
-        out += std::string(label) + line.Left(400).utf8_string() + "\n";
-    }
-    return out;
-  };
-  return missing(a, b, "  expected: ") + missing(b, a, "  found:    ");
-}
-
 // One Undo or Redo (redo true) checked against the history; now becomes the
 // document after it.
 std::optional<std::string> replay_and_check(expected_history &h, bool redo, std::string &now) {

@@ -1,9 +1,7 @@
 // Steps that hold several groups (objects with the landmarks and curves that
 // follow them), undone and redone after some of their groups were unticked in
-// the Undo settings. A replay applies the whole step, so the step it records
-// for the other way must be the whole inverse of what it applied: Undo, Redo,
-// Undo give back the document of their point in the history whatever is
-// ticked, and the document counts as saved exactly where it is its file.
+// the Undo settings (support/undo_walk.h): every operation of the objects that
+// records them together.
 
 #include "undo_document.h"
 
@@ -13,6 +11,7 @@
 #include "analysis/object_surfaces.h"
 #include "analysis/surface_import.h"
 #include "support/log_capture.h"
+#include "support/undo_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +31,6 @@ protected:
   }
 
 public:
-  void record_groups(long groups) {
-    res->RES_UNDO_GROUPS->write(groups);
-    base_res_t::enable_undo();
-  }
-  static bool unsaved() { return base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr); }
-
   long all_groups = 0;
 };
 
@@ -49,7 +42,7 @@ TEST_F(undo_unticked_groups, a_pack_redone_with_landmarks_unticked_moves_the_lan
   pack_objects();
   const std::string packed = document_text();
   ASSERT_EQ(object(2).name, "Femur");
-  record_groups(all_groups & ~landmarks_and_curves);
+  record_undo_groups(all_groups & ~landmarks_and_curves);
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(document_text(), before);
   ASSERT_TRUE(base_res_t::redo());
@@ -117,45 +110,15 @@ const std::vector<multi_group_operation> &multi_group_operations() {
   return list;
 }
 
-// Each operation, then each combination of its groups unticked, before the
-// Undo or between the Undo and the Redo: Undo, Redo and Undo give back the
-// document before, after and before the operation, and the document counts as
-// saved exactly after it, where it was saved.
+// Each operation walked through Undo, Redo and Undo with each combination of
+// its groups unticked.
 TEST_F(undo_unticked_groups, undo_redo_undo_give_back_each_point_whatever_groups_are_unticked) {
   log_capture log; // the construction's warnings, kept off the output
   for (const multi_group_operation &op : multi_group_operations()) {
+    SCOPED_TRACE(op.name);
     if (op.prepare) op.prepare(*this);
-    for (long unticked = 0; unticked <= op.groups; ++unticked) {
-      if ((unticked & op.groups) != unticked) continue;
-      for (bool after_the_undo : {false, true}) {
-        SCOPED_TRACE(wxString::Format("%s, groups %ld unticked %s the undo", op.name, unticked,
-                                      after_the_undo ? "after" : "before")
-                         .utf8_string());
-        record_groups(all_groups);
-        const std::string before = document_text();
-        const size_t steps = base_res_t::undo_list.size();
-        op.run(*this);
-        const std::string after = document_text();
-        ASSERT_NE(after, before) << "the operation changed nothing";
-        ASSERT_EQ(base_res_t::undo_list.size(), steps + 1);
-        ASSERT_EQ(base_res_t::undo_list.back().groups & op.groups, uint64_t(op.groups)) << "a step of several groups";
-        // As a save leaves them: the document is its file here.
-        base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
-
-        if (!after_the_undo) record_groups(all_groups & ~unticked);
-        ASSERT_TRUE(base_res_t::undo());
-        EXPECT_EQ(document_text(), before) << "undo";
-        EXPECT_TRUE(unsaved()) << "undo";
-        if (after_the_undo) record_groups(all_groups & ~unticked);
-        ASSERT_TRUE(base_res_t::redo());
-        EXPECT_EQ(document_text(), after) << "redo";
-        EXPECT_FALSE(unsaved()) << "redo, back where it was saved";
-        ASSERT_TRUE(base_res_t::undo());
-        EXPECT_EQ(document_text(), before) << "undo again";
-        EXPECT_TRUE(unsaved()) << "undo again";
-        if (HasFatalFailure()) return;
-      }
-    }
+    walk_unticked_groups([&] { op.run(*this); }, op.groups, all_groups);
+    if (HasFailure()) return;
   }
 }
 
