@@ -94,7 +94,13 @@ bool parse_object_dat(const wxString &text) {
     updated_object(true, false, false, o, -1, -1, true);
     return true;
   }
-  return read_object_line(text, res->RES_OBJECT->value) != line_read::failed;
+  long slot = -1;
+  const line_read r = read_object_line(text, res->RES_OBJECT->value, &slot);
+  // The row is shown as the file showed it, until the objects' notice after
+  // the reading keeps it or not: a row holding something of the user's own
+  // stays whatever the contours need.
+  if (r == line_read::taken && slot >= base_res_t::get_max_objects()) base_res_t::set_max_objects(slot + 1);
+  return r != line_read::failed;
 }
 
 bool write_out_object_dat(wxOutputStream &out) {
@@ -106,7 +112,7 @@ bool write_out_object_dat(wxOutputStream &out) {
     append_object_undo(text, res->RES_OBJECT->value, base_res_t::get_max_objects(), snapshot(), flag->extents[0],
                        flag->undo_step);
   } else {
-    append_object_lines(text, res->RES_OBJECT->value, base_res_t::get_max_objects());
+    append_object_lines(text, res->RES_OBJECT->value, object_rows_in_file());
   }
   return finish_write(out, text, "Error writing out OBJECT lines to ascii data file.");
 }

@@ -15,6 +15,11 @@ class surface_interp;
 // clean: tidy and measure the changed sets.
 void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean);
 
+// The object rows a data file holds: the rows shown, less those shown only
+// for surfaces, which no data file holds (the rows their contours need and
+// every row beyond them that holds something of the user's own).
+long object_rows_in_file();
+
 // Shows the rows an undo or redo step had shown before it, never fewer than the
 // objects need. The rows keep objects the user named beyond the contoured ones
 // only while those rows are shown, so they depend on the history as well as on

@@ -7,7 +7,9 @@
 
 #include "undo_document.h"
 
+#include "analysis/object_deletion.h"
 #include "support/file_text.h"
+#include "support/log_capture.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
@@ -64,6 +66,12 @@ public:
   void record_groups(long groups) {
     res->RES_UNDO_GROUPS->write(groups);
     base_res_t::enable_undo();
+  }
+  // File, Close and File, Open of the saved document.
+  void close_and_reopen() {
+    const wxString path = (dir / "document.dq").string();
+    close_document(path, "document.dxi");
+    ASSERT_TRUE(try_read_dorvanix_file(path));
   }
   static void undo() { ASSERT_TRUE(base_res_t::undo()); }
   // Undo with the group unticked, ticked again after it.
@@ -195,6 +203,88 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
                                ? wxString()
                                : "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
     EXPECT_EQ(unsaved_changes_question().utf8_string(), asked.utf8_string());
+  }
+}
+
+// Something of the user's own given to an empty row beyond the rows the
+// objects need keeps its row: after the objects that needed the rows are
+// deleted, the row is still shown and saved, and it comes back on reopening,
+// through a second save too.
+TEST_F(save_point, a_row_given_something_of_the_users_own_stays_in_the_file) {
+  constexpr int row = 16;
+  struct own_case {
+    const char *name;
+    std::function<void(contour_object &)> give;
+  };
+  const own_case cases[] = {
+      {"colour and opacity",
+       [](contour_object &o) {
+         o.colour = colour_t(10, 200, 30);
+         o.opacity = 0.35;
+       }},
+      {"a name", [](contour_object &o) { o.name = "Spare"; }},
+      {"a material", [](contour_object &o) { o.roughness = 0.9; }},
+      {"an open surface", [](contour_object &o) { o.solid = false; }},
+  };
+  for (const own_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    c.give(object(row));
+    updated_object(true, false, false, row, -1, -1, true);
+    base_res_t::make_pending_writes_happen();
+    const contour_object given = object(row);
+    ASSERT_GT(base_res_t::get_max_objects(), row);
+    save();
+    choose("Delete surface and all contours in selected objects");
+    delete_objects({7, 9});
+    ASSERT_TRUE(object(9).sets.empty() && !surface(9));
+    EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is still shown";
+    EXPECT_NE(unsaved_changes_question(), "");
+    save();
+    for (int reopened = 0; reopened < 2; ++reopened) {
+      SCOPED_TRACE(reopened ? "reopened after a second save" : "reopened");
+      close_and_reopen();
+      EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is shown";
+      const contour_object &o = object(row);
+      EXPECT_EQ(o.name, given.name);
+      EXPECT_EQ(o.colour, given.colour);
+      EXPECT_DOUBLE_EQ(o.opacity, given.opacity);
+      EXPECT_DOUBLE_EQ(o.roughness, given.roughness);
+      EXPECT_EQ(o.solid, given.solid);
+      EXPECT_EQ(unsaved_changes_question(), "");
+      save();
+    }
+    // The next case starts from the fixture's objects again.
+    clear_object(true, true, true, -1, -1, -1);
+    base_res_t::make_pending_writes_happen();
+    res->RES_LANDMARKS->read(nullptr)->clear();
+    res->RES_CURVE->read(nullptr)->clear();
+    make_objects();
+  }
+}
+
+// A surface given to a slot beyond the rows the objects need, a cortical
+// layer built on Femur's surface or a mesh alone, shows its row; no data file
+// holds a surface, so the file written next is the one saved, and the
+// document stays saved.
+TEST_F(save_point, a_surface_beyond_the_rows_changes_nothing_of_the_file) {
+  save();
+  const std::string saved = slurp(dir / "document.dq");
+  struct surface_case {
+    const char *name;
+    int slot, source;
+  };
+  const surface_case cases[] = {{"a layer built on Femur's surface", 20, 7}, {"a surface alone", 30, -1}};
+  for (const surface_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(base_res_t::get_max_objects(), c.slot);
+    give_surface(c.slot, c.source);
+    EXPECT_GT(base_res_t::get_max_objects(), c.slot) << "its row is shown";
+    EXPECT_EQ(unsaved_changes_question(), "");
+    save();
+    const std::string written = slurp(dir / "document.dq");
+    EXPECT_TRUE(written == saved) << difference(saved, written);
   }
 }
 

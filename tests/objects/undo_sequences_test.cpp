@@ -166,22 +166,25 @@ public:
     ASSERT_TRUE(save_document_as(plan));
   }
 
-  // The data file's text as a save would write it now, but with the
-  // properties of every slot, and without the lines of objects whose
-  // properties are those of an untouched slot (they read back as the slots
-  // they are). A file holds the properties of the rows shown only, and the
-  // rows shown follow surfaces too, which no file holds: a surface that goes
-  // takes rows, and properties given to them, out of what the next save
-  // writes, while the document still holds what its file holds.
-  std::string file_text() {
+  // The data file's text as a save would write it now.
+  static std::string written_text() {
     wxMemoryOutputStream out;
-    const long rows = base_res_t::get_max_objects();
-    base_res_t::set_max_objects(user_objects);
     EXPECT_TRUE(base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
                 base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL));
-    base_res_t::set_max_objects(rows);
     std::string written(out.GetLength(), '\0');
     out.CopyTo(written.data(), written.size());
+    return written;
+  }
+
+  // The same with the properties of every slot, so that one held beyond the
+  // rows a file holds counts too, and without the lines of objects whose
+  // properties are those of an untouched slot (they read back as the slots
+  // they are).
+  std::string file_text() {
+    const long rows = base_res_t::get_max_objects();
+    base_res_t::set_max_objects(user_objects);
+    const std::string written = written_text();
+    base_res_t::set_max_objects(rows);
     std::string text;
     for (size_t at = 0, end; at < written.size(); at = end + 1) {
       end = std::min(written.find('\n', at), written.size());
@@ -501,7 +504,8 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
     rng.seed(unsigned(seed));
     std::mt19937 saves{unsigned(seed)};
     std::uniform_int_distribution<int> save_picks(0, 99);
-    std::optional<std::string> saved; // the file's text after the last save
+    // The file's text after the last save: as file_text gives it, and as written.
+    std::optional<std::pair<std::string, std::string>> saved;
     log.clear();
     start_over();
     std::string now = document_text(), done;
@@ -552,7 +556,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         now = document_text();
         h.forget_all_but(now);
         h.saved_at = h.at;
-        saved = file_text();
+        saved = {file_text(), written_text()};
       } else {
         const operation &o =
             random_operation(*this, after_groups ? std::optional(surface_effect::throws_away) : std::nullopt);
@@ -609,14 +613,17 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         ++saves_made;
         save();
         h.saved_at = h.at;
-        saved = file_text();
+        saved = {file_text(), written_text()};
       }
       if (!mismatch && saved) {
         const bool unsaved = base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr);
-        const std::string text = file_text();
-        if (text != *saved && !unsaved)
-          mismatch = "the document differs from its file but counts as saved:\n" + difference(*saved, text);
-        else if (text == *saved && unsaved && h.saved_at == h.at)
+        const std::string text = file_text(), written = written_text();
+        if (text != saved->first && !unsaved)
+          mismatch = "the document differs from its file but counts as saved:\n" + difference(saved->first, text);
+        else if (written != saved->second && !unsaved)
+          mismatch = "a save would write another file but the document counts as saved:\n" +
+                     difference(saved->second, written);
+        else if (text == saved->first && unsaved && h.saved_at == h.at)
           mismatch = "back at the point of its save, the document counts as unsaved";
       }
       if (mismatch) {
