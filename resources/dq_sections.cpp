@@ -216,7 +216,13 @@ bool write_out_curve_dat(wxOutputStream &out) {
                       flag->undo_step, &kind);
     if (flag->undo_step) flag->undo_kind = kind;
   } else {
-    append_curve_lines(text, *res->RES_CURVE->value);
+    const curve_set &curves = *res->RES_CURVE->value;
+    if (const long k = first_curve_not_read_back(curves); k >= 0) {
+      wxLogError("Curve %ld of object %d, named \"%s\", cannot be written: its CURVE line could not be read back.",
+                 k + 1, (int)curves[(size_t)k].object, curves[(size_t)k].name);
+      return false;
+    }
+    append_curve_lines(text, curves);
   }
   return finish_write(out, text, "Error writing out CURVE lines to ascii data file.");
 }
@@ -257,7 +263,13 @@ bool write_out_landmark_dat(wxOutputStream &out) {
                          flag->undo_step, &kind);
     if (flag->undo_step) flag->undo_kind = kind;
   } else {
-    append_landmark_lines(text, *res->RES_LANDMARKS->value);
+    const landmarks &marks = *res->RES_LANDMARKS->value;
+    if (const long k = first_landmark_not_read_back(marks); k >= 0) {
+      wxLogError("Landmark %ld, named \"%s\", cannot be written: its line could not be read back.", k + 1,
+                 marks[(size_t)k].name);
+      return false;
+    }
+    append_landmark_lines(text, marks);
   }
   return finish_write(out, text, "Error writing out LANDMARK lines to ascii data file.");
 }

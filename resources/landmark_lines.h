@@ -74,6 +74,12 @@ line_read read_curve_line(const wxString &text, curve *out);
 void append_curve_line(std::string &out, const curve &c, bool exact = false);
 void append_curve_lines(std::string &out, const curve_set &list);
 
+// The index of the first landmark, or curve, whose data file line its reader
+// refuses (an empty name, one that reads as numbers), or -1. A reader that
+// refuses a line refuses the whole file: the writer refuses to write it.
+long first_landmark_not_read_back(const landmarks &list);
+long first_curve_not_read_back(const curve_set &list);
+
 // Undo records of landmark and curve steps: a and b are the changed index (-1
 // several) and the count after the step. Writes the record when record is set,
 // sets *kind and brings the snapshot up to date.

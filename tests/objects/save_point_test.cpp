@@ -288,4 +288,27 @@ TEST_F(save_point, a_surface_beyond_the_rows_changes_nothing_of_the_file) {
   }
 }
 
+// A curve whose line the reader would refuse, refusing the whole file with
+// it, is not written: the save fails naming it, the file saved before stays
+// whole and opens, and the document stays unsaved.
+TEST_F(save_point, a_save_refuses_a_curve_its_reader_would_refuse) {
+  save();
+  const std::string saved = slurp(dir / "document.dq");
+  curve nameless;
+  nameless.object = 3;
+  res->RES_CURVE->read(nullptr)->push_back(nameless);
+  res->CURVE->write(-1, -2, -2, -2);
+  log_capture log;
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "document.dq").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error,
+                      "Curve 3 of object 3, named \"\", cannot be written: its CURVE line could not be read back."))
+      << log.dump();
+  EXPECT_EQ(slurp(dir / "document.dq"), saved);
+  EXPECT_NE(unsaved_changes_question(), "");
+  res->RES_CURVE->read(nullptr)->pop_back();
+  res->CURVE->write(-1, -2, -2, -2);
+  close_and_reopen();
+  EXPECT_EQ(res->RES_CURVE->read(nullptr)->size(), 2u);
+}
+
 } // namespace
