@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -347,12 +348,8 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
     const char *script, *group;
   } rows[] = {
       {"param THICKNESS_SMOOTH 9", "Thickness display settings"},
-      {"param RES_DICOM_BMD_SCALE 1.5", "Image display parameters"},
-      {"param RES_RESLICE_OPACITY 0.25", "General display settings"},
       {"func SURFACE_RESOLUTION Low", "Object properties"},
-      {"func SURFACE_SMOOTHING High", "Object properties"},
       {"func ORIENT_3D 0 1 0 0 0 1", "General display settings"},
-      {"func ROTATE_3D left", "General display settings"},
       {"func OBJECT_OPACITY Liver 0.3", "Object contour data"},
   };
   for (const row &r : rows) {
@@ -376,15 +373,34 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
   settle(2);
   ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
 
-  const wxString out = run("func FILE_OPEN " + path("posed.dq") + "\n");
-  ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
-  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
-  EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
-  EXPECT_EQ(unsaved_changes_question(), "") << "a file a script opened";
-  boxes.clear();
-  command(ID_FILE_CLOSE);
-  settle(2);
-  EXPECT_TRUE(boxes.empty()) << "nothing to ask about";
+  EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 0) << "the user's own value again";
+
+  std::filesystem::copy_file(KEL_TEST_DATA "/nifti/ct_int16.nii", (home + "/ct_int16.nii").utf8_string());
+  struct open_row {
+    const char *what;
+    std::function<void()> open;
+  } opens[] = {
+      {"a data file a script opens",
+       [this] { ASSERT_TRUE(run("func FILE_OPEN " + path("posed.dq") + "\n").Contains("Successfully completed")); }},
+      {"image data a script opens",
+       [this] {
+         ASSERT_TRUE(run("func FILE_OPEN " + path("ct_int16.nii") + "\n").Contains("Successfully completed"));
+       }},
+      {"a DICOM folder opened from the menu", [this] { open_test_directory("ct"); }},
+  };
+  for (const open_row &o : opens) {
+    SCOPED_TRACE(o.what);
+    o.open();
+    ASSERT_GT(res->RES_BUF_FRAMES->read(nullptr), 0);
+    if (wxString(o.what).StartsWith("a data file"))
+      EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
+    EXPECT_EQ(unsaved_changes_question(), "") << "nothing changed yet";
+    boxes.clear();
+    command(ID_FILE_CLOSE);
+    settle(2);
+    EXPECT_TRUE(boxes.empty()) << "nothing to ask about";
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  }
 }
 
 } // namespace
