@@ -97,11 +97,11 @@ void give_untouched_look(long i, contour_object &o) {
 }
 
 // Whether the record holds something the user gave it besides contours and a
-// surface: a name of its own (one not beginning with "Object "), another look
-// than an untouched slot's, or an open surface. Its row stays shown and in the
-// data file.
+// surface: a name other than the slot's own "Object n" (another slot's
+// included), another look than an untouched slot's, or an open surface. Its
+// row stays shown and in the data file.
 bool holds_users_own(long i, const contour_object &o) {
-  if (!o.name.StartsWith("Object ") || !o.solid) return true;
+  if (o.name != default_object_name(i) || !o.solid) return true;
   contour_object untouched;
   give_untouched_look(i, untouched);
   return o.colour.r != untouched.colour.r || o.colour.g != untouched.colour.g || o.colour.b != untouched.colour.b ||
@@ -160,7 +160,10 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
     res->CONT->write_no_changeprocs(object, -2, -2, -2);
   }
 
-  n = rows_keeping_users_own(n, max_objects);
+  // An object the notice names beyond the rows, given something of the user's
+  // own, is shown too: a row not shown is not saved.
+  const long named_row = object >= 0 ? std::min<long>(object + 1, user_objects) : 0;
+  n = rows_keeping_users_own(n, std::max(max_objects, named_row));
   base_res_t::set_max_objects(n);
   keep_current_within(n);
 }
@@ -177,7 +180,11 @@ void restore_rows_shown(long rows) {
   long n = 0;
   for (long i = 0; i < user_objects; ++i)
     if (has_surface(i) || !object_table()[i].sets.empty()) n = i + 1;
-  rows = std::clamp(rows, rows_for(n), long(user_objects));
+  // The rows the objects' notice would show: the step's rows, or the rows
+  // shown now, bound only which rows holding something of the user's own stay
+  // shown. No more: rows kept for what the history held then (changes left
+  // unrecorded since) would go at the next notice, a change with no step.
+  rows = rows_keeping_users_own(n, std::max(std::clamp(rows, 0L, long(user_objects)), base_res_t::get_max_objects()));
   base_res_t::set_max_objects(rows);
   keep_current_within(rows);
 }

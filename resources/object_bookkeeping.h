@@ -20,10 +20,11 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
 // every row beyond them that holds something of the user's own).
 long object_rows_in_file();
 
-// Shows the rows an undo or redo step had shown before it, never fewer than the
-// objects need. The rows keep objects the user named beyond the contoured ones
-// only while those rows are shown, so they depend on the history as well as on
-// the objects, and a replay that gives the objects back must give them back too.
+// After an undo or redo: the rows the objects need, and every row below the
+// rows the step had shown before it, or below those shown now, that holds
+// something of the user's own. The rows keep such objects beyond the
+// contoured ones only while those rows are shown, so a replay that gives the
+// objects back must give their rows back too.
 void restore_rows_shown(long rows);
 
 // Resets the properties (palette colour, default material, and the default

@@ -211,7 +211,6 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
 // deleted, the row is still shown and saved, and it comes back on reopening,
 // through a second save too.
 TEST_F(save_point, a_row_given_something_of_the_users_own_stays_in_the_file) {
-  constexpr int row = 16;
   struct own_case {
     const char *name;
     std::function<void(contour_object &)> give;
@@ -225,43 +224,47 @@ TEST_F(save_point, a_row_given_something_of_the_users_own_stays_in_the_file) {
       {"a name", [](contour_object &o) { o.name = "Spare"; }},
       {"a material", [](contour_object &o) { o.roughness = 0.9; }},
       {"an open surface", [](contour_object &o) { o.solid = false; }},
+      // A name that begins as the default names do, another slot's.
+      {"another slot's name", [](contour_object &o) { o.name = "Object 5"; }},
   };
-  for (const own_case &c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    c.give(object(row));
-    updated_object(true, false, false, row, -1, -1, true);
-    base_res_t::make_pending_writes_happen();
-    const contour_object given = object(row);
-    ASSERT_GT(base_res_t::get_max_objects(), row);
-    save();
-    choose("Delete surface and all contours in selected objects");
-    delete_objects({7, 9});
-    ASSERT_TRUE(object(9).sets.empty() && !surface(9));
-    EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is still shown";
-    EXPECT_NE(unsaved_changes_question(), "");
-    save();
-    for (int reopened = 0; reopened < 2; ++reopened) {
-      SCOPED_TRACE(reopened ? "reopened after a second save" : "reopened");
-      close_and_reopen();
+  // A row shown, and one beyond the rows shown, which the change shows.
+  for (const int row : {16, 40})
+    for (const own_case &c : cases) {
+      SCOPED_TRACE(wxString::Format("%s on slot %d", c.name, row).utf8_string());
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      c.give(object(row));
+      updated_object(true, false, false, row, -1, -1, true);
+      base_res_t::make_pending_writes_happen();
+      const contour_object given = object(row);
       EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is shown";
-      const contour_object &o = object(row);
-      EXPECT_EQ(o.name, given.name);
-      EXPECT_EQ(o.colour, given.colour);
-      EXPECT_DOUBLE_EQ(o.opacity, given.opacity);
-      EXPECT_DOUBLE_EQ(o.roughness, given.roughness);
-      EXPECT_EQ(o.solid, given.solid);
-      EXPECT_EQ(unsaved_changes_question(), "");
       save();
+      choose("Delete surface and all contours in selected objects");
+      delete_objects({7, 9});
+      ASSERT_TRUE(object(9).sets.empty() && !surface(9));
+      EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is still shown";
+      EXPECT_NE(unsaved_changes_question(), "");
+      save();
+      for (int reopened = 0; reopened < 2; ++reopened) {
+        SCOPED_TRACE(reopened ? "reopened after a second save" : "reopened");
+        close_and_reopen();
+        EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is shown";
+        const contour_object &o = object(row);
+        EXPECT_EQ(o.name, given.name);
+        EXPECT_EQ(o.colour, given.colour);
+        EXPECT_DOUBLE_EQ(o.opacity, given.opacity);
+        EXPECT_DOUBLE_EQ(o.roughness, given.roughness);
+        EXPECT_EQ(o.solid, given.solid);
+        EXPECT_EQ(unsaved_changes_question(), "");
+        save();
+      }
+      // The next case starts from the fixture's objects again.
+      clear_object(true, true, true, -1, -1, -1);
+      base_res_t::make_pending_writes_happen();
+      res->RES_LANDMARKS->read(nullptr)->clear();
+      res->RES_CURVE->read(nullptr)->clear();
+      make_objects();
     }
-    // The next case starts from the fixture's objects again.
-    clear_object(true, true, true, -1, -1, -1);
-    base_res_t::make_pending_writes_happen();
-    res->RES_LANDMARKS->read(nullptr)->clear();
-    res->RES_CURVE->read(nullptr)->clear();
-    make_objects();
-  }
 }
 
 // A surface given to a slot beyond the rows the objects need, a cortical

@@ -11,10 +11,12 @@
 //
 // After every step no surface may be held in two places (two slots, a slot
 // and a step, two steps), none may be freed while a slot or a step holds it,
-// and no contour may be without points. Now and then the document is saved: after every step from then on it
-// must count as unsaved when its data file's text differs from the file's,
-// and as saved when it is back at the point of the save with the file's
-// text (a change and its reverse made as two steps count as a change).
+// no contour may be without points, and no slot beyond the rows shown may
+// hold properties of its own. Now and then the document is saved: after every
+// step from then on it must count as unsaved when its data file's text, or
+// the text a save would write, differs from the file's, and as saved when it
+// is back at the point of the save with the file's text (a change and its
+// reverse made as two steps count as a change).
 //
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
@@ -455,6 +457,15 @@ bool has_an_empty_contour() {
   return false;
 }
 
+// The first slot beyond the rows shown whose properties are not those of an
+// untouched slot, or -1: a data file holds the rows shown only.
+int slot_hidden_with_properties() {
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = int(base_res_t::get_max_objects()); i < user_objects; ++i)
+    if (!default_properties(i, objects[i])) return i;
+  return -1;
+}
+
 bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
 
 // One Undo or Redo (redo true) checked against the history; now becomes the
@@ -607,6 +618,11 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         frees.faults.clear();
       }
       if (!mismatch && has_an_empty_contour()) mismatch = "a contour without points";
+      if (!mismatch)
+        if (const int hidden = slot_hidden_with_properties(); hidden >= 0)
+          mismatch = wxString::Format(
+                         "slot %d, beyond the rows shown, holds properties of its own, which no save keeps", hidden)
+                         .utf8_string();
       // Now and then a save, drawn apart from the sequence's own numbers.
       if (!mismatch && save_picks(saves) < 3) {
         done += "save\n";

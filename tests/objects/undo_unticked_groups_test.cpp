@@ -122,4 +122,27 @@ TEST_F(undo_unticked_groups, undo_redo_undo_give_back_each_point_whatever_groups
   }
 }
 
+// Femur renamed while a contour on slot 20 needs rows up to 30; with "Object
+// contour data" unticked that contour is erased, unrecorded. Undo of the
+// rename shows the rows the objects need now, not the 30 of the step's time,
+// which the next notice of the objects would take away again with no step.
+TEST_F(undo_unticked_groups, an_undo_after_a_change_left_unrecorded_shows_the_rows_the_objects_need) {
+  draw(20, 2, {{2, 2}, {9, 2}, {9, 9}, {2, 9}});
+  ASSERT_EQ(base_res_t::get_max_objects(), 30);
+  object(7).name = "Thigh bone";
+  updated_object(true, false, false, 7, -1, -1, true);
+  base_res_t::make_pending_writes_happen();
+  record_undo_groups(all_groups & ~contours);
+  clear_object(false, true, false, 20, -1, -1);
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(base_res_t::get_max_objects(), 18);
+  record_undo_groups(all_groups);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(object(7).name, "Femur");
+  EXPECT_EQ(base_res_t::get_max_objects(), 18);
+  updated_object(false, false, true, 9, -1, -1, false);
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(base_res_t::get_max_objects(), 18);
+}
+
 } // namespace
