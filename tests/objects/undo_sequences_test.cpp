@@ -494,8 +494,11 @@ std::optional<std::string> replay_and_check(expected_history &h, bool redo, std:
 // surface put back into a slot by the undo of a Pack while the redo step of a
 // later undo kept it (freed twice when the redo list went); 60376, the redo of
 // a Pack undone with "Landmark and curve data" unticked, whose step had been
-// recorded without the landmarks and curves the undo moved back.
-constexpr long fixed_seeds[] = {13529, 60376};
+// recorded without the landmarks and curves the undo moved back; 43190, a
+// name given beyond the rows shown, left out of the next save; 48249, an undo
+// after a change left unrecorded showing more rows than the objects needed,
+// which the next Update took away with no step.
+constexpr long fixed_seeds[] = {13529, 60376, 43190, 48249};
 
 TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
   const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
