@@ -275,10 +275,11 @@ void pack_objects(long first, long n) {
   for (long s = first; s < first + n; ++s) {
     if (objects[s].sets.empty()) continue;
     if (s > k) {
+      // Queued only: the caller applies the growing as one batch, one step.
       if (landmarks *marks = res->RES_LANDMARKS->read(nullptr)) move_landmarks(*marks, (int)s, (int)k);
-      res->LANDMARK->write(-1, -2, -2, -2);
+      res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
       if (curve_set *curves = res->RES_CURVE->read(nullptr)) move_curves(*curves, (int)s, (int)k);
-      res->CURVE->write(-1, -2, -2, -2);
+      res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
       std::swap(objects[k].sets, objects[s].sets);
       updated_object(true, true, false, s, -1, -1, false);
       updated_object(true, true, false, k, -1, -1, false);

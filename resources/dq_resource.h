@@ -147,6 +147,11 @@ public:
   static void cancel_all_pending_changes();
   static void set_postpone_writes(bool on) { postpone_writes = on; }
   static void set_loading_file(bool on) { loading_file = on; }
+  // Whether the batch being applied sets the user's own values, which are kept
+  // for the document's close and written to the preferences: not those of a
+  // file being read, nor those a script's run sets. Whether a change counts as
+  // unsaved is another matter (count_unsaved).
+  static bool users_own_value() { return !loading_file && !script_batch; }
   // Whether change procedures of a batch are being called.
   static bool calling_change_procs() { return spec_wlp != nullptr; }
   // Called once a batch's change procedures have all run; the views set it to
@@ -216,6 +221,8 @@ public:
   static bool nothing_to_change;
   static bool postpone_writes;
   static bool loading_file;
+  // Set while a batch that started during a script's run is applied.
+  static bool script_batch;
   // Lines ignored one after another by parse_no_changeprocs (keywords that name
   // no resource or another file kind's); a line that is read sets it back to 0.
   static long ignored_in_a_row;
@@ -251,6 +258,9 @@ protected:
   // change was counted as unsaved already.
   enum class undo_take { unrecorded, recorded, absorbed };
   undo_take record_for_undo();
+  // The one place every kind counts an applied change as unsaved, whoever
+  // made it (the user, a script, a replay); only a file being read is no
+  // change of the user's. Returns true.
   bool count_unsaved(undo_take how, bool data_file_only);
 
 private:
@@ -341,9 +351,10 @@ public:
   bool implement_change() override {
     base_res_t::undo_take how{};
     if (!this->take_pending(&how)) return false;
-    if (base_res_t::loading_file) return true;
-    if (this->keeps_value()) this->kept_value = this->value;
-    if (this->file_mask & MASK_PREFERENCES) res_pref_write(this->name, this->value);
+    if (base_res_t::users_own_value()) {
+      if (this->keeps_value()) this->kept_value = this->value;
+      if (this->file_mask & MASK_PREFERENCES) res_pref_write(this->name, this->value);
+    }
     return this->count_unsaved(how, true);
   }
   void restore_kept_value() override {
@@ -433,8 +444,7 @@ public:
   bool implement_change() override {
     base_res_t::undo_take how{};
     if (!this->take_pending(&how)) return false;
-    if (base_res_t::loading_file) return true;
-    if (this->keeps_value()) this->kept_value = this->value;
+    if (base_res_t::users_own_value() && this->keeps_value()) this->kept_value = this->value;
     return this->count_unsaved(how, false);
   }
   wxString get_value_as_string() override {

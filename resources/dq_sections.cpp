@@ -94,7 +94,13 @@ bool parse_object_dat(const wxString &text) {
     updated_object(true, false, false, o, -1, -1, true);
     return true;
   }
-  return read_object_line(text, res->RES_OBJECT->value) != line_read::failed;
+  long slot = -1;
+  const line_read r = read_object_line(text, res->RES_OBJECT->value, &slot);
+  // The row is shown as the file showed it, until the objects' notice after
+  // the reading keeps it or not: a row holding something of the user's own
+  // stays whatever the contours need.
+  if (r == line_read::taken && slot >= base_res_t::get_max_objects()) base_res_t::set_max_objects(slot + 1);
+  return r != line_read::failed;
 }
 
 bool write_out_object_dat(wxOutputStream &out) {
@@ -106,7 +112,7 @@ bool write_out_object_dat(wxOutputStream &out) {
     append_object_undo(text, res->RES_OBJECT->value, base_res_t::get_max_objects(), snapshot(), flag->extents[0],
                        flag->undo_step);
   } else {
-    append_object_lines(text, res->RES_OBJECT->value, base_res_t::get_max_objects());
+    append_object_lines(text, res->RES_OBJECT->value, object_rows_in_file());
   }
   return finish_write(out, text, "Error writing out OBJECT lines to ascii data file.");
 }
@@ -210,7 +216,13 @@ bool write_out_curve_dat(wxOutputStream &out) {
                       flag->undo_step, &kind);
     if (flag->undo_step) flag->undo_kind = kind;
   } else {
-    append_curve_lines(text, *res->RES_CURVE->value);
+    const curve_set &curves = *res->RES_CURVE->value;
+    if (const long k = first_curve_not_read_back(curves); k >= 0) {
+      wxLogError("Curve %ld of object %d, named \"%s\", cannot be written: its CURVE line could not be read back.",
+                 k + 1, (int)curves[(size_t)k].object, curves[(size_t)k].name);
+      return false;
+    }
+    append_curve_lines(text, curves);
   }
   return finish_write(out, text, "Error writing out CURVE lines to ascii data file.");
 }
@@ -251,7 +263,13 @@ bool write_out_landmark_dat(wxOutputStream &out) {
                          flag->undo_step, &kind);
     if (flag->undo_step) flag->undo_kind = kind;
   } else {
-    append_landmark_lines(text, *res->RES_LANDMARKS->value);
+    const landmarks &marks = *res->RES_LANDMARKS->value;
+    if (const long k = first_landmark_not_read_back(marks); k >= 0) {
+      wxLogError("Landmark %ld, named \"%s\", cannot be written: its line could not be read back.", k + 1,
+                 marks[(size_t)k].name);
+      return false;
+    }
+    append_landmark_lines(text, marks);
   }
   return finish_write(out, text, "Error writing out LANDMARK lines to ascii data file.");
 }

@@ -141,7 +141,7 @@ wxString curve_line_name(const wxString &name) {
   return c.points.empty() ? t.rest_joined() : wxString();
 }
 
-line_read read_landmark_line(const wxString &text, landmark_t *out) {
+line_read read_landmark_line(const wxString &text, landmark_t *out, bool as_written) {
   line_tokens t(text);
   wxString first;
   if (!t.next(&first)) {
@@ -197,7 +197,7 @@ line_read read_landmark_line(const wxString &text, landmark_t *out) {
     warn_geometry_line("LANDMARK", "LANDMARK", text);
     return line_read::dropped;
   }
-  l.normal = l.normal.norm();
+  if (!as_written) l.normal = l.normal.norm();
   *out = l;
   return line_read::taken;
 }
@@ -412,6 +412,43 @@ void append_curve_lines(std::string &out, const curve_set &list) {
     append_curve_line(out, c);
 }
 
+namespace {
+
+// The first item whose line, as `write` makes it, `read` fails on; the
+// reader's own messages are kept back.
+template <class List, class Write, class Read> long first_not_read_back(const List &list, Write write, Read read) {
+  wxLogNull quiet;
+  for (size_t k = 0; k < list.size(); ++k) {
+    std::string line;
+    write(line, list[k]);
+    const size_t keyword_end = line.find(' ');
+    const wxString rest =
+        wxString::FromUTF8(keyword_end == std::string::npos ? std::string() : line.substr(keyword_end + 1));
+    if (read(rest.BeforeLast('\n'), list[k]) == line_read::failed) return static_cast<long>(k);
+  }
+  return -1;
+}
+
+} // namespace
+
+long first_landmark_not_read_back(const landmarks &list) {
+  return first_not_read_back(
+      list, [](std::string &out, const landmark_t &l) { append_landmark_line(out, l); },
+      [](const wxString &text, const landmark_t &l) {
+        landmark_t back;
+        return l.kind == LMARK_FIDUCIAL ? read_fiducial_line(text, &back) : read_landmark_line(text, &back);
+      });
+}
+
+long first_curve_not_read_back(const curve_set &list) {
+  return first_not_read_back(
+      list, [](std::string &out, const curve &c) { append_curve_line(out, c); },
+      [](const wxString &text, const curve &) {
+        curve back;
+        return read_curve_line(text, &back);
+      });
+}
+
 void append_landmark_undo(std::string &out, const landmarks &current, landmarks &saved, long a, long b, bool record,
                           long *kind) {
   append_list_undo(out, current, saved, a, b, record, kind, "LANDMARK DAT ",
@@ -439,7 +476,7 @@ bool replay_landmark_line(const wxString &text, bool fiducial, landmarks &list, 
     }
   }
   landmark_t l;
-  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l);
+  const line_read r = fiducial ? read_fiducial_line(text, &l) : read_landmark_line(text, &l, true);
   if (r != line_read::taken) return r == line_read::dropped;
   if (index < 0) {
     add_read_landmark(list, l);

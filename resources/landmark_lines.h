@@ -10,8 +10,10 @@
 #include <wx/string.h>
 
 // A landmark line as read: its kind (data, 2D, surface, or fiducial), position,
-// normal and object (surface lines) and name.
-line_read read_landmark_line(const wxString &text, landmark_t *out);
+// normal and object (surface lines) and name. A surface normal is made of unit
+// length, except in a line written with every digit from a landmark held (an
+// undo record, `as_written`), which gives that landmark back exactly.
+line_read read_landmark_line(const wxString &text, landmark_t *out, bool as_written = false);
 line_read read_fiducial_line(const wxString &text, landmark_t *out);
 // The LANDMARK or FIDUCIAL line of one landmark. With exact the numbers keep
 // every digit (undo records); a data file keeps six decimals.
@@ -71,6 +73,12 @@ line_read read_curve_line(const wxString &text, curve *out);
 // With exact the numbers keep every digit (undo records); a data file keeps eight decimals.
 void append_curve_line(std::string &out, const curve &c, bool exact = false);
 void append_curve_lines(std::string &out, const curve_set &list);
+
+// The index of the first landmark, or curve, whose data file line its reader
+// refuses (an empty name, one that reads as numbers), or -1. A reader that
+// refuses a line refuses the whole file: the writer refuses to write it.
+long first_landmark_not_read_back(const landmarks &list);
+long first_curve_not_read_back(const curve_set &list);
 
 // Undo records of landmark and curve steps: a and b are the changed index (-1
 // several) and the count after the step. Writes the record when record is set,

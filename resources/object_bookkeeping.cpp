@@ -86,11 +86,44 @@ bool process(long i, bool props, bool contours, bool surface, long object, long 
   return destroyed;
 }
 
-bool is_user_name(const wxString &name) { return !name.StartsWith("Object "); }
+// The look of an untouched slot: its palette colour, opaque, the default
+// material.
+void give_untouched_look(long i, contour_object &o) {
+  o.colour = object_palette_colour(i);
+  o.opacity = 1.0;
+  o.roughness = 0.4;
+  o.metallic = 0.0;
+  o.anisotropy = 0.0;
+}
+
+// Whether the record holds something the user gave it besides contours and a
+// surface: a name other than the slot's own "Object n" (another slot's
+// included), another look than an untouched slot's, or an open surface. Its
+// row stays shown and in the data file.
+bool holds_users_own(long i, const contour_object &o) {
+  if (o.name != default_object_name(i) || !o.solid) return true;
+  contour_object untouched;
+  give_untouched_look(i, untouched);
+  return o.colour.r != untouched.colour.r || o.colour.g != untouched.colour.g || o.colour.b != untouched.colour.b ||
+         o.opacity != untouched.opacity || o.roughness != untouched.roughness || o.metallic != untouched.metallic ||
+         o.anisotropy != untouched.anisotropy;
+}
 
 // The rows the objects below n need: the next multiple of 6 above n and one
 // more row of six.
 long rows_for(long n) { return std::min<long>(6 * ((n + 6) / 6) + 6, user_objects); }
+
+// The rows the objects below n need, more while a row below `shown` beyond
+// them holds something of the user's own.
+long rows_keeping_users_own(long n, long shown) {
+  n = rows_for(n);
+  if (n >= shown) return n;
+  const contour_object *objects = object_table();
+  for (long l = n; l < shown && l < res_object_count; ++l)
+    if (holds_users_own(l, objects[l])) n = l + 1;
+  const long rounded = 6 * ((n + 5) / 6);
+  return rounded > 198 ? user_objects : rounded;
+}
 
 void keep_current_within(long rows) {
   if (res->CURRENT_OBJECT->read(nullptr) >= rows) res->CURRENT_OBJECT->write_no_changeprocs(0);
@@ -127,25 +160,31 @@ void updated_object(bool props, bool contours, bool surface, long object, long f
     res->CONT->write_no_changeprocs(object, -2, -2, -2);
   }
 
-  // Rows shown: the next multiple of 6 above n and one more row of six, more
-  // when an object the user named lies beyond.
-  n = rows_for(n);
-  if (n < max_objects) {
-    const contour_object *objects = object_table();
-    for (long l = n; l < max_objects && l < res_object_count; ++l)
-      if (is_user_name(objects[l].name)) n = l + 1;
-    const long rounded = 6 * ((n + 5) / 6);
-    n = rounded > 198 ? user_objects : rounded;
-  }
+  // An object the notice names beyond the rows, given something of the user's
+  // own, is shown too: a row not shown is not saved.
+  const long named_row = object >= 0 ? std::min<long>(object + 1, user_objects) : 0;
+  n = rows_keeping_users_own(n, std::max(max_objects, named_row));
   base_res_t::set_max_objects(n);
   keep_current_within(n);
+}
+
+long object_rows_in_file() {
+  const long shown = base_res_t::get_max_objects();
+  long n = 0;
+  for (long i = 0; i < std::min<long>(shown, user_objects); ++i)
+    if (!object_table()[i].sets.empty()) n = i + 1;
+  return std::min(rows_keeping_users_own(n, shown), shown);
 }
 
 void restore_rows_shown(long rows) {
   long n = 0;
   for (long i = 0; i < user_objects; ++i)
     if (has_surface(i) || !object_table()[i].sets.empty()) n = i + 1;
-  rows = std::clamp(rows, rows_for(n), long(user_objects));
+  // The rows the objects' notice would show: the step's rows, or the rows
+  // shown now, bound only which rows holding something of the user's own stay
+  // shown. No more: rows kept for what the history held then (changes left
+  // unrecorded since) would go at the next notice, a change with no step.
+  rows = rows_keeping_users_own(n, std::max(std::clamp(rows, 0L, long(user_objects)), base_res_t::get_max_objects()));
   base_res_t::set_max_objects(rows);
   keep_current_within(rows);
 }
@@ -165,11 +204,7 @@ void clear_object(bool props, bool contours, bool surface, long object, long fra
         if (o.name != default_object_name(i)) o.name = default_object_name(i);
         o.solid = true;
       }
-      o.colour = object_palette_colour(i);
-      o.opacity = 1.0;
-      o.roughness = 0.4;
-      o.metallic = 0.0;
-      o.anisotropy = 0.0;
+      give_untouched_look(i, o);
     }
     if (contours && frame < 0) {
       if (!o.sets.empty()) {

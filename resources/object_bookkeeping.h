@@ -15,10 +15,16 @@ class surface_interp;
 // clean: tidy and measure the changed sets.
 void updated_object(bool props, bool contours, bool surface, long object, long frame, long contour, bool clean);
 
-// Shows the rows an undo or redo step had shown before it, never fewer than the
-// objects need. The rows keep objects the user named beyond the contoured ones
-// only while those rows are shown, so they depend on the history as well as on
-// the objects, and a replay that gives the objects back must give them back too.
+// The object rows a data file holds: the rows shown, less those shown only
+// for surfaces, which no data file holds (the rows their contours need and
+// every row beyond them that holds something of the user's own).
+long object_rows_in_file();
+
+// After an undo or redo: the rows the objects need, and every row below the
+// rows the step had shown before it, or below those shown now, that holds
+// something of the user's own. The rows keep such objects beyond the
+// contoured ones only while those rows are shown, so a replay that gives the
+// objects back must give their rows back too.
 void restore_rows_shown(long rows);
 
 // Resets the properties (palette colour, default material, and the default

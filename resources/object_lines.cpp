@@ -187,7 +187,7 @@ wxString kept_object_name(long slot, const wxString &name) {
   return kept;
 }
 
-line_read read_object_line(const wxString &text, contour_object *objects) {
+line_read read_object_line(const wxString &text, contour_object *objects, long *slot) {
   line_tokens t(text);
   long object = 0;
   if (!t.next_long(&object) || object < 0) {
@@ -236,6 +236,7 @@ line_read read_object_line(const wxString &text, contour_object *objects) {
   o.metallic = metal;
   o.anisotropy = aniso;
   o.solid = type != 0;
+  if (slot) *slot = object;
   return line_read::taken;
 }
 

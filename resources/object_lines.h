@@ -41,8 +41,9 @@ void append_cont_lines(std::string &out, const contour_object *objects, long cou
 // name kept differs from the one given in more than that.
 wxString kept_object_name(long slot, const wxString &name);
 
-// Stores the line's values straight into objects[slot].
-line_read read_object_line(const wxString &text, contour_object *objects);
+// Stores the line's values straight into objects[slot]; *slot (when given) is
+// the slot of a line taken.
+line_read read_object_line(const wxString &text, contour_object *objects, long *slot = nullptr);
 // With exact the numbers keep every digit (undo records); a data file keeps three decimals.
 void append_object_line(std::string &out, long slot, const contour_object &o, bool exact = false);
 void append_object_lines(std::string &out, const contour_object *objects, long count);

@@ -13,6 +13,7 @@ worry_t *base_res_t::doomed_list = nullptr;
 bool base_res_t::nothing_to_change = true;
 bool base_res_t::postpone_writes = false;
 bool base_res_t::loading_file = false;
+bool base_res_t::script_batch = false;
 
 worry_t **base_res_t::match_proc(worry_t **head, base_functor *proc) {
   worry_t **l = head;
@@ -124,9 +125,11 @@ void base_res_t::assemble_worry_list() {
 void base_res_t::make_pending_writes_happen() {
   if (postpone_writes || nothing_to_change) return;
   start_undo_group();
-  const bool was_loading = loading_file;
+  // A script's values are not the user's own: kept values and preferences stay
+  // as they are. Its changes of the document still count as unsaved.
+  const bool was_script = script_batch;
   const bool forced = in_script();
-  if (forced) loading_file = true;
+  if (forced) script_batch = true;
 
   for (base_res_t *r = changing_resources; r; r = r->next_changing) {
     if (!r->to_implement) continue;
@@ -137,7 +140,7 @@ void base_res_t::make_pending_writes_happen() {
 
   if (spec_wlp) {
     // Called from a change procedure: the outer call runs the procedures.
-    if (forced) loading_file = was_loading;
+    if (forced) script_batch = was_script;
     return;
   }
 
@@ -178,7 +181,7 @@ void base_res_t::make_pending_writes_happen() {
   }
   nothing_to_change = true;
   changing_resources = nullptr;
-  if (forced) loading_file = was_loading;
+  if (forced) script_batch = was_script;
   stop_undo_group();
   if (after_change_procs) after_change_procs();
 }

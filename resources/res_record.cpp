@@ -123,6 +123,7 @@ void base_res_t::reset_store() {
   delete_all_resources();
   postpone_writes = false;
   loading_file = false;
+  script_batch = false;
   ignored_in_a_row = 0;
   max_objects = 12;
   reset_manual_sweep_nudge();
@@ -147,6 +148,7 @@ base_res_t::undo_take base_res_t::record_for_undo() {
 }
 
 bool base_res_t::count_unsaved(undo_take how, bool data_file_only) {
+  if (loading_file) return true;
   // A change absorbed into the previous step was already counted when that step
   // was made, and a step never absorbs a change after a save of its resource,
   // so undoing the step alone brings the counter back to where it was.

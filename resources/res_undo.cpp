@@ -165,10 +165,17 @@ bool cancelled_out(const undo_t &step) {
   return inflate_record(step, &before) && before == lines_now(step.first, step.extents);
 }
 
+// Whether a change of this group makes part of the open step: a group the
+// user chose, or any group while a replay runs, whose step must be the whole
+// inverse of what it applied whatever is ticked now.
+bool group_recorded(unsigned long group_mask) {
+  return base_res_t::undoing_or_redoing() || (group_mask & (unsigned long)undo_groups());
+}
+
 // Surfaces are recorded with the contours that they are built from.
 bool surfaces_recorded() {
   if (base_res_t::loading_file || base_res_t::in_script()) return false;
-  return res && res->CONT && (res->CONT->group_mask & (unsigned long)undo_groups()) && saved_res_object;
+  return res && res->CONT && group_recorded(res->CONT->group_mask) && saved_res_object;
 }
 
 // Files the step's surface changes in its record: each slot counts as one
@@ -209,11 +216,11 @@ bool base_res_t::write_undo() {
   if (!undo_enabled || !undo_mem || !undo_text) return false;
 
   // Notification flags are replayed to fire again; everything else only when it
-  // is document data of a group the user chose.
+  // is document data of a recorded group.
   const bool notification = undoable && file_mask == 0;
   if (!notification) {
     if (!(file_mask & (MASK_DATA_HEADER | MASK_DATA_BODY))) return false;
-    if (!(group_mask & (unsigned long)undo_groups())) return false;
+    if (!group_recorded(group_mask)) return false;
   }
 
   const bool quiet = loading_file || in_script();
@@ -319,6 +326,10 @@ bool base_res_t::apply_undo_or_redo(undo_t record) {
   bool ok = inflate_record(record, &text);
   if (!ok) wxLogError("Failed when reading '%s' from settings file", record.description);
 
+  // The opposite step is written from copies of what the replay changes, also
+  // of groups no longer recorded; the copies are taken before any line is read,
+  // since the section lines change the collections as they are read.
+  const replay_snapshots copies;
   postpone_writes = true;
   size_t at = 0;
   while (ok && at < text.size()) {

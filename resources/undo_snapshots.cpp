@@ -53,7 +53,67 @@ void delete_objects() {
   saved_max_objects = saved_max_contours = 0;
 }
 
+void copy_landmarks_and_curves() {
+  const landmarks *l = res ? res->RES_LANDMARKS->value : nullptr;
+  delete saved_res_landmark;
+  saved_res_landmark = l ? new landmarks(*l) : new landmarks;
+  const curve_set *c = res ? res->RES_CURVE->value : nullptr;
+  delete saved_res_curve;
+  saved_res_curve = c ? new curve_set(*c) : new curve_set;
+}
+
+void delete_landmarks_and_curves() {
+  delete saved_res_landmark;
+  saved_res_landmark = nullptr;
+  delete saved_res_curve;
+  saved_res_curve = nullptr;
+}
+
+void copy_volume() {
+  if (!saved_res_volume) saved_res_volume = new volume_object[res_volume_rows];
+  const volume_object *v = res ? res->RES_VOLUME->value : nullptr;
+  if (v)
+    for (int i = 0; i < res_volume_rows; ++i)
+      saved_res_volume[i] = v[i];
+}
+
+void copy_reslice() {
+  if (!saved_res_reslice) saved_res_reslice = new reslice_info[res_reslice_planes];
+  const reslice_info *p = res ? res->RES_RESLICE->value : nullptr;
+  for (int i = 0; i < res_reslice_planes; ++i) {
+    if (p) saved_res_reslice[i] = p[i];
+    saved_res_reslice[i].engine = nullptr;
+  }
+}
+
 } // namespace
+
+replay_snapshots::replay_snapshots() {
+  // A copy that does not follow its collection is taken afresh: the object
+  // copy falls behind the contours while only properties are recorded.
+  objects = !saved_res_object;
+  if (objects) saved_res_object = new contour_object[saved_object_count];
+  if (objects || !object_copy_follows) copy_objects();
+  marks = !saved_res_landmark || !saved_res_curve;
+  if (marks) copy_landmarks_and_curves();
+  volume = !saved_res_volume;
+  if (volume) copy_volume();
+  reslice = !saved_res_reslice;
+  if (reslice) copy_reslice();
+}
+
+replay_snapshots::~replay_snapshots() {
+  if (objects) delete_objects();
+  if (marks) delete_landmarks_and_curves();
+  if (volume) {
+    delete[] saved_res_volume;
+    saved_res_volume = nullptr;
+  }
+  if (reslice) {
+    delete[] saved_res_reslice;
+    saved_res_reslice = nullptr;
+  }
+}
 
 void delete_undo_snapshots() {
   delete_objects();
@@ -87,42 +147,20 @@ void base_res_t::enable_undo() {
   }
 
   if (groups & group_landmarks) {
-    if (!saved_res_landmark) {
-      const landmarks *l = res ? res->RES_LANDMARKS->value : nullptr;
-      saved_res_landmark = l ? new landmarks(*l) : new landmarks;
-      const curve_set *c = res ? res->RES_CURVE->value : nullptr;
-      delete saved_res_curve;
-      saved_res_curve = c ? new curve_set(*c) : new curve_set;
-    }
+    if (!saved_res_landmark) copy_landmarks_and_curves();
   } else {
-    delete saved_res_landmark;
-    saved_res_landmark = nullptr;
-    delete saved_res_curve;
-    saved_res_curve = nullptr;
+    delete_landmarks_and_curves();
   }
 
   if (groups & group_volume) {
-    if (!saved_res_volume) {
-      saved_res_volume = new volume_object[res_volume_rows];
-      const volume_object *v = res ? res->RES_VOLUME->value : nullptr;
-      if (v)
-        for (int i = 0; i < res_volume_rows; ++i)
-          saved_res_volume[i] = v[i];
-    }
+    if (!saved_res_volume) copy_volume();
   } else {
     delete[] saved_res_volume;
     saved_res_volume = nullptr;
   }
 
   if (groups & group_general) {
-    if (!saved_res_reslice) {
-      saved_res_reslice = new reslice_info[res_reslice_planes];
-      const reslice_info *p = res ? res->RES_RESLICE->value : nullptr;
-      for (int i = 0; i < res_reslice_planes; ++i) {
-        if (p) saved_res_reslice[i] = p[i];
-        saved_res_reslice[i].engine = nullptr;
-      }
-    }
+    if (!saved_res_reslice) copy_reslice();
   } else {
     delete[] saved_res_reslice;
     saved_res_reslice = nullptr;

@@ -22,3 +22,18 @@ extern reslice_info *saved_res_reslice; // the res_reslice_planes planes of RES_
 
 // Deletes every copy (the engine off, exit, test tear-down).
 void delete_undo_snapshots();
+
+// While it lives (one replay), every collection has a copy that matches the
+// document as the replay found it, whatever groups are recorded: the step a
+// replay records is the whole inverse of what it applies. The copies the
+// recorded groups do not keep go again with it.
+class replay_snapshots {
+public:
+  replay_snapshots();
+  ~replay_snapshots();
+  replay_snapshots(const replay_snapshots &) = delete;
+  replay_snapshots &operator=(const replay_snapshots &) = delete;
+
+private:
+  bool objects = false, marks = false, volume = false, reslice = false;
+};

@@ -2,6 +2,7 @@
 // would read it.
 
 #include "core/dynabuf.h"
+#include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "resources/section_text.h"
 #include "script/script.h"
@@ -52,6 +53,10 @@ void Script::RunParamCommand(const wxString &text) {
   if (settable(label) && base_res_t::parse_no_changeprocs(text, MASK_ALL_FILES) &&
       geometry_lines_dropped() == dropped) {
     WriteMessage("Set resource: " + text, -1);
+    // An object line raises nothing of its own (a data file's reader announces
+    // the objects once it has read them all): announced here, the change is
+    // shown and counts as unsaved like the other values a script sets.
+    if (label == "OBJECT") updated_object(true, false, false, -1, -1, -1, false);
     base_res_t::make_pending_writes_happen();
   } else {
     base_res_t::cancel_all_pending_changes();

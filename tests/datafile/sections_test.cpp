@@ -270,6 +270,66 @@ TEST_F(sections, writers_give_the_line_formats) {
   EXPECT_EQ(std::count(planes.begin(), planes.end(), '\n'), 3);
 }
 
+// A data file's reader refuses the whole file at a line it cannot read: the
+// writer refuses to write such a line, naming its item, and writes the lines
+// it can read back, a name it reads back otherwise included.
+TEST_F(sections, writers_refuse_a_line_their_reader_refuses) {
+  struct write_case {
+    const char *name;
+    std::function<void()> add;
+    flag_res_t *flag;
+    const char *refusal; // the error; null for a line written
+  };
+  auto add_curve = [](const char *name) {
+    curve c;
+    c.object = 3;
+    c.name = name;
+    res->RES_CURVE->value->push_back(c);
+  };
+  auto add_landmark = [](const char *name, lmark_t kind) {
+    landmark_t l;
+    l.position = vertex3d(1, 2, 3);
+    l.normal = vertex3d(0, 0, 1);
+    l.object = 3;
+    l.kind = kind;
+    l.name = name;
+    res->RES_LANDMARKS->value->push_back(l);
+  };
+  const write_case cases[] = {
+      {"a curve without a name", [&] { add_curve(""); }, res->CURVE,
+       "Curve 2 of object 3, named \"\", cannot be written: its CURVE line could not be read back."},
+      {"a curve named by six numbers alone", [&] { add_curve("1 2 3 4 5 6"); }, res->CURVE,
+       "Curve 2 of object 3, named \"1 2 3 4 5 6\", cannot be written: its CURVE line could not be read back."},
+      {"a curve whose name reads back with one blank", [&] { add_curve("Left  crest"); }, res->CURVE, nullptr},
+      {"a landmark without a name", [&] { add_landmark("", LMARK_DATA); }, res->LANDMARK,
+       "Landmark 2, named \"\", cannot be written: its line could not be read back."},
+      {"a 2D landmark without a name", [&] { add_landmark(" ", LMARK_2D); }, res->LANDMARK,
+       "Landmark 2, named \" \", cannot be written: its line could not be read back."},
+      {"a surface landmark without a name", [&] { add_landmark("", LMARK_SURFACE); }, res->LANDMARK,
+       "Landmark 2, named \"\", cannot be written: its line could not be read back."},
+      {"a fiducial without a name", [&] { add_landmark("", LMARK_FIDUCIAL); }, res->LANDMARK,
+       "Landmark 2, named \"\", cannot be written: its line could not be read back."},
+  };
+  for (const write_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    res->RES_CURVE->value->clear();
+    res->RES_LANDMARKS->value->clear();
+    add_curve("Ridge");
+    add_landmark("Apex", LMARK_DATA);
+    c.add();
+    log_capture log;
+    wxMemoryOutputStream mem;
+    EXPECT_EQ(c.flag->write_out_proc(mem), c.refusal == nullptr) << log.dump();
+    if (c.refusal) {
+      EXPECT_EQ(mem.GetLength(), 0u);
+      EXPECT_TRUE(log.has(wxLOG_Error, c.refusal)) << log.dump();
+    } else {
+      const std::string body = body_of(c.flag);
+      EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 2) << body;
+    }
+  }
+}
+
 // A name is shown in lists and fields and becomes part of file names: one far
 // beyond any sensible length, or too long in bytes for a file name, is cut,
 // with a warning, as it is read.

@@ -10,6 +10,8 @@
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 
+#include <functional>
+
 namespace {
 
 class undo_records : public catalogue_fixture {
@@ -216,6 +218,62 @@ TEST_F(undo_records, object_properties_and_volume_rows_come_back) {
 } // namespace
 
 namespace {
+
+// A step of one collection or setting, undone with its group unticked since
+// it was made: the undo records the redo step whole, and Redo and Undo again
+// give back each value.
+TEST_F(undo_records, a_step_whose_group_was_unticked_is_undone_redone_and_undone_again) {
+  struct step_case {
+    const char *name;
+    base_res_t *resource; // whose group is unticked
+    std::function<void()> change;
+    std::function<wxString()> value;
+  };
+  const step_case cases[] = {
+      {"a volume row", res->VOLUME,
+       [] {
+         res->RES_VOLUME->value[5].level = 77;
+         res->VOLUME->write(5, -2, -2, -2);
+       },
+       [] { return wxString::Format("%d", int(res->RES_VOLUME->value[5].level)); }},
+      {"a reslice plane", res->RESLICE,
+       [] {
+         ASSERT_TRUE(base_res_t::parse_no_changeprocs("RESLICE 1 1.5 2.5 3.5", MASK_SETTINGS));
+         base_res_t::make_pending_writes_happen();
+       },
+       [] {
+         const vertex3d c = res->RES_RESLICE->value[1].centre;
+         return wxString::Format("%g %g %g", c.x, c.y, c.z);
+       }},
+      {"a setting", res->RES_SURFACE_RESOLUTION, [] { res->RES_SURFACE_RESOLUTION->write(2); },
+       [] { return res->RES_SURFACE_RESOLUTION->get_value_as_string(); }},
+      {"a landmark", res->LANDMARK,
+       [] {
+         res->RES_LANDMARKS->value->add(vertex3d(1, 2, 3), "Apex", LMARK_DATA);
+         res->LANDMARK->write(0, 1, -2, -2);
+       },
+       [] { return wxString::Format("%zu", res->RES_LANDMARKS->value->size()); }},
+  };
+  const long all = res->RES_UNDO_GROUPS->read(nullptr);
+  log_capture log;
+  for (const step_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    res->RES_UNDO_GROUPS->write(all);
+    base_res_t::enable_undo();
+    const wxString before = c.value();
+    c.change();
+    const wxString after = c.value();
+    ASSERT_NE(after, before);
+    res->RES_UNDO_GROUPS->write(all & ~long(c.resource->group_mask));
+    base_res_t::enable_undo();
+    ASSERT_TRUE(base_res_t::undo()) << log.dump();
+    EXPECT_EQ(c.value(), before);
+    ASSERT_TRUE(base_res_t::redo()) << log.dump();
+    EXPECT_EQ(c.value(), after);
+    ASSERT_TRUE(base_res_t::undo()) << log.dump();
+    EXPECT_EQ(c.value(), before);
+  }
+}
 
 TEST_F(undo_records, reslice_plane_change_is_undone_and_redone) {
   base_res_t::enable_undo();

@@ -10,6 +10,7 @@
 #include "ui/script_watch.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
+#include "volume/document_files.h"
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -332,6 +334,72 @@ TEST(script_watch, questions_asked_in_scripts_are_answered_cautiously_only_in_a_
       EXPECT_EQ(watch.errors, r.asked ? std::vector<wxString>{} : std::vector<wxString>{"Really?"});
     }
     script_watch::batch = false;
+  }
+}
+
+// After File > Save, what a script sets from the Script page is a change of
+// the document like the user's own: File > Close asks, naming its group, and
+// Cancel keeps the document open. Opening a data file, from the menu or from
+// a script, leaves the document saved.
+TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
+  open_test_data_file("posed");
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120);
+  struct row {
+    const char *script, *group;
+  } rows[] = {
+      {"param THICKNESS_SMOOTH 9", "Thickness display settings"},
+      {"func SURFACE_RESOLUTION Low", "Object properties"},
+      {"func ORIENT_3D 0 1 0 0 0 1", "General display settings"},
+      {"func OBJECT_OPACITY Liver 0.3", "Object contour data"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.script);
+    command(ID_FILE_SAVE);
+    settle(2);
+    ASSERT_EQ(unsaved_changes_question(), "") << "saved";
+    const wxString out = run(wxString(r.script) + "\n");
+    ASSERT_TRUE(out.Contains("Successfully completed script.")) << out;
+    boxes.clear();
+    box_answer = wxID_CANCEL;
+    command(ID_FILE_CLOSE);
+    settle(2);
+    ASSERT_EQ(boxes.size(), 1u) << "File > Close asks";
+    EXPECT_EQ(boxes[0].message,
+              "There are unsaved changes for:\n\n - " + wxString(r.group) + "\n\nSelect OK to ignore these changes");
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120) << "Cancel keeps the document";
+  }
+  box_answer = wxID_OK;
+  command(ID_FILE_CLOSE);
+  settle(2);
+  ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+
+  EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 0) << "the user's own value again";
+
+  std::filesystem::copy_file(KEL_TEST_DATA "/nifti/ct_int16.nii", (home + "/ct_int16.nii").utf8_string());
+  struct open_row {
+    const char *what;
+    std::function<void()> open;
+  } opens[] = {
+      {"a data file a script opens",
+       [this] { ASSERT_TRUE(run("func FILE_OPEN " + path("posed.dq") + "\n").Contains("Successfully completed")); }},
+      {"image data a script opens",
+       [this] {
+         ASSERT_TRUE(run("func FILE_OPEN " + path("ct_int16.nii") + "\n").Contains("Successfully completed"));
+       }},
+      {"a DICOM folder opened from the menu", [this] { open_test_directory("ct"); }},
+  };
+  for (const open_row &o : opens) {
+    SCOPED_TRACE(o.what);
+    o.open();
+    ASSERT_GT(res->RES_BUF_FRAMES->read(nullptr), 0);
+    if (wxString(o.what).StartsWith("a data file"))
+      EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
+    EXPECT_EQ(unsaved_changes_question(), "") << "nothing changed yet";
+    boxes.clear();
+    command(ID_FILE_CLOSE);
+    settle(2);
+    EXPECT_TRUE(boxes.empty()) << "nothing to ask about";
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "undo_document.h"
 
+#include "analysis/object_deletion.h"
 #include "support/file_text.h"
+#include "support/log_capture.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
@@ -55,11 +57,30 @@ public:
   }
   void square(int o, int frame) { draw(o, frame, {{2, 2}, {9, 2}, {9, 9}, {2, 9}}); }
   void resolution(long v) { res->RES_SURFACE_RESOLUTION->write(v); }
+  // A surface landmark on Femur, as the 3D view adds one.
+  void landmark(const wxString &name) {
+    landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
+    const long at = marks.add(vertex3d(1, 1, 0.3), vertex3d(0, 0, 1), 7, name);
+    res->LANDMARK->write(at, long(marks.size()), -2, -2);
+  }
   void record_groups(long groups) {
     res->RES_UNDO_GROUPS->write(groups);
     base_res_t::enable_undo();
   }
+  // File, Close and File, Open of the saved document.
+  void close_and_reopen() {
+    const wxString path = (dir / "document.dq").string();
+    close_document(path, "document.dxi");
+    ASSERT_TRUE(try_read_dorvanix_file(path));
+  }
   static void undo() { ASSERT_TRUE(base_res_t::undo()); }
+  // Undo with the group unticked, ticked again after it.
+  void undo_unticked(long group) {
+    const long groups = res->RES_UNDO_GROUPS->read(nullptr);
+    record_groups(groups & ~group);
+    undo();
+    record_groups(groups);
+  }
   static void redo() { ASSERT_TRUE(base_res_t::redo()); }
 
   std::filesystem::path dir;
@@ -68,7 +89,13 @@ public:
 // The recipes: what is done before the save, what after it, and the groups
 // the Close question lists then (empty: no question).
 TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
-  constexpr long contour_data = 4; // "Object contour data", which object properties belong to
+  constexpr long contour_data = 4;  // "Object contour data", which object properties belong to
+  constexpr long landmark_data = 2; // "Landmark and curve data"
+  const auto two_colours_one_undone = [](save_point &t) {
+    t.colour(3, 10);
+    t.colour(5, 20);
+    t.undo();
+  };
   struct save_case {
     const char *name;
     std::function<void(save_point &)> before, after;
@@ -111,20 +138,34 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
          t.undo();
        },
        " - Object contour data\n"},
-      {"a colour undone unrecorded past the save, then a step redone from beyond the save",
+      // A replay records the whole inverse of what it applied whatever is
+      // ticked, so the redo list still leads through the save.
+      {"a colour undone past the save with its group unticked, then redone to the save", two_colours_one_undone,
        [](save_point &t) {
-         t.colour(3, 10);
-         t.colour(5, 20);
-         t.undo();
+         t.undo_unticked(contour_data);
+         t.redo();
        },
+       ""},
+      {"a colour undone past the save with its group unticked, then redone beyond the save", two_colours_one_undone,
        [](save_point &t) {
-         const long groups = res->RES_UNDO_GROUPS->read(nullptr);
-         t.record_groups(groups & ~contour_data);
-         t.undo();
-         t.record_groups(groups);
+         t.undo_unticked(contour_data);
+         t.redo();
          t.redo();
        },
        " - Object contour data\n"},
+      {"a landmark undone and redone with its group unticked after the save", [](save_point &t) { t.landmark("apex"); },
+       [](save_point &t) {
+         t.record_groups(res->RES_UNDO_GROUPS->read(nullptr) & ~landmark_data);
+         t.undo();
+         t.redo();
+       },
+       ""},
+      {"a landmark undone with its group unticked after the save", [](save_point &t) { t.landmark("apex"); },
+       [](save_point &t) {
+         t.record_groups(res->RES_UNDO_GROUPS->read(nullptr) & ~landmark_data);
+         t.undo();
+       },
+       " - Landmark and curve data\n"},
       {"a colour undone past the save and redone", [](save_point &t) { t.colour(3, 10); },
        [](save_point &t) {
          t.undo();
@@ -146,10 +187,11 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
       {"a colour undone past the save", [](save_point &t) { t.colour(3, 10); }, [](save_point &t) { t.undo(); },
        " - Object contour data\n"},
   };
+  const long all_groups = res->RES_UNDO_GROUPS->read(nullptr);
   for (const save_case &c : cases) {
     SCOPED_TRACE(c.name);
     base_res_t::disable_undo();
-    base_res_t::enable_undo();
+    record_groups(all_groups);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     c.before(*this);
@@ -162,6 +204,114 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
                                : "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
     EXPECT_EQ(unsaved_changes_question().utf8_string(), asked.utf8_string());
   }
+}
+
+// Something of the user's own given to an empty row beyond the rows the
+// objects need keeps its row: after the objects that needed the rows are
+// deleted, the row is still shown and saved, and it comes back on reopening,
+// through a second save too.
+TEST_F(save_point, a_row_given_something_of_the_users_own_stays_in_the_file) {
+  struct own_case {
+    const char *name;
+    std::function<void(contour_object &)> give;
+  };
+  const own_case cases[] = {
+      {"colour and opacity",
+       [](contour_object &o) {
+         o.colour = colour_t(10, 200, 30);
+         o.opacity = 0.35;
+       }},
+      {"a name", [](contour_object &o) { o.name = "Spare"; }},
+      {"a material", [](contour_object &o) { o.roughness = 0.9; }},
+      {"an open surface", [](contour_object &o) { o.solid = false; }},
+      // A name that begins as the default names do, another slot's.
+      {"another slot's name", [](contour_object &o) { o.name = "Object 5"; }},
+  };
+  // A row shown, and one beyond the rows shown, which the change shows.
+  for (const int row : {16, 40})
+    for (const own_case &c : cases) {
+      SCOPED_TRACE(wxString::Format("%s on slot %d", c.name, row).utf8_string());
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directories(dir);
+      c.give(object(row));
+      updated_object(true, false, false, row, -1, -1, true);
+      base_res_t::make_pending_writes_happen();
+      const contour_object given = object(row);
+      EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is shown";
+      save();
+      choose("Delete surface and all contours in selected objects");
+      delete_objects({7, 9});
+      ASSERT_TRUE(object(9).sets.empty() && !surface(9));
+      EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is still shown";
+      EXPECT_NE(unsaved_changes_question(), "");
+      save();
+      for (int reopened = 0; reopened < 2; ++reopened) {
+        SCOPED_TRACE(reopened ? "reopened after a second save" : "reopened");
+        close_and_reopen();
+        EXPECT_GT(base_res_t::get_max_objects(), row) << "the row is shown";
+        const contour_object &o = object(row);
+        EXPECT_EQ(o.name, given.name);
+        EXPECT_EQ(o.colour, given.colour);
+        EXPECT_DOUBLE_EQ(o.opacity, given.opacity);
+        EXPECT_DOUBLE_EQ(o.roughness, given.roughness);
+        EXPECT_EQ(o.solid, given.solid);
+        EXPECT_EQ(unsaved_changes_question(), "");
+        save();
+      }
+      // The next case starts from the fixture's objects again.
+      clear_object(true, true, true, -1, -1, -1);
+      base_res_t::make_pending_writes_happen();
+      res->RES_LANDMARKS->read(nullptr)->clear();
+      res->RES_CURVE->read(nullptr)->clear();
+      make_objects();
+    }
+}
+
+// A surface given to a slot beyond the rows the objects need, a cortical
+// layer built on Femur's surface or a mesh alone, shows its row; no data file
+// holds a surface, so the file written next is the one saved, and the
+// document stays saved.
+TEST_F(save_point, a_surface_beyond_the_rows_changes_nothing_of_the_file) {
+  save();
+  const std::string saved = slurp(dir / "document.dq");
+  struct surface_case {
+    const char *name;
+    int slot, source;
+  };
+  const surface_case cases[] = {{"a layer built on Femur's surface", 20, 7}, {"a surface alone", 30, -1}};
+  for (const surface_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(base_res_t::get_max_objects(), c.slot);
+    give_surface(c.slot, c.source);
+    EXPECT_GT(base_res_t::get_max_objects(), c.slot) << "its row is shown";
+    EXPECT_EQ(unsaved_changes_question(), "");
+    save();
+    const std::string written = slurp(dir / "document.dq");
+    EXPECT_TRUE(written == saved) << difference(saved, written);
+  }
+}
+
+// A curve whose line the reader would refuse, refusing the whole file with
+// it, is not written: the save fails naming it, the file saved before stays
+// whole and opens, and the document stays unsaved.
+TEST_F(save_point, a_save_refuses_a_curve_its_reader_would_refuse) {
+  save();
+  const std::string saved = slurp(dir / "document.dq");
+  curve nameless;
+  nameless.object = 3;
+  res->RES_CURVE->read(nullptr)->push_back(nameless);
+  res->CURVE->write(-1, -2, -2, -2);
+  log_capture log;
+  EXPECT_FALSE(try_write_dorvanix_file((dir / "document.dq").string()));
+  EXPECT_TRUE(log.has(wxLOG_Error,
+                      "Curve 3 of object 3, named \"\", cannot be written: its CURVE line could not be read back."))
+      << log.dump();
+  EXPECT_EQ(slurp(dir / "document.dq"), saved);
+  EXPECT_NE(unsaved_changes_question(), "");
+  res->RES_CURVE->read(nullptr)->pop_back();
+  res->CURVE->write(-1, -2, -2, -2);
+  close_and_reopen();
+  EXPECT_EQ(res->RES_CURVE->read(nullptr)->size(), 2u);
 }
 
 } // namespace

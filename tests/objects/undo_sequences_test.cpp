@@ -11,10 +11,12 @@
 //
 // After every step no surface may be held in two places (two slots, a slot
 // and a step, two steps), none may be freed while a slot or a step holds it,
-// and no contour may be without points. Now and then the document is saved: after every step from then on it
-// must count as unsaved when its data file's text differs from the file's,
-// and as saved when it is back at the point of the save with the file's
-// text (a change and its reverse made as two steps count as a change).
+// no contour may be without points, and no slot beyond the rows shown may
+// hold properties of its own. Now and then the document is saved: after every
+// step from then on it must count as unsaved when its data file's text, or
+// the text a save would write, differs from the file's, and as saved when it
+// is back at the point of the save with the file's text (a change and its
+// reverse made as two steps count as a change).
 //
 // Fixed seeds: KEL_UNDO_SEQUENCES sets how many sequences run (300 by
 // default) and KEL_UNDO_FIRST_SEED the first seed; a failure names the seed
@@ -166,22 +168,25 @@ public:
     ASSERT_TRUE(save_document_as(plan));
   }
 
-  // The data file's text as a save would write it now, but with the
-  // properties of every slot, and without the lines of objects whose
-  // properties are those of an untouched slot (they read back as the slots
-  // they are). A file holds the properties of the rows shown only, and the
-  // rows shown follow surfaces too, which no file holds: a surface that goes
-  // takes rows, and properties given to them, out of what the next save
-  // writes, while the document still holds what its file holds.
-  std::string file_text() {
+  // The data file's text as a save would write it now.
+  static std::string written_text() {
     wxMemoryOutputStream out;
-    const long rows = base_res_t::get_max_objects();
-    base_res_t::set_max_objects(user_objects);
     EXPECT_TRUE(base_res_t::write_out_to_file(out, MASK_DATA_HEADER, GROUP_ALL) &&
                 base_res_t::write_out_to_file(out, MASK_DATA_BODY, GROUP_ALL));
-    base_res_t::set_max_objects(rows);
     std::string written(out.GetLength(), '\0');
     out.CopyTo(written.data(), written.size());
+    return written;
+  }
+
+  // The same with the properties of every slot, so that one held beyond the
+  // rows a file holds counts too, and without the lines of objects whose
+  // properties are those of an untouched slot (they read back as the slots
+  // they are).
+  std::string file_text() {
+    const long rows = base_res_t::get_max_objects();
+    base_res_t::set_max_objects(user_objects);
+    const std::string written = written_text();
+    base_res_t::set_max_objects(rows);
     std::string text;
     for (size_t at = 0, end; at < written.size(); at = end + 1) {
       end = std::min(written.find('\n', at), written.size());
@@ -354,11 +359,8 @@ const std::vector<operation> &operations() {
       {"import a surface", 2,
        [](undo_sequences &t) {
          static const char *const files[] = {"sphere.ply", "sphere.wrl", "beside.ply"};
-         t.set_current(t.slot());
-         surface_import_request r;
-         r.script = true;
-         r.path = wxString(KEL_TEST_DATA "/import/") + files[t.pick(3)];
-         import_surface(r);
+         const int o = t.slot();
+         t.import_into(o, files[t.pick(3)]);
        }},
       {"add a landmark", 3,
        [](undo_sequences &t) {
@@ -455,25 +457,16 @@ bool has_an_empty_contour() {
   return false;
 }
 
-bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
-
-// The lines of one document that the other lacks, both ways, in order.
-std::string difference(const std::string &expected, const std::string &found) {
-  const wxArrayString a = wxSplit(expected, '\n', 0), b = wxSplit(found, '\n', 0);
-  auto missing = [](const wxArrayString &from, const wxArrayString &in, const char *label) {
-    std::multiset<wxString> have(in.begin(), in.end());
-    std::string out;
-    for (const wxString &line : from) {
-      auto it = have.find(line);
-      if (it != have.end())
-        have.erase(it);
-      else
-        out += std::string(label) + line.Left(400).utf8_string() + "\n";
-    }
-    return out;
-  };
-  return missing(a, b, "  expected: ") + missing(b, a, "  found:    ");
+// The first slot beyond the rows shown whose properties are not those of an
+// untouched slot, or -1: a data file holds the rows shown only.
+int slot_hidden_with_properties() {
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (int i = int(base_res_t::get_max_objects()); i < user_objects; ++i)
+    if (!default_properties(i, objects[i])) return i;
+  return -1;
 }
+
+bool document_recorded() { return (res->RES_UNDO_GROUPS->read(nullptr) & document_groups) == document_groups; }
 
 // One Undo or Redo (redo true) checked against the history; now becomes the
 // document after it.
@@ -492,18 +485,20 @@ std::optional<std::string> replay_and_check(expected_history &h, bool redo, std:
   }
   std::optional<std::string> mismatch;
   if (h.states[h.at] && now != *h.states[h.at]) mismatch = difference(*h.states[h.at], now);
-  // The opposite step was recorded without the whole document.
-  if (!document_recorded()) {
-    h.states[redo ? h.at - 1 : h.at + 1].reset();
-    h.states[h.at] = now;
-  }
+  // Whatever groups are recorded now, the opposite step is the whole inverse
+  // of what the replay applied: it leads back to the point just left.
   return mismatch;
 }
 
 // Seeds beyond the default range that once ended in a fault: 13529, a
 // surface put back into a slot by the undo of a Pack while the redo step of a
-// later undo kept it (freed twice when the redo list went).
-constexpr long fixed_seeds[] = {13529};
+// later undo kept it (freed twice when the redo list went); 60376, the redo of
+// a Pack undone with "Landmark and curve data" unticked, whose step had been
+// recorded without the landmarks and curves the undo moved back; 43190, a
+// name given beyond the rows shown, left out of the next save; 48249, an undo
+// after a change left unrecorded showing more rows than the objects needed,
+// which the next Update took away with no step.
+constexpr long fixed_seeds[] = {13529, 60376, 43190, 48249};
 
 TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_in_the_history) {
   const long sequences = from_environment("KEL_UNDO_SEQUENCES", 300);
@@ -523,7 +518,8 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
     rng.seed(unsigned(seed));
     std::mt19937 saves{unsigned(seed)};
     std::uniform_int_distribution<int> save_picks(0, 99);
-    std::optional<std::string> saved; // the file's text after the last save
+    // The file's text after the last save: as file_text gives it, and as written.
+    std::optional<std::pair<std::string, std::string>> saved;
     log.clear();
     start_over();
     std::string now = document_text(), done;
@@ -574,7 +570,7 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         now = document_text();
         h.forget_all_but(now);
         h.saved_at = h.at;
-        saved = file_text();
+        saved = {file_text(), written_text()};
       } else {
         const operation &o =
             random_operation(*this, after_groups ? std::optional(surface_effect::throws_away) : std::nullopt);
@@ -625,20 +621,28 @@ TEST_F(undo_sequences, every_undo_and_redo_gives_back_the_document_of_its_point_
         frees.faults.clear();
       }
       if (!mismatch && has_an_empty_contour()) mismatch = "a contour without points";
+      if (!mismatch)
+        if (const int hidden = slot_hidden_with_properties(); hidden >= 0)
+          mismatch = wxString::Format(
+                         "slot %d, beyond the rows shown, holds properties of its own, which no save keeps", hidden)
+                         .utf8_string();
       // Now and then a save, drawn apart from the sequence's own numbers.
       if (!mismatch && save_picks(saves) < 3) {
         done += "save\n";
         ++saves_made;
         save();
         h.saved_at = h.at;
-        saved = file_text();
+        saved = {file_text(), written_text()};
       }
       if (!mismatch && saved) {
         const bool unsaved = base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, nullptr);
-        const std::string text = file_text();
-        if (text != *saved && !unsaved)
-          mismatch = "the document differs from its file but counts as saved:\n" + difference(*saved, text);
-        else if (text == *saved && unsaved && h.saved_at == h.at)
+        const std::string text = file_text(), written = written_text();
+        if (text != saved->first && !unsaved)
+          mismatch = "the document differs from its file but counts as saved:\n" + difference(saved->first, text);
+        else if (written != saved->second && !unsaved)
+          mismatch = "a save would write another file but the document counts as saved:\n" +
+                     difference(saved->second, written);
+        else if (text == saved->first && unsaved && h.saved_at == h.at)
           mismatch = "back at the point of its save, the document counts as unsaved";
       }
       if (mismatch) {

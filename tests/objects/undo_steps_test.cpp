@@ -123,14 +123,7 @@ TEST_F(undo_steps, an_operation_that_renames_an_object_just_renamed_is_undone_wh
        },
        "From label 200"},
       {"a surface import named after its file",
-       [](undo_steps &t) {
-         t.set_current(3);
-         surface_import_request r;
-         r.script = true;
-         r.path = wxString(KEL_TEST_DATA "/import/sphere.ply");
-         ASSERT_EQ(import_surface(r), surface_import_end::imported);
-       },
-       "sphere"},
+       [](undo_steps &t) { ASSERT_EQ(t.import_into(3, "sphere.ply"), surface_import_end::imported); }, "sphere"},
   };
   base_res_t::enable_undo();
   for (const rename_case &c : cases) {

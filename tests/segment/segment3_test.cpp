@@ -5,11 +5,13 @@
 
 #include "analysis/grassfire.h"
 #include "core/landmark.h"
+#include "resources/object_bookkeeping.h"
 #include "resources/planimetry_volume.h"
 #include "segment3_support.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
 #include "support/store_fixture.h"
+#include "support/undo_walk.h"
 
 #include <cmath>
 #include <fstream>
@@ -39,6 +41,11 @@ protected:
     res->RES_SEGMENT_FRAME->write_no_changeprocs(step);
     base_res_t::make_pending_writes_happen();
   }
+  // The blobs and a part along the frame's first column, grown into five
+  // objects from object 3 with the seed in that part (5, 0, 22): no outline is
+  // traced along the first column, so the seed's label yields no contours, and
+  // the next object moves down.
+  static void grow_with_a_gap_from_object_3();
   static contour_object &object(long i) { return res->RES_OBJECT->value[i]; }
   static std::vector<int> frames_of(long i) {
     std::vector<int> out;
@@ -407,10 +414,8 @@ TEST_F(segment3_test, separate_parts_become_objects_by_size_after_the_seeds) {
   EXPECT_EQ(codes_at(state, v, {{25, 5, 3}, {5, 5, 4}}), (std::vector<int>{2, 0}));
 }
 
-TEST_F(segment3_test, objects_are_filled_from_the_current_one_and_packed) {
+void segment3_test::grow_with_a_gap_from_object_3() {
   volume_image v = blobs();
-  // The seed's part runs along the frame's first column, where no outline is
-  // traced: its label yields no contours, and the next object moves down.
   v.box(0, 20, 2, 0, 25, 8, 200);
   set_frame_and_threshold(v.w, v.h, 127, 0);
   load_volume(v);
@@ -418,6 +423,10 @@ TEST_F(segment3_test, objects_are_filled_from_the_current_one_and_packed) {
   res->RES_EXPERT_MODE->write_no_changeprocs(true);
   res->CURRENT_OBJECT->write_no_changeprocs(3);
   base_res_t::make_pending_writes_happen();
+}
+
+TEST_F(segment3_test, objects_are_filled_from_the_current_one_and_packed) {
+  grow_with_a_gap_from_object_3();
   landmarks &marks = *res->RES_LANDMARKS->read(nullptr);
   marks.add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 4, "on four");
   marks.add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 9, "on nine");
@@ -434,6 +443,35 @@ TEST_F(segment3_test, objects_are_filled_from_the_current_one_and_packed) {
   EXPECT_EQ(marks[0].object, 3);
   EXPECT_EQ(marks[1].object, 9);
   EXPECT_EQ((*res->RES_CURVE->read(nullptr))[0].object, 3);
+}
+
+// Growing into several objects moves the landmarks and curves of an object
+// packed down with it: Undo, Redo and Undo give back each point of the
+// history whatever groups are unticked after the growing.
+TEST_F(segment3_test, objects_grown_and_packed_are_undone_and_redone_whatever_groups_are_unticked) {
+  grow_with_a_gap_from_object_3();
+  // Every slot named as a new document names it.
+  clear_object(true, false, false, -1, -1, -1);
+  base_res_t::make_pending_writes_happen();
+  res->RES_LANDMARKS->read(nullptr)->add(vertex3d(1, 2, 3), vertex3d(0, 0, 1), 4, "on four");
+  curve on_four;
+  on_four.object = 4;
+  on_four.name = "rim";
+  res->RES_CURVE->read(nullptr)->push_back(on_four);
+  res->LANDMARK->write_no_changeprocs(-1, -2, -2, -2);
+  res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
+  base_res_t::make_pending_writes_happen();
+  const long all = res->RES_UNDO_GROUPS->read(nullptr);
+  base_res_t::enable_undo();
+  auto grow = [] {
+    grassfire::segment3(5, 0, 22, 0, 0.0);
+    base_res_t::make_pending_writes_happen();
+  };
+  grow();
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u) << "one click, one step";
+  ASSERT_TRUE(base_res_t::undo());
+  walk_unticked_groups(grow, 2 | 4, all);
+  base_res_t::disable_undo();
 }
 
 TEST_F(segment3_test, objects_stop_at_the_last_slot_and_non_empty_ones_are_not_filled) {

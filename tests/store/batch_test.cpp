@@ -5,6 +5,7 @@
 #include <wx/fileconf.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -212,20 +213,42 @@ TEST_F(batches, length_watchers_follow_registrations) {
   EXPECT_EQ(trace.size(), 4u);
 }
 
-TEST_F(batches, script_batches_apply_as_file_loads) {
+// A script's values are not the user's own (no kept value, no preference
+// write), but what it changes in the document is unsaved like any change; only
+// a file being read counts nothing.
+TEST_F(batches, script_batches_keep_no_values_of_the_users_own_but_count_their_changes) {
   auto *in_script = new bool_res_t(false, L"RES_IN_SCRIPT", 0, 4096);
   auto *pref = new long_res_t(1, L"RES_PREF_BODY", MASK_DATA_BODY | MASK_PREFERENCES, 1);
+  auto *template_body = new gen_res_t<int>(0, L"RES_TEMPLATE_BODY", MASK_DATA_BODY | MASK_SETTINGS, 1);
+  auto *flag = new flag_res_t(L"RES_FLAG_BODY", MASK_DATA_BODY, 1);
   in_script->write(true);
   pref->write(9);
+  template_body->write(4);
+  flag->write(-1, -2, -2, -2);
   EXPECT_EQ(pref->value, 9);
   EXPECT_EQ(pref->kept_value, 1);
-  EXPECT_EQ(pref->needs_save, 0);
   EXPECT_EQ(file_config->ReadLong("RES_PREF_BODY", -1), 1);
+  EXPECT_EQ(template_body->kept_value, 0);
+  for (base_res_t *r : std::initializer_list<base_res_t *>{pref, template_body, flag})
+    EXPECT_TRUE(r->unsaved()) << r->name;
   EXPECT_FALSE(base_res_t::loading_file);
+  EXPECT_FALSE(base_res_t::script_batch);
+
+  base_res_t::clear_needs_save(MASK_DATA_BODY);
+  base_res_t::set_loading_file(true);
+  pref->write(11);
+  template_body->write(5);
+  flag->write(-1, -2, -2, -2);
+  base_res_t::set_loading_file(false);
+  for (base_res_t *r : std::initializer_list<base_res_t *>{pref, template_body, flag})
+    EXPECT_FALSE(r->unsaved()) << r->name << ": a file being read";
+  EXPECT_EQ(pref->kept_value, 1);
+
   in_script->write(false);
   pref->write(10);
   EXPECT_EQ(pref->kept_value, 10);
-  EXPECT_EQ(pref->needs_save, 1);
+  EXPECT_EQ(file_config->ReadLong("RES_PREF_BODY", -1), 10);
+  EXPECT_TRUE(pref->unsaved());
 }
 
 TEST_F(batches, nothing_changed_opens_no_batch) {

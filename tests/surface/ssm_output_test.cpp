@@ -5,7 +5,9 @@
 #include "fit_fixture.h"
 
 #include "core/landmark.h"
+#include "resources/object_bookkeeping.h"
 #include "support/log_capture.h"
+#include "support/undo_walk.h"
 #include "surface/fit_transforms.h"
 
 namespace {
@@ -249,6 +251,24 @@ TEST_F(output_test, the_mapped_surface_carries_the_fitting_landmarks_and_drops_f
   res->RES_BUF_WIDTH->write(512);
   model().map_surface(6);
   EXPECT_FALSE(object(6).sets.empty());
+}
+
+// The fitted model and the interpolated sub-structures go into objects with
+// their landmarks and curves: Undo, Redo and Undo give back each point of the
+// history whatever groups are unticked after them.
+TEST_F(output_test, fitted_objects_are_undone_and_redone_whole_whatever_groups_are_unticked) {
+  scene();
+  add_substructures();
+  constexpr long landmarks_and_contours = 2 | 4;
+  const long all = res->RES_UNDO_GROUPS->read(nullptr);
+  // Every slot named as a new document names it.
+  clear_object(true, false, false, -1, -1, -1);
+  base_res_t::make_pending_writes_happen();
+  base_res_t::enable_undo();
+  log_capture log;
+  walk_unticked_groups([this] { model().map_surface(6); }, landmarks_and_contours, all);
+  walk_unticked_groups([this] { ASSERT_EQ(model().interpolate_substructure(10), 1); }, landmarks_and_contours, all);
+  base_res_t::disable_undo();
 }
 
 TEST_F(output_test, map_surface_without_a_model_warns) {
