@@ -65,8 +65,9 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
       // Two bytes a sample (ImageMagick's 16-bit grey): the handler reads one
       // and shows every pixel black.
       {"sixteen_bit.pgm", false, 0, 0},
-      // As text each sample is a number, which the handler scales.
-      {"sixteen_bit_text.pgm", true, 8, 7},
+      // As text each sample is a number, which the handler scaled to 8 bits:
+      // refused for its width, as the binary form is.
+      {"sixteen_bit_text.pgm", false, 0, 0},
       // Bit depths the handler does not read.
       {"depth_3.bmp", false, 0, 0},
       {"depth_12.bmp", false, 0, 0},
@@ -90,14 +91,17 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1.pgm")), 0, &binary));
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1_text.pgm")), 0, &text));
   EXPECT_EQ(binary.grey, text.grey);
-  // Text samples of 16 bits scaled to 8 as ImageMagick writes them, but for
-  // rounding down.
-  grey_image wide, narrow;
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("sixteen_bit_text.pgm")), 0, &wide));
+  // Samples of 16 bits, as text or binary, are refused by the maximum that
+  // declares them; their 8-bit copy (ImageMagick's) loads.
+  for (const char *file : {"sixteen_bit_text.pgm", "sixteen_bit.pgm"}) {
+    grey_image wide;
+    ASSERT_FALSE(toolkit_load_grey(wxString::FromUTF8(fuzz_data(file)), 0, &wide)) << file;
+    EXPECT_EQ(wide.wide.format, declared_samples::kind::pnm) << file;
+    EXPECT_EQ(wide.wide.value, 65535) << file;
+  }
+  grey_image narrow;
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("gradient.pgm")), 0, &narrow));
-  ASSERT_EQ(wide.grey.size(), narrow.grey.size());
-  for (size_t i = 0; i < wide.grey.size(); ++i)
-    EXPECT_NEAR(wide.grey[i], narrow.grey[i], 1) << i;
+  EXPECT_EQ(narrow.width, 8);
   // And the BMP with the old header those of the one with the usual header.
   grey_image usual, core;
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette.bmp")), 0, &usual));
