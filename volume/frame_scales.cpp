@@ -38,6 +38,16 @@ void rescale_frame(shared_image &im, const value_scale &from, const value_scale 
   im.window_stamp = -1; // its 8-bit pixels are windowed anew
 }
 
+// An 8-bit frame's stored values as 16-bit ones; its 8-bit pixels are
+// windowed anew from them.
+void widen_frame(shared_image &im) {
+  auto *wide = new unsigned short[(size_t)im.size];
+  std::copy(im.pixels, im.pixels + im.size, wide);
+  im.pixels16 = wide;
+  im.pixels16_slot = 0;
+  im.window_stamp = -1;
+}
+
 // A data file keeps a slope and intercept to six decimals: a value within
 // that rounding of the images' own stands for it.
 bool rounded_from(const value_scale &saved, const value_scale &exact) {
@@ -88,12 +98,21 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   for (size_t j = 0; j < n; ++j) {
     const long at = positions[j];
     const shared_image *im = bufp->images[j].ptr;
-    if (at < 0 || (size_t)at >= read_scales.size() || !read_scales[(size_t)at] || !im || !im->pixels16) return false;
+    if (at < 0 || (size_t)at >= read_scales.size() || !read_scales[(size_t)at] || !im ||
+        !(im->pixels16 || (d.eight_bit && im->pixels)))
+      return false;
     scales.push_back(*read_scales[(size_t)at]);
   }
   if (scales.empty() ||
       std::all_of(scales.begin(), scales.end(), [&](const value_scale &s) { return s == scales.front(); }))
     return false;
+  // 8-bit frames scaled apart hold values that one 8-bit scale cannot: they
+  // become 16-bit frames of the same stored values, then are brought together.
+  if (d.eight_bit) {
+    for (size_t j = 0; j < n; ++j)
+      widen_frame(*bufp->images[j].ptr);
+    dicom_utility::dicom.eight_bit = false;
+  }
 
   // Each frame's values lie on the grid of its own slope from its intercept.
   std::vector<value_range> ranges;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -143,6 +144,17 @@ const field_case field_cases[] = {
     {"orientation_zero/IM0001.dcm", {ORIENTATION("0\\0\\0\\0\\0\\0")}, true},
     {"orientation_rows_are_columns/IM0001.dcm", {ORIENTATION("1\\0\\0\\1\\0\\0")}, true},
     {"orientation_nan/IM0001.dcm", {ORIENTATION("nan\\nan\\nan\\nan\\nan\\nan")}, true},
+    // A Modality LUT Sequence maps stored values to data values, 16 and 8
+    // bits stored, its first mapped value signed or not.
+    {"lut16/IM0001.dcm", {}, true},
+    {"lut16_signed/IM0001.dcm", {}, true},
+    {"lut8/IM0001.dcm", {}, true},
+    // 8-bit files and frames scaled apart, uncompressed and RLE.
+    {"eight_bit_scales/IM0001.dcm", {SCALES}, true},
+    {"eight_bit_scales_rle/IM0001.dcm", {SCALES}, true},
+    {"eight_bit_per_frame.dcm", {SCALES}, true},
+    // The per-frame positions place the frames, not the top-level one.
+    {"positions_both.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -225,6 +237,25 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
       ASSERT_TRUE(read_other_file(path)) << log.dump();
       expect_values(values, std::string(series) != "pet_spread");
     }
+  }
+}
+
+// Pixel descriptions no reading here honours refuse the file, naming the
+// field and its value: stored bits below a High Bit above them, colour
+// indices, YBR colours stored as they are, a Modality LUT whose descriptor
+// does not describe its data. Before, each opened with its values wrong.
+TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
+  for (const char *file :
+       {"high_bit/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm", "lut_short/IM0001.dcm"}) {
+    SCOPED_TRACE(file);
+    const std::string path = copy_made(file);
+    std::ifstream in(made / (std::string(file) + ".refused"));
+    const std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(form.empty());
+    log_capture log;
+    EXPECT_FALSE(read_other_file(path)) << log.dump();
+    EXPECT_TRUE(bufp->images.empty());
+    EXPECT_TRUE(log.has(wxLOG_Warning, wxString::Format(wxString::FromUTF8(form), path).ToStdString())) << log.dump();
   }
 }
 
