@@ -155,6 +155,11 @@ const field_case field_cases[] = {
     {"eight_bit_per_frame.dcm", {SCALES}, true},
     // The per-frame positions place the frames, not the top-level one.
     {"positions_both.dcm", {}, true},
+    // Colour pixels become the mean of their samples, stored pixel by pixel
+    // or plane by plane; MONOCHROME1 keeps the values as stored.
+    {"rgb_pixels/IM0001.dcm", {}, true},
+    {"rgb_planes/IM0001.dcm", {}, true},
+    {"monochrome1/IM0001.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -245,8 +250,8 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
 // indices, YBR colours stored as they are, a Modality LUT whose descriptor
 // does not describe its data. Before, each opened with its values wrong.
 TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
-  for (const char *file :
-       {"high_bit/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm", "lut_short/IM0001.dcm"}) {
+  for (const char *file : {"high_bit/IM0001.dcm", "bits32/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm",
+                           "lut_short/IM0001.dcm"}) {
     SCOPED_TRACE(file);
     const std::string path = copy_made(file);
     std::ifstream in(made / (std::string(file) + ".refused"));

@@ -42,6 +42,7 @@ import sys
 import gdcm
 import nibabel as nib
 import numpy as np
+from pydicom import dcmread
 from pydicom.dataelem import DataElement
 from pydicom.dataset import Dataset
 from pydicom.pixel_data_handlers.util import apply_modality_lut
@@ -422,6 +423,42 @@ enhanced("positions_both.dcm", np.stack([stored_frame(k) for k in range(DD)]), [
          top_position=["0", "0", "100"])
 
 
+# Colour pixels pixel by pixel and plane by plane (read as the mean of their
+# three samples, rounded down), and MONOCHROME1 grey (values as stored).
+def colour_frame(k):
+    return np.stack([stored_frame8(k), stored_frame8(k)[::-1], stored_frame8(k) * 7 % 256], axis=-1).astype(np.uint8)
+
+
+def rgb(planar):
+    def edit(ds, k):
+        ds.SamplesPerPixel = 3
+        ds.PlanarConfiguration = planar
+        ds.PhotometricInterpretation = "RGB"
+        frame = colour_frames[k]
+        ds.PixelData = (frame.transpose(2, 0, 1) if planar else frame).tobytes()
+    return edit
+
+
+for name, planar in [("rgb_pixels", 0), ("rgb_planes", 1)]:
+    colour_frames = [colour_frame(k) for k in range(DD)]
+    f, p = dicom_series(name, "OT", MR, [None] * DD, pixels=stored_frame8, edit=rgb(planar), truth=False)
+    grey = []
+    for k in range(DD):
+        read = dcmread(os.path.join(out, name, "IM%04d.dcm" % (k + 1))).pixel_array
+        assert np.array_equal(read, colour_frames[k]), name
+        grey.append(read.astype(np.int64).sum(axis=2) // 3)
+    write(f, ".truth", np.concatenate([g.ravel() for g in grey]))
+    series_centres(f, p)
+
+
+def monochrome1(ds, k):
+    ds.PhotometricInterpretation = "MONOCHROME1"
+
+
+f, p = dicom_series("monochrome1", "MR", MR, [None] * DD, edit=monochrome1)
+series_centres(f, p)
+
+
 # Pixel descriptions no reading honours, refused naming the field: stored
 # bits under a High Bit above them, colour indices, YBR colours stored as
 # they are, and a Modality LUT whose data the descriptor does not describe.
@@ -437,6 +474,8 @@ def high_bit(ds, k):
 dicom_series("high_bit", "MR", MR, [None] * DD, edit=high_bit, truth=False)
 refused("high_bit/IM0001.dcm", "The DICOM file %s gives a High Bit of 15 with 12 bits stored: Kelmorant reads stored "
         "bits that begin at the lowest bit only, under a High Bit of 11.")
+dicom_series("bits32", "MR", MR, [None] * DD, pixels=lambda k: stored_frame(k).astype(np.uint32), truth=False)
+refused("bits32/IM0001.dcm", "Only DICOM files containing 8-bit or 16-bit data are supported.")
 
 
 def colour(photometric):
