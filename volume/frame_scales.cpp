@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // The scale of each frame read, by load position; none for a frame no
 // reader described.
 std::vector<std::optional<value_scale>> read_scales;
-// The scale earlier versions held the load's images by, where it differs.
-std::optional<value_scale> earlier_scale;
+// The scales earlier versions held the load's images by, where they differ.
+std::vector<value_scale> earlier_scales;
 
 // The stored values a frame holds, lowest and highest.
 void stored_range(const shared_image &im, unsigned short *lo, unsigned short *hi) {
@@ -63,10 +64,13 @@ void write_scale(const value_scale &s) {
 
 void frame_scales_begin() {
   read_scales.clear();
-  earlier_scale.reset();
+  earlier_scales.clear();
 }
 
-void frame_scale_earlier(double slope, double intercept) { earlier_scale = value_scale{slope, intercept}; }
+void frame_scale_earlier(double slope, double intercept) {
+  const value_scale s{slope, intercept};
+  if (std::find(earlier_scales.begin(), earlier_scales.end(), s) == earlier_scales.end()) earlier_scales.push_back(s);
+}
 
 void frame_scale_read(long frame, double slope, double intercept) {
   if (frame < 0) return;
@@ -81,8 +85,10 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   // A data file saved when the images were held by the earlier scale keeps
   // that scale, which meant the values the file itself gives: the images' own
   // scale now means the same values.
-  if (keep_document_scale && d.loaded && !d.eight_bit && earlier_scale && !(*earlier_scale == described) &&
-      rounded_from(document, *earlier_scale)) {
+  const bool earlier = std::any_of(earlier_scales.begin(), earlier_scales.end(), [&](const value_scale &e) {
+    return !(e == described) && rounded_from(document, e);
+  });
+  if (keep_document_scale && d.loaded && earlier) {
     write_scale(described);
     document = described;
     wxLogWarning("The data file holds the slope and intercept with which earlier versions read %s; its values are "

@@ -226,6 +226,11 @@ nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned c
     for (; row < h; ++row)
       if (!read_exact(stream, pixels8 + row * w, w)) break;
     if (row < h) std::memset(pixels8 + row * w, 0, (size_t)((h - row) * w));
+    // Signed bytes held 128 on; turned round under a negative slope.
+    const unsigned char flip = (info.datasigned ? 0x80 : 0) ^ (info.turned8 ? 0xFF : 0);
+    if (flip != 0)
+      for (int64_t i = 0; i < row * w; ++i)
+        pixels8[i] ^= flip;
   } else if (info.datasize == 2) {
     if (!pixels16) return res;
     for (; row < h; ++row)

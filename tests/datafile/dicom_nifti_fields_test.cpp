@@ -105,6 +105,9 @@ struct field_case {
 
 #define STEPS(values)                                                                                                  \
   "The NIfTI or Analyze file '%s' holds values from " values ", which 16-bit storage cannot hold whole"
+#define BITPIX(bitpix, datatype, bits)                                                                                 \
+  "The NIfTI or Analyze file '%s' gives bitpix " #bitpix ", which does not fit its datatype " #datatype " of " #bits   \
+  "-bit samples: they are read as its datatype gives them."
 #define SCALES "The frames of %s have different rescale slopes or intercepts: they are held in steps of "
 #define ORIENTATION(value)                                                                                             \
   "The DICOM file %s gives an Image Orientation (Patient) of '" value "', which is not two directions at an angle "    \
@@ -124,6 +127,15 @@ const field_case field_cases[] = {
     {"slope_negative.nii", {}, true},
     {"slope_negative_half.nii", {}, true},
     {"slope_negative_uint16.nii", {}, true},
+    // A bitpix that does not fit the datatype: read by the datatype, and named.
+    {"bitpix_low.nii", {BITPIX(8, 4, 16)}, true},
+    {"bitpix_float16.nii", {BITPIX(16, 16, 32)}, true},
+    {"bitpix_high.nii", {BITPIX(32, 4, 16)}, true},
+    // Signed bytes, and bytes under a negative slope (held turned round, so
+    // that the store's step is positive).
+    {"int8.nii", {}, true},
+    {"uint8_slope_negative.nii", {}, true},
+    {"int8_slope_negative.nii", {}, true},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
@@ -196,10 +208,17 @@ TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_r
     bool changed, exact;
   };
   const earlier_case cases[] = {
-      {"float_diffusion.nii", 1, -32768, true, false},    {"float_quarters.nii", 1, -32768, true, false},
-      {"int32_wide.nii", 1, -32768, true, false},         {"slope_negative.nii", 1, -32768, true, true},
-      {"slope_negative_half.nii", 1, -32768, true, true}, {"slope_negative_uint16.nii", 1, 0, true, true},
+      {"float_diffusion.nii", 1, -32768, true, false},
+      {"float_quarters.nii", 1, -32768, true, false},
+      {"int32_wide.nii", 1, -32768, true, false},
+      {"slope_negative.nii", 1, -32768, true, true},
+      {"slope_negative_half.nii", 1, -32768, true, true},
+      {"slope_negative_uint16.nii", 1, 0, true, true},
       {"float_whole.nii", 1, -32768, false, true},
+      // Bytes under a negative slope: held with it as given, and before that
+      // with the slope ignored.
+      {"uint8_slope_negative.nii", -1, 0, true, true},
+      {"uint8_slope_negative.nii", 1, 0, true, true},
   };
   const std::string told = "The data file holds the slope and intercept with which earlier versions read ";
   for (const earlier_case &c : cases) {

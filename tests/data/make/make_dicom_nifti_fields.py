@@ -8,7 +8,9 @@ folder of its own:
 NIfTI volumes of 16 x 12 x 5 voxels are written by nibabel: float maps whose
 values are not whole numbers or reach beyond 16 bits, NaN voxels, int32
 beyond 16 bits, negative scl_slope, an sform alone with pixdim left apart from
-it, lengths in micrometres and metres, and an sform sheared within the slice.
+it, lengths in micrometres and metres, an sform sheared within the slice, a
+bitpix that does not fit the datatype, signed bytes, and bytes under a
+negative scl_slope.
 DICOM series of four 12 x 10 frames are written by pydicom: rescale slopes
 and intercepts that differ from file to file and from frame to frame (in the
 per-frame functional groups), 12 bits stored with other data in the top bits
@@ -127,6 +129,17 @@ nifti("float_whole.nii", (r * 7 - 1500).astype(np.float32))
 nifti("slope_negative.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-1.0, 0.0))])
 nifti("slope_negative_half.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-0.5, 100.0))])
 nifti("slope_negative_uint16.nii", (r * 50).astype(np.uint16), pokes=[(112, "<ff", (-2.0, 10.0))])
+
+# A bitpix that does not fit the datatype (bytes 72, after nibabel's save):
+# nibabel reads the samples as the datatype gives them.
+nifti("bitpix_low.nii", (r * 3 - 700).astype(np.int16), pokes=[(72, "<h", (8,))])
+nifti("bitpix_float16.nii", (r * 7 - 1500).astype(np.float32), pokes=[(72, "<h", (16,))])
+nifti("bitpix_high.nii", (r * 3 - 700).astype(np.int16), pokes=[(72, "<h", (32,))])
+# Signed bytes, and bytes under a negative scl_slope.
+nifti("int8.nii", (r % 256 - 128).astype(np.int8))
+nifti("uint8_slope_negative.nii", (r % 256).astype(np.uint8), pokes=[(112, "<ff", (-1.0, 0.0))])
+nifti("int8_slope_negative.nii", (r % 256 - 128).astype(np.int8), pokes=[(112, "<ff", (-0.5, 10.0))])
+
 
 def sform_alone(name, sform, zooms, truth=True):
     """The sform alone (qform code 0), pixdim as zooms: nibabel's set_sform
