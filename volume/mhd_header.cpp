@@ -2,6 +2,7 @@
 
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -62,7 +63,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const auto t = split_text(text.substr(start, end - start), " \t\r\n");
+    const std::string line = text.substr(start, end - start);
+    const auto t = split_text(line, " \t\r\n");
     start = end + 1;
     if (t.empty()) continue;
     if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
@@ -83,7 +85,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
         wxLogWarning("This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats.");
         return mhd_status::refused;
       }
-    } else if (key == "Offset") {
+    } else if (key == "Offset" || key == "Position" || key == "Origin") {
+      // MetaIO's three names for the first sample's place.
       if (!three(t, out->offset, &offsets, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "ElementSpacing") {
       if (!three(t, out->spacing, &spacings, parse_whole_double)) return mhd_status::not_format;
@@ -128,7 +131,19 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       }
       have_type = true;
     } else if (key == "ElementDataFile") {
-      data_name = wxString::FromUTF8(value.c_str());
+      // The rest of the line, blanks within it kept, as MetaIO reads a name.
+      const std::string rest = line.substr(line.find('=') + 1);
+      const size_t a = rest.find_first_not_of(" \t"), b = rest.find_last_not_of(" \t\r");
+      const std::string given = rest.substr(a, b - a + 1);
+      // Samples after the header in its own file, or split between files
+      // (whose names follow, or are made from a pattern), are not read.
+      if (given == "LOCAL" || names_several_data_files(given)) {
+        wxLogWarning("The MHD file '%s' gives ElementDataFile = %s: Kelmorant reads MHD data held in one data file of "
+                     "its own only.",
+                     name, wxString::FromUTF8(given));
+        return mhd_status::refused;
+      }
+      data_name = wxString::FromUTF8(given.c_str());
     }
   }
 
@@ -151,9 +166,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   out->x = x.norm();
   out->y = y.norm();
   out->z = z.norm();
-  wxFileName data(path);
-  data.SetFullName(data_name);
-  out->data_file = data.GetFullPath();
+  out->data_name = data_name;
+  out->data_file = reader_common::detached_path(path, data_name);
   return mhd_status::ok;
 }
 

@@ -59,9 +59,13 @@ bool nrrd_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
     std::memset((unsigned char *)target + got, 0, (size_t)(n * header.databytes - got));
     return false;
   }
+  // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
   if (header.databytes == 2 && header.datasigned)
     for (int64_t i = 0; i < n; ++i)
       pixels16[i] ^= 0x8000;
+  if (header.databytes == 1 && header.datasigned)
+    for (int64_t i = 0; i < n; ++i)
+      pixels8[i] ^= 0x80;
   ++last_frame;
   return true;
 }

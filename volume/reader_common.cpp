@@ -4,6 +4,8 @@
 #include "volume/dicom_utility.h"
 #include "volume/value_scale.h"
 
+#include <wx/filename.h>
+
 #include <cmath>
 
 namespace reader_common {
@@ -11,6 +13,12 @@ namespace reader_common {
 long pending_width() { return res->RES_BUF_WIDTH->pending_value; }
 long pending_height() { return res->RES_BUF_HEIGHT->pending_value; }
 long pending_frames() { return res->RES_BUF_FRAMES->pending_value; }
+
+wxString detached_path(const wxString &header, const wxString &name) {
+  wxFileName data(name);
+  if (data.IsRelative()) data.MakeAbsolute(wxFileName(header).GetPath());
+  return data.GetFullPath();
+}
 
 void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]) {
   matrix16d m;

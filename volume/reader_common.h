@@ -35,6 +35,11 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
 // (written without change procedures).
 void background_test(unsigned short *pixels16, long width, long height);
 
+// The data file a header at `header` names as `name`: a path relative to the
+// header's folder (sub-folders and ".." as the system resolves them), or an
+// absolute one.
+wxString detached_path(const wxString &header, const wxString &name);
+
 // RES_BUF_DICOM true, RES_BUF_WIDTH, RES_BUF_HEIGHT, RES_POS_REC and
 // RES_BIN_IM_FILENAME, in that order, without change procedures.
 void write_frame_description(long width, long height, bool positions, const wxString &path);

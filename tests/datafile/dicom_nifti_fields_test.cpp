@@ -181,7 +181,9 @@ TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is
     const bool dicom = fs::path(c.file).extension() == ".dcm";
     const std::vector<double> values = truth<double>(c.file), centres = truth<double>(std::string(c.file) + ".centres");
     log_capture log;
-    ASSERT_TRUE(read_other_file(path)) << log.dump();
+    const bool read = read_other_file(path);
+    EXPECT_TRUE(read) << log.dump();
+    if (!read) continue; // the other rows still say what they read
     for (const char *w : c.warnings) {
       const std::string text = wxString::Format(w, dicom ? path : fs::path(c.file).filename().string()).ToStdString();
       EXPECT_EQ(warnings_beginning(log, text), 1) << text << "\n" << log.dump();
