@@ -270,6 +270,9 @@ unsigned short dicom_lut_value(const dicom_header &h, long stored) {
 }
 
 std::string dicom_unread_fields(const dicom_header &h) {
+  if (h.bits_allocated != 8 && h.bits_allocated != 16)
+    return "gives Bits Allocated " + std::to_string(h.bits_allocated) +
+           ": Kelmorant reads DICOM pixels of 8 or 16 bits allocated only.";
   const int bits = stored_bits(h);
   if (h.high_bit >= 0 && (h.bits_allocated == 8 || h.bits_allocated == 16) && h.high_bit != bits - 1)
     return "gives a High Bit of " + std::to_string(h.high_bit) + " with " + std::to_string(bits) +

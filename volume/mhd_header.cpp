@@ -156,7 +156,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     if (!spacing_usable(mm)) {
       wxLogWarning("The MHD file '%s' gives an element spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".", name,
                    number_text(mm));
-      return mhd_status::incomplete;
+      // Refused as the file it is, not passed on to be read as something else.
+      return mhd_status::refused;
     }
   // The rows are the directions of the data axes, as ITK writes and reads
   // them; a row's length is no part of the spacing.

@@ -281,7 +281,12 @@ TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it
     log_capture log;
     EXPECT_FALSE(read_other_file(path)) << log.dump();
     EXPECT_TRUE(bufp->images.empty());
-    EXPECT_TRUE(log.has(wxLOG_Warning, wxString::Format(wxString::FromUTF8(form), path).ToStdString())) << log.dump();
+    // Said once: the series' other files are not asked for after it.
+    const std::string warning = wxString::Format(wxString::FromUTF8(form), path).ToStdString();
+    EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
+                            [&](const captured_log &e) { return e.text == warning; }),
+              1)
+        << log.dump();
   }
 }
 

@@ -488,7 +488,8 @@ dicom_series("high_bit", "MR", MR, [None] * DD, edit=high_bit, truth=False)
 refused("high_bit/IM0001.dcm", "The DICOM file %s gives a High Bit of 15 with 12 bits stored: Kelmorant reads stored "
         "bits that begin at the lowest bit only, under a High Bit of 11.")
 dicom_series("bits32", "MR", MR, [None] * DD, pixels=lambda k: stored_frame(k).astype(np.uint32), truth=False)
-refused("bits32/IM0001.dcm", "Only DICOM files containing 8-bit or 16-bit data are supported.")
+refused("bits32/IM0001.dcm", "The DICOM file %s gives Bits Allocated 32: Kelmorant reads DICOM pixels of 8 or 16 bits "
+        "allocated only.")
 
 
 def colour(photometric):
