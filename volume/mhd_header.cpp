@@ -49,14 +49,17 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   char buf[4096];
   size_t got;
   while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, got);
-    if (text.size() > (1u << 20)) break; // a header is a few hundred bytes
+    // A text header holds no zero byte: one ends what is read, so that a
+    // volume file of another kind is not read a megabyte at every look.
+    const void *zero = std::memchr(buf, 0, got);
+    text.append(buf, zero ? (size_t)(static_cast<const char *>(zero) - buf) : got);
+    if (zero || text.size() > (1u << 20)) break; // a header is a few hundred bytes
   }
   fclose(f);
 
   int dims = 0, spacings = 0, offsets = 0, directions = -1; // -1: no directions given
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  bool have_type = false;
+  bool have_type = false, any_field = false;
   const wxString name = wxFileName(path).GetFullName();
   wxString data_name;
   size_t start = 0;
@@ -68,6 +71,7 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     start = end + 1;
     if (t.empty()) continue;
     if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
+    any_field = true;
     const std::string &key = t[0];
     const std::string &value = t[2];
     if (key == "ObjectType") {
@@ -147,6 +151,9 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     }
   }
 
+  // No field at all (an empty file, or one whose first byte is zero) is no
+  // header lacking fields.
+  if (!any_field) return mhd_status::not_format;
   if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
       offsets < 3 || (directions >= 0 && directions < 9) || data_name.empty() || index >= out->frames) {
     wxLogWarning("%s", general_message);
@@ -198,9 +205,7 @@ mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short 
   if (header.bytes == 2 && header.msb)
     for (int64_t i = 0; i < n; ++i)
       pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
-  if (header.met_short)
-    for (int64_t i = 0; i < n; ++i)
-      pixels16[i] = (unsigned short)(pixels16[i] + 0x8000);
+  if (header.met_short) reader_common::hold_signed16(pixels16, n);
   if (header.met_char)
     for (int64_t i = 0; i < n; ++i)
       pixels8[i] ^= 0x80;

@@ -1,5 +1,6 @@
 #include "volume/nrrd_reader.h"
 
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 
 #include <wx/log.h>
@@ -60,9 +61,7 @@ bool nrrd_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
     return false;
   }
   // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
-  if (header.databytes == 2 && header.datasigned)
-    for (int64_t i = 0; i < n; ++i)
-      pixels16[i] ^= 0x8000;
+  if (header.databytes == 2 && header.datasigned) reader_common::hold_signed16(pixels16, n);
   if (header.databytes == 1 && header.datasigned)
     for (int64_t i = 0; i < n; ++i)
       pixels8[i] ^= 0x80;

@@ -1,5 +1,6 @@
 #include "volume/tiff_stack.h"
 
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -352,8 +353,7 @@ bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsi
       for (int64_t i = 0; i < row * w; ++i)
         pixels8[i] ^= 0x80;
     else
-      for (int64_t i = 0; i < row * w; ++i)
-        pixels16[i] ^= 0x8000;
+      reader_common::hold_signed16(pixels16, row * w);
   }
   return row == h;
 }

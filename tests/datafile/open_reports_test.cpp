@@ -132,10 +132,7 @@ const report_case report_cases[] = {
     {"cut.png", false, "Failed to read image data from file", {}},
     {"noise.png", false, "Failed to read image data from file", {}},
     {"unmarked.qct", false, "Failed to read image data from file", {}},
-    {"converted.nii",
-     false,
-     "converted.nii: This data has already been converted to Dorvanix format.",
-     {"This MHD file does not contain all the information Kelmorant requires."}},
+    {"converted.nii", false, "converted.nii: This data has already been converted to Dorvanix format.", {}},
     // Fields no reading honours, and samples the toolkit would cut to 8 bits.
     {"nrrd_list.nhdr", false, "gives data file: LIST 2", {"@failed"}},
     {"nrrd_pattern.nhdr", false, "gives data file: slice%02d.raw 0 4 1 2", {"@failed"}},
