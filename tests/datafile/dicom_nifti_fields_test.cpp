@@ -136,6 +136,9 @@ const field_case field_cases[] = {
     {"int8.nii", {}, true},
     {"uint8_slope_negative.nii", {}, true},
     {"int8_slope_negative.nii", {}, true},
+    // The samples where vox_offset puts them, and a fourth dimension of one.
+    {"vox_offset_1024.nii", {}, true},
+    {"dims_four_of_one.nii", {}, true},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},

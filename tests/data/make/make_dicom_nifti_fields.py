@@ -76,6 +76,7 @@ def nifti_truth(name):
     """Values (z, y, x order) and centres of every voxel as nibabel reads the file."""
     img = nib.load(os.path.join(out, name))
     data = img.get_fdata()
+    data = data.reshape(data.shape[:3])  # a fourth dimension of one
     data[np.isnan(data)] = 0
     write(name, ".truth", data.transpose(2, 1, 0))
     to_mm = UNIT_MM[img.header.get_xyzt_units()[0]]
@@ -139,6 +140,17 @@ nifti("bitpix_high.nii", (r * 3 - 700).astype(np.int16), pokes=[(72, "<h", (32,)
 nifti("int8.nii", (r % 256 - 128).astype(np.int8))
 nifti("uint8_slope_negative.nii", (r % 256).astype(np.uint8), pokes=[(112, "<ff", (-1.0, 0.0))])
 nifti("int8_slope_negative.nii", (r % 256 - 128).astype(np.int8), pokes=[(112, "<ff", (-0.5, 10.0))])
+
+
+# The samples further on than nibabel puts them (vox_offset 1024, bytes 108,
+# the gap filled), and a fourth dimension of one (dim[0] 4).
+nifti("vox_offset_1024.nii", (r * 3 - 700).astype(np.int16), truth=False)
+with open(os.path.join(out, "vox_offset_1024.nii"), "rb") as f_:
+    raw = f_.read()
+with open(os.path.join(out, "vox_offset_1024.nii"), "wb") as f_:
+    f_.write(raw[:108] + struct.pack("<f", 1024.0) + raw[112:352] + bytes(range(256)) * 2 + bytes(160) + raw[352:])
+nifti_truth("vox_offset_1024.nii")
+nifti("dims_four_of_one.nii", (r * 3 - 700).astype(np.int16)[..., None])
 
 
 def sform_alone(name, sform, zooms, truth=True):
