@@ -255,7 +255,7 @@ TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_r
 // The files of a series scaled apart give one volume whichever of them is
 // opened, where each gave the volume of its own scale.
 TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
-  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread"}) {
+  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread", "eight_bit_scales"}) {
     const std::string first = std::string(series) + "/IM0001.dcm";
     const std::vector<double> values = truth<double>(first);
     for (int k = 1; k <= 4; ++k) {
