@@ -81,7 +81,9 @@ TEST_F(tiff_kinds, the_frames_are_the_pages_of_one_kind_and_size_with_their_valu
     SCOPED_TRACE(c.file);
     const std::string path = empty_document_and_copy(made, dir, c.file);
     log_capture log;
-    ASSERT_TRUE(read_other_file(path)) << log.dump();
+    const bool read = read_other_file(path);
+    EXPECT_TRUE(read) << log.dump();
+    if (!read) continue; // the other rows still say what they read
     EXPECT_EQ(res->RES_BUF_WIDTH->value, 32);
     EXPECT_EQ(res->RES_BUF_HEIGHT->value, 24);
     EXPECT_EQ((long)bufp->images.size(), c.frames);
