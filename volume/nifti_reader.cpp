@@ -32,6 +32,33 @@ nifti_status read_header(volume_stream &s, const wxString &path, bool gz, nifti_
   return st == nifti_status::ok ? interpret_nifti_header(h, nifti2_header_size, info) : st;
 }
 
+// The range of the finite samples, whether all are whole, and how many are
+// not numbers.
+struct sample_tally {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  bool whole = true;
+  int64_t not_finite = 0;
+};
+
+// Adds the 4-byte samples of `bytes` bytes at p to *tally, counting in
+// locals: the bytes read could otherwise be the tally's own, to the compiler.
+template <class Sample> void tally_samples(const unsigned char *p, int64_t bytes, sample_tally *tally) {
+  sample_tally t = *tally;
+  for (int64_t i = 0; i + 4 <= bytes; i += 4) {
+    Sample s;
+    std::memcpy(&s, p + i, 4);
+    const double v = s;
+    if (!std::isfinite(v)) {
+      ++t.not_finite;
+      continue;
+    }
+    t.lo = std::min(t.lo, v);
+    t.hi = std::max(t.hi, v);
+    t.whole = t.whole && v == std::trunc(v);
+  }
+  *tally = t;
+}
+
 } // namespace
 
 void nifti_reader::close() {
@@ -151,36 +178,17 @@ unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *ou
 // Every sample, looked at before any slice is stored: the range of the data
 // values, whether all lie on the file's scale's grid of whole samples, and how
 // many are not numbers. The store then holds that range (the plain offset
-// form when it holds it exactly); a volume cut short holds what it has. The
-// samples are looked at where the open stream holds them in memory (a
-// compressed file inflated once, for the survey and the slices alike, a plain
-// one mapped); only where it cannot are they read through a stream of their own.
+// form when it holds it exactly); a volume cut short holds what it has. A
+// compressed file's samples are looked at where the open stream holds them
+// inflated, once for the survey and the slices alike; others are read
+// through a stream of their own.
 void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  bool whole = true;
-  int64_t not_finite = 0;
+  sample_tally all;
   const auto look = [&](const unsigned char *p, int64_t bytes) {
-    const auto add = [&](double v) {
-      if (!std::isfinite(v)) {
-        ++not_finite;
-        return;
-      }
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-      whole = whole && v == std::trunc(v);
-    };
     if (info.datafloat)
-      for (int64_t i = 0; i + 4 <= bytes; i += 4) {
-        float f;
-        std::memcpy(&f, p + i, 4);
-        add(f);
-      }
+      tally_samples<float>(p, bytes, &all);
     else
-      for (int64_t i = 0; i + 4 <= bytes; i += 4) {
-        int32_t n;
-        std::memcpy(&n, p + i, 4);
-        add(n);
-      }
+      tally_samples<int32_t>(p, bytes, &all);
   };
   // The survey reads every slice of the volume, and only those.
   expect_slices(info.frames);
@@ -217,6 +225,9 @@ void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
       if (ended) break;
     }
   }
+  double lo = all.lo, hi = all.hi;
+  const bool whole = all.whole;
+  const int64_t not_finite = all.not_finite;
   if (lo > hi) lo = hi = 0; // no finite sample
   const double fs = info.file_slope, fi = info.file_inter;
   survey = nifti_survey{std::min(fs * lo, fs * hi) + fi, std::max(fs * lo, fs * hi) + fi, false, not_finite};

@@ -107,9 +107,6 @@ void volume_stream::close() {
   file_ = nullptr;
   if (whole_) ::munmap(whole_, (size_t)whole_size_);
   whole_ = nullptr;
-  if (mapped_) ::munmap(mapped_, (size_t)mapped_size_);
-  mapped_ = nullptr;
-  mapped_size_ = 0;
   whole_size_ = 0;
   released_ = 0;
   tried_whole_ = false;
@@ -230,27 +227,11 @@ bool volume_stream::skip(int64_t n) {
 }
 
 int64_t volume_stream::ahead(const unsigned char **at) {
-  if (!file_) return 0;
-  if (inflating_) {
-    if (!tried_whole_) try_whole();
-    if (!whole_) return 0;
-    *at = whole_ + position_;
-    return whole_size_ - position_;
-  }
-  if (!mapped_) {
-    struct stat st;
-    const int fd = fileno(file_);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return 0;
-    void *map = ::mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map == MAP_FAILED) return 0;
-    ::madvise(map, (size_t)st.st_size, MADV_SEQUENTIAL);
-    mapped_ = map;
-    mapped_size_ = (int64_t)st.st_size;
-  }
-  const int64_t from = start_ + position_;
-  if (from >= mapped_size_) return 0;
-  *at = static_cast<const unsigned char *>(mapped_) + from;
-  return mapped_size_ - from;
+  if (!file_ || !inflating_) return 0;
+  if (!tried_whole_) try_whole();
+  if (!whole_) return 0;
+  *at = whole_ + position_;
+  return whole_size_ - position_;
 }
 
 bool volume_stream::could_hold(int64_t end) const {

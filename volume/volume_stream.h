@@ -48,10 +48,11 @@ public:
   bool could_hold(int64_t end) const;
   // Bytes delivered or skipped since open (decompressed bytes when inflating).
   int64_t position() const { return position_; }
-  // The data from the current position on, in memory, without moving: a
-  // compressed stream inflated whole (when expect_end allows it), a plain file
-  // mapped. Returns how many bytes are there and sets *at to the first; 0 when
-  // the data cannot be had so.
+  // The inflated data from the current position on, without moving: a
+  // compressed stream inflated whole (when expect_end allows it). Returns how
+  // many bytes are there and sets *at to the first; 0 when the data cannot be
+  // had so (a plain file: read twice, the second time from the page cache,
+  // costs less than mapping it).
   int64_t ahead(const unsigned char **at);
 
   // How many times any volume_stream opened a compressed stream; lets tests see
@@ -81,9 +82,6 @@ private:
   unsigned char *whole_ = nullptr;
   int64_t whole_size_ = 0;
   int64_t released_ = 0;
-  // A plain file mapped whole for ahead().
-  void *mapped_ = nullptr;
-  int64_t mapped_size_ = 0;
 };
 
 // True when path names a regular file (a symbolic link to one counts).
