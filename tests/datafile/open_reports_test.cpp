@@ -55,7 +55,15 @@ protected:
     std::ofstream(folder() / "converted.dq") << "";
   }
   static void TearDownTestSuite() { fs::remove_all(folder()); }
-  static fs::path folder() { return fs::temp_directory_path() / ("kel_open_reports_" + std::to_string(::getpid())); }
+  // The process's own folder, named in letters: with digits, the folder of
+  // another run of these tests started next to this one (its number one on)
+  // would make a file here one of a numbered run across the two folders.
+  static fs::path folder() {
+    std::string name = "kel_open_reports_";
+    for (const char digit : std::to_string(::getpid()))
+      name += char('a' + (digit - '0'));
+    return fs::temp_directory_path() / name;
+  }
 
   // Opens the file as the File menu does, and gives the one message shown.
   captured_log open(const std::string &file, bool *opened) {
