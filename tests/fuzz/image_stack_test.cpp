@@ -232,10 +232,10 @@ namespace {
 // BitsPerSample (one value a sample, stored after the IFD when they do not
 // fit in the entry), in either byte order, classic or BigTIFF; next_of_last:
 // the offset the last IFD points on to (0 ends the chain).
-struct tiff_page_spec {
+struct made_tiff_page {
   int samples, photometric, bits;
 };
-std::string tiff_file(const std::vector<tiff_page_spec> &pages, bool msb, bool big, int64_t next_of_last = 0) {
+std::string tiff_file(const std::vector<made_tiff_page> &pages, bool msb, bool big, int64_t next_of_last = 0) {
   std::string out(big ? 16 : 8, '\0');
   const auto put = [&](size_t at, uint64_t v, int bytes) {
     if (out.size() < at + size_t(bytes)) out.resize(at + size_t(bytes), '\0');
@@ -248,7 +248,7 @@ std::string tiff_file(const std::vector<tiff_page_spec> &pages, bool msb, bool b
   const int offset_bytes = big ? 8 : 4, entry = big ? 20 : 12, count_bytes = big ? 8 : 2;
   std::vector<size_t> next_at;
   put(big ? 8 : 4, out.size(), offset_bytes);
-  for (const tiff_page_spec &p : pages) {
+  for (const made_tiff_page &p : pages) {
     const size_t ifd = out.size();
     if (!next_at.empty()) put(next_at.back(), ifd, offset_bytes);
     put(ifd, 3, count_bytes);
@@ -289,7 +289,7 @@ declared_samples declared(const std::string &file, int page, size_t n = std::str
 // or runs past the file, or a file cut anywhere, gives no width rather than a
 // read outside it or a walk without end.
 TEST(declared_samples, a_tiffs_page_is_found_along_its_chain_without_trusting_its_offsets) {
-  const std::vector<tiff_page_spec> pages = {{1, 1, 8}, {3, 2, 16}, {1, 1, 12}};
+  const std::vector<made_tiff_page> pages = {{1, 1, 8}, {3, 2, 16}, {1, 1, 12}};
   for (const bool msb : {false, true})
     for (const bool big : {false, true}) {
       SCOPED_TRACE(std::string(msb ? "MM" : "II") + (big ? " BigTIFF" : ""));
