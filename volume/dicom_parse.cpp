@@ -30,6 +30,10 @@ struct parser : dicom_elements {
   // Values already taken inside the functional groups: the first one wins there.
   bool fg_spacing = false, fg_thickness = false, fg_centre = false, fg_width = false, fg_intercept = false,
        fg_slope = false;
+  // The level the kept positions and directions come from: 0 top level, 1
+  // the shared functional groups, 2 the per-frame groups; -1 none yet.
+  int position_level = -1, orientation_level = -1;
+  int level() const { return in_per_frame_groups ? 2 : in_functional_groups ? 1 : 0; }
 
   // Top-level values are read as met; inside the functional groups (which
   // follow them) the first value overrides them and later frames' copies are
@@ -113,6 +117,8 @@ struct parser : dicom_elements {
       break;
     case tag(0x0020, 0x0032):
       if (scan_doubles(text(e), v, 3) == 3) {
+        if (level() > position_level) h.positions.clear();
+        position_level = std::max(position_level, level());
         h.positions.push_back({v[0], v[1], v[2]});
         h.position_known = true;
       }
@@ -132,6 +138,11 @@ struct parser : dicom_elements {
       } else {
         break;
       }
+      if (level() > orientation_level) {
+        h.row_dirs.clear();
+        h.col_dirs.clear();
+      }
+      orientation_level = std::max(orientation_level, level());
       h.row_dirs.push_back(h.row_dir);
       h.col_dirs.push_back(h.col_dir);
       h.orientation_known = true;
@@ -183,8 +194,32 @@ struct parser : dicom_elements {
     case tag(0x0028, 0x0101):
       read_us(e, h.bits_stored);
       break;
+    case tag(0x0028, 0x0102):
+      read_us(e, h.high_bit);
+      break;
     case tag(0x0028, 0x0103):
       read_us(e, h.pixel_representation);
+      break;
+    case tag(0x0028, 0x3002):
+      // The first item's descriptor: three words, whatever the VR.
+      if (!h.lut_descriptor_known && e.length == 6 && fits(e)) {
+        for (int i = 0; i < 3; ++i)
+          h.lut_descriptor[i] = u16(e.value + 2 * i, e.big_endian);
+        h.lut_descriptor_known = true;
+      }
+      break;
+    case tag(0x0028, 0x3004):
+      if (readable_text(e)) h.lut_type = trimmed(text(e));
+      break;
+    case tag(0x0028, 0x3006):
+      if (h.lut_data_bytes == 0 && e.length != UNDEFINED && fits(e)) {
+        h.lut_data_bytes = e.length;
+        // No table has more than 65536 entries: a longer value is refused unread.
+        if (e.length > 2 * 65536) break;
+        h.lut_data.resize(e.length / 2);
+        for (size_t i = 0; i < h.lut_data.size(); ++i)
+          h.lut_data[i] = u16(e.value + 2 * i, e.big_endian);
+      }
       break;
     case tag(0x0028, 0x0120):
       if (read_us(e, h.padding_value)) h.padding_known = true;
@@ -277,6 +312,7 @@ struct parser : dicom_elements {
     case ITEM:
     case tag(0x0020, 0x9113): // Plane Position Sequence
     case tag(0x0020, 0x9116): // Plane Orientation Sequence
+    case tag(0x0028, 0x3000): // Modality LUT Sequence
     case tag(0x0028, 0x9110): // Pixel Measures Sequence
     case tag(0x0028, 0x9132): // Frame VOI LUT Sequence
     case tag(0x0028, 0x9145): // Pixel Value Transformation Sequence
@@ -302,6 +338,7 @@ struct parser : dicom_elements {
       }
       if (e.tag == tag(0x5200, 0x9229) || e.tag == tag(0x5200, 0x9230)) in_functional_groups = true;
       if (e.tag == tag(0x5200, 0x9230)) in_per_frame_groups = true;
+      if (e.tag == tag(0x0028, 0x3000)) h.modality_lut = true;
       // A frame's own rescale starts from the values read before it.
       if (e.tag == tag(0x0028, 0x9145) && in_per_frame_groups) h.frame_rescales.push_back({h.slope, h.intercept});
       if (entered(e.tag)) {

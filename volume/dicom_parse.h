@@ -42,6 +42,7 @@ struct dicom_header {
   int columns = 0;
   int bits_allocated = 0;
   int bits_stored = 0; // 0 when the file gives none: as allocated
+  int high_bit = -1;   // -1 when the file gives none
   int pixel_representation = 0;
   uint16_t padding_value = 0;
   bool padding_known = false;
@@ -54,6 +55,15 @@ struct dicom_header {
   // The rescale of each frame in the per-frame functional groups, in the
   // order met: slope, then intercept.
   std::vector<std::pair<double, double>> frame_rescales;
+  // The Modality LUT Sequence's first item: the LUT Descriptor (entries, 0
+  // for 65536; first stored value mapped, as a 16-bit word; bits of an
+  // entry) and the LUT Data, words in the file's byte order taken as numbers.
+  bool modality_lut = false; // the sequence is there
+  bool lut_descriptor_known = false;
+  uint16_t lut_descriptor[3] = {0, 0, 0};
+  std::vector<uint16_t> lut_data;
+  uint64_t lut_data_bytes = 0; // as the element gives them
+  std::string lut_type;        // Modality LUT Type, e.g. "HU"
   double dose_scaling = 0;
   bool dose_scaling_known = false;
   double frame_offset_spacing = 0; // Grid Frame Offset Vector: second value minus first, mm
@@ -67,7 +77,10 @@ struct dicom_header {
   double slice_location = 0;
   bool slice_location_known = false;
 
-  // Positions and directions in the order met (one per frame in enhanced files).
+  // Positions and directions in the order met (one per frame in enhanced
+  // files). The functional groups' override the top-level ones, the
+  // per-frame groups' the shared groups': only those of the innermost level
+  // met are kept.
   std::vector<dicom_vec3> positions;
   bool position_known = false;
   std::vector<dicom_vec3> row_dirs, col_dirs;

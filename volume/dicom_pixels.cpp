@@ -212,6 +212,42 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
 
 } // namespace
 
+namespace {
+
+long lut_entries(const dicom_header &h) { return h.lut_descriptor[0] == 0 ? 65536 : h.lut_descriptor[0]; }
+// The first stored value the table maps, signed for signed pixels.
+long lut_first(const dicom_header &h) {
+  return h.pixel_representation == 1 ? (long)(int16_t)h.lut_descriptor[1] : (long)h.lut_descriptor[1];
+}
+
+// The decoded frame's stored values through the Modality LUT: every frame of
+// such a file holds its data values as 16-bit pixels, 8-bit stored ones too.
+void apply_modality_lut(const dicom_header &h, unsigned short *pixels16, const unsigned char *pixels8,
+                        bool *eight_bit) {
+  const long count = (long)h.rows * h.columns;
+  const bool is_signed = h.pixel_representation == 1;
+  if (*eight_bit) {
+    for (long i = 0; i < count; i++)
+      pixels16[i] = dicom_lut_value(h, is_signed ? (long)pixels8[i] - 128 : (long)pixels8[i]);
+  } else {
+    for (long i = 0; i < count; i++)
+      pixels16[i] = dicom_lut_value(h, is_signed ? (long)pixels16[i] - 32768 : (long)pixels16[i]);
+  }
+  *eight_bit = false;
+}
+
+dicom_pixel_status decode_stored(const dicom_header &h, const unsigned char *data, size_t size, long index,
+                                 unsigned short *pixels16, unsigned char *pixels8) {
+  if (h.encapsulated) {
+    if (h.samples != 1 && h.samples != 3) return dicom_pixel_status::unsupported_compressed;
+    return compressed(h, data, index, pixels16, pixels8);
+  }
+  if (h.pixel_offset > size || h.pixel_length > size - h.pixel_offset) return dicom_pixel_status::bad_uncompressed;
+  return uncompressed(h, data, index, pixels16, pixels8);
+}
+
+} // namespace
+
 dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
                                       unsigned short *pixels16, unsigned char *pixels8, bool *eight_bit) {
   if (h.bits_allocated != 8 && h.bits_allocated != 16) return dicom_pixel_status::bad_bits;
@@ -219,12 +255,53 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   if (h.rows <= 0 || h.columns <= 0) return dicom_pixel_status::bad_uncompressed;
   // An index the file does not hold is no frame of it, not its first again.
   if (h.multi_frame && (index < 0 || index >= h.number_of_frames)) return dicom_pixel_status::no_such_frame;
-  if (h.encapsulated) {
-    if (h.samples != 1 && h.samples != 3) return dicom_pixel_status::unsupported_compressed;
-    return compressed(h, data, index, pixels16, pixels8);
+  // A table's values need the 16-bit pixels.
+  if (h.modality_lut && !pixels16) return dicom_pixel_status::bad_uncompressed;
+  const dicom_pixel_status status = decode_stored(h, data, size, index, pixels16, pixels8);
+  if (status == dicom_pixel_status::ok && h.modality_lut) apply_modality_lut(h, pixels16, pixels8, eight_bit);
+  return status;
+}
+
+unsigned short dicom_lut_value(const dicom_header &h, long stored) {
+  // Stored values before the first mapped take the first entry, those past
+  // the last the last one.
+  const long k = std::clamp(stored - lut_first(h), 0L, lut_entries(h) - 1);
+  return h.lut_data[(size_t)k];
+}
+
+std::string dicom_unread_fields(const dicom_header &h) {
+  if (h.bits_allocated != 8 && h.bits_allocated != 16)
+    return "gives Bits Allocated " + std::to_string(h.bits_allocated) +
+           ": Kelmorant reads DICOM pixels of 8 or 16 bits allocated only.";
+  const int bits = stored_bits(h);
+  if (h.high_bit >= 0 && (h.bits_allocated == 8 || h.bits_allocated == 16) && h.high_bit != bits - 1)
+    return "gives a High Bit of " + std::to_string(h.high_bit) + " with " + std::to_string(bits) +
+           " bits stored: Kelmorant reads stored bits that begin at the lowest bit only, under a High Bit of " +
+           std::to_string(bits - 1) + ".";
+  if (h.photometric == "PALETTE COLOR")
+    return "gives a Photometric Interpretation of 'PALETTE COLOR': its pixels are indices into a colour table, "
+           "which Kelmorant does not read.";
+  // A JPEG stream says how its colours are coded; uncompressed and RLE pixels
+  // are read as they are stored.
+  const bool rle = h.transfer_syntax == "1.2.840.10008.1.2.5";
+  if (h.photometric.starts_with("YBR") && (!h.encapsulated || rle))
+    return "gives a Photometric Interpretation of '" + h.photometric + "' for " + (rle ? "RLE" : "uncompressed") +
+           " pixels: Kelmorant reads such colour pixels in RGB only.";
+  if (h.modality_lut) {
+    const int entry_bits = h.lut_descriptor[2];
+    const bool usable = h.lut_descriptor_known && entry_bits >= 8 && entry_bits <= 16 &&
+                        h.lut_data_bytes == 2 * (uint64_t)h.lut_data.size() &&
+                        (long)h.lut_data.size() == lut_entries(h);
+    if (!usable) {
+      const std::string descriptor = h.lut_descriptor_known
+                                         ? "'" + std::to_string(h.lut_descriptor[0]) + "\\" +
+                                               std::to_string(lut_first(h)) + "\\" + std::to_string(entry_bits) + "'"
+                                         : std::string("none");
+      return "gives a Modality LUT Sequence whose LUT Descriptor, " + descriptor + ", does not describe its LUT " +
+             "Data of " + std::to_string(h.lut_data_bytes) + " bytes: its data values cannot be read.";
+    }
   }
-  if (h.pixel_offset > size || h.pixel_length > size - h.pixel_offset) return dicom_pixel_status::bad_uncompressed;
-  return uncompressed(h, data, index, pixels16, pixels8);
+  return "";
 }
 
 long dicom_frames_held(const dicom_header &h) {
@@ -237,7 +314,13 @@ long dicom_frames_held(const dicom_header &h) {
 dicom_intensity dicom_intensity_of(const dicom_header &h, long index) {
   dicom_intensity in;
   in.source = h.modality;
-  if (h.modality_present && h.modality.empty() && h.rescale_known && !h.dose_scaling_known) in.source = "CT";
+  if (h.modality_present && h.modality.empty() && (h.rescale_known || h.modality_lut) && !h.dose_scaling_known)
+    in.source = "CT";
+  if (h.modality_lut) {
+    // The table gives the data values, which the 16-bit pixels hold as they are.
+    in.units = h.lut_type == "HU" || in.source.starts_with("CT") ? "HU" : "??";
+    return in;
+  }
   if (h.dose_scaling_known) {
     in.slope = h.dose_scaling;
     in.intercept = 0;
@@ -277,7 +360,9 @@ unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity 
   const long w = h.columns, ht = h.rows, count = w * ht;
   if (count <= 0) return 0;
   unsigned short padding = 0;
-  if (h.padding_known) {
+  if (h.padding_known && h.modality_lut) {
+    padding = dicom_lut_value(h, h.pixel_representation == 1 ? (long)(int16_t)h.padding_value : (long)h.padding_value);
+  } else if (h.padding_known) {
     padding = h.pixel_representation == 1 ? (unsigned short)(h.padding_value + 32768) : h.padding_value;
   } else {
     unsigned short a = p[0], b = p[w - 1], c = p[(ht - 1) * w], d = p[count - 1];

@@ -33,6 +33,16 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
 // each compressed one. Rows and Columns must be above 0.
 long dicom_frames_held(const dicom_header &h);
 
+// What of the file's pixel description no reading here honours, as the
+// reason its pixels are refused ("gives a High Bit of 15 with 12 bits stored:
+// ..."), to follow the file's name; empty when every field is honoured.
+std::string dicom_unread_fields(const dicom_header &h);
+
+// The data value the Modality LUT gives a stored value (signed as the pixel
+// representation says), held as the 16-bit stored value with slope 1 and
+// intercept 0. The LUT must be usable (dicom_unread_fields empty).
+unsigned short dicom_lut_value(const dicom_header &h, long stored);
+
 // The intensity description of the file: slope and intercept (lowered for the
 // offset storage of signed data), the modality as the data's source, and the
 // units.

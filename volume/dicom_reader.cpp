@@ -94,6 +94,17 @@ bool refused_size(const dicom_header &h, bool several, const wxString &path, wxS
   return false;
 }
 
+// Pixels whose description asks for what no reading here does (a High Bit
+// above the stored bits, a colour table, colours coded otherwise than as
+// stored, a Modality LUT that cannot be read): true, with the warning naming
+// the field, when the file is refused.
+bool refused_fields(const dicom_header &h, const wxString &path, wxString *warning) {
+  const std::string unread = dicom_unread_fields(h);
+  if (unread.empty()) return false;
+  *warning = "The DICOM file " + path + " " + wxString::FromUTF8(unread);
+  return true;
+}
+
 // A file of several frames whose pixel data lies whole in the file but holds
 // fewer frames than its Number of Frames claims gives the frames it holds
 // (true, with the warning to give): asking for each missing one would refuse
@@ -183,7 +194,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   const dicom_header &h = f->h;
   const bool several = h.multi_frame || multi_frame;
   r.in = dicom_intensity_of(h, index);
-  if (refused_size(h, several, path, &r.warning)) {
+  if (refused_size(h, several, path, &r.warning) || refused_fields(h, path, &r.warning)) {
     r.refused = true;
     return r;
   }
@@ -295,10 +306,9 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     dicom_utility::dicom_has_pos = false;
     break;
   }
-  if (!r.eight_bit) {
-    d.padding = r.padding;
-    frame_scale_read(frame, r.in.slope, r.in.intercept);
-  }
+  if (!r.eight_bit) d.padding = r.padding;
+  // 8-bit frames too: files scaled apart are brought to one scale once loaded.
+  frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.
   static bool orientation_told = false;
   if (frame == 0) orientation_told = false;
@@ -355,7 +365,7 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
     return 0;
   }
-  if (refused_size(h, h.multi_frame, path, &refusal)) {
+  if (refused_size(h, h.multi_frame, path, &refusal) || refused_fields(h, path, &refusal)) {
     if (!refusal.empty()) reader_warning(refusal);
     return 0;
   }

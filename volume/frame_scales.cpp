@@ -10,14 +10,15 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace {
 
 // The scale of each frame read, by load position; none for a frame no
 // reader described.
 std::vector<std::optional<value_scale>> read_scales;
-// The scale earlier versions held the load's images by, where it differs.
-std::optional<value_scale> earlier_scale;
+// The scales earlier versions held the load's images by, where they differ.
+std::vector<value_scale> earlier_scales;
 
 // The stored values a frame holds, lowest and highest.
 void stored_range(const shared_image &im, unsigned short *lo, unsigned short *hi) {
@@ -38,6 +39,16 @@ void rescale_frame(shared_image &im, const value_scale &from, const value_scale 
   im.window_stamp = -1; // its 8-bit pixels are windowed anew
 }
 
+// An 8-bit frame's stored values as 16-bit ones; its 8-bit pixels are
+// windowed anew from them.
+void widen_frame(shared_image &im) {
+  auto *wide = new unsigned short[(size_t)im.size];
+  std::copy(im.pixels, im.pixels + im.size, wide);
+  im.pixels16 = wide;
+  im.pixels16_slot = 0;
+  im.window_stamp = -1;
+}
+
 // A data file keeps a slope and intercept to six decimals: a value within
 // that rounding of the images' own stands for it.
 bool rounded_from(const value_scale &saved, const value_scale &exact) {
@@ -53,10 +64,13 @@ void write_scale(const value_scale &s) {
 
 void frame_scales_begin() {
   read_scales.clear();
-  earlier_scale.reset();
+  earlier_scales.clear();
 }
 
-void frame_scale_earlier(double slope, double intercept) { earlier_scale = value_scale{slope, intercept}; }
+void frame_scale_earlier(double slope, double intercept) {
+  const value_scale s{slope, intercept};
+  if (std::find(earlier_scales.begin(), earlier_scales.end(), s) == earlier_scales.end()) earlier_scales.push_back(s);
+}
 
 void frame_scale_read(long frame, double slope, double intercept) {
   if (frame < 0) return;
@@ -71,8 +85,10 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   // A data file saved when the images were held by the earlier scale keeps
   // that scale, which meant the values the file itself gives: the images' own
   // scale now means the same values.
-  if (keep_document_scale && d.loaded && !d.eight_bit && earlier_scale && !(*earlier_scale == described) &&
-      rounded_from(document, *earlier_scale)) {
+  const bool earlier = std::any_of(earlier_scales.begin(), earlier_scales.end(), [&](const value_scale &e) {
+    return !(e == described) && rounded_from(document, e);
+  });
+  if (keep_document_scale && d.loaded && earlier) {
     write_scale(described);
     document = described;
     wxLogWarning("The data file holds the slope and intercept with which earlier versions read %s; its values are "
@@ -88,12 +104,21 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   for (size_t j = 0; j < n; ++j) {
     const long at = positions[j];
     const shared_image *im = bufp->images[j].ptr;
-    if (at < 0 || (size_t)at >= read_scales.size() || !read_scales[(size_t)at] || !im || !im->pixels16) return false;
+    if (at < 0 || (size_t)at >= read_scales.size() || !read_scales[(size_t)at] || !im ||
+        !(im->pixels16 || (d.eight_bit && im->pixels)))
+      return false;
     scales.push_back(*read_scales[(size_t)at]);
   }
   if (scales.empty() ||
       std::all_of(scales.begin(), scales.end(), [&](const value_scale &s) { return s == scales.front(); }))
     return false;
+  // 8-bit frames scaled apart hold values that one 8-bit scale cannot: they
+  // become 16-bit frames of the same stored values, then are brought together.
+  if (d.eight_bit) {
+    for (size_t j = 0; j < n; ++j)
+      widen_frame(*bufp->images[j].ptr);
+    dicom_utility::dicom.eight_bit = false;
+  }
 
   // Each frame's values lie on the grid of its own slope from its intercept.
   std::vector<value_range> ranges;

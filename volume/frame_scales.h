@@ -17,7 +17,8 @@ void frame_scales_begin();
 void frame_scale_read(long frame, double slope, double intercept);
 // The load's images were held by slope and intercept in versions that read
 // them otherwise (a float NIfTI rounded to whole numbers, a negative
-// scl_slope ignored): a data file saved then holds that scale.
+// scl_slope ignored, or on 8-bit samples held with a negative step): a data
+// file saved then holds that scale. Each such scale is kept for the load.
 void frame_scale_earlier(double slope, double intercept);
 
 // After a load in which frame j of the frame buffer was read at load position

@@ -36,3 +36,12 @@ bool parse_whole_double(const std::string &s, double *v) {
   *v = r;
   return true;
 }
+
+bool names_several_data_files(const std::string &value) {
+  const std::vector<std::string> words = split_text(value, " \t");
+  if (words.empty()) return false;
+  if (words[0] == "LIST") return true;
+  int64_t number = 0;
+  return words[0].find('%') != std::string::npos && words.size() >= 4 && parse_whole_int(words[1], &number) &&
+         parse_whole_int(words[2], &number) && parse_whole_int(words[3], &number);
+}

@@ -54,10 +54,19 @@ int toolkit_page_count(const wxString &path) {
 
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   wxLogNull quiet;
+  out->wide = declared_samples{};
   if (!is_regular_file(path)) return false;
   {
     const mapped_file file(path.fn_str());
-    if (!file.ok() || !toolkit_may_read(file.data(), file.size())) return false;
+    if (!file.ok()) return false;
+    // Every handler keeps 8 bits a sample: wider samples would be cut short
+    // without a word, whatever the format.
+    const declared_samples declared = toolkit_declared_samples(file.data(), file.size(), page);
+    if (declared.wide()) {
+      out->wide = declared;
+      return false;
+    }
+    if (!toolkit_may_read(file.data(), file.size())) return false;
     out->cut_short = jpeg_cut_short(file.data(), file.size());
   }
   wxImage image;
@@ -74,23 +83,34 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   return true;
 }
 
-long toolkit_wide_pnm_maximum(const wxString &path) {
-  if (!is_regular_file(path)) return 0;
-  const mapped_file file(path.fn_str());
-  if (!file.ok()) return 0;
-  const pnm_header h = read_pnm_header(file.data(), file.size());
-  const bool binary = h.kind == '5' || h.kind == '6';
-  return h.pnm && h.read && binary && h.maxval > 255 ? long(h.maxval) : 0;
-}
-
-bool toolkit_wide_png(const wxString &path) {
-  if (!is_regular_file(path)) return false;
-  const mapped_file file(path.fn_str());
-  // The signature, then the IHDR chunk: length, type, width, height, bit
-  // depth and colour type (0 grey, 4 grey with alpha).
-  const unsigned char *d = file.data();
-  if (!file.ok() || file.size() < 26 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0 ||
-      std::memcmp(d + 12, "IHDR", 4) != 0)
-    return false;
-  return d[24] == 16 && (d[25] == 0 || d[25] == 4);
+wxString wide_samples_refusal(const declared_samples &wide, const wxString &name) {
+  using kind = declared_samples::kind;
+  switch (wide.format) {
+  case kind::pnm:
+    return wxString::Format("The PNM image '%s' has 16-bit samples (maximum value %lld).\nKelmorant reads PNM images "
+                            "of 8-bit samples only.",
+                            name, (long long)wide.value);
+  case kind::png: {
+    const char *what = wide.colour ? "colour" : "grey";
+    return wxString::Format("The PNG image '%s' has %lld-bit %s samples.\nKelmorant reads %s PNG images of 8-bit "
+                            "samples only.",
+                            name, (long long)wide.value, what, what);
+  }
+  case kind::jpeg:
+    return wxString::Format("The JPEG image '%s' has %lld-bit samples (precision %lld).\nKelmorant reads JPEG images "
+                            "of 8-bit samples only.",
+                            name, (long long)wide.value, (long long)wide.value);
+  case kind::bmp:
+    return wxString::Format("The BMP image '%s' has %lld-bit samples (a bit mask of %lld bits).\nKelmorant reads BMP "
+                            "images of 8-bit samples only.",
+                            name, (long long)wide.value, (long long)wide.value);
+  case kind::tiff:
+    return wxString::Format("The TIFF file '%s' gives BitsPerSample %lld%s: Kelmorant reads grey TIFF samples of 8 or "
+                            "16 bits, and other TIFF samples of 8 bits or fewer.",
+                            name, (long long)wide.value, wide.colour ? " for colour samples" : "");
+  case kind::unknown:
+    break;
+  }
+  return wxString::Format("The image '%s' has samples of %d bits: Kelmorant reads images of 8-bit samples only.", name,
+                          wide.bits);
 }

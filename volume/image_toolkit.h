@@ -3,6 +3,8 @@
 // through the toolkit's image handlers and averaged to 8-bit grey. Needs no
 // display: only the image handlers are used.
 
+#include "volume/toolkit_headers.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
@@ -24,14 +26,13 @@ struct grey_image {
   int64_t width = 0, height = 0;
   std::vector<unsigned char> grey; // (red + green + blue) / 3 per pixel
   bool cut_short = false;          // a JPEG whose end is missing (jpeg_cut_short)
+  // Set when the file declares samples of more than 8 bits: it is not loaded.
+  declared_samples wide;
 };
 // Loads page `page` of path with any handler; false when it cannot, or when
-// the file must not reach the toolkit (toolkit_may_read).
+// the file must not reach the toolkit (toolkit_may_read), or when it declares
+// samples wider than the toolkit keeps (out->wide says so).
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out);
-// The maximum sample value of path when it is a binary PNM image whose samples take
-// two bytes (a maximum above 255), which the toolkit's handler reads a byte at
-// a time; 0 for any other file.
-long toolkit_wide_pnm_maximum(const wxString &path);
-// True when path is a PNG image of 16-bit grey samples (with or without
-// alpha), whose handler keeps only their 8 high bits.
-bool toolkit_wide_png(const wxString &path);
+// The refusal of file `name` whose samples are too wide for the toolkit: the
+// field that declares them and its value.
+wxString wide_samples_refusal(const declared_samples &wide, const wxString &name);

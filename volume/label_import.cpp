@@ -86,7 +86,7 @@ bool read_labels(nifti_reader &r, std::vector<unsigned char> &mask, bool judge, 
   for (int64_t i = 0; i < n; ++i) {
     long label;
     if (size == 1) {
-      label = raw[(size_t)i];
+      label = in.datasigned ? (long)(signed char)raw[(size_t)i] : (long)raw[(size_t)i];
     } else {
       double v;
       const unsigned char *p = raw.data() + i * size;

@@ -46,11 +46,43 @@ struct load_plan {
   long series_frames = 0;
 };
 
+// The messages logged while it lives, held back from the log in place before.
+class held_messages : public wxLog {
+public:
+  held_messages() : previous_(wxLog::SetActiveTarget(this)) {}
+  ~held_messages() override { wxLog::SetActiveTarget(previous_); }
+  held_messages(const held_messages &) = delete;
+  held_messages &operator=(const held_messages &) = delete;
+  const std::vector<logged_message> &held() const { return held_; }
+
+protected:
+  void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) override {
+    held_.push_back({level, msg});
+  }
+
+private:
+  wxLog *previous_;
+  std::vector<logged_message> held_;
+};
+
+// Whether a volume reader takes the file. What a reader that takes it finds
+// in it the header read that follows says, once; for a file none takes, what
+// they found is said here.
 bool volume_file(const wxFileName &file) {
-  return dicom_utility::read_qct_data(file, -1, -1, nullptr, nullptr) != 0 ||
-         dicom_utility::read_mhd_data(file, -1, -1, nullptr, nullptr, nullptr) != 0 ||
-         dicom_utility::read_nrrd_data(file, -1, -1, nullptr, nullptr, nullptr) != 0 ||
-         dicom_utility::read_hdr_data(file, -1, -1, nullptr, nullptr, nullptr) != 0;
+  std::vector<logged_message> said;
+  bool taken = false;
+  {
+    held_messages held;
+    taken = dicom_utility::read_qct_data(file, -1, -1, nullptr, nullptr) != 0 ||
+            dicom_utility::read_mhd_data(file, -1, -1, nullptr, nullptr, nullptr) != 0 ||
+            dicom_utility::read_nrrd_data(file, -1, -1, nullptr, nullptr, nullptr) != 0 ||
+            dicom_utility::read_hdr_data(file, -1, -1, nullptr, nullptr, nullptr) != 0;
+    said = held.held();
+  }
+  if (!taken)
+    for (const logged_message &m : said)
+      wxLogGeneric(m.level, "%s", m.text);
+  return taken;
 }
 
 // A directory (after the choice of a series), a volume file, a numbered run
@@ -253,7 +285,13 @@ long dicom_utility::load_dicom_files(wxFileName file) {
 
   res->RES_ASCII_FILENAME->write_no_changeprocs(data);
   res->RES_BUF_FRAMES->write_no_changeprocs(plan.initial);
-  read_dicom_data(plan.source, -1, plan.first_index, nullptr, nullptr, nullptr);
+  // A header no reader could describe gives no frames to read: the reader that
+  // refused it has said why, and asking for each frame would say it again.
+  if (read_dicom_data(plan.source, -1, plan.first_index, nullptr, nullptr, nullptr) <= 0) {
+    res->RES_BUF_FRAMES->write_no_changeprocs(0);
+    wxLogWarning("%s", image_data_refusal(file.GetFullPath()));
+    return 0;
+  }
   const long frames = res->RES_BUF_FRAMES->pending_value;
   const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
   res->RES_FRAME_SIZE->write_no_changeprocs(width * height);

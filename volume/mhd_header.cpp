@@ -2,6 +2,7 @@
 
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -48,24 +49,29 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   char buf[4096];
   size_t got;
   while ((got = fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, got);
-    if (text.size() > (1u << 20)) break; // a header is a few hundred bytes
+    // A text header holds no zero byte: one ends what is read, so that a
+    // volume file of another kind is not read a megabyte at every look.
+    const void *zero = std::memchr(buf, 0, got);
+    text.append(buf, zero ? (size_t)(static_cast<const char *>(zero) - buf) : got);
+    if (zero || text.size() > (1u << 20)) break; // a header is a few hundred bytes
   }
   fclose(f);
 
   int dims = 0, spacings = 0, offsets = 0, directions = -1; // -1: no directions given
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  bool have_type = false;
+  bool have_type = false, any_field = false;
   const wxString name = wxFileName(path).GetFullName();
   wxString data_name;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const auto t = split_text(text.substr(start, end - start), " \t\r\n");
+    const std::string line = text.substr(start, end - start);
+    const auto t = split_text(line, " \t\r\n");
     start = end + 1;
     if (t.empty()) continue;
     if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
+    any_field = true;
     const std::string &key = t[0];
     const std::string &value = t[2];
     if (key == "ObjectType") {
@@ -83,7 +89,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
         wxLogWarning("This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats.");
         return mhd_status::refused;
       }
-    } else if (key == "Offset") {
+    } else if (key == "Offset" || key == "Position" || key == "Origin") {
+      // MetaIO's three names for the first sample's place.
       if (!three(t, out->offset, &offsets, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "ElementSpacing") {
       if (!three(t, out->spacing, &spacings, parse_whole_double)) return mhd_status::not_format;
@@ -128,10 +135,25 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       }
       have_type = true;
     } else if (key == "ElementDataFile") {
-      data_name = wxString::FromUTF8(value.c_str());
+      // The rest of the line, blanks within it kept, as MetaIO reads a name.
+      const std::string rest = line.substr(line.find('=') + 1);
+      const size_t a = rest.find_first_not_of(" \t"), b = rest.find_last_not_of(" \t\r");
+      const std::string given = rest.substr(a, b - a + 1);
+      // Samples after the header in its own file, or split between files
+      // (whose names follow, or are made from a pattern), are not read.
+      if (given == "LOCAL" || names_several_data_files(given)) {
+        wxLogWarning("The MHD file '%s' gives ElementDataFile = %s: Kelmorant reads MHD data held in one data file of "
+                     "its own only.",
+                     name, wxString::FromUTF8(given));
+        return mhd_status::refused;
+      }
+      data_name = wxString::FromUTF8(given.c_str());
     }
   }
 
+  // No field at all (an empty file, or one whose first byte is zero) is no
+  // header lacking fields.
+  if (!any_field) return mhd_status::not_format;
   if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
       offsets < 3 || (directions >= 0 && directions < 9) || data_name.empty() || index >= out->frames) {
     wxLogWarning("%s", general_message);
@@ -141,7 +163,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     if (!spacing_usable(mm)) {
       wxLogWarning("The MHD file '%s' gives an element spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".", name,
                    number_text(mm));
-      return mhd_status::incomplete;
+      // Refused as the file it is, not passed on to be read as something else.
+      return mhd_status::refused;
     }
   // The rows are the directions of the data axes, as ITK writes and reads
   // them; a row's length is no part of the spacing.
@@ -151,9 +174,8 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   out->x = x.norm();
   out->y = y.norm();
   out->z = z.norm();
-  wxFileName data(path);
-  data.SetFullName(data_name);
-  out->data_file = data.GetFullPath();
+  out->data_name = data_name;
+  out->data_file = reader_common::detached_path(path, data_name);
   return mhd_status::ok;
 }
 
@@ -183,9 +205,7 @@ mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short 
   if (header.bytes == 2 && header.msb)
     for (int64_t i = 0; i < n; ++i)
       pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
-  if (header.met_short)
-    for (int64_t i = 0; i < n; ++i)
-      pixels16[i] = (unsigned short)(pixels16[i] + 0x8000);
+  if (header.met_short) reader_common::hold_signed16(pixels16, n);
   if (header.met_char)
     for (int64_t i = 0; i < n; ++i)
       pixels8[i] ^= 0x80;

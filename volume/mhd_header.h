@@ -26,6 +26,7 @@ struct mhd_header {
   double spacing[3] = {0, 0, 0};               // mm
   double offset[3] = {0, 0, 0};                // mm
   vertex3d x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}; // unit directions of the data axes
+  wxString data_name;                          // ElementDataFile as the header gives it
   wxString data_file;                          // full path
 };
 

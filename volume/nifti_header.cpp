@@ -271,10 +271,14 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
   int64_t dims = w.dim[0];
   if (dims == 4 && w.dim[4] == 1) dims = 3;
   if (dims != 3) return nifti_status::not_3d;
-  const bool bits_ok = w.bitpix == 8 || w.bitpix == 16 || w.bitpix == 32;
+  // The datatype says how the samples are read (as nibabel reads them);
+  // bitpix only repeats their width, and a bitpix that does not fit it is named.
   const int t = w.datatype;
-  const bool type_ok = t == 2 || t == 4 || t == 8 || t == 16 || t == 512;
-  if (!bits_ok || !type_ok) return nifti_status::bad_type;
+  const int type_bits = t == 2 || t == 256 ? 8 : t == 4 || t == 512 ? 16 : t == 8 || t == 16 ? 32 : 0;
+  if (type_bits == 0) return nifti_status::bad_type;
+  out->datatype = t;
+  out->bitpix = w.bitpix;
+  out->bitpix_unfit = w.bitpix != type_bits;
 
   out->xpixels = w.dim[1];
   out->ypixels = w.dim[2];
@@ -324,11 +328,11 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
     out->rel_offset = 0;
   }
 
-  out->datasize = w.bitpix / 8;
-  out->datasigned = t == 4 || t == 8;
+  out->datasize = type_bits / 8;
+  out->datasigned = t == 4 || t == 8 || t == 256;
   out->datafloat = t == 16;
-  // Signed and float samples are stored with 32768 added.
-  const double shift = out->datasigned || out->datafloat ? 32768 : 0;
+  // Signed and float samples are stored with 32768 added, signed bytes with 128.
+  const double shift = out->datasize == 1 ? (out->datasigned ? 128 : 0) : out->datasigned || out->datafloat ? 32768 : 0;
   out->hum = out->file_slope;
   out->hub = out->file_inter - shift * out->file_slope;
   // A slope so large that the range of stored values does not come out
@@ -351,6 +355,14 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
                                           out->file_slope * lo + out->file_inter, out->file_slope, out->file_inter}});
     out->hum = s.step;
     out->hub = s.base;
+  }
+  // And 8-bit ones are turned round: 255 - q stands for the stored value q.
+  if (out->datasize == 1 && out->hum < 0) {
+    out->turned8 = true;
+    out->unturned_hum = out->hum;
+    out->unturned_hub = out->hub;
+    out->hub = 255 * out->hum + out->hub;
+    out->hum = -out->hum;
   }
   out->slice_bytes = out->xpixels * out->ypixels * out->datasize; // within caps: no overflow
   int64_t last;

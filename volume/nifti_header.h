@@ -25,9 +25,19 @@ struct nifti_info {
   bool separate_img = false; // the pixels lie in the detached ".img" file
   int64_t sizeof_hdr = 0;    // 348 or 540
   int64_t xpixels = 0, ypixels = 0, frames = 0;
-  int64_t datasize = 0; // bytes per voxel
+  int64_t datasize = 0; // bytes per voxel, as the datatype gives them
   bool datasigned = false;
   bool datafloat = false;
+  int datatype = 0;
+  // bitpix as the file gives it; where it does not fit the datatype, the
+  // datatype says how the samples are read.
+  int bitpix = 0;
+  bool bitpix_unfit = false;
+  // 8-bit samples under a negative scl_slope are held turned round (255 - the
+  // stored value), so that the store's slope is positive; the scale they
+  // were held by before, unturned.
+  bool turned8 = false;
+  double unturned_hum = 1, unturned_hub = 0;
   double xscale = 0, yscale = 0, zscale = 0; // cm
   double file_slope = 1, file_inter = 0;     // the file's sample to data units (scl_slope, scl_inter taken)
   double hum = 1, hub = 0;                   // stored 16-bit value to data units, hum above 0 for 16-bit data

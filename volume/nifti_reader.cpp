@@ -1,6 +1,7 @@
 #include "volume/nifti_reader.h"
 
 #include "volume/geometry_rule.h"
+#include "volume/reader_common.h"
 #include "volume/value_scale.h"
 
 #include <wx/filename.h>
@@ -29,6 +30,33 @@ nifti_status read_header(volume_stream &s, const wxString &path, bool gz, nifti_
   if (!s.open(path, gz) || !read_exact(s, h, nifti2_header_size)) return nifti_status::not_format;
   const nifti_status st = recognise_nifti_header(h, nifti2_header_size, gz, info);
   return st == nifti_status::ok ? interpret_nifti_header(h, nifti2_header_size, info) : st;
+}
+
+// The range of the finite samples, whether all are whole, and how many are
+// not numbers.
+struct sample_tally {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  bool whole = true;
+  int64_t not_finite = 0;
+};
+
+// Adds the 4-byte samples of `bytes` bytes at p to *tally, counting in
+// locals: the bytes read could otherwise be the tally's own, to the compiler.
+template <class Sample> void tally_samples(const unsigned char *p, int64_t bytes, sample_tally *tally) {
+  sample_tally t = *tally;
+  for (int64_t i = 0; i + 4 <= bytes; i += 4) {
+    Sample s;
+    std::memcpy(&s, p + i, 4);
+    const double v = s;
+    if (!std::isfinite(v)) {
+      ++t.not_finite;
+      continue;
+    }
+    t.lo = std::min(t.lo, v);
+    t.hi = std::max(t.hi, v);
+    t.whole = t.whole && v == std::trunc(v);
+  }
+  *tally = t;
 }
 
 } // namespace
@@ -108,7 +136,7 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
     close();
     return nifti_open_status::ok;
   }
-  if (pick_store && info.datasize == 4) survey_samples(pixels_path, gz && !info.separate_img, slices);
+  if (pick_store && info.datasize == 4) survey_samples(pixels_path, gz && !info.separate_img);
   turned.clear();
   if (info.datasize == 2 && info.file_slope < 0) {
     turned.resize(65536);
@@ -147,53 +175,59 @@ unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *ou
   return stored_value_nearest(value, info.hum, info.hub);
 }
 
-// Every sample, read through a stream of its own before any slice is stored:
-// the range of the data values, whether all lie on the file's scale's grid of
-// whole samples, and how many are not numbers. The store then holds that range
-// (the plain offset form when it holds it exactly); a volume cut short holds
-// what it has.
-void nifti_reader::survey_samples(const wxString &pixels_path, bool gz, int64_t slices) {
-  volume_stream s;
-  if (!s.open(pixels_path, gz)) return;
-  int64_t end = 0, one = 0;
-  if (slices > 0 && nifti_slice_position(info, slices - 1, &end) && nifti_skip_bytes(info, 1, &one))
-    s.expect_end(end + one);
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  bool whole = true;
-  int64_t not_finite = 0;
-  std::vector<unsigned char> chunk;
-  for (int64_t k = 0; k < info.frames; ++k) {
-    int64_t at;
-    if (!nifti_slice_position(info, k, &at) || !s.skip(at + info.rel_offset - s.position())) break;
-    int64_t left = info.slice_bytes;
-    bool ended = false;
-    while (left > 0 && !ended) {
-      chunk.resize((size_t)std::min<int64_t>(left, 1 << 20));
-      const int64_t got = s.read(chunk.data(), (int64_t)chunk.size()) / 4 * 4;
-      ended = got < (int64_t)chunk.size();
-      left -= got;
-      for (int64_t i = 0; i < got; i += 4) {
-        double v;
-        if (info.datafloat) {
-          float f;
-          std::memcpy(&f, &chunk[(size_t)i], 4);
-          v = f;
-        } else {
-          int32_t n;
-          std::memcpy(&n, &chunk[(size_t)i], 4);
-          v = n;
-        }
-        if (!std::isfinite(v)) {
-          ++not_finite;
-          continue;
-        }
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-        whole = whole && v == std::nearbyint(v);
-      }
+// Every sample, looked at before any slice is stored: the range of the data
+// values, whether all lie on the file's scale's grid of whole samples, and how
+// many are not numbers. The store then holds that range (the plain offset
+// form when it holds it exactly); a volume cut short holds what it has. A
+// compressed file's samples are looked at where the open stream holds them
+// inflated, once for the survey and the slices alike; others are read
+// through a stream of their own.
+void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
+  sample_tally all;
+  const auto look = [&](const unsigned char *p, int64_t bytes) {
+    if (info.datafloat)
+      tally_samples<float>(p, bytes, &all);
+    else
+      tally_samples<int32_t>(p, bytes, &all);
+  };
+  // The survey reads every slice of the volume, and only those.
+  expect_slices(info.frames);
+  const unsigned char *held = nullptr;
+  const int64_t held_bytes = stream.ahead(&held), here = stream.position();
+  if (held_bytes > 0) {
+    for (int64_t k = 0; k < info.frames; ++k) {
+      int64_t at;
+      if (!nifti_slice_position(info, k, &at) || at + info.rel_offset < here) break;
+      at += info.rel_offset - here;
+      if (at >= held_bytes) break;
+      const int64_t got = std::min(info.slice_bytes, held_bytes - at);
+      look(held + at, got);
+      if (got < info.slice_bytes) break;
     }
-    if (ended) break;
+  } else {
+    volume_stream s;
+    if (!s.open(pixels_path, gz)) return;
+    int64_t end = 0, one = 0;
+    if (nifti_slice_position(info, info.frames - 1, &end) && nifti_skip_bytes(info, 1, &one)) s.expect_end(end + one);
+    std::vector<unsigned char> chunk;
+    for (int64_t k = 0; k < info.frames; ++k) {
+      int64_t at;
+      if (!nifti_slice_position(info, k, &at) || !s.skip(at + info.rel_offset - s.position())) break;
+      int64_t left = info.slice_bytes;
+      bool ended = false;
+      while (left > 0 && !ended) {
+        chunk.resize((size_t)std::min<int64_t>(left, 1 << 20));
+        const int64_t got = s.read(chunk.data(), (int64_t)chunk.size()) / 4 * 4;
+        ended = got < (int64_t)chunk.size();
+        left -= got;
+        look(chunk.data(), got);
+      }
+      if (ended) break;
+    }
   }
+  double lo = all.lo, hi = all.hi;
+  const bool whole = all.whole;
+  const int64_t not_finite = all.not_finite;
   if (lo > hi) lo = hi = 0; // no finite sample
   const double fs = info.file_slope, fi = info.file_inter;
   survey = nifti_survey{std::min(fs * lo, fs * hi) + fi, std::max(fs * lo, fs * hi) + fi, false, not_finite};
@@ -221,22 +255,29 @@ nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned c
     close();
     return res;
   }
+  // 1- and 2-byte slices in one read straight into the frame: row by row, a
+  // plain file's buffered reads copied every byte once more.
+  const auto read_whole = [&](unsigned char *out, int64_t row_bytes) {
+    const int64_t rows = stream.read(out, row_bytes * h) / row_bytes;
+    if (rows < h) std::memset(out + rows * row_bytes, 0, (size_t)((h - rows) * row_bytes));
+    return rows;
+  };
   if (info.datasize == 1) {
     if (!pixels8) return res;
-    for (; row < h; ++row)
-      if (!read_exact(stream, pixels8 + row * w, w)) break;
-    if (row < h) std::memset(pixels8 + row * w, 0, (size_t)((h - row) * w));
+    row = read_whole(pixels8, w);
+    // Signed bytes held 128 on; turned round under a negative slope.
+    const unsigned char flip = (info.datasigned ? 0x80 : 0) ^ (info.turned8 ? 0xFF : 0);
+    if (flip != 0)
+      for (int64_t i = 0; i < row * w; ++i)
+        pixels8[i] ^= flip;
   } else if (info.datasize == 2) {
     if (!pixels16) return res;
-    for (; row < h; ++row)
-      if (!read_exact(stream, pixels16 + row * w, 2 * w)) break;
-    if (row < h) std::memset(pixels16 + row * w, 0, (size_t)((h - row) * w) * 2);
+    row = read_whole(reinterpret_cast<unsigned char *>(pixels16), 2 * w);
     if (!turned.empty()) {
       for (int64_t i = 0; i < row * w; ++i)
         pixels16[i] = turned[pixels16[i]];
     } else if (info.datasigned) {
-      for (int64_t i = 0; i < row * w; ++i)
-        pixels16[i] ^= 0x8000;
+      reader_common::hold_signed16(pixels16, row * w);
     }
   } else {
     if (!pixels16) return res;

@@ -62,7 +62,7 @@ struct nifti_reader {
   void close();
 
 private:
-  void survey_samples(const wxString &pixels_path, bool gz, int64_t slices);
+  void survey_samples(const wxString &pixels_path, bool gz);
 };
 
 // What a bad_geometry refusal of file `name` says: the voxel size or the sform

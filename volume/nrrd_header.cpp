@@ -2,6 +2,7 @@
 
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -133,21 +134,30 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return refuse();
     const size_t next = line.find(':', colon + 1);
-    const std::string key = trim(line.substr(0, colon));
+    // The format's field names also stand without their blanks ("byteskip").
+    std::string key = trim(line.substr(0, colon));
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
     const std::string value =
         trim(line.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1));
     if (value.empty()) return refuse();
 
     if (key == "type") {
-      if (value == "signed short" || value == "int16" || value == "short") {
+      // Every name the format gives each type.
+      const auto one_of = [&](std::initializer_list<const char *> names) {
+        return std::any_of(names.begin(), names.end(), [&](const char *n) { return value == n; });
+      };
+      if (one_of({"short", "short int", "signed short", "signed short int", "int16", "int16_t"})) {
         out->databytes = 2;
         out->datasigned = true;
-      } else if (value == "unsigned short" || value == "uint16" || value == "ushort") {
+      } else if (one_of({"ushort", "unsigned short", "unsigned short int", "uint16", "uint16_t"})) {
         out->databytes = 2;
         out->datasigned = false;
-      } else if (value == "unsigned char" || value == "uint8" || value == "uchar") {
+      } else if (one_of({"uchar", "unsigned char", "uint8", "uint8_t"})) {
         out->databytes = 1;
         out->datasigned = false;
+      } else if (one_of({"signed char", "int8", "int8_t"})) {
+        out->databytes = 1;
+        out->datasigned = true;
       } else {
         return refuse("This NRRD file contains non-short and non-byte data.\nCurrently Kelmorant only supports short "
                       "or char data formats.");
@@ -169,7 +179,13 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
       else
         return refuse("This NRRD file contains data in an un-supported format.\nCurrently Kelmorant only supports raw "
                       "or gzip data formats.");
-    } else if (key == "data file") {
+    } else if (key == "datafile") {
+      // A list or pattern of files: their names follow, or are made from it.
+      if (names_several_data_files(value)) {
+        wxLogWarning("The NRRD file '%s' gives data file: %s: Kelmorant reads NRRD data held in one data file only.",
+                     wxFileName(path).GetFullName(), wxString::FromUTF8(value));
+        return nrrd_status::refused;
+      }
       out->detached = true;
       data_name = wxString::FromUTF8(value.c_str());
     } else if (key == "endian") {
@@ -183,7 +199,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
       out->ypixels = s[1];
       out->frames = s[2];
       have_sizes = true;
-    } else if (key == "space origin") {
+    } else if (key == "spaceorigin") {
       double o[3];
       if (!parse_doubles(value, 3, o)) return refuse();
       out->offset = {o[0], o[1], o[2]};
@@ -191,12 +207,21 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     } else if (key == "spacings") {
       if (!parse_doubles(value, 3, sp)) return refuse();
       have_spacings = true;
-    } else if (key == "space directions") {
+    } else if (key == "spacedirections") {
       if (!parse_doubles(value, 9, dir)) return refuse();
       have_directions = true;
-    } else if (key == "line skip" || key == "lineskip") {
+    } else if (key == "spaceunits") {
+      // Lengths are taken in millimetres: other units would place every sample wrong.
+      for (const std::string &unit : split_text(value, "\" \t"))
+        if (unit != "mm") {
+          wxLogWarning("The NRRD file '%s' gives space units: %s: Kelmorant places NRRD samples given in millimetres "
+                       "only.",
+                       wxFileName(path).GetFullName(), wxString::FromUTF8(value));
+          return nrrd_status::refused;
+        }
+    } else if (key == "lineskip") {
       if (!parse_whole_int(value, &out->line_skip)) return refuse();
-    } else if (key == "byte skip" || key == "byteskip") {
+    } else if (key == "byteskip") {
       if (!parse_whole_int(value, &out->byte_skip)) return refuse();
     }
   }
@@ -279,13 +304,11 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   }
 
   if (out->detached) {
-    wxFileName data(path);
-    data.SetFullName(data_name);
-    out->data_file = data.GetFullPath();
+    out->data_file = reader_common::detached_path(path, data_name);
     // Only a regular file will do: a folder, device or pipe named here could
     // never hold the samples and might block the reading.
     if (!is_regular_file(out->data_file)) {
-      wxLogWarning("The detached NRRD data file '%s' does not exist or is not a single file.", data.GetFullName());
+      wxLogWarning("The detached NRRD data file '%s' does not exist or is not a single file.", data_name);
       return nrrd_status::refused;
     }
   }

@@ -1,5 +1,6 @@
 #include "volume/nrrd_reader.h"
 
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 
 #include <wx/log.h>
@@ -59,9 +60,11 @@ bool nrrd_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
     std::memset((unsigned char *)target + got, 0, (size_t)(n * header.databytes - got));
     return false;
   }
-  if (header.databytes == 2 && header.datasigned)
+  // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
+  if (header.databytes == 2 && header.datasigned) reader_common::hold_signed16(pixels16, n);
+  if (header.databytes == 1 && header.datasigned)
     for (int64_t i = 0; i < n; ++i)
-      pixels16[i] ^= 0x8000;
+      pixels8[i] ^= 0x80;
   ++last_frame;
   return true;
 }

@@ -76,11 +76,16 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   dicom.slope = in.hum;
   dicom.intercept = in.hub;
   if (in.earlier_hum != in.hum || in.earlier_hub != in.hub) frame_scale_earlier(in.earlier_hum, in.earlier_hub);
+  if (in.turned8) frame_scale_earlier(in.unturned_hum, in.unturned_hub);
   dicom.source = in.nii ? "NIfTI" : "Analyze";
   dicom.units = "??";
   dicom.oriented = in.oriented;
 
   if (!pixels16) {
+    if (in.bitpix_unfit)
+      wxLogWarning("The NIfTI or Analyze file '%s' gives bitpix %d, which does not fit its datatype %d of %lld-bit "
+                   "samples: they are read as its datatype gives them.",
+                   file.GetFullName(), in.bitpix, in.datatype, (long long)(8 * in.datasize));
     if (in.scale_unusable)
       wxLogWarning("The intensity scale of the NIfTI file '%s' is not a finite number; the file is read unscaled.",
                    file.GetFullName());

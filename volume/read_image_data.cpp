@@ -32,12 +32,17 @@ struct image_found {
   long pages = 1;
   bool has_pose = false;
   float pose[6] = {0, 0, 0, 0, 0, 0};
-  long wide_pnm_maximum = 0;    // a PNM of 16-bit samples: their maximum
   bool window_unusable = false; // the file's window was left out
   tiff_frames counted;          // a header read's count of a TIFF's frames
   bool cut_short = false;       // a frame read of a JPEG whose end is missing
-  int sample_format = 0;        // a TIFF's frames hold samples of this SampleFormat, which is not read
-  bool wide_png = false;        // a PNG of 16-bit grey samples
+  // Why a TIFF's frames are refused: samples of a SampleFormat that is not
+  // read, signed samples of a page that is not grey, or grey samples of 16
+  // bits (or signed) beside other samples than one alpha sample.
+  int sample_format = 0;
+  bool signed_colour = false, grey_other_samples = false;
+  tiff_kind refused_kind;
+  int refused_samples = 0;
+  declared_samples wide; // samples of more than 8 bits, kept from the toolkit
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -162,12 +167,24 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     page = tiff_state.describe();
   }
   if (!page.in_file) return tiff_outcome::refused;
-  if (!page.grey) return tiff_outcome::declined;
-  // Floating-point or complex samples are no stored values this path could keep.
+  // Floating-point or complex samples are no stored values either path could
+  // keep; the toolkit reads every sample unsigned.
+  f->refused_kind = page.kind;
   if (page.kind.format != SAMPLEFORMAT_UINT && page.kind.format != SAMPLEFORMAT_INT) {
     f->sample_format = page.kind.format;
     return tiff_outcome::refused;
   }
+  if (page.grey_other_samples) {
+    f->grey_other_samples = true;
+    f->refused_samples = page.samples;
+    return tiff_outcome::refused;
+  }
+  // (Wider samples the toolkit's door refuses by their width.)
+  if (!page.grey && page.kind.format == SAMPLEFORMAT_INT && page.bits <= 8) {
+    f->signed_colour = true;
+    return tiff_outcome::refused;
+  }
+  if (!page.grey) return tiff_outcome::declined;
   const bool is_signed = page.kind.format == SAMPLEFORMAT_INT;
   f->width = (long)page.width;
   f->height = (long)page.height;
@@ -273,18 +290,12 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
     if (!check_tiff_page(*tiff, page, pixels8 && frame >= 0, refused)) return false;
     if (*refused) return true;
   }
-  // The toolkit keeps 8 bits of a 16-bit grey PNG: refused rather than cut.
-  if (toolkit_wide_png(path)) {
-    f->wide_png = true;
-    *refused = true;
-    return true;
-  }
   grey_image image;
   if (!toolkit_load_grey(path, page, &image)) {
-    // A PNM of 16-bit samples is known and refused: the handler reads a byte
-    // a sample and would show it black.
-    f->wide_pnm_maximum = toolkit_wide_pnm_maximum(path);
-    *refused = f->wide_pnm_maximum > 0;
+    // Samples of more than 8 bits are known and refused: the toolkit would
+    // keep 8 bits of each.
+    f->wide = image.wide;
+    *refused = f->wide.wide();
     return *refused;
   }
   f->width = (long)image.width;
@@ -337,6 +348,15 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
           warn(wxString::Format("The TIFF file '%s' gives SampleFormat %d: Kelmorant reads TIFF samples that are whole "
                                 "numbers only.",
                                 name.GetFullName(), f.sample_format));
+        else if (f.signed_colour)
+          warn(wxString::Format("The TIFF file '%s' gives SampleFormat 2 for its %s pixels: Kelmorant reads signed "
+                                "TIFF samples of grey pages only.",
+                                name.GetFullName(), tiff_kind_text(f.refused_kind)));
+        else if (f.grey_other_samples)
+          warn(wxString::Format("The TIFF file '%s' gives SamplesPerPixel %d for its %d-bit %sgrey pixels: Kelmorant "
+                                "reads such grey samples alone, or with one alpha sample beside them.",
+                                name.GetFullName(), f.refused_samples, f.refused_kind.bits,
+                                f.refused_kind.format == SAMPLEFORMAT_INT ? "signed " : ""));
         else if (f.counted.frames == 0 && f.counted.end == tiff_frames::ending::cut_short)
           warn(wxString::Format("The TIFF file '%s' is cut short: not even its first page is wholly in the file.",
                                 name.GetFullName()));
@@ -361,14 +381,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (!read) return 0;
     if (refused) {
       // Told once a load, at its header read.
-      if (f.wide_pnm_maximum > 0 && frame == -1)
-        warn(wxString::Format("The PNM image '%s' has 16-bit samples (maximum value %ld).\nKelmorant reads PNM images "
-                              "of 8-bit samples only.",
-                              name.GetFullName(), f.wide_pnm_maximum));
-      if (f.wide_png && frame == -1)
-        warn(wxString::Format("The PNG image '%s' has 16-bit grey samples.\nKelmorant reads grey PNG images of 8-bit "
-                              "samples only.",
-                              name.GetFullName()));
+      if (f.wide.wide() && frame == -1) warn(wide_samples_refusal(f.wide, name.GetFullName()));
       return -1;
     }
   }

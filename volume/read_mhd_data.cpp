@@ -25,7 +25,12 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
     break;
   }
   if (index < 0) return 1;
-  if (!is_regular_file(h.data_file)) return 0;
+  // Only a regular file: a folder, device or pipe named by the header is no data.
+  if (!is_regular_file(h.data_file)) {
+    wxLogWarning("The MHD file '%s' gives ElementDataFile = %s, which does not exist or is not a single file.",
+                 file.GetFullName(), h.data_name);
+    return -1;
+  }
 
   dicom.slope = 1;
   // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.

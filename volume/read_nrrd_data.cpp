@@ -42,7 +42,7 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
 
   const nrrd_header &h = nrrd_state.header;
   dicom.slope = 1;
-  dicom.intercept = h.datasigned ? -32768 : 0;
+  dicom.intercept = h.datasigned ? (h.databytes == 2 ? -32768 : -128) : 0;
   dicom.source = "NRRD";
   dicom.units = "??";
 

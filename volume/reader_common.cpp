@@ -4,13 +4,34 @@
 #include "volume/dicom_utility.h"
 #include "volume/value_scale.h"
 
+#include <wx/filename.h>
+
 #include <cmath>
+#include <cstring>
 
 namespace reader_common {
 
 long pending_width() { return res->RES_BUF_WIDTH->pending_value; }
 long pending_height() { return res->RES_BUF_HEIGHT->pending_value; }
 long pending_frames() { return res->RES_BUF_FRAMES->pending_value; }
+
+void hold_signed16(unsigned short *pixels16, int64_t n) {
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint64_t four;
+    std::memcpy(&four, pixels16 + i, 8);
+    four ^= 0x8000800080008000ull;
+    std::memcpy(pixels16 + i, &four, 8);
+  }
+  for (; i < n; ++i)
+    pixels16[i] ^= 0x8000;
+}
+
+wxString detached_path(const wxString &header, const wxString &name) {
+  wxFileName data(name);
+  if (data.IsRelative()) data.MakeAbsolute(wxFileName(header).GetPath());
+  return data.GetFullPath();
+}
 
 void pose_from_axes(const vertex3d &t, const vertex3d &x, const vertex3d &y, float pose[6]) {
   matrix16d m;

@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+
 namespace reader_common {
 
 // Pending values of RES_BUF_WIDTH, RES_BUF_HEIGHT and RES_BUF_FRAMES: what
@@ -34,6 +36,15 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
 // Sets dicom.padding; padding in a volume without units names its units "HU"
 // (written without change procedures).
 void background_test(unsigned short *pixels16, long width, long height);
+
+// Signed 16-bit samples, in place, to the offset form the store holds them
+// in: 32768 on. Four at a time: one pass of a whole volume.
+void hold_signed16(unsigned short *pixels16, int64_t n);
+
+// The data file a header at `header` names as `name`: a path relative to the
+// header's folder (sub-folders and ".." as the system resolves them), or an
+// absolute one.
+wxString detached_path(const wxString &header, const wxString &name);
 
 // RES_BUF_DICOM true, RES_BUF_WIDTH, RES_BUF_HEIGHT, RES_POS_REC and
 // RES_BIN_IM_FILENAME, in that order, without change procedures.

@@ -1,5 +1,6 @@
 #include "volume/tiff_stack.h"
 
+#include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -7,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -208,15 +210,37 @@ tiff_page tiff_stack::describe() const {
   p.kind = {bits, spp, format == SAMPLEFORMAT_VOID ? SAMPLEFORMAT_UINT : format,
             photometric == PHOTOMETRIC_MINISWHITE ? PHOTOMETRIC_MINISBLACK : photometric};
   p.reduced = (subfile & FILETYPE_REDUCEDIMAGE) != 0;
-  // Tiled pages cannot be read scanline by scanline; the toolkit reads them.
-  p.grey = (bits == 8 || bits == 16) && spp == 1 && (photometric == 0 || photometric == 1) && !TIFFIsTiled(tif_) &&
-           volume_limits::sizes_ok(p.width, p.height, 1);
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetField(tif_, TIFFTAG_PLANARCONFIG, &planar);
+  uint16_t extra_count = 0;
+  uint16_t *extra = nullptr;
+  TIFFGetField(tif_, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  p.samples = spp;
+  p.planar = planar == PLANARCONFIG_SEPARATE && spp > 1;
+  p.tiled = TIFFIsTiled(tif_);
+  if (p.tiled) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif_, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif_, TIFFTAG_TILELENGTH, &th);
+    p.tile_width = tw;
+    p.tile_height = th;
+  }
+  // Grey samples of one stored plainly, one sample a pixel in strips, as
+  // always; grey samples of 16 bits or signed also in tiles or with one alpha
+  // sample beside them, which the toolkit would cut to 8 bits or read
+  // unsigned. (Unsigned 8-bit ones in those layouts the toolkit reads whole.)
+  const bool one_alpha = spp == 2 && extra_count == 1 && extra &&
+                         (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  const bool kept_by_toolkit = bits == 8 && p.kind.format != SAMPLEFORMAT_INT;
+  const bool grey_layout = (bits == 8 || bits == 16) && (photometric == 0 || photometric == 1) && spp >= 1 &&
+                           volume_limits::sizes_ok(p.width, p.height, 1);
+  p.grey = grey_layout && ((spp == 1 && !p.tiled) || (!kept_by_toolkit && (spp == 1 || one_alpha) &&
+                                                      (!p.tiled || (p.tile_width > 0 && p.tile_height > 0))));
+  p.grey_other_samples = grey_layout && !kept_by_toolkit && spp > 1 && !one_alpha;
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
   // The bytes the page's pixels take once decoded: raw strips hold every
   // row, raw tiles are stored whole.
-  uint16_t planar = PLANARCONFIG_CONTIG;
-  TIFFGetField(tif_, TIFFTAG_PLANARCONFIG, &planar);
   int64_t need = 0;
   const bool sized =
       TIFFIsTiled(tif_)
@@ -273,27 +297,63 @@ bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsi
   const int bytes = page.bits / 8;
   unsigned char *out = bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
   if (!tif_ || !out) return false;
-  const tmsize_t size = TIFFScanlineSize(tif_);
-  if (size < w * bytes) {
-    std::memset(out, 0, (size_t)(w * h * bytes));
-    return false;
-  }
-  void *line = _TIFFmalloc(size);
-  if (!line) return false;
+  // Of each pixel the grey sample only: the first of its samples, or the
+  // first plane, whose samples stand one a pixel.
+  const int64_t step = page.planar ? 1 : page.samples;
+  const auto take = [&](unsigned char *to, const unsigned char *from, int64_t n) {
+    if (step == 1) {
+      std::memcpy(to, from, (size_t)(n * bytes));
+      return;
+    }
+    for (int64_t i = 0; i < n; ++i)
+      std::memcpy(to + i * bytes, from + i * step * bytes, (size_t)bytes);
+  };
   int64_t row = 0;
-  for (; row < h; ++row) {
-    if (TIFFReadScanline(tif_, line, (uint32_t)row, 0) < 0) break;
-    std::memcpy(out + row * w * bytes, line, (size_t)(w * bytes));
+  if (page.tiled) {
+    const int64_t tw = page.tile_width, th = page.tile_height;
+    const tmsize_t size = TIFFTileSize(tif_);
+    if (tw <= 0 || th <= 0 || size < tw * th * step * bytes) {
+      std::memset(out, 0, (size_t)(w * h * bytes));
+      return false;
+    }
+    void *tile = _TIFFmalloc(size);
+    if (!tile) return false;
+    bool whole = true;
+    for (int64_t y = 0; y < h && whole; y += th)
+      for (int64_t x = 0; x < w && whole; x += tw) {
+        whole = TIFFReadTile(tif_, tile, (uint32_t)x, (uint32_t)y, 0, 0) >= 0;
+        for (int64_t r = 0; whole && r < std::min(th, h - y); ++r)
+          take(out + ((y + r) * w + x) * bytes, static_cast<unsigned char *>(tile) + r * tw * step * bytes,
+               std::min(tw, w - x));
+      }
+    _TIFFfree(tile);
+    // Pixels the file does not hold are no data: the frame fails whole.
+    if (!whole) {
+      std::memset(out, 0, (size_t)(w * h * bytes));
+      return false;
+    }
+    row = h;
+  } else {
+    const tmsize_t size = TIFFScanlineSize(tif_);
+    if (size < w * step * bytes) {
+      std::memset(out, 0, (size_t)(w * h * bytes));
+      return false;
+    }
+    void *line = _TIFFmalloc(size);
+    if (!line) return false;
+    for (; row < h; ++row) {
+      if (TIFFReadScanline(tif_, line, (uint32_t)row, 0) < 0) break;
+      take(out + row * w * bytes, static_cast<unsigned char *>(line), w);
+    }
+    _TIFFfree(line);
+    if (row < h) std::memset(out + row * w * bytes, 0, (size_t)((h - row) * w * bytes));
   }
-  _TIFFfree(line);
-  if (row < h) std::memset(out + row * w * bytes, 0, (size_t)((h - row) * w * bytes));
   if (page.kind.format == SAMPLEFORMAT_INT) {
     if (bytes == 1)
       for (int64_t i = 0; i < row * w; ++i)
         pixels8[i] ^= 0x80;
     else
-      for (int64_t i = 0; i < row * w; ++i)
-        pixels16[i] ^= 0x8000;
+      reader_common::hold_signed16(pixels16, row * w);
   }
   return row == h;
 }

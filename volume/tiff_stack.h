@@ -28,7 +28,16 @@ wxString tiff_kind_text(const tiff_kind &kind);
 struct tiff_page {
   int64_t width = 0, height = 0;
   int bits = 0;      // 8 or 16 on a page this path reads
-  bool grey = false; // 8 or 16 bits, one sample, photometric 0 or 1, stripped
+  bool grey = false; // a grey page this path reads (see describe)
+  // Grey samples of 16 bits, or signed ones, whose page the toolkit cannot
+  // take as it is stored (tiled, or with samples besides the grey one): the
+  // toolkit would keep 8 bits of them, or drop their sign. Other samples
+  // than one alpha sample are not read beside grey ones.
+  bool grey_other_samples = false;
+  int samples = 1;     // SamplesPerPixel: the grey sample first, then an alpha sample
+  bool planar = false; // each sample stored as a plane of its own
+  bool tiled = false;  // stored in tiles rather than strips
+  int64_t tile_width = 0, tile_height = 0;
   tiff_kind kind;
   bool reduced = false; // NewSubfileType marks it a reduced-resolution copy of another page
   // The page's pixels could be in the file: an uncompressed page whose raw

@@ -178,10 +178,12 @@ bool png_acceptable(const unsigned char *data, size_t n) {
   return volume_limits::sizes_ok(be32(data + 16), be32(data + 20), 1);
 }
 
-bool jpeg_acceptable(const unsigned char *data, size_t n) {
-  // The markers up to the first frame header, whose size the decoder takes.
+// Where the first frame header of a JPEG stream begins (its marker), with
+// at least the `need` bytes after it that are read; 0 when the markers before
+// it end the stream, or cannot be followed.
+size_t jpeg_frame_header(const unsigned char *data, size_t n, size_t need) {
   for (size_t at = 2; at + 4 <= n;) {
-    if (data[at] != 0xFF) return true;
+    if (data[at] != 0xFF) return 0;
     const int marker = data[at + 1];
     if (marker == 0xFF) {
       ++at;
@@ -191,22 +193,135 @@ bool jpeg_acceptable(const unsigned char *data, size_t n) {
       at += 2;
       continue;
     }
-    if (marker == 0xD9 || marker == 0xDA) return true;
-    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (marker == 0xD9 || marker == 0xDA) return 0;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (at + 9 > n) return true;
-      const int64_t height = int64_t(data[at + 5]) << 8 | data[at + 6],
-                    width = int64_t(data[at + 7]) << 8 | data[at + 8];
-      // A height of 0 (given at the end of the scan) the decoder refuses.
-      return height == 0 || volume_limits::sizes_ok(width, height, 1);
-    }
-    at += 2 + length;
+    if (frame) return at + need <= n ? at : 0;
+    at += 2 + (size_t(data[at + 2]) << 8 | data[at + 3]);
   }
-  return true;
+  return 0;
+}
+
+bool jpeg_acceptable(const unsigned char *data, size_t n) {
+  // The first frame header, whose size the decoder takes.
+  const size_t at = jpeg_frame_header(data, n, 9);
+  if (at == 0) return true;
+  const int64_t height = int64_t(data[at + 5]) << 8 | data[at + 6], width = int64_t(data[at + 7]) << 8 | data[at + 8];
+  // A height of 0 (given at the end of the scan) the decoder refuses.
+  return height == 0 || volume_limits::sizes_ok(width, height, 1);
+}
+
+// The TIFF directory `page` (counted from 0 along the chain): the widest of
+// its BitsPerSample values, and whether it holds more than one colour sample
+// (SamplesPerPixel above 1 with a colour photometric). Bits 0 when the chain
+// does not reach it.
+declared_samples tiff_declared(const unsigned char *data, size_t n, int page) {
+  declared_samples d;
+  if (n < 8) return d;
+  const bool msb = data[0] == 'M';
+  if (!((data[0] == 'I' && data[1] == 'I') || (msb && data[1] == 'M'))) return d;
+  const auto number = [&](uint64_t at, int bytes, uint64_t *v) {
+    if (at > n || uint64_t(bytes) > n - at) return false;
+    *v = 0;
+    for (int i = 0; i < bytes; ++i)
+      *v |= uint64_t(data[at + uint64_t(msb ? bytes - 1 - i : i)]) << (8 * i);
+    return true;
+  };
+  uint64_t version = 0, ifd = 0;
+  number(2, 2, &version);
+  if (version != 42 && version != 43) return d;
+  d.format = declared_samples::kind::tiff;
+  const bool big = version == 43;
+  const int count_bytes = big ? 8 : 2, entry = big ? 20 : 12, offset_bytes = big ? 8 : 4;
+  if (!number(big ? 8 : 4, offset_bytes, &ifd)) return d;
+  // A chain that loops or runs past the file ends before the page.
+  for (int64_t k = 0; k < page; ++k) {
+    uint64_t entries = 0, next = 0;
+    if (ifd == 0 || !number(ifd, count_bytes, &entries) || entries > (1u << 20) ||
+        !number(ifd + uint64_t(count_bytes) + entries * uint64_t(entry), offset_bytes, &next) || next == ifd)
+      return d;
+    ifd = next;
+  }
+  uint64_t entries = 0;
+  if (ifd == 0 || !number(ifd, count_bytes, &entries) || entries > (1u << 20)) return d;
+  uint64_t samples = 1, photometric = 1;
+  for (uint64_t e = 0; e < entries; ++e) {
+    const uint64_t at = ifd + uint64_t(count_bytes) + e * uint64_t(entry);
+    uint64_t tag = 0, type = 0, count = 0;
+    if (!number(at, 2, &tag) || !number(at + 2, 2, &type) || !number(at + 4, big ? 8 : 4, &count)) return d;
+    const uint64_t inline_at = at + (big ? 12 : 8);
+    if (tag == 277 || tag == 262) {
+      uint64_t v = 0;
+      if (type == 3 && number(inline_at, 2, &v)) (tag == 277 ? samples : photometric) = v;
+    } else if (tag == 258 && type == 3 && count > 0 && count <= 65535) {
+      // Short values, inline when they fit in the entry, else at its offset.
+      uint64_t values = inline_at;
+      if (count * 2 > uint64_t(offset_bytes) && !number(inline_at, offset_bytes, &values)) return d;
+      for (uint64_t i = 0; i < count; ++i) {
+        uint64_t bits = 0;
+        if (!number(values + 2 * i, 2, &bits)) return d;
+        d.bits = std::max(d.bits, int(bits));
+      }
+    }
+  }
+  // Absent, BitsPerSample is 1.
+  if (d.bits == 0) d.bits = 1;
+  d.value = d.bits;
+  d.colour = samples > 1 && photometric != 0 && photometric != 1;
+  return d;
 }
 
 } // namespace
+
+declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, int page) {
+  declared_samples d;
+  if (n >= 2 && data[0] == 'B' && data[1] == 'M') {
+    d.format = declared_samples::kind::bmp;
+    // Bit fields (compression 3, or 6 with an alpha mask): the masks follow
+    // the 40-byte info header, or lie inside a longer one at the same place;
+    // a sample is as wide as its mask.
+    if (n < 34 + 4 || le32(data + 14) < 40) return d;
+    const int32_t compression = le32(data + 30);
+    if (compression != 3 && compression != 6) return d;
+    const int masks = compression == 6 || le32(data + 14) >= 56 ? 4 : 3;
+    for (int m = 0; m < masks && 54 + 4 * size_t(m) + 4 <= n; ++m) {
+      uint32_t mask = uint32_t(le32(data + 54 + 4 * m));
+      int bits = 0;
+      for (; mask; mask &= mask - 1)
+        ++bits;
+      d.bits = std::max(d.bits, bits);
+    }
+    d.value = d.bits;
+    return d;
+  }
+  if (n >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+    d.format = declared_samples::kind::png;
+    // IHDR: bit depth, then colour type (3: palette indices, whose colours are 8-bit).
+    if (n < 26 || std::memcmp(data + 12, "IHDR", 4) != 0) return d;
+    d.value = data[24];
+    d.bits = data[25] == 3 ? 8 : data[24];
+    d.colour = data[25] == 2 || data[25] == 6;
+    return d;
+  }
+  if (n >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+    d.format = declared_samples::kind::jpeg;
+    // The precision of the first frame header.
+    const size_t at = jpeg_frame_header(data, n, 5);
+    if (at != 0) d.bits = data[at + 4];
+    d.value = d.bits;
+    return d;
+  }
+  if (n >= 4 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+    return tiff_declared(data, n, page);
+  const pnm_header h = read_pnm_header(data, n);
+  if (h.pnm && h.kind != 0 && h.maxval > 0) {
+    d.format = declared_samples::kind::pnm;
+    d.value = h.maxval;
+    // A maximum above 255 takes two bytes a sample.
+    d.bits = h.maxval > 255 ? 16 : 8;
+    d.colour = h.kind == '3' || h.kind == '6';
+  }
+  return d;
+}
 
 bool jpeg_cut_short(const unsigned char *data, size_t n) {
   if (n < 2 || data[0] != 0xFF || data[1] != 0xD8) return false;

@@ -37,6 +37,20 @@ bool pnm_header_acceptable(const unsigned char *data, size_t n);
 // the raster.
 bool bmp_acceptable(const unsigned char *data, size_t n);
 
+// The width of the samples a file declares, for page `page` of it (a TIFF's
+// directory of that number, the first image of any other format). The
+// toolkit's handlers keep 8 bits of every sample, so a file that declares more
+// is never handed to them.
+struct declared_samples {
+  enum class kind { unknown, bmp, jpeg, png, pnm, tiff } format = kind::unknown;
+  int bits = 0;        // bits of the widest sample, 0 when the header does not say
+  int64_t value = 0;   // the field that says so: the BMP mask's bits, JPEG precision, PNG bit
+                       // depth, PNM maximum value or TIFF BitsPerSample
+  bool colour = false; // more than one colour sample (PNG and TIFF)
+  bool wide() const { return bits > 8; }
+};
+declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, int page);
+
 // JPEG: true when the stream's markers and entropy-coded data run to the end
 // of the file before its end-of-image marker, as in a file cut short; the
 // toolkit's decoder then fills in what is missing and reports nothing. False

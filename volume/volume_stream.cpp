@@ -226,6 +226,14 @@ bool volume_stream::skip(int64_t n) {
   return true;
 }
 
+int64_t volume_stream::ahead(const unsigned char **at) {
+  if (!file_ || !inflating_) return 0;
+  if (!tried_whole_) try_whole();
+  if (!whole_) return 0;
+  *at = whole_ + position_;
+  return whole_size_ - position_;
+}
+
 bool volume_stream::could_hold(int64_t end) const {
   struct stat st;
   if (!file_ || fstat(fileno(file_), &st) != 0) return false;

@@ -48,6 +48,12 @@ public:
   bool could_hold(int64_t end) const;
   // Bytes delivered or skipped since open (decompressed bytes when inflating).
   int64_t position() const { return position_; }
+  // The inflated data from the current position on, without moving: a
+  // compressed stream inflated whole (when expect_end allows it). Returns how
+  // many bytes are there and sets *at to the first; 0 when the data cannot be
+  // had so (a plain file: read twice, the second time from the page cache,
+  // costs less than mapping it).
+  int64_t ahead(const unsigned char **at);
 
   // How many times any volume_stream opened a compressed stream; lets tests see
   // that a compressed volume is inflated once, in order.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +105,9 @@ struct field_case {
 
 #define STEPS(values)                                                                                                  \
   "The NIfTI or Analyze file '%s' holds values from " values ", which 16-bit storage cannot hold whole"
+#define BITPIX(bitpix, datatype, bits)                                                                                 \
+  "The NIfTI or Analyze file '%s' gives bitpix " #bitpix ", which does not fit its datatype " #datatype " of " #bits   \
+  "-bit samples: they are read as its datatype gives them."
 #define SCALES "The frames of %s have different rescale slopes or intercepts: they are held in steps of "
 #define ORIENTATION(value)                                                                                             \
   "The DICOM file %s gives an Image Orientation (Patient) of '" value "', which is not two directions at an angle "    \
@@ -123,6 +127,18 @@ const field_case field_cases[] = {
     {"slope_negative.nii", {}, true},
     {"slope_negative_half.nii", {}, true},
     {"slope_negative_uint16.nii", {}, true},
+    // A bitpix that does not fit the datatype: read by the datatype, and named.
+    {"bitpix_low.nii", {BITPIX(8, 4, 16)}, true},
+    {"bitpix_float16.nii", {BITPIX(16, 16, 32)}, true},
+    {"bitpix_high.nii", {BITPIX(32, 4, 16)}, true},
+    // Signed bytes, and bytes under a negative slope (held turned round, so
+    // that the store's step is positive).
+    {"int8.nii", {}, true},
+    {"uint8_slope_negative.nii", {}, true},
+    {"int8_slope_negative.nii", {}, true},
+    // The samples where vox_offset puts them, and a fourth dimension of one.
+    {"vox_offset_1024.nii", {}, true},
+    {"dims_four_of_one.nii", {}, true},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
@@ -143,6 +159,22 @@ const field_case field_cases[] = {
     {"orientation_zero/IM0001.dcm", {ORIENTATION("0\\0\\0\\0\\0\\0")}, true},
     {"orientation_rows_are_columns/IM0001.dcm", {ORIENTATION("1\\0\\0\\1\\0\\0")}, true},
     {"orientation_nan/IM0001.dcm", {ORIENTATION("nan\\nan\\nan\\nan\\nan\\nan")}, true},
+    // A Modality LUT Sequence maps stored values to data values, 16 and 8
+    // bits stored, its first mapped value signed or not.
+    {"lut16/IM0001.dcm", {}, true},
+    {"lut16_signed/IM0001.dcm", {}, true},
+    {"lut8/IM0001.dcm", {}, true},
+    // 8-bit files and frames scaled apart, uncompressed and RLE.
+    {"eight_bit_scales/IM0001.dcm", {SCALES}, true},
+    {"eight_bit_scales_rle/IM0001.dcm", {SCALES}, true},
+    {"eight_bit_per_frame.dcm", {SCALES}, true},
+    // The per-frame positions place the frames, not the top-level one.
+    {"positions_both.dcm", {}, true},
+    // Colour pixels become the mean of their samples, stored pixel by pixel
+    // or plane by plane; MONOCHROME1 keeps the values as stored.
+    {"rgb_pixels/IM0001.dcm", {}, true},
+    {"rgb_planes/IM0001.dcm", {}, true},
+    {"monochrome1/IM0001.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -152,7 +184,9 @@ TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is
     const bool dicom = fs::path(c.file).extension() == ".dcm";
     const std::vector<double> values = truth<double>(c.file), centres = truth<double>(std::string(c.file) + ".centres");
     log_capture log;
-    ASSERT_TRUE(read_other_file(path)) << log.dump();
+    const bool read = read_other_file(path);
+    EXPECT_TRUE(read) << log.dump();
+    if (!read) continue; // the other rows still say what they read
     for (const char *w : c.warnings) {
       const std::string text = wxString::Format(w, dicom ? path : fs::path(c.file).filename().string()).ToStdString();
       EXPECT_EQ(warnings_beginning(log, text), 1) << text << "\n" << log.dump();
@@ -179,10 +213,17 @@ TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_r
     bool changed, exact;
   };
   const earlier_case cases[] = {
-      {"float_diffusion.nii", 1, -32768, true, false},    {"float_quarters.nii", 1, -32768, true, false},
-      {"int32_wide.nii", 1, -32768, true, false},         {"slope_negative.nii", 1, -32768, true, true},
-      {"slope_negative_half.nii", 1, -32768, true, true}, {"slope_negative_uint16.nii", 1, 0, true, true},
+      {"float_diffusion.nii", 1, -32768, true, false},
+      {"float_quarters.nii", 1, -32768, true, false},
+      {"int32_wide.nii", 1, -32768, true, false},
+      {"slope_negative.nii", 1, -32768, true, true},
+      {"slope_negative_half.nii", 1, -32768, true, true},
+      {"slope_negative_uint16.nii", 1, 0, true, true},
       {"float_whole.nii", 1, -32768, false, true},
+      // Bytes under a negative slope: held with it as given, and before that
+      // with the slope ignored.
+      {"uint8_slope_negative.nii", -1, 0, true, true},
+      {"uint8_slope_negative.nii", 1, 0, true, true},
   };
   const std::string told = "The data file holds the slope and intercept with which earlier versions read ";
   for (const earlier_case &c : cases) {
@@ -214,7 +255,7 @@ TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_r
 // The files of a series scaled apart give one volume whichever of them is
 // opened, where each gave the volume of its own scale.
 TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_its_files) {
-  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread"}) {
+  for (const char *series : {"pet", "mr_intercepts", "ct_one_half", "pet_spread", "eight_bit_scales"}) {
     const std::string first = std::string(series) + "/IM0001.dcm";
     const std::vector<double> values = truth<double>(first);
     for (int k = 1; k <= 4; ++k) {
@@ -225,6 +266,30 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
       ASSERT_TRUE(read_other_file(path)) << log.dump();
       expect_values(values, std::string(series) != "pet_spread");
     }
+  }
+}
+
+// Pixel descriptions no reading here honours refuse the file, naming the
+// field and its value: stored bits below a High Bit above them, colour
+// indices, YBR colours stored as they are, a Modality LUT whose descriptor
+// does not describe its data. Before, each opened with its values wrong.
+TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
+  for (const char *file : {"high_bit/IM0001.dcm", "bits32/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm",
+                           "lut_short/IM0001.dcm"}) {
+    SCOPED_TRACE(file);
+    const std::string path = copy_made(file);
+    std::ifstream in(made / (std::string(file) + ".refused"));
+    const std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(form.empty());
+    log_capture log;
+    EXPECT_FALSE(read_other_file(path)) << log.dump();
+    EXPECT_TRUE(bufp->images.empty());
+    // Said once: the series' other files are not asked for after it.
+    const std::string warning = wxString::Format(wxString::FromUTF8(form), path).ToStdString();
+    EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
+                            [&](const captured_log &e) { return e.text == warning; }),
+              1)
+        << log.dump();
   }
 }
 

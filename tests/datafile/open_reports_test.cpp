@@ -18,6 +18,7 @@
 #include "volume/open_messages.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -54,7 +55,15 @@ protected:
     std::ofstream(folder() / "converted.dq") << "";
   }
   static void TearDownTestSuite() { fs::remove_all(folder()); }
-  static fs::path folder() { return fs::temp_directory_path() / ("kel_open_reports_" + std::to_string(::getpid())); }
+  // The process's own folder, named in letters: with digits, the folder of
+  // another run of these tests started next to this one (its number one on)
+  // would make a file here one of a numbered run across the two folders.
+  static fs::path folder() {
+    std::string name = "kel_open_reports_";
+    for (const char digit : std::to_string(::getpid()))
+      name += char('a' + (digit - '0'));
+    return fs::temp_directory_path() / name;
+  }
 
   // Opens the file as the File menu does, and gives the one message shown.
   captured_log open(const std::string &file, bool *opened) {
@@ -109,10 +118,7 @@ const report_case report_cases[] = {
     {"nrrd_spacings_zero.nrrd", false, "gives axis 1 a spacing of 0 mm", {NO_ORIENTATION, "@failed"}},
     {"nrrd_directions_zero.nrrd", false, "do not point three different ways", {"@failed"}},
     {"nrrd_directions_flat.nrrd", false, "do not point three different ways", {"@failed"}},
-    {"mhd_spacing_tiny.mhd",
-     false,
-     "gives an element spacing of 1e-30 mm",
-     {"This MHD file does not contain all the information Kelmorant requires.", "@failed"}},
+    {"mhd_spacing_tiny.mhd", false, "gives an element spacing of 1e-30 mm", {"@failed"}},
     {"qct_spacing_zero.qct", false, "its pixel size, 0 x 0 mm, is not two finite numbers", {}},
     {"offset_inf.mhd", false, "its frame positions and pixel sizes must be", {}},
     {"missing.nhdr",
@@ -134,10 +140,19 @@ const report_case report_cases[] = {
     {"cut.png", false, "Failed to read image data from file", {}},
     {"noise.png", false, "Failed to read image data from file", {}},
     {"unmarked.qct", false, "Failed to read image data from file", {}},
-    {"converted.nii",
-     false,
-     "converted.nii: This data has already been converted to Dorvanix format.",
-     {"This MHD file does not contain all the information Kelmorant requires."}},
+    {"converted.nii", false, "converted.nii: This data has already been converted to Dorvanix format.", {}},
+    // Fields no reading honours, and samples the toolkit would cut to 8 bits.
+    {"nrrd_list.nhdr", false, "gives data file: LIST 2", {"@failed"}},
+    {"nrrd_pattern.nhdr", false, "gives data file: slice%02d.raw 0 4 1 2", {"@failed"}},
+    {"nrrd_space_units.nhdr", false, "gives space units", {"@failed"}},
+    {"mhd_list.mhd", false, "gives ElementDataFile = LIST 2D", {"@failed"}},
+    {"mhd_local.mhd", false, "gives ElementDataFile = LOCAL", {"@failed"}},
+    {"mhd_missing.mhd", false, "gives ElementDataFile = missing.raw, which does not exist", {"@failed"}},
+    {"float32.tif", false, "gives SampleFormat 3", {"@failed"}},
+    {"int32.tif", false, "gives BitsPerSample 32", {"@failed"}},
+    {"rgb16.png", false, "has 16-bit colour samples", {"@failed"}},
+    {"grey16_text.pgm", false, "has 16-bit samples (maximum value 65535)", {"@failed"}},
+    {"jpeg12.jpg", false, "has 12-bit samples (precision 12)", {"@failed"}},
     {"short.dq",
      false,
      "short.dq: The frames named short.dxi were looked for at",
@@ -147,6 +162,7 @@ const report_case report_cases[] = {
     {"nrrd_spacing_negative.nrrd", true, NO_ORIENTATION, {"@negative"}},
     {"thumbnail_last.tif", true, "The TIFF file 'thumbnail_last.tif' has a page of another size", {NO_LOCATIONS}},
     {"cut_baseline.jpg", true, "The JPEG image 'cut_baseline.jpg' is cut short", {}},
+    {"bitpix_low.nii", true, "gives bitpix 8, which does not fit its datatype 4", {}},
 };
 
 TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_each_thing_once) {
@@ -180,6 +196,27 @@ TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_eac
     }
     const size_t first_end = shown.text.find("\n\n");
     EXPECT_EQ(first_end == std::string::npos ? std::string() : shown.text.substr(first_end), rest);
+  }
+}
+
+// What a load says, before the report gathers it: the reader that refuses a
+// file says why once, where the look at which reader takes the file, the
+// header read and the first frame each said it again.
+TEST_F(open_reports, a_refused_files_reason_is_said_once_a_load) {
+  for (const char *file : {"nrrd_list.nhdr", "nrrd_space_units.nhdr", "mhd_list.mhd", "mhd_missing.mhd",
+                           "mhd_channels.mhd", "mhd_spacing_tiny.mhd", "flat2d.nii", "float64.nii",
+                           "sform_shear_in_slice.nii", "nifti_pixdim_zero.nii", "float32.tif", "rgb16.png"}) {
+    SCOPED_TRACE(file);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    EXPECT_FALSE(read_other_file((folder() / file).string()));
+    std::map<std::string, int> said;
+    for (const captured_log &e : log.entries())
+      if (e.level <= wxLOG_Message) ++said[e.text];
+    EXPECT_EQ(said.size(), 2u) << log.dump(); // the reason, and that nothing was read
+    for (const auto &[text, times] : said)
+      EXPECT_EQ(times, 1) << text;
   }
 }
 

@@ -10,6 +10,9 @@
 #include "support/log_capture.h"
 #include "support/made_files_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 class tiff_kinds : public made_files_fixture<tiff_kinds> {
@@ -67,11 +70,20 @@ TEST_F(tiff_kinds, the_frames_are_the_pages_of_one_kind_and_size_with_their_valu
                       "The TIFF file 'cut_pages.tif' is cut short after page 3: the pages after it are left out."},
            kinds_case{"cut_deflate.tif", 3,
                       "The TIFF file 'cut_deflate.tif' is cut short after page 3: the pages after it are left out."},
+           // Grey samples of 16 bits (or signed) in layouts the toolkit would
+           // cut to 8 bits, or read unsigned: the grey sample of each pixel.
+           kinds_case{"grey_alpha16.tif", 5, nullptr},
+           kinds_case{"grey_alpha16_planar.tif", 5, nullptr},
+           kinds_case{"tiled16.tif", 5, nullptr},
+           kinds_case{"tiled_alpha16.tif", 5, nullptr},
+           kinds_case{"tiled_signed8.tif", 5, nullptr},
        }) {
     SCOPED_TRACE(c.file);
     const std::string path = empty_document_and_copy(made, dir, c.file);
     log_capture log;
-    ASSERT_TRUE(read_other_file(path)) << log.dump();
+    const bool read = read_other_file(path);
+    EXPECT_TRUE(read) << log.dump();
+    if (!read) continue; // the other rows still say what they read
     EXPECT_EQ(res->RES_BUF_WIDTH->value, 32);
     EXPECT_EQ(res->RES_BUF_HEIGHT->value, 24);
     EXPECT_EQ((long)bufp->images.size(), c.frames);
@@ -102,6 +114,27 @@ TEST_F(tiff_kinds, samples_no_frame_could_keep_refuse_the_file_by_name) {
     EXPECT_FALSE(read_other_file(path)) << log.dump();
     EXPECT_TRUE(bufp->images.empty());
     EXPECT_TRUE(log.has(wxLOG_Warning, c.warning)) << log.dump();
+  }
+}
+
+// Every format that reaches the image toolkit declares its samples' width in
+// its own field, and the toolkit keeps 8 bits of each: a file declaring more
+// is refused, the field and its value named, and never loaded cut short. So
+// are 32-bit grey TIFF samples, signed colour samples and grey samples beside
+// others than one alpha sample, which neither path reads.
+TEST_F(tiff_kinds, samples_wider_than_the_toolkit_keeps_refuse_the_file_naming_their_field) {
+  for (const char *file :
+       {"grey16_text.pgm", "grey16.pgm", "rgb16_text.ppm", "rgb16.ppm", "rgb16.png", "grey_alpha16.png", "jpeg12.jpg",
+        "rgb16.tif", "rgb10.bmp", "int32.tif", "uint32.tif", "float32.tif", "grey_extra16.tif", "signed_rgb8.tif"}) {
+    SCOPED_TRACE(file);
+    const std::string path = empty_document_and_copy(made, dir, file);
+    std::ifstream in(made / (std::string(file) + ".refused"));
+    const std::string warning((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(warning.empty());
+    log_capture log;
+    EXPECT_FALSE(read_other_file(path)) << log.dump();
+    EXPECT_TRUE(bufp->images.empty());
+    EXPECT_EQ(naming(log, file), std::vector<std::string>{warning}) << log.dump();
   }
 }
 

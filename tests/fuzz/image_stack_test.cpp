@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,8 +66,9 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
       // Two bytes a sample (ImageMagick's 16-bit grey): the handler reads one
       // and shows every pixel black.
       {"sixteen_bit.pgm", false, 0, 0},
-      // As text each sample is a number, which the handler scales.
-      {"sixteen_bit_text.pgm", true, 8, 7},
+      // As text each sample is a number, which the handler scaled to 8 bits:
+      // refused for its width, as the binary form is.
+      {"sixteen_bit_text.pgm", false, 0, 0},
       // Bit depths the handler does not read.
       {"depth_3.bmp", false, 0, 0},
       {"depth_12.bmp", false, 0, 0},
@@ -90,14 +92,17 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1.pgm")), 0, &binary));
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1_text.pgm")), 0, &text));
   EXPECT_EQ(binary.grey, text.grey);
-  // Text samples of 16 bits scaled to 8 as ImageMagick writes them, but for
-  // rounding down.
-  grey_image wide, narrow;
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("sixteen_bit_text.pgm")), 0, &wide));
+  // Samples of 16 bits, as text or binary, are refused by the maximum that
+  // declares them; their 8-bit copy (ImageMagick's) loads.
+  for (const char *file : {"sixteen_bit_text.pgm", "sixteen_bit.pgm"}) {
+    grey_image wide;
+    ASSERT_FALSE(toolkit_load_grey(wxString::FromUTF8(fuzz_data(file)), 0, &wide)) << file;
+    EXPECT_EQ(wide.wide.format, declared_samples::kind::pnm) << file;
+    EXPECT_EQ(wide.wide.value, 65535) << file;
+  }
+  grey_image narrow;
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("gradient.pgm")), 0, &narrow));
-  ASSERT_EQ(wide.grey.size(), narrow.grey.size());
-  for (size_t i = 0; i < wide.grey.size(); ++i)
-    EXPECT_NEAR(wide.grey[i], narrow.grey[i], 1) << i;
+  EXPECT_EQ(narrow.width, 8);
   // And the BMP with the old header those of the one with the usual header.
   grey_image usual, core;
   ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette.bmp")), 0, &usual));
@@ -220,3 +225,92 @@ TEST(bmp_header, depths_the_toolkit_does_not_read_are_refused) {
 }
 
 } // namespace
+
+namespace {
+
+// A TIFF of the given pages, each an IFD of SamplesPerPixel, Photometric and
+// BitsPerSample (one value a sample, stored after the IFD when they do not
+// fit in the entry), in either byte order, classic or BigTIFF; next_of_last:
+// the offset the last IFD points on to (0 ends the chain).
+struct made_tiff_page {
+  int samples, photometric, bits;
+};
+std::string tiff_file(const std::vector<made_tiff_page> &pages, bool msb, bool big, int64_t next_of_last = 0) {
+  std::string out(big ? 16 : 8, '\0');
+  const auto put = [&](size_t at, uint64_t v, int bytes) {
+    if (out.size() < at + size_t(bytes)) out.resize(at + size_t(bytes), '\0');
+    for (int k = 0; k < bytes; ++k)
+      out[at + size_t(msb ? bytes - 1 - k : k)] = char(v >> (8 * k) & 0xFF);
+  };
+  out[0] = out[1] = msb ? 'M' : 'I';
+  put(2, big ? 43 : 42, 2);
+  if (big) put(4, 8, 2);
+  const int offset_bytes = big ? 8 : 4, entry = big ? 20 : 12, count_bytes = big ? 8 : 2;
+  std::vector<size_t> next_at;
+  put(big ? 8 : 4, out.size(), offset_bytes);
+  for (const made_tiff_page &p : pages) {
+    const size_t ifd = out.size();
+    if (!next_at.empty()) put(next_at.back(), ifd, offset_bytes);
+    put(ifd, 3, count_bytes);
+    const size_t entries = ifd + size_t(count_bytes);
+    const size_t values = entries + 3 * size_t(entry) + size_t(offset_bytes);
+    const auto tag = [&](int i, int t, int64_t count, uint64_t value) {
+      const size_t at = entries + size_t(i * entry);
+      put(at, uint64_t(t), 2);
+      put(at + 2, 3, 2); // SHORT
+      put(at + 4, uint64_t(count), big ? 8 : 4);
+      put(at + (big ? 12 : 8), value, count * 2 > offset_bytes ? offset_bytes : 2);
+    };
+    const bool inline_bits = p.samples * 2 <= offset_bytes;
+    tag(0, 258, p.samples, inline_bits ? uint64_t(p.bits) : values);
+    if (inline_bits)
+      for (int s = 1; s < p.samples; ++s)
+        put(entries + (big ? 12 : 8) + 2 * size_t(s), uint64_t(p.bits), 2);
+    tag(1, 262, 1, uint64_t(p.photometric));
+    tag(2, 277, 1, uint64_t(p.samples));
+    next_at.push_back(entries + 3 * size_t(entry));
+    put(next_at.back(), 0, offset_bytes);
+    if (!inline_bits)
+      for (int s = 0; s < p.samples; ++s)
+        put(values + 2 * size_t(s), uint64_t(p.bits), 2);
+  }
+  if (next_of_last != 0) put(next_at.back(), uint64_t(next_of_last), offset_bytes);
+  return out;
+}
+
+declared_samples declared(const std::string &file, int page, size_t n = std::string::npos) {
+  return toolkit_declared_samples(reinterpret_cast<const unsigned char *>(file.data()), std::min(n, file.size()), page);
+}
+
+} // namespace
+
+// The width the toolkit's door reads from a TIFF is that of the directory the
+// toolkit would load, in either byte order and in BigTIFF; a chain that loops
+// or runs past the file, or a file cut anywhere, gives no width rather than a
+// read outside it or a walk without end.
+TEST(declared_samples, a_tiffs_page_is_found_along_its_chain_without_trusting_its_offsets) {
+  const std::vector<made_tiff_page> pages = {{1, 1, 8}, {3, 2, 16}, {1, 1, 12}};
+  for (const bool msb : {false, true})
+    for (const bool big : {false, true}) {
+      SCOPED_TRACE(std::string(msb ? "MM" : "II") + (big ? " BigTIFF" : ""));
+      const std::string file = tiff_file(pages, msb, big);
+      for (int page = 0; page < 3; ++page) {
+        const declared_samples d = declared(file, page);
+        EXPECT_EQ(d.format, declared_samples::kind::tiff);
+        EXPECT_EQ(d.bits, pages[size_t(page)].bits) << page;
+        EXPECT_EQ(d.colour, page == 1) << page;
+      }
+      EXPECT_EQ(declared(file, 3).bits, 0); // no such page
+      // Cut anywhere: the page's width, or none.
+      for (size_t n = 0; n <= file.size(); ++n) {
+        const int bits = declared(file, 1, n).bits;
+        EXPECT_TRUE(bits == 0 || bits == 16) << n << " bytes: " << bits;
+      }
+      // A chain back onto itself, or past the file's end.
+      for (const int64_t next : {int64_t(big ? 16 : 8), int64_t(file.size() + 100)}) {
+        const std::string looped = tiff_file({pages[0]}, msb, big, next);
+        EXPECT_EQ(declared(looped, 0).bits, 8);
+        EXPECT_EQ(declared(looped, 5).bits, 0) << next;
+      }
+    }
+}

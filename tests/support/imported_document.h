@@ -39,8 +39,9 @@ inline bool save_beside_and_reopen(const std::string &image) {
   return try_read_dorvanix_file(data_file);
 }
 
-// The data value of every 16-bit pixel of every frame (slope x stored value +
-// intercept), frame by frame; a frame without 16-bit pixels gives none.
+// The data value of every pixel of every frame (slope x stored value +
+// intercept), frame by frame: its 16-bit pixels, or the 8-bit ones of 8-bit
+// data; a frame of neither gives none.
 inline std::vector<std::vector<double>> frame_values() {
   const double slope = res->RES_DICOM_HUM->value, intercept = res->RES_DICOM_HUB->value;
   std::vector<std::vector<double>> out;
@@ -49,6 +50,9 @@ inline std::vector<std::vector<double>> frame_values() {
     if (im.ptr && im.ptr->pixels16)
       for (int64_t i = 0; i < im.ptr->size; ++i)
         v.push_back(slope * im.ptr->pixels16[i] + intercept);
+    else if (im.ptr && im.ptr->pixels)
+      for (int64_t i = 0; i < im.ptr->size; ++i)
+        v.push_back(slope * im.ptr->pixels[i] + intercept);
     out.push_back(std::move(v));
   }
   return out;

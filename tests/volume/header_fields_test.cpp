@@ -1,6 +1,7 @@
 // MetaImage and NRRD header fields that move voxels or change their values
-// (directions, byte order, header, byte and line skips, signed bytes) are
-// honoured, or the file is refused naming the field: every value and voxel
+// (directions, byte order, header, byte and line skips, signed bytes, type
+// names, the forms of naming a data file, units) are honoured, or the file
+// is refused naming the field and its value: every value and voxel
 // centre is the one the format's own tools read (VTK's MetaImage reader,
 // teem's unu). The files are made at test time by
 // tests/data/make/make_header_fields.py.
@@ -69,12 +70,20 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
        {"mhd_turned.mhd", "mhd_tilted.mhd", "mhd_left_handed.mhd", "mhd_rotation_key.mhd", "mhd_orientation_key.mhd",
         "mhd_identity.mhd", "mhd_msb_short.mhd", "mhd_msb_ushort.mhd", "mhd_lsb_short.mhd", "mhd_header_100.mhd",
         "mhd_header_last.mhd", "mhd_char.mhd", "nrrd_byte_skip.nhdr", "nrrd_byte_skip_last.nhdr", "nrrd_line_skip.nhdr",
-        "nrrd_both_skips.nhdr", "nrrd_gzip_byte_skip.nhdr", "nrrd_gzip_line_skip.nhdr"}) {
+        "nrrd_both_skips.nhdr", "nrrd_gzip_byte_skip.nhdr", "nrrd_gzip_line_skip.nhdr",
+        // Data files below the header's folder or with a blank in their
+        // name, keys under their other names, and the format's other names
+        // of the types read.
+        "mhd_sub_folder.mhd", "mhd_blank_name.mhd", "mhd_position_key.mhd", "nrrd_sub_folder.nhdr",
+        "nrrd_blank_name.nhdr", "nrrd_datafile_key.nhdr", "nrrd_byteskip_key.nhdr", "nrrd_signed_short_int.nhdr",
+        "nrrd_short_int.nhdr", "nrrd_int16_t.nhdr", "nrrd_unsigned_short_int.nhdr", "nrrd_uint16_t.nhdr",
+        "nrrd_uint8_t.nhdr", "nrrd_signed_char.nhdr", "nrrd_int8_t.nhdr"}) {
     SCOPED_TRACE(file);
     const std::string path = (made / file).string();
     log_capture log;
     const auto frames = load(path);
-    ASSERT_EQ(frames.size(), 5u) << log.dump();
+    EXPECT_EQ(frames.size(), 5u) << log.dump();
+    if (frames.size() != 5u) continue; // the other rows still say what they read
     for (const loaded_frame &f : frames)
       EXPECT_EQ(f.result, 16 * 12);
     EXPECT_EQ(differences(values(frames), doubles(path + ".truth"), 0), "");
@@ -97,7 +106,9 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
 }
 
 TEST_F(header_fields, a_field_no_reading_could_honour_refuses_the_file_by_name) {
-  for (const char *file : {"mhd_channels.mhd", "mhd_header_short.mhd", "nrrd_gzip_last.nhdr"}) {
+  for (const char *file : {"mhd_channels.mhd", "mhd_header_short.mhd", "nrrd_gzip_last.nhdr", "nrrd_list.nhdr",
+                           "nrrd_pattern.nhdr", "nrrd_space_units.nhdr", "nrrd_big_endian.nhdr", "mhd_list.mhd",
+                           "mhd_pattern.mhd", "mhd_local.mhd", "mhd_missing.mhd"}) {
     SCOPED_TRACE(file);
     const std::string path = (made / file).string();
     const std::vector<unsigned char> text = vtest::slurp(path + ".refused");

@@ -97,11 +97,31 @@ TEST_F(mhd_reader_test, SyntaxAndRefusals) {
 }
 
 TEST_F(mhd_reader_test, DataFileMustBeThereAndLongEnough) {
+  // Samples in the header's own file (LOCAL) are not read: refused naming
+  // the field, where the file was refused as not understood.
   std::string local = complete;
   local.replace(local.find("d.raw"), 5, "LOCAL");
   vtest::spit(dir / "local.mhd", local);
-  EXPECT_EQ(call(dir / "local.mhd", -1), 1);
-  EXPECT_EQ(call(dir / "local.mhd", 0), 0);
+  {
+    log_capture said;
+    EXPECT_EQ(call(dir / "local.mhd", -1), -1);
+    EXPECT_EQ(call(dir / "local.mhd", 0), -1);
+    EXPECT_TRUE(said.has(wxLOG_Warning, "The MHD file 'local.mhd' gives ElementDataFile = LOCAL: Kelmorant reads MHD "
+                                        "data held in one data file of its own only."))
+        << said.dump();
+  }
+  // A data file that is not there is named too.
+  vtest::spit(dir / "gone.mhd", complete);
+  std::filesystem::remove(dir / "d.raw");
+  {
+    log_capture said;
+    EXPECT_EQ(call(dir / "gone.mhd", -1), 1);
+    EXPECT_EQ(call(dir / "gone.mhd", 0), -1);
+    EXPECT_TRUE(said.has(wxLOG_Warning,
+                         "The MHD file 'gone.mhd' gives ElementDataFile = d.raw, which does not exist or "
+                         "is not a single file."))
+        << said.dump();
+  }
   // A data file shorter than the slice fails the frame; nothing unread is kept.
   vtest::spit(dir / "m.mhd", complete);
   vtest::spit(dir / "d.raw", std::string(3, '\x05'));

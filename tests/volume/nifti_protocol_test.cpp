@@ -240,32 +240,46 @@ TEST_F(nifti_protocol, ShortFileOrOtherSizeFailsTheFrame) {
 }
 
 TEST_F(nifti_protocol, LargeCompressedVolumeIsInflatedOnceInOrder) {
-  vtest::scratch_dir dir;
-  const std::string f = dir / "big.nii.gz";
-  const std::string script =
-      "import nibabel as nib, numpy as np\n"
-      "d = (np.arange(32*32*300) % 4000 - 1024).astype(np.int16).reshape((32,32,300), order='F')\n"
-      "nib.save(nib.Nifti1Image(d, np.eye(4)), '" +
-      f + "')\n";
-  vtest::spit(dir / "make.py", script);
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "make.py")).c_str()), 0);
-  const long before = volume_stream::compressed_opens;
-  const long whole_before = volume_stream::whole_inflates;
-  const auto fr = load(f);
-  ASSERT_EQ(fr.size(), 300u);
-  EXPECT_EQ(volume_stream::compressed_opens, before + 1);
-  // A load of every slice inflates the file in one pass.
-  EXPECT_EQ(volume_stream::whole_inflates, whole_before + 1);
-  for (long k : {0L, 150L, 299L})
-    EXPECT_EQ(fr[k].p16[7], ((7 + 1024 * k) % 4000 - 1024) + 32768) << k;
-  // A backward request is the only thing that opens it again.
-  ASSERT_GT(read_header(f), 0);
-  for (long k = 0; k < 10; ++k)
-    ASSERT_GT(read_frame(f, k, k).result, 0);
-  EXPECT_EQ(volume_stream::compressed_opens, before + 2);
-  const loaded_frame back = read_frame(f, 10, 4);
-  EXPECT_EQ(back.p16[7], ((7 + 1024 * 4) % 4000 - 1024) + 32768);
-  EXPECT_EQ(volume_stream::compressed_opens, before + 3);
+  // 16-bit samples, and float ones whose every sample is looked at before
+  // any slice is stored: that look takes them from the same inflation.
+  for (const char *type : {"int16", "float32"}) {
+    SCOPED_TRACE(type);
+    const bool floats = std::string(type) == "float32";
+    vtest::scratch_dir dir;
+    const std::string f = dir / "big.nii.gz";
+    const std::string script = "import nibabel as nib, numpy as np\n"
+                               "d = (np.arange(32*32*300) % 4000 - 1024).astype(np.float64).reshape((32,32,300), "
+                               "order='F')\n"
+                               "d = d / 4 if '" +
+                               std::string(type) +
+                               "' == 'float32' else d\n"
+                               "nib.save(nib.Nifti1Image(d.astype(np." +
+                               type + "), np.eye(4)), '" + f + "')\n";
+    vtest::spit(dir / "make.py", script);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + (dir / "make.py")).c_str()), 0);
+    const long before = volume_stream::compressed_opens;
+    const long whole_before = volume_stream::whole_inflates;
+    log_capture log;
+    const auto fr = load(f);
+    ASSERT_EQ(fr.size(), 300u);
+    EXPECT_EQ(volume_stream::compressed_opens, before + 1);
+    // A load of every slice inflates the file in one pass.
+    EXPECT_EQ(volume_stream::whole_inflates, whole_before + 1);
+    const double slope = res->RES_DICOM_HUM->value, intercept = res->RES_DICOM_HUB->value;
+    for (long k : {0L, 150L, 299L}) {
+      const double value = ((7 + 1024 * k) % 4000 - 1024) / (floats ? 4.0 : 1.0);
+      EXPECT_NEAR(slope * fr[k].p16[7] + intercept, value, floats ? slope / 2 : 0) << k;
+    }
+    if (floats) continue;
+    // A backward request is the only thing that opens it again.
+    ASSERT_GT(read_header(f), 0);
+    for (long k = 0; k < 10; ++k)
+      ASSERT_GT(read_frame(f, k, k).result, 0);
+    EXPECT_EQ(volume_stream::compressed_opens, before + 2);
+    const loaded_frame back = read_frame(f, 10, 4);
+    EXPECT_EQ(back.p16[7], ((7 + 1024 * 4) % 4000 - 1024) + 32768);
+    EXPECT_EQ(volume_stream::compressed_opens, before + 3);
+  }
 }
 
 } // namespace

@@ -107,15 +107,21 @@ inline const char *ct_dicom_python() {
          "    return ds\n";
 }
 
-// Writes a 512 x 512 x slices int16 CT-like .nii.gz with nibabel (0.7 mm
-// pixels, 1 mm slices); false, with a message, when python cannot.
-inline bool write_ct_nifti(const bench_dir &dir, const std::string &file, long slices) {
-  std::printf("writing a 512 x 512 x %ld int16 CT-like .nii.gz with nibabel ...\n", slices);
+// Writes a 512 x 512 x slices CT-like NIfTI with nibabel (0.7 mm pixels, 1 mm
+// slices), compressed when the name ends in ".gz": int16 Hounsfield units, or
+// float32 ones as the phantom gives them (not whole numbers); false, with a
+// message, when python cannot.
+inline bool write_ct_nifti(const bench_dir &dir, const std::string &file, long slices,
+                           const std::string &type = "int16") {
+  std::printf("writing a 512 x 512 x %ld %s CT-like %s with nibabel ...\n", slices, type.c_str(),
+              file.ends_with(".gz") ? ".nii.gz" : ".nii");
   std::fflush(stdout);
   std::string out;
+  const std::string slice = type == "int16" ? "np.round(ct_slice(k, n, 512))" : "ct_slice(k, n, 512)";
   const std::string make = std::string(ct_phantom_python()) + "import nibabel as nib\nn = " + std::to_string(slices) +
-                           "\nv = np.stack([np.round(ct_slice(k, n, 512)).astype(np.int16).T for k in range(n)], "
-                           "axis=2)\nnib.save(nib.Nifti1Image(v, np.diag([0.7, 0.7, 1.0, 1.0])), '" +
+                           "\nv = np.stack([" + slice + ".astype(np." + type +
+                           ").T for k in range(n)], axis=2)\nnib.save(nib.Nifti1Image(v, np.diag([0.7, 0.7, 1.0, "
+                           "1.0])), '" +
                            file + "')\n";
   if (run_python(make, dir.path, &out)) return true;
   std::fprintf(stderr, "could not write the volume (needs /usr/bin/python3 with nibabel and numpy)\n");

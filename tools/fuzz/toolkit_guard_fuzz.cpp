@@ -80,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return true;
   }();
   (void)started;
+  // The width each format declares is read from its header alone, a TIFF's
+  // along its chain of directories: any bytes, any page.
+  for (const int page : {0, 1, 7})
+    (void)toolkit_declared_samples(data, size, page);
   if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) return 0;
   if (!toolkit_may_read(data, size) || bmp_pixels(data, size) > int64_t(1) << 22) return 0;
   memory_file in(data, size, "image");

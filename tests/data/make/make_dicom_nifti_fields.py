@@ -8,17 +8,24 @@ folder of its own:
 NIfTI volumes of 16 x 12 x 5 voxels are written by nibabel: float maps whose
 values are not whole numbers or reach beyond 16 bits, NaN voxels, int32
 beyond 16 bits, negative scl_slope, an sform alone with pixdim left apart from
-it, lengths in micrometres and metres, and an sform sheared within the slice.
+it, lengths in micrometres and metres, an sform sheared within the slice, a
+bitpix that does not fit the datatype, signed bytes, and bytes under a
+negative scl_slope.
 DICOM series of four 12 x 10 frames are written by pydicom: rescale slopes
 and intercepts that differ from file to file and from frame to frame (in the
 per-frame functional groups), 12 bits stored with other data in the top bits
-(the signed series also as GDCM's lossless JPEG), and broken Image
-Orientation (Patient) values.
+(the signed series also as GDCM's lossless JPEG), broken Image
+Orientation (Patient) values, Modality LUT Sequences, 8-bit files and frames
+each with a rescale of its own (also as GDCM's RLE), and an Image Position
+(Patient) at the top level beside the per-frame ones. Series whose pixel
+description no reading honours (a High Bit above the stored bits, PALETTE
+COLOR, YBR_FULL stored as it is, a LUT whose data its descriptor does not
+describe) have NAME.refused instead: the warning, %s standing for the path.
 
 Beside each file NAME (the first file of a series):
 - NAME.truth: the value of every voxel, as float64, frame by frame, row by
-  row: nibabel's get_fdata, pydicom's modality LUT (per frame from the
-  functional groups), or, for Bits Stored, GDCM's pixel values (pydicom does
+  row: nibabel's get_fdata, pydicom's modality LUT or rescale (per frame
+  from the functional groups), or, for Bits Stored, GDCM's pixel values (pydicom does
   not mask the bits above Bits Stored);
 - NAME.centres.truth: every voxel centre in mm in the left-posterior-superior
   world of DICOM, as float64 x, y, z in the same order: nibabel's affine
@@ -37,6 +44,8 @@ import sys
 import gdcm
 import nibabel as nib
 import numpy as np
+from pydicom import dcmread
+from pydicom.dataelem import DataElement
 from pydicom.dataset import Dataset
 from pydicom.pixel_data_handlers.util import apply_modality_lut
 from pydicom.sequence import Sequence
@@ -67,6 +76,7 @@ def nifti_truth(name):
     """Values (z, y, x order) and centres of every voxel as nibabel reads the file."""
     img = nib.load(os.path.join(out, name))
     data = img.get_fdata()
+    data = data.reshape(data.shape[:3])  # a fourth dimension of one
     data[np.isnan(data)] = 0
     write(name, ".truth", data.transpose(2, 1, 0))
     to_mm = UNIT_MM[img.header.get_xyzt_units()[0]]
@@ -120,6 +130,28 @@ nifti("float_whole.nii", (r * 7 - 1500).astype(np.float32))
 nifti("slope_negative.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-1.0, 0.0))])
 nifti("slope_negative_half.nii", (r * 3 - 700).astype(np.int16), pokes=[(112, "<ff", (-0.5, 100.0))])
 nifti("slope_negative_uint16.nii", (r * 50).astype(np.uint16), pokes=[(112, "<ff", (-2.0, 10.0))])
+
+# A bitpix that does not fit the datatype (bytes 72, after nibabel's save):
+# nibabel reads the samples as the datatype gives them.
+nifti("bitpix_low.nii", (r * 3 - 700).astype(np.int16), pokes=[(72, "<h", (8,))])
+nifti("bitpix_float16.nii", (r * 7 - 1500).astype(np.float32), pokes=[(72, "<h", (16,))])
+nifti("bitpix_high.nii", (r * 3 - 700).astype(np.int16), pokes=[(72, "<h", (32,))])
+# Signed bytes, and bytes under a negative scl_slope.
+nifti("int8.nii", (r % 256 - 128).astype(np.int8))
+nifti("uint8_slope_negative.nii", (r % 256).astype(np.uint8), pokes=[(112, "<ff", (-1.0, 0.0))])
+nifti("int8_slope_negative.nii", (r % 256 - 128).astype(np.int8), pokes=[(112, "<ff", (-0.5, 10.0))])
+
+
+# The samples further on than nibabel puts them (vox_offset 1024, bytes 108,
+# the gap filled), and a fourth dimension of one (dim[0] 4).
+nifti("vox_offset_1024.nii", (r * 3 - 700).astype(np.int16), truth=False)
+with open(os.path.join(out, "vox_offset_1024.nii"), "rb") as f_:
+    raw = f_.read()
+with open(os.path.join(out, "vox_offset_1024.nii"), "wb") as f_:
+    f_.write(raw[:108] + struct.pack("<f", 1024.0) + raw[112:352] + bytes(range(256)) * 2 + bytes(160) + raw[352:])
+nifti_truth("vox_offset_1024.nii")
+nifti("dims_four_of_one.nii", (r * 3 - 700).astype(np.int16)[..., None])
+
 
 def sform_alone(name, sform, zooms, truth=True):
     """The sform alone (qform code 0), pixdim as zooms: nibabel's set_sform
@@ -201,16 +233,42 @@ def stored_frame(k, signed=False):
     return (v - 2000 if signed else v).astype(np.int16 if signed else np.uint16)
 
 
-def dicom_series(name, modality, sop, scales, signed=False, orientation=("1", "0", "0", "0", "1", "0")):
+def stored_frame8(k):
+    j, i = np.mgrid[0:DH, 0:DW]
+    v = (3 * i + 17 * j + 50 * k + rng.integers(0, 5, (DH, DW))) % 256
+    v[0, 0] = 3
+    v[-1, -1] = 9
+    return v.astype(np.uint8)
+
+
+def modality_values(ds):
+    """pydicom's modality LUT or rescale of the file's pixels. pydicom looks
+    up tables of 8 or 16 bits only; the lookup is the same for any width of
+    entry, so a table of other bits is looked up as one of 16."""
+    if "ModalityLUTSequence" not in ds or ds.ModalityLUTSequence[0].LUTDescriptor[2] in (8, 16):
+        return apply_modality_lut(ds.pixel_array, ds).astype(float)
+    item = ds.ModalityLUTSequence[0]
+    given = list(item.LUTDescriptor)
+    item.LUTDescriptor = [given[0], given[1], 16]
+    values = apply_modality_lut(ds.pixel_array, ds).astype(float)
+    item.LUTDescriptor = given
+    return values
+
+
+def dicom_series(name, modality, sop, scales, signed=False, orientation=("1", "0", "0", "0", "1", "0"),
+                 pixels=None, edit=None, truth=True):
     """Four single-frame files name/IM0001.dcm ... one series; scales: the
-    (slope, intercept) of each file, None for none."""
+    (slope, intercept) of each file, None for none; pixels(k): the stored
+    frame k, stored_frame's by default; edit(ds, k): changes to file k."""
     series_count[0] += 1
     uid = ROOT + ".109.%d" % series_count[0]
     os.makedirs(os.path.join(out, name), exist_ok=True)
     values, positions = [], []
     for k in range(DD):
         ds = base(sop, modality, uid, k + 1, DH, DW, name)
-        set_pixels(ds, stored_frame(k, signed), signed)
+        set_pixels(ds, pixels(k) if pixels else stored_frame(k, signed), signed)
+        if edit:
+            edit(ds, k)
         ds.PixelSpacing = SPACING
         ds.SliceThickness = "2"
         positions.append([4.0, -6.0, 2.0 * k])
@@ -220,9 +278,11 @@ def dicom_series(name, modality, sop, scales, signed=False, orientation=("1", "0
             ds.RescaleSlope = "%g" % scales[k][0]
             ds.RescaleIntercept = "%g" % scales[k][1]
         ds.save_as(os.path.join(out, name, "IM%04d.dcm" % (k + 1)), write_like_original=False)
-        values.append(apply_modality_lut(ds.pixel_array, ds).astype(float))
+        if truth:
+            values.append(modality_values(ds))
     first = name + "/IM0001.dcm"
-    write(first, ".truth", np.concatenate([v.ravel() for v in values]))
+    if truth:
+        write(first, ".truth", np.concatenate([v.ravel() for v in values]))
     return first, positions
 
 
@@ -240,38 +300,48 @@ series_centres(f, p)
 f, p = dicom_series("pet_spread", "PT", PET, [(1, 0), (0.37, 0), (2.9, -5000), (1.1, 17.5)])
 series_centres(f, p)
 
-# An enhanced MR of four frames whose rescale is in the per-frame groups.
-ds = base(ENH_MR, "MR", ROOT + ".109.50", 1, DH, DW, "per-frame rescale")
-frames = np.stack([stored_frame(k) for k in range(DD)])
-set_pixels(ds, frames, False)
-ds.NumberOfFrames = DD
-shared = Dataset()
-pm = Dataset()
-pm.PixelSpacing = SPACING
-pm.SliceThickness = "2"
-shared.PixelMeasuresSequence = Sequence([pm])
-po = Dataset()
-po.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
-shared.PlaneOrientationSequence = Sequence([po])
-per, values, positions = [], [], []
-for k, (slope, inter) in enumerate([(1, 0), (2, 10), (0.5, -20), (3, 5)]):
-    fg = Dataset()
-    pp = Dataset()
-    pp.ImagePositionPatient = ["4", "-6", "%g" % (2.0 * k)]
-    positions.append([4.0, -6.0, 2.0 * k])
-    fg.PlanePositionSequence = Sequence([pp])
-    pvt = Dataset()
-    pvt.RescaleIntercept = "%g" % inter
-    pvt.RescaleSlope = "%g" % slope
-    pvt.RescaleType = "US"
-    fg.PixelValueTransformationSequence = Sequence([pvt])
-    per.append(fg)
-    values.append(apply_modality_lut(frames[k].astype(float), pvt))
-ds.SharedFunctionalGroupsSequence = Sequence([shared])
-ds.PerFrameFunctionalGroupsSequence = Sequence(per)
-ds.save_as(os.path.join(out, "per_frame_rescale.dcm"), write_like_original=False)
-write("per_frame_rescale.dcm", ".truth", np.concatenate([v.ravel() for v in values]))
-write("per_frame_rescale.dcm", ".centres.truth", dicom_centres(positions, (1, 0, 0), (0, 1, 0)))
+# Enhanced MR files of four frames whose rescale is in the per-frame groups
+# (later, also 8 bits stored, and an Image Position (Patient) at the top
+# level beside the per-frame positions, which place the frames).
+def enhanced(name, frames, rescales, top_position=None):
+    series_count[0] += 1
+    ds = base(ENH_MR, "MR", ROOT + ".109.%d" % (100 + series_count[0]), 1, DH, DW, name)
+    set_pixels(ds, frames, False)
+    ds.NumberOfFrames = DD
+    if top_position:
+        ds.ImagePositionPatient = top_position
+        ds.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+    shared = Dataset()
+    pm = Dataset()
+    pm.PixelSpacing = SPACING
+    pm.SliceThickness = "2"
+    shared.PixelMeasuresSequence = Sequence([pm])
+    po = Dataset()
+    po.ImageOrientationPatient = ["1", "0", "0", "0", "1", "0"]
+    shared.PlaneOrientationSequence = Sequence([po])
+    per, values, positions = [], [], []
+    for k, (slope, inter) in enumerate(rescales):
+        fg = Dataset()
+        pp = Dataset()
+        pp.ImagePositionPatient = ["4", "-6", "%g" % (2.0 * k)]
+        positions.append([4.0, -6.0, 2.0 * k])
+        fg.PlanePositionSequence = Sequence([pp])
+        pvt = Dataset()
+        pvt.RescaleIntercept = "%g" % inter
+        pvt.RescaleSlope = "%g" % slope
+        pvt.RescaleType = "US"
+        fg.PixelValueTransformationSequence = Sequence([pvt])
+        per.append(fg)
+        values.append(apply_modality_lut(frames[k].astype(float), pvt))
+    ds.SharedFunctionalGroupsSequence = Sequence([shared])
+    ds.PerFrameFunctionalGroupsSequence = Sequence(per)
+    ds.save_as(os.path.join(out, name), write_like_original=False)
+    write(name, ".truth", np.concatenate([v.ravel() for v in values]))
+    write(name, ".centres.truth", dicom_centres(positions, (1, 0, 0), (0, 1, 0)))
+
+
+enhanced("per_frame_rescale.dcm", np.stack([stored_frame(k) for k in range(DD)]),
+         [(1, 0), (2, 10), (0.5, -20), (3, 5)])
 
 
 # 12 bits stored, with other data in the four bits above them.
@@ -313,15 +383,21 @@ def bits_stored(name, signed):
 
 bits_stored("bits12_unsigned", False)
 bits_stored("bits12_signed", True)
+
+
+def gdcm_series(source, name, option):
+    """The series `source` as GDCM's gdcmconv `option` writes it, with its truths."""
+    os.makedirs(os.path.join(out, name), exist_ok=True)
+    for k in range(DD):
+        file = "IM%04d.dcm" % (k + 1)
+        subprocess.run(["gdcmconv", option, os.path.join(out, source, file), os.path.join(out, name, file)],
+                       check=True)
+    for suffix in (".truth", ".centres.truth"):
+        shutil.copy(os.path.join(out, source, "IM0001.dcm" + suffix), os.path.join(out, name, "IM0001.dcm" + suffix))
+
+
 # The signed series as GDCM compresses it, lossless JPEG of 12-bit precision.
-os.makedirs(os.path.join(out, "bits12_signed_jpeg"), exist_ok=True)
-for k in range(DD):
-    name = "IM%04d.dcm" % (k + 1)
-    subprocess.run(["gdcmconv", "-J", os.path.join(out, "bits12_signed", name),
-                    os.path.join(out, "bits12_signed_jpeg", name)], check=True)
-for suffix in (".truth", ".centres.truth"):
-    shutil.copy(os.path.join(out, "bits12_signed", "IM0001.dcm" + suffix),
-                os.path.join(out, "bits12_signed_jpeg", "IM0001.dcm" + suffix))
+gdcm_series("bits12_signed", "bits12_signed_jpeg", "-J")
 
 # Broken Image Orientation (Patient): every frame's centres as rows along x
 # and columns along y would place them, at the positions given.
@@ -329,3 +405,131 @@ for name, orientation in [("orientation_zero", ["0"] * 6), ("orientation_rows_ar
                           ("orientation_nan", ["nan"] * 6)]:
     f, p = dicom_series(name, "MR", MR, [None] * DD, orientation=orientation)
     series_centres(f, p)
+
+
+# Stored values through a Modality LUT Sequence (no rescale): 16 bits stored
+# with a 12-bit table whose first entry maps stored 150 (values before it
+# take the first entry, after its end the last), signed values with a table
+# from -2048 (its descriptor signed, its data US), and 8 bits stored with a
+# 12-bit table.
+def with_lut(entries, first, bits, data, descriptor_vr="US", data_vr="OW"):
+    def edit(ds, k):
+        item = Dataset()
+        item.add(DataElement(0x00283002, descriptor_vr, [entries, first, bits]))
+        item.ModalityLUTType = "HU"
+        if data_vr == "OW":
+            item.add(DataElement(0x00283006, "OW", np.asarray(data, "<u2").tobytes()))
+        else:
+            item.add(DataElement(0x00283006, "US", [int(x) for x in data]))
+        ds.ModalityLUTSequence = Sequence([item])
+    return edit
+
+
+f, p = dicom_series("lut16", "CT", CT, [None] * DD,
+                    edit=with_lut(2500, 150, 12, np.round(4095 * (np.arange(2500) / 2499) ** 0.6)))
+series_centres(f, p)
+f, p = dicom_series("lut16_signed", "CT", CT, [None] * DD, signed=True,
+                    edit=with_lut(4096, -2048, 16, (np.arange(4096) * 37) % 65536, "SS", "US"))
+series_centres(f, p)
+f, p = dicom_series("lut8", "MR", MR, [None] * DD, pixels=stored_frame8,
+                    edit=with_lut(256, 0, 12, (np.arange(256) ** 2) % 4096))
+series_centres(f, p)
+
+# 8 bits stored, each file with a rescale of its own, uncompressed and as
+# GDCM's RLE.
+f, p = dicom_series("eight_bit_scales", "PT", PET, [(1, 0), (2, 0), (0.5, -10), (1, 5)], pixels=stored_frame8)
+series_centres(f, p)
+gdcm_series("eight_bit_scales", "eight_bit_scales_rle", "--rle")
+
+
+enhanced("eight_bit_per_frame.dcm", np.stack([stored_frame8(k) for k in range(DD)]),
+         [(1, 0), (2, 10), (0.5, -20), (3, 5)])
+enhanced("positions_both.dcm", np.stack([stored_frame(k) for k in range(DD)]), [(1, 0)] * DD,
+         top_position=["0", "0", "100"])
+
+
+# Colour pixels pixel by pixel and plane by plane (read as the mean of their
+# three samples, rounded down), and MONOCHROME1 grey (values as stored).
+def colour_frame(k):
+    return np.stack([stored_frame8(k), stored_frame8(k)[::-1], stored_frame8(k) * 7 % 256], axis=-1).astype(np.uint8)
+
+
+def rgb(planar):
+    def edit(ds, k):
+        ds.SamplesPerPixel = 3
+        ds.PlanarConfiguration = planar
+        ds.PhotometricInterpretation = "RGB"
+        frame = colour_frames[k]
+        ds.PixelData = (frame.transpose(2, 0, 1) if planar else frame).tobytes()
+    return edit
+
+
+for name, planar in [("rgb_pixels", 0), ("rgb_planes", 1)]:
+    colour_frames = [colour_frame(k) for k in range(DD)]
+    f, p = dicom_series(name, "OT", MR, [None] * DD, pixels=stored_frame8, edit=rgb(planar), truth=False)
+    grey = []
+    for k in range(DD):
+        read = dcmread(os.path.join(out, name, "IM%04d.dcm" % (k + 1))).pixel_array
+        assert np.array_equal(read, colour_frames[k]), name
+        grey.append(read.astype(np.int64).sum(axis=2) // 3)
+    write(f, ".truth", np.concatenate([g.ravel() for g in grey]))
+    series_centres(f, p)
+
+
+def monochrome1(ds, k):
+    ds.PhotometricInterpretation = "MONOCHROME1"
+
+
+f, p = dicom_series("monochrome1", "MR", MR, [None] * DD, edit=monochrome1)
+series_centres(f, p)
+
+
+# Pixel descriptions no reading honours, refused naming the field: stored
+# bits under a High Bit above them, colour indices, YBR colours stored as
+# they are, and a Modality LUT whose data the descriptor does not describe.
+def refused(first, message):
+    with open(os.path.join(out, first + ".refused"), "w") as f_:
+        f_.write(message)
+
+
+def high_bit(ds, k):
+    ds.BitsStored, ds.HighBit = 12, 15
+
+
+dicom_series("high_bit", "MR", MR, [None] * DD, edit=high_bit, truth=False)
+refused("high_bit/IM0001.dcm", "The DICOM file %s gives a High Bit of 15 with 12 bits stored: Kelmorant reads stored "
+        "bits that begin at the lowest bit only, under a High Bit of 11.")
+dicom_series("bits32", "MR", MR, [None] * DD, pixels=lambda k: stored_frame(k).astype(np.uint32), truth=False)
+refused("bits32/IM0001.dcm", "The DICOM file %s gives Bits Allocated 32: Kelmorant reads DICOM pixels of 8 or 16 bits "
+        "allocated only.")
+
+
+def colour(photometric):
+    def edit(ds, k):
+        rgb = np.stack([stored_frame8(k)] * 3, axis=-1)
+        ds.SamplesPerPixel = 3
+        ds.PlanarConfiguration = 0
+        ds.PhotometricInterpretation = photometric
+        ds.PixelData = rgb.tobytes()
+    return edit
+
+
+dicom_series("ybr_full", "OT", MR, [None] * DD, pixels=stored_frame8, edit=colour("YBR_FULL"), truth=False)
+refused("ybr_full/IM0001.dcm", "The DICOM file %s gives a Photometric Interpretation of 'YBR_FULL' for uncompressed "
+        "pixels: Kelmorant reads such colour pixels in RGB only.")
+
+
+def palette(ds, k):
+    ds.PhotometricInterpretation = "PALETTE COLOR"
+    for tag in (0x00281101, 0x00281102, 0x00281103):
+        ds.add(DataElement(tag, "US", [256, 0, 16]))
+    for tag in (0x00281201, 0x00281202, 0x00281203):
+        ds.add(DataElement(tag, "OW", (np.arange(256, dtype="<u2") * 257).tobytes()))
+
+
+dicom_series("palette", "OT", MR, [None] * DD, pixels=stored_frame8, edit=palette, truth=False)
+refused("palette/IM0001.dcm", "The DICOM file %s gives a Photometric Interpretation of 'PALETTE COLOR': its pixels "
+        "are indices into a colour table, which Kelmorant does not read.")
+dicom_series("lut_short", "CT", CT, [None] * DD, edit=with_lut(4096, 0, 12, np.arange(100)), truth=False)
+refused("lut_short/IM0001.dcm", "The DICOM file %s gives a Modality LUT Sequence whose LUT Descriptor, '4096\\0\\12', "
+        "does not describe its LUT Data of 200 bytes: its data values cannot be read.")

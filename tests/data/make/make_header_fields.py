@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """MetaImage and NRRD volumes whose header fields move their voxels or change
-their values: directions, byte order, header and byte skips, line skips and
-signed bytes. tests/volume/header_fields_test.cpp runs this at test time into
+their values: directions, byte order, header and byte skips, line skips,
+signed bytes, the format's other names of types and keys, and the forms of
+naming a data file (in a folder, with a blank, a list, a pattern, the
+header's own file). tests/volume/header_fields_test.cpp runs this at test time into
 a folder of its own:
 
     /usr/bin/python3 tests/data/make/make_header_fields.py OUT_DIR
 
 MetaImage headers are written here from ITK's MetaIO description, the samples
 by numpy; every value is then read back by VTK's MetaImage reader. NRRD
-headers are written by teem's `unu make` and read back by `unu save`.
+headers are written by teem's `unu make` (or here, from the NRRD format's
+description, for names unu does not write) and read back by `unu save`.
 Volumes are 16 x 12 x 5 samples.
 
 Beside each file NAME that opens, NAME.truth holds its values as the peer
@@ -57,14 +60,20 @@ def refused(name, message):
         f.write(message)
 
 
-def mhd(name, fields, element_type, data, data_bytes=None, check=True):
-    """Header `name`.mhd naming `name`.raw; data_bytes default to data's bytes."""
-    text = ("ObjectType = Image\nNDims = 3\nBinaryData = True\nCompressedData = False\n" + fields +
-            "ElementSpacing = 0.8 0.9 2.5\nDimSize = %d %d %d\nElementType = %s\nElementDataFile = %s.raw\n" %
-            (W, H, D, element_type, name))
+def mhd_text(fields, element_type, data_file):
+    return ("ObjectType = Image\nNDims = 3\nBinaryData = True\nCompressedData = False\n" + fields +
+            "ElementSpacing = 0.8 0.9 2.5\nDimSize = %d %d %d\nElementType = %s\nElementDataFile = %s\n" %
+            (W, H, D, element_type, data_file))
+
+
+def mhd(name, fields, element_type, data, data_bytes=None, check=True, data_file=None):
+    """Header `name`.mhd naming data_file (`name`.raw by default, relative to
+    the header's folder); data_bytes default to data's bytes."""
+    data_file = data_file or name + ".raw"
     with open(at(name + ".mhd"), "w") as f:
-        f.write(text)
-    with open(at(name + ".raw"), "wb") as f:
+        f.write(mhd_text(fields, element_type, data_file))
+    os.makedirs(os.path.dirname(at(data_file)), exist_ok=True)
+    with open(at(data_file), "wb") as f:
         f.write(data.tobytes() if data_bytes is None else data_bytes)
     if check:
         values = vtk_values(name + ".mhd")
@@ -172,3 +181,90 @@ nrrd("nrrd_gzip_line_skip", lines + gzip.compress(shorts.tobytes(), mtime=0), sh
 nrrd("nrrd_gzip_last", gzip.compress(bytes(range(9)) + shorts.tobytes(), mtime=0), shorts, "gzip", "-bs", "-1")
 refused("nrrd_gzip_last.nhdr", "The NRRD file 'nrrd_gzip_last.nhdr' gives byte skip -1 with gzip encoding: Kelmorant "
         "finds the data at the end of raw data only.")
+
+
+# Detached data files named in the forms the formats define: in a folder
+# below the header, with a blank in the name, and a key under its other
+# name (MetaIO's Position for Offset, NRRD's field names without their
+# blanks); type names NRRD gives the same types (unu reads each header).
+mhd("mhd_sub_folder", plain, "MET_SHORT", volume("<i2", -3000, 3000), data_file="sub/mhd_sub_folder.raw")
+mhd("mhd_blank_name", plain, "MET_USHORT", volume("<u2", 300, 60000), data_file="an mhd data file.raw")
+mhd("mhd_position_key", "Position = 10 20 30\n", "MET_SHORT", volume("<i2", -3000, 3000))
+centres("mhd_position_key", np.eye(3), (10, 20, 30), (0.8, 0.9, 2.5))
+
+
+def nrrd_written(name, fields, data, data_file=None, check=True):
+    """A detached header written here, naming data_file (`name`.raw by default)."""
+    data_file = data_file or name + ".raw"
+    os.makedirs(os.path.dirname(at(data_file)), exist_ok=True)
+    with open(at(data_file), "wb") as f:
+        f.write(data.tobytes())
+    # Spacings, unless the fields give space directions (which hold them).
+    spacings = "" if "space directions" in fields else "spacings: 0.7 0.8 2\n"
+    text = "NRRD0004\ndimension: 3\nsizes: %d %d %d\n%sencoding: raw\nendian: little\n" % (W, H, D, spacings)
+    with open(at(name + ".nhdr"), "w") as f:
+        named = "data file:" in fields or "datafile:" in fields
+        f.write(text + fields + ("" if named else "data file: %s\n" % data_file))
+    if check:
+        values = unu_values(name + ".nhdr")
+        assert np.array_equal(values, data.astype("<f8").ravel()), name
+        values.tofile(at(name + ".nhdr.truth"))
+
+
+for name, type_name, dtype, lo, hi in [("nrrd_signed_short_int", "signed short int", "<i2", -3000, 3000),
+                                       ("nrrd_short_int", "short int", "<i2", -3000, 3000),
+                                       ("nrrd_int16_t", "int16_t", "<i2", -3000, 3000),
+                                       ("nrrd_unsigned_short_int", "unsigned short int", "<u2", 300, 60000),
+                                       ("nrrd_uint16_t", "uint16_t", "<u2", 300, 60000),
+                                       ("nrrd_uint8_t", "uint8_t", "u1", 0, 256),
+                                       ("nrrd_signed_char", "signed char", "i1", -128, 128),
+                                       ("nrrd_int8_t", "int8_t", "i1", -128, 128)]:
+    nrrd_written(name, "type: %s\n" % type_name, volume(dtype, lo, hi))
+nrrd_written("nrrd_sub_folder", "type: short\n", volume("<i2", -3000, 3000), data_file="sub/nrrd_sub_folder.raw")
+nrrd_written("nrrd_blank_name", "type: short\n", volume("<i2", -3000, 3000), data_file="an nrrd data file.raw")
+nrrd_written("nrrd_datafile_key", "type: short\ndatafile: nrrd_datafile_key.raw\n", volume("<i2", -3000, 3000))
+nrrd_written("nrrd_byteskip_key", "type: short\nbyteskip: -1\n", volume("<i2", -3000, 3000))
+
+# Data split between files, samples after the header in its own file, a data
+# file that is not there, and lengths in other units than millimetres:
+# refused naming the field and its value.
+slices = volume("<i2", -3000, 3000)
+for k in range(D):
+    slices[k].tofile(at("slice%02d.raw" % k))
+listed = "".join("slice%02d.raw\n" % k for k in range(D))
+nrrd_written("nrrd_list", "type: short\ndata file: LIST 2\n" + listed, slices)
+refused("nrrd_list.nhdr", "The NRRD file 'nrrd_list.nhdr' gives data file: LIST 2: Kelmorant reads NRRD data held in "
+        "one data file only.")
+nrrd_written("nrrd_pattern", "type: short\ndata file: slice%02d.raw 0 4 1 2\n", slices)
+refused("nrrd_pattern.nhdr", "The NRRD file 'nrrd_pattern.nhdr' gives data file: slice%02d.raw 0 4 1 2: Kelmorant "
+        "reads NRRD data held in one data file only.")
+nrrd_written("nrrd_space_units", "type: short\nspace: left-posterior-superior\nspace directions: (0.7,0,0) (0,0.8,0) "
+             "(0,0,2)\nspace units: \"cm\" \"cm\" \"cm\"\n", slices)
+refused("nrrd_space_units.nhdr", "The NRRD file 'nrrd_space_units.nhdr' gives space units: \"cm\" \"cm\" \"cm\": "
+        "Kelmorant places NRRD samples given in millimetres only.")
+def changed(name, old, new):
+    """The text file `name` with `old` replaced by `new`."""
+    with open(at(name)) as f:
+        text = f.read()
+    with open(at(name), "w") as f:
+        f.write(text.replace(old, new))
+
+
+nrrd_written("nrrd_big_endian", "type: short\n", slices.astype(">i2"), check=False)
+changed("nrrd_big_endian.nhdr", "endian: little", "endian: big")
+assert np.array_equal(unu_values("nrrd_big_endian.nhdr"), slices.astype("<f8").ravel())
+refused("nrrd_big_endian.nhdr", "This NRRD file contains big-endian data.\nCurrently Kelmorant only supports "
+        "little-endian data formats.")
+
+for name, data_file, after in [("mhd_list", "LIST 2D", listed), ("mhd_pattern", "slice%02d.raw 0 4 1", ""),
+                               ("mhd_local", "LOCAL", None)]:
+    with open(at(name + ".mhd"), "wb") as f:
+        f.write(mhd_text(plain, "MET_SHORT", data_file).encode() + (slices.tobytes() if after is None else
+                                                                      after.encode()))
+    assert np.array_equal(vtk_values(name + ".mhd"), slices.astype("<f8").ravel())
+    refused(name + ".mhd", "The MHD file '%s.mhd' gives ElementDataFile = %s: Kelmorant reads MHD data held in one "
+            "data file of its own only." % (name, data_file))
+mhd("mhd_missing", plain, "MET_SHORT", slices, check=False, data_file="missing.raw")
+os.remove(at("missing.raw"))
+refused("mhd_missing.mhd", "The MHD file 'mhd_missing.mhd' gives ElementDataFile = missing.raw, which does not exist or "
+        "is not a single file.")

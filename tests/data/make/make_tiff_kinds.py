@@ -25,8 +25,26 @@ tifffile reads them (float64, page by page, row by row).
     cut_pages.tif        5 uint16 pages, cut at 70 %: three whole pages
     cut_deflate.tif      the same, deflate-compressed
     grey16.png           a 16-bit grey PNG: refused
+    grey_alpha16.tif     5 uint16 grey pages with an alpha sample, pixel by pixel
+    grey_alpha16_planar.tif  the same, plane by plane
+    tiled16.tif          5 tiled uint16 pages (16 x 16 tiles, the last ones cut)
+    tiled_alpha16.tif    5 tiled uint16 pages with an alpha sample, plane by plane
+    tiled_signed8.tif    5 tiled int8 pages
+    int32.tif, uint32.tif, float32.tif   5 grey pages of 32-bit samples: refused
+    grey_extra16.tif     uint16 grey with two unspecified samples beside it: refused
+    signed_rgb8.tif      an RGB page of int8 samples: refused
+
+Files whose samples are wider than 8 bits in the formats that otherwise go to
+the image toolkit, each refused naming the field that declares them (their
+NAME.refused holds the warning): 16-bit PNM as text and binary, grey and
+colour (ImageMagick), 16-bit colour and grey-with-alpha PNG (ImageMagick), a
+12-bit JPEG (dcmtk's extended sequential process, taken out of its DICOM
+file), a 16-bit RGB TIFF (tifffile) and a BMP whose bit masks are 10 bits
+wide (its header written here from the format's layout).
 """
 import os
+import struct
+import subprocess
 import sys
 
 import numpy as np
@@ -110,3 +128,123 @@ cut("cut_deflate.tif", 3)
 Image.fromarray(page(np.uint16, hi=65536).astype(np.uint16), mode="I;16").save(at("grey16.png"))
 with open(at("grey16.png"), "rb") as f:
     assert f.read(26)[24:26] == bytes([16, 0])  # IHDR: 16 bits, grey
+
+
+def grey_truth(name, count):
+    """The grey sample of each of the first `count` pages, as tifffile reads them."""
+    with tifffile.TiffFile(at(name)) as tif:
+        grey = []
+        for k in range(count):
+            p = tif.pages[k].asarray()
+            planar = tif.pages[k].planarconfig == tifffile.PLANARCONFIG.SEPARATE
+            grey.append(p if p.ndim == 2 else p[0] if planar else p[..., 0])
+    np.stack(grey).astype("<f8").tofile(at(name + ".truth"))
+
+
+def grey_pages(name, pages, **options):
+    with tifffile.TiffWriter(at(name)) as tif:
+        for data in pages:
+            tif.write(data, photometric="minisblack", contiguous=False, **options)
+
+
+alpha = [page(np.uint16, hi=65536) for _ in range(5)]
+grey = [page(np.uint16, hi=65536) for _ in range(5)]
+grey_pages("grey_alpha16.tif", [np.stack([g, a], axis=-1) for g, a in zip(grey, alpha)], extrasamples=["unassalpha"])
+grey_truth("grey_alpha16.tif", 5)
+grey_pages("grey_alpha16_planar.tif", [np.stack([g, a]) for g, a in zip(grey, alpha)], planarconfig="separate",
+           extrasamples=["assocalpha"])
+grey_truth("grey_alpha16_planar.tif", 5)
+grey_pages("tiled16.tif", grey, tile=(16, 16))
+grey_truth("tiled16.tif", 5)
+grey_pages("tiled_alpha16.tif", [np.stack([g, a]) for g, a in zip(grey, alpha)], tile=(16, 16),
+           planarconfig="separate", extrasamples=["unassalpha"])
+grey_truth("tiled_alpha16.tif", 5)
+grey_pages("tiled_signed8.tif", [page(np.int8, lo=-128, hi=128) for _ in range(5)], tile=(16, 16))
+grey_truth("tiled_signed8.tif", 5)
+
+
+def refused(name, message):
+    with open(at(name + ".refused"), "w") as f:
+        f.write(message % name)
+
+
+WIDE_TIFF = ("The TIFF file '%%s' gives BitsPerSample %d%s: Kelmorant reads grey TIFF samples of 8 or 16 bits, and "
+             "other TIFF samples of 8 bits or fewer.")
+grey_pages("int32.tif", [page(np.int32, lo=-100000, hi=100000) for _ in range(5)])
+refused("int32.tif", WIDE_TIFF % (32, ""))
+grey_pages("uint32.tif", [page(np.uint32, hi=100000) for _ in range(5)])
+refused("uint32.tif", WIDE_TIFF % (32, ""))
+grey_pages("float32.tif", [page(np.int16, lo=-100, hi=100).astype(np.float32) / 4 for _ in range(5)])
+refused("float32.tif", "The TIFF file '%s' gives SampleFormat 3: Kelmorant reads TIFF samples that are whole numbers "
+        "only.")
+grey_pages("grey_extra16.tif", [np.stack([g, a, a], axis=-1) for g, a in zip(grey, alpha)],
+           extrasamples=["unspecified", "unspecified"])
+refused("grey_extra16.tif", "The TIFF file '%s' gives SamplesPerPixel 3 for its 16-bit grey pixels: Kelmorant reads "
+        "such grey samples alone, or with one alpha sample beside them.")
+with tifffile.TiffWriter(at("signed_rgb8.tif")) as tif:
+    tif.write(rng.integers(-128, 128, (H, W, 3)).astype(np.int8), photometric="rgb")
+refused("signed_rgb8.tif", "The TIFF file '%s' gives SampleFormat 2 for its 8-bit signed RGB pixels: Kelmorant reads "
+        "signed TIFF samples of grey pages only.")
+
+# Samples of more than 8 bits in the toolkit's formats.
+tifffile.imwrite(at("rgb16.tif"), rng.integers(0, 65536, (H, W, 3)).astype(np.uint16), photometric="rgb")
+refused("rgb16.tif", WIDE_TIFF % (16, " for colour samples"))
+
+
+def magick(*args):
+    subprocess.run(["convert"] + list(args), check=True)
+
+
+def ihdr(name):
+    with open(at(name), "rb") as f:
+        return f.read(26)[24:26]
+
+
+PNM = ("The PNM image '%s' has 16-bit samples (maximum value 65535).\nKelmorant reads PNM images of 8-bit samples "
+       "only.")
+for name, options in [("grey16_text.pgm", ["-colorspace", "gray", "-compress", "none"]),
+                      ("grey16.pgm", ["-colorspace", "gray"]), ("rgb16_text.ppm", ["-compress", "none"]),
+                      ("rgb16.ppm", [])]:
+    magick(at("rgb16.tif"), "-strip", *options, "-depth", "16", at(name))
+    with open(at(name), "rb") as f:
+        head = f.read(2).decode()
+    assert head == {"pgm": "P2", "ppm": "P3"}[name[-3:]] if "text" in name else {"pgm": "P5", "ppm": "P6"}[name[-3:]]
+    refused(name, PNM)
+magick(at("rgb16.tif"), "-strip", "-depth", "16", at("rgb16.png"))
+assert ihdr("rgb16.png") == bytes([16, 2])
+refused("rgb16.png", "The PNG image '%s' has 16-bit colour samples.\nKelmorant reads colour PNG images of 8-bit samples "
+        "only.")
+magick(at("rgb16.tif"), "-strip", "-colorspace", "gray", "-alpha", "on", "-depth", "16", at("grey_alpha16.png"))
+assert ihdr("grey_alpha16.png") == bytes([16, 4])
+refused("grey_alpha16.png", "The PNG image '%s' has 16-bit grey samples.\nKelmorant reads grey PNG images of 8-bit "
+        "samples only.")
+
+# A 12-bit JPEG: dcmtk compresses 12 bits stored by the extended sequential
+# process; the image is its one fragment.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dicom_base import ROOT, base, set_pixels  # noqa: E402
+from pydicom import dcmread  # noqa: E402
+from pydicom.encaps import generate_pixel_data_frame  # noqa: E402
+
+ds = base("1.2.840.10008.5.1.4.1.1.7", "OT", ROOT + ".119.1", 1, H, W)
+set_pixels(ds, page(np.uint16, hi=4096), False)
+ds.BitsStored, ds.HighBit = 12, 11
+ds.save_as(at("twelve.dcm"), write_like_original=False)
+subprocess.run(["dcmcjpeg", "+ee", at("twelve.dcm"), at("twelve_jpeg.dcm")], check=True)
+with open(at("jpeg12.jpg"), "wb") as f:
+    f.write(next(generate_pixel_data_frame(dcmread(at("twelve_jpeg.dcm")).PixelData)))
+os.remove(at("twelve.dcm"))
+os.remove(at("twelve_jpeg.dcm"))
+refused("jpeg12.jpg", "The JPEG image '%s' has 12-bit samples (precision 12).\nKelmorant reads JPEG images of 8-bit "
+        "samples only.")
+
+# A BMP of 32-bit pixels whose red, green and blue bit masks are 10 bits each
+# (a BITMAPV4HEADER with BI_BITFIELDS), bottom row first.
+words = (page(np.uint32, hi=1 << 30) & 0x3FFFFFFF).astype("<u4")
+raster = words[::-1].tobytes()
+info = struct.pack("<IiiHHIIiiII", 108, W, H, 1, 32, 3, len(raster), 2835, 2835, 0, 0)
+info += struct.pack("<IIII", 0x3FF00000, 0x000FFC00, 0x000003FF, 0) + b"BGRs" + bytes(48)
+with open(at("rgb10.bmp"), "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", 14 + len(info) + len(raster), 0, 0, 14 + len(info)) + info + raster)
+refused("rgb10.bmp", "The BMP image '%s' has 10-bit samples (a bit mask of 10 bits).\nKelmorant reads BMP images of "
+        "8-bit samples only.")
