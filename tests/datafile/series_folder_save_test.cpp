@@ -208,9 +208,8 @@ TEST_F(series_folder_save, exports_into_the_folder_leave_every_data_file_its_fra
   ASSERT_TRUE(export_resliced_data(source, 12, path("A_resliced"))) << log->dump();
   ASSERT_TRUE(fs::exists(series / "A_resliced.dxi"));
   expect_document_names_the_slices(all);
-  // The folder is listed by its DICOM slices, among which the export's files
-  // take no place: a data file saved before still names them.
-  EXPECT_EQ(unsaved_changes_question(), "");
+  // A data file saved before would name the places the slices had.
+  EXPECT_NE(unsaved_changes_question(), "");
   const wxString beside = res->RES_ASCII_FILENAME->value.GetFullPath();
   ASSERT_TRUE(try_write_dorvanix_file(beside)) << log->dump();
   ASSERT_NO_FATAL_FAILURE(expect_reopened(beside, opened, all));
