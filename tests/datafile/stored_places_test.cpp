@@ -279,9 +279,10 @@ TEST_F(stored_places, the_folder_is_listed_alike_by_every_reader_of_it) {
 
 // A run of PNGs saved as png_0.dq, whose data file holds nothing of each image
 // but its size. A file of another kind that takes a frame's place refuses the
-// data file by name; an image of the frames' size before or among them (a
-// frame exported there, a copy) cannot be told from a frame, and that is said
-// once rather than read silently.
+// data file by name, an image of another size there names its file and size;
+// an image of the frames' size before or among them (a frame exported there, a
+// copy) cannot be told from a frame, and that is said once rather than read
+// silently.
 TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
   const std::string png = (dir / "png").string();
   ASSERT_TRUE(open_data_file("png_0.dq")) << log->dump();
@@ -318,6 +319,19 @@ TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
     EXPECT_TRUE(entries_under(dir) == before);
     fs::remove(dir / "png" / added);
   }
+  // An image of another size in a frame's place: the frame that cannot be
+  // read names its file and why.
+  const std::string img003 = slurp(dir / "png" / "img003.png");
+  fs::copy(dir / "extras" / "small.png", dir / "png" / "img003.png", fs::copy_options::overwrite_existing);
+  before = entries_under(dir);
+  EXPECT_FALSE(open_data_file("png_0.dq"));
+  EXPECT_TRUE(log->has(wxLOG_Error, "Failed to read binary data from binary file.\n")) << log->dump();
+  EXPECT_TRUE(log->has(wxLOG_Error, "Frame 3 is read from " + (dir / "png" / "img003.png").string() +
+                                        ", which holds an image of 12 x 10 pixels where the data file records 24 "
+                                        "x 20."))
+      << log->dump();
+  EXPECT_TRUE(entries_under(dir) == before);
+  std::ofstream(dir / "png" / "img003.png", std::ios::binary) << img003;
   // The run as it was opens as before, without a word.
   ASSERT_TRUE(open_data_file("png_0.dq")) << log->dump();
   EXPECT_TRUE(said().empty()) << log->dump();

@@ -25,8 +25,8 @@ Position gives, in cm, with no turn for slices along the axes.
 - extras/: what the tests add: DICOMDIR (a media directory of the slices,
   pydicom's file-set writer), IM0005.jpg (a JPEG preview of 16 x 12 pixels,
   PIL), IM0003.raw (raw 16-bit samples whose first bytes, 08 00 20 00 10 00
-  00 00, read as a DICOM element), A_README.txt, Thumbs.db, and IM0004.dcm of
-  another size (8 x 6).
+  00 00, read as a DICOM element), A_README.txt, Thumbs.db, IM0004.dcm of
+  another size (8 x 6), and small.png, a grey PNG of 12 x 10 pixels (PIL).
 - png/img000.png to img011.png: grey PNGs of 24 x 20 pixels, each telling its
   number (PIL); png_0.dq names them (places 0 to 11, no positions).
 
@@ -156,6 +156,8 @@ shutil.copytree(os.path.join(out, 'series'), later)
 data_file(os.path.join(out, 'later.dq'), 'later', places(later, names), zs, listed=False)
 data_file(os.path.join(out, 'later_part.dq'), 'later', places(later, names[3:9]), zs[3:9])
 data_file(os.path.join(out, 'later_unposed.dq'), 'later', places(later, names), zs, posed=False)
+
+Image.fromarray(np.full((10, 12), 90, np.uint8), mode='L').save(os.path.join(extras, 'small.png'))
 
 png = os.path.join(out, 'png')
 os.makedirs(png)
