@@ -167,6 +167,17 @@ wxString wx_ui_port::file_chooser(const wxString &message, const wxString &defau
   return dialog.GetPath();
 }
 
+wxString wx_ui_port::adding_file_chooser(const wxString &message, const wxString &default_dir,
+                                         const wxString &default_file, const wxString &wildcard, int *filter_index) {
+  if (base_res_t::in_script())
+    return default_ui_port().adding_file_chooser(message, default_dir, default_file, wildcard, filter_index);
+  wxFileDialog dialog(dialog_parent(), message, default_dir, default_file, wildcard, wxFD_SAVE);
+  if (filter_index) dialog.SetFilterIndex(*filter_index);
+  if (dialog.ShowModal() != wxID_OK) return wxString();
+  if (filter_index) *filter_index = dialog.GetFilterIndex();
+  return dialog.GetPath();
+}
+
 wxArrayString wx_ui_port::files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
                                         int *filter_index) {
   if (base_res_t::in_script()) return default_ui_port().files_chooser(message, default_dir, wildcard, filter_index);

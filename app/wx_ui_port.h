@@ -29,6 +29,8 @@ public:
   int choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) override;
   wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                         const wxString &wildcard, bool save, int *filter_index = nullptr) override;
+  wxString adding_file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
+                               const wxString &wildcard, int *filter_index) override;
   wxArrayString files_chooser(const wxString &message, const wxString &default_dir, const wxString &wildcard,
                               int *filter_index) override;
   wxString dir_chooser(const wxString &message, const wxString &default_dir) override;

@@ -35,6 +35,13 @@ struct ui_port {
   // given it holds the filter shown first and receives the one chosen.
   virtual wxString file_chooser(const wxString &message, const wxString &default_dir, const wxString &default_file,
                                 const wxString &wildcard, bool save, int *filter_index = nullptr) = 0;
+  // A file name to save to where an existing file is added to, not replaced:
+  // the chooser asks nothing before one. A port without such a chooser offers
+  // its save chooser.
+  virtual wxString adding_file_chooser(const wxString &message, const wxString &default_dir,
+                                       const wxString &default_file, const wxString &wildcard, int *filter_index) {
+    return file_chooser(message, default_dir, default_file, wildcard, true, filter_index);
+  }
   // Several files to open, in the order chosen; none when cancelled. The
   // filter index works as for file_chooser. A port that offers one file at a
   // time answers with that one.

@@ -36,6 +36,13 @@ namespace {
 image_frame_hooks hooks;
 std::unique_ptr<atomic_file> pending_frames;
 
+// The image data a data file's frames line named, read once the rest of the
+// file has been read.
+struct awaited_images {
+  wxString path;
+  bool pending = false;
+} awaited;
+
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
 
@@ -74,12 +81,13 @@ long frames_memory_holds(long long frame_bytes) {
 }
 
 // Why the image data at path, holding no more than `held` frames, cannot give
-// the document's frames: the count beyond them, or the index the frame list
-// gives a frame, when it has one entry per frame. Empty when it can.
-wxString frames_beyond(long frames, long held, const wxString &path) {
+// the document's frames: the count beyond them, or (with `entries`) the index
+// the frame list gives a frame, when it has one entry per frame. Empty when it
+// can.
+wxString frames_beyond(long frames, long held, const wxString &path, bool entries) {
   if (frames > held) return wxString::Format("The image data %s holds no more than %li frames.", path, held);
   const frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
-  if (list && (long)list->size() == frames)
+  if (entries && list && (long)list->size() == frames)
     for (size_t i = 0; i < list->size(); ++i)
       if ((*list)[i] < 0 || (*list)[i] >= held)
         return wxString::Format("Its frame %zu is frame %li of the image data %s, which holds no more than %li frames.",
@@ -153,6 +161,8 @@ bool load_image_frames(const wxString &path, long frames, long size, long width,
   auto take = [&](long i, long r, std::unique_ptr<unsigned short[]> p16, std::unique_ptr<unsigned char[]> p8) {
     if (r != size) {
       wxLogError("Failed to read binary data from binary file.\n");
+      const wxString why = hooks.unread ? hooks.unread(path, i, use_list ? (*list)[i] : i) : wxString();
+      if (!why.empty()) wxLogError("%s", why);
       failed = true;
       return false;
     }
@@ -304,9 +314,10 @@ bool parse_bin_im_filename(const wxString &text) {
     return false;
   }
   // A count, or a frame the frame list names, beyond what the image data on
-  // disk can give is refused before any frame or table is sized from it.
+  // disk can give is refused before any frame or table is sized from it. A
+  // folder's places are checked against what the data file recorded of them.
   if (imported && frames > 0 && hooks.frames_held) {
-    const wxString beyond = frames_beyond(frames, hooks.frames_held(path), path);
+    const wxString beyond = frames_beyond(frames, hooks.frames_held(path), path, !wxFileName::DirExists(path));
     if (!beyond.empty()) {
       if (hooks.end) hooks.end(); // the readers drop the file they looked at
       wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n%s\n", frames, width, height,
@@ -314,15 +325,36 @@ bool parse_bin_im_filename(const wxString &text) {
       return false;
     }
   }
+  res->RES_BIN_IM_FILENAME->write_no_changeprocs(name);
+  if (imported) {
+    awaited = {path, true};
+    return true;
+  }
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
                       static_cast<int>(std::max(frames, 1L)), false);
-  const bool ok = imported ? load_image_frames(path, frames, size, width, height)
-                           : load_raw_frames(path, frames, size, width, height);
+  const bool ok = load_raw_frames(path, frames, size, width, height);
   ui().progress_end();
-  if (!ok) return false;
-  res->RES_BIN_IM_FILENAME->write_no_changeprocs(name);
-  return true;
+  return ok;
 }
+
+bool read_awaited_image_frames(bool *moved) {
+  *moved = false;
+  if (!awaited.pending) return true;
+  const wxString path = awaited.path;
+  awaited = {};
+  if (hooks.places && !hooks.places(path, moved)) return false;
+  const long frames = res->RES_BUF_FRAMES->pending_value;
+  const long width = res->RES_BUF_WIDTH->pending_value;
+  const long height = res->RES_BUF_HEIGHT->pending_value;
+  const long size = res->RES_FRAME_SIZE->pending_value;
+  ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
+                      static_cast<int>(std::max(frames, 1L)), false);
+  const bool ok = load_image_frames(path, frames, size, width, height);
+  ui().progress_end();
+  return ok;
+}
+
+void forget_awaited_image_frames() { awaited = {}; }
 
 bool write_out_bin_im_filename(wxOutputStream &out) {
   auto *r = res->RES_BIN_IM_FILENAME;

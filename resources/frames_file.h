@@ -39,6 +39,14 @@ struct image_frame_hooks {
   // After frame 0 has been read: the job for a later frame, made on the
   // loading thread in frame order; null when it must be read through `read`.
   std::unique_ptr<image_frame_job> (*job)(const wxString &path, long frame, long index) = nullptr;
+  // Before the image data at path is read for a data file: checks the places
+  // the frame list names against what the data file recorded of its frames,
+  // and takes frames found elsewhere into the list (*moved). False, after the
+  // refusal, when the data file cannot be read.
+  bool (*places)(const wxString &path, bool *moved) = nullptr;
+  // Why frame `frame` (file index `index`) of the image data at path was not
+  // read, naming its file, when the file can tell; empty when it cannot.
+  wxString (*unread)(const wxString &path, long frame, long index) = nullptr;
   // The load has ended: the readers drop the file they kept open for it.
   void (*end)() = nullptr;
   // Every frame of the image data at path has been read into the frame buffer:
@@ -48,6 +56,15 @@ struct image_frame_hooks {
 };
 void set_image_frame_hooks(const image_frame_hooks &hooks);
 const image_frame_hooks &get_image_frame_hooks();
+
+// Image data a data file's frames line names is read once the whole file has
+// been read, so that what its frame lines recorded of each frame is known
+// first (raw frames are read as the line is). Reads the image data waiting,
+// once the readers have checked the places the frame list names (*moved: it
+// names others now); true when none waits.
+bool read_awaited_image_frames(bool *moved);
+// A read that failed before the frames were read leaves none waiting.
+void forget_awaited_image_frames();
 
 // The frames file the data file writer writes for the document as it is: its
 // frames' path when they changed or are not there yet; empty for image data

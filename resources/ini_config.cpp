@@ -35,12 +35,18 @@ bool ini_config::Flush(bool) {
   // Saving marks the configuration clean, so the base class never writes it.
   wxMemoryOutputStream memory;
   if (!Save(memory, *conv_)) return false;
+  // Kept for the session only once the gate refused the file.
+  if (refused_) return false;
   std::string text(memory.GetLength(), '\0');
   memory.CopyTo(text.data(), text.size());
   if (text == written_) return true;
 
   const write_pass pass = pass_write_gate({{file_writer::preferences, path_, target_naming::own}});
-  if (!pass) return false;
+  if (!pass) {
+    // Said once: every change of a preference would say it again.
+    refused_ = true;
+    return false;
+  }
   atomic_file file(pass, path_);
   file.stream().Write(text.data(), text.size());
   if (file.finish() && file.commit()) {

@@ -15,6 +15,8 @@ public:
   ~ini_config() override;
   // Writes the file when its text differs from what it last held; false, with
   // "Failed to update user configuration file." logged, when the write failed.
+  // Once the write gate has refused the file, preferences are kept for the
+  // session only and the file is not tried again.
   bool Flush(bool current_only = false) override;
   // While held, flushes only note that the file is due; the release writes it
   // once. Start-up holds them while every preference reads its value.
@@ -25,4 +27,5 @@ private:
   std::unique_ptr<wxMBConv> conv_;
   std::string written_; // the file's text as read or last written
   bool held_ = false, due_ = false;
+  bool refused_ = false; // the write gate refused the file
 };

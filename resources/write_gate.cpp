@@ -5,6 +5,8 @@
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <wx/defs.h>
 #include <wx/log.h>
@@ -20,13 +22,61 @@ bool data_family(file_writer w) {
   return w == file_writer::data_file || w == file_writer::frames_file || w == file_writer::resliced_data;
 }
 
-// A file to ask about, with the data files that show it as their frames.
+// A file to ask about, with the data files that show it as their frames, or
+// the data file whose frames it would move from their places in `folder`.
 struct asked {
   const write_target *target;
   wxString owners;
+  wxString moves;
+  wxString folder;
 };
 
+// The files of documents a run has closed, by identity.
+struct kept_file {
+  dev_t dev;
+  ino_t ino;
+  wxString refusal;
+};
+int run_depth = 0;
+std::vector<kept_file> kept_for_run;
+
+// The refusal for a file the run keeps guarded: the save's own data file and
+// frames file of a document that holds it again go on as before.
+wxString kept_refusal(const write_target &t, const struct stat &st) {
+  if (run_depth == 0) return wxString();
+  if (t.naming == target_naming::own && (t.writer == file_writer::data_file || t.writer == file_writer::frames_file))
+    return wxString();
+  for (const kept_file &k : kept_for_run)
+    if (k.dev == st.st_dev && k.ino == st.st_ino) return t.path + k.refusal;
+  return wxString();
+}
+
+// An own file of the program's (the configuration file, a command-line run's
+// output) written through a link replaces the file the link leads to: never
+// when that holds image data.
+wxString own_link_refusal(const write_target &t) {
+  if (t.naming != target_naming::own || t.writer == file_writer::data_file || t.writer == file_writer::frames_file ||
+      !document.image_data)
+    return wxString();
+  struct stat link;
+  if (::lstat(t.path.fn_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return wxString();
+  char *real = ::realpath(t.path.fn_str(), nullptr);
+  if (!real) return wxString();
+  const wxString target = wxString::FromUTF8(real);
+  std::free(real);
+  if (!document.image_data(target)) return wxString();
+  return wxString::Format("%s is a link to %s, which holds image data that a save through the link would "
+                          "replace.\nNothing was saved.",
+                          t.path, target);
+}
+
+wxString moving_text(const asked &a) {
+  return a.target->path + " would take a place among the frames that " + a.moves +
+         " reads by their places in the folder " + a.folder + ", and move them";
+}
+
 wxString refusal_in_script(const asked &a) {
+  if (!a.moves.empty()) return moving_text(a) + ": a script does not move them.\nNothing was saved.";
   if (!a.owners.empty())
     return wxString::Format("The frames file %s holds the images of %s, which a script does not replace.\nNothing "
                             "was saved.",
@@ -38,6 +88,20 @@ wxString refusal_in_script(const asked &a) {
 
 // One question for every file asked about; true for the answer that goes on.
 bool asked_yes(const std::vector<asked> &asks, const wxString &caption) {
+  const bool moving = std::any_of(asks.begin(), asks.end(), [](const asked &a) { return !a.moves.empty(); });
+  if (moving) {
+    // Files that would move another data file's frames, with any others.
+    if (asks.size() == 1)
+      return ui().confirm(moving_text(asks[0]) + ": " + asks[0].moves + " would open on other images.\nSave it anyway?",
+                          caption);
+    wxString listed;
+    for (const asked &a : asks)
+      listed += (!a.moves.empty()    ? moving_text(a)
+                 : !a.owners.empty() ? a.target->path + " holds the images of " + a.owners
+                                     : a.target->path + " already exists") +
+                "\n";
+    return ui().confirm("Saving would change what other files hold or show:\n\n" + listed + "\nSave anyway?", caption);
+  }
   if (asks.size() == 1) {
     const asked &a = asks[0];
     if (!a.owners.empty() || a.target->writer == file_writer::frames_file)
@@ -57,6 +121,23 @@ bool asked_yes(const std::vector<asked> &asks, const wxString &caption) {
 
 void set_write_gate_document(const write_gate_document &hooks) { document = hooks; }
 
+write_gate_run::write_gate_run() { ++run_depth; }
+
+write_gate_run::~write_gate_run() {
+  if (--run_depth == 0) kept_for_run.clear();
+}
+
+bool write_gate_run_lasts() { return run_depth > 0; }
+
+void keep_guarded_for_run(const std::vector<guarded_file> &files) {
+  if (run_depth == 0) return;
+  for (const guarded_file &f : files) {
+    struct stat st;
+    if (::stat(f.path.fn_str(), &st) == 0 && S_ISREG(st.st_mode))
+      kept_for_run.push_back({st.st_dev, st.st_ino, f.refusal});
+  }
+}
+
 write_pass pass_write_gate(const std::vector<write_target> &targets, const wxString &caption) {
   const bool script = base_res_t::in_script();
   bool refused = false, vetoed = false;
@@ -72,13 +153,20 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
       refused = true;
       continue;
     }
-    const wxString harm = document.refusal ? document.refusal(t) : wxString();
+    wxString harm = document.refusal ? document.refusal(t) : wxString();
+    if (harm.empty() && there) harm = kept_refusal(t, st);
+    if (harm.empty()) harm = own_link_refusal(t);
     if (!harm.empty()) {
       wxLogError("%s", harm);
       refused = true;
       continue;
     }
-    if (!there) continue;
+    if (!there) {
+      asked a{&t, wxString(), wxString(), wxString()};
+      if (document.moves_frames) a.moves = document.moves_frames(t.path, &a.folder);
+      if (!a.moves.empty()) asks.push_back(a);
+      continue;
+    }
     // The other files of this save are its own output, whatever names them.
     std::vector<wxString> others;
     for (const write_target &o : targets)
@@ -87,7 +175,7 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
     const bool looked = data_family(t.writer) && document.shown_by && (script || t.naming != target_naming::own);
     const wxString owners = looked ? document.shown_by(t.path, others) : wxString();
     const bool made_up = t.naming == target_naming::made_up && !file_writer_of(t.writer).appends;
-    if (!owners.empty() || made_up) asks.push_back({&t, owners});
+    if (!owners.empty() || made_up) asks.push_back({&t, owners, wxString(), wxString()});
   }
   if (refused || vetoed) return write_pass();
   if (!asks.empty()) {

@@ -2,14 +2,21 @@
 // The one gate every file the program writes passes (core/write_gate.h holds
 // the list of writers and the pass), so that no save replaces a file the user
 // did not name:
-// - a file that is one of the open document's images, reached by any path
-//   (the file itself is compared, not the path's text), is refused;
+// - a file that is one of the open document's images, or its data file,
+//   reached by any path (the file itself is compared, not the path's text),
+//   is refused to every writer but the document's own save; during a run, so
+//   are those of each document the run has closed;
 // - a file that is there and is no regular file (a device, a pipe, a folder,
 //   or a link to one) is refused;
+// - a file of the program's own (the configuration file, a command-line run's
+//   output) reached through a link is refused when the link leads to image
+//   data;
 // - a name the program made up (an added extension, a number, a detached data
-//   file, a frames file, a prefix or suffix) that is there already, and a file
-//   that other data files show as their frames, are asked about in one
-//   question naming them, and refused while a script runs.
+//   file, a frames file, a prefix or suffix) that is there already, a file
+//   that other data files show as their frames, and a new file that would
+//   take a place among the frames the open document's data file reads by
+//   their places in a folder, are asked about in one question naming them,
+//   and refused while a script runs.
 // The document's own data file and frames file are saved over as before, and
 // a name the user typed whole has had the chooser's own question.
 //
@@ -25,12 +32,19 @@
 // What the document's side adds, installed by the volume code, which knows
 // the document's images and reads data files.
 struct write_gate_document {
-  // Why writing the target would break the open document's images: the
-  // refusal to log, or empty when it would not.
+  // Why writing the target would break the open document's images or its data
+  // file: the refusal to log, or empty when it would not.
   wxString (*refusal)(const write_target &target) = nullptr;
   // The data files beside the file at path whose frames line leads to it, but
   // those at `except`: their paths separated by ", ", or empty.
   wxString (*shown_by)(const wxString &path, const std::vector<wxString> &except) = nullptr;
+  // The data file of the open document whose frames, read by their places in
+  // a folder, a new file at path would move; empty when none would move. The
+  // folder in *folder.
+  wxString (*moves_frames)(const wxString &path, wxString *folder) = nullptr;
+  // Whether the file at path holds image data (or other data no text is
+  // written over).
+  bool (*image_data)(const wxString &path) = nullptr;
 };
 void set_write_gate_document(const write_gate_document &hooks);
 
@@ -39,6 +53,30 @@ void set_write_gate_document(const write_gate_document &hooks);
 // unless the command has its own). A pass that lets nothing through when
 // anything was refused or the user answered no.
 write_pass pass_write_gate(const std::vector<write_target> &targets, const wxString &caption = "Overwrite files");
+
+// A run (a script, a command-line run) while it lasts: the files the gate
+// guards for a document stay guarded when the run closes that document, so
+// that nothing the run writes afterwards lands in them. Runs may nest; the
+// outermost one's end lets them go.
+class write_gate_run {
+public:
+  write_gate_run();
+  ~write_gate_run();
+  write_gate_run(const write_gate_run &) = delete;
+  write_gate_run &operator=(const write_gate_run &) = delete;
+};
+
+// A file the document being closed holds, and the refusal to give for it:
+// the words that follow the path a save was aimed at.
+struct guarded_file {
+  wxString path;
+  wxString refusal;
+};
+// The document is closing: while a run lasts, its files stay guarded from
+// every writer but the data file's save of a document that holds them again.
+void keep_guarded_for_run(const std::vector<guarded_file> &files);
+// Whether a run lasts.
+bool write_gate_run_lasts();
 
 // For tests: called with every file the gate is asked about; true refuses the
 // save quietly, as if the user had answered no.

@@ -65,6 +65,9 @@ void Script::WriteResults() {
     WriteError("Unable to write to results log file '" + path + "'" + (reason.empty() ? "" : ": " + reason), -1);
   };
   if (!pass) {
+    // A write the gate refused is never tried again, at the script's end or
+    // with the next line.
+    result_lines.clear();
     failed(0);
     return;
   }

@@ -2,6 +2,7 @@
 // set already open, stopping at the first failure.
 
 #include "resources/res_catalogue.h"
+#include "resources/write_gate.h"
 #include "script/script.h"
 #include "script/script_text.h"
 #include "script/step_count.h"
@@ -12,6 +13,9 @@
 #include <algorithm>
 
 bool Script::Run() {
+  // What the gate guards for a document the script closes stays guarded
+  // from what it writes afterwards, its results at the end too.
+  const write_gate_run guarded;
   if (res->RES_UNDO_ENABLED->read(nullptr)) base_res_t::disable_undo();
   Reset(true);
   ParseScript();

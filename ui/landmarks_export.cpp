@@ -15,12 +15,18 @@
 
 void MainFrame::OnSaveLandmarks(wxCommandEvent &) {
   bool completed = false;
-  const wxString path = choose_table_file("Export landmarks as", &completed);
+  // The table is added to, so the chooser does not ask before an existing
+  // file: the one question is whether to add to it, once the gate let it be.
+  const wxString path = choose_table_file("Export landmarks as", false, &completed);
   if (path.empty()) return;
+  const write_pass pass = pass_write_gate(
+      {{file_writer::landmark_table, path, completed ? target_naming::made_up : target_naming::chosen}});
+  if (!pass) return;
   const bool append = wxFileName::Exists(path);
   if (append) {
     message_box_request ask;
-    ask.message = " This file already exists - landmarks will be appended.\n Select OK to proceed and append data.";
+    ask.message =
+        " The file " + path + " already exists - landmarks will be appended.\n Select OK to proceed and append data.";
     ask.caption = "Append landmarks";
     ask.style = wxOK | wxCANCEL | wxICON_WARNING;
     if (show_message_box(this, ask) != wxID_OK) return;
@@ -29,11 +35,6 @@ void MainFrame::OnSaveLandmarks(wxCommandEvent &) {
   const wxString lines = landmark_table_lines(
       *res->RES_LANDMARKS->read(nullptr), res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
       [records](int object) { return object >= 0 && object < res_object_count ? records[object].name : wxString(); });
-  // The chooser asked about the name as typed; one that gained its suffix is
-  // asked about by the gate (an existing table is only ever added to).
-  const write_pass pass = pass_write_gate(
-      {{file_writer::landmark_table, path, completed ? target_naming::made_up : target_naming::chosen}});
-  if (!pass) return;
   wxString error;
   if (!write_landmark_table(pass, path, lines, append, &error)) wxLogError("%s", error);
 }

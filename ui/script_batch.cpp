@@ -46,6 +46,9 @@ private:
 void MainFrame::ScriptBatchRun(wxString script, wxString output) { script_batch_ok = RunScriptFile(script, output); }
 
 bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
+  // The run's own output, written after the script has closed its documents,
+  // never lands in what the gate guarded for them.
+  const write_gate_run guarded;
   batch_log log(script_output);
   if (!wxFileExists(script)) {
     res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName());

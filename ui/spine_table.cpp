@@ -12,7 +12,7 @@
 
 void MainFrame::OnSpineDataSave(wxCommandEvent &) {
   bool completed = false;
-  const wxString path = choose_table_file("Export data as", &completed);
+  const wxString path = choose_table_file("Export data as", true, &completed);
   if (path.empty()) return;
   // The chooser asked about the name as typed, the gate about one completed.
   const write_pass pass =

@@ -96,6 +96,7 @@ private:
 
 bool fail_read() {
   ui().progress_end();
+  forget_awaited_image_frames();
   abandon_load();
   return false;
 }
@@ -174,6 +175,7 @@ bool try_read_dorvanix_file(const wxString &name) {
     wxLogError("Error opening file for reading in.\n");
     return false;
   }
+  forget_awaited_image_frames();
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(name));
   set_default_resources();
   base_res_t::set_postpone_writes(true);
@@ -223,6 +225,10 @@ bool try_read_dorvanix_file(const wxString &name) {
   }
   const wxString cut = cut_short_warning(name, end);
   if (!cut.empty()) wxLogWarning("%s", cut);
+  // Image data is read now that the frame lines have told what the data file
+  // recorded of each frame, by which the places in a folder are checked.
+  bool moved = false;
+  if (!read_awaited_image_frames(&moved)) return fail_read();
 
   updated_object(true, true, false, -1, -1, -1, true);
   if (!check_frame_lines()) return fail_read();
@@ -231,7 +237,8 @@ bool try_read_dorvanix_file(const wxString &name) {
 
   apply_load();
 
-  if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
+  // A new order, or frames found at new places, is a change to save.
+  if (reordered || moved) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
   update_resource_version();
   base_res_t::make_pending_writes_happen();
   note_document_images();

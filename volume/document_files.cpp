@@ -235,6 +235,7 @@ wxString unsaved_changes_question() {
 }
 
 void close_document(const wxString &data_path, const wxString &frames_name) {
+  keep_document_guarded();
   // Nothing of the emptying counts as a change or enters the history.
   base_res_t::set_loading_file(true);
   res->RES_CORRECTED_POS->write_no_changeprocs(false);

@@ -10,12 +10,14 @@
 #include "volume/dicom_utility.h"
 #include "volume/folder_frames.h"
 #include "volume/frames_owners.h"
+#include "volume/image_toolkit.h"
 #include "volume/mhd_header.h"
 #include "volume/nifti_reader.h"
 #include "volume/nrrd_header.h"
 #include "volume/qct_file.h"
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 #include <wx/filename.h>
@@ -127,17 +129,65 @@ bool is_document_image(const wxString &path) {
 
 namespace {
 
+const char *const images_refusal = " holds images of this document, which a save there would replace.\nNothing was "
+                                   "saved: choose another name.";
+const char *const data_file_refusal = " is the data file of this document, which a save there would replace.\n"
+                                      "Nothing was saved: choose another name.";
+
+// The document's data file, when it is there.
+bool is_document_data_file(const wxString &path) {
+  struct stat target, data;
+  return ::stat(path.fn_str(), &target) == 0 &&
+         ::stat(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath().fn_str(), &data) == 0 && same_file(target, data);
+}
+
 // The gate's look at the document: the data file save writes the document's
-// own frames over themselves; any other write to one of its images is refused.
+// own data file, and its own frames over themselves; any other write to one
+// of its images or to its data file is refused.
 wxString document_refusal(const write_target &target) {
   // Before the catalogue is made (the configuration written as it starts)
   // there is no document.
   if (!res) return wxString();
-  if (target.writer == file_writer::frames_file && target.naming == target_naming::own) return wxString();
-  if (!is_document_image(target.path)) return wxString();
-  return wxString::Format("%s holds images of this document, which a save there would replace.\nNothing was saved: "
-                          "choose another name.",
-                          target.path);
+  const bool own_frames = target.writer == file_writer::frames_file && target.naming == target_naming::own;
+  if (!own_frames && is_document_image(target.path)) return target.path + images_refusal;
+  if (target.writer != file_writer::data_file && is_document_data_file(target.path))
+    return target.path + data_file_refusal;
+  return wxString();
+}
+
+// The data file whose frames a new file at path would move: the document's,
+// when it is there and reads its frames by their places in the folder path
+// lies in.
+wxString frames_moved_by(const wxString &path, wxString *folder) {
+  if (!res || !res->RES_BUF_DICOM->read(nullptr)) return wxString();
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  const wxString images = document_images_path();
+  if (!wxFileName::FileExists(data_file) || !wxFileName::DirExists(images)) return wxString();
+  // Only a file in that folder takes a place there; others need no listing.
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  const fs::path parent = fs::weakly_canonical(fs::absolute(fs::path(path.utf8_string()), ec), ec).parent_path();
+  if (ec || parent != fs::weakly_canonical(fs::absolute(fs::path(images.utf8_string()), ec), ec)) return wxString();
+  const folder_frames frames = document_folder_frames();
+  if (frames.folder.empty() || indices_with(frames, {path}) == frames.indices) return wxString();
+  *folder = wxString::FromUTF8(frames.folder);
+  return data_file;
+}
+
+// Text, which the program's own files hold, has no NUL byte; image data does,
+// or is a header or an image the readers recognise.
+bool holds_image_data(const wxString &path) {
+  {
+    std::ifstream in(std::string(path.fn_str()), std::ios::binary);
+    std::string head(64 * 1024, ' ');
+    in.read(head.data(), (std::streamsize)head.size());
+    head.resize((size_t)in.gcount());
+    if (head.find('\0') != std::string::npos) return true;
+  }
+  if (!volume_files(path).empty()) return true;
+  wxLogNull quiet;
+  install_image_handlers();
+  return toolkit_can_read(path);
 }
 
 // The data files beside path that show it as their frames, but the document's
@@ -155,6 +205,22 @@ wxString shown_by_others(const wxString &path, const std::vector<wxString> &exce
 
 // Installed as the program starts: any program that can hold a document links
 // this file, and one that cannot has no images to keep.
-[[maybe_unused]] const bool gate_installed = (set_write_gate_document({&document_refusal, &shown_by_others}), true);
+[[maybe_unused]] const bool gate_installed =
+    (set_write_gate_document({&document_refusal, &shown_by_others, &frames_moved_by, &holds_image_data}), true);
 
 } // namespace
+
+void keep_document_guarded() {
+  if (!res || !write_gate_run_lasts()) return;
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  const bool saved = wxFileName::FileExists(data_file);
+  const wxString of = saved ? " (" + data_file + ")" : wxString();
+  std::vector<guarded_file> files;
+  for (const wxString &image : document_image_files())
+    files.push_back({image, " holds images of a document this run has closed" + of +
+                                ", which a save there would replace.\nNothing was saved: choose another name."});
+  if (saved)
+    files.push_back({data_file, " is the data file of a document this run has closed, which a save there would "
+                                "replace.\nNothing was saved: choose another name."});
+  keep_guarded_for_run(files);
+}

@@ -29,3 +29,7 @@ void note_document_images();
 
 // Whether the file at path, or the file a link there leads to, is one of them.
 bool is_document_image(const wxString &path);
+
+// The document is closing: while a run lasts, the gate keeps its images and
+// its data file guarded from what the run writes afterwards.
+void keep_document_guarded();

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 // The folder's listing read anew, as names: a write a moment ago may have left
 // the folder's time as it was.
 std::vector<std::string> names_listed(const std::string &folder) {
-  forget_series_files();
+  forget_folder_files();
   std::vector<std::string> names;
-  for (const std::string &file : sorted_series_files(fs::path(folder)))
+  for (const std::string &file : sorted_folder_files(fs::path(folder)))
     names.push_back(fs::path(file).filename().string());
   return names;
 }
@@ -77,9 +77,7 @@ std::vector<long> folder_indices(const folder_frames &frames, const std::vector<
 }
 
 std::vector<long> indices_with(const folder_frames &frames, const std::vector<wxString> &written) {
-  // A folder listed by its DICOM files takes no place for what the program
-  // writes, none of which is DICOM.
-  if (frames.folder.empty() || lists_dicom_files_only(fs::path(frames.folder))) return frames.indices;
+  if (frames.folder.empty()) return frames.indices;
   const fs::path folder = resolved(fs::path(frames.folder));
   std::vector<std::string> listed = frames.listed;
   for (const wxString &path : written) {

@@ -1,12 +1,11 @@
 #pragma once
 // A document whose frames are read from a folder names each frame in its frame
-// list by the place of the frame's file in the folder's sorted listing: of its
-// DICOM files when it holds any, else of every file (data files and exports
-// included, name_rules.h). A file written into a folder listed by every file
-// moves the places of the files after it, so a write there keeps the frames on
-// their files: a data file is written with the places its files have once the
-// written files are in the folder, and the document's frame list follows the
-// folder as the write leaves it.
+// list by the place of the frame's file in the folder's sorted listing of
+// every file (data files and exports included, name_rules.h). A file written
+// into the folder moves the places of the files after it, so a write there
+// keeps the frames on their files: a data file is written with the places its
+// files have once the written files are in the folder, and the document's
+// frame list follows the folder as the write leaves it.
 
 #include <wx/string.h>
 
@@ -35,8 +34,8 @@ folder_frames document_folder_frames();
 std::vector<long> folder_indices(const folder_frames &frames, const std::vector<std::string> &listed);
 
 // The frames' indices once the files written at `written` are in the folder
-// too: a path that leads to another folder, a hidden name, a name listed
-// already, or any file in a folder listed by its DICOM files moves nothing.
+// too: a path that leads to another folder, a hidden name or a name listed
+// already moves nothing.
 std::vector<long> indices_with(const folder_frames &frames, const std::vector<wxString> &written);
 
 // After a write into the folder: the document's frame list names the frames'

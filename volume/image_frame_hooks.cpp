@@ -5,6 +5,7 @@
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/folder_places.h"
 #include "volume/frame_scales.h"
 
 #include <numeric>
@@ -45,5 +46,5 @@ void settle_image_frames(const wxString &path) {
 
 void install_image_frame_hooks() {
   set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job,
-                         dicom_close_open_file, settle_image_frames});
+                         settle_folder_places, unread_frame_reason, dicom_close_open_file, settle_image_frames});
 }

@@ -10,21 +10,18 @@
 #include <string>
 #include <vector>
 
-// The files a directory's series are listed by, full paths sorted by name: its
-// DICOM files when it holds any, else its plain, visible files (links to files
-// included). A series is so listed by the files it is read from, and files of
-// other kinds that join a folder of DICOM slices later (a picture, a data file
-// or a surface saved there) leave the places of the slices, by which a data
-// file names them, as they were. The result stays valid until the next call.
-const std::vector<std::string> &sorted_series_files(const std::filesystem::path &dir);
-
-// Whether the directory's listing is of its DICOM files only.
-bool lists_dicom_files_only(const std::filesystem::path &dir);
+// The plain, visible files directly inside a directory (links to files
+// included), full paths sorted by name: the one listing in which a frame's
+// index names its file, for the directory scan, the frame reads of a folder
+// and a data file's frame list alike. Data files stored with it name their
+// frames by their places in it, so it lists every such file, whatever its
+// kind. The result stays valid until the next call.
+const std::vector<std::string> &sorted_folder_files(const std::filesystem::path &dir);
 
 // The next listing reads the directory again. A folder's time may not change
 // between two writes close together, so a writer that moves the places of the
 // files of a listing it relies on calls this.
-void forget_series_files();
+void forget_folder_files();
 
 // The last run of decimal digits of a path: at most its last 8 digits count
 // (digits before them stay in the text in front); the field is the run and the

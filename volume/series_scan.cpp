@@ -48,7 +48,7 @@ bool scan_directories(const wxString &dir, long pulse_us, scan_result *out) {
   clock::time_point shown = clock::now();
   for (long d = 0; d < dirs; ++d) {
     // A copy: classification may list directories of its own.
-    const std::vector<std::string> files = sorted_series_files(out->dirs[d].utf8_string());
+    const std::vector<std::string> files = sorted_folder_files(out->dirs[d].utf8_string());
     const size_t before = dir_info.size();
     for (size_t j = 0; j < files.size(); ++j) {
       dicom_utility::read_dicom_data(wxFileName(wxString::FromUTF8(files[j])), -2, (long)j, nullptr, nullptr, nullptr);

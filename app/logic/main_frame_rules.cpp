@@ -163,10 +163,12 @@ wxString name_with_suffix(const wxString &path, const wxString &suffix) {
   return wxFileName(path).GetFullName().Contains(".") ? path : path + suffix;
 }
 
-wxString choose_table_file(const wxString &title, bool *completed) {
+wxString choose_table_file(const wxString &title, bool overwrite_prompt, bool *completed) {
   int filter = 0;
-  const wxString chosen =
-      ui().file_chooser(title, wxString(), wxString(), "CSV file|*.csv|TXT file|*.txt", true, &filter);
+  const char *const tables = "CSV file|*.csv|TXT file|*.txt";
+  const wxString chosen = overwrite_prompt
+                              ? ui().file_chooser(title, wxString(), wxString(), tables, true, &filter)
+                              : ui().adding_file_chooser(title, wxString(), wxString(), tables, &filter);
   const wxString path = chosen.empty() ? chosen : name_with_suffix(chosen, filter == 0 ? ".csv" : ".txt");
   *completed = path != chosen;
   return path;

@@ -120,6 +120,8 @@ grab_target grab_target_for(const wxString &path, int filter);
 // The path with `suffix` appended when its file name (not its folders) has no '.'.
 wxString name_with_suffix(const wxString &path, const wxString &suffix);
 // The save dialog of a comma-separated table (filters "CSV file" and "TXT file"),
-// titled `title`: the chosen path, with the chosen filter's suffix appended when the
-// file name has no '.', or empty when cancelled. *completed: the suffix was appended.
-wxString choose_table_file(const wxString &title, bool *completed);
+// titled `title`, asking before an existing file with overwrite_prompt (else such
+// a file is added to): the chosen path, with the chosen filter's suffix appended
+// when the file name has no '.', or empty when cancelled. *completed: the suffix
+// was appended.
+wxString choose_table_file(const wxString &title, bool overwrite_prompt, bool *completed);

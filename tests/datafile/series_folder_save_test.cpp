@@ -14,6 +14,7 @@
 #include "support/document_fixture.h"
 #include "support/log_capture.h"
 #include "support/made_files.h"
+#include "support/scripted_port.h"
 #include "volume/data_file.h"
 #include "volume/document_files.h"
 #include "volume/document_images.h"
@@ -175,25 +176,42 @@ TEST_F(series_folder_save, a_save_after_other_files_joined_the_folder_keeps_the_
 }
 
 // A data file saved beside the series names its slices by their places among
-// the folder's DICOM files. Files the program writes into the folder later (a
-// picture sorting before the slices, another data set, a data file saved
-// among the slices) take no place among them: every data file saved before
-// still opens on its own slices.
+// every file of the folder. Files the program writes among them later (another
+// data set, a data file saved among the slices) are asked about first, naming
+// the data file whose frames they would move; one sorting after the slices (a
+// picture) is not. Written all the same, they leave every data file saved
+// before opening on its own slices, found again by the positions it records,
+// with a word that the folder changed.
 TEST_F(series_folder_save, files_written_into_the_folder_after_a_save_leave_every_saved_data_file_its_frames) {
   use_series("series");
   ASSERT_NO_FATAL_FAILURE(open_series());
   const document_frames opened = document_frames::capture();
   const wxString beside = res->RES_ASCII_FILENAME->value.GetFullPath();
   ASSERT_TRUE(try_write_dorvanix_file(beside)) << log->dump();
+  scripted_port port;
+  port_guard guard(&port);
   ASSERT_TRUE(save_document_as(plan_save_as(path("B.dq"), true, 0))) << log->dump();
-  // A screenshot as a script names it, ahead of every slice.
+  // A screenshot as a script names it, after every slice.
   const wxString picture = path("a000.png");
   const std::vector<unsigned char> rgb(4 * 3 * 3, 200);
   ASSERT_TRUE(write_rgb_image(pass_write_gate({{file_writer::picture, picture, target_naming::made_up}}), rgb.data(), 4,
                               3, nullptr, picture, wxBITMAP_TYPE_PNG));
   ASSERT_TRUE(save_document_as(plan_save_as(path("A.dq"), true, 0))) << log->dump();
-  for (const wxString &data_file : {beside, path("B.dq"), path("A.dq")})
+  const wxString folder = wxString::FromUTF8(series.string());
+  ASSERT_EQ(port.questions.size(), 2u);
+  EXPECT_EQ(port.questions[0], path("B.dq") + " would take a place among the frames that " + beside +
+                                   " reads by their places in the folder " + folder + ", and move them: " + beside +
+                                   " would open on other images.\nSave it anyway?");
+  EXPECT_EQ(port.questions[1], path("A.dq") + " would take a place among the frames that " + path("B.dq") +
+                                   " reads by their places in the folder " + folder + ", and move them: " +
+                                   path("B.dq") + " would open on other images.\nSave it anyway?");
+  for (const wxString &data_file : {beside, path("B.dq"), path("A.dq")}) {
+    log->clear();
     ASSERT_NO_FATAL_FAILURE(expect_reopened(data_file, opened, all));
+    EXPECT_EQ(log->contains("has changed since the data file " + data_file.utf8_string() + " was saved"),
+              data_file != path("A.dq"))
+        << log->dump();
+  }
 }
 
 // A resliced export into the folder, after which the open document, saved,
@@ -208,9 +226,8 @@ TEST_F(series_folder_save, exports_into_the_folder_leave_every_data_file_its_fra
   ASSERT_TRUE(export_resliced_data(source, 12, path("A_resliced"))) << log->dump();
   ASSERT_TRUE(fs::exists(series / "A_resliced.dxi"));
   expect_document_names_the_slices(all);
-  // The folder is listed by its DICOM slices, among which the export's files
-  // take no place: a data file saved before still names them.
-  EXPECT_EQ(unsaved_changes_question(), "");
+  // A data file saved before would name the places the slices had.
+  EXPECT_NE(unsaved_changes_question(), "");
   const wxString beside = res->RES_ASCII_FILENAME->value.GetFullPath();
   ASSERT_TRUE(try_write_dorvanix_file(beside)) << log->dump();
   ASSERT_NO_FATAL_FAILURE(expect_reopened(beside, opened, all));

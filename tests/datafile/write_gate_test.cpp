@@ -6,6 +6,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "resources/ini_config.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
 #include "support/document_fixture.h"
@@ -16,6 +17,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
+#include "volume/frames_owners.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -318,6 +320,216 @@ TEST_F(write_gate, a_name_given_its_extension_never_replaces_another_document_un
   EXPECT_TRUE(entries_under(dir) == before);
   EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("posed.dq"));
   EXPECT_EQ(res->RES_BUF_FRAMES->value, 120);
+}
+
+// The document's data file is guarded from every other writer as its images
+// are, by any path; only the data file's own save writes it. A raw document's
+// frames file likewise, but for the data file's save of its frames.
+TEST_F(write_gate, the_documents_data_file_and_frames_file_are_refused_to_every_other_writer_by_any_path) {
+  ASSERT_TRUE(open("posed.dq")) << log->dump();
+  const std::vector<fs::path> data = ways_to(dir / "posed.dq", "data");
+  const std::vector<fs::path> frames = ways_to(dir / "posed.dxi", "frames");
+  const auto before = entries_under(dir);
+  for (const bool script : {false, true}) {
+    in_script(script);
+    for (const file_writer_entry &w : file_writers())
+      for (const target_naming naming : {target_naming::chosen, target_naming::made_up, target_naming::own}) {
+        for (const fs::path &way : data) {
+          const wxString name = wxString::FromUTF8(way.string());
+          SCOPED_TRACE(way.string() + " " + w.name);
+          log->clear();
+          const bool passed = static_cast<bool>(pass({{w.writer, name, naming}}));
+          if (w.writer == file_writer::data_file) {
+            // Save, and Save as under the document's own name, as before.
+            EXPECT_FALSE(log->contains("is the data file of this document")) << log->dump();
+            continue;
+          }
+          EXPECT_FALSE(passed);
+          EXPECT_TRUE(log->has(wxLOG_Error, (name + " is the data file of this document, which a save there "
+                                                    "would replace.\nNothing was saved: choose another name.")
+                                                .utf8_string()))
+              << log->dump();
+        }
+        for (const fs::path &way : frames) {
+          const wxString name = wxString::FromUTF8(way.string());
+          if (w.writer == file_writer::frames_file && naming == target_naming::own) continue;
+          SCOPED_TRACE(way.string() + " " + w.name);
+          log->clear();
+          EXPECT_FALSE(pass({{w.writer, name, naming}}));
+          EXPECT_TRUE(log->has(wxLOG_Error, (name + " holds images of this document, which a save there would "
+                                                    "replace.\nNothing was saved: choose another name.")
+                                                .utf8_string()))
+              << log->dump();
+        }
+      }
+  }
+  in_script(false);
+  EXPECT_TRUE(entries_under(dir) == before);
+  // The document's own save goes on: the data file and its frames.
+  EXPECT_TRUE(pass({{file_writer::data_file, at("posed.dq"), target_naming::own},
+                    {file_writer::frames_file, at("posed.dxi"), target_naming::own}}));
+}
+
+// A run (a script, a command-line run) keeps what the gate guarded for a
+// document after the run closes it: its slices and its data file, by any
+// path, to every writer. Opened again in the run, the document saves itself;
+// once the run is over, nothing is kept.
+TEST_F(write_gate, a_run_keeps_a_closed_documents_files_guarded) {
+  ASSERT_TRUE(open("series")) << log->dump();
+  const wxString data_file = at("series_0.dq");
+  ASSERT_TRUE(save_document_as(plan_save_as(data_file, true, 0))) << log->dump();
+  const std::vector<fs::path> slice = ways_to(dir / "series" / "slice003.dcm", "slice");
+  const std::vector<fs::path> data = ways_to(dir / "series_0.dq", "data");
+  const auto before = entries_under(dir);
+  {
+    const write_gate_run run;
+    in_script(true);
+    close_document(at("d_1.dq"), "d_1.dxi");
+    for (const file_writer_entry &w : file_writers())
+      for (const target_naming naming : {target_naming::chosen, target_naming::made_up, target_naming::own}) {
+        if ((w.writer == file_writer::data_file || w.writer == file_writer::frames_file) &&
+            naming == target_naming::own)
+          continue;
+        for (const fs::path &way : slice) {
+          const wxString name = wxString::FromUTF8(way.string());
+          SCOPED_TRACE(way.string() + " " + w.name);
+          log->clear();
+          EXPECT_FALSE(pass({{w.writer, name, naming}}));
+          EXPECT_TRUE(log->has(wxLOG_Error, (name + " holds images of a document this run has closed (" + data_file +
+                                             "), which a save there would replace.\nNothing was saved: choose "
+                                             "another name.")
+                                                .utf8_string()))
+              << log->dump();
+        }
+        for (const fs::path &way : data) {
+          const wxString name = wxString::FromUTF8(way.string());
+          SCOPED_TRACE(way.string() + " " + w.name);
+          log->clear();
+          EXPECT_FALSE(pass({{w.writer, name, naming}}));
+          EXPECT_TRUE(log->has(wxLOG_Error, (name + " is the data file of a document this run has closed, which "
+                                                    "a save there would replace.\nNothing was saved: choose "
+                                                    "another name.")
+                                                .utf8_string()))
+              << log->dump();
+        }
+      }
+    EXPECT_TRUE(entries_under(dir) == before);
+    // Opened again, it is the document, whose own save goes on.
+    ASSERT_TRUE(open("series_0.dq")) << log->dump();
+    EXPECT_TRUE(try_write_dorvanix_file(data_file)) << log->dump();
+    in_script(false);
+  }
+  close_document(at("d_1.dq"), "d_1.dxi");
+  log->clear();
+  EXPECT_TRUE(pass({{file_writer::picture, at("series/slice_link.txt"), target_naming::chosen}})) << log->dump();
+}
+
+// A file of the program's own (the configuration file, a command-line run's
+// output) that is a link leading to image data is refused: a DICOM slice, a
+// PNG, a gzip NIfTI volume, a NRRD header, raw frames. Through a link to a
+// text file it is written as before, the link staying a link; a hard link to
+// a slice is a name of its own, which the save replaces, leaving the slice.
+TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
+  close_document(at("d_1.dq"), "d_1.dxi");
+  std::ofstream(dir / "notes.txt") << "notes\n";
+  const std::vector<std::string> images = {"series/slice003.dcm", "png/img0003.png", "tube/tube.nii.gz",
+                                           "nrrd/keep.nhdr", "posed.dxi"};
+  for (size_t k = 0; k < images.size(); ++k)
+    fs::create_symlink(dir / images[k], dir / ("own" + std::to_string(k) + ".ini"));
+  fs::create_symlink(dir / "notes.txt", dir / "to_notes.ini");
+  fs::create_hard_link(dir / "series" / "slice004.dcm", dir / "hard.ini");
+  const auto before = entries_under(dir);
+  for (const file_writer writer : {file_writer::preferences, file_writer::script_output})
+    for (size_t k = 0; k < images.size(); ++k) {
+      const wxString link = at("own" + std::to_string(k) + ".ini");
+      SCOPED_TRACE(images[k]);
+      log->clear();
+      EXPECT_FALSE(pass({{writer, link, target_naming::own}}));
+      EXPECT_TRUE(log->has(wxLOG_Error, (link + " is a link to " + at(images[k]) +
+                                         ", which holds image data that a save through the link would "
+                                         "replace.\nNothing was saved.")
+                                            .utf8_string()))
+          << log->dump();
+    }
+  EXPECT_TRUE(entries_under(dir) == before);
+  // The configuration file itself: said once, then kept for the session.
+  {
+    ini_config config(at("own0.ini"), wxCONFIG_USE_LOCAL_FILE);
+    config.Write("RES_EXPERT_MODE", 1);
+    log->clear();
+    EXPECT_FALSE(config.Flush());
+    config.Write("RES_EXPERT_MODE", 0);
+    EXPECT_FALSE(config.Flush());
+    EXPECT_EQ(log->entries().size(), 1u) << log->dump();
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+  {
+    const write_pass text = pass({{file_writer::script_output, at("to_notes.ini"), target_naming::own}});
+    ASSERT_TRUE(text) << log->dump();
+    EXPECT_TRUE(write_file_atomically(text, at("to_notes.ini"), "output\n", nullptr));
+    const write_pass hard = pass({{file_writer::preferences, at("hard.ini"), target_naming::own}});
+    ASSERT_TRUE(hard) << log->dump();
+    EXPECT_TRUE(write_file_atomically(hard, at("hard.ini"), "[settings]\n", nullptr));
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "to_notes.ini"));
+  EXPECT_EQ(slurp(dir / "notes.txt"), "output\n");
+  EXPECT_EQ(slurp(dir / "series" / "slice004.dcm"), before.at((dir / "series" / "slice004.dcm").string()));
+}
+
+// A new file that would take a place among the frames a data file reads by
+// their places in a folder (the document's png_0.dq reading the PNG run) is
+// asked about naming that data file, and refused in a script; one sorting
+// after every frame, or outside the folder, is not. Frame 5 exported as
+// png/frame.png: No writes nothing; Yes writes it, and png_0.dq then says on
+// opening that it cannot tell its frames from the folder's other images.
+TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_data_file) {
+  ASSERT_TRUE(open("png")) << log->dump();
+  ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
+  const wxString frame = at("png/frame.png");
+  const wxString moving = frame + " would take a place among the frames that " + at("png_0.dq") +
+                          " reads by their places in the folder " + at("png") + ", and move them";
+  std::ofstream(dir / "kept.ply") << "kept";
+  const auto before = entries_under(dir);
+  scripted_port port;
+  port_guard guard(&port);
+  port.answer = wxCANCEL;
+  EXPECT_FALSE(export_frame_images(parse_frame_list("5", 12), frame, 2, grey_to_rgb));
+  ASSERT_EQ(port.questions.size(), 1u);
+  EXPECT_EQ(port.questions[0], moving + ": " + at("png_0.dq") + " would open on other images.\nSave it anyway?");
+  EXPECT_TRUE(port.ok_cancel[0]);
+  // With another file of the save, one question naming both.
+  EXPECT_FALSE(pass({{file_writer::surface, at("png/a.ply"), target_naming::made_up},
+                     {file_writer::surface, at("kept.ply"), target_naming::made_up}}));
+  ASSERT_EQ(port.questions.size(), 2u);
+  EXPECT_EQ(port.questions[1], "Saving would change what other files hold or show:\n\n" + at("png/a.ply") +
+                                   " would take a place among the frames that " + at("png_0.dq") +
+                                   " reads by their places in the folder " + at("png") + ", and move them\n" +
+                                   at("kept.ply") + " already exists\n\nSave anyway?");
+  // A Save as into the folder, before the frames: asked too.
+  EXPECT_FALSE(save_document_as(plan_save_as(at("png/A.dq"), true, 0)));
+  EXPECT_EQ(port.questions.size(), 3u);
+  EXPECT_EQ(res->RES_ASCII_FILENAME->value.GetFullPath(), at("png_0.dq"));
+  // After the frames, or elsewhere: not asked.
+  EXPECT_TRUE(pass({{file_writer::picture, at("png/zz.png"), target_naming::made_up},
+                    {file_writer::picture, at("else.png"), target_naming::made_up}}));
+  EXPECT_EQ(port.questions.size(), 3u);
+  in_script(true);
+  log->clear();
+  EXPECT_FALSE(pass({{file_writer::picture, frame, target_naming::made_up}}));
+  EXPECT_TRUE(log->has(wxLOG_Error, (moving + ": a script does not move them.\nNothing was saved.").utf8_string()))
+      << log->dump();
+  in_script(false);
+  EXPECT_EQ(port.questions.size(), 3u);
+  EXPECT_TRUE(entries_under(dir) == before);
+
+  port.answer = wxOK;
+  EXPECT_TRUE(export_frame_images(parse_frame_list("5", 12), frame, 2, grey_to_rgb)) << log->dump();
+  ASSERT_TRUE(fs::exists(dir / "png" / "frame.png"));
+  log->clear();
+  ASSERT_TRUE(open("png_0.dq")) << log->dump();
+  EXPECT_TRUE(log->contains("which holds other images too ('img0011.png'), and records nothing by which to tell its "
+                            "frames from them"))
+      << log->dump();
 }
 
 } // namespace

@@ -195,6 +195,16 @@ TEST_F(dialog_port, the_choosers_give_the_path_and_the_filter_chosen) {
     EXPECT_EQ(user.shown_filter, c.filter_in) << c.name;
     EXPECT_EQ(filter, c.accept ? c.filter_out : c.filter_in) << c.name;
   }
+  // The chooser of a file that is added to asks nothing before an existing
+  // one: OK on it takes it at once.
+  {
+    native_chooser_user user(true, [&](wxDialog &d) { dynamic_cast<wxFileDialog &>(d).SetPath(path("old.dq")); });
+    int filter = 0;
+    EXPECT_EQ(ui().adding_file_chooser("Add to a file", home, "", wildcard, &filter), path("old.dq"));
+    EXPECT_TRUE(user.answered);
+    EXPECT_EQ(user.message, "Add to a file");
+    EXPECT_EQ(user.style & (wxFD_SAVE | wxFD_OVERWRITE_PROMPT), wxFD_SAVE);
+  }
   // The folder chooser opens in the folder given; OK takes it.
   for (bool accept : {true, false}) {
     native_chooser_user user(accept, nullptr);

@@ -25,6 +25,10 @@ struct forwarding_port : ui_port {
                         int *i) override {
     return real.file_chooser(m, d, f, w, s, i);
   }
+  wxString adding_file_chooser(const wxString &m, const wxString &d, const wxString &f, const wxString &w,
+                               int *i) override {
+    return real.adding_file_chooser(m, d, f, w, i);
+  }
   wxArrayString files_chooser(const wxString &m, const wxString &d, const wxString &w, int *i) override {
     return real.files_chooser(m, d, w, i);
   }

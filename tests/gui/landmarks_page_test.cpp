@@ -99,6 +99,8 @@ protected:
     click(f().export_landmarks_button);
     ASSERT_EQ(port.chooser_messages.size(), 1u);
     EXPECT_EQ(port.chooser_messages[0], "Export landmarks as");
+    // The table is added to: the chooser asks nothing before an existing file.
+    EXPECT_EQ(port.adding_messages, std::vector<wxString>{"Export landmarks as"});
     EXPECT_EQ(port.chooser_wildcards[0], "CSV file|*.csv|TXT file|*.txt");
   }
 };
@@ -343,8 +345,9 @@ TEST_F(landmarks_page, the_export_writes_a_table_and_a_second_export_appends) {
   export_to(path("points.csv"), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Append landmarks");
-  EXPECT_EQ(boxes[0].message,
-            " This file already exists - landmarks will be appended.\n Select OK to proceed and append data.");
+  EXPECT_EQ(boxes[0].message, " The file " + path("points.csv") +
+                                  " already exists - landmarks will be appended.\n Select OK to proceed and append "
+                                  "data.");
   EXPECT_EQ(boxes[0].style, wxOK | wxCANCEL | wxICON_WARNING);
   EXPECT_EQ(slurp(file), first);
   box_answer = wxID_OK;
@@ -362,6 +365,26 @@ TEST_F(landmarks_page, the_export_writes_a_table_and_a_second_export_appends) {
   export_to(path("gone/points"), 0);
   EXPECT_TRUE(log.contains("Could not write the landmark file '" + path("gone/points.csv").utf8_string() + "'"))
       << log.dump();
+}
+
+// Export landmarks aimed at the open document's own data file: one box, the
+// refusal naming the file, and no question about adding to it first; the data
+// file is as it was. The chooser asked nothing either (checked by export_to).
+TEST_F(landmarks_page, an_export_over_the_documents_data_file_is_refused_before_any_question) {
+  open_test_data_file("posed");
+  ASSERT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("posed.dq"));
+  store().add({0.1, 0.2, 0.3}, "First", LMARK_DATA);
+  landmarks_changed();
+  const std::string before = slurp(path("posed.dq").utf8_string());
+  boxes.clear();
+  log.clear();
+  export_to(path("posed.dq"), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes[0].message;
+  EXPECT_TRUE(log.has(wxLOG_Error, (path("posed.dq") + " is the data file of this document, which a save there would "
+                                                       "replace.\nNothing was saved: choose another name.")
+                                       .utf8_string()))
+      << log.dump();
+  EXPECT_EQ(slurp(path("posed.dq").utf8_string()), before);
 }
 
 // A curve of `object` through points round the sphere's equator (radius r about c).

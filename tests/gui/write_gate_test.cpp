@@ -8,7 +8,9 @@
 
 #include "app/control_ids.h"
 #include "core/atomic_file.h"
+#include "core/landmark.h"
 #include "dialog_user.h"
+#include "resources/ini_config.h"
 #include "resources/write_gate.h"
 #include "support/command_output.h"
 #include "support/file_text.h"
@@ -291,24 +293,37 @@ std::vector<std::string> frame_pixels() {
   return frames;
 }
 
-// Item 8: with the results folder set to a DICOM series folder, a script opens
-// the folder, saves the data file and then saves a screenshot that sorts ahead
-// of every slice. The data file still opens, on the same slices.
+// With the results folder set to a DICOM series folder, a script opens the
+// folder, saves the data file and then saves a screenshot whose name sorts
+// ahead of every slice: it would move the places the data file reads its
+// frames by, so the script refuses it, naming the data file, and the folder
+// stays as it was. One sorting after the slices is saved; the data file still
+// opens on the same slices, without a word.
 TEST_F(write_gate_gui, a_picture_saved_into_a_series_folder_leaves_the_saved_data_file_its_frames) {
   run("func FILE_CLOSE\n");
   const wxString series = at("series");
-  const wxString out =
-      run("results_dir " + series + "\nfunc FILE_OPEN " + series + "\nfunc FILE_SAVE\nfunc SAVE_REVIEW a\n");
+  wxString out = run("results_dir " + series + "\nfunc FILE_OPEN " + series + "\nfunc FILE_SAVE\n");
   ASSERT_TRUE(completed(out)) << out;
-  ASSERT_TRUE(fs::exists(dir / "series" / "a000.png"));
   ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
   const std::vector<std::string> pixels = frame_pixels();
   const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
   ASSERT_TRUE(wxFileExists(data_file));
+  const auto before = entries_under(dir);
+  out = run("results_dir " + series + "\nfunc SAVE_REVIEW a\n");
+  EXPECT_FALSE(completed(out)) << out;
+  EXPECT_TRUE(out.Contains(">> ERROR: " + at("series/a000.png") + " would take a place among the frames that " +
+                           data_file + " reads by their places in the folder " + series +
+                           ", and move them: a script does not move them. Nothing was saved."))
+      << out;
+  EXPECT_TRUE(entries_under(dir) == before);
+  EXPECT_TRUE(completed(run("results_dir " + series + "\nfunc SAVE_REVIEW z\n")));
+  ASSERT_TRUE(fs::exists(dir / "series" / "z000.png"));
+  log.clear();
   ASSERT_NO_FATAL_FAILURE(open_data_file(data_file));
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12);
   EXPECT_TRUE(frame_pixels() == pixels);
   EXPECT_FALSE(log.contains("Failed to read")) << log.dump();
+  EXPECT_FALSE(log.contains("has changed since")) << log.dump();
 }
 
 } // namespace
@@ -504,6 +519,194 @@ TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_names_the_
       EXPECT_TRUE(entries_under(w.walk) == before);
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+// Must show 3: the writers the walk above cannot reach from a script or the
+// File menu (object, landmark and spine tables, material and volume-rendering
+// files, the configuration file, the Script page's saves, a command-line
+// run's output), each aimed at the document's images, its data file and its
+// frames file, by plain name, symbolic link, hard link and a path through a
+// linked folder: each is refused by name, nothing in the folder changes.
+TEST_F(write_gate_gui, every_other_writer_leaves_the_documents_files_whole_by_any_path) {
+  main_win->Show();
+  settle(20);
+  const fs::path script = dir / "run.txt";
+  std::ofstream(script) << "results_dir " << dir.string() << "\n";
+  using step = std::function<void(scripted_port &, const wxString &)>;
+  const auto chosen = [](int id, int filter) -> step {
+    return [id, filter](scripted_port &port, const wxString &target) {
+      port.files.push_back(target);
+      port.filters.push_back(filter);
+      shell_fixture::button(id);
+    };
+  };
+  const struct {
+    const char *writer;
+    step act;
+    bool names_dq; // reaches a name ending .dq or .dxi (a run's output is never written there)
+  } writers[] = {
+      {"object table", chosen(ID_SAVE_ALL_SURFACE, 4), true},
+      {"landmark table", chosen(ID_SAVE_LANDMARKS, 0), true},
+      {"spine table", chosen(ID_SPINE_DATA_SAVE, 0), true},
+      {"material file", chosen(ID_MATERIAL_SAVE, 0), true},
+      {"volume-rendering file", chosen(ID_VOLUME_SAVE, 0), true},
+      {"configuration file",
+       [](scripted_port &, const wxString &target) {
+         ini_config config(target, wxCONFIG_USE_LOCAL_FILE);
+         config.Write("RES_EXPERT_MODE", 1);
+         config.Flush();
+       },
+       true},
+      {"Script page script", chosen(ID_SCRIPT_EDITOR_SAVE, 0), true},
+      {"Script page output", chosen(ID_SCRIPT_DEBUG_SAVE, 0), true},
+      {"command-line output",
+       [&script](scripted_port &, const wxString &target) {
+         main_win->RunScriptFile(wxString::FromUTF8(script.string()), target);
+       },
+       false},
+  };
+  struct target {
+    fs::path file;
+    const char *said;
+  };
+  const struct {
+    std::function<void()> open;
+    std::vector<target> files;
+  } documents[] = {
+      {[&] {
+         open_image(at("series"));
+         ASSERT_TRUE(completed(run("func FILE_SAVE\n")));
+       },
+       {{dir / "series" / "slice003.dcm", " holds images of this document"},
+        {dir / "series_0.dq", " is the data file of this document"}}},
+      {[&] { open_data_file(at("posed.dq")); },
+       {{dir / "posed.dxi", " holds images of this document"},
+        {dir / "posed.dq", " is the data file of this document"}}},
+  };
+  std::set<std::string> reached;
+  int made = 0;
+  for (const auto &d : documents) {
+    ASSERT_NO_FATAL_FAILURE(d.open());
+    res->RES_LANDMARKS->value->add({0.1, 0.2, 0.3}, "First", LMARK_DATA);
+    for (const target &t : d.files) {
+      const std::vector<fs::path> ways = ways_to(t.file, "way" + std::to_string(made++));
+      for (const auto &w : writers)
+        for (size_t k = 0; k < ways.size(); ++k) {
+          const bool dq_name = k == 0 || k == 3;
+          if (!w.names_dq && dq_name) continue;
+          const wxString path = wxString::FromUTF8(ways[k].string());
+          SCOPED_TRACE(std::string(w.writer) + " at " + ways[k].string());
+          const auto before = entries_under(dir);
+          scripted_port port;
+          port_guard guard(&port);
+          gate_record::targets.clear();
+          gate_record::refuse = false;
+          write_gate_watch = &gate_record::watch;
+          log.clear();
+          w.act(port, path);
+          write_gate_watch = nullptr;
+          const bool asked = std::any_of(gate_record::targets.begin(), gate_record::targets.end(),
+                                         [&](const write_target &g) { return g.path == path; });
+          EXPECT_TRUE(asked) << "the writer was not asked about " << ways[k].string() << "\n" << log.dump();
+          if (asked) reached.insert(file_writer_of(gate_record::targets.back().writer).name);
+          // A command-line run gives its errors in its own output.
+          const wxString refusal =
+              path + t.said + ", which a save there would replace.\nNothing was saved: choose another name.";
+          EXPECT_TRUE(log.has(wxLOG_Error, refusal.utf8_string()) ||
+                      main_win->script_output->GetValue().Contains(">> ERROR: " + refusal))
+              << log.dump();
+          EXPECT_TRUE(entries_under(dir) == before);
+        }
+    }
+  }
+  for (const file_writer w :
+       {file_writer::object_table, file_writer::landmark_table, file_writer::spine_table, file_writer::preset_file,
+        file_writer::preferences, file_writer::script_text, file_writer::script_output})
+    EXPECT_TRUE(reached.count(file_writer_of(w).name)) << file_writer_of(w).name;
+}
+
+// The results log, a hard link or a symbolic link to a slice of the data file
+// a script opens, or to that data file itself, or either reached through a
+// linked results folder: the script's `write` is refused naming the file and
+// the run fails; the refused line is dropped, so the script's end, when the
+// document has closed, writes nothing either, and the slice and the data file
+// keep their bytes.
+TEST_F(write_gate_gui, a_results_line_the_gate_refused_is_never_written_into_an_image) {
+  open_image(at("series"));
+  ASSERT_TRUE(completed(run("func FILE_SAVE\n")));
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  run("func FILE_CLOSE\n");
+  const fs::path slice = dir / "series" / "slice003.dcm", data(data_file.utf8_string());
+  const char *const images = " holds images of this document", *const data_said = " is the data file of this document";
+  const struct {
+    const char *form;
+    std::function<void(const fs::path &)> link;
+    const char *folder; // the results folder the script names
+    const char *said;
+  } rows[] = {
+      {"hard link to a slice", [&](const fs::path &log) { fs::create_hard_link(slice, log); }, "res", images},
+      {"symbolic link to a slice", [&](const fs::path &log) { fs::create_symlink(slice, log); }, "res", images},
+      {"linked folder, a slice", [&](const fs::path &log) { fs::create_hard_link(slice, log); }, "res_link", images},
+      {"hard link to the data file", [&](const fs::path &log) { fs::create_hard_link(data, log); }, "res", data_said},
+      {"symbolic link to the data file", [&](const fs::path &log) { fs::create_symlink(data, log); }, "res", data_said},
+      {"linked folder, the data file", [&](const fs::path &log) { fs::create_symlink(data, log); }, "res_link",
+       data_said},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.form);
+    log.clear();
+    fs::remove_all(dir / "res");
+    fs::remove(dir / "res_link");
+    fs::create_directories(dir / "res");
+    fs::create_directory_symlink(dir / "res", dir / "res_link");
+    r.link(dir / "res" / "log.txt");
+    const auto before = entries_under(dir);
+    const wxString out = run("results_dir " + at(r.folder) + "\nopen " + wxFileName(data_file).GetPath() + " " +
+                             wxFileName(data_file).GetFullName() + "\nwrite t\n");
+    EXPECT_FALSE(completed(out)) << out;
+    const wxString log_file = at(std::string(r.folder) + "/log.txt");
+    EXPECT_TRUE(out.Contains(">> ERROR: Unable to write to results log file '" + log_file + "'")) << out;
+    EXPECT_TRUE(log.has(wxLOG_Error, (log_file + r.said +
+                                      ", which a save there would replace.\nNothing was saved: choose another name.")
+                                         .utf8_string()))
+        << log.dump();
+    EXPECT_TRUE(entries_under(dir) == before);
+  }
+}
+
+// The recipe through the running program: a run of PNGs opened as a folder
+// and saved as png_0.dq; File > Export specific frames, frame 5, the PNG type
+// and the name png/frame.png given to the chooser. The one question names
+// png_0.dq, whose frames the new file would move; Cancel writes nothing.
+TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_naming_the_data_file) {
+  ASSERT_NO_FATAL_FAILURE(open_image(at("png")));
+  {
+    scripted_port port;
+    port_guard guard(&port);
+    port.files.push_back(at("png_0.dq"));
+    port.filters.push_back(0);
+    command(ID_FILE_SAVEAS);
+  }
+  ASSERT_TRUE(fs::exists(dir / "png_0.dq")) << log.dump();
+  const auto before = entries_under(dir);
+  set_text_entry_hook([](const wxString &, const wxString &, wxString *typed) {
+    *typed = "5";
+    return true;
+  });
+  dialog_user user({{at("png/frame.png"), 2}, {wxString(), 0, wxID_CANCEL}});
+  command(ID_FILE_EXPORT_FRAMES);
+  settle();
+  EXPECT_TRUE(user.all_given());
+  ASSERT_EQ(user.seen.size(), 2u);
+  EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
+  EXPECT_EQ(user.seen[1], "Overwrite files|" + at("png/frame.png") + " would take a place among the frames that " +
+                              at("png_0.dq") + " reads by their places in the folder " + at("png") +
+                              ", and move them: " + at("png_0.dq") + " would open on other images.\nSave it anyway?");
+  EXPECT_TRUE(entries_under(dir) == before);
 }
 
 } // namespace

@@ -181,6 +181,60 @@ TEST_F(batch_run, an_output_that_cannot_be_written_fails_the_run_naming_the_file
   fs::remove(dir / "s000.png");
 }
 
+// A command-line run's output and the configuration file are the program's
+// own, written anew each run. As a symbolic link to a slice of the CT run the
+// script opens and closes, the output is refused as what the run guarded for
+// that document; as a link to an image no document opened, as image data; the
+// run fails naming it. The configuration file, a link to a slice, is refused
+// once at start-up and the run goes on. The images keep their bytes and the
+// links stay links.
+TEST_F(batch_run, a_run_writes_neither_its_output_nor_its_configuration_through_a_link_into_a_slice) {
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + make_run + " " + (dir / "ct").string(), &made), 0) << made;
+  fs::create_directories(dir / "other");
+  fs::copy(dir / "ct" / "ct_003.dcm", dir / "other" / "kept.dcm");
+  const fs::path settings = dir / "settings";
+  fs::create_directories(settings);
+  fs::create_symlink(dir / "ct" / "ct_004.dcm", settings / "kelmorant.ini");
+  const std::string script = write_script("run.txt", "results_dir " + dir.string() + "\nopen " + (dir / "ct").string() +
+                                                         " ct_000.dcm\nfunc SAVE_REVIEW v\n");
+  const fs::path output = dir / "dq_debug.txt";
+  const struct {
+    fs::path image;
+    std::string said;
+  } rows[] = {
+      {dir / "ct" / "ct_003.dcm", output.string() + " holds images of a document this run has closed, which a save "
+                                                    "there would replace."},
+      {dir / "other" / "kept.dcm", output.string() + " is a link to " + (dir / "other" / "kept.dcm").string() +
+                                       ", which holds image data that a save through the link would replace."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.image.string());
+    fs::remove(output);
+    fs::remove(dir / "v000.png");
+    fs::create_symlink(r.image, output);
+    const std::map<std::string, std::string> before = entries_under(dir);
+    EXPECT_EQ(kelmorant({script}, "", settings), 1) << slurp(dir / "stderr.txt");
+    const std::string err = slurp(dir / "stderr.txt");
+    EXPECT_NE(err.find("Could not write the script output to " + output.string()), std::string::npos) << err;
+    EXPECT_EQ(count(err, r.said), 1) << err;
+    EXPECT_EQ(count(err, (settings / "kelmorant.ini").string() + " is a link to " +
+                             (dir / "ct" / "ct_004.dcm").string() +
+                             ", which holds image data that a save through the link would replace."),
+              1)
+        << err;
+    EXPECT_TRUE(fs::is_symlink(output));
+    EXPECT_TRUE(fs::is_symlink(settings / "kelmorant.ini"));
+    std::map<std::string, std::string> after = entries_under(dir);
+    EXPECT_TRUE(after.count((dir / "v000.png").string())) << "the run's picture";
+    after.erase((dir / "v000.png").string());
+    after.erase((dir / "stderr.txt").string());
+    std::map<std::string, std::string> kept = before;
+    kept.erase((dir / "stderr.txt").string());
+    EXPECT_EQ(after, kept);
+  }
+}
+
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   const std::string text = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
   EXPECT_EQ(kelmorant({write_script("run.TXT", text)}), 0) << slurp(dir / "stderr.txt");

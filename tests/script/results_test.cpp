@@ -2,6 +2,8 @@
 
 #include "script_fixture.h"
 
+#include "resources/write_gate.h"
+
 #include <sys/resource.h>
 #include <wx/log.h>
 
@@ -86,6 +88,25 @@ TEST_F(script_results, a_results_write_cut_short_leaves_the_earlier_results_as_t
       << printed;
   EXPECT_TRUE(host.calls.empty());
   EXPECT_EQ(slurp(dir / "out" / "log_study.txt"), earlier);
+}
+
+// A line the write gate refused is dropped: the script's end does not try it
+// again, although the gate would now let it through (as it did when the
+// refusal was for a document the script had closed since).
+TEST_F(script_results, a_line_the_gate_refused_is_never_written_later) {
+  static std::vector<wxString> asked;
+  asked.clear();
+  write_gate_watch = [](const write_target &t) {
+    asked.push_back(t.path);
+    return asked.size() == 1; // refuses the first file it is asked about
+  };
+  const bool ran = run("script_name study\nresults_dir " + at("out") + "\nwrite a\n");
+  write_gate_watch = nullptr;
+  EXPECT_FALSE(ran);
+  const wxString log_file = at("out/log_study.txt");
+  EXPECT_EQ(asked, (std::vector<wxString>{log_file}));
+  EXPECT_FALSE(fs::exists(log_file.utf8_string()));
+  EXPECT_TRUE(printed_line(">> ERROR: Unable to write to results log file '" + log_file + "'")) << printed;
 }
 
 TEST_F(script_results, screenshots_numbered_per_stem_in_each_run) {

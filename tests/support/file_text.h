@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // The bytes of a file; empty when it cannot be read.
 inline std::string slurp(const std::filesystem::path &p) {
@@ -71,4 +72,17 @@ inline std::map<std::string, std::string> entries_under(const std::filesystem::p
       entries[e.path().string()] = "node";
   }
   return entries;
+}
+
+// The four ways a path reaches a file that a test aims a writer at: its own
+// name, a symbolic link and a hard link beside it (stem_link.txt,
+// stem_hard.txt), and a path through a linked folder ("linked", beside it,
+// leads to the file's folder).
+inline std::vector<std::filesystem::path> ways_to(const std::filesystem::path &file, const std::string &stem) {
+  namespace fs = std::filesystem;
+  const fs::path folder = file.parent_path();
+  fs::create_symlink(file, folder / (stem + "_link.txt"));
+  fs::create_hard_link(file, folder / (stem + "_hard.txt"));
+  if (!fs::exists(fs::symlink_status(folder / "linked"))) fs::create_directory_symlink(folder, folder / "linked");
+  return {file, folder / (stem + "_link.txt"), folder / (stem + "_hard.txt"), folder / "linked" / file.filename()};
 }

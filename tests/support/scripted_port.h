@@ -101,6 +101,14 @@ struct scripted_port final : ui_port {
     if (filter_index) *filter_index = next(filters, *filter_index);
     return next(files, wxString());
   }
+  // The messages of the choosers that asked for a file to add to (no question
+  // before an existing one); they take their answers as file_chooser does.
+  std::vector<wxString> adding_messages;
+  wxString adding_file_chooser(const wxString &message, const wxString &dir, const wxString &file,
+                               const wxString &wildcard, int *filter_index) override {
+    adding_messages.push_back(message);
+    return file_chooser(message, dir, file, wildcard, true, filter_index);
+  }
   // Answers to files_chooser, in order; cancelled when none is left.
   std::deque<wxArrayString> file_lists;
   wxArrayString files_chooser(const wxString &message, const wxString &, const wxString &, int *filter_index) override {

@@ -145,9 +145,9 @@ TEST_F(series_scan, one_dicom_file_is_series_zero_without_a_dialog) {
   EXPECT_EQ(chosen.source.GetFullPath(), at("single"));
 }
 
-// A folder of DICOM files is listed by them alone: images among them (a
-// picture saved there, say) take no place and form no series.
-TEST_F(series_scan, two_dicom_series_among_a_pair_of_images_give_two_rows_in_file_order) {
+// Every plain file of a folder is listed, whatever its kind: a pair of images
+// among two DICOM series is a series of its own, between them in file order.
+TEST_F(series_scan, two_dicom_series_and_a_pair_of_images_give_three_rows_in_file_order) {
   put_all({{"dicom/ct/IM0001.dcm", "three/a1.dcm"},
            {"image/run/img_0040.png", "three/b.png"},
            {"dicom/other_series.dcm", "three/c.dcm"},
@@ -155,20 +155,21 @@ TEST_F(series_scan, two_dicom_series_among_a_pair_of_images_give_two_rows_in_fil
            {"image/run/img_0041.png", "three/e.png"},
            {"dicom/other_series.dcm", "three/f.dcm"}});
   series_source chosen;
-  port.choices = {1};
+  port.choices = {2};
   ASSERT_TRUE(choose_series(at("three"), scan_pulse_us, &chosen));
   const wxArrayString rows = port.choice_items.at(0);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'a1.dcm'.");
-  EXPECT_EQ(rows[1], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'c.dcm'.");
-  EXPECT_EQ(chosen.series, 1);
-  EXPECT_EQ(chosen.first_index, 1);
+  EXPECT_EQ(rows[1], "Sequence of 2 images, size 8 x 6. In '/three', file 'b.png'.");
+  EXPECT_EQ(rows[2], "DICOM series of 2 frames, size 32 x 32 (test series). In '/three', file 'c.dcm'.");
+  EXPECT_EQ(chosen.series, 2);
+  EXPECT_EQ(chosen.first_index, 2);
   EXPECT_EQ(chosen.frames, 2);
-  EXPECT_EQ(chosen.initial, 4);
+  EXPECT_EQ(chosen.initial, 6);
 }
 
-// Without DICOM files every file of the folder is listed, and a run of images
-// is a series.
+// A run of images beside a file of another kind is a series, counted in the
+// listing of every file.
 TEST_F(series_scan, a_pair_of_images_beside_other_files_is_a_sequence) {
   put_all({{"image/run/img_0040.png", "two/b.png"}, {"image/run/img_0041.png", "two/e.png"}});
   std::ofstream(at("two") + "/a_notes.txt") << "not an image";
