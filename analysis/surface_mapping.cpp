@@ -479,12 +479,13 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   const long not_valid = measured - valid_count;
   if (not_valid > 0 && m.type != 8)
     wxLogWarning("Thickness over %s: %ld of %ld vertices measured. Not measured: %ld where the line, the cortex or a "
-                 "layer beside it lies outside the scan's data, %ld with a level far beyond the scan's values, %ld "
-                 "where no cortex stands out from the noise, %ld where the fit found no cortex.",
-                 name, valid_count, measured, refused[(int)fit_refusal::outside], refused[(int)fit_refusal::levels],
-                 refused[(int)fit_refusal::no_cortex],
-                 not_valid - refused[(int)fit_refusal::outside] - refused[(int)fit_refusal::levels] -
-                     refused[(int)fit_refusal::no_cortex]);
+                 "layer beside it lies outside the scan's data, %ld where the model does not explain the line's "
+                 "samples within their noise, %ld where no cortex stands out from the noise, %ld where the noise "
+                 "leaves the thickness undetermined, %ld where the fit found no cortex.",
+                 name, valid_count, measured, refused[(int)fit_refusal::outside], refused[(int)fit_refusal::misfit],
+                 refused[(int)fit_refusal::no_cortex], refused[(int)fit_refusal::undetermined],
+                 not_valid - refused[(int)fit_refusal::outside] - refused[(int)fit_refusal::misfit] -
+                     refused[(int)fit_refusal::no_cortex] - refused[(int)fit_refusal::undetermined]);
   if (r.RES_THICKNESS_C_AVERAGE->read(nullptr) == none)
     r.RES_THICKNESS_C_AVERAGE->write_no_changeprocs(
         mean_of(vertex_inner_density.get(), vertex_inner_density_error.get()));

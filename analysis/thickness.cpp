@@ -50,7 +50,6 @@ thickness_settings read_thickness_settings() {
   // A padding of 0 marks none (the readers keep no pixel at it then).
   s.has_padding = !s.eight_bit && dicom_utility::dicom.padding != 0;
   s.padding = dicom_utility::dicom.padding;
-  read_scan_values(s);
   s.slice_thickness = dicom_utility::dicom.slice_thickness;
   s.stack = std::make_shared<const posed_stack>(
       place_frames(loaded_poses(s.buf_frames), probe_calibration(), s.xscale, s.yscale, s.buf_width, s.buf_height));
@@ -66,6 +65,7 @@ void thickness::reset() {
   for (std::vector<double> *a : {&line_start_z, &line_end_z, &residual, &profile, &weight, &model})
     *a = std::vector<double>();
   outside = std::vector<char>();
+  sampled_noise = 0;
   line_start = std::vector<vertex2d>();
   line_end = std::vector<vertex2d>();
   thickness_context &c = fit_context;

@@ -52,11 +52,6 @@ struct thickness_settings {
   // the data. Absent when the loaded data mark no padding.
   bool has_padding = false;
   unsigned short padding = 0;
-  // The lowest and the highest value the scan itself holds (padding aside),
-  // and the standard deviation of its pixels' noise, in calibrated units. A
-  // profile given rather than sampled has no bounds and no noise.
-  double data_low = -HUGE_VAL, data_high = HUGE_VAL;
-  double noise = 0;
   // How the loaded frames lie against one another, for lines through the
   // frames; shared by the measurements of one mapping. Null: worked out from
   // the frames' poses alone when a measurement needs it.
@@ -64,9 +59,6 @@ struct thickness_settings {
 };
 // The settings in the catalogue `res` now, with the padding of the loaded image data.
 thickness_settings read_thickness_settings();
-// The loaded frames' lowest and highest value and noise, padding aside, into
-// s (whose sizes, calibration and padding are read).
-void read_scan_values(thickness_settings &s);
 // Why a measurement cannot work with these settings, naming the setting that
 // lies outside what it can use; empty when it can.
 std::string thickness_setting_refusal(const thickness_settings &s);
@@ -78,12 +70,13 @@ struct layer_params {
   double o0 = 0, o1 = 0, rho_o = 8000, i0 = 0, i1 = 0, rho_i = 8000;
 };
 
-// Why a measurement is no measurement: its estimator found no cortex, or it
-// found one the scan's own data do not show (the point, the cortex with its
-// blurred edges or a layer beside it outside the data; a level far beyond the
-// values the scan holds; a cortex that does not stand out from the layers
-// beside it by more than the profile's noise).
-enum class fit_refusal { none, failed, outside, levels, no_cortex };
+// Why a measurement is no measurement: its estimator found no cortex, or its
+// own line does not bear it out (the point, the cortex with its blurred edges
+// or a layer beside it outside the data; a model that does not explain the
+// line's samples within the noise they show; a thickness the noise leaves
+// undetermined; a cortex that does not stand out from the layers beside it
+// by more than that noise).
+enum class fit_refusal { none, failed, outside, misfit, undetermined, no_cortex };
 
 class thickness {
 public:
@@ -108,6 +101,9 @@ public:
   // Per sample: the line through the point leaves the image data there (off
   // the frame or beyond the stack), so the sample holds no value.
   std::vector<char> outside;
+  // The standard deviation of the profile's noise as lines beside the central
+  // one show it; 0 where the profile was given rather than sampled.
+  double sampled_noise = 0;
 
   // Positions, cm from the line start.
   double outer_edge = 0, inner_edge = 0;
@@ -139,6 +135,14 @@ public:
   double endo_error = no_estimate;
   double density_b_error = no_estimate;
   double density_c_error = no_estimate;
+  // How widely the noise lets the thickness spread (one standard deviation,
+  // cm), for a layer-model fit; no_estimate where the estimator fitted no
+  // model. From the fit's covariance, with every fitted quantity free to
+  // trade against the thickness, per unit of the samples' noise; and, where
+  // the cortex's density was fitted, as far as a trade of thickness against
+  // density explains the samples as well within their noise.
+  double thickness_spread = no_estimate;
+  double trade_spread = no_estimate;
 
   long frame = 0;
   double line_length = 0; // cm

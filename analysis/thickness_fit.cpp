@@ -75,6 +75,62 @@ struct layer_fit {
   }
 };
 
+// How far the thickness can trade against the cortex's density within the
+// noise, cm (one standard deviation; none where no trade could be fitted):
+// the fit is made again with the cortex's rise over the levels beside it
+// held a quarter larger and a fifth smaller, each trade making the cortex
+// thinner or thicker to keep its mass. On a cortex much thicker than its
+// blur a trade misfits the samples at once; on one thinner than its blur the
+// samples hardly tell the two apart, which the fit's own covariance (taken at
+// one point of a long curved valley) does not show. Leaves the fit as it was.
+double trade_of(layer_fit &f, double sf) {
+  thickness_context &c = f.c;
+  thickness &t = f.t;
+  const layer_params fitted = f.p;
+  const std::vector<double> residual(t.residual), weight(t.weight);
+  const double held_b = c.static_thickness_b;
+  // Every sample of the line counts alike: the trade is judged by the line's
+  // samples as a whole, not by the window the fit looks through.
+  std::fill(t.weight.begin(), t.weight.end(), 1.0);
+  const long m = residual_count(c);
+  const auto squares = [&] {
+    double ss = 0;
+    for (long i = 0; i < m; ++i)
+      ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
+    return ss;
+  };
+  f.evaluate();
+  const double ss0 = squares();
+  long samples = 0;
+  for (long k = c.static_nonmetal_first; k <= c.static_nonmetal_last; ++k)
+    samples += t.profile[(size_t)k] > c.static_invalid;
+  const double s2 = samples > f.np ? ss0 / (double)(samples - f.np) : 0;
+  const double base = (fitted.a + fitted.c) / 2, rise = fitted.b - base;
+  const double thick = fitted.x1 - fitted.x0, middle = (fitted.x0 + fitted.x1) / 2;
+  double spread = none;
+  if (s2 > 0 && rise > 0 && thick > 0) {
+    c.static_do_b = false;
+    for (double k : {0.8, 1.25}) {
+      f.p = fitted;
+      f.p.b = c.static_thickness_b = base + rise * k;
+      f.p.x0 = middle - thick / k / 2, f.p.x1 = middle + thick / k / 2;
+      if (f.pass() > 3) continue;
+      // The samples lie about two a pixel, and neighbours share their noise.
+      const double chi = std::max(squares() - ss0, 0.0) / s2 / 2;
+      const double moved = std::fabs((f.p.x1 - f.p.x0) - thick) / sf;
+      // A trade that fits as well or better leaves the thickness wholly open.
+      const double sd = moved / std::sqrt(std::max(chi, 1e-12));
+      spread = spread == none ? sd : std::max(spread, sd);
+    }
+    c.static_do_b = true;
+  }
+  f.p = fitted;
+  c.static_thickness_b = held_b;
+  std::copy(residual.begin(), residual.end(), t.residual.begin());
+  std::copy(weight.begin(), weight.end(), t.weight.begin());
+  return spread;
+}
+
 } // namespace
 
 long thickness::fit_layers() {
@@ -390,7 +446,7 @@ long thickness::fit_layers() {
   }
   auto failed = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-        density_c_error = none;
+        density_c_error = thickness_spread = trade_spread = none;
     return 10L;
   };
   if (status > 3) return failed();
@@ -431,6 +487,25 @@ long thickness::fit_layers() {
   }
   const double v0 = f.var(s_x0), v1 = f.var(s_x1);
   thickness_error = v0 > 0 && v1 > 0 ? 2 * std::sqrt(v0 + v1) / sf : none;
+  {
+    // The edges move together or apart as the other quantities allow: apart
+    // against the density of a cortex too thin for its blur to show it.
+    const long k0 = f.index[s_x0], k1 = f.index[s_x1];
+    // The covariance comes scaled by the residual's variance over every
+    // residual, most of which the fit's window weighs little; per unit of
+    // weighted noise instead, which the test of the fit scales by the noise
+    // the samples show.
+    double ss = 0;
+    const long m = residual_count(c);
+    for (long i = 0; i < m; ++i)
+      ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
+    const double s2 = m > f.np ? ss / (double)(m - f.np) : 0;
+    const double v01 = f.covar[(size_t)(k0 + f.np * k1)], spread = v0 + v1 - 2 * v01;
+    // With an endocortical ramp the inner edge trades against the ramp's
+    // length, not the thickness; the ramp's own error says how well it lies.
+    thickness_spread =
+        e_now == 0 && spread >= 0 && s2 > 0 && std::isfinite(spread) ? std::sqrt(spread / s2) / sf : none;
+  }
   outer_edge = p.x0 / sf;
   inner_edge = p.x1 / sf;
   if (e_now > 0) {
@@ -493,5 +568,6 @@ long thickness::fit_layers() {
   if (outer_layer && outer_gap_error != none && (outer_layer_end >= outer_edge || outer_layer_end < 0)) no_outer();
   if (inner_layer && inner_gap_error != none && (inner_layer_start <= inner_edge || inner_layer_start > line_length))
     no_inner();
+  if (c.static_do_b && !c.static_fwhm) trade_spread = trade_of(f, sf);
   return status;
 }

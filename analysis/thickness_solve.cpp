@@ -15,6 +15,10 @@ namespace {
 
 constexpr double none = 1e10;
 constexpr long max_samples = 100000;
+// Pixels between the lines beside the central one whose differences give the
+// noise: bicubic interpolation reads two pixels either side, so lines three
+// pixels apart share hardly any (one column, at its smallest weight).
+constexpr double side_gap = 3;
 
 // The frames' pixels (read once per measurement) and, for sampling between
 // frames, where each frame lies against the measured one: on a plain stack
@@ -254,6 +258,49 @@ long thickness::solve(long frame_index) {
   if (lines > 1)
     for (long i = 0; i < n; ++i)
       profile[(size_t)i] = counts[(size_t)i] > lines / 2 ? sums[(size_t)i] / counts[(size_t)i] : inv;
+  {
+    // The noise of the samples: four lines beside the central one, at one
+    // and two gaps to either side across it (so that no two share a pixel),
+    // combined so that the structure along the line cancels wherever it
+    // changes across the line no faster than a parabola; what is left is
+    // their noise. Averaging over the bundle lowers it.
+    const vertex2d S = line_start[0], E = line_end[0];
+    const double dx = E.x - S.x, dy = E.y - S.y, across = std::hypot(dx, dy);
+    const vertex2d side = across > 1e-9 ? vertex2d(-dy / across, dx / across) : vertex2d(1, 0);
+    const double zs = in_frame ? 0 : line_start_z[0], ze = in_frame ? 0 : line_end_z[0];
+    const auto value = [&](double x, double y, double tau) {
+      if (in_frame) return reader.in_frame(frame_index, x, y);
+      const double h = zs + (ze - zs) * tau;
+      return reader.steps.empty() ? reader.between_on_normal(frame_index, x, y, h)
+                                  : reader.between_posed(frame_index, x, y, h);
+    };
+    double sum = 0;
+    long count = 0;
+    for (long i = 0; i < n; ++i) {
+      const double tau = n > 1 ? (double)i / (double)(n - 1) : 0;
+      const double x = S.x + dx * tau - 0.5, y = S.y + dy * tau - 0.5;
+      double v[4];
+      bool held = true;
+      for (int j = 0; j < 4; ++j) {
+        const double o = side_gap * (j < 2 ? j - 2 : j - 1); // -2, -1, 1, 2 gaps
+        v[j] = value(x + o * side.x, y + o * side.y, tau);
+        held = held && v[j] > inv;
+      }
+      // Weights -1, 2, -2, 1 sum to 0 against a constant, a slope and a
+      // parabola across the line; their squares to 10.
+      if (held) {
+        const double e = -v[0] + 2 * v[1] - 2 * v[2] + v[3];
+        sum += e * e / 10, ++count;
+      }
+    }
+    sampled_noise = 0;
+    if (count >= n / 2 && count > 0) {
+      long used = 0;
+      for (long k = 0; k < lines; ++k)
+        used += in_frame || line_start_z[(size_t)k] != -1 || line_end_z[(size_t)k] != -1;
+      sampled_noise = std::sqrt(sum / (double)count / (double)std::max(used, 1L));
+    }
+  }
   // A sample the other lines still give a value for is inside the data.
   for (long i = 0; i < n; ++i)
     outside[(size_t)i] = off_data[(size_t)(lines > 1 ? 2 * i : i)] && !(profile[(size_t)i] > inv);
@@ -265,7 +312,7 @@ long thickness::finish_profile(std::vector<double> *per_line) {
   step_factor = (num_samples - 1) / line_length;
   auto clear = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-        density_c_error = none;
+        density_c_error = thickness_spread = trade_spread = none;
   };
   clear();
   measured_a = measured_b = measured_c = true;

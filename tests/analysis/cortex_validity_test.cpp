@@ -308,4 +308,73 @@ TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name)
   EXPECT_EQ(inner_average(), none);
 }
 
+// A fit is judged by its own line: its model explains the line's samples
+// within the noise they show, and the thickness is determined (the noise
+// allows little spread along the trade between thickness and density). On
+// shafts whose layers are known, among the side's fits that count at most 1
+// in 20 lies more than 0.3 mm from the truth, whatever the rest of the scan
+// holds. Before, a thin low-contrast cortex in a scan without air kept about
+// half its fits at +0.9 mm (the level bound refused the right ones), air
+// beyond 1 or 2 mm of skin or a scalp was taken as the outer layer at about
+// +0.5 mm, every level fitted on a thin cortex or shell counted at +1 mm and
+// more, quiet 8-bit data read a noise of 0 and kept the caps' fits of noise,
+// and a thin cortex at clinical noise kept 40 % of its right fits.
+TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
+  struct row {
+    const char *name;
+    double density; // the cortex's, given; none: every level fitted
+    double line_cm;
+    double least_valid;       // share of the side's vertices measured, at least
+    double inner_hu = marrow; // the layer inside the cortex (the outer one is tissue)
+  };
+  // Rows of one case follow one another, so that each series is made once.
+  const row rows[] = {
+      {"thin_crop", none, 1.8, 0},  {"thin_crop", 800, 1.8, 0.8}, {"thin_air", none, 1.8, 0},
+      {"thin_air", 800, 1.8, 0.8},  {"skin1", 1800, 1.8, 0},      {"skin2", 1800, 1.8, 0},
+      {"skull", 1800, 1.8, 0, 300}, {"skull", 1800, 0.7, 0, 300}, {"shell40", none, 1.8, 0},
+      {"shell40", 1800, 1.8, 0},    {"quiet8", none, 1.8, 0.8},   {"thin500", 500, 1.8, 0.8},
+  };
+  std::string loaded;
+  for (const row &r : rows) {
+    const std::string what = std::string(r.name) + (r.density == none ? ", every level fitted" : ", density given") +
+                             ", line " + std::to_string(r.line_cm) + " cm";
+    SCOPED_TRACE(what);
+    if (loaded != r.name) {
+      c.surface.reset();
+      dicom_utility::clear_dicom();
+      load(r.name);
+      loaded = r.name;
+    }
+    map_with(r.density == none ? 0 : 3, [&] {
+      res->RES_THICKNESS_B->write(r.density);
+      res->RES_THICKNESS_LINE->write(r.line_cm);
+    });
+    // The side, and the caps inside their rims (no wall along their normals:
+    // every fit that counts there is wrong). A fit is off where its thickness
+    // lies more than 0.3 mm from the truth or a level beside the cortex more
+    // than 150 HU from the layer's.
+    long counted = 0, valid = 0, off = 0, side = 0, side_valid = 0;
+    double error = 0;
+    const surface_interp &s = *c.surface;
+    for (int64_t i = 0; i < s.surf.np; ++i) {
+      const double tag = c.tag[(size_t)i], truth = c.truth_mm[(size_t)i];
+      if (!(tag < 0 || (tag >= 0 && tag < 10 && truth == 0))) continue;
+      ++counted;
+      side += tag < 0;
+      if (s.vertex_thickness_error[i] == none) continue;
+      ++valid;
+      side_valid += tag < 0;
+      const double e = s.vertex_thickness[i] - truth;
+      error += e;
+      off += truth == 0 || std::fabs(e) > 0.3 || std::fabs(s.vertex_outer_density[i] - tissue) > 150 ||
+             std::fabs(s.vertex_inner_density[i] - r.inner_hu) > 150;
+    }
+    std::printf("%-45s %4ld of %4ld valid (side %ld of %ld), %3ld off, mean error %+.3f mm\n", what.c_str(), valid,
+                counted, side_valid, side, off, valid ? error / valid : 0.0);
+    ASSERT_GE(side, 384);
+    EXPECT_LE(off, valid / 20) << valid << " valid";
+    EXPECT_GE(side_valid, r.least_valid * side);
+  }
+}
+
 } // namespace

@@ -34,6 +34,28 @@ The second argument names the case:
              0 to 45 degrees. Tag: 1 for the points on the first or the last
              slice.
 
+Layered cases: the shaft's wall is made of the layers LAYERS gives, from the
+outermost inwards (thickness mm, HU); the surface lies on the outer side of
+the layer marked as the cortex, and the truth is that layer's thickness.
+OUTSIDE fills the scan beyond the outermost layer and FILL the middle; each
+case has its own blur and noise:
+  thin_crop  a cortex of 1.0 mm at 800 HU, blur 1.0 mm, noise 5 HU, in a scan
+             of soft tissue only (a cropped region: no air anywhere).
+  thin_air   the same with air (-1000 HU) in the image's corners, 10 mm and
+             more from the surface.
+  skin1, skin2
+             a cortex of 2.5 mm at 1800 HU under 1 or 2 mm of skin (40 HU), air
+             beyond it.
+  skull      a skull-like plate: 3 mm of scalp (40 HU) with air beyond it, an
+             outer and an inner table of 1.5 mm at 1800 HU round 2 mm of
+             diploe (300 HU), brain (40 HU) inside; the cortex is the outer
+             table.
+  shell40    a shell of 0.4 mm at 1800 HU, noise 40 HU.
+  thin500    a cortex of 0.6 mm at 500 HU, blur 0.8 mm, noise 30 HU.
+  quiet8     the caps case (24 slices, the surface from slice 6 to 17) stored
+             as 8-bit values as eight_bit does, at a noise of 2 HU, so that most neighbouring pixels hold
+             the same code. Truth 0 on the caps (their lines cross no wall).
+
 surface.txt: first line "POINTS TRIANGLES"; then per point x y z (cm), the unit
 normal nx ny nz, the wall's thickness along the normal (mm; 0 where the normal
 does not cross the wall) and the tag; then per triangle its three point
@@ -56,6 +78,18 @@ PIXEL, GAP = 0.5, 1.0  # mm
 OUTER, WALL, TISSUE, CORTEX, MARROW, SIGMA, NOISE = 10.0, 2.5, 40.0, 1800.0, 100.0, 0.6, 15.0
 PADDING_HU = -2000.0
 AROUND = 64
+AIR = -1000.0
+# Layered cases: (outside HU, layers from the outermost (mm, HU), index of the
+# cortex among them, fill HU, blur sigma mm, noise HU).
+LAYERED = {
+    'thin_crop': (TISSUE, [(1.0, 800.0)], 0, MARROW, 1.0, 5.0),
+    'thin_air': (TISSUE, [(1.0, 800.0)], 0, MARROW, 1.0, 5.0),
+    'skin1': (AIR, [(1.0, TISSUE), (2.5, CORTEX)], 1, MARROW, SIGMA, NOISE),
+    'skin2': (AIR, [(2.0, TISSUE), (2.5, CORTEX)], 1, MARROW, SIGMA, NOISE),
+    'skull': (AIR, [(3.0, TISSUE), (1.5, CORTEX), (2.0, 300.0), (1.5, CORTEX)], 1, TISSUE, SIGMA, NOISE),
+    'shell40': (TISSUE, [(0.4, CORTEX)], 0, MARROW, SIGMA, 40.0),
+    'thin500': (TISSUE, [(0.6, 500.0)], 0, MARROW, 0.8, 30.0),
+}
 
 out, case = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
@@ -63,8 +97,15 @@ side, slices = 64, 12
 first, last = 3, 8  # slices the side's rings lie on
 middle = (side - 1) * PIXEL / 2
 cx, cy = middle + 0.13, middle - 0.21  # the axis off the pixel grid
-cortex, sigma = CORTEX, SIGMA
-if case == 'fov':
+cortex, sigma, noise, wall = CORTEX, SIGMA, NOISE, WALL
+layered = LAYERED.get(case)
+eight_bit = case in ('eight_bit', 'quiet8')
+if layered:
+    sigma, noise = layered[4], layered[5]
+    wall = layered[1][layered[2]][0]
+elif case == 'quiet8':
+    slices, first, last, noise, cortex = 24, 6, 17, 2.0, 1530.0
+elif case == 'fov':
     cx += 3.0
 elif case == 'eight_bit':
     cortex = 1530.0
@@ -86,9 +127,25 @@ def phi(x):
     return 0.5 * (1 + erf(x / (sigma * math.sqrt(2))))
 
 
+def layered_values(r, x, y):
+    """The layers as steps at their radii, each blurred."""
+    outside, layers, at, fill, _, _ = layered
+    radius = OUTER + sum(t for t, _ in layers[:at])
+    hu, before = np.full(r.shape, outside), outside
+    for thick, value in layers:
+        hu += (value - before) * phi(radius - r)
+        radius, before = radius - thick, value
+    hu += (fill - before) * phi(radius - r)
+    if case == 'thin_air':
+        hu[np.hypot(x - cx, y - cy) > OUTER + 10.0] = AIR
+    return hu
+
+
 def slice_values():
     y, x = np.mgrid[0:side, 0:side] * PIXEL
     r = np.hypot(x - cx, y - cy)
+    if layered:
+        return layered_values(r, x, y)
     hu = TISSUE + (cortex - TISSUE) * phi(OUTER - r) + (MARROW - cortex) * phi(OUTER - WALL - r)
     if case == 'metal':
         near, far = cx + OUTER + 1.0, cx + OUTER + 4.0
@@ -107,8 +164,8 @@ rng = np.random.default_rng(1111)
 series = ROOT + '.611.%d' % sum(map(ord, case))
 low, high = math.inf, -math.inf
 for k in range(slices):
-    values = hu + rng.normal(0, NOISE, hu.shape)
-    if case == 'eight_bit':
+    values = hu + rng.normal(0, noise, hu.shape)
+    if eight_bit:
         codes = np.clip(np.round((values + 1000.0) / 10.0), 0, 255).astype(np.uint8)
         shown = codes * 10.0 - 1000.0
         ds = base(CT, 'CT', series, k + 1, side, side, 'bone shaft ' + case)
@@ -166,7 +223,7 @@ def side_tag(a, x):
     return -1.0
 
 
-capped = case in ('caps', 'ends')
+capped = case in ('caps', 'ends', 'quiet8')
 rings = []
 for k in range(first, last + 1):
     z = k * GAP
@@ -183,8 +240,8 @@ for k in range(first, last + 1):
         return (math.cos(tilt) * math.cos(a), math.cos(tilt) * math.sin(a), math.sin(tilt) * down)
 
     tag = (lambda a, x: 1.0) if case == 'ends' and on_end else \
-        (lambda a, x: OUTER) if case == 'caps' and on_end else side_tag
-    rings.append(ring(z, OUTER, normal, WALL if not on_end else 0.0, tag))
+        (lambda a, x: OUTER) if case in ('caps', 'quiet8') and on_end else side_tag
+    rings.append(ring(z, OUTER, normal, wall if not on_end else 0.0, tag))
 for a, b in zip(rings, rings[1:]):
     join(a, b)
 if capped:
