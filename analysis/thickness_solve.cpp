@@ -274,8 +274,8 @@ long thickness::solve(long frame_index) {
       return reader.steps.empty() ? reader.between_on_normal(frame_index, x, y, h)
                                   : reader.between_posed(frame_index, x, y, h);
     };
-    double sum = 0;
-    long count = 0;
+    std::vector<double> spread;
+    spread.reserve((size_t)n);
     for (long i = 0; i < n; ++i) {
       const double tau = n > 1 ? (double)i / (double)(n - 1) : 0;
       const double x = S.x + dx * tau - 0.5, y = S.y + dy * tau - 0.5;
@@ -288,17 +288,17 @@ long thickness::solve(long frame_index) {
       }
       // Weights -1, 2, -2, 1 sum to 0 against a constant, a slope and a
       // parabola across the line; their squares to 10.
-      if (held) {
-        const double e = -v[0] + 2 * v[1] - 2 * v[2] + v[3];
-        sum += e * e / 10, ++count;
-      }
+      if (held) spread.push_back(std::fabs(-v[0] + 2 * v[1] - 2 * v[2] + v[3]) / std::sqrt(10.0));
     }
+    // The middle of them: where an edge crosses the lines unevenly (a
+    // corner, a small structure) a few samples differ by more than noise.
     sampled_noise = 0;
-    if (count >= n / 2 && count > 0) {
+    if ((long)spread.size() >= n / 2 && !spread.empty()) {
+      std::nth_element(spread.begin(), spread.begin() + (long)spread.size() / 2, spread.end());
       long used = 0;
       for (long k = 0; k < lines; ++k)
         used += in_frame || line_start_z[(size_t)k] != -1 || line_end_z[(size_t)k] != -1;
-      sampled_noise = std::sqrt(sum / (double)count / (double)std::max(used, 1L));
+      sampled_noise = 1.4826 * spread[spread.size() / 2] / std::sqrt((double)std::max(used, 1L));
     }
   }
   // A sample the other lines still give a value for is inside the data.

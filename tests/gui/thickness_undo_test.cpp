@@ -1,20 +1,22 @@
-// The Thickness pages across Edit > Undo and Redo: the 20-slice CT folder, a
-// square object updated into a surface, chosen as the current surface and
-// mapped, then a second surface built before it in the list, the whole
-// history undone and redone, and the current surface deleted, the deletion
-// undone and redone. After every step the current-surface choice and the
-// result lines show what the document holds.
+// The Thickness pages across Edit > Undo and Redo: a 20-slice CT folder of a
+// tube (made by an independent script), a round object drawn on its outer
+// surface updated into a surface, chosen as the current surface and mapped, then a second surface built before it in
+// the list, the whole history undone and redone, and the current surface deleted, the deletion undone and redone. After
+// every step the current-surface choice and the result lines show what the document holds.
 
 #include "app/control_ids.h"
 #include "control_events.h"
 #include "resources/object_bookkeeping.h"
 #include "shell_fixture.h"
+#include "support/command_output.h"
 #include "support/contour_shapes.h"
 #include "support/scripted_port.h"
 #include "ui/thickness_task_page.h"
 
 #include <wx/stattext.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -24,14 +26,31 @@ protected:
   void SetUp() override {
     shell_fixture::SetUp();
     ASSERT_TRUE(start({"dir=" + home}));
-    open_test_directory("ct20", 30);
+    // A mapping that measures needs a cortex under the surface: the tube's
+    // wall, 2 mm at 1800 HU round its axis, 12 mm out, in 64 x 64 slices of
+    // 0.5 mm.
+    const std::filesystem::path tube = std::filesystem::path(home.utf8_string()) / "tube";
+    int status = 0;
+    const std::string made = command_output(
+        "/usr/bin/python3 " KEL_TEST_DATA "/make/make_thickness_tube.py '" + tube.string() + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << made;
+    scripted_port port;
+    port_guard guard(&port);
+    port.dirs.push_back(wxString::FromUTF8(tube.string()));
+    command(ID_DIR_OPEN);
+    settle(30);
     ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
   }
-  // Squares drawn into an object on the middle frames, then Update.
+  // The tube's outer surface drawn into an object on the middle frames, then
+  // Update.
   void build_surface(long object) {
     contour_object &o = res->RES_OBJECT->read(nullptr)[object];
+    contour ring;
+    ring.closed = true;
+    for (int k = 0; k < 48; ++k)
+      ring.vertices.push_back({32 + 24 * std::cos(k * M_PI / 24), 32 + 24 * std::sin(k * M_PI / 24)});
     for (int f = 4; f <= 14; ++f)
-      o.insert_at_frame(f, square(16, 16, 32));
+      o.insert_at_frame(f, ring);
     updated_object(false, true, false, object, -1, -1, true);
     base_res_t::make_pending_writes_happen();
     res->CURRENT_OBJECT->write(object);
