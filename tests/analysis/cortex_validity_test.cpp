@@ -324,15 +324,27 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     const char *name;
     double density; // the cortex's, given; none: every level fitted
     double line_cm;
-    double least_valid;       // share of the side's vertices measured, at least
-    double inner_hu = marrow; // the layer inside the cortex (the outer one is tissue)
+    double least_valid;                 // share of the side's vertices measured, at least
+    double inner_hu = marrow;           // the layer inside the cortex (the outer one is tissue)
+    const char *none_refused = nullptr; // a count of 0 refused for the reason the fits go
   };
   // Rows of one case follow one another, so that each series is made once.
+  // The log says why the fits of a row whose fits go were not measured.
+  const char *const misfit = "data, 0 where the model does not explain";
+  const char *const undetermined = "noise, 0 where the noise leaves the thickness undetermined";
   const row rows[] = {
-      {"thin_crop", none, 1.8, 0},  {"thin_crop", 800, 1.8, 0.8}, {"thin_air", none, 1.8, 0},
-      {"thin_air", 800, 1.8, 0.8},  {"skin1", 1800, 1.8, 0},      {"skin2", 1800, 1.8, 0},
-      {"skull", 1800, 1.8, 0, 300}, {"skull", 1800, 0.7, 0, 300}, {"shell40", none, 1.8, 0},
-      {"shell40", 1800, 1.8, 0},    {"quiet8", none, 1.8, 0.8},   {"thin500", 500, 1.8, 0.8},
+      {"thin_crop", none, 1.8, 0, marrow, undetermined},
+      {"thin_crop", 800, 1.8, 0.8},
+      {"thin_air", none, 1.8, 0, marrow, undetermined},
+      {"thin_air", 800, 1.8, 0.8},
+      {"skin1", 1800, 1.8, 0, marrow, misfit},
+      {"skin2", 1800, 1.8, 0, marrow, misfit},
+      {"skull", 1800, 1.8, 0, 300, misfit},
+      {"skull", 1800, 0.7, 0, 300, misfit},
+      {"shell40", none, 1.8, 0, marrow, undetermined},
+      {"shell40", 1800, 1.8, 0},
+      {"quiet8", none, 1.8, 0.8},
+      {"thin500", 500, 1.8, 0.8},
   };
   std::string loaded;
   for (const row &r : rows) {
@@ -345,10 +357,15 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       load(r.name);
       loaded = r.name;
     }
+    log_capture log;
     map_with(r.density == none ? 0 : 3, [&] {
       res->RES_THICKNESS_B->write(r.density);
       res->RES_THICKNESS_LINE->write(r.line_cm);
     });
+    if (r.none_refused) {
+      EXPECT_TRUE(log.contains("Not measured")) << log.dump();
+      EXPECT_FALSE(log.contains(r.none_refused)) << log.dump();
+    }
     // The side, and the caps inside their rims (no wall along their normals:
     // every fit that counts there is wrong). A fit is off where its thickness
     // lies more than 0.3 mm from the truth or a level beside the cortex more
