@@ -97,10 +97,10 @@ int main(int argc, char **argv) {
         ++valid;
       }
     }
-    std::printf("  %3ld frames: %.4f s a click (median of %d; fastest %.4f s), %ld valid, mean wall %.3f mm (truth "
+    std::printf("  %3ld frames: %.2f ms a click (median of %d; fastest %.2f ms), %ld valid, mean wall %.3f mm (truth "
                 "%.1f)\n",
-                frames, median_of(seconds), clicks, *std::min_element(seconds.begin(), seconds.end()), valid,
-                valid ? measured / valid : 0.0, wall * 10);
+                frames, 1000 * median_of(seconds), clicks, 1000 * *std::min_element(seconds.begin(), seconds.end()),
+                valid, valid ? measured / valid : 0.0, wall * 10);
   }
   bench_reset_document();
   return 0;
