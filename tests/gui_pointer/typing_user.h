@@ -48,8 +48,10 @@ protected:
 
   // Runs `act` and answers the question it brings with `answer_key`; the
   // question, or empty when none came.
-  std::string answered(const std::function<void()> &act, int answer_key = WXK_RETURN) {
+  std::string answered(const std::function<void()> &act, int answer_key = WXK_RETURN,
+                       const wxString &picture = wxString()) {
     key_answer answer(answer_key);
+    answer.picture = picture;
     act();
     for (int i = 0; i < 400 && !answer.pressed; ++i)
       settle(1);
