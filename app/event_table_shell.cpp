@@ -1,8 +1,10 @@
 #include "app/event_table.h"
 
 #include "app/main_frame.h"
+#include "resources/dq_resource.h"
 
 #include <wx/splitter.h>
+#include <wx/textctrl.h>
 
 #define KEL_BIND(id, last, type, Event, method)                                                                        \
   event_binding { id, last, type, &call_member<Event, &MainFrame::method> }
@@ -42,7 +44,15 @@ std::vector<event_binding> shell_event_bindings() {
 void bind_event_table(MainFrame *frame, const std::vector<event_binding> &table) {
   for (const event_binding &b : table) {
     auto call = b.call;
+    // A value entered in a field is a step of its own: two values entered in
+    // turn are two steps, where a slider's drag makes one.
+    const bool entered = b.type == wxEVT_TEXT_ENTER;
     frame->Bind(
-        wxEventTypeTag<wxEvent>(b.type), [frame, call](wxEvent &event) { call(*frame, event); }, b.id, b.last_id);
+        wxEventTypeTag<wxEvent>(b.type),
+        [frame, call, entered](wxEvent &event) {
+          if (entered) base_res_t::end_newest_step();
+          call(*frame, event);
+        },
+        b.id, b.last_id);
   }
 }

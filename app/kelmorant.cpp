@@ -67,7 +67,8 @@ bool MainWindow::start_up(const wxArrayString &args) {
   // No one may be there to close a message box in a script run from the command
   // line: whatever is logged from the start (a settings folder that cannot be
   // written, a missing help book) goes to standard error.
-  const command_line_plan plan = plan_command_line(args);
+  command_line_plan plan = plan_command_line(args);
+  check_command_file(&plan);
   if (plan.kind == command_file_kind::script || plan.run_script_after) log_to_stderr();
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
@@ -173,8 +174,15 @@ bool MainWindow::start_up(const wxArrayString &args) {
 }
 
 void MainWindow::handle_command_line(const command_line_plan &plan) {
-  for (const wxString &unused : plan.unused)
-    wxLogWarning("%s", unused);
+  // One message, shown whole before anything is opened: several would be
+  // listed by their first lines only, under the last one.
+  if (!plan.unused.empty()) {
+    wxString said;
+    for (const wxString &unused : plan.unused)
+      said << (said.empty() ? "" : "\n\n") << unused;
+    wxLogWarning("%s", said);
+    wxLog::FlushActive();
+  }
   switch (plan.kind) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);

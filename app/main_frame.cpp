@@ -222,7 +222,7 @@ void MainFrame::OnGUIDisplay(wxCommandEvent &) { show_dialog(view_dialog, "view_
 
 void MainFrame::OnClose(wxCloseEvent &event) {
   if (!closing_after_script) {
-    const wxString question = unsaved_changes_question();
+    const wxString question = unsaved_changes_question(changes_end::program);
     if (!question.empty() && ask_ignore_changes(this, question) != wxID_OK) {
       if (event.CanVeto()) event.Veto();
       return;

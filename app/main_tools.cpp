@@ -131,11 +131,19 @@ void MainFrame::OnTextCtrlKillFocus(wxFocusEvent &event) {
   event.Skip();
 }
 
-void MainFrame::commit_pending_field() {
+wxTextCtrl *MainFrame::pending_field() const {
   auto *field = wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl);
   // A text of several lines (the script editor) takes nothing on Enter; its
   // mark says that it is not saved.
-  if (!field || field->IsMultiLine() || !field->IsModified()) return;
+  if (!field || field->IsMultiLine() || !field->IsModified()) return nullptr;
+  return field;
+}
+
+void MainFrame::commit_pending_field() {
+  if (wxTextCtrl *field = pending_field()) commit_field(field);
+}
+
+void MainFrame::commit_field(wxTextCtrl *field) {
   // The field's own binding decides whether it commits: sent the focus loss
   // it would hear, it does what leaving it would do.
   wxFocusEvent lost(wxEVT_KILL_FOCUS, field->GetId());

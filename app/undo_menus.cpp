@@ -7,6 +7,7 @@
 #include "views/message_box.h"
 
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 
 namespace {
 
@@ -43,22 +44,64 @@ void refresh_history(wxMenu *edit, int item, wxMenu *history, int first_id, cons
   }
 }
 
+// Descriptions of the `count` newest steps of a list, newest first.
+std::vector<wxString> newest_steps(const std::vector<undo_t> &list, size_t count) {
+  std::vector<wxString> out;
+  for (size_t i = 0; i < count && i < list.size(); ++i)
+    out.push_back(list[list.size() - 1 - i].description);
+  return out;
+}
+
+// The identity of a list's newest step: a step filed since has other bytes.
+const void *newest_step(const std::vector<undo_t> &list) { return list.empty() ? nullptr : list.back().data.get(); }
+
+// An edit still typed in a field is a change of its own, which would end the
+// steps to redo without a word if it were simply taken: the user is told so
+// first, and either enters it and redoes nothing, or leaves it typed.
+void redo_over_pending_edit(MainFrame *frame, wxTextCtrl *field) {
+  message_box_request request;
+  request.message = pending_edit_ends_redo_question(newest_steps(base_res_t::redo_list, base_res_t::redo_list.size()));
+  request.caption = "Redo";
+  request.style = wxOK | wxCANCEL | wxICON_EXCLAMATION;
+  // The question takes the focus, and the field would take its edit on
+  // losing it; the edit is held back until the answer is known.
+  field->DiscardEdits();
+  const bool enter = show_message_box(frame, request) == wxID_OK;
+  if (field->IsBeingDeleted()) return;
+  field->MarkDirty();
+  if (enter)
+    frame->commit_field(field);
+  else
+    field->SetFocus();
+}
+
 // Entry k of a history asks first (unless it is the newest step in expert mode), then
 // takes k + 1 steps, stopping at the first that fails. A name still being typed
 // is taken first, as the question taking the focus would take it, so that the
 // history the question is read from is the one the steps are taken from: its
-// edit is the newest step to undo, and leaves nothing to redo.
-void take_steps(MainFrame *frame, wxMenu *history, int first_id, int id, bool redo) {
+// edit is the newest step to undo, taken alone by the newest entry and with
+// the steps down to an older one chosen; it would end the steps to redo,
+// which the user is asked about instead.
+void take_steps(MainFrame *frame, int first_id, int id, bool redo) {
+  if (redo && !base_res_t::redo_list.empty()) {
+    if (wxTextCtrl *field = frame->pending_field()) {
+      redo_over_pending_edit(frame, field);
+      return;
+    }
+  }
+  std::vector<undo_t> &list = redo ? base_res_t::redo_list : base_res_t::undo_list;
+  const void *before = newest_step(list);
   frame->commit_pending_field();
-  const int count = (int)history->GetMenuItemCount();
-  const int k = id - first_id;
-  if (count == 0 || k < 0 || k >= count) return;
+  int k = id - first_id;
+  if (list.empty() || k < 0 || k >= UNDO_MENU_ENTRIES) return;
+  // An older entry was chosen in the history as it stood before the edit was
+  // taken: that step is one further down now. The newest entry (Ctrl+Z) takes
+  // back what was done last, which is the edit.
+  if (!redo && k > 0 && newest_step(list) != before) ++k;
+  if ((size_t)k >= list.size()) return;
   if (!(k == 0 && res->RES_EXPERT_MODE->read(nullptr))) {
-    std::vector<wxString> helps;
-    for (int i = 0; i <= k; ++i)
-      helps.push_back(history->GetHelpString(first_id + i));
     message_box_request request;
-    request.message = undo_question(k, helps, redo);
+    request.message = undo_question(k, newest_steps(list, (size_t)k + 1), redo);
     request.caption = redo ? "Redo" : "Undo";
     request.style = wxOK | wxCANCEL | wxICON_EXCLAMATION;
     if (show_message_box(frame, request) != wxID_OK) return;
@@ -86,6 +129,6 @@ void MainFrame::detach_undo_menus() {
   base_res_t::setup_undo_and_redo = nullptr;
 }
 
-void MainFrame::OnUndo(wxCommandEvent &event) { take_steps(this, menu_undo, ID_UNDO_FIRST, event.GetId(), false); }
+void MainFrame::OnUndo(wxCommandEvent &event) { take_steps(this, ID_UNDO_FIRST, event.GetId(), false); }
 
-void MainFrame::OnRedo(wxCommandEvent &event) { take_steps(this, menu_redo, ID_REDO_FIRST, event.GetId(), true); }
+void MainFrame::OnRedo(wxCommandEvent &event) { take_steps(this, ID_REDO_FIRST, event.GetId(), true); }

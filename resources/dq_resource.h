@@ -128,6 +128,9 @@ public:
   virtual void restore_default_value() = 0;
   virtual void restore_kept_value() = 0;
   virtual void cancel_kept_value() = 0;
+  // Whether the value is the user's own one, which the document's end gives
+  // back rather than drops.
+  virtual bool holds_kept_value() const { return false; }
 
   void set_parse_proc(bool (*proc)(const wxString &)) { parse_proc = proc; }
   void set_write_out_proc(bool (*proc)(wxOutputStream &)) { write_out_proc = proc; }
@@ -177,6 +180,11 @@ public:
   static bool write_out_to_file(wxOutputStream &stream, unsigned long file_mask, unsigned long group_mask);
   static wxString get_as_string(wxString keyword);
   static bool file_needs_save(unsigned long file_mask, wxString *text);
+  // The same, with the groups whose changes outlive the document apart: a
+  // change of a resource that keeps the user's own value and is in one of
+  // `kept_masks` (settings, preferences) goes to `kept_text` instead of `text`
+  // when it is that value. True when either list has a line.
+  static bool file_needs_save(unsigned long file_mask, wxString *text, unsigned long kept_masks, wxString *kept_text);
   static void clear_needs_save(unsigned long file_mask);
   static void restore_default_values();
   static void restore_kept_values();
@@ -191,6 +199,9 @@ public:
   static void clear_undo_and_redo();
   static void start_undo_group(); // opens a step when undo is on and none is open
   static void stop_undo_group();  // closes the open step: discards or files it
+  // A value confirmed on its own (a field's Enter) is a step of its own: the
+  // next change does not join the newest step, even when it repeats it.
+  static void end_newest_step();
   // Records this resource's old value in the open step, before the value is
   // replaced. True: absorbed into the previous step, whose change was counted
   // as unsaved already.
@@ -362,6 +373,9 @@ public:
   }
   void cancel_kept_value() override {
     if ((this->file_mask & 3) && (this->file_mask & MASK_PREFERENCES)) this->kept_value = this->value;
+  }
+  bool holds_kept_value() const override {
+    return this->keeps_value() && res_same_value(this->value, this->kept_value);
   }
 };
 

@@ -13,17 +13,31 @@ const wxString res_group_msg[RES_GROUP_COUNT] = {
     "Miscellaneous parameters",
 };
 
-bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text) {
-  unsigned long groups = 0;
-  for (base_res_t *r = all_resources; r; r = r->next_resource)
-    if ((r->file_mask & file_mask) && r->unsaved()) groups |= r->group_mask;
-  bool any = false;
+namespace {
+bool group_lines(unsigned long groups, wxString *text) {
   for (int i = 0; i < RES_GROUP_COUNT; ++i)
-    if (groups & (1ul << i)) {
-      if (text) *text << " - " << res_group_msg[i] << "\n";
-      any = true;
+    if (groups & (1ul << i) && text) *text << " - " << res_group_msg[i] << "\n";
+  return groups != 0;
+}
+} // namespace
+
+bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text) {
+  return file_needs_save(file_mask, text, 0, nullptr);
+}
+
+bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text, unsigned long kept_masks,
+                                 wxString *kept_text) {
+  unsigned long groups = 0, kept_groups = 0;
+  for (base_res_t *r = all_resources; r; r = r->next_resource)
+    if ((r->file_mask & file_mask) && r->unsaved()) {
+      if ((r->file_mask & kept_masks) && r->holds_kept_value())
+        kept_groups |= r->group_mask;
+      else
+        groups |= r->group_mask;
     }
-  return any;
+  const bool dropped = group_lines(groups, text);
+  const bool kept = group_lines(kept_groups, kept_text);
+  return dropped || kept;
 }
 
 void base_res_t::clear_needs_save(unsigned long file_mask) {

@@ -41,6 +41,10 @@ namespace {
 // record more after it.
 base_res_t *repeated = nullptr;
 
+// Set when the newest step is closed to repeats; cleared when a user step is
+// filed after it.
+bool newest_ended = false;
+
 // The settings the engine follows; their catalogue defaults while there is no
 // catalogue.
 long undo_groups() { return res && res->RES_UNDO_GROUPS ? res->RES_UNDO_GROUPS->value : 4046; }
@@ -229,8 +233,8 @@ bool base_res_t::write_undo() {
   // after a save, though, so that undo returns to the saved value first, nor
   // after an undo, so that the change is a new step and the redo list goes.
   const undo_t *last = undo_list.empty() ? nullptr : &undo_list.back();
-  bool repeats =
-      !undoing && !redoing && last && last->count == 1 && last->first == this && unsaved() && redo_list.empty();
+  bool repeats = !undoing && !redoing && !newest_ended && last && last->count == 1 && last->first == this &&
+                 unsaved() && redo_list.empty();
 
   if (!write_out_proc) {
     if (quiet) return false;
@@ -310,7 +314,10 @@ void base_res_t::stop_undo_group() {
   } else {
     undo_list.push_back(record);
     undo_list_size += undo_charge(record);
-    if (!redoing) file_user_step();
+    if (!redoing) {
+      file_user_step();
+      newest_ended = false;
+    }
   }
   refresh_menus();
   delete undo_mem;
@@ -383,6 +390,8 @@ bool base_res_t::redo() {
   return ok;
 }
 
+void base_res_t::end_newest_step() { newest_ended = true; }
+
 void base_res_t::clear_undo_and_redo() {
   release_list(undo_list);
   undo_list_size = 0;
@@ -416,6 +425,7 @@ void base_res_t::reset_undo() {
   redo_mem = nullptr;
   undo_stats = undo_t();
   repeated = nullptr;
+  newest_ended = false;
   forget_step_surfaces();
   delete_undo_snapshots();
   undo_enabled = false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
 
 wxString saveas_name(const wxString &data_path, const wxString &suffix) {
@@ -112,4 +114,18 @@ int script_control_of(const wxString &label) {
   };
   const auto found = controls.find(label);
   return found == controls.end() ? 0 : found->second;
+}
+
+wxString script_text_refusal(const wxString &path) {
+  std::ifstream in(path.fn_str(), std::ios::binary);
+  if (!in) return "it cannot be read";
+  // A script is text: a zero byte, which every image format and no text holds,
+  // marks binary data, and would reach the editor as text it cannot show.
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    if (std::memchr(buf, 0, (size_t)in.gcount())) return "it holds binary data, not the text of a script";
+    if (!in) break;
+  }
+  if (in.bad()) return "it cannot be read";
+  return wxString();
 }

@@ -62,3 +62,7 @@ import_plan plan_import(int current_object, size_t files);
 // The id of the page control a function stands for (its enabled state decides
 // whether the function may run), or 0 for a function without one.
 int script_control_of(const wxString &label);
+
+// Why the file at `path` cannot be taken as the text of a script (it cannot be
+// read, or holds binary data such as an image); empty when it can.
+wxString script_text_refusal(const wxString &path);

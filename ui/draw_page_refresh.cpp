@@ -63,8 +63,11 @@ void MainFrame::DrawChanged() {
     // An object without contour sets leaves the slider at 0 .. 0, disabled below.
     const int last = std::max(0, (current ? (int)current->sets.size() : 0) - 1);
     if (slider->GetMax() != last) {
-      if (slider->GetValue() >= last) slider->SetValue(0);
+      // The range first: a value set outside the old range would be held at
+      // its end, and show the thumb at the far end of the new one.
+      const bool to_start = slider->GetValue() >= last;
       slider->SetRange(0, last);
+      if (to_start) slider->SetValue(0);
     }
   }
 

@@ -60,6 +60,11 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
     std::fprintf(stderr, "Script file doesn't exist: %s\n", (const char *)script.utf8_str());
     return false;
   }
+  // Named by mistake, an image would run as a script of its bytes.
+  if (const wxString why = script_text_refusal(script); !why.empty()) {
+    wxLogError("The script %s was not run: %s.", script, why);
+    return false;
+  }
   res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName(script));
   base_res_t::make_pending_writes_happen();
   script_editor->LoadFile(script);

@@ -110,6 +110,10 @@ void MainFrame::OnScriptEditorOpen(wxCommandEvent &) {
   const wxString path = ui().file_chooser("Choose script file", last.GetPath(), last.GetFullName(), text_files, false);
   if (path.empty()) return;
   const bool exists = wxFileName::FileExists(path);
+  if (const wxString why = exists ? script_text_refusal(path) : wxString(); !why.empty()) {
+    wxLogWarning("The script %s was not loaded: %s.", path, why);
+    return;
+  }
   res->RES_SCRIPT_FILENAME->write_no_changeprocs(exists ? wxFileName(path) : wxFileName());
   base_res_t::make_pending_writes_happen();
   if (exists) script_editor->LoadFile(path);

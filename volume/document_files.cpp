@@ -226,12 +226,23 @@ bool read_other_file(const wxString &name) {
   return true;
 }
 
-wxString unsaved_changes_question() {
-  wxString groups;
+wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end) {
+  if (kept.empty()) return "There are unsaved changes for:\n\n" + dropped + "\nSelect OK to ignore these changes";
+  const wxString kept_part =
+      wxString("These changed settings are not saved in the data file, but are kept for the next ") +
+      (end == changes_end::program ? "start" : "document") + ":\n\n" + kept;
+  if (dropped.empty()) return kept_part + "\nSelect OK to go on without saving them in the data file";
+  return "There are unsaved changes for:\n\n" + dropped + "\n" + kept_part +
+         "\nSelect OK to ignore the unsaved changes";
+}
+
+wxString unsaved_changes_question(changes_end end) {
+  wxString dropped, kept;
+  const unsigned long kept_masks = end == changes_end::program ? MASK_PREFERENCES : MASK_PREFERENCES | MASK_SETTINGS;
   if (res->RES_BUF_FRAMES->read(nullptr) <= 0 ||
-      !base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, &groups))
+      !base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, &dropped, kept_masks, &kept))
     return wxString();
-  return "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
+  return unsaved_changes_text(dropped, kept, end);
 }
 
 void close_document(const wxString &data_path, const wxString &frames_name) {

@@ -78,9 +78,16 @@ wxString open_failure_reply(const wxString &argument, bool data_file);
 // On failure the document is empty and every pending change is dropped.
 bool read_other_file(const wxString &name);
 
-// The question before unsaved changes are dropped, listing each group with
-// changes in the data file; empty when no document is open or nothing changed.
-wxString unsaved_changes_question();
+// Where the question before unsaved changes are dropped is asked: the
+// document ends and the program goes on, or the program ends.
+enum class changes_end { document, program };
+// That question, listing each group with changes in the data file; the groups
+// whose changed settings outlive the end (the user's own values, for the next
+// document or, as preferences, the next start) are listed apart as kept.
+// Empty when no document is open or nothing changed.
+wxString unsaved_changes_question(changes_end end = changes_end::document);
+// Its text from the two lists of group lines.
+wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end);
 
 // Empties the document without counting anything as a change: no frames, no
 // calipers, no alert, the given names for the next save, the kept values back,

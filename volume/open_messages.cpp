@@ -40,20 +40,27 @@ open_report make_open_report(const std::vector<logged_message> &logged, bool ope
   }
   open_report report;
   if (once.empty()) return report;
+  report.level = wxLOG_Message;
+  for (const logged_message &m : once)
+    report.level = std::min(report.level, m.level);
   if (!opened) {
     // The reader that refused says why as it stops; the general failure
     // that follows only says that nothing was read, or which line failed.
     auto reason = std::find_if(logged.rbegin(), logged.rend(),
                                [](const logged_message &m) { return !is_general_failure(m.text); });
-    const wxString &lead = reason != logged.rend() ? reason->text : logged.back().text;
+    const wxString lead = reason != logged.rend() ? reason->text : logged.back().text;
+    // After a reason, the general refusal, which guesses that the file holds
+    // no image data or a format not understood, would only contradict it.
+    if (reason != logged.rend())
+      once.erase(std::remove_if(once.begin(), once.end(),
+                                [](const logged_message &m) { return m.text.StartsWith(refusal_start); }),
+                 once.end());
     std::stable_partition(once.begin(), once.end(), [&](const logged_message &m) { return m.text == lead; });
     const wxString name = shown_name(file);
     if (!name.empty() && !once.front().text.BeforeFirst('\n').Contains(name))
       once.front().text = name + ": " + once.front().text;
   }
-  report.level = wxLOG_Message;
   for (const logged_message &m : once) {
-    report.level = std::min(report.level, m.level);
     wxString text = m.text;
     while (text.EndsWith("\n"))
       text.RemoveLast();

@@ -4,6 +4,7 @@
 #include "volume/dicom_utility.h"
 #include "volume/name_rules.h"
 
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <chrono>
@@ -30,6 +31,44 @@ wxArrayString directory_list(const wxString &dir) {
   dirs.Sort();
   return dirs;
 }
+
+namespace {
+
+// Files that open on their own, not as part of a series: the data files and
+// image formats that hold a whole volume, and a single image.
+bool opens_alone(const wxString &name) {
+  static const char *const patterns[] = {"*.dq",  "*.nii",  "*.nii.gz", "*.hdr", "*.nhdr", "*.nrrd", "*.mhd", "*.qct",
+                                         "*.tif", "*.tiff", "*.png",    "*.jpg", "*.jpeg", "*.bmp",  "*.ppm"};
+  const wxString lower = name.Lower();
+  for (const char *p : patterns)
+    if (lower.Matches(p)) return true;
+  return false;
+}
+
+// Why a folder gave no series, saying what it holds that File, Open takes as
+// a file of its own.
+wxString no_series_message(const wxString &dir, const wxArrayString &dirs) {
+  const wxString top = wxFileName::DirName(dir).GetFullPath();
+  wxArrayString alone;
+  for (const wxString &d : dirs)
+    for (const std::string &f : sorted_folder_files(d.utf8_string())) {
+      const wxString path = wxString::FromUTF8(f);
+      if (!opens_alone(path)) continue;
+      alone.Add(path.StartsWith(top) ? path.Mid(top.length()) : path);
+    }
+  if (alone.empty())
+    return "There are no DICOM or image data files in this directory.\nTry opening a file directly instead.";
+  constexpr size_t shown = 5;
+  wxString names;
+  for (size_t i = 0; i < alone.size() && i < shown; ++i)
+    names << (i ? ", " : "") << alone[i];
+  if (alone.size() > shown) names << wxString::Format(" and %zu more", alone.size() - shown);
+  return wxString("This directory holds no DICOM series or sequence of images; it holds image data that opens as a "
+                  "file of its own: ") +
+         names + ".\nOpen " + (alone.size() == 1 ? "it" : "one") + " using 'file', 'open' and choosing the file.";
+}
+
+} // namespace
 
 void remove_lone_images(size_t from) {
   for (size_t k = dir_info.size(); k-- > from;)
@@ -102,7 +141,7 @@ bool choose_series(const wxString &dir, long pulse_us, series_source *out) {
   scan_result scan;
   if (!scan_directories(dir, pulse_us, &scan)) return false;
   if (dir_info.empty()) {
-    wxLogWarning("There are no DICOM or image data files in this directory.\nTry opening a file directly instead.");
+    wxLogWarning("%s", no_series_message(dir, scan.dirs));
     return false;
   }
   long chosen = 0;

@@ -124,7 +124,16 @@ wxString undo_question(int k, const std::vector<wxString> &helps, bool redo) {
   if (k == 0) return help(0) + "?";
   wxString q = redo ? "Redo will perform the following:" : "Undo will perform the following:";
   for (int j = 0; j <= k; ++j)
-    q += "\n " + help(k - j);
+    q += "\n " + help(j);
+  return q;
+}
+
+wxString pending_edit_ends_redo_question(const std::vector<wxString> &redo_steps) {
+  wxString q = "Nothing is redone: the text typed in the field is a new change, which ends the steps to redo.";
+  q += redo_steps.size() == 1 ? "\nThis step is lost:" : "\nThese steps are lost:";
+  for (const wxString &d : redo_steps)
+    q += "\n " + d;
+  q += "\n\nSelect OK to enter the text, or Cancel to leave it typed.";
   return q;
 }
 
@@ -166,9 +175,8 @@ wxString name_with_suffix(const wxString &path, const wxString &suffix) {
 wxString choose_table_file(const wxString &title, bool overwrite_prompt, bool *completed) {
   int filter = 0;
   const char *const tables = "CSV file|*.csv|TXT file|*.txt";
-  const wxString chosen = overwrite_prompt
-                              ? ui().file_chooser(title, wxString(), wxString(), tables, true, &filter)
-                              : ui().adding_file_chooser(title, wxString(), wxString(), tables, &filter);
+  const wxString chosen = overwrite_prompt ? ui().file_chooser(title, wxString(), wxString(), tables, true, &filter)
+                                           : ui().adding_file_chooser(title, wxString(), wxString(), tables, &filter);
   const wxString path = chosen.empty() ? chosen : name_with_suffix(chosen, filter == 0 ? ".csv" : ".txt");
   *completed = path != chosen;
   return path;

@@ -94,7 +94,11 @@ constexpr int UNDO_MENU_ENTRIES = 40;
 // Entry i (from 0) of the history: " 1: <description>", with the accelerator on entry 0.
 wxString undo_entry_label(int i, const wxString &description, bool redo);
 // The confirmation for entry k (from 0); helps[i] is the help text of entry i.
+// The steps are listed in the order they are taken, newest first.
 wxString undo_question(int k, const std::vector<wxString> &helps, bool redo);
+// The question before an edit not yet entered is taken on Redo: as a new
+// change it ends the steps to redo, `redo_steps` newest first.
+wxString pending_edit_ends_redo_question(const std::vector<wxString> &redo_steps);
 // Runs `step` up to `count` times and stops at the first that fails, so a step is never
 // replayed onto a state it was not recorded against. Returns the steps that succeeded.
 int run_undo_steps(int count, const std::function<bool()> &step);

@@ -85,11 +85,45 @@ wxString script_output_name(const wxString &script) {
   return fn.GetFullPath();
 }
 
+wxString command_line_forms() {
+  return "The command line takes:\n"
+         "  kelmorant [dir=FOLDER] [DATA.dq]   opens a data file (or the one of DATA.dxi)\n"
+         "  kelmorant [dir=FOLDER] SCRIPT.txt   runs the script in batch, then closes\n"
+         "  kelmorant IMAGE   opens image data (a file or a DICOM folder) named alone\n"
+         "  kelmorant [dir=FOLDER] -s[c] SCRIPT   runs the script after start-up (with c, then closes)\n"
+         "dir=FOLDER names the folder of the preferences, kelmorant.ini.";
+}
+
+namespace {
+// An argument that reads as an option: the program has none but "-s".
+bool looks_like_option(const wxString &a) { return a.length() > 1 && a.StartsWith("-"); }
+} // namespace
+
 command_line_plan plan_command_line(const wxArrayString &args) {
   command_line_plan plan;
   const size_t n = args.size();
   if (n == 0) return plan;
   if (n == 1 && args[0].StartsWith("dir=")) return plan;
+  bool options_wrong = false;
+  const auto not_an_option = [&](const wxString &a) {
+    plan.unused.push_back("The argument " + a + " is not an option of Kelmorant.");
+    options_wrong = true;
+  };
+  // A last argument that reads as an option names no file (asked for help,
+  // say): it is not opened or run.
+  if (looks_like_option(args[n - 1])) {
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (!(i == 0 && args[i].StartsWith("dir="))) {
+        if (looks_like_option(args[i]) && !args[i].StartsWith("-s"))
+          not_an_option(args[i]);
+        else
+          plan.unused.push_back("The argument " + args[i] +
+                                " was not used: only the last argument names a file to open.");
+      }
+    not_an_option(args[n - 1]);
+    plan.unused.push_back(command_line_forms());
+    return plan;
+  }
   plan.file = dq_twin_of(args[n - 1]);
   if (plan.file.Matches("*.dq") || plan.file.Matches("*.DQ")) {
     plan.kind = command_file_kind::data_file;
@@ -111,6 +145,10 @@ command_line_plan plan_command_line(const wxArrayString &args) {
   for (size_t i = 0; i + 1 < n; ++i) {
     if (i == 0 && args[i].StartsWith("dir=")) continue;
     if (i == n - 2 && args[i].StartsWith("-s")) continue;
+    if (looks_like_option(args[i]) && !args[i].StartsWith("-s")) {
+      not_an_option(args[i]);
+      continue;
+    }
     plan.unused.push_back("The argument " + args[i] + " was not used: only " +
                           (args[i].StartsWith("dir=") ? "the first argument names the configuration folder."
                                                       : "the last argument names a file to open."));
@@ -119,7 +157,16 @@ command_line_plan plan_command_line(const wxArrayString &args) {
     plan.unused.push_back("The image data " + plan.file +
                           " named on the command line was not opened: image data is opened from the command line "
                           "only when it is named alone.\nOpen it using 'file', 'open'.");
+  if (options_wrong) plan.unused.push_back(command_line_forms());
   return plan;
+}
+
+void check_command_file(command_line_plan *plan) {
+  // A script named last reports a missing file itself, as a script run does.
+  if (plan->kind != command_file_kind::data_file && plan->kind != command_file_kind::image_file) return;
+  if (wxFileName::Exists(plan->file)) return;
+  plan->unused.push_back("The file " + plan->file + " named on the command line does not exist.");
+  plan->kind = command_file_kind::none;
 }
 
 wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip) {

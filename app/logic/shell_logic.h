@@ -57,6 +57,11 @@ wxString dq_twin_of(const wxString &name);
 wxString script_output_name(const wxString &script);
 // What the arguments after the program name ask for.
 command_line_plan plan_command_line(const wxArrayString &args);
+// The forms the command line takes, as told to a user who gave another.
+wxString command_line_forms();
+// A data file or image data named to be opened that does not exist is not
+// opened: the plan opens nothing and says so.
+void check_command_file(command_line_plan *plan);
 
 // ---- file types -------------------------------------------------------------------
 

@@ -229,6 +229,33 @@ TEST_F(file_commands, close_question_lists_the_groups_with_changes) {
   EXPECT_EQ(unsaved_changes_question(), "");
 }
 
+// A changed setting that outlives the document is named as kept, not as
+// dropped: after Close the next document has it, and of the preferences the
+// next start has it too. Changes that go are listed as before, the kept ones
+// apart after them.
+TEST_F(file_commands, close_question_names_the_settings_kept_for_the_next_document) {
+  res->RES_BUF_FRAMES->write(3);
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  res->RES_THICKNESS_RECT->write(0.127399);                                   // a setting: kept while the program runs
+  res->RES_THICKNESS_DISP_MAP->write(res->RES_THICKNESS_DISP_MAP->value + 1); // also a preference
+  const wxString kept = "These changed settings are not saved in the data file, but are kept for the next ";
+  EXPECT_EQ(unsaved_changes_question(changes_end::document),
+            kept + "document:\n\n - Thickness related parameters\n - Thickness display settings\n\n"
+                   "Select OK to go on without saving them in the data file");
+  EXPECT_EQ(unsaved_changes_question(changes_end::program),
+            "There are unsaved changes for:\n\n - Thickness related parameters\n\n" + kept +
+                "start:\n\n - Thickness display settings\n\nSelect OK to ignore the unsaved changes");
+  res->CONT->write(0, 0, 0, -2);
+  EXPECT_EQ(unsaved_changes_question(),
+            "There are unsaved changes for:\n\n - Object contour data\n\n" + kept +
+                "document:\n\n - Thickness related parameters\n - Thickness display settings\n\n"
+                "Select OK to ignore the unsaved changes");
+
+  // What the question says is what Close does: the setting stays.
+  close_document(res->RES_ASCII_FILENAME->value.GetFullPath(), "next.dxi");
+  EXPECT_EQ(res->RES_THICKNESS_RECT->read(nullptr), 0.127399);
+}
+
 TEST_F(file_commands, close_empties_the_document_and_keeps_the_caliper_places) {
   fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / "posed.dq", dir / "posed.dq");
   fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / "posed.dxi", dir / "posed.dxi");

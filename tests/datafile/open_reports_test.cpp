@@ -101,8 +101,6 @@ struct report_case {
   wxLogLevel level = wxLOG_Warning;
 };
 
-#define FAILED(file) "Failed to read image data from file " + std::string(file)
-#define NOT_UNDERSTOOD ".\nThese files do not contain image data,\nor are in a format not understood by Kelmorant."
 #define NO_ORIENTATION "This NRRD file does not contain a spatial orientation: presuming alignment with data axes."
 #define NO_ORIGIN "This NRRD file does not contain a spatial origin: presuming (0, 0, 0)."
 #define NO_LOCATIONS                                                                                                   \
@@ -111,48 +109,42 @@ struct report_case {
 #define NOT_3D "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."
 
 const report_case report_cases[] = {
-    {"nifti_pixdim_zero.nii", false, "gives a voxel size pixdim[2] of 0 mm", {"@failed"}},
-    {"nifti_pixdim_tiny.nii", false, "gives a voxel size pixdim[1] of 1e-30 mm", {"@failed"}},
-    {"nifti_pixdim_nan.nii", false, "gives a voxel size pixdim[3] of nan mm", {"@failed"}},
-    {"nifti_sform_zero.nii", false, "do not point three different ways", {"@failed"}},
-    {"nrrd_spacings_zero.nrrd", false, "gives axis 1 a spacing of 0 mm", {NO_ORIENTATION, "@failed"}},
-    {"nrrd_directions_zero.nrrd", false, "do not point three different ways", {"@failed"}},
-    {"nrrd_directions_flat.nrrd", false, "do not point three different ways", {"@failed"}},
-    {"mhd_spacing_tiny.mhd", false, "gives an element spacing of 1e-30 mm", {"@failed"}},
+    {"nifti_pixdim_zero.nii", false, "gives a voxel size pixdim[2] of 0 mm", {}},
+    {"nifti_pixdim_tiny.nii", false, "gives a voxel size pixdim[1] of 1e-30 mm", {}},
+    {"nifti_pixdim_nan.nii", false, "gives a voxel size pixdim[3] of nan mm", {}},
+    {"nifti_sform_zero.nii", false, "do not point three different ways", {}},
+    {"nrrd_spacings_zero.nrrd", false, "gives axis 1 a spacing of 0 mm", {NO_ORIENTATION}},
+    {"nrrd_directions_zero.nrrd", false, "do not point three different ways", {}},
+    {"nrrd_directions_flat.nrrd", false, "do not point three different ways", {}},
+    {"mhd_spacing_tiny.mhd", false, "gives an element spacing of 1e-30 mm", {}},
     {"qct_spacing_zero.qct", false, "its pixel size, 0 x 0 mm, is not two finite numbers", {}},
     {"offset_inf.mhd", false, "its frame positions and pixel sizes must be", {}},
-    {"missing.nhdr",
-     false,
-     "The detached NRRD data file 'nowhere.raw' does not exist",
-     {NO_ORIGIN, NO_ORIENTATION, "@failed"}},
-    {"flat2d.nii", false, "flat2d.nii: This NIfTI or Analyze file contains data which is not 3D.", {"@failed"}},
-    {"four_d2.nii", false, "four_d2.nii: This NIfTI or Analyze file contains data which is not 3D.", {"@failed"}},
-    {"float64.nii",
-     false,
-     "float64.nii: This NIfTI or Analyze file contains data in an un-supported type.",
-     {"@failed"}},
-    {"sform_shear_in_slice.nii", false, "has an sform whose rows and columns", {"@failed"}},
-    {"half.tif", false, "gives SampleFormat 3", {"@failed"}},
-    {"grey16.png", false, "has 16-bit grey samples", {"@failed"}},
-    {"mhd_channels.mhd", false, "gives ElementNumberOfChannels = 3", {"@failed"}},
-    {"mhd_header_short.mhd", false, "gives HeaderSize = -5", {"@failed"}},
-    {"nrrd_gzip_last.nhdr", false, "gives byte skip -1 with gzip encoding", {NO_ORIGIN, NO_ORIENTATION, "@failed"}},
+    {"missing.nhdr", false, "The detached NRRD data file 'nowhere.raw' does not exist", {NO_ORIGIN, NO_ORIENTATION}},
+    {"flat2d.nii", false, "flat2d.nii: This NIfTI or Analyze file contains data which is not 3D.", {}},
+    {"four_d2.nii", false, "four_d2.nii: This NIfTI or Analyze file contains data which is not 3D.", {}},
+    {"float64.nii", false, "float64.nii: This NIfTI or Analyze file contains data in an un-supported type.", {}},
+    {"sform_shear_in_slice.nii", false, "has an sform whose rows and columns", {}},
+    {"half.tif", false, "gives SampleFormat 3", {}},
+    {"grey16.png", false, "has 16-bit grey samples", {}},
+    {"mhd_channels.mhd", false, "gives ElementNumberOfChannels = 3", {}},
+    {"mhd_header_short.mhd", false, "gives HeaderSize = -5", {}},
+    {"nrrd_gzip_last.nhdr", false, "gives byte skip -1 with gzip encoding", {NO_ORIGIN, NO_ORIENTATION}},
     {"cut.png", false, "Failed to read image data from file", {}},
     {"noise.png", false, "Failed to read image data from file", {}},
     {"unmarked.qct", false, "Failed to read image data from file", {}},
     {"converted.nii", false, "converted.nii: This data has already been converted to Dorvanix format.", {}},
     // Fields no reading honours, and samples the toolkit would cut to 8 bits.
-    {"nrrd_list.nhdr", false, "gives data file: LIST 2", {"@failed"}},
-    {"nrrd_pattern.nhdr", false, "gives data file: slice%02d.raw 0 4 1 2", {"@failed"}},
-    {"nrrd_space_units.nhdr", false, "gives space units", {"@failed"}},
-    {"mhd_list.mhd", false, "gives ElementDataFile = LIST 2D", {"@failed"}},
-    {"mhd_local.mhd", false, "gives ElementDataFile = LOCAL", {"@failed"}},
-    {"mhd_missing.mhd", false, "gives ElementDataFile = missing.raw, which does not exist", {"@failed"}},
-    {"float32.tif", false, "gives SampleFormat 3", {"@failed"}},
-    {"int32.tif", false, "gives BitsPerSample 32", {"@failed"}},
-    {"rgb16.png", false, "has 16-bit colour samples", {"@failed"}},
-    {"grey16_text.pgm", false, "has 16-bit samples (maximum value 65535)", {"@failed"}},
-    {"jpeg12.jpg", false, "has 12-bit samples (precision 12)", {"@failed"}},
+    {"nrrd_list.nhdr", false, "gives data file: LIST 2", {}},
+    {"nrrd_pattern.nhdr", false, "gives data file: slice%02d.raw 0 4 1 2", {}},
+    {"nrrd_space_units.nhdr", false, "gives space units", {}},
+    {"mhd_list.mhd", false, "gives ElementDataFile = LIST 2D", {}},
+    {"mhd_local.mhd", false, "gives ElementDataFile = LOCAL", {}},
+    {"mhd_missing.mhd", false, "gives ElementDataFile = missing.raw, which does not exist", {}},
+    {"float32.tif", false, "gives SampleFormat 3", {}},
+    {"int32.tif", false, "gives BitsPerSample 32", {}},
+    {"rgb16.png", false, "has 16-bit colour samples", {}},
+    {"grey16_text.pgm", false, "has 16-bit samples (maximum value 65535)", {}},
+    {"jpeg12.jpg", false, "has 12-bit samples (precision 12)", {}},
     {"short.dq",
      false,
      "short.dq: The frames named short.dxi were looked for at",
@@ -187,7 +179,6 @@ TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_eac
     std::string rest;
     for (const char *said : c.said) {
       std::string text = said;
-      if (text == "@failed") text = FAILED((folder() / c.file).string()) + NOT_UNDERSTOOD;
       if (text == "@negative")
         text = "The NRRD file '" + std::string(c.file) +
                "' gives axis 1 a spacing of -0.8 mm; its magnitude is "
@@ -231,7 +222,8 @@ TEST(open_report_rule, each_message_once_and_the_reason_of_a_refusal_first) {
                                               {wxLOG_Warning, failed}};
   const open_report refused = make_open_report(logged, false, "/d/a.nii");
   EXPECT_EQ(refused.level, wxLOG_Error);
-  EXPECT_EQ(refused.text, "reason in a.nii\n\nfallback\n\n" + failed.BeforeLast('\n'));
+  // Refused with a reason, the general guess at no image data would contradict it.
+  EXPECT_EQ(refused.text, "reason in a.nii\n\nfallback");
   const open_report taken = make_open_report(logged, true, "/d/a.nii");
   EXPECT_EQ(taken.text, "fallback\n\nreason in a.nii\n\n" + failed.BeforeLast('\n'));
   // A reason that does not name the file is led by its name; a folder's too.

@@ -318,6 +318,23 @@ TEST_F(draw_page_window, rows_grow_one_by_one_and_shrink_by_a_full_rebuild) {
   EXPECT_EQ(control<wxChoice>(ID_CURRENT_OBJECT)->GetCount(), 12u);
 }
 
+// An object without contours leaves the contour slider at its start, also
+// the first time the page shows one (as after an open that was refused),
+// where the thumb stood at the far end.
+TEST_F(draw_page_window, the_contour_slider_of_an_object_without_contours_rests_at_its_start) {
+  auto *slider = control<wxSlider>(ID_OBJECT_SLIDER);
+  res->CURRENT_OBJECT->write(1);
+  EXPECT_EQ(slider->GetMin(), 0);
+  EXPECT_EQ(slider->GetValue(), 0);
+  add_frames(32, 32, 3, 100);
+  contour_on(0, 0, 4, 4, 10);
+  contour_on(0, 2, 4, 4, 6);
+  res->CURRENT_OBJECT->write(0);
+  slider->SetValue(1);
+  res->CURRENT_OBJECT->write(1);
+  EXPECT_EQ(slider->GetValue(), 0);
+}
+
 TEST_F(draw_page_window, read_outs_follow_the_current_object_and_frame) {
   add_frames(32, 32, 3, 100);
   contour_on(0, 0, 4, 4, 10);

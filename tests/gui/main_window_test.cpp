@@ -334,11 +334,12 @@ TEST_F(undo_menus, history_lists_the_forty_newest_steps) {
   EXPECT_EQ(undo->FindItem(ID_UNDO_LAST)->GetItemLabel(), "40: " + description(39));
   EXPECT_EQ(undo->GetHelpString(ID_UNDO_LAST), description(39));
 
-  // Choosing entry 3 asks once, oldest of the three first, then undoes three steps.
+  // Choosing entry 3 asks once, listing the three in the order they are
+  // undone, newest first, then undoes three steps.
   const wxString d1 = description(0), d2 = description(1), d3 = description(2), d41 = description(40);
   command(ID_UNDO_FIRST + 2);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].message, "Undo will perform the following:\n " + d3 + "\n " + d2 + "\n " + d1);
+  EXPECT_EQ(boxes[0].message, "Undo will perform the following:\n " + d1 + "\n " + d2 + "\n " + d3);
   EXPECT_EQ(boxes[0].caption, "Undo");
   EXPECT_EQ(boxes[0].style, wxOK | wxCANCEL | wxICON_EXCLAMATION);
   EXPECT_EQ(base_res_t::undo_list.size(), 42u);

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 #include "support/file_text.h"
 
+#include <wx/arrstr.h>
 #include <wx/ffile.h>
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
@@ -35,7 +36,7 @@ public:
 
 protected:
   void DoLogRecord(wxLogLevel level, const wxString &message, const wxLogRecordInfo &info) override {
-    if (!read && message.Contains("Error opening file for reading in.") && main_win) {
+    if (!read && message.Contains("for reading in.") && main_win) {
       read = true;
       review_drawn = main_win->review_win && !main_win->review_win->need_init_gl;
       view3d_drawn = main_win->outline_win && !main_win->outline_win->need_init_gl;
@@ -86,8 +87,11 @@ TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
   ASSERT_TRUE(start({"dir=" + home, path("scan.DXI")}));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("dorvanix_data_2.dq"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
-  // The data file named is read (here it does not exist), and the refusal names it.
-  EXPECT_TRUE(log.has(wxLOG_Error, "scan.DQ: Error opening file for reading in.")) << log.dump();
+  // The data file named stands for its twin, which does not exist: it is not
+  // read, and the message says so.
+  EXPECT_TRUE(log.has(wxLOG_Warning,
+                      ("The file " + path("scan.DQ") + " named on the command line does not exist.").utf8_string()))
+      << log.dump();
 }
 
 // Image data named after "dir=" is not opened, and the user is told which file
@@ -104,7 +108,107 @@ TEST_F(shell_fixture, image_data_named_after_the_folder_is_named_as_not_opened) 
       << log.dump();
 }
 
+// Every form of the command line, as the program starts with it: what opens,
+// whether the window stays, and the first line of what the user is told. An
+// "@" in an argument or a message stands for the test's home folder.
+struct command_line_row {
+  const char *name;
+  std::vector<const char *> args;
+  long frames;       // loaded after start-up; -1: the window closed after a script that ran
+  const char *first; // how the one message begins; "" for none
+};
+
+class command_lines : public shell_fixture, public ::testing::WithParamInterface<command_line_row> {
+protected:
+  void SetUp() override {
+    shell_fixture::SetUp();
+    namespace fs = std::filesystem;
+    const fs::path h(home.utf8_string());
+    for (const char *ext : {".dq", ".dxi"})
+      fs::copy_file(fs::path(KEL_TEST_DATA) / "dq" / (std::string("posed") + ext), h / (std::string("posed") + ext));
+    fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", h / "ct.nii.gz");
+    fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", h / "other.nii.gz");
+    fs::copy(fs::path(KEL_TEST_DATA) / "dicom/ct", h / "ct");
+    write_file(path("run.txt"), "param THICKNESS_TYPE 3\n");
+    write_file(path("run.scr"), "param THICKNESS_TYPE 3\n");
+  }
+  wxString argument(const char *a) const {
+    wxString out(a);
+    out.Replace("@", path(""));
+    return out;
+  }
+};
+
+TEST_P(command_lines, start_opens_what_the_line_names_and_says_what_it_did_not) {
+  const command_line_row &r = GetParam();
+  wxArrayString args;
+  for (const char *a : r.args)
+    args.push_back(argument(a));
+  ASSERT_TRUE(app().start_up(args));
+  settle();
+  std::string said;
+  if (main_win && main_win->script_output && !main_win->script_output->GetValue().empty()) {
+    // A script run tells its output, the refusal of its script among it.
+    for (const wxString &line : wxSplit(main_win->script_output->GetValue(), '\n'))
+      if (line.StartsWith(">> ERROR: ") || line.StartsWith(">> WARNING: ")) {
+        said = line.AfterFirst(' ').AfterFirst(' ').utf8_string();
+        break;
+      }
+  }
+  for (const captured_log &e : log.entries())
+    if (said.empty() && e.level <= wxLOG_Warning) said = e.text.substr(0, e.text.find('\n'));
+  std::string first = r.first;
+  for (size_t at; (at = first.find('@')) != std::string::npos;)
+    first.replace(at, 1, (home + "/").utf8_string());
+  EXPECT_EQ(said.substr(0, first.size()), first) << log.dump();
+  if (!*r.first) {
+    EXPECT_EQ(said, "") << log.dump();
+  }
+  if (r.frames < 0) {
+    EXPECT_EQ(main_win, nullptr);
+    EXPECT_EQ(app().exit_status, 0); // the script ran
+  } else {
+    ASSERT_NE(main_win, nullptr);
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), r.frames) << log.dump();
+  }
+}
+
+const command_line_row command_line_rows[] = {
+    // The forms the README shows.
+    {"nothing", {}, 0, ""},
+    {"settings_folder", {"dir=@"}, 0, ""},
+    {"data_file", {"dir=@", "@posed.dq"}, 120, ""},
+    {"frames_file_names_its_data_file", {"dir=@", "@posed.dxi"}, 120, ""},
+    {"image_alone", {"@ct.nii.gz"}, 5, ""},
+    {"dicom_folder_alone", {"@ct"}, 3, ""},
+    {"image_after_the_settings_folder",
+     {"dir=@", "@ct.nii.gz"},
+     0,
+     "The image data @ct.nii.gz named on the command line was not opened"},
+    {"batch_script", {"dir=@", "@run.txt"}, -1, ""},
+    {"script_after_start_then_close", {"dir=@", "-sc", "@run.scr"}, -1, ""},
+    {"script_after_start", {"dir=@", "-s", "@run.scr"}, 0, ""},
+    // Forms the command line does not take, each named.
+    {"image_as_script",
+     {"dir=@", "-s", "@ct.nii.gz"},
+     0,
+     "The script @ct.nii.gz was not run: it holds binary data, not the text of a script."},
+    {"missing_file", {"@nosuch.nii"}, 0, "The file @nosuch.nii named on the command line does not exist."},
+    {"asked_for_help", {"--help"}, 0, "The argument --help is not an option of Kelmorant."},
+    {"unknown_option", {"dir=@", "--foo"}, 0, "The argument --foo is not an option of Kelmorant."},
+    {"unknown_option_before_a_file", {"-x", "@ct.nii.gz"}, 0, "The argument -x is not an option of Kelmorant."},
+    {"two_files",
+     {"@other.nii.gz", "@ct.nii.gz"},
+     0,
+     "The argument @other.nii.gz was not used: only the last argument names a file to open."},
+};
+
+INSTANTIATE_TEST_SUITE_P(forms, command_lines, ::testing::ValuesIn(command_line_rows),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(shell_fixture, views_draw_before_a_command_line_file_is_read) {
+  // A data file whose frames are missing: read, and refused.
+  ASSERT_TRUE(wxCopyFile(KEL_TEST_DATA "/dq/short.dq", path("scan.dq")));
   views_at_read watch(wxLog::GetActiveTarget());
   wxLog *before = wxLog::SetActiveTarget(&watch);
   const bool started = start({"dir=" + home, path("scan.dq")});

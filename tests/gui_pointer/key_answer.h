@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 class key_answer : public wxModalDialogHook, public wxTimer {
 public:
@@ -15,6 +16,9 @@ public:
   ~key_answer() override { Unregister(); }
   bool pressed = false;
   wxString title, message;
+  // When set, the whole screen is saved under this name, for a person to look
+  // at, before the key is pressed.
+  wxString picture;
 
 protected:
   int Enter(wxDialog *dialog) override {
@@ -26,6 +30,10 @@ protected:
   void Exit(wxDialog *) override { Stop(); }
   void Notify() override {
     if (pressed || ++ticks_ < 15) return; // about 0.3 s to come up and take the keyboard
+    if (!picture.empty()) {
+      wxArrayString out, err;
+      wxExecute("import -window root " + picture, out, err, wxEXEC_SYNC);
+    }
     wxUIActionSimulator().Char(key_);
     pressed = true;
   }

@@ -4,9 +4,7 @@
 // Return. The edit is taken first, so the question names the step that Undo
 // then takes back, on the Draw page and on the Landmarks page alike.
 
-#include "key_answer.h"
-#include "shell_fixture.h"
-#include "window_read_back.h"
+#include "typing_user.h"
 
 #include "app/control_ids.h"
 #include "core/landmark.h"
@@ -22,46 +20,8 @@
 
 namespace {
 
-class undo_pending_field : public shell_fixture {
+class undo_pending_field : public typing_user {
 protected:
-  void SetUp() override {
-    shell_fixture::SetUp();
-    ASSERT_TRUE(start({"dir=" + home}));
-    open_test_data_file("posed");
-    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120) << log.dump();
-    set_message_box_hook(nullptr); // the program's own question, answered from the keyboard
-  }
-
-  // Clicks into the field with the system pointer and types the text over
-  // what it shows, with Return after it when `enter`.
-  void type_into(wxTextCtrl *field, const wxString &text, bool enter) {
-    field->SetFocus(); // a field below the page's edge comes into view
-    settle(10);
-    const wxRect r = field->GetScreenRect();
-    move_system_pointer(sim, wxPoint(r.x + r.width / 2, r.y + r.height / 2));
-    sim.MouseClick();
-    settle(10);
-    ASSERT_EQ(wxWindow::FindFocus(), field);
-    field->SelectAll();
-    sim.Text(text.utf8_str());
-    settle(10);
-    ASSERT_EQ(field->GetValue(), text);
-    if (!enter) return;
-    sim.Char(WXK_RETURN);
-    settle(10);
-  }
-
-  // Ctrl and the key; the question asked, answered with Return, or empty when
-  // none came.
-  std::string take_step(char key) {
-    key_answer answer(WXK_RETURN);
-    sim.Char(key, wxMOD_CONTROL);
-    for (int i = 0; i < 400 && !answer.pressed; ++i)
-      settle(1);
-    settle(20);
-    return answer.message.utf8_string();
-  }
-
   static std::string newest(wxMenu *history) {
     return history->GetMenuItemCount() ? history->FindItemByPosition(0)->GetHelp().utf8_string() : std::string();
   }
@@ -75,8 +35,6 @@ protected:
     return out;
   }
   static std::string name_of(long object) { return res->RES_OBJECT->read(nullptr)[object].name.utf8_string(); }
-
-  wxUIActionSimulator sim;
 };
 
 TEST_F(undo_pending_field, on_the_draw_page_the_question_names_the_step_that_undo_takes) {
@@ -96,9 +54,20 @@ TEST_F(undo_pending_field, on_the_draw_page_the_question_names_the_step_that_und
   EXPECT_EQ(undo_top(), "Change properties of Patella");
   EXPECT_EQ(redo_top(), "Change properties of Part 9"); // named as the object is named now
 
-  // Taken first, an edit of another row leaves nothing to redo: no question.
+  // An edit of another row would leave nothing to redo: the question says so
+  // before it is taken, and nothing is redone.
   type_into(rows[10].name, "Fibula", false);
-  EXPECT_EQ(take_step('y'), "");
+  const std::string ends_redo = take_step('y', WXK_ESCAPE);
+  EXPECT_EQ(ends_redo.substr(0, ends_redo.find('\n')),
+            "Nothing is redone: the text typed in the field is a new change, which ends the steps to redo.");
+  // Cancelled, the edit stays typed and the step to redo stays.
+  EXPECT_EQ(name_of(10), "Part 10");
+  EXPECT_EQ(rows[10].name->GetValue().utf8_string(), "Fibula");
+  EXPECT_TRUE(rows[10].name->IsModified());
+  EXPECT_EQ(redo_top(), "Change properties of Part 9");
+  EXPECT_EQ(take_step('y'), "Nothing is redone: the text typed in the field is a new change, which ends the steps "
+                            "to redo.\nThis step is lost:\n Change properties of Part 9\n\n"
+                            "Select OK to enter the text, or Cancel to leave it typed.");
   EXPECT_EQ(name_of(10), "Fibula");
   EXPECT_EQ(name_of(9), "Part 9");
   EXPECT_EQ(undo_top(), "Change properties of Fibula");

@@ -99,7 +99,8 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
   struct save_case {
     const char *name;
     std::function<void(save_point &)> before, after;
-    const char *unsaved; // the groups Close lists
+    const char *unsaved;   // the groups Close lists as changed
+    const char *kept = ""; // those it lists as kept for the next document (a setting of the user's)
   };
   const save_case cases[] = {
       {"a colour undone past the save, then another colour", [](save_point &t) { t.colour(3, 10); },
@@ -119,7 +120,7 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
          t.undo();
          t.resolution(8);
        },
-       " - Object properties\n"},
+       "", " - Object properties\n"},
       {"a colour undone past the save, then another colour undone and redone", [](save_point &t) { t.colour(3, 10); },
        [](save_point &t) {
          t.undo();
@@ -198,10 +199,9 @@ TEST_F(save_point, the_document_is_saved_exactly_at_the_point_of_its_save) {
     save();
     ASSERT_EQ(unsaved_changes_question().utf8_string(), "") << "saved";
     c.after(*this);
-    const wxString groups(c.unsaved);
-    const wxString asked = groups.empty()
-                               ? wxString()
-                               : "There are unsaved changes for:\n\n" + groups + "\nSelect OK to ignore these changes";
+    const wxString groups(c.unsaved), kept(c.kept);
+    const wxString asked =
+        groups.empty() && kept.empty() ? wxString() : unsaved_changes_text(groups, kept, changes_end::document);
     EXPECT_EQ(unsaved_changes_question().utf8_string(), asked.utf8_string());
   }
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 TEST(script_names, saveas_appends_the_suffix_to_the_name_part) {
   EXPECT_EQ(saveas_name("/d/knee.dq", "second"), "/d/knee_second.dq");
@@ -106,4 +109,31 @@ TEST(script_names, batch_output_never_replaces_the_script_or_a_data_file) {
   EXPECT_EQ(batch_output_path("/d/knee.dq", "/d/dq_debug.dq"), "/d/dq_debug.log");
   EXPECT_EQ(batch_output_path("/d/knee.DXI", "/d/dq_debug.DXI"), "/d/dq_debug.log");
   EXPECT_EQ(batch_output_path("/d/run.txt", ""), "");
+}
+
+// A file is taken as a script's text unless it cannot be read or holds binary
+// data: a zero byte anywhere, past the first block read too; text in any
+// encoding without one is a script's text.
+TEST(script_names, a_script_file_is_refused_when_it_is_binary_data_or_unreadable) {
+  char tmpl[] = "/tmp/kel_script_text_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  const auto put = [&](const char *name, const std::string &bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    return wxString::FromUTF8(dir + "/" + name);
+  };
+  const std::string binary = "it holds binary data, not the text of a script";
+  const struct {
+    wxString path;
+    std::string refusal;
+  } rows[] = {
+      {put("plain.txt", "param THICKNESS_TYPE 3\nfunc SAVE_3D v\n"), ""},
+      {put("latin1.txt", "MESSAGE caf\xe9\n"), ""},
+      {put("empty.txt", ""), ""},
+      {put("late_zero.txt", std::string(70000, 'a') + '\0' + "b"), binary},
+      {wxString(KEL_TEST_DATA "/nifti/ct_int16.nii"), binary},
+      {wxString::FromUTF8(dir + "/missing.txt"), "it cannot be read"},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(script_text_refusal(r.path).utf8_string(), r.refusal) << r.path;
+  std::filesystem::remove_all(dir);
 }

@@ -197,8 +197,19 @@ TEST(main_frame_rules, undo_menu_texts) {
 
   const std::vector<wxString> helps = {"newest", "second", "third"};
   EXPECT_EQ(undo_question(0, helps, false), "newest?");
-  EXPECT_EQ(undo_question(2, helps, false), "Undo will perform the following:\n third\n second\n newest");
-  EXPECT_EQ(undo_question(1, helps, true), "Redo will perform the following:\n second\n newest");
+  // Listed in the order the steps are taken: the newest first.
+  EXPECT_EQ(undo_question(2, helps, false), "Undo will perform the following:\n newest\n second\n third");
+  EXPECT_EQ(undo_question(1, helps, true), "Redo will perform the following:\n newest\n second");
+
+  // An edit typed over steps to redo: what happens and why comes first.
+  EXPECT_EQ(pending_edit_ends_redo_question({"Change properties of Part 9"}),
+            "Nothing is redone: the text typed in the field is a new change, which ends the steps to redo.\n"
+            "This step is lost:\n Change properties of Part 9\n\n"
+            "Select OK to enter the text, or Cancel to leave it typed.");
+  EXPECT_EQ(pending_edit_ends_redo_question({"newest", "older"}),
+            "Nothing is redone: the text typed in the field is a new change, which ends the steps to redo.\n"
+            "These steps are lost:\n newest\n older\n\n"
+            "Select OK to enter the text, or Cancel to leave it typed.");
 }
 
 TEST(main_frame_rules, multi_step_undo_stops_at_the_first_failure) {

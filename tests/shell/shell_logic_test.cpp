@@ -124,6 +124,10 @@ TEST(command_line, files_scripts_and_options) {
       {{"dir=/c", "-s", "/d/run.txt"}, "/d/run.txt", command_file_kind::script, false, false, "/d/dq_debug.txt"},
       {{"dir=/c", "-s", "/d/run.Txt"}, "/d/run.Txt", command_file_kind::none, true, false, "/d/dq_debug.Txt"},
       {{"dir=/c", "-s", "/d/a.dq"}, "/d/a.dq", command_file_kind::data_file, true, false, "/d/dq_debug.dq"},
+      // A last argument that reads as an option names nothing to open or run.
+      {{"--help"}, "", command_file_kind::none, false, false, ""},
+      {{"-s", "--help"}, "", command_file_kind::none, false, false, ""},
+      {{"dir=/c", "-x"}, "", command_file_kind::none, false, false, ""},
   };
   for (const auto &c : cases) {
     wxArrayString a = args(c.a);
@@ -143,6 +147,7 @@ TEST(command_line, arguments_left_unread_are_named_with_the_reason) {
   const std::string image = "The image data /d/image.nii named on the command line was not opened: image data is "
                             "opened from the command line only when it is named alone.\nOpen it using 'file', 'open'.";
   const std::string not_last = "was not used: only the last argument names a file to open.";
+  const std::string forms = command_line_forms().utf8_string();
   const struct {
     std::initializer_list<const char *> a;
     std::vector<std::string> said;
@@ -160,6 +165,15 @@ TEST(command_line, arguments_left_unread_are_named_with_the_reason) {
       {{"/d/s.dq", "dir=/c", "/d/t.dq"},
        {"The argument /d/s.dq " + not_last,
         "The argument dir=/c was not used: only the first argument names the configuration folder."}},
+      // Options the program does not have are named as such, with the forms
+      // the command line takes.
+      {{"--help"}, {"The argument --help is not an option of Kelmorant.", forms}},
+      {{"dir=/c", "--foo"}, {"The argument --foo is not an option of Kelmorant.", forms}},
+      {{"-x", "/d/image.nii"}, {"The argument -x is not an option of Kelmorant.", image, forms}},
+      {{"-x", "/d/s.dq"}, {"The argument -x is not an option of Kelmorant.", forms}},
+      {{"/d/a.nii", "-s", "--help"},
+       {"The argument /d/a.nii " + not_last, "The argument -s " + not_last,
+        "The argument --help is not an option of Kelmorant.", forms}},
   };
   for (const auto &c : cases) {
     const wxArrayString a = args(c.a);
@@ -169,6 +183,43 @@ TEST(command_line, arguments_left_unread_are_named_with_the_reason) {
     for (const wxString &s : p.unused)
       said.push_back(s.utf8_string());
     EXPECT_EQ(said, c.said);
+  }
+}
+
+// A data file or image data named to be opened that is not there is not
+// opened, and the user is told it does not exist; a script named last is left
+// to the run, which says so itself.
+TEST(command_line, a_file_named_to_be_opened_that_does_not_exist_is_named_as_missing) {
+  temp_dir d;
+  touch(d / "there.nii");
+  touch(d / "there.dq");
+  wxFileName::Mkdir(d / "series");
+  const struct {
+    std::vector<wxString> a;
+    command_file_kind kind;
+    const char *said; // the last message, "" for none
+  } cases[] = {
+      {{d / "there.nii"}, command_file_kind::image_file, ""},
+      {{d / "series"}, command_file_kind::image_file, ""},
+      {{d / "there.dxi"}, command_file_kind::data_file, ""},
+      {{d / "nosuch.nii"}, command_file_kind::none, "nosuch.nii named on the command line does not exist."},
+      {{"dir=/c", d / "nosuch.dxi"}, command_file_kind::none, "nosuch.dq named on the command line does not exist."},
+      {{d / "nosuch.txt"}, command_file_kind::script, ""},
+  };
+  for (const auto &c : cases) {
+    wxArrayString a;
+    for (const wxString &s : c.a)
+      a.push_back(s);
+    SCOPED_TRACE(a.back().utf8_string());
+    command_line_plan p = plan_command_line(a);
+    check_command_file(&p);
+    EXPECT_EQ(p.kind, c.kind);
+    const std::string last = p.unused.empty() ? std::string() : p.unused.back().utf8_string();
+    if (*c.said) {
+      EXPECT_EQ(last, "The file " + (d / "").utf8_string() + c.said);
+    } else {
+      EXPECT_EQ(last, "");
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
 
+#include <tuple>
+
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
@@ -274,6 +276,54 @@ TEST_F(lines, unsaved_groups_are_listed) {
   EXPECT_EQ(text, "Unsaved:\n - Object contour data\n - Miscellaneous parameters\n");
   base_res_t::clear_needs_save(3);
   EXPECT_FALSE(base_res_t::file_needs_save(3, nullptr));
+}
+
+// The groups whose changes outlive the document are listed apart: a setting
+// or preference of the data file holding the user's own value is given back
+// by the document's end, not dropped. One set by a script, or a group with
+// such a change and a dropped one, still lists the group as dropped.
+TEST_F(lines, unsaved_groups_kept_past_the_document_are_listed_apart) {
+  auto *setting = new double_res_t(0, L"RES_SET", MASK_DATA_BODY | MASK_SETTINGS, 1ul << 7);
+  auto *pref = new long_res_t(0, L"RES_PREF", MASK_DATA_BODY | MASK_PREFERENCES, 1ul << 8);
+  auto *body = new long_res_t(0, L"RES_BODY", MASK_DATA_BODY, 1ul << 3);
+  auto *mixed = new long_res_t(0, L"RES_MIX", MASK_DATA_BODY | MASK_SETTINGS, 1ul << 3);
+  const auto lists = [](unsigned long kept_masks) {
+    wxString dropped, kept;
+    const bool any = base_res_t::file_needs_save(3, &dropped, kept_masks, &kept);
+    return std::make_tuple(any, dropped, kept);
+  };
+  EXPECT_EQ(lists(MASK_SETTINGS | MASK_PREFERENCES), std::make_tuple(false, wxString(), wxString()));
+  setting->write(3.0);
+  pref->write(2);
+  EXPECT_EQ(
+      lists(MASK_SETTINGS | MASK_PREFERENCES),
+      std::make_tuple(true, wxString(), wxString(" - Thickness related parameters\n - Thickness display settings\n")));
+  // At the program's end only preferences outlive it.
+  EXPECT_EQ(lists(MASK_PREFERENCES), std::make_tuple(true, wxString(" - Thickness related parameters\n"),
+                                                     wxString(" - Thickness display settings\n")));
+  EXPECT_EQ(
+      lists(0),
+      std::make_tuple(true, wxString(" - Thickness related parameters\n - Thickness display settings\n"), wxString()));
+  wxString all;
+  EXPECT_TRUE(base_res_t::file_needs_save(3, &all));
+  EXPECT_EQ(all, " - Thickness related parameters\n - Thickness display settings\n");
+
+  mixed->write(1);
+  body->write(1);
+  EXPECT_EQ(lists(MASK_SETTINGS | MASK_PREFERENCES),
+            std::make_tuple(
+                true, wxString(" - Object properties\n"),
+                wxString(" - Object properties\n - Thickness related parameters\n - Thickness display settings\n")));
+
+  // A value written over the user's own without being the user's (as a file
+  // read or a script writes) is not kept: the document's end drops it.
+  base_res_t::clear_needs_save(3);
+  setting->write(5.0);
+  base_res_t::set_loading_file(true);
+  setting->write(4.0);
+  base_res_t::set_loading_file(false);
+  EXPECT_EQ(lists(MASK_SETTINGS | MASK_PREFERENCES),
+            std::make_tuple(true, wxString(" - Thickness related parameters\n"), wxString()));
 }
 
 TEST_F(lines, value_query_by_keyword) {

@@ -292,6 +292,36 @@ TEST_F(undo, a_repeated_change_in_a_batch_with_other_changes_is_not_absorbed) {
   }
 }
 
+// A value confirmed on its own is a step of its own: after the newest step is
+// ended, a repeat of its change makes a new step, so that each confirmed value
+// is undone alone; later repeats join the new step as before.
+TEST_F(undo, a_change_after_the_newest_step_is_ended_is_a_step_of_its_own) {
+  resolution()->write(6);
+  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+  base_res_t::end_newest_step();
+  resolution()->write(7);
+  ASSERT_EQ(base_res_t::undo_list.size(), 2u);
+  resolution()->write(8); // a drag goes on: it joins the step just made
+  ASSERT_EQ(base_res_t::undo_list.size(), 2u);
+  EXPECT_EQ(resolution()->needs_save, 2);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(resolution()->value, 6);
+  ASSERT_TRUE(base_res_t::undo());
+  EXPECT_EQ(resolution()->value, 5);
+  ASSERT_TRUE(base_res_t::redo());
+  ASSERT_TRUE(base_res_t::redo());
+  EXPECT_EQ(resolution()->value, 8);
+
+  // Ended by a value confirmed unchanged, the step still takes no repeat.
+  base_res_t::clear_undo_and_redo();
+  resolution()->write(9);
+  base_res_t::end_newest_step();
+  resolution()->write(9);
+  resolution()->write(10);
+  resolution()->write(11);
+  EXPECT_EQ(base_res_t::undo_list.size(), 2u);
+}
+
 // Repeats that bring a value back to where the newest step started from
 // leave that step nothing to change: it goes, and the undo before it is next.
 TEST_F(undo, a_repeat_that_returns_to_the_value_before_the_step_drops_the_step) {

@@ -51,6 +51,40 @@ TEST(series_rows, each_kind_of_series_has_its_text) {
     EXPECT_EQ(series_row(c.series, "/data/study"), c.text);
 }
 
+// A folder that gives no series says what it holds that opens as a file of
+// its own, and how to open it; one with nothing of the kind says there is no
+// image data in it.
+TEST_F(series_scan, a_folder_without_a_series_names_the_files_that_open_alone) {
+  const struct {
+    const char *folder;
+    std::vector<std::pair<const char *, const char *>> files; // fixture, place in the folder
+    const char *said;
+  } cases[] = {
+      {"one_nifti",
+       {{"nifti/ct_int16.nii.gz", "ct.nii.gz"}},
+       "This directory holds no DICOM series or sequence of images; it holds image data that opens as a file of its "
+       "own: ct.nii.gz.\nOpen it using 'file', 'open' and choosing the file."},
+      {"two_below",
+       {{"nifti/ct_int16.nii.gz", "sub/b.nii.gz"}, {"nifti/flat2d.nii", "a.nii"}},
+       "This directory holds no DICOM series or sequence of images; it holds image data that opens as a file of its "
+       "own: a.nii, sub/b.nii.gz.\nOpen one using 'file', 'open' and choosing the file."},
+      {"notes",
+       {{"nifti/flat2d.nii", "notes.txt"}},
+       "There are no DICOM or image data files in this directory.\nTry opening a file directly instead."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.folder);
+    log->clear();
+    for (const auto &[from, to] : c.files) {
+      const fs::path place = dir.path / c.folder / to;
+      fs::create_directories(place.parent_path());
+      fs::copy_file(fs::path(KEL_TEST_DATA) / from, place);
+    }
+    EXPECT_EQ(load(at(c.folder)), 0);
+    EXPECT_TRUE(log->has(wxLOG_Warning, c.said)) << log->dump();
+  }
+}
+
 TEST_F(series_scan, walk_lists_visible_folders_sorted_without_following_links) {
   for (const char *d : {"top/b/deep", "top/a", "top/.hidden/inner", "top/B"})
     fs::create_directories(dir.path / d);
@@ -93,8 +127,10 @@ TEST_F(series_scan, folder_series_comes_before_the_subfolder_series) {
 TEST_F(series_scan, lone_png_is_no_series_and_a_pair_loads_without_a_question) {
   put("image/run/img_0040.png", "one/a.png");
   EXPECT_EQ(load(at("one")), 0);
-  EXPECT_TRUE(log->has(
-      wxLOG_Warning, "There are no DICOM or image data files in this directory.\nTry opening a file directly instead."))
+  // The folder holds an image that opens as a file: the message says so.
+  EXPECT_TRUE(log->has(wxLOG_Warning, "This directory holds no DICOM series or sequence of images; it holds image "
+                                      "data that opens as a file of its own: a.png.\nOpen it using 'file', 'open' "
+                                      "and choosing the file."))
       << log->dump();
   EXPECT_TRUE(dir_info.empty());
 
