@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/reslice_slice_source.h"
 #include "core/dynabuf.h"
+#include "core/file_types.h"
 #include "core/stage_times.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-const char *const open_filters = "Dorvanix file|*.dq|Image files|*.tif*;*.bmp;*.png;*.jpg;*.jpeg;*.ppm|NIfTI "
-                                 "files|*.nii;*.nii.gz|Analyze file|*.hdr|NRRD file|*.nhdr;*.nrrd|MetaImage "
-                                 "file|*.mhd|Mindways file|*.qct|All (inc DICOM) files|*";
 const char *const settings_filter = "Config file|*.ini";
 
 void show_frame_count(MainFrame &frame) {
@@ -69,12 +67,13 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
     return;
   }
   int filter = 0;
-  const wxString path = ui().file_chooser("Open file", document_folder(), wxString(), open_filters, false, &filter);
+  const wxString path =
+      ui().file_chooser("Open file", document_folder(), wxString(), open_file_filters, false, &filter);
   if (path.empty() || !wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW)) return;
   // The data-file type would take image data line by line and load nothing.
   if (filter == 0 && !wxFileName(path).GetExt().IsSameAs("dq", false) && !looks_like_data_file(path)) {
     wxLogWarning("%s is not a Dorvanix data file and was not opened.\nChoose the file type \"%s\" to open it.", path,
-                 file_type_opening(open_filters, path, 0));
+                 file_type_opening(open_file_filters, path, 0));
     return;
   }
   if (reads_as_data_file(path, filter))

@@ -1,5 +1,6 @@
 #include "volume/series_scan.h"
 
+#include "core/file_types.h"
 #include "core/ui_port.h"
 #include "volume/dicom_utility.h"
 #include "volume/name_rules.h"
@@ -34,17 +35,6 @@ wxArrayString directory_list(const wxString &dir) {
 
 namespace {
 
-// Files that open on their own, not as part of a series: the data files and
-// image formats that hold a whole volume, and a single image.
-bool opens_alone(const wxString &name) {
-  static const char *const patterns[] = {"*.dq",  "*.nii",  "*.nii.gz", "*.hdr", "*.nhdr", "*.nrrd", "*.mhd", "*.qct",
-                                         "*.tif", "*.tiff", "*.png",    "*.jpg", "*.jpeg", "*.bmp",  "*.ppm"};
-  const wxString lower = name.Lower();
-  for (const char *p : patterns)
-    if (lower.Matches(p)) return true;
-  return false;
-}
-
 // Why a folder gave no series, saying what it holds that File, Open takes as
 // a file of its own.
 wxString no_series_message(const wxString &dir, const wxArrayString &dirs) {
@@ -53,7 +43,7 @@ wxString no_series_message(const wxString &dir, const wxArrayString &dirs) {
   for (const wxString &d : dirs)
     for (const std::string &f : sorted_folder_files(d.utf8_string())) {
       const wxString path = wxString::FromUTF8(f);
-      if (!opens_alone(path)) continue;
+      if (!opens_as_file_of_its_own(path)) continue;
       alone.Add(path.StartsWith(top) ? path.Mid(top.length()) : path);
     }
   if (alone.empty())

@@ -169,17 +169,6 @@ void check_command_file(command_line_plan *plan) {
   plan->kind = command_file_kind::none;
 }
 
-wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip) {
-  const wxArrayString parts = wxSplit(wildcard, '|', '\0');
-  const wxString file = wxFileName(name).GetFullName().Lower();
-  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-    if ((int)(i / 2) == skip) continue;
-    for (const wxString &pattern : wxSplit(parts[i + 1], ';', '\0'))
-      if (file.Matches(pattern.Lower())) return parts[i];
-  }
-  return wxString();
-}
-
 wxString executable_dir() {
   char buf[4096];
   ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

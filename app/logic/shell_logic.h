@@ -63,14 +63,6 @@ wxString command_line_forms();
 // opened: the plan opens nothing and says so.
 void check_command_file(command_line_plan *plan);
 
-// ---- file types -------------------------------------------------------------------
-
-// The description of the first file type of a chooser's wildcard
-// ("description|patterns|...", patterns separated by ';'), other than the one at
-// index `skip`, whose patterns match the file's name (letter case ignored); empty
-// when none does.
-wxString file_type_opening(const wxString &wildcard, const wxString &name, int skip);
-
 // ---- executable directory ----------------------------------------------------------
 
 // The directory of the running executable, from /proc/self/exe; empty if unreadable.

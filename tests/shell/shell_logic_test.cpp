@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/file_types.h"
 
 #include <gtest/gtest.h>
 #include <wx/ffile.h>
@@ -237,6 +238,16 @@ TEST(file_types, the_first_other_type_whose_patterns_match_the_name) {
   for (const auto &r : rows)
     EXPECT_EQ(file_type_opening(wildcard, r.name, r.skip), r.type) << r.name << " " << r.skip;
   EXPECT_EQ(file_type_opening("Dorvanix file|*.dq", "/d/x.png", 0), "");
+}
+
+// What a folder holds that opens on its own is what the Open chooser names by
+// a type of its own; a slice, which only "every file" takes, is none of it.
+TEST(file_types, a_file_opens_on_its_own_when_a_type_of_the_open_chooser_names_it) {
+  for (const char *name : {"/d/s.dq", "/d/A.NII.GZ", "/d/v.nii", "/d/v.hdr", "/d/v.nhdr", "/d/v.nrrd", "/d/v.mhd",
+                           "/d/v.qct", "/d/a.TIFF", "/d/a.tif", "/d/a.png", "/d/a.jpeg", "/d/a.bmp", "/d/a.ppm"})
+    EXPECT_TRUE(opens_as_file_of_its_own(name)) << name;
+  for (const char *name : {"/d/IM0001", "/d/ct_001.dcm", "/d/notes.txt", "/d/v.raw", "/d/DICOMDIR", "/d/v.img"})
+    EXPECT_FALSE(opens_as_file_of_its_own(name)) << name;
 }
 
 TEST(executable_dir, is_the_running_program_folder) {
