@@ -246,6 +246,9 @@ struct thickness_context {
 extern thread_local thickness_context fit_context;
 // Samples per centimetre of the current measurement's line; 0 until the first.
 extern thread_local double step_factor;
+// Whether an estimate passes the validity test before it counts (true unless
+// a benchmark turns it off to see what the test refuses).
+extern bool judge_thickness_fits;
 
 // Packs the fitted ones into x in the driver's order; returns their number.
 // index (optional, 13 entries in layer_params order) receives each one's place

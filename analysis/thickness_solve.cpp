@@ -327,7 +327,7 @@ long thickness::finish_profile(std::vector<double> *per_line) {
     return status;
   }
   // Every technique's estimate passes the same test before it counts.
-  refusal = check_fit();
+  refusal = judge_thickness_fits ? check_fit() : fit_refusal::none;
   if (refusal == fit_refusal::none) return status;
   clear();
   return 10;

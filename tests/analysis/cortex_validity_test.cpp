@@ -7,11 +7,11 @@
 // of the truth, no valid fit lies outside the data or lacks a cortex, and the
 // good fits are kept. Settings the measurement cannot use are refused by name.
 
-#include "app/logic/thickness_task_rules.h"
 #include "mapping_fixture.h"
 #include "support/cortex_case.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
+#include "support/thickness_technique.h"
 #include "support/tilted_tube.h"
 
 #include <gtest/gtest.h>
@@ -28,28 +28,6 @@ constexpr double none = 1e10, tissue = 40, marrow = 100, wall_mm = 2.5;
 // The scripts' noise is 15 HU a pixel: an average over a surface lies well
 // within that of the truth, and an outer density 300 HU off is a wrong one.
 constexpr double noise = 15, wrong = 300;
-
-// The flags and levels a technique's choice on the Thickness page writes.
-void use_technique(long type) {
-  resource_t &r = *res;
-  r.RES_THICKNESS_TYPE->write(type);
-  const auto t = technique_of(type);
-  if (!t || !t->writes) return;
-  r.RES_THICKNESS_FWHM->write(t->flags[0]);
-  r.RES_THICKNESS_POST_BLUR->write(t->flags[1]);
-  r.RES_THICKNESS_THRESHOLD->write(t->flags[2]);
-  r.RES_THICKNESS_LOCAL_DENSITY->write(t->flags[3]);
-  r.RES_THICKNESS_ENDO_MODEL->write(t->flags[4]);
-  r.RES_THICKNESS_DE_FROM_AC->write(t->flags[5]);
-  double_res_t *levels[] = {r.RES_THICKNESS_A, r.RES_THICKNESS_B, r.RES_THICKNESS_C, r.RES_THICKNESS_GAUSS,
-                            r.RES_THICKNESS_RECT};
-  for (int k = 0; k < level_count; ++k)
-    if (t->fitted[(size_t)k]) levels[k]->write(none);
-  r.RES_THICKNESS_INNER_LAYER->write(t->layers);
-  r.RES_THICKNESS_OUTER_LAYER->write(t->layers);
-  r.RES_THICKNESS_METAL->write(false);
-  r.RES_THICKNESS_IN_FRAME->write(false);
-}
 
 void map(surface_interp &s) {
   s.calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
