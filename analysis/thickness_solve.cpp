@@ -312,9 +312,11 @@ long thickness::finish_profile(std::vector<double> *per_line) {
   step_factor = (num_samples - 1) / line_length;
   auto clear = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-        density_c_error = thickness_spread = trade_spread = none;
+        density_c_error = thickness_spread = none;
   };
   clear();
+  layer_model = false;
+  density_given = no_estimate;
   measured_a = measured_b = measured_c = true;
   fitted_first = 0;
   fitted_last = num_samples - 1;

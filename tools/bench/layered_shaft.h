@@ -83,7 +83,7 @@ struct layered_shaft {
   }
 
   std::string describe() const {
-    char text[300];
+    char text[400];
     std::snprintf(text, sizeof text,
                   "cortex %.2f mm at %.0f HU, noise %.0f, blur %.2f, pixel %.2f mm, %s%s, inside %s %.0f HU%s, "
                   "neighbour %s",
@@ -92,7 +92,12 @@ struct layered_shaft {
                   inside == shaft_inside::marrow       ? "marrow"
                   : inside == shaft_inside::trabecular ? "trabecular bone"
                                                        : "diploe",
-                  inside_level, inside == shaft_inside::diploe ? " with a second table" : "",
+                  inside_level,
+                  inside == shaft_inside::diploe
+                      ? (" " + std::to_string(diploe_mm).substr(0, 4) + " mm, a second table of " +
+                         std::to_string(table_mm).substr(0, 4) + " mm")
+                            .c_str()
+                      : "",
                   gap_mm > 0 ? (std::to_string(gap_mm).substr(0, 4) + " mm off").c_str() : "none");
     return text;
   }

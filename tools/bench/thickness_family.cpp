@@ -67,7 +67,8 @@ protected:
 };
 
 struct row {
-  long vertices = 0, valid = 0, valid_off = 0, refused = 0, refused_right = 0, plain = 0, plain_valid = 0;
+  long vertices = 0, valid = 0, valid_off = 0, refused = 0, refused_right = 0, plain = 0, plain_valid = 0,
+       plain_off = 0;
   std::map<std::string, long> reasons;
 };
 
@@ -177,6 +178,7 @@ void run_shafts(long first, long step, long shafts, bool list, const std::string
           if (plain[(size_t)i]) {
             ++rw.plain;
             rw.plain_valid += valid[(size_t)i];
+            rw.plain_off += valid[(size_t)i] && off;
           }
         }
         if (list) {
@@ -193,7 +195,7 @@ void run_shafts(long first, long step, long shafts, bool list, const std::string
       for (auto &[band, rw] : by_band) {
         file << "R " << type << " " << given << " " << band << " " << rw.vertices << " " << rw.valid << " "
              << rw.valid_off << " " << rw.refused << " " << rw.refused_right << " " << rw.plain << " " << rw.plain_valid
-             << "\n";
+             << " " << rw.plain_off << "\n";
         for (const auto &[reason, n] : rw.reasons)
           file << "W " << type << " " << given << " " << band << " " << n << " " << reason << "\n";
       }
@@ -247,11 +249,11 @@ int main(int argc, char **argv) {
         listed[k].push_back(text);
       } else if (line[0] == 'R' && f >> type >> given >> band) {
         row &rw = rows[type][given][band];
-        long v[7] = {};
+        long v[8] = {};
         for (long &x : v)
           f >> x;
         rw.vertices += v[0], rw.valid += v[1], rw.valid_off += v[2], rw.refused += v[3], rw.refused_right += v[4];
-        rw.plain += v[5], rw.plain_valid += v[6];
+        rw.plain += v[5], rw.plain_valid += v[6], rw.plain_off += v[7];
       } else if (line[0] == 'W' && f >> type >> given >> band) {
         long n = 0;
         std::string reason;
@@ -265,16 +267,16 @@ int main(int argc, char **argv) {
     for (const std::string &l : lines)
       std::printf("%s\n", l.c_str() + (l[0] == ' ' && l[1] != ' ' ? 1 : 0));
 
-  std::printf("\n%-11s %-7s %-6s %8s %7s %12s %15s %18s\n", "technique", "density", "noise", "vertices", "valid",
-              "valid off", "refused right", "plain lines valid");
+  std::printf("\n%-11s %-7s %-6s %8s %7s %10s %14s %26s\n", "technique", "density", "noise", "vertices", "valid",
+              "valid off", "refused right", "plain lines: valid, off");
   for (long type : techniques)
     for (int given : {1, 0})
       for (int band = 0; band < 3; ++band) {
         const row &rw = rows[type][given][band];
-        std::printf("%-11s %-7s %-6s %8ld %6.1f%% %11.1f%% %14.1f%% %10.1f%% of %5ld\n", technique_label[type],
+        std::printf("%-11s %-7s %-6s %8ld %6.1f%% %9.1f%% %13.1f%% %6.1f%% of %5ld, %5.1f%%\n", technique_label[type],
                     given ? "given" : "fitted", band_label[band], rw.vertices, share(rw.valid, rw.vertices),
                     share(rw.valid_off, rw.valid), share(rw.refused_right, rw.refused), share(rw.plain_valid, rw.plain),
-                    rw.plain);
+                    rw.plain, share(rw.plain_off, rw.plain_valid));
       }
   std::printf("\nWhy fits were not measured (the mapping's log), per technique and density:\n");
   for (long type : techniques)
