@@ -344,10 +344,12 @@ fit_refusal thickness::check_fit() {
       // now and then lifts the residual up to the wider band. Fitted again
       // weighing every sample alike, so that no level can drift, the part
       // must then give the thickness within the precision as well.
-      if (!explained && within.converged && std::fabs(within.thickness - thick) <= agree) {
+      // (Without a ramp the fit's own residual must come within the wider
+      // band first: the second fit is made only where it can decide.)
+      if (!explained && within.converged && std::fabs(within.thickness - thick) <= agree &&
+          (endo_edge != 0 || core_is_explained(local, doubt_band))) {
         part.even = true;
-        explained = holds(refit(part), endo_edge != 0 ? misfit_band : doubt_band) &&
-                    (endo_edge != 0 || core_is_explained(local, doubt_band));
+        explained = holds(refit(part), endo_edge != 0 ? misfit_band : doubt_band);
       }
       if (!explained) return fit_refusal::misfit;
     }
