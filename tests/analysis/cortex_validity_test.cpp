@@ -337,6 +337,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"shell40", none, 1.8, 0, marrow, undetermined},
       {"shell40", 1800, 1.8, 0},
       {"quiet8", none, 1.8, 0.8},
+      // A thin, faint cortex: its line determines the thickness to about
+      // the precision (two standard deviations of 0.28 mm over the side), so
+      // each fit's own estimate of it falls either side and about half
+      // count; the others are no better (5 % of them beyond 0.3 mm).
       {"thin500", 500, 1.8, 0.45},
       // Every level fitted on a thin cortex: counted fits are right.
       {"thin1200", none, 1.8, 0, marrow, undetermined},
