@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/made_files.h"
 
+#include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 
 #include "volume/data_file.h"
@@ -259,6 +260,46 @@ TEST_F(open_reports, a_refused_files_reason_is_said_once_a_load) {
     EXPECT_EQ(said.size(), 2u) << log.dump(); // the reason, and that nothing was read
     for (const auto &[text, times] : said)
       EXPECT_EQ(times, 1) << text;
+  }
+}
+
+// Every reader that takes a count of samples or axes from its header reads
+// colour samples as colours are read (their mean, in frames the picture's
+// size) or refuses the file naming the field and its value: no colour,
+// vector, channel or time axis ever becomes an axis in space.
+TEST_F(open_reports, a_colour_or_vector_axis_never_becomes_an_axis_in_space) {
+  struct walk {
+    const char *file;
+    const char *refusal; // what the reason says, or nullptr for a file read
+    long width = 0, height = 0, frames = 0;
+  };
+  for (const walk &w : {
+           walk{"nrrd_rgb.nhdr", "gives kinds: RGB-color domain domain: its axis 1 is no axis in space"},
+           walk{"nrrd_vector.nhdr", "gives kinds: 3-vector space space space: its axis 1 is no axis in space"},
+           walk{"nrrd_time.nhdr", "gives kinds: space space time: its axis 3 is no axis in space"},
+           walk{"mhd_channels.mhd", "gives ElementNumberOfChannels = 3"},
+           walk{"rgb24.nii", "gives datatype 128 (RGB colours)"},
+           walk{"vector.nii", "gives dim[0] 5 with dim[5] 3: its axis 5 is no axis in space"},
+           walk{"four_samples.dcm", "gives Samples per Pixel 4"},
+           walk{"grey_extra16.tif", "gives SamplesPerPixel 3 for its 16-bit grey pixels"},
+           walk{"channels.tif", "gives ImageDescription channels=2 with slices=5"},
+           walk{"rgb_pixels.dcm", nullptr, 12, 10, 1},
+           walk{"rgb_thumb_first.tif", nullptr, 32, 24, 3},
+           walk{"rgb565.bmp", nullptr, 32, 24, 1},
+       }) {
+    SCOPED_TRACE(w.file);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    const bool opened = read_other_file((folder() / w.file).string());
+    EXPECT_EQ(opened, w.refusal == nullptr) << log.dump();
+    if (w.refusal) {
+      EXPECT_TRUE(log.contains(w.refusal)) << log.dump();
+      continue;
+    }
+    EXPECT_EQ(res->RES_BUF_WIDTH->value, w.width);
+    EXPECT_EQ(res->RES_BUF_HEIGHT->value, w.height);
+    EXPECT_EQ((long)bufp->images.size(), w.frames);
   }
 }
 

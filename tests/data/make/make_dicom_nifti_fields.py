@@ -719,3 +719,8 @@ def four_samples(ds, k):
 dicom_series("four_samples", "OT", MR, [None] * DD, pixels=stored_frame8, edit=four_samples, truth=False)
 refused("four_samples/IM0001.dcm", "The DICOM file %s gives Samples per Pixel 4: Kelmorant reads DICOM pixels of one "
         "sample (grey) or three (colour) only.")
+
+# Single files of colour samples, to open on their own: three samples read
+# as their mean, four refused.
+for series in ("rgb_pixels", "four_samples"):
+    shutil.copy(os.path.join(out, series, "IM0001.dcm"), os.path.join(out, series + ".dcm"))
