@@ -31,6 +31,15 @@ wxString cut_short_text(const wxString &path) {
   return wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
 }
 
+// What a file the parse did not take to its pixel data says, empty for none:
+// damaged pixel data, or a data set no reading here takes.
+wxString unparsed_text(const dicom_header &h, dicom_parse_result parsed, const wxString &path) {
+  if (parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
+  if (parsed == dicom_parse_result::deflated)
+    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(h));
+  return wxString();
+}
+
 bool structure_or_segmentation(const dicom_header &h) {
   return h.modality.starts_with("SEG") || h.modality.starts_with("RTSTRUCT");
 }
@@ -188,7 +197,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.mapped = true;
   r.parsed = f->parsed;
   if (f->parsed != dicom_parse_result::pixel_data) {
-    if (f->parsed == dicom_parse_result::bad_pixel_data) r.warning = cut_short_text(path);
+    r.warning = unparsed_text(f->h, f->parsed, path);
     return r;
   }
   const dicom_header &h = f->h;
@@ -266,13 +275,8 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::unsupported_compressed:
-  case dicom_pixel_status::unsupported_rle16:
     reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
                    "only supports RLE and various JPEG compressed formats.");
-    // The RLE that text names is 8-bit RLE only.
-    if (r.status == dicom_pixel_status::unsupported_rle16)
-      reader_warning(
-          wxString::Format("The DICOM file %s holds 16-bit RLE data: only 8-bit RLE data can be read.", r.path));
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
@@ -342,8 +346,8 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     // Structure sets carry no pixel data at all; they are still named.
     if (header_read && structure_or_segmentation(h)) {
       reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
-    } else if (parsed == dicom_parse_result::bad_pixel_data && !classifying) {
-      reader_warning(cut_short_text(path));
+    } else if (!classifying && !unparsed_text(h, parsed, path).empty()) {
+      reader_warning(unparsed_text(h, parsed, path));
     }
     return 0;
   }

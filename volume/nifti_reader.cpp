@@ -22,7 +22,7 @@ nifti_status read_header(volume_stream &s, const wxString &path, bool gz, nifti_
   if (read_exact(s, h, nifti1_header_size)) {
     int32_t size;
     std::memcpy(&size, h, 4);
-    if (size == 348) {
+    if (size == 348 || nifti_big_endian_size(h)) {
       const nifti_status st = recognise_nifti_header(h, nifti1_header_size, gz, info);
       return st == nifti_status::ok ? interpret_nifti_header(h, nifti1_header_size, info) : st;
     }
@@ -31,6 +31,26 @@ nifti_status read_header(volume_stream &s, const wxString &path, bool gz, nifti_
   const nifti_status st = recognise_nifti_header(h, nifti2_header_size, gz, info);
   return st == nifti_status::ok ? interpret_nifti_header(h, nifti2_header_size, info) : st;
 }
+
+// The detached data file of a header at `path`: its extension "img" in the
+// case of the header's own, letter by letter ("HDR" gives "IMG", "Hdr"
+// "Img"); else in small letters or in capitals, whichever is there.
+wxString data_file_of(const wxString &path) {
+  wxFileName img(path);
+  const wxString ext = img.GetExt();
+  wxString cased = "img";
+  for (size_t i = 0; i < cased.length() && i < ext.length(); ++i)
+    if (wxIsupper(ext[i])) cased[i] = wxToupper(cased[i]);
+  for (const wxString &e : {cased, wxString("img"), wxString("IMG")}) {
+    img.SetExt(e);
+    if (is_regular_file(img.GetFullPath())) return img.GetFullPath();
+  }
+  img.SetExt(cased);
+  return img.GetFullPath();
+}
+
+// Whether the file's last extension is "gz", in any case.
+bool gzip_name(const wxFileName &name) { return name.GetExt().Lower() == "gz"; }
 
 // The range of the finite samples, whether all are whole, and how many are
 // not numbers.
@@ -92,7 +112,7 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
 
   close();
   const wxFileName name(path);
-  const bool gz = name.GetExt() == "gz";
+  const bool gz = gzip_name(name);
   if (!stream.open(path, gz)) return nifti_open_status::not_format;
   const nifti_status st = read_header(stream, path, gz, &info);
   if (st != nifti_status::ok) {
@@ -108,6 +128,10 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
       return nifti_open_status::bad_geometry;
     case nifti_status::no_magic:
       return nifti_open_status::no_magic;
+    case nifti_status::big_endian:
+      return nifti_open_status::big_endian;
+    case nifti_status::compressed_pair:
+      return nifti_open_status::compressed_pair;
     default:
       return nifti_open_status::not_format;
     }
@@ -115,10 +139,8 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
 
   wxString pixels_path = path;
   if (info.separate_img) {
-    wxFileName img(name);
-    img.SetExt("img");
-    data_file = img.GetFullName();
-    pixels_path = img.GetFullPath();
+    pixels_path = data_file_of(path);
+    data_file = wxFileName(pixels_path).GetFullName();
     stream.close();
     if (!is_regular_file(pixels_path) || !stream.open(pixels_path, false)) {
       close();
@@ -155,7 +177,9 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
   return nifti_open_status::ok;
 }
 
-wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name) {
+namespace {
+
+wxString geometry_refusal(const nifti_info &info, const wxString &name) {
   if (info.unusable_pixdim > 0)
     return wxString::Format("The NIfTI or Analyze file '%s' gives a voxel size pixdim[%d] of %s mm: voxel sizes must "
                             "be " SPACING_RULE_TEXT ".",
@@ -166,6 +190,99 @@ wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name) {
                             name, vector_text(info.sform_axes[0]) + " and " + vector_text(info.sform_axes[1]));
   return wxString::Format("The NIfTI file '%s' has an sform whose axes %s do not point three different ways.", name,
                           axes_text(info.sform_axes[0], info.sform_axes[1], info.sform_axes[2]));
+}
+
+// The dimension beyond the third that holds more than one sample, named.
+wxString dimension_refusal(const nifti_info &info, const wxString &name) {
+  const wxString lead =
+      wxString::Format("The NIfTI or Analyze file '%s' gives dim[0] %lld", name, (long long)info.dim[0]);
+  const char *const only = "Kelmorant reads volumes of three axes in space only.";
+  for (int k = 4; k <= 7 && k <= info.dim[0]; ++k)
+    if (info.dim[k] != 1)
+      return lead + wxString::Format(" with dim[%d] %lld: its axis %d is no axis in space, and %s", k,
+                                     (long long)info.dim[k], k, only);
+  return lead + ": " + only;
+}
+
+wxString type_refusal(const nifti_info &info, const wxString &name) {
+  struct named {
+    int datatype;
+    const char *what;
+  };
+  static const named types[] = {{1, "single bits"},
+                                {32, "complex numbers"},
+                                {64, "64-bit floats"},
+                                {128, "RGB colours"},
+                                {768, "32-bit unsigned whole numbers"},
+                                {1024, "64-bit whole numbers"},
+                                {1280, "64-bit unsigned whole numbers"},
+                                {1536, "128-bit floats"},
+                                {1792, "complex numbers"},
+                                {2048, "complex numbers"},
+                                {2304, "RGBA colours"}};
+  wxString given = wxString::Format("%d", info.datatype);
+  for (const named &t : types)
+    if (t.datatype == info.datatype) given += wxString::Format(" (%s)", t.what);
+  return wxString::Format(
+      "The NIfTI or Analyze file '%s' gives datatype %s: Kelmorant reads the datatypes 2, 4, 8, 16, "
+      "256 and 512 (whole numbers of 8, 16 or 32 bits, and 32-bit floats) only.",
+      name, given);
+}
+
+// A mark as the messages give it: its printable characters.
+wxString mark_text(const unsigned char *m, size_t n) {
+  wxString t;
+  for (size_t i = 0; i < n && m[i] != 0; ++i)
+    t += m[i] >= 32 && m[i] < 127 ? wxString(wxUniChar(m[i])) : wxString::Format("\\x%02x", m[i]);
+  return t;
+}
+
+} // namespace
+
+wxString nifti_refusal(nifti_open_status st, const nifti_reader &reader, const wxString &name) {
+  const nifti_info &info = reader.info;
+  switch (st) {
+  case nifti_open_status::not_3d:
+    return dimension_refusal(info, name);
+  case nifti_open_status::bad_type:
+    return type_refusal(info, name);
+  case nifti_open_status::bad_sizes:
+    return wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", name);
+  case nifti_open_status::bad_geometry:
+    return geometry_refusal(info, name);
+  case nifti_open_status::no_data_file:
+    return wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
+                            reader.data_file);
+  case nifti_open_status::big_endian:
+    return wxString::Format("The NIfTI or Analyze file '%s' gives sizeof_hdr %lld in big-endian byte order: Kelmorant "
+                            "reads NIfTI and Analyze files in little-endian byte order only.",
+                            name, (long long)info.sizeof_hdr);
+  case nifti_open_status::compressed_pair:
+    return wxString::Format(
+        "The NIfTI or Analyze file '%s' is compressed and gives %s, the header of a pair whose data "
+        "lie in a file of their own: Kelmorant reads such headers and data files uncompressed only.",
+        name,
+        info.nii ? "magic '" + mark_text(info.magic, 4) + "'"
+                 : wxString::Format("extents %d and regular 'r'", info.extents));
+  case nifti_open_status::no_magic:
+    return wxString::Format("The NIfTI or Analyze file '%s' gives extents %d and no NIfTI magic: Kelmorant reads "
+                            "Analyze 7.5 headers of extents 16384 (and regular 'r') and NIfTI headers with their "
+                            "magic only.",
+                            name, info.extents);
+  case nifti_open_status::read_failed:
+    return "Unable to read data from NIfTI or Analyze file.";
+  case nifti_open_status::not_format:
+  case nifti_open_status::ok:
+    break;
+  }
+  return wxString();
+}
+
+bool nifti_header_name(const wxString &name) {
+  wxFileName f(name);
+  if (gzip_name(f)) f = wxFileName(f.GetPathWithSep() + f.GetName());
+  const wxString ext = f.GetExt().Lower();
+  return ext == "nii" || ext == "hdr";
 }
 
 unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range) {

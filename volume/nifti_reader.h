@@ -13,6 +13,8 @@
 enum class nifti_open_status {
   not_format, // absent, unreadable or not NIfTI/Analyze: silent, other readers may take it
   no_magic,   // a header of a NIfTI or Analyze size without their marks (nifti_status::no_magic)
+  big_endian,
+  compressed_pair,
   ok,
   not_3d,
   bad_type,
@@ -65,9 +67,17 @@ private:
   void survey_samples(const wxString &pixels_path, bool gz);
 };
 
-// What a bad_geometry refusal of file `name` says: the voxel size or the sform
-// axes that break the rule.
-wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name);
+// What the refusal of file `name` with status st says: the field that is not
+// taken and its value (the voxel size or the sform axes that break the
+// geometry rule, a type, a dimension, the byte order, a compressed pair, the
+// marks of a header without them, a data file missing). Empty for ok and
+// not_format.
+wxString nifti_refusal(nifti_open_status st, const nifti_reader &reader, const wxString &name);
+
+// Whether a name (past a last ".gz") ends in an extension of a NIfTI or
+// Analyze header, in any case: a header of their size in such a file is
+// named when it lacks their marks.
+bool nifti_header_name(const wxString &name);
 
 // The stored 16-bit value of a sample v: the nearest to its data value
 // (file_slope x v + file_inter) by hum and hub; a sample that is not a number

@@ -31,28 +31,22 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   const wxString path = file.GetFullPath();
   if (!is_regular_file(path)) return 0;
 
-  switch (hdr_reader.open_at(path, index, pending_frames(), true)) {
+  const nifti_open_status st = hdr_reader.open_at(path, index, pending_frames(), true);
+  switch (st) {
   case nifti_open_status::not_format:
-  case nifti_open_status::no_magic:
     return 0;
-  case nifti_open_status::not_3d:
-    return refuse("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
-  case nifti_open_status::bad_type:
-    return refuse("This NIfTI or Analyze file contains data in an un-supported type.\nCurrently Kelmorant only "
-                  "supports char, short, signed int or float data types.");
-  case nifti_open_status::bad_sizes:
-    return refuse(
-        wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName()));
-  case nifti_open_status::bad_geometry:
-    return refuse(nifti_geometry_refusal(hdr_reader.info, file.GetFullName()));
-  case nifti_open_status::no_data_file:
-    return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
-                                   hdr_reader.data_file));
+  case nifti_open_status::no_magic:
+    // A header of their size without their marks is named only in a file
+    // named as theirs; any other file is left to the other readers.
+    if (!nifti_header_name(file.GetFullName())) return 0;
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::read_failed:
     data_ended = true;
-    return refuse("Unable to read data from NIfTI or Analyze file.");
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::ok:
     break;
+  default:
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   }
   if (index < 0) return 1;
 

@@ -43,6 +43,8 @@ struct image_found {
   tiff_kind refused_kind;
   int refused_samples = 0;
   declared_samples wide; // samples of more than 8 bits, kept from the toolkit
+  std::string pnm_kind;  // the magic number of a PNM kind the toolkit does not read
+  wxString interleaved;  // a stack's two axes its pages interleave, as its description names them
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -167,6 +169,10 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     page = tiff_state.describe();
   }
   if (!page.in_file) return tiff_outcome::refused;
+  // Pages that interleave two axes (channels and slices, say) follow no one
+  // axis that frames could.
+  f->interleaved = tiff_interleaved_axes(page.description);
+  if (!f->interleaved.empty()) return tiff_outcome::refused;
   // Floating-point or complex samples are no stored values either path could
   // keep; the toolkit reads every sample unsigned.
   f->refused_kind = page.kind;
@@ -295,7 +301,8 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
     // Samples of more than 8 bits are known and refused: the toolkit would
     // keep 8 bits of each.
     f->wide = image.wide;
-    *refused = f->wide.wide();
+    f->pnm_kind = image.pnm_kind;
+    *refused = f->wide.wide() || !f->pnm_kind.empty();
     return *refused;
   }
   f->width = (long)image.width;
@@ -344,7 +351,11 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
       if (frame == -1) {
-        if (f.sample_format != 0)
+        if (!f.interleaved.empty())
+          warn(wxString::Format("The TIFF file '%s' gives ImageDescription %s: its pages interleave two axes, and "
+                                "Kelmorant reads TIFF pages along one axis only.",
+                                name.GetFullName(), f.interleaved));
+        else if (f.sample_format != 0)
           warn(wxString::Format("The TIFF file '%s' gives SampleFormat %d: Kelmorant reads TIFF samples that are whole "
                                 "numbers only.",
                                 name.GetFullName(), f.sample_format));
@@ -382,6 +393,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (refused) {
       // Told once a load, at its header read.
       if (f.wide.wide() && frame == -1) warn(wide_samples_refusal(f.wide, name.GetFullName()));
+      if (!f.pnm_kind.empty() && frame == -1) warn(pnm_kind_refusal(f.pnm_kind, name.GetFullName()));
       return -1;
     }
   }

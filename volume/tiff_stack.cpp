@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 long tiff_stack::opens = 0;
 long tiff_stack::jumps = 0;
@@ -19,6 +20,33 @@ double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
   if (unit == RESUNIT_INCH) return 2.54 / resolution;
   return 0.01;
+}
+
+wxString tiff_interleaved_axes(const wxString &description) {
+  // ImageJ: "channels=2" lines; OME: SizeC="2" attributes of its Pixels.
+  const bool imagej = description.StartsWith("ImageJ=");
+  const bool ome = !imagej && description.Contains("<OME") && description.Contains("<Pixels");
+  if (!imagej && !ome) return wxString();
+  struct axis {
+    size_t at;
+    wxString text;
+  };
+  static const char *const imagej_keys[] = {"channels", "slices", "frames"}, *const ome_keys[] = {"SizeC", "SizeZ",
+                                                                                                  "SizeT"};
+  std::vector<axis> many;
+  for (const char *key : imagej ? imagej_keys : ome_keys) {
+    const wxString lead = imagej ? wxString("\n") + key + "=" : wxString(" ") + key + "=\"";
+    const size_t at = description.find(lead);
+    if (at == wxString::npos) continue;
+    const wxString rest = description.Mid(at + lead.length());
+    long count = 0;
+    wxString digits = rest.BeforeFirst(imagej ? '\n' : '"');
+    if (!digits.ToLong(&count) || count <= 1) continue;
+    many.push_back({at, wxString::Format("%s=%ld", key, count)});
+  }
+  if (many.size() < 2) return wxString();
+  std::sort(many.begin(), many.end(), [](const axis &a, const axis &b) { return a.at < b.at; });
+  return many[0].text + " with " + many[1].text;
 }
 
 wxString tiff_kind_text(const tiff_kind &kind) {

@@ -134,5 +134,12 @@ private:
   bool next_directory_past_end() const;
 };
 
+// The two axes a stack's pages interleave, as its ImageDescription names
+// their sizes (ImageJ's channels, slices and frames, OME's SizeZ, SizeC and
+// SizeT): "channels=2 with slices=5", the first two of more than one, in the
+// order the description gives them; empty when the pages follow one axis (or
+// the description names none).
+wxString tiff_interleaved_axes(const wxString &description);
+
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).
 double tiff_pixel_size_cm(double resolution, int unit);
