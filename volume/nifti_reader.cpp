@@ -188,11 +188,33 @@ wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name) {
                           axes_text(info.sform_axes[0], info.sform_axes[1], info.sform_axes[2]));
 }
 
+namespace {
+
+// A sample to its stored value, the header's part worked out once: a slice's
+// samples go through it one after another.
+struct sample_store {
+  double fs, fi, hum, hub;
+  double lo, hi; // the ends of the data values the stored values round from
+  explicit sample_store(const nifti_info &info)
+      : fs(info.file_slope), fi(info.file_inter), hum(info.hum), hub(info.hub) {
+    const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum;
+    lo = std::min(a, b);
+    hi = std::max(a, b);
+  }
+  unsigned short operator()(double v, bool *out_of_range) const {
+    const double value = std::isfinite(v) ? fs * v + fi : 0;
+    *out_of_range |= !(value >= lo && value <= hi);
+    return stored_value_nearest(value, hum, hub);
+  }
+};
+
+} // namespace
+
 unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range) {
-  const double value = std::isfinite(v) ? info.file_slope * v + info.file_inter : 0;
-  const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum; // the ends stored values round from
-  if (out_of_range && !(value >= std::min(a, b) && value <= std::max(a, b))) *out_of_range = true;
-  return stored_value_nearest(value, info.hum, info.hub);
+  bool out = false;
+  const unsigned short stored = sample_store(info)(v, &out);
+  if (out_of_range && out) *out_of_range = true;
+  return stored;
 }
 
 // Every sample, looked at before any slice is stored: the range of the data
@@ -200,8 +222,8 @@ unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *ou
 // many are not numbers. The store then holds that range (the plain offset
 // form when it holds it exactly); a volume cut short holds what it has. A
 // compressed file's samples are looked at where the open stream holds them
-// inflated, once for the survey and the slices alike; a plain file's where
-// they lie, mapped. Both are looked at on every core, in runs of slices whose
+// inflated, once for the survey and the slices alike; a plain file's are
+// read at their offsets. Both are looked at on every core, in runs of slices whose
 // tallies join in order up to the first slice cut short (the extremes, the
 // counts and whether all are whole come out the same in any order). Any
 // other file goes through a stream of its own, in order.
@@ -217,11 +239,10 @@ void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
   const unsigned char *held = nullptr;
   const int64_t held_bytes = stream.ahead(&held), here = stream.position();
   sample_tally all;
-  // A plain file is mapped once, for the survey and the slices read on the
-  // load's workers alike.
+  // A plain file is read at offsets, for the survey and the slices read on
+  // the load's workers alike.
   if (held_bytes <= 0 && !gz && !plain_data) plain_data = stream.plain_file();
-  const std::shared_ptr<const raw_file> mapped = gz ? nullptr : plain_data;
-  if (held_bytes <= 0 && !mapped) {
+  if (held_bytes <= 0 && (gz || !plain_data)) {
     volume_stream s;
     if (!s.open(pixels_path, gz)) return;
     int64_t end = 0, one = 0;
@@ -254,10 +275,15 @@ void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
         look(held + (at - here), got, t);
         return got == info.slice_bytes;
       }
-      const unsigned char *p = nullptr;
-      const int64_t got = std::min(info.slice_bytes, mapped->bytes_at(at, &p));
-      look(p, got, t);
-      return got == info.slice_bytes;
+      file_slice_bytes bytes(*plain_data, at);
+      for (int64_t left = info.slice_bytes; left > 0;) {
+        const unsigned char *p = nullptr;
+        const int64_t want = std::min<int64_t>(left, 1 << 18), got = bytes.next(want, &p);
+        look(p, got / 4 * 4, t);
+        if (got < want) return false;
+        left -= got;
+      }
+      return true;
     };
     struct run_tally {
       sample_tally tally;
@@ -325,23 +351,26 @@ nifti_slice_result nifti_land_slice(slice_bytes &bytes, const nifti_info &info, 
     if (rows < h) std::memset(pixels16 + rows * w, 0, (size_t)((h - rows) * w) * 2);
   } else {
     if (!pixels16) return res;
+    const sample_store store(info);
     bool out_of_range = false;
     rows = land_rows(bytes, h, 4 * w, nullptr,
                      [&](const unsigned char *from, int64_t first, int64_t n) {
                        unsigned short *out = pixels16 + first * w;
+                       bool out_here = false; // kept in a register, not through the closure
                        if (info.datafloat) {
                          for (int64_t i = 0; i < n * w; ++i) {
                            float v;
                            std::memcpy(&v, from + 4 * i, 4);
-                           out[i] = nifti_sample_to_stored(v, info, &out_of_range);
+                           out[i] = store(v, &out_here);
                          }
                        } else {
                          for (int64_t i = 0; i < n * w; ++i) {
                            int32_t v;
                            std::memcpy(&v, from + 4 * i, 4);
-                           out[i] = nifti_sample_to_stored(v, info, &out_of_range);
+                           out[i] = store(v, &out_here);
                          }
                        }
+                       out_of_range |= out_here;
                      }) /
            (4 * w);
     res.out_of_range = out_of_range;

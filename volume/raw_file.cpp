@@ -1,10 +1,10 @@
 #include "volume/raw_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -41,35 +41,47 @@ template <class Word> void copy_words(unsigned char *to, const unsigned char *fr
 
 } // namespace
 
-std::shared_ptr<const raw_file> raw_file::map(int fd, int64_t base) {
-  struct stat st;
-  if (fd < 0 || base < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  const int64_t bytes = (int64_t)st.st_size;
-  if (bytes == 0) return std::shared_ptr<const raw_file>(new raw_file(nullptr, 0, base));
-  void *p = ::mmap(nullptr, (size_t)bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (p == MAP_FAILED) return nullptr;
-  return std::shared_ptr<const raw_file>(new raw_file(static_cast<const unsigned char *>(p), bytes, base));
+std::shared_ptr<const raw_file> raw_file::duplicate(int fd, int64_t base) {
+  if (fd < 0 || base < 0) return nullptr;
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  return std::shared_ptr<const raw_file>(new raw_file(copy, base));
 }
 
 std::shared_ptr<const raw_file> raw_file::open(const wxString &path) {
   // Non-blocking: a FIFO or device named in a file's place never holds the
-  // reader up; only a regular file is mapped.
+  // reader up; only a regular file is taken.
   const int fd = ::open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  std::shared_ptr<const raw_file> file = map(fd, 0);
-  ::close(fd);
-  return file;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<const raw_file>(new raw_file(fd, 0));
 }
 
-raw_file::~raw_file() {
-  if (map_) ::munmap(const_cast<unsigned char *>(map_), (size_t)map_bytes_);
+raw_file::~raw_file() { ::close(fd_); }
+
+int64_t raw_file::read_at(void *buffer, int64_t n, int64_t at) const {
+  auto *out = static_cast<unsigned char *>(buffer);
+  int64_t done = 0, from;
+  if (at < 0 || __builtin_add_overflow(base_, at, &from)) return 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, (size_t)(n - done), (off_t)(from + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
 }
 
-int64_t raw_file::bytes_at(int64_t at, const unsigned char **p) const {
-  int64_t from;
-  if (at < 0 || __builtin_add_overflow(base_, at, &from) || from >= map_bytes_) return 0;
-  *p = map_ + from;
-  return map_bytes_ - from;
+int64_t file_slice_bytes::next(int64_t n, const unsigned char **p) {
+  unsigned char *block = thread_block(n);
+  *p = block;
+  const int64_t got = file_.read_at(block, n, at_);
+  at_ += got;
+  return got;
 }
 
 int64_t read_slice_bytes::next(int64_t n, const unsigned char **p) {

@@ -1,10 +1,10 @@
 #pragma once
 // The samples of a raw volume file taken where they lie, from any number of
 // threads at once: each slice's rows land in its frame a block at a time,
-// each block's per-sample work (the sign flip, the byte order, a table, a
-// conversion) done as its bytes are copied, in one pass over them. A mapped
-// file gives its bytes where they lie; a stream (a compressed file, or a
-// reader's own order) gives them through a block of the reading thread's own.
+// read into a block of the reading thread's own (from the file, or from a
+// reader's stream), and each block's per-sample work (the sign flip, the byte
+// order, a table, a conversion) is done as it is copied into the frame, in
+// one pass over the frame's bytes.
 
 #include <wx/string.h>
 
@@ -13,26 +13,27 @@
 #include <functional>
 #include <memory>
 
-// A regular file mapped read-only, read from byte `base` on (its data's byte
-// 0). Only the pages touched are read. Stays mapped while anything holds it.
+// An open regular file read at offsets (pread), which moves no shared file
+// position, so any number of threads may read it at once; read from byte
+// `base` on (its data's byte 0). Stays open while anything holds it.
 class raw_file {
 public:
-  // The file open as fd (the caller's descriptor may close afterwards); null
-  // when it cannot be mapped.
-  static std::shared_ptr<const raw_file> map(int fd, int64_t base);
-  // path mapped from its byte 0; null unless a regular file maps.
+  // The file open as fd (duplicated: the caller's descriptor may close);
+  // null when it cannot be.
+  static std::shared_ptr<const raw_file> duplicate(int fd, int64_t base);
+  // path opened from its byte 0; null unless a regular file opens.
   static std::shared_ptr<const raw_file> open(const wxString &path);
   ~raw_file();
   raw_file(const raw_file &) = delete;
   raw_file &operator=(const raw_file &) = delete;
 
-  // The data's bytes from `at` on and how many there are (0 past the end).
-  int64_t bytes_at(int64_t at, const unsigned char **p) const;
+  // Reads up to n bytes from data byte `at` on; fewer only where the file
+  // ends (or a read fails).
+  int64_t read_at(void *buffer, int64_t n, int64_t at) const;
 
 private:
-  raw_file(const unsigned char *map, int64_t map_bytes, int64_t base) : map_(map), map_bytes_(map_bytes), base_(base) {}
-  const unsigned char *map_;
-  int64_t map_bytes_;
+  raw_file(int fd, int64_t base) : fd_(fd), base_(base) {}
+  int fd_;
   int64_t base_;
 };
 
@@ -45,15 +46,13 @@ public:
   virtual int64_t next(int64_t n, const unsigned char **p) = 0;
 };
 
-// From a mapped file, where they lie.
-class mapped_slice_bytes final : public slice_bytes {
+// From a raw_file, from byte `at` on, through the thread's block: the
+// kernel copies the file's bytes into a block that stays mapped and in the
+// cache, rather than each page of the file being mapped into the process.
+class file_slice_bytes final : public slice_bytes {
 public:
-  mapped_slice_bytes(const raw_file &file, int64_t at) : file_(file), at_(at) {}
-  int64_t next(int64_t n, const unsigned char **p) override {
-    const int64_t got = std::min(n, file_.bytes_at(at_, p));
-    at_ += got;
-    return got;
-  }
+  file_slice_bytes(const raw_file &file, int64_t at) : file_(file), at_(at) {}
+  int64_t next(int64_t n, const unsigned char **p) override;
 
 private:
   const raw_file &file_;

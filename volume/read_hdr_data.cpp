@@ -82,7 +82,7 @@ struct hdr_job final : raw_slice_job {
 
   void prepare() override {
     fault_in_frame(info.datasize == 1, info.xpixels * info.ypixels);
-    mapped_slice_bytes bytes(*data, at);
+    file_slice_bytes bytes(*data, at);
     read = nifti_land_slice(bytes, info, turned ? turned->data() : nullptr, pixels16, pixels8);
     // dicom's slope and intercept are the header's when the test is described.
     if (read.ok && info.datasize != 1)

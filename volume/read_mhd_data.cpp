@@ -60,7 +60,7 @@ struct mhd_job final : raw_slice_job {
 
   void prepare() override {
     fault_in_frame(header.bytes == 1, header.width * header.height);
-    mapped_slice_bytes bytes(*data, at);
+    file_slice_bytes bytes(*data, at);
     read = mhd_land_slice(bytes, header, pixels16, pixels8);
     ++raw_prepared;
   }

@@ -80,7 +80,7 @@ struct nrrd_job final : raw_slice_job {
 
   void prepare() override {
     fault_in_frame(header.databytes == 1, header.xpixels * header.ypixels);
-    mapped_slice_bytes bytes(*data, at);
+    file_slice_bytes bytes(*data, at);
     read = nrrd_land_slice(bytes, header, pixels16, pixels8);
     found = background_of(read, header, pixels16);
     ++raw_prepared;

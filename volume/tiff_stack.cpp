@@ -323,7 +323,7 @@ bool tiff_stack::plain_strips(const tiff_page &page, std::vector<tiff_strip> *st
 }
 
 std::shared_ptr<const raw_file> tiff_stack::plain_data() {
-  if (!data_ && tif_) data_ = raw_file::map(TIFFFileno(tif_), 0);
+  if (!data_ && tif_) data_ = raw_file::duplicate(TIFFFileno(tif_), 0);
   return data_;
 }
 
@@ -336,7 +336,7 @@ bool tiff_stack::land_strips(const raw_file &data, const std::vector<tiff_strip>
   const bool offset = page.kind.format == SAMPLEFORMAT_INT;
   int64_t rows = 0;
   for (const tiff_strip &strip : strips) {
-    mapped_slice_bytes source(data, strip.at);
+    file_slice_bytes source(data, strip.at);
     const int64_t landed = land_rows(source, strip.rows, row_bytes, nullptr,
                                      [&](const unsigned char *from, int64_t first, int64_t n) {
                                        const int64_t at = (strip.first_row + first) * w;

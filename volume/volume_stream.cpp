@@ -237,7 +237,7 @@ int64_t volume_stream::ahead(const unsigned char **at) {
 
 std::shared_ptr<const raw_file> volume_stream::plain_file() const {
   if (!file_ || inflating_) return nullptr;
-  return raw_file::map(fileno(file_), start_);
+  return raw_file::duplicate(fileno(file_), start_);
 }
 
 bool volume_stream::could_hold(int64_t end) const {

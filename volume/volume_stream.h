@@ -58,9 +58,8 @@ public:
   // costs less than mapping it).
   int64_t ahead(const unsigned char **at);
 
-  // A plain file's data mapped, to be read where it lies from several
-  // threads, its byte 0 the stream's position 0; null for a compressed
-  // stream (or a file that cannot be mapped).
+  // A plain file's data, to be read at offsets from several threads, its
+  // byte 0 the stream's position 0; null for a compressed stream.
   std::shared_ptr<const raw_file> plain_file() const;
 
   // How many times any volume_stream opened a compressed stream; lets tests see
