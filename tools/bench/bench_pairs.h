@@ -55,6 +55,7 @@ inline std::string first_cpus(int n) {
 struct process_run {
   double wall = -1, user = 0, sys = 0;
   double inside = -1; // from a line "in-process S" of its output; -1: none
+  double peak_mb = 0; // its largest resident memory
 };
 
 // The line a process of a benchmark prints with the seconds its work took
@@ -96,6 +97,7 @@ inline process_run run_process(const std::string &command) {
   r.wall = seconds_since(t0);
   r.user = use.ru_utime.tv_sec + use.ru_utime.tv_usec * 1e-6;
   r.sys = use.ru_stime.tv_sec + use.ru_stime.tv_usec * 1e-6;
+  r.peak_mb = use.ru_maxrss / 1024.0;
   for (size_t at = said.find("in-process "); at != std::string::npos; at = said.find("in-process ", at + 1))
     if (at == 0 || said[at - 1] == '\n') r.inside = std::atof(said.c_str() + at + 11);
   return r;
@@ -177,7 +179,8 @@ inline void print_pairs(const char *what, const run_pairs &p, const char *peer_n
 // them. The result is the in-process ratio: the median of the pairs' peer /
 // ours over the work alone. The whole processes follow, and what each side
 // spends outside its work (start-up and exit; for a python peer, starting
-// python and importing its modules), the peer's named by `peer_outside`.
+// python and importing its modules), the peer's named by `peer_outside`, and
+// each side's largest resident memory.
 inline void print_pairs_inside(const char *what, const run_pairs &p, const char *peer_name, const char *peer_outside) {
   bool timed = p.ok && !p.ours.empty();
   for (size_t k = 0; timed && k < p.ours.size(); ++k)
@@ -204,5 +207,7 @@ inline void print_pairs_inside(const char *what, const run_pairs &p, const char 
               "%s %.3f s (%s)\n",
               "", median_of(walls(p.ours)), peer_name, median_of(walls(p.peer)), median_of(whole), median_of(ours_out),
               peer_name, median_of(peer_out), peer_outside);
+  std::printf("%-44s peak memory: kelmorant %.0f MB, %s %.0f MB\n", "", median_of(walls(p.ours, &process_run::peak_mb)),
+              peer_name, median_of(walls(p.peer, &process_run::peak_mb)));
   std::fflush(stdout);
 }

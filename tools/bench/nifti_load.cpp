@@ -8,7 +8,8 @@
 // Each side runs as a whole process in alternating pairs and times its work
 // inside the process as well; the result is the in-process ratio, with the
 // whole processes beside it and nibabel's start-up (python, numpy, nibabel)
-// apart. The rows are repeated with both sides pinned to two CPUs (taskset).
+// apart, and each side's peak memory (the frames' 16-bit pixels take 0.5 MB a
+// slice). The rows are repeated with both sides pinned to two CPUs (taskset).
 //
 // Run: build/bench_nifti_load [--frames N] [--pairs P]   (N defaults to 300, P to 5)
 
