@@ -243,22 +243,22 @@ TEST_F(parallel_raw_load, raw_volumes_read_their_slices_on_every_core_with_the_r
     long jobs;   // slices read on the workers; negative: at least that many, less the sign
   };
   for (const raw_case c : {
-           raw_case{"int16.nii", 12, 11},         raw_case{"uint16.nii", 12, 11},
-           raw_case{"int8.nii", 12, 11},          raw_case{"uint8.nii", 12, 11},
-           raw_case{"int16_air.nii", 12, 11},     raw_case{"int16_turned.nii", 12, 11},
-           raw_case{"uint8_turned.nii", 12, 11},  raw_case{"int32.nii", 12, 11},
-           raw_case{"float32.nii", 12, 11},       raw_case{"float32_whole.nii", 12, 11},
-           raw_case{"analyze.hdr", 12, 11},       raw_case{"int16_cut.nii", 7, -7},
-           raw_case{"float32_cut.nii", 5, -5},    raw_case{"int16.nii.gz", 12, 0},
-           raw_case{"int16.nrrd", 12, 11},        raw_case{"uint8_skip.nhdr", 12, 11},
-           raw_case{"int8.nrrd", 12, 11},         raw_case{"int16_cut.nrrd", 4, -4},
-           raw_case{"uint16_gzip.nrrd", 12, 0},   raw_case{"int16.mhd", 12, 11},
-           raw_case{"uint16_msb.mhd", 12, 11},    raw_case{"int8.mhd", 12, 11},
-           raw_case{"int16_cut.mhd", 9, -9},      raw_case{"uint16.tif", 12, 11},
-           raw_case{"int16.tif", 12, 11},         raw_case{"uint8.tif", 12, 11},
-           raw_case{"int8.tif", 12, 11},          raw_case{"uint16_be.tif", 12, 0},
-           raw_case{"uint16_deflate.tif", 12, 0}, raw_case{"uint16_mixed.tif", 12, 5},
-           raw_case{"uint16_thumb.tif", 12, 11},
+           raw_case{"int16.nii", 12, 11},        raw_case{"uint16.nii", 12, 11},
+           raw_case{"int8.nii", 12, 11},         raw_case{"uint8.nii", 12, 11},
+           raw_case{"int16_air.nii", 12, 11},    raw_case{"int16_turned.nii", 12, 11},
+           raw_case{"uint8_turned.nii", 12, 11}, raw_case{"int32.nii", 12, 11},
+           raw_case{"float32.nii", 12, 11},      raw_case{"float32_whole.nii", 12, 11},
+           raw_case{"analyze.hdr", 12, 11},      raw_case{"analyze_gap.hdr", 12, 11},
+           raw_case{"int16_cut.nii", 7, -7},     raw_case{"float32_cut.nii", 5, -5},
+           raw_case{"int16.nii.gz", 12, 0},      raw_case{"int16.nrrd", 12, 11},
+           raw_case{"uint8_skip.nhdr", 12, 11},  raw_case{"int8.nrrd", 12, 11},
+           raw_case{"int16_cut.nrrd", 4, -4},    raw_case{"uint16_gzip.nrrd", 12, 0},
+           raw_case{"int16.mhd", 12, 11},        raw_case{"uint16_msb.mhd", 12, 11},
+           raw_case{"int8.mhd", 12, 11},         raw_case{"int16_cut.mhd", 9, -9},
+           raw_case{"uint16.tif", 12, 11},       raw_case{"int16.tif", 12, 11},
+           raw_case{"uint8.tif", 12, 11},        raw_case{"int8.tif", 12, 11},
+           raw_case{"uint16_be.tif", 12, 0},     raw_case{"uint16_deflate.tif", 12, 0},
+           raw_case{"uint16_mixed.tif", 12, 5},  raw_case{"uint16_thumb.tif", 12, 11},
        }) {
     SCOPED_TRACE(c.file);
     const std::string source = raw(c.file);

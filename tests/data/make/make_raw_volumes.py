@@ -20,6 +20,7 @@ NIfTI and Analyze:
     float32.nii          float32 that are not whole, with a NaN and an infinity
     float32_whole.nii    float32 whole numbers
     analyze.hdr/.img     an Analyze 7.5 pair of int16, with the format's markers
+    analyze_gap.hdr/.img the same with vox_offset -16: 16 bytes before every slice
     int16_cut.nii        int16 cut in the middle of slice 7
     float32_cut.nii      float32 cut in the middle of slice 5
     int16.nii.gz         int16, compressed
@@ -125,6 +126,12 @@ nifti('float32.nii', floats)
 nifti('float32_whole.nii', np.round(ramp(-1000, 3)).astype(np.float32))
 nifti('analyze.hdr', int16, kind=nib.AnalyzeImage)
 stored('analyze.hdr', int16)
+with open(path('analyze.hdr'), 'rb') as f:
+    head = bytearray(f.read())
+head[108:112] = np.array([-16], '<f4').tobytes()  # vox_offset
+write('analyze_gap.hdr', bytes(head))
+write('analyze_gap.img', b''.join(b'\xee' * 16 + int16[k].astype('<i2').tobytes() for k in range(D)))
+stored('analyze_gap.hdr', int16)
 nifti('int16_cut.nii', int16)
 cut('int16_cut.nii', 352 + W * H * 2 * 7 + W * H)
 nifti('float32_cut.nii', floats)
