@@ -55,7 +55,7 @@ import tifffile
 W, H, D = 24, 20, 12
 OUT = sys.argv[1]
 os.makedirs(OUT, exist_ok=True)
-rng = np.random.default_rng(130)
+rng = np.random.default_rng(20)
 
 
 def path(name):
