@@ -9,6 +9,7 @@
 
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
+#include "volume/frame_job.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -63,17 +64,17 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose);
 // One frame of a load whose frames the DICOM reader takes, read in the two
 // halves: made on the loading thread in frame order, prepared on any thread,
 // committed on the loading thread in frame order.
-struct dicom_frame_job {
+struct dicom_frame_job final : frame_job {
   wxString name;
   bool multi_frame = false;
   long frame = 0, index = 0, width = 0, height = 0;
   dicom_references refs;
-  unsigned short *pixels16 = nullptr;
-  unsigned char *pixels8 = nullptr;
   dicom_frame_read read;
 
-  void prepare() { read = dicom_prepare_frame(name, index, multi_frame, width, height, refs, pixels16, pixels8); }
-  long commit(float *pose) const { return dicom_commit_frame(read, frame, pose); }
+  void prepare() override {
+    read = dicom_prepare_frame(name, index, multi_frame, width, height, refs, pixels16, pixels8);
+  }
+  long commit(float *pose) override { return dicom_commit_frame(read, frame, pose); }
 };
 
 // After frame 0 of a load: the job for frame `frame` (index as for

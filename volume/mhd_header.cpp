@@ -2,6 +2,7 @@
 
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -195,35 +196,54 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   return mhd_status::ok;
 }
 
+bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at) {
+  // The samples begin after the header's bytes, or end with the file.
+  const int64_t bytes = header.width * header.height * header.bytes;
+  int64_t start = header.header_size, volume_bytes = 0, position;
+  if (start < 0)
+    start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
+                ? file_size_of(header.data_file) - volume_bytes
+                : -1;
+  if (start < 0 || !volume_limits::checked_mul(index, bytes, &position)) return false;
+  *at = start + position;
+  return true;
+}
+
+bool mhd_land_slice(slice_bytes &bytes, const mhd_header &header, unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = header.width, h = header.height, row_bytes = w * header.bytes;
+  unsigned char *target = header.bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
+  if (!target) return false;
+  // Samples in this machine's byte order, signed ones held in offset form:
+  // 32768 (16-bit) or 128 (8-bit) on.
+  const int64_t got = land_rows(bytes, h, row_bytes, target, [&](const unsigned char *from, int64_t first, int64_t n) {
+    if (header.bytes == 1)
+      copy_held8(pixels8 + first * w, from, n * w, header.met_char ? 0x80 : 0);
+    else if (header.msb)
+      copy_swapped16(pixels16 + first * w, from, n * w, header.met_short);
+    else
+      copy_held16(pixels16 + first * w, from, n * w, header.met_short);
+  });
+  if (got == h * row_bytes) return true;
+  // A slice cut short is left as the file holds it, the rest zeroed.
+  const int64_t landed = got / row_bytes * w;
+  if (header.bytes == 1 && header.met_char) reader_common::flip_bytes(pixels8, landed, 0x80);
+  if (header.bytes == 2 && (header.msb || header.met_short)) {
+    if (header.met_short) reader_common::hold_signed16(pixels16, landed);
+    if (header.msb)
+      for (int64_t i = 0; i < landed; ++i)
+        pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
+  }
+  std::memset(target + got, 0, (size_t)(h * row_bytes - got));
+  return false;
+}
+
 mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short *pixels16, unsigned char *pixels8) {
   // Only a regular file: a folder, device or pipe named by the header is no data.
   if (!is_regular_file(header.data_file)) return mhd_read::no_file;
   volume_stream s;
   if (!s.open(header.data_file, false)) return mhd_read::no_file;
-  const int64_t n = header.width * header.height;
-  const int64_t bytes = n * header.bytes;
-  int64_t position;
-  void *target = header.bytes == 1 ? (void *)pixels8 : (void *)pixels16;
-  if (!target) return mhd_read::short_data;
-  // The samples begin after the header's bytes, or end with the file.
-  int64_t start = header.header_size, volume_bytes = 0;
-  if (start < 0)
-    start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
-                ? file_size_of(header.data_file) - volume_bytes
-                : -1;
-  int64_t got = 0;
-  if (start >= 0 && volume_limits::checked_mul(index, bytes, &position) && s.skip(start + position))
-    got = s.read(target, bytes);
-  if (got < bytes) {
-    std::memset((unsigned char *)target + got, 0, (size_t)(bytes - got));
-    return mhd_read::short_data;
-  }
-  if (header.bytes == 2 && header.msb)
-    for (int64_t i = 0; i < n; ++i)
-      pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
-  if (header.met_short) reader_common::hold_signed16(pixels16, n);
-  if (header.met_char)
-    for (int64_t i = 0; i < n; ++i)
-      pixels8[i] ^= 0x80;
-  return mhd_read::ok;
+  int64_t at;
+  const bool placed = mhd_slice_start(header, index, &at) && s.skip(at);
+  read_slice_bytes bytes([&](void *to, int64_t n) { return placed ? s.read(to, n) : 0; });
+  return mhd_land_slice(bytes, header, pixels16, pixels8) ? mhd_read::ok : mhd_read::short_data;
 }

@@ -1,8 +1,11 @@
 #include "volume/nifti_reader.h"
 
+#include "core/ordered_workers.h"
 #include "volume/geometry_rule.h"
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/value_scale.h"
+#include "volume/volume_limits.h"
 
 #include <wx/filename.h>
 
@@ -83,8 +86,24 @@ template <class Sample> void tally_samples(const unsigned char *p, int64_t bytes
 
 void nifti_reader::close() {
   stream.close();
+  plain_data.reset();
   last_frame = 10000;
   open_path.clear();
+}
+
+bool nifti_reader::pass_slice(const wxString &path, int64_t index, int64_t *at) {
+  if (!stream.is_open() || stream.compressed() || index <= last_frame || path != open_path) return false;
+  int64_t gap = 0, past = 0;
+  if (index > last_frame + 1 && !nifti_skip_bytes(info, index - last_frame - 1, &gap)) return false;
+  if (!volume_limits::checked_add(gap, info.rel_offset, &past) ||
+      !volume_limits::checked_add(past, info.slice_bytes, &past))
+    return false;
+  if (!plain_data) plain_data = stream.plain_file();
+  const int64_t start = stream.position() + gap + info.rel_offset;
+  if (!plain_data || !stream.skip(past)) return false;
+  *at = start;
+  last_frame = index;
+  return true;
 }
 
 // The load reads no further than the end of its last slice: a compressed file
@@ -159,11 +178,12 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
     return nifti_open_status::ok;
   }
   if (pick_store && info.datasize == 4) survey_samples(pixels_path, gz && !info.separate_img);
-  turned.clear();
+  turned.reset();
   if (info.datasize == 2 && info.file_slope < 0) {
-    turned.resize(65536);
+    auto table = std::make_shared<std::vector<unsigned short>>(65536);
     for (int u = 0; u < 65536; ++u)
-      turned[(size_t)u] = nifti_sample_to_stored(info.datasigned ? (double)(int16_t)u : (double)u, info, nullptr);
+      (*table)[(size_t)u] = nifti_sample_to_stored(info.datasigned ? (double)(int16_t)u : (double)u, info, nullptr);
+    turned = std::move(table);
   }
 
   expect_slices(slices);
@@ -285,11 +305,33 @@ bool nifti_header_name(const wxString &name) {
   return ext == "nii" || ext == "hdr";
 }
 
+namespace {
+
+// A sample to its stored value, the header's part worked out once: a slice's
+// samples go through it one after another.
+struct sample_store {
+  double fs, fi, hum, hub;
+  double lo, hi; // the ends of the data values the stored values round from
+  explicit sample_store(const nifti_info &info)
+      : fs(info.file_slope), fi(info.file_inter), hum(info.hum), hub(info.hub) {
+    const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum;
+    lo = std::min(a, b);
+    hi = std::max(a, b);
+  }
+  unsigned short operator()(double v, bool *out_of_range) const {
+    const double value = std::isfinite(v) ? fs * v + fi : 0;
+    *out_of_range |= !(value >= lo && value <= hi);
+    return stored_value_nearest(value, hum, hub);
+  }
+};
+
+} // namespace
+
 unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range) {
-  const double value = std::isfinite(v) ? info.file_slope * v + info.file_inter : 0;
-  const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum; // the ends stored values round from
-  if (out_of_range && !(value >= std::min(a, b) && value <= std::max(a, b))) *out_of_range = true;
-  return stored_value_nearest(value, info.hum, info.hub);
+  bool out = false;
+  const unsigned short stored = sample_store(info)(v, &out);
+  if (out_of_range && out) *out_of_range = true;
+  return stored;
 }
 
 // Every sample, looked at before any slice is stored: the range of the data
@@ -297,31 +339,27 @@ unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *ou
 // many are not numbers. The store then holds that range (the plain offset
 // form when it holds it exactly); a volume cut short holds what it has. A
 // compressed file's samples are looked at where the open stream holds them
-// inflated, once for the survey and the slices alike; others are read
-// through a stream of their own.
+// inflated, once for the survey and the slices alike; a plain file's are
+// read at their offsets. Both are looked at on every core, in runs of slices whose
+// tallies join in order up to the first slice cut short (the extremes, the
+// counts and whether all are whole come out the same in any order). Any
+// other file goes through a stream of its own, in order.
 void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
-  sample_tally all;
-  const auto look = [&](const unsigned char *p, int64_t bytes) {
+  const auto look = [&](const unsigned char *p, int64_t bytes, sample_tally *t) {
     if (info.datafloat)
-      tally_samples<float>(p, bytes, &all);
+      tally_samples<float>(p, bytes, t);
     else
-      tally_samples<int32_t>(p, bytes, &all);
+      tally_samples<int32_t>(p, bytes, t);
   };
   // The survey reads every slice of the volume, and only those.
   expect_slices(info.frames);
   const unsigned char *held = nullptr;
   const int64_t held_bytes = stream.ahead(&held), here = stream.position();
-  if (held_bytes > 0) {
-    for (int64_t k = 0; k < info.frames; ++k) {
-      int64_t at;
-      if (!nifti_slice_position(info, k, &at) || at + info.rel_offset < here) break;
-      at += info.rel_offset - here;
-      if (at >= held_bytes) break;
-      const int64_t got = std::min(info.slice_bytes, held_bytes - at);
-      look(held + at, got);
-      if (got < info.slice_bytes) break;
-    }
-  } else {
+  sample_tally all;
+  // A plain file is read at offsets, for the survey and the slices read on
+  // the load's workers alike.
+  if (held_bytes <= 0 && !gz && !plain_data) plain_data = stream.plain_file();
+  if (held_bytes <= 0 && (gz || !plain_data)) {
     volume_stream s;
     if (!s.open(pixels_path, gz)) return;
     int64_t end = 0, one = 0;
@@ -337,9 +375,51 @@ void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
         const int64_t got = s.read(chunk.data(), (int64_t)chunk.size()) / 4 * 4;
         ended = got < (int64_t)chunk.size();
         left -= got;
-        look(chunk.data(), got);
+        look(chunk.data(), got, &all);
       }
       if (ended) break;
+    }
+  } else {
+    // Slice k's samples as far as the data holds them; false when it is cut
+    // short, so that no later slice counts.
+    const auto look_slice = [&](int64_t k, sample_tally *t) {
+      int64_t at;
+      if (!nifti_slice_position(info, k, &at)) return false;
+      at += info.rel_offset;
+      if (held_bytes > 0) {
+        if (at < here || at - here >= held_bytes) return false;
+        const int64_t got = std::min(info.slice_bytes, held_bytes - (at - here));
+        look(held + (at - here), got, t);
+        return got == info.slice_bytes;
+      }
+      file_slice_bytes bytes(*plain_data, at);
+      for (int64_t left = info.slice_bytes; left > 0;) {
+        const unsigned char *p = nullptr;
+        const int64_t want = std::min<int64_t>(left, 1 << 18), got = bytes.next(want, &p);
+        look(p, got / 4 * 4, t);
+        if (got < want) return false;
+        left -= got;
+      }
+      return true;
+    };
+    struct run_tally {
+      sample_tally tally;
+      bool whole = true; // every slice of the run was there
+    };
+    const unsigned threads = load_thread_count();
+    const int64_t runs = std::min<int64_t>(info.frames, 8 * (int64_t)threads);
+    std::vector<run_tally> tallies((size_t)runs);
+    run_parallel((long)runs, threads, [&](long r) {
+      run_tally &t = tallies[(size_t)r];
+      for (int64_t k = info.frames * r / runs; k < info.frames * (r + 1) / runs && t.whole; ++k)
+        t.whole = look_slice(k, &t.tally);
+    });
+    for (const run_tally &t : tallies) {
+      all.lo = std::min(all.lo, t.tally.lo);
+      all.hi = std::max(all.hi, t.tally.hi);
+      all.whole = all.whole && t.tally.whole;
+      all.not_finite += t.tally.not_finite;
+      if (!t.whole) break;
     }
   }
   double lo = all.lo, hi = all.hi;
@@ -360,62 +440,74 @@ void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
   surveyed_now = true;
 }
 
-nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
+nifti_slice_result nifti_land_slice(slice_bytes &bytes, const nifti_info &info, const unsigned short *turned,
+                                    unsigned short *pixels16, unsigned char *pixels8) {
   nifti_slice_result res;
   const int64_t w = info.xpixels, h = info.ypixels;
+  int64_t rows = 0;
+  if (info.datasize == 1) {
+    if (!pixels8) return res;
+    // Signed bytes held 128 on; turned round under a negative slope.
+    const unsigned char mask = (info.datasigned ? 0x80 : 0) ^ (info.turned8 ? 0xFF : 0);
+    rows = land_rows(bytes, h, w, nullptr,
+                     [&](const unsigned char *from, int64_t first, int64_t n) {
+                       copy_held8(pixels8 + first * w, from, n * w, mask);
+                     }) /
+           w;
+    if (rows < h) std::memset(pixels8 + rows * w, 0, (size_t)((h - rows) * w));
+  } else if (info.datasize == 2) {
+    if (!pixels16) return res;
+    rows = land_rows(bytes, h, 2 * w, nullptr,
+                     [&](const unsigned char *from, int64_t first, int64_t n) {
+                       if (turned)
+                         copy_table16(pixels16 + first * w, from, n * w, turned);
+                       else
+                         copy_held16(pixels16 + first * w, from, n * w, info.datasigned);
+                     }) /
+           (2 * w);
+    if (rows < h) std::memset(pixels16 + rows * w, 0, (size_t)((h - rows) * w) * 2);
+  } else {
+    if (!pixels16) return res;
+    const sample_store store(info);
+    bool out_of_range = false;
+    rows = land_rows(bytes, h, 4 * w, nullptr,
+                     [&](const unsigned char *from, int64_t first, int64_t n) {
+                       unsigned short *out = pixels16 + first * w;
+                       bool out_here = false; // kept in a register, not through the closure
+                       if (info.datafloat) {
+                         for (int64_t i = 0; i < n * w; ++i) {
+                           float v;
+                           std::memcpy(&v, from + 4 * i, 4);
+                           out[i] = store(v, &out_here);
+                         }
+                       } else {
+                         for (int64_t i = 0; i < n * w; ++i) {
+                           int32_t v;
+                           std::memcpy(&v, from + 4 * i, 4);
+                           out[i] = store(v, &out_here);
+                         }
+                       }
+                       out_of_range |= out_here;
+                     }) /
+           (4 * w);
+    res.out_of_range = out_of_range;
+    if (rows < h) std::memset(pixels16 + rows * w, 0, (size_t)((h - rows) * w) * 2);
+  }
+  res.ok = rows == h;
+  return res;
+}
+
+nifti_slice_result nifti_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = info.xpixels, h = info.ypixels;
   // The gap before every slice (Analyze's negative vox_offset), the first included.
-  const bool gap_ok = stream.skip(info.rel_offset);
-  int64_t row = 0;
-  if (!gap_ok) {
+  if (!stream.skip(info.rel_offset)) {
     if (info.datasize == 1 && pixels8) std::memset(pixels8, 0, (size_t)(w * h));
     if (info.datasize != 1 && pixels16) std::memset(pixels16, 0, (size_t)(w * h) * 2);
     close();
-    return res;
+    return nifti_slice_result{};
   }
-  // 1- and 2-byte slices in one read straight into the frame: row by row, a
-  // plain file's buffered reads copied every byte once more.
-  const auto read_whole = [&](unsigned char *out, int64_t row_bytes) {
-    const int64_t rows = stream.read(out, row_bytes * h) / row_bytes;
-    if (rows < h) std::memset(out + rows * row_bytes, 0, (size_t)((h - rows) * row_bytes));
-    return rows;
-  };
-  if (info.datasize == 1) {
-    if (!pixels8) return res;
-    row = read_whole(pixels8, w);
-    // Signed bytes held 128 on; turned round under a negative slope.
-    const unsigned char flip = (info.datasigned ? 0x80 : 0) ^ (info.turned8 ? 0xFF : 0);
-    if (flip != 0)
-      for (int64_t i = 0; i < row * w; ++i)
-        pixels8[i] ^= flip;
-  } else if (info.datasize == 2) {
-    if (!pixels16) return res;
-    row = read_whole(reinterpret_cast<unsigned char *>(pixels16), 2 * w);
-    if (!turned.empty()) {
-      for (int64_t i = 0; i < row * w; ++i)
-        pixels16[i] = turned[pixels16[i]];
-    } else if (info.datasigned) {
-      reader_common::hold_signed16(pixels16, row * w);
-    }
-  } else {
-    if (!pixels16) return res;
-    std::vector<uint32_t> buf((size_t)w);
-    for (; row < h; ++row) {
-      if (!read_exact(stream, buf.data(), 4 * w)) break;
-      unsigned short *out = pixels16 + row * w;
-      if (info.datafloat) {
-        for (int64_t i = 0; i < w; ++i) {
-          float v;
-          std::memcpy(&v, &buf[(size_t)i], 4);
-          out[i] = nifti_sample_to_stored(v, info, &res.out_of_range);
-        }
-      } else {
-        for (int64_t i = 0; i < w; ++i)
-          out[i] = nifti_sample_to_stored((int32_t)buf[(size_t)i], info, &res.out_of_range);
-      }
-    }
-    if (row < h) std::memset(pixels16 + row * w, 0, (size_t)((h - row) * w) * 2);
-  }
-  res.ok = row == h;
+  read_slice_bytes bytes([&](void *to, int64_t n) { return stream.read(to, n); });
+  const nifti_slice_result res = nifti_land_slice(bytes, info, turned ? turned->data() : nullptr, pixels16, pixels8);
   if (res.ok) ++last_frame;
   return res;
 }

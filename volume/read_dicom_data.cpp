@@ -101,6 +101,23 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
   return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
 }
 
+std::unique_ptr<frame_job> frame_job_for(const wxFileName &file, long frame, long index) {
+  // Later frames go to the reader that took frame 0, as read_dicom_data
+  // offers them.
+  using du = dicom_utility;
+  if (frame < 1 || du::is_qct) return nullptr;
+  if (du::is_mhd) return mhd_frame_job(file, frame, index);
+  if (du::is_nrrd) return nrrd_frame_job(file, frame, index);
+  if (du::is_hdr) return hdr_frame_job(file, frame, index);
+  if (du::is_image) {
+    bool multi_frame = false;
+    return image_frame_job_for(file, wxFileName(frame_file(file, index, true, &multi_frame)), frame, index);
+  }
+  auto job = std::make_unique<dicom_frame_job>();
+  if (!dicom_job_for(file, frame, index, job.get())) return nullptr;
+  return job;
+}
+
 bool dicom_job_for(const wxFileName &file, long frame, long index, dicom_frame_job *job) {
   // Later frames go to the reader that took frame 0; only the DICOM one reads
   // in two halves.

@@ -4,7 +4,9 @@
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_job.h"
 #include "volume/image_toolkit.h"
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/tiff_stack.h"
 #include "volume/volume_limits.h"
@@ -141,13 +143,61 @@ void tell_left_out_pages(const wxString &name, const tiff_frames &c) {
 
 enum class tiff_outcome { declined, refused, read };
 
+// What a grey page describes of the data: its size, window, scale and
+// source, and the pose a Voxtrel page names.
+void describe_grey_page(const tiff_page &page, image_found *f) {
+  dicom_t &d = dicom_utility::dicom;
+  const bool is_signed = page.kind.format == SAMPLEFORMAT_INT;
+  f->width = (long)page.width;
+  f->height = (long)page.height;
+  if (page.bits == 8) {
+    f->width_w = 256;
+    f->centre = 127;
+  } else if (page.has_window) {
+    f->width_w = page.win_max - page.win_min;
+    f->centre = (page.win_max + page.win_min) / 2;
+  } else {
+    f->width_w = 20000;
+    f->centre = 10000;
+    f->window_unusable = page.window_unusable;
+  }
+  d.slope = 1;
+  // Signed samples are held in offset form: 128 (8-bit) or 32768 (16-bit) on.
+  d.intercept = is_signed ? (page.bits == 8 ? -128 : -32768) : 0;
+  d.source = "TIFF";
+  d.units = "??";
+  d.oriented = false;
+  if (page.description == "Voxtrel RMAR CT Data") {
+    d.intercept = -32768;
+    d.units = "HU";
+    f->centre -= 32768;
+    if (page.has_page_name && page_pose(page.page_name, f->pose)) {
+      f->has_pose = true;
+      dicom_utility::dicom_has_pos = true;
+      d.oriented = true;
+    }
+  }
+}
+
+// A frame read's description of its frame before the pixels: the frame's
+// pose and table entry.
+void place_frame(long frame, const image_found &f, bool sixteen, float *pose) {
+  dicom_t &d = dicom_utility::dicom;
+  d.loaded = true;
+  d.padding = 0;
+  d.slice_thickness = 0;
+  const float zero[6] = {0, 0, 0, 0, 0, 0};
+  if (f.has_pose && pose) std::copy(f.pose, f.pose + 6, pose);
+  reader_common::set_frame_entry(frame, f.has_pose ? f.pose : zero, f.xsize * 10, f.ysize * 10);
+  d.eight_bit = !sixteen;
+}
+
 // The libtiff path. Returns declined when the file is not a grey TIFF this
 // path reads; fills f and, for a frame read, the caller's buffer. stacked: the
 // file read is the one the frames come from, so that index is its page; a file
 // of a numbered run is one frame, its first page.
 tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long index, long pages, unsigned short *pixels16,
                        unsigned char *pixels8, float *pose, image_found *f) {
-  dicom_t &d = dicom_utility::dicom;
   f->xsize = tiff_state.xsize_cm();
   f->ysize = tiff_state.ysize_cm();
   f->counted = tiff_state.frames();
@@ -191,46 +241,11 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     return tiff_outcome::refused;
   }
   if (!page.grey) return tiff_outcome::declined;
-  const bool is_signed = page.kind.format == SAMPLEFORMAT_INT;
-  f->width = (long)page.width;
-  f->height = (long)page.height;
-  if (page.bits == 8) {
-    f->width_w = 256;
-    f->centre = 127;
-  } else if (page.has_window) {
-    f->width_w = page.win_max - page.win_min;
-    f->centre = (page.win_max + page.win_min) / 2;
-  } else {
-    f->width_w = 20000;
-    f->centre = 10000;
-    f->window_unusable = page.window_unusable;
-  }
-  d.slope = 1;
-  // Signed samples are held in offset form: 128 (8-bit) or 32768 (16-bit) on.
-  d.intercept = is_signed ? (page.bits == 8 ? -128 : -32768) : 0;
-  d.source = "TIFF";
-  d.units = "??";
-  d.oriented = false;
-  if (page.description == "Voxtrel RMAR CT Data") {
-    d.intercept = -32768;
-    d.units = "HU";
-    f->centre -= 32768;
-    if (page.has_page_name && page_pose(page.page_name, f->pose)) {
-      f->has_pose = true;
-      dicom_utility::dicom_has_pos = true;
-      d.oriented = true;
-    }
-  }
+  describe_grey_page(page, f);
   const bool sixteen = page.bits == 16;
   if (frame >= 0 && ((sixteen && pixels16) || (!sixteen && pixels8))) {
     if (!size_matches(f->width, f->height)) return tiff_outcome::refused;
-    d.loaded = true;
-    d.padding = 0;
-    d.slice_thickness = 0;
-    const float zero[6] = {0, 0, 0, 0, 0, 0};
-    if (f->has_pose && pose) std::copy(f->pose, f->pose + 6, pose);
-    reader_common::set_frame_entry(frame, f->has_pose ? f->pose : zero, f->xsize * 10, f->ysize * 10);
-    d.eight_bit = !sixteen;
+    place_frame(frame, *f, sixteen, pose);
     // Pixels the file does not hold fail the frame rather than show as data.
     if (!tiff_state.read_page(page, pixels16, pixels8)) return tiff_outcome::refused;
     // Frame 0 without a header read (a data file reading its frames again):
@@ -332,7 +347,55 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
   return true;
 }
 
+// A page of a TIFF stack whose plain strips are read where they lie, on any
+// thread.
+struct tiff_job final : frame_job {
+  long frame = 0;
+  tiff_page page;
+  double xsize = 0, ysize = 0; // cm
+  std::vector<tiff_strip> strips;
+  std::shared_ptr<const raw_file> data;
+  bool read = false;
+
+  void prepare() override {
+    fault_in_frame(page.bits == 8, page.width * page.height);
+    read = tiff_stack::land_strips(*data, strips, page, pixels16, pixels8);
+    ++raw_prepared;
+  }
+  long commit(float *pose) override {
+    dicom_utility::data_ended = false;
+    dicom_utility::dicom_has_pos = false;
+    image_found f;
+    f.xsize = xsize;
+    f.ysize = ysize;
+    describe_grey_page(page, &f);
+    place_frame(frame, f, page.bits == 16, pose);
+    if (!read || frame >= reader_common::pending_frames() - 1) tiff_state.close();
+    return read ? f.width * f.height : 0;
+  }
+};
+
 } // namespace
+
+std::unique_ptr<frame_job> image_frame_job_for(const wxFileName &file, const wxFileName &name, long frame, long index) {
+  const wxString path = name.GetFullPath();
+  // Only the pages of the stack the frames come from, each a frame of its own.
+  if (!tiff_state.is_open() || tiff_state.path() != path ||
+      (path != file.GetFullPath() && path != dicom_utility::multi_frame_file) || tiff_state.frames().frames == 0 ||
+      !tiff_state.go_to_frame(index))
+    return nullptr;
+  auto job = std::make_unique<tiff_job>();
+  job->page = tiff_state.describe();
+  const tiff_page &page = job->page;
+  const bool whole = page.kind.format == SAMPLEFORMAT_UINT || page.kind.format == SAMPLEFORMAT_INT;
+  if (!whole || !size_matches((long)page.width, (long)page.height) || !tiff_state.plain_strips(page, &job->strips) ||
+      !(job->data = tiff_state.plain_data()))
+    return nullptr;
+  job->frame = frame;
+  job->xsize = tiff_state.xsize_cm();
+  job->ysize = tiff_state.ysize_cm();
+  return job;
+}
 
 long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
                                     unsigned short *pixels16, unsigned char *pixels8, float *pose) {

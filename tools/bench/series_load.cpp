@@ -1,8 +1,10 @@
 // Open directory on a folder of 300 CT slices of 512 x 512 (written by pydicom
 // at run time): the series loader's directory scan, its frame loop and then
 // the windowing of every frame, each timed. pydicom reads the same folder into
-// an int16 volume in the same run (one python process for the whole folder);
-// both sides are timed inside their process around the work alone.
+// an int16 volume in the same run (one python process for the whole folder).
+// Then both sides run as whole processes in alternating pairs, each timing its
+// work inside it too: the in-process ratio is the result, with the whole
+// processes beside it and python's start-up and imports apart.
 //
 // Run: build/bench_series_load [slices]
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -64,12 +67,15 @@ std::string read_script(const std::string &dir) {
          "for i, f in enumerate(files):\n"
          "    vol[i] = pydicom.dcmread(f).pixel_array\n"
          "t = time.perf_counter() - t\n"
-         "print(t, int(vol.astype(np.int64).sum()))\n";
+         "print('in-process %.6f' % t)\n"
+         "print(int(vol.astype(np.int64).sum()))\n";
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  int status = 0;
+  if (load_run(argc, argv, &status)) return status;
   const long slices = argc > 1 ? std::atol(argv[1]) : 300;
   wxInitializer init;
   wxLog::SetLogLevel(wxLOG_Warning);
@@ -119,15 +125,18 @@ int main(int argc, char **argv) {
   std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
   std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
 
-  const bool py_ok = run_python(read_script(dir.string()), tmp.path, &out);
-  const double theirs = py_ok ? std::atof(out.c_str()) : 0;
-  if (py_ok) {
+  const std::string script = (tmp.path / "pydicom_series.py").string();
+  std::ofstream(script) << read_script(dir.string());
+  const run_pairs pairs = alternate(5, load_command(dir.string(), slices), "/usr/bin/python3 " + quoted(script));
+  if (pairs.ok && !pairs.peer.empty()) {
+    const double theirs = median_of(walls(pairs.peer, &process_run::inside));
     std::printf("  pydicom, folder to int16 volume: %.3f s\n", theirs);
-    std::printf("  %.2f x faster (pydicom / load_dicom_files)\n", theirs / ours);
     std::printf("  %.2f x faster (pydicom / load_dicom_files + window)\n", theirs / (ours + window));
-  } else {
-    std::printf("  pydicom: could not run\n");
   }
+  print_load_average("now");
+  std::printf("whole processes, median of 5 alternating pairs:\n");
+  print_pairs_inside("Open directory, load and apply", pairs, "pydicom",
+                     "starting python, importing numpy and pydicom, exit");
 
   set_ui_port(old);
   delete_document_globals();
