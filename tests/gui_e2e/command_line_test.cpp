@@ -47,8 +47,8 @@ protected:
   // without the display; ended once hung (status 124 then).
   answer run(const std::vector<std::string> &args, bool display) const {
     // A home of its own: nothing the program might write lands elsewhere.
-    std::string command = "timeout " + std::to_string(hung_after_s) + " env HOME='" + dir.string() + "'" +
-                          (display ? " " : " -u DISPLAY ") + program;
+    std::string command = "timeout " + std::to_string(hung_after_s) + " env " + (display ? "" : "-u DISPLAY ") +
+                          "HOME='" + dir.string() + "' " + program;
     for (const std::string &a : args)
       command += " '" + placed(a) + "'";
     int status = 0;
@@ -94,7 +94,9 @@ TEST_F(command_line, help_and_options_the_program_lacks_are_answered_where_they_
        true,
        usage_status,
        "",
-       "The argument -x is not an option of Kelmorant.\n\n" + forms},
+       "The argument -x is not an option of Kelmorant.\n\nThe image data " + (dir / "ct.nii.gz").string() +
+           " named on the command line was not opened: image data is opened from the command line only when it is "
+           "named alone.\nOpen it using 'file', 'open'.\n\n" + forms},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
