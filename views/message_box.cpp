@@ -59,6 +59,7 @@ int program_box::ShowModal() {
     SetAcceleratorTable(wxAcceleratorTable(1, &key));
     Bind(
         wxEVT_MENU, [this, escape](wxCommandEvent &) { EndModal(escape); }, escape);
+    stand_above_all(*this); // the generic box makes its window only now
   }
   return wxMessageDialogBase::ShowModal();
 }
@@ -83,7 +84,6 @@ int show_message_dialog(wxWindow *parent, const message_box_request &request) {
     wxString cancel = request.cancel_label.empty() ? wxString(wxGetStockLabel(wxID_CANCEL)) : request.cancel_label;
     dialog.SetOKCancelLabels(ok, cancel);
   }
-  stand_above_all(dialog);
   return dialog.ShowModal();
 }
 
