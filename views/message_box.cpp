@@ -61,7 +61,30 @@ int program_box::ShowModal() {
         wxEVT_MENU, [this, escape](wxCommandEvent &) { EndModal(escape); }, escape);
     stand_above_all(*this); // the generic box makes its window only now
   }
+  // Shown, the box takes the keyboard, even where no window manager gives it.
+  CallAfter([this] { Raise(); });
   return wxMessageDialogBase::ShowModal();
+}
+
+namespace {
+struct screen_text {
+  wxScreenDC dc;
+  wxRect area;
+  screen_text(wxWindow *parent) {
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    area = wxDisplay(display == wxNOT_FOUND ? 0u : unsigned(display)).GetClientArea();
+  }
+  int width_of(const wxString &s) { return dc.GetTextExtent(s).GetWidth(); }
+};
+} // namespace
+
+wxString fitted_words(wxWindow *parent, const wxString &message) {
+  screen_text t(parent);
+  return break_long_words(message,
+                          message_width(
+                              t.area.width, t.area.height, 70 * t.dc.GetCharWidth(), [](int) { return 1; }, 1),
+                          [&t](const wxString &s) { return t.width_of(s); });
 }
 
 wxString fitted_message(wxWindow *parent, const wxString &message) {
@@ -89,7 +112,16 @@ int show_message_dialog(wxWindow *parent, const message_box_request &request) {
 
 int show_message_box(wxWindow *parent, const message_box_request &request) {
   if (box_hook) return box_hook(request);
-  return show_message_dialog(parent, request);
+  // The toolkit's own box breaks its lines at blanks and takes the keyboard
+  // itself: only words too wide for the screen (long paths) are broken here.
+  wxWindow *owner = window_user_is_in(parent);
+  wxMessageDialog dialog(owner, fitted_words(owner, request.message), request.caption, request.style | wxSTAY_ON_TOP);
+  if (!request.ok_label.empty() || !request.cancel_label.empty()) {
+    wxString ok = request.ok_label.empty() ? wxString(wxGetStockLabel(wxID_OK)) : request.ok_label;
+    wxString cancel = request.cancel_label.empty() ? wxString(wxGetStockLabel(wxID_CANCEL)) : request.cancel_label;
+    dialog.SetOKCancelLabels(ok, cancel);
+  }
+  return dialog.ShowModal();
 }
 
 int ask_ignore_changes(wxWindow *parent, const wxString &question) {

@@ -45,6 +45,8 @@ wxWindow *window_user_is_in(wxWindow *fallback);
 // The message with its lines broken to fit a box on the screen of `parent`
 // (the first screen without one).
 wxString fitted_message(wxWindow *parent, const wxString &message);
+// Only the words of the message too wide for such a box broken.
+wxString fitted_words(wxWindow *parent, const wxString &message);
 
 // The warning with OK and Cancel before unsaved changes are dropped; `question`
 // lists the groups with changes. Returns the answer as show_message_box does.

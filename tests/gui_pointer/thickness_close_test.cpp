@@ -78,7 +78,7 @@ TEST_F(thickness_close, a_mapped_surface_is_named_at_close_and_exit_until_its_re
     scripted_port port;
     port_guard guard(&port);
     port.files.push_back(path("tube_results_thick_dat.bin"));
-    click_into(main_win->thick->save);
+    click(main_win->thick->save);
   }
   ASSERT_TRUE(wxFileExists(path("tube_results_thick_dat.bin"))) << log.dump();
   EXPECT_FALSE(surface()->results_unsaved);
@@ -92,10 +92,10 @@ TEST_F(thickness_close, results_read_from_thickness_files_are_not_named_and_a_ne
     scripted_port port;
     port_guard guard(&port);
     port.files.push_back(path("kept_thick_dat.bin"));
-    click_into(main_win->thick->save);
+    click(main_win->thick->save);
     port.files.push_back(path("kept_thick_dat.bin"));
     surface()->results_unsaved = true; // as after a second mapping
-    click_into(main_win->thick->load);
+    click(main_win->thick->load);
   }
   EXPECT_FALSE(surface()->results_unsaved) << log.dump();
   with_control('s', WXK_RETURN);

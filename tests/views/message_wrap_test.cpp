@@ -35,6 +35,13 @@ TEST(message_wrap, lines_break_at_blanks_then_in_paths_then_anywhere) {
   }
 }
 
+TEST(message_wrap, only_words_too_wide_are_broken_for_a_box_that_wraps_itself) {
+  EXPECT_EQ(break_long_words("a sentence much longer than ten characters", 100, ten_each),
+            "a sentence much longer than ten characters");
+  EXPECT_EQ(break_long_words("The file /home/user/a_folder/file.nii\nis gone", 100, ten_each),
+            "The file /home/\nuser/a_\nfolder/\nfile.nii\nis gone");
+}
+
 TEST(message_wrap, the_width_grows_only_when_the_text_would_be_taller_than_the_screen) {
   // 3000 characters of words: at a width of w pixels, 30000 / w lines.
   wxString text = wxString('x', 9);

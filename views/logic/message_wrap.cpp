@@ -78,3 +78,21 @@ int message_width(int area_width, int area_height, int preferred, const std::fun
     width = std::min(widest, width + width / 2);
   return width;
 }
+
+wxString break_long_words(const wxString &text, int max_width, const text_width_fn &width_of) {
+  wxString out, word;
+  const auto flush = [&] {
+    out << (width_of(word) > max_width ? wrap_line(word, max_width, width_of) : word);
+    word.clear();
+  };
+  for (const wxUniChar c : text) {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      flush();
+      out << c;
+    } else {
+      word << c;
+    }
+  }
+  flush();
+  return out;
+}

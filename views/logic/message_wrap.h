@@ -16,6 +16,9 @@ using text_width_fn = std::function<int(const wxString &)>;
 // where the width runs out. Breaks of the text's own are kept, and nothing is
 // dropped but the blanks at which a line was broken.
 wxString wrap_message(const wxString &text, int max_width, const text_width_fn &width_of);
+// Only the words (runs without blanks) wider than `max_width` broken so, for a
+// box that breaks lines at blanks itself.
+wxString break_long_words(const wxString &text, int max_width, const text_width_fn &width_of);
 
 // The width a message box's text may take on a screen area of that size: a
 // readable measure (at most `preferred`), widened where the text would else be

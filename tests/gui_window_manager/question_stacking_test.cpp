@@ -5,9 +5,10 @@
 // to the main window, where the user is, and stands above the dialog, not
 // hidden under it. A question raised from inside a dialog (the Undo/Redo
 // settings' "disable" clicked) belongs to that dialog and stands above it. The
-// screens are saved for a person to look at.
+// screens are saved for a person to look at. The window manager runs on this
+// program's own display, apart from the other pointer tests.
 
-#include "typing_user.h"
+#include "../gui_pointer/typing_user.h"
 #include "window_manager.h"
 
 #include "app/control_ids.h"
