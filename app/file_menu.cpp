@@ -93,7 +93,8 @@ void MainFrame::OnDirOpen(wxCommandEvent &) {
 }
 
 void MainFrame::OnFileSave(wxCommandEvent &) {
-  ::try_write_dorvanix_file(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath());
+  const wxString path = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  if (::try_write_dorvanix_file(path)) SetStatusText("Saved " + path, 1);
 }
 
 void MainFrame::OnFileSaveas(wxCommandEvent &) {

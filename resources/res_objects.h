@@ -57,6 +57,9 @@ struct document_object_procs {
   int64_t (*surface_bytes)(const surface_interp *) = nullptr;
   // An undo put the surface back in slot `object`: it follows, as a moved one does.
   void (*surface_moved)(surface_interp *, int object) = nullptr;
+  // The surface holds measures mapped since they were last saved to or read
+  // from a thickness file, which the data file does not keep.
+  bool (*surface_results_unsaved)(const surface_interp *) = nullptr;
   void (*free_reslice_internals)(reslice_internals *) = nullptr;
   // A plane changed: the builder marks its image stale and, for one of the
   // four planes, rebuilds and (with announce) raises RESLICE. Null: planes

@@ -30,4 +30,5 @@ void surface_interp::correct_fwhm_thickness(double density) {
     vertex_density[i] = density;
   }
   fwhm_pending = false;
+  results_unsaved = true;
 }

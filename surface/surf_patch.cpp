@@ -18,6 +18,7 @@ void surface_interp::release_measures() {
         &vertex_outer_density, &vertex_inner_density_error})
     a->reset();
   mapping_direction.reset();
+  results_unsaved = false;
 }
 
 namespace {

@@ -117,6 +117,7 @@ void surface_interp::load_thickness(const wxFileName &name) {
   }
   fwhm_pending = false;
   reversed = marked_reversed;
+  results_unsaved = false; // the files hold them
 
   size_t k = 0; // the value's place among the non-cap vertices
   for (int64_t i = 0; i < surf.np; ++i) {

@@ -292,6 +292,9 @@ public:
   long shown_kind = 0;   // the measure last coloured
   // The thickness values still await their blur correction.
   bool fwhm_pending = false;
+  // Measures were mapped here since they were last saved to or loaded from a
+  // thickness file: the data file does not hold them, so closing loses them.
+  bool results_unsaved = false;
   bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }
   bool have_density() const { return vertex_density && !fwhm_pending; }
   // The inverse-variance sums over the vertices whose error is valid (not

@@ -149,7 +149,9 @@ TEST_F(batch_run, failures_end_the_program_with_status_1_and_their_reasons_in_th
     const std::string script = write_script("run.txt", r.script);
     EXPECT_EQ(kelmorant({script}), 1) << r.script << slurp(dir / "stderr.txt");
     const std::string debug = slurp(dir / "dq_debug.txt");
-    EXPECT_NE(debug.find(">> ERROR: Error in Script. See log for details."), std::string::npos) << debug;
+    EXPECT_NE(debug.find(">> ERROR: Error in Script. See the log " + (dir / "dq_debug.txt").string() + " for details."),
+              std::string::npos)
+        << debug;
     for (const std::string &p : r.present)
       EXPECT_NE(debug.find(p), std::string::npos) << p << "\n" << debug;
     for (const std::string &a : r.absent)
