@@ -1,6 +1,7 @@
 #include "volume/nifti_reader.h"
 
 #include "core/ordered_workers.h"
+#include "volume/float_samples.h"
 #include "volume/geometry_rule.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
@@ -55,29 +56,16 @@ wxString data_file_of(const wxString &path) {
 // Whether the file's last extension is "gz", in any case.
 bool gzip_name(const wxFileName &name) { return name.GetExt().Lower() == "gz"; }
 
-// The range of the finite samples, whether all are whole, and how many are
-// not numbers.
-struct sample_tally {
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  bool whole = true;
-  int64_t not_finite = 0;
-};
-
-// Adds the 4-byte samples of `bytes` bytes at p to *tally, counting in
-// locals: the bytes read could otherwise be the tally's own, to the compiler.
-template <class Sample> void tally_samples(const unsigned char *p, int64_t bytes, sample_tally *tally) {
+// Adds the 32-bit integer samples of `bytes` bytes at p to *tally, counting
+// in locals: the bytes read could otherwise be the tally's own, to the
+// compiler. Every one is a finite whole number.
+void tally_int_samples(const unsigned char *p, int64_t bytes, sample_tally *tally) {
   sample_tally t = *tally;
   for (int64_t i = 0; i + 4 <= bytes; i += 4) {
-    Sample s;
+    int32_t s;
     std::memcpy(&s, p + i, 4);
-    const double v = s;
-    if (!std::isfinite(v)) {
-      ++t.not_finite;
-      continue;
-    }
-    t.lo = std::min(t.lo, v);
-    t.hi = std::max(t.hi, v);
-    t.whole = t.whole && v == std::trunc(v);
+    t.lo = std::min(t.lo, (double)s);
+    t.hi = std::max(t.hi, (double)s);
   }
   *tally = t;
 }
@@ -307,29 +295,15 @@ bool nifti_header_name(const wxString &name) {
 
 namespace {
 
-// A sample to its stored value, the header's part worked out once: a slice's
-// samples go through it one after another.
-struct sample_store {
-  double fs, fi, hum, hub;
-  double lo, hi; // the ends of the data values the stored values round from
-  explicit sample_store(const nifti_info &info)
-      : fs(info.file_slope), fi(info.file_inter), hum(info.hum), hub(info.hub) {
-    const double a = info.hub - info.hum / 2, b = info.hub + 65535.5 * info.hum;
-    lo = std::min(a, b);
-    hi = std::max(a, b);
-  }
-  unsigned short operator()(double v, bool *out_of_range) const {
-    const double value = std::isfinite(v) ? fs * v + fi : 0;
-    *out_of_range |= !(value >= lo && value <= hi);
-    return stored_value_nearest(value, hum, hub);
-  }
-};
+sample_store store_of(const nifti_info &info) {
+  return sample_store(info.file_slope, info.file_inter, info.hum, info.hub);
+}
 
 } // namespace
 
 unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *out_of_range) {
   bool out = false;
-  const unsigned short stored = sample_store(info)(v, &out);
+  const unsigned short stored = store_of(info)(v, &out);
   if (out_of_range && out) *out_of_range = true;
   return stored;
 }
@@ -347,9 +321,9 @@ unsigned short nifti_sample_to_stored(double v, const nifti_info &info, bool *ou
 void nifti_reader::survey_samples(const wxString &pixels_path, bool gz) {
   const auto look = [&](const unsigned char *p, int64_t bytes, sample_tally *t) {
     if (info.datafloat)
-      tally_samples<float>(p, bytes, t);
+      tally_float_samples(p, bytes / 4, t);
     else
-      tally_samples<int32_t>(p, bytes, t);
+      tally_int_samples(p, bytes, t);
   };
   // The survey reads every slice of the volume, and only those.
   expect_slices(info.frames);
@@ -468,18 +442,14 @@ nifti_slice_result nifti_land_slice(slice_bytes &bytes, const nifti_info &info, 
     if (rows < h) std::memset(pixels16 + rows * w, 0, (size_t)((h - rows) * w) * 2);
   } else {
     if (!pixels16) return res;
-    const sample_store store(info);
+    const sample_store store = store_of(info);
     bool out_of_range = false;
     rows = land_rows(bytes, h, 4 * w, nullptr,
                      [&](const unsigned char *from, int64_t first, int64_t n) {
                        unsigned short *out = pixels16 + first * w;
                        bool out_here = false; // kept in a register, not through the closure
                        if (info.datafloat) {
-                         for (int64_t i = 0; i < n * w; ++i) {
-                           float v;
-                           std::memcpy(&v, from + 4 * i, 4);
-                           out[i] = store(v, &out_here);
-                         }
+                         out_here = store_float_samples(from, n * w, store, out);
                        } else {
                          for (int64_t i = 0; i < n * w; ++i) {
                            int32_t v;
