@@ -1,6 +1,7 @@
 // Open directory on a folder of 300 CT slices of 512 x 512 (written by pydicom
 // at run time): the series loader's directory scan, its frame loop and then
-// the windowing of every frame, each timed. pydicom reads the same folder into
+// the windowing of every frame, each timed; then the data file of those frames
+// saved beside the folder and opened again, each timed. pydicom reads the same folder into
 // an int16 volume in the same run (one python process for the whole folder);
 // both sides are timed inside their process around the work alone.
 //
@@ -12,8 +13,11 @@
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "run_python.h"
+#include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
 #include "volume/document_reset.h"
+#include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
 #include "volume/window_frames.h"
 
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,9 +90,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  print_load_average("before");
   res = new resource_t;
   bufp = new dynabuf;
   install_volume_code();
+  install_image_frame_hooks();
   timing_port port;
   ui_port *old = set_ui_port(&port);
 
@@ -119,6 +126,30 @@ int main(int argc, char **argv) {
   std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
   std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
 
+  // The document saved as a data file naming the folder, and opened again, in
+  // rounds: the medians are printed.
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  std::vector<double> saves, opens;
+  bool saved = true, opened = true;
+  long reopened = 0;
+  for (int round = 0; round < 5 && saved && opened; ++round) {
+    const auto t4 = bench_clock::now();
+    saved = try_write_dorvanix_file(data_file);
+    const auto t5 = bench_clock::now();
+    close_document("/nowhere/d_1.dq", "d_1.dxi");
+    const auto t6 = bench_clock::now();
+    opened = saved && try_read_dorvanix_file(data_file);
+    const auto t7 = bench_clock::now();
+    reopened = (long)bufp->images.size();
+    saves.push_back(seconds_between(t4, t5));
+    opens.push_back(seconds_between(t6, t7));
+  }
+  std::printf("  data file save:             %.3f s%s (median of %zu)\n", median_of(saves), saved ? "" : " (failed)",
+              saves.size());
+  std::printf("  data file open:             %.3f s%s, %ld frames (median of %zu)\n", median_of(opens),
+              opened ? "" : " (failed)", reopened, opens.size());
+  print_load_average("after");
+
   const bool py_ok = run_python(read_script(dir.string()), tmp.path, &out);
   const double theirs = py_ok ? std::atof(out.c_str()) : 0;
   if (py_ok) {
@@ -131,5 +162,5 @@ int main(int argc, char **argv) {
 
   set_ui_port(old);
   delete_document_globals();
-  return ok == 1 && frames == slices ? 0 : 1;
+  return ok == 1 && frames == slices && opened && reopened == slices ? 0 : 1;
 }
