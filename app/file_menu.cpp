@@ -62,7 +62,7 @@ void MainFrame::OnFileOpen(wxCommandEvent &) {
     const bool opened = data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument);
     stage_mark("open applied");
     if (opened) return;
-    wxLogError(data_file ? "didn't open dq file successfully" : "didn't open file successfully");
+    // The open has said why; the reply names the file.
     res->RES_SCRIPT_WRITE_MESSAGE->write(open_failure_reply(argument, data_file));
     return;
   }

@@ -94,7 +94,8 @@ extern bool (*frames_write_fault)(long frame);
 
 // The places where the frames a data file names are looked for, first to last.
 // A bare name, and a full path (whose folder part older versions never
-// followed), lie beside the data file under their last component. A way from
+// followed), lie beside the data file under their last component; "." is the
+// data file's own folder. A way from
 // the data file's folder (what a data file saved away from its images names)
 // is followed from that folder as the system resolves it, and then, for a data
 // file moved next to its images, its last component beside the data file.
@@ -109,7 +110,8 @@ wxString frames_file_path(const wxString &data_file, const wxString &name);
 bool frames_name_fits(const wxString &name);
 
 // The name by which a data file at data_file finds the frames or image data at
-// path: its bare name when it lies beside the data file, so that older versions
-// read it too; otherwise the way to it from the data file's folder, as the
-// system resolves both, ending in its own name.
+// path: "." for the folder the data file lies in; its bare name when it lies
+// beside the data file, so that older versions read it too; otherwise the way
+// to it from the data file's folder, as the system resolves both, ending in
+// its own name.
 wxString frames_file_name(const wxString &data_file, const wxString &path);

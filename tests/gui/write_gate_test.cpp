@@ -703,9 +703,11 @@ TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_nam
   EXPECT_TRUE(user.all_given());
   ASSERT_EQ(user.seen.size(), 2u);
   EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
-  EXPECT_EQ(user.seen[1], "Overwrite files|" + at("png/frame.png") + " would take a place among the frames that " +
-                              at("png_0.dq") + " reads by their places in the folder " + at("png") +
-                              ", and move them: " + at("png_0.dq") + " would open on other images.\nSave it anyway?");
+  EXPECT_EQ(user.seen[1], "New file among the frames|" + at("png/frame.png") +
+                              "\nwould take a place among the frames that\n" + at("png_0.dq") +
+                              "\nreads by their places in the folder\n" + at("png") +
+                              "\nand move them: read by those places, png_0.dq would open on other images.\nSave it "
+                              "anyway?");
   EXPECT_TRUE(entries_under(dir) == before);
 }
 
