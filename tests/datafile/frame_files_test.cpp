@@ -190,6 +190,20 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
            if (e.path().extension() == ".dq") fs::rename(e.path(), r / "moved" / e.path().filename());
        },
        all},
+      {"slices without UIDs: two swapped", "nouid", false,
+       [](const fs::path &r) { swap_files(r / "nouid", "IM0001.dcm", "IM0002.dcm"); }, six,
+       "frame 1 was found in 'IM0002.dcm'"},
+      {"slices without UIDs: one replaced", "nouid", false, over("nouid/IM0004.dcm", "nouid/IM0003.dcm"), {}, "",
+       "its frame 3 is read from 'IM0003.dcm'", "which holds another image now"},
+      {"a numbered run: an image after it, two swapped", "png/img000.png", false,
+       [](const fs::path &r) {
+         fs::copy(r / "png" / "img005.png", r / "png" / "img012.png");
+         swap_files(r / "png", "img003.png", "img004.png");
+       },
+       all, "frame 3 was found in 'img004.png'"},
+      {"a numbered run: an image removed", "png/img000.png", false,
+       [](const fs::path &r) { fs::remove(r / "png" / "img007.png"); }, {}, "", "its frame 7 is read from 'img007.png'",
+       "which is missing"},
       {"a file of several frames", "multi/enhanced.dcm", false, [](const fs::path &) {}, six},
       {"a file of several frames replaced",
        "multi/enhanced.dcm",

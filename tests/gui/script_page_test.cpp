@@ -408,7 +408,8 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
 // A script's FILE_OPEN with a document open closes it first, as FILE_CLOSE
 // does: run from the Script page or as a batch, the frames are those of the
 // file opened (values compared), never the old document's with the new one's
-// added; nothing is left unsaved. The folder is pydicom's.
+// added; nothing is left unsaved. A data file refused says why once, beside
+// the reply naming it. The folder is pydicom's.
 TEST_F(script_page, a_scripts_open_over_an_open_document_closes_it_first) {
   std::string made_out;
   const std::filesystem::path made = make_files("make_frame_files.py", "script_open", &made_out);
@@ -453,6 +454,24 @@ TEST_F(script_page, a_scripts_open_over_an_open_document_closes_it_first) {
       ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
     }
   }
+  // A data file refused: the open says why once, and the reply names the file.
+  std::filesystem::remove(made / "ct" / "IM0005.dcm");
+  const wxString out = run("func FILE_OPEN " + subset + "\n");
+  EXPECT_FALSE(out.Contains("Successfully completed script.")) << out;
+  EXPECT_EQ(count_lines(out, ">> ERROR: The data file " + subset +
+                                 " cannot be read: its frame 2 is read from "
+                                 "'IM0005.dcm' in the folder " +
+                                 ct +
+                                 ", which is missing, and no file of the folder "
+                                 "holds the slice it was saved with. Unable to load this file."),
+            1)
+      << out;
+  EXPECT_EQ(count_lines(out, ">> ERROR: Failed to open dq file. " + subset), 1) << out;
+  int errors = 0;
+  for (const wxString &l : wxSplit(out, '\n', 0))
+    errors += l.StartsWith(">> ERROR");
+  EXPECT_EQ(errors, 2) << out;
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
   std::filesystem::remove_all(made);
 }
 

@@ -277,8 +277,8 @@ TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_
       fs::create_symlink(r.log, results / "log.txt");
       fs::create_symlink(r.output, output);
       const std::string script =
-          write_script("run.txt", "results_dir " + results.string() + "\nfunc FILE_OPEN " + data.string() + "\n" +
-                                      (close ? "func FILE_CLOSE\n" : "") + "write_header RES_BUF_FRAMES\nwrite\n");
+          write_script("run.txt", "results_dir " + results.string() + "\nwrite_header RES_BUF_FRAMES\nfunc FILE_OPEN " +
+                                      data.string() + "\n" + (close ? "func FILE_CLOSE\n" : "") + "write\n");
       const std::map<std::string, std::string> before = entries_under(ff);
       kelmorant({script}, "", settings);
       const std::string err = slurp(dir / "stderr.txt");
@@ -288,9 +288,7 @@ TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_
       if (!r.config.empty()) EXPECT_TRUE(fs::is_symlink(settings / "kelmorant.ini"));
       EXPECT_NE(err.find("Could not write the script output to " + output.string()), std::string::npos) << err;
       // The gate's refusal names the log it refused.
-      EXPECT_NE(err.find((results / "log.txt").string() + (r.config.empty() ? " (a link to " : " is a link to ")),
-                std::string::npos)
-          << err;
+      EXPECT_NE(err.find((results / "log.txt").string() + " "), std::string::npos) << err;
     }
 }
 

@@ -13,6 +13,9 @@ into the folder given as the first argument (made at test time).
   Instance UID, pixels of slice 5); A_README.txt; DICOMDIR, a media directory
   of the ct/ slices (pydicom's file-set writer); other.dcm, a DICOM file of 6
   frames of another scan (as multi/).
+- nouid/IM0000.dcm to IM0005.dcm: 6 slices of another series as ct/'s first
+  six (pixels 6000 HU higher) that give no SOP Instance UID, in the data set
+  or in the file meta (written as pydicom writes a data set as it is).
 - multi/enhanced.dcm: one DICOM file of 6 frames of 16 x 12 pixels, each
   frame telling its number.
 - png/, jpg/, tif/: runs of 12 grey images of 24 x 20 pixels (PIL), named
@@ -85,6 +88,13 @@ file_set.write(os.path.join(extras, 'media'))
 shutil.copy(os.path.join(extras, 'media', 'DICOMDIR'), os.path.join(extras, 'DICOMDIR'))
 shutil.rmtree(os.path.join(extras, 'media'))
 multi_frame(os.path.join(extras, 'other.dcm'), ROOT + '.643', 7000)
+
+os.makedirs(os.path.join(out, 'nouid'))
+for k in range(6):
+    ds = ct_slice(ROOT + '.644', k + 1, k, 6000)
+    del ds.SOPInstanceUID
+    del ds.file_meta.MediaStorageSOPInstanceUID
+    ds.save_as(os.path.join(out, 'nouid', 'IM%04d.dcm' % k), write_like_original=True)
 
 os.makedirs(os.path.join(out, 'multi'))
 multi_frame(os.path.join(out, 'multi', 'enhanced.dcm'), ROOT + '.642', 0)
