@@ -480,7 +480,8 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
 // script's results), each as its writer names it: through a link to a data
 // file, the open document's or another, and through a dangling link to a new
 // name among the open document's frames, or among those of a document the
-// run has closed, each is refused naming why; nothing is written.
+// run has closed, each is refused naming why; so is any writer's new file
+// among the closed document's frames while the run lasts. Nothing is written.
 TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_among_the_frames) {
   ASSERT_TRUE(open("png")) << log->dump();
   ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
@@ -523,6 +524,19 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
         EXPECT_FALSE(pass({{o.writer, at(r.link), o.naming}}));
         EXPECT_TRUE(log->has(wxLOG_Error, r.said.utf8_string())) << log->dump();
       }
+    }
+    // Any other writer of the run: the closed document's frame places stay
+    // guarded as its files are.
+    if (closed) {
+      in_script(true);
+      log->clear();
+      EXPECT_FALSE(pass({{file_writer::picture, at("png/a000.png"), target_naming::made_up}}));
+      EXPECT_TRUE(log->has(wxLOG_Error, (at("png/a000.png") + " would take a place among the frames that " +
+                                         at("png_0.dq") + " reads by their places in the folder " + at("png") +
+                                         ", and move them: a script does not move them.\nNothing was saved.")
+                                            .utf8_string()))
+          << log->dump();
+      in_script(false);
     }
   }
   EXPECT_TRUE(entries_under(dir) == before);
