@@ -53,6 +53,46 @@ wxString frame_text(const frame_file &r, const std::set<std::string> &several) {
   return several.count(r.name) ? wxString::Format("frame %ld of %s", r.frame, in_quotes(r.name)) : in_quotes(r.name);
 }
 
+// Where the readers find each file of image data at `images`: a folder's
+// files by their places in its listing (read once), a file's frames by their
+// number in it, the other files of the numbered run it starts by their
+// numbers.
+class frame_file_places {
+public:
+  explicit frame_file_places(const wxString &images) : images_(images), path_(images.utf8_string()) {
+    std::error_code ec;
+    folder_ = fs::is_directory(path_, ec);
+    if (folder_) listed_ = sorted_folder_files(path_);
+  }
+  // The index the file `name` holds frame `frame` at; -1 when the readers
+  // cannot reach it that way.
+  long index(const std::string &name, long frame) const {
+    if (folder_) {
+      const std::string path = (path_ / name).string();
+      const auto at = std::lower_bound(listed_.begin(), listed_.end(), path);
+      return at != listed_.end() && *at == path ? (long)(at - listed_.begin()) : -1;
+    }
+    if (path_.filename().string() == name) return frame;
+    digit_field first, other;
+    const wxString path = wx((path_.parent_path() / name).string());
+    if (frame != 0 || !last_digit_field(images_, &first) || !last_digit_field(path, &other)) return -1;
+    const long index = other.value - first.value;
+    return index > 0 && dicom_utility::name_for_index(images_, index, true) == path ? index : -1;
+  }
+  // Whether the file reached at `index` is there: a folder lists only the
+  // files that are.
+  bool there(const std::string &name, long index) const {
+    std::error_code ec;
+    return index >= 0 && (folder_ || fs::is_regular_file(path_.parent_path() / name, ec));
+  }
+
+private:
+  wxString images_;
+  fs::path path_;
+  bool folder_ = false;
+  std::vector<std::string> listed_;
+};
+
 // What the data file recorded, and what the frames are read from once the
 // check is made, for the look after the read.
 struct awaited_check {
@@ -63,31 +103,13 @@ struct awaited_check {
 
 } // namespace
 
-long index_of_frame_file(const wxString &images, const std::string &name, long frame) {
-  std::error_code ec;
-  const fs::path p(images.utf8_string());
-  if (fs::is_directory(p, ec)) {
-    const std::vector<std::string> &files = sorted_folder_files(p);
-    const std::string path = (p / name).string();
-    const auto at = std::lower_bound(files.begin(), files.end(), path);
-    return at != files.end() && *at == path ? (long)(at - files.begin()) : -1;
-  }
-  if (p.filename().string() == name) return frame;
-  // Another file of the run the file starts: the readers name it by its number.
-  digit_field first, other;
-  const wxString path = wx((p.parent_path() / name).string());
-  if (frame != 0 || !last_digit_field(images, &first) || !last_digit_field(path, &other)) return -1;
-  const long index = other.value - first.value;
-  return index > 0 && dicom_utility::name_for_index(images, index, true) == path ? index : -1;
-}
-
 // The first file of the folder that holds the image `want` records, other
 // than the one it names, and its index; -1 when none does.
-long look_for_image(folder_records &looks, const wxString &images, const frame_file &want, std::string *name) {
+long look_for_image(folder_records &looks, const frame_file_places &places, const frame_file &want, std::string *name) {
   for (const std::string &file : looks.files()) {
     if (!looks.of(file, want.frame, want).same_image(want)) continue;
     *name = fs::path(file).filename().string();
-    const long found = index_of_frame_file(images, *name, want.frame);
+    const long found = places.index(*name, want.frame);
     if (found >= 0) return found;
   }
   return -1;
@@ -98,6 +120,7 @@ recorded_files_check check_recorded_files(const wxString &data_file, const wxStr
   recorded_files_check out;
   const fs::path folder = folder_of(images);
   folder_records looks(folder);
+  const frame_file_places places(images);
   std::map<std::string, size_t> uses;
   for (const frame_file &r : recorded)
     ++uses[r.name];
@@ -108,9 +131,8 @@ recorded_files_check check_recorded_files(const wxString &data_file, const wxStr
   for (size_t i = 0; i < recorded.size(); ++i) {
     const frame_file &want = recorded[i];
     const fs::path path = folder / want.name;
-    long index = index_of_frame_file(images, want.name, want.frame);
-    std::error_code ec;
-    const bool there = index >= 0 && fs::is_regular_file(path, ec);
+    const long index = places.index(want.name, want.frame);
+    const bool there = places.there(want.name, index);
     if (there && looks.of(path.string(), want.frame, want).same_image(want)) {
       out.index.push_back(index);
       out.files.push_back(want);
@@ -118,7 +140,7 @@ recorded_files_check check_recorded_files(const wxString &data_file, const wxStr
     }
     // Looked for among the folder's files by what tells its image.
     std::string found_name;
-    const long found = look_for_image(looks, images, want, &found_name);
+    const long found = look_for_image(looks, places, want, &found_name);
     if (found < 0) {
       const wxString what = !there              ? "which is missing"
                             : !want.uid.empty() ? "which holds another slice now"
@@ -155,15 +177,15 @@ bool settle_saved_frame_files(const wxString &data_file, const wxString &images)
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   if (list->size() != records->size()) list->resize(records->size());
   const fs::path folder = folder_of(images);
+  const frame_file_places places(images);
   std::unique_ptr<folder_records> looks;
   for (size_t i = 0; i < records->size(); ++i) {
     frame_file &r = (*records)[i];
-    std::error_code ec;
-    long index = index_of_frame_file(images, r.name, r.frame);
-    if (index < 0 || !fs::is_regular_file(folder / r.name, ec)) {
+    long index = places.index(r.name, r.frame);
+    if (!places.there(r.name, index)) {
       if (!looks) looks = std::make_unique<folder_records>(folder);
       std::string name;
-      index = look_for_image(*looks, images, r, &name);
+      index = look_for_image(*looks, places, r, &name);
       if (index < 0) {
         wxLogError("The data file %s cannot be saved: its frame %zu was read from '%s' in the folder %s, which is "
                    "gone now, and no file of the folder holds the image it was read from.\nNothing was saved: save "

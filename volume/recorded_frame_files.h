@@ -51,9 +51,3 @@ void forget_recorded_check();
 // index it is read with. False, after the refusal naming the frame and the
 // file that is gone, when one cannot be found.
 bool settle_saved_frame_files(const wxString &data_file, const wxString &images);
-
-// The index of the file `name` holds frame `frame` at, for image data at
-// `images` (a folder: its place in the listing; a file: the frame itself when
-// the file is that one, else its number in the numbered run the file starts);
-// -1 when the readers cannot reach it that way.
-long index_of_frame_file(const wxString &images, const std::string &name, long frame);
