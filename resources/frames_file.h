@@ -39,10 +39,11 @@ struct image_frame_hooks {
   // After frame 0 has been read: the job for a later frame, made on the
   // loading thread in frame order; null when it must be read through `read`.
   std::unique_ptr<image_frame_job> (*job)(const wxString &path, long frame, long index) = nullptr;
-  // Before the image data at path is read for a data file: checks the places
-  // the frame list names against what the data file recorded of its frames,
-  // and takes frames found elsewhere into the list (*moved). False, after the
-  // refusal, when the data file cannot be read.
+  // Before the image data at path is read for a data file: settles which file
+  // each frame is read from, by the file the data file records for it, else
+  // by the place the frame list names checked against what the frame lines
+  // recorded, and takes frames found elsewhere into the list (*moved). False,
+  // after the refusal, when the data file cannot be read.
   bool (*places)(const wxString &path, bool *moved) = nullptr;
   // Why frame `frame` (file index `index`) of the image data at path was not
   // read, naming its file, when the file can tell; empty when it cannot.

@@ -17,8 +17,9 @@
 //   file, a frames file, a prefix or suffix) that is there already, a file
 //   that other data files show as their frames, and a new file that would
 //   take a place among the frames the open document's data file reads by
-//   their places in a folder, are asked about in one question naming them,
-//   and refused while a script runs.
+//   their places in a folder (or, while a run lasts, those of a document it
+//   closed; through a dangling link, where the link leads), are asked about
+//   in one question naming them, and refused while a script runs.
 // The document's own data file and frames file are saved over as before, and
 // a name the user typed whole has had the chooser's own question.
 //
