@@ -472,6 +472,14 @@ TEST_F(script_page, a_scripts_open_over_an_open_document_closes_it_first) {
     errors += l.StartsWith(">> ERROR");
   EXPECT_EQ(errors, 2) << out;
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  // A data file of no frames opens, and says so.
+  std::ofstream(path("empty.dxi").utf8_string(), std::ios::binary) << "";
+  std::ofstream(path("empty.dq").utf8_string(), std::ios::binary)
+      << "RES_BUF_FRAMES 0\nRES_BUF_WIDTH 0\nRES_BUF_HEIGHT 0\nRES_POS_REC true\nRES_END_HEADER\n"
+         "RES_BIN_IM_FILENAME empty.dxi\n";
+  const wxString empty = run("func FILE_OPEN " + path("empty.dq") + "\n");
+  EXPECT_TRUE(empty.Contains("Successfully completed script.")) << empty;
+  EXPECT_EQ(count_lines(empty, ">>  run FILE_OPEN"), 1) << empty;
   std::filesystem::remove_all(made);
 }
 
