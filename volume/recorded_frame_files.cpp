@@ -212,9 +212,14 @@ bool settle_frame_files(const wxString &path, bool *moved) {
                         std::all_of(recorded.begin(), recorded.end(), [](const frame_file &r) { return r.known(); });
   if (!complete) return settle_folder_places(path, moved);
   const wxString data_file = res->RES_ASCII_FILENAME->pending_value.GetFullPath();
+  // The slices looked at are held for the read that follows, which would map
+  // and parse each again.
+  dicom_hold_opened_files(true);
   const recorded_files_check c = check_recorded_files(data_file, path, recorded);
+  dicom_hold_opened_files(false);
   dicom_close_open_file();
   if (c.refused) {
+    dicom_release_held_files();
     wxLogError("%s", c.message);
     return false;
   }
@@ -226,6 +231,7 @@ bool settle_frame_files(const wxString &path, bool *moved) {
 }
 
 bool frames_read_as_recorded() {
+  dicom_release_held_files();
   if (!awaited.pending) return true;
   const awaited_check a = std::move(awaited);
   awaited = {};
@@ -240,4 +246,7 @@ bool frames_read_as_recorded() {
   return true;
 }
 
-void forget_recorded_check() { awaited = {}; }
+void forget_recorded_check() {
+  dicom_release_held_files();
+  awaited = {};
+}

@@ -15,6 +15,7 @@
 #include "support/open_said.h"
 #include "support/scripted_port.h"
 #include "volume/data_file.h"
+#include "volume/dicom_open_file.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
 
@@ -369,6 +370,19 @@ TEST_F(frame_files, a_data_file_among_its_frames_names_their_folder_as_its_own) 
   EXPECT_TRUE(frame_values() == values);
   EXPECT_TRUE(said().empty()) << log->dump();
   EXPECT_EQ(unsaved_changes_question(), "");
+  close();
+}
+
+// Reading a data file that names its slices' files maps and parses each
+// slice once: the look that finds each frame's file holds it for the read.
+TEST_F(frame_files, each_recorded_slice_is_opened_once) {
+  const fs::path r = fresh();
+  std::vector<std::vector<int>> values;
+  const fs::path data = saved_data_file(r / "ct", false, &values);
+  const long before = dicom_open_count();
+  ASSERT_TRUE(try_read_dorvanix_file(wx(data))) << log->dump();
+  EXPECT_EQ(dicom_open_count() - before, (long)values.size());
+  EXPECT_TRUE(frame_values() == values);
   close();
 }
 
