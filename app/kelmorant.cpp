@@ -4,6 +4,7 @@
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/write_gate.h"
 #include "surface/fit_model.h"
 #include "surface/surf_plane_cut.h"
 #include "surface/surface_interp.h"
@@ -196,10 +197,14 @@ void MainWindow::handle_command_line(const command_line_plan &plan) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);
     break;
-  case command_file_kind::script:
+  case command_file_kind::script: {
+    // The run lasts until the program ends: what it keeps guarded for the
+    // documents it closed stays guarded from the configuration written last.
+    const write_gate_run guarded;
     main_win->ScriptBatchRun(plan.file, plan.script_output);
     close_after_script();
     return;
+  }
   case command_file_kind::image_file:
     main_win->try_read_other_file(plan.file);
     break;
@@ -207,6 +212,7 @@ void MainWindow::handle_command_line(const command_line_plan &plan) {
     break;
   }
   if (plan.run_script_after) {
+    const write_gate_run guarded;
     main_win->ScriptBatchRun(plan.file, plan.after_script_output);
     if (plan.close_after_script_option) {
       close_after_script();

@@ -14,6 +14,7 @@
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <string>
 
 // The series reference values as they stand when a frame's read starts.
@@ -36,6 +37,11 @@ struct dicom_frame_read {
   // The values the series checks need.
   bool file_multi_frame = false; // the file itself holds several frames
   std::string series_uid;
+  // What tells its image from any other: the SOP Instance UID, else (empty)
+  // the file's size and the hash of its bytes.
+  std::string sop_uid;
+  long long bytes = -1;
+  uint32_t hash = 0;
   int rows = 0, columns = 0;
   bool spacing_known = false;
   double xscale = 0, yscale = 0; // mm

@@ -94,6 +94,13 @@ struct parser : dicom_elements {
       encoding.big_endian = ts == "1.2.840.10008.1.2.2";
       break;
     }
+    case tag(0x0002, 0x0003):
+      if (h.sop_uid.empty() && readable_text(e)) h.sop_uid = trimmed(text(e));
+      break;
+    case tag(0x0008, 0x0018):
+      // The image's own, not one an item of a sequence refers to.
+      if (level() == 0 && readable_text(e)) h.sop_uid = trimmed(text(e));
+      break;
     case tag(0x0008, 0x0033):
       if (readable_text(e) && scan_long(text(e), &n)) h.content_time = n;
       break;

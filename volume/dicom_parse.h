@@ -30,6 +30,9 @@ struct dicom_header {
   std::string modality = "DICOM";
   bool modality_present = false;
   std::string series_uid;
+  // What tells this image from every other: the SOP Instance UID, else the
+  // file meta's Media Storage SOP Instance UID; empty when the file gives neither.
+  std::string sop_uid;
   std::string description;
   std::string dose_units;
   long content_time = 0;

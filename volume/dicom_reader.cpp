@@ -8,6 +8,7 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_identity.h"
 #include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/reader_common.h"
@@ -209,6 +210,12 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   }
   r.file_multi_frame = h.multi_frame;
   r.series_uid = h.series_uid;
+  r.sop_uid = h.sop_uid;
+  // A file that names no instance is told by its bytes, hashed on this thread.
+  if (r.sop_uid.empty()) {
+    r.bytes = (long long)f->map.size();
+    r.hash = bytes_hash(f->map.data(), f->map.size());
+  }
   r.rows = h.rows;
   r.columns = h.columns;
   r.spacing_known = h.spacing_known;
@@ -311,6 +318,8 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   }
   if (!r.eight_bit) d.padding = r.padding;
+  note_frame_file(frame, r.path.utf8_string(), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
+                  r.hash);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.

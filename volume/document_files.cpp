@@ -177,7 +177,7 @@ bool reads_as_data_file(const wxString &path, int filter_index) {
 }
 
 wxString open_failure_reply(const wxString &argument, bool data_file) {
-  return wxString("ERROR") + (data_file ? " Failed to open dq file." : " Failed to open file.") + argument;
+  return wxString("ERROR") + (data_file ? " Failed to open dq file. " : " Failed to open file. ") + argument;
 }
 
 namespace {

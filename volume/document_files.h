@@ -70,7 +70,8 @@ bool save_document_as(const save_as_plan &plan);
 // filter, otherwise when its extension is "dq" in any case.
 bool reads_as_data_file(const wxString &path, int filter_index);
 
-// The reply to a script whose Open failed: "ERROR", the reason and the argument.
+// The reply to a script whose Open failed: "ERROR", what failed and, after a
+// blank, the argument. Why it failed the open has said.
 wxString open_failure_reply(const wxString &argument, bool data_file);
 
 // Loads image data of any format but the data file as a new document, with the

@@ -7,6 +7,7 @@
 #include "volume/folder_places.h"
 #include "volume/frame_job.h"
 #include "volume/frame_scales.h"
+#include "volume/recorded_frame_files.h"
 
 #include <numeric>
 
@@ -48,5 +49,5 @@ void settle_image_frames(const wxString &path) {
 
 void install_image_frame_hooks() {
   set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job,
-                         settle_folder_places, unread_frame_reason, dicom_close_open_file, settle_image_frames});
+                         settle_frame_files, unread_frame_reason, dicom_close_open_file, settle_image_frames});
 }

@@ -61,8 +61,8 @@ TEST(open_names, data_files_by_filter_or_extension_and_script_replies) {
               {"/d/a.png", 1, false}, {"/d/a.dqx", 7, false},   {"/d/dq", 7, false}};
   for (const row &r : rows)
     EXPECT_EQ(reads_as_data_file(r.path, r.filter), r.data_file) << r.path << " " << r.filter;
-  EXPECT_EQ(open_failure_reply("/x/a.png", false), "ERROR Failed to open file./x/a.png");
-  EXPECT_EQ(open_failure_reply("/x/a.dq", true), "ERROR Failed to open dq file./x/a.dq");
+  EXPECT_EQ(open_failure_reply("/x/a.png", false), "ERROR Failed to open file. /x/a.png");
+  EXPECT_EQ(open_failure_reply("/x/a.dq", true), "ERROR Failed to open dq file. /x/a.dq");
 }
 
 using file_commands = document_fixture;

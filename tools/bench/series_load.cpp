@@ -1,10 +1,11 @@
 // Open directory on a folder of 300 CT slices of 512 x 512 (written by pydicom
 // at run time): the series loader's directory scan, its frame loop and then
-// the windowing of every frame, each timed. pydicom reads the same folder into
-// an int16 volume in the same run (one python process for the whole folder).
-// Then both sides run as whole processes in alternating pairs, each timing its
-// work inside it too: the in-process ratio is the result, with the whole
-// processes beside it and python's start-up and imports apart.
+// the windowing of every frame, each timed; then the data file of those frames
+// saved beside the folder and opened again, each timed. pydicom reads the same
+// folder into an int16 volume in the same run (one python process for the whole
+// folder). Then both sides run as whole processes in alternating pairs, each
+// timing its work inside it too: the in-process ratio is the result, with the
+// whole processes beside it and python's start-up and imports apart.
 //
 // Run: build/bench_series_load [slices]
 
@@ -14,8 +15,11 @@
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "run_python.h"
+#include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
 #include "volume/document_reset.h"
+#include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
 #include "volume/window_frames.h"
 
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,9 +96,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  print_load_average("before");
   res = new resource_t;
   bufp = new dynabuf;
   install_volume_code();
+  install_image_frame_hooks();
   timing_port port;
   ui_port *old = set_ui_port(&port);
 
@@ -125,6 +132,30 @@ int main(int argc, char **argv) {
   std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
   std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
 
+  // The document saved as a data file naming the folder, and opened again, in
+  // rounds: the medians are printed.
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  std::vector<double> saves, opens;
+  bool saved = true, opened = true;
+  long reopened = 0;
+  for (int round = 0; round < 5 && saved && opened; ++round) {
+    const auto t4 = bench_clock::now();
+    saved = try_write_dorvanix_file(data_file);
+    const auto t5 = bench_clock::now();
+    close_document("/nowhere/d_1.dq", "d_1.dxi");
+    const auto t6 = bench_clock::now();
+    opened = saved && try_read_dorvanix_file(data_file);
+    const auto t7 = bench_clock::now();
+    reopened = (long)bufp->images.size();
+    saves.push_back(seconds_between(t4, t5));
+    opens.push_back(seconds_between(t6, t7));
+  }
+  std::printf("  data file save:             %.3f s%s (median of %zu)\n", median_of(saves), saved ? "" : " (failed)",
+              saves.size());
+  std::printf("  data file open:             %.3f s%s, %ld frames (median of %zu)\n", median_of(opens),
+              opened ? "" : " (failed)", reopened, opens.size());
+  print_load_average("after");
+
   const std::string script = (tmp.path / "pydicom_series.py").string();
   std::ofstream(script) << read_script(dir.string());
   const run_pairs pairs = alternate(5, load_command(dir.string(), slices), "/usr/bin/python3 " + quoted(script));
@@ -140,5 +171,5 @@ int main(int argc, char **argv) {
 
   set_ui_port(old);
   delete_document_globals();
-  return ok == 1 && frames == slices ? 0 : 1;
+  return ok == 1 && frames == slices && opened && reopened == slices ? 0 : 1;
 }
