@@ -86,3 +86,7 @@ void note_frame_file_bytes(long position, const std::string &path, long frame) {
   const frame_file r = bytes_record(path, frame);
   note_frame_file(position, path, frame, std::string(), r.bytes, r.hash);
 }
+
+void note_image_frame_file(long position, const wxString &file, const wxString &name, long index) {
+  note_frame_file_bytes(position, name.utf8_string(), name == file ? index : 0);
+}

@@ -8,6 +8,8 @@
 
 #include "resources/res_objects.h"
 
+#include <wx/string.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,3 +34,7 @@ void note_frame_file(long position, const std::string &path, long frame, const s
 // The same for a file told by its bytes, hashed now (kept for the next page of
 // the same file, unchanged on disk).
 void note_frame_file_bytes(long position, const std::string &path, long frame);
+// The read of load position `position` took page `index` of the frames of
+// `file` from the image file `name`: the file itself is told with the page,
+// a file of a folder or numbered run is one image.
+void note_image_frame_file(long position, const wxString &file, const wxString &name, long index);

@@ -101,8 +101,7 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     is_image = r != 0;
     // The file read is the one the frames come from (a file of several pages)
     // or, of a folder or numbered run, the frame's own file.
-    if (r > 0 && frame >= 0 && (pixels16 || pixels8))
-      note_frame_file_bytes(frame, name.utf8_string(), name == file.GetFullPath() ? index : 0);
+    if (r > 0 && frame >= 0 && (pixels16 || pixels8)) note_image_frame_file(frame, file.GetFullPath(), name, index);
     if (r != 0) return std::max(r, 0L);
   }
   return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
@@ -118,7 +117,7 @@ std::unique_ptr<frame_job> frame_job_for(const wxFileName &file, long frame, lon
   if (du::is_hdr) return hdr_frame_job(file, frame, index);
   if (du::is_image) {
     bool multi_frame = false;
-    return image_frame_job_for(file, wxFileName(frame_file(file, index, true, &multi_frame)), frame, index);
+    return image_frame_job_for(file, wxFileName(file_of_frame(file, index, true, &multi_frame)), frame, index);
   }
   auto job = std::make_unique<dicom_frame_job>();
   if (!dicom_job_for(file, frame, index, job.get())) return nullptr;

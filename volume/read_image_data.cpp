@@ -4,6 +4,7 @@
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_identity.h"
 #include "volume/frame_job.h"
 #include "volume/image_toolkit.h"
 #include "volume/raw_file.h"
@@ -350,7 +351,8 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
 // A page of a TIFF stack whose plain strips are read where they lie, on any
 // thread.
 struct tiff_job final : frame_job {
-  long frame = 0;
+  long frame = 0, index = 0;
+  wxString file, name; // the frames' file, and the file the page is read from
   tiff_page page;
   double xsize = 0, ysize = 0; // cm
   std::vector<tiff_strip> strips;
@@ -370,6 +372,7 @@ struct tiff_job final : frame_job {
     f.ysize = ysize;
     describe_grey_page(page, &f);
     place_frame(frame, f, page.bits == 16, pose);
+    if (read) note_image_frame_file(frame, file, name, index);
     if (!read || frame >= reader_common::pending_frames() - 1) tiff_state.close();
     return read ? f.width * f.height : 0;
   }
@@ -392,6 +395,9 @@ std::unique_ptr<frame_job> image_frame_job_for(const wxFileName &file, const wxF
       !(job->data = tiff_state.plain_data()))
     return nullptr;
   job->frame = frame;
+  job->index = index;
+  job->file = file.GetFullPath();
+  job->name = path;
   job->xsize = tiff_state.xsize_cm();
   job->ysize = tiff_state.ysize_cm();
   return job;

@@ -394,8 +394,9 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
     SCOPED_TRACE(o.what);
     o.open();
     ASSERT_GT(res->RES_BUF_FRAMES->read(nullptr), 0);
-    if (wxString(o.what).StartsWith("a data file"))
+    if (wxString(o.what).StartsWith("a data file")) {
       EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
+    }
     EXPECT_EQ(unsaved_changes_question(), "") << "nothing changed yet";
     boxes.clear();
     command(ID_FILE_CLOSE);
