@@ -179,7 +179,6 @@ void surface_interp::calc_thickness_from_surface(int object) {
   const double b_setting = r.RES_THICKNESS_B->read(nullptr);
   if (b_setting != none) sampler.limit = sampler.sixteen ? (b_setting - sampler.hub) / sampler.hum : b_setting;
   fwhm_pending = false;
-  results_unsaved = true;
   const bool reverse = r.RES_THICKNESS_REVERSE->read(nullptr);
   reversed = reverse;
   const double line = r.RES_THICKNESS_LINE->read(nullptr);

@@ -204,7 +204,6 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
 
   // Set-up.
   fwhm_pending = estimation && !m.local_density;
-  results_unsaved = true;
   reversed = r.RES_THICKNESS_REVERSE->read(nullptr);
   const long remembered_frame = r.RES_BUF_CURRENT_FRAME->read(nullptr);
   const long direction_mode = r.RES_THICKNESS_MAP_DIRECTION->read(nullptr);

@@ -30,5 +30,4 @@ void surface_interp::correct_fwhm_thickness(double density) {
     vertex_density[i] = density;
   }
   fwhm_pending = false;
-  results_unsaved = true;
 }

@@ -117,7 +117,6 @@ void surface_interp::load_thickness(const wxFileName &name) {
   }
   fwhm_pending = false;
   reversed = marked_reversed;
-  results_unsaved = false; // the files hold them
 
   size_t k = 0; // the value's place among the non-cap vertices
   for (int64_t i = 0; i < surf.np; ++i) {
@@ -132,6 +131,7 @@ void surface_interp::load_thickness(const wxFileName &name) {
     }
     if (!cap) ++k;
   }
+  filed_results = results_fingerprint(); // the files hold them as they are now
 
   thickness *fitter = res->RES_THICKNESS->read(nullptr);
   if (fitter && document_objects.reset_thickness) document_objects.reset_thickness(fitter);

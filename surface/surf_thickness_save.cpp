@@ -182,5 +182,5 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   }
   // Every file opened: what fails now is the writing (a full disk, say).
   if (!ok || !commit_together(set)) return fail("Error writing binary thickness files");
-  results_unsaved = false;
+  filed_results = results_fingerprint();
 }

@@ -256,7 +256,7 @@ TEST_F(surface_mapping_test, the_progress_counts_the_vertices_that_are_measured)
   for (int64_t i = 0; i < s->surf.np; ++i)
     stored += s->vertex_thickness_error[i] != none;
   EXPECT_LE(stored, measured);
-  EXPECT_TRUE(s->results_unsaved);
+  EXPECT_TRUE(s->results_unsaved());
 }
 
 TEST_F(surface_mapping_test, the_line_data_file_is_opened_once_and_needs_a_data_file_name) {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -262,6 +263,15 @@ TEST_F(file_commands, close_question_names_the_settings_kept_for_the_next_docume
 // no file holds, beside the groups, and how to keep them. Each case has the
 // surfaces' results in another state; a surface without mapped results, or
 // with results saved or read from a file, is not named.
+// A surface of three vertices given mapped thickness values, which a
+// thickness file holds as they are unless `unsaved`.
+void give_results(surface_interp *s, bool unsaved) {
+  s->vertex_thickness.reset(new double[3]{1.5, 2, 2.5});
+  s->vertex_thickness_error.reset(new double[3]{0.1, 0.1, 0.1});
+  s->filed_results.reset();
+  if (!unsaved) s->filed_results = s->results_fingerprint();
+}
+
 TEST_F(file_commands, close_question_names_each_surface_whose_results_no_thickness_file_holds) {
   install_surface_record();
   res->RES_BUF_FRAMES->write(3);
@@ -302,28 +312,46 @@ TEST_F(file_commands, close_question_names_each_surface_whose_results_no_thickne
     if (c.contours) res->CONT->write(0, 0, 0, -2);
     const int slots[] = {1, 2, 4};
     for (int i = 0; i < 3; ++i)
-      surfaces[slots[i]]->results_unsaved = c.unsaved[i];
+      give_results(surfaces[slots[i]], c.unsaved[i]);
     EXPECT_EQ(unsaved_changes_question(), c.asked);
   }
   // Kept settings are listed after the results, which are lost.
   base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
-  surfaces[2]->results_unsaved = true;
+  give_results(surfaces[2], true);
   res->RES_THICKNESS_RECT->write(0.127399);
   EXPECT_EQ(unsaved_changes_question(),
             heading + " - " + objects[2].name +
                 "\n\nThese changed settings are not saved in the data file, but are kept for the "
                 "next document:\n\n - Thickness related parameters\n\nSelect OK to ignore the unsaved changes");
   // What the surface's own operations leave: results converted from the FWHM
-  // form are new, released measures are gone.
-  surfaces[2]->results_unsaved = false;
+  // form are new, released measures are gone, and results changed in any way
+  // after a save (a value, one measure kept alone, the normals reversed) are
+  // no longer the file's.
   surfaces[2]->fwhm_pending = true;
   surfaces[2]->vertex_thickness.reset(new double[3]{1, 1, 1});
   surfaces[2]->vertex_density.reset(new double[3]{100, 100, 100});
   surfaces[2]->vertex_thickness_error.reset(new double[3]{1, 1, 1});
+  surfaces[2]->filed_results = surfaces[2]->results_fingerprint();
+  EXPECT_FALSE(surfaces[2]->results_unsaved());
   surfaces[2]->correct_fwhm_thickness(1100);
-  EXPECT_TRUE(surfaces[2]->results_unsaved);
+  EXPECT_TRUE(surfaces[2]->results_unsaved());
   surfaces[2]->release_measures();
-  EXPECT_FALSE(surfaces[2]->results_unsaved);
+  EXPECT_FALSE(surfaces[2]->results_unsaved());
+  const std::function<void(surface_interp *)> changes[] = {
+      [](surface_interp *s) { s->vertex_thickness[1] = 2.25; },
+      [](surface_interp *s) { s->vertex_thickness.reset(); },
+      [](surface_interp *s) {
+        s->vertex_density.reset(new double[3]{900, 900, 900});
+      },
+      [](surface_interp *s) { s->reversed = !s->reversed; },
+  };
+  for (size_t k = 0; k < std::size(changes); ++k) {
+    SCOPED_TRACE(k);
+    give_results(surfaces[2], false);
+    EXPECT_FALSE(surfaces[2]->results_unsaved());
+    changes[k](surfaces[2]);
+    EXPECT_TRUE(surfaces[2]->results_unsaved());
+  }
 }
 
 TEST_F(file_commands, close_empties_the_document_and_keeps_the_caliper_places) {

@@ -44,9 +44,9 @@ protected:
     choose(main_win->thick->current_surface, 1);
     ASSERT_TRUE(main_win->thick->map->IsEnabled());
     click_into(main_win->thick->map);
-    for (int i = 0; i < 400 && !(surface() && surface()->results_unsaved); ++i)
+    for (int i = 0; i < 400 && !(surface() && surface()->results_unsaved()); ++i)
       settle(1);
-    ASSERT_TRUE(surface()->results_unsaved) << log.dump();
+    ASSERT_TRUE(surface()->results_unsaved()) << log.dump();
     ASSERT_TRUE(surface()->have_thickness());
   }
   static wxString picture(const char *name) { return wxGetCwd() + "/" + name; }
@@ -81,7 +81,7 @@ TEST_F(thickness_close, a_mapped_surface_is_named_at_close_and_exit_until_its_re
     click(main_win->thick->save);
   }
   ASSERT_TRUE(wxFileExists(path("tube_results_thick_dat.bin"))) << log.dump();
-  EXPECT_FALSE(surface()->results_unsaved);
+  EXPECT_FALSE(surface()->results_unsaved());
   EXPECT_EQ(with_control('c', WXK_RETURN), "");
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
 }
@@ -94,10 +94,10 @@ TEST_F(thickness_close, results_read_from_thickness_files_are_not_named_and_a_ne
     port.files.push_back(path("kept_thick_dat.bin"));
     click(main_win->thick->save);
     port.files.push_back(path("kept_thick_dat.bin"));
-    surface()->results_unsaved = true; // as after a second mapping
+    surface()->vertex_thickness[0] += 1; // as after a second mapping
     click(main_win->thick->load);
   }
-  EXPECT_FALSE(surface()->results_unsaved) << log.dump();
+  EXPECT_FALSE(surface()->results_unsaved()) << log.dump();
   with_control('s', WXK_RETURN);
   EXPECT_EQ(with_control('c', WXK_ESCAPE), "");
   ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
@@ -155,7 +155,7 @@ TEST_F(thickness_close, the_thickness_page_offers_the_surface_of_a_reopened_data
   ASSERT_EQ(current->GetSelection(), 1);
   ASSERT_TRUE(main_win->thick->map->IsEnabled());
   click_into(main_win->thick->map);
-  for (int i = 0; i < 400 && !surface()->results_unsaved; ++i)
+  for (int i = 0; i < 400 && !surface()->results_unsaved(); ++i)
     settle(1);
   EXPECT_TRUE(surface()->have_thickness()) << log.dump();
   screen_picture("thickness_page_mapped.png");
