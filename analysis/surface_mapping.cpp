@@ -261,9 +261,13 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   wxString name;
   if (object_no >= 0 && object_no < object_records) name = r.RES_OBJECT->read(nullptr)[object_no].name;
   const long divisor = progress_divisor((long)np);
+  // The progress counts the vertices the result counts: caps are not measured.
+  long to_measure = 0;
+  for (int64_t k = 0; k < np; ++k)
+    if (surf.points[k].state != state_cap) ++to_measure;
   ui_port &port = ui();
   port.progress_begin((estimation ? "Estimating density for " : "Mapping thickness over ") + name,
-                      wxString::Format("Calculating thickness values close to point %i of %li.\n\n\n", 0, (long)np),
+                      wxString::Format("Calculating thickness values close to point %i of %li.\n\n\n", 0, to_measure),
                       (int)(np / divisor), true);
   int64_t progress_watch = long_progress::clock_us(), estimate_watch = progress_watch;
   long budget = 200, status = 4;
@@ -330,9 +334,10 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     if (now - progress_watch > mapping_progress_us || i == np - 1) {
       progress_watch = now;
       renewed = true;
+      const long at = measured; // those before this one
       wxString text;
       if (!estimation) {
-        text = wxString::Format("Calculating thickness values close to point %li of %li.\n", i, (long)np);
+        text = wxString::Format("Calculating thickness values close to point %li of %li.\n", at, to_measure);
       } else {
         if (now - estimate_watch > mapping_estimate_us || i == np - 1) {
           estimate_watch = now;
@@ -343,13 +348,13 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
         if (status > 3)
           text = wxString::Format("Calculating thickness values close to point %li of %li.\nNot enough information to "
                                   "determine density.\nEstimated FWHM blur is %.2lf mm (in), %.2lf mm (out).",
-                                  i, (long)np, 2.3548 * in, 2.3548 * out);
+                                  at, to_measure, 2.3548 * in, 2.3548 * out);
         else
           text = wxString::Format(
               "Calculating thickness values close to point %li of %li.\nEstimated real cortical density is "
               "%.0lf+/-%.0lf %s (background %.0lf+/-%.0lf %s).\nEstimated FWHM blur is %.2lf (modelled) or %.2lf mm "
               "(in), %.2lf mm (out).",
-              i, (long)np, *density, 2 * std::sqrt(*density_var), units, *background, 2 * std::sqrt(*background_var),
+              at, to_measure, *density, 2 * std::sqrt(*density_var), units, *background, 2 * std::sqrt(*background_var),
               units, 2.3548 * *blur, 2.3548 * in, 2.3548 * out);
       }
       if (!port.progress_update((int)(i / divisor), text)) {

@@ -54,16 +54,21 @@ bool MainFrame::try_read_dorvanix_file(const wxString &name) {
 
 bool MainFrame::try_read_other_file(const wxString &name) { return open_document(*this, name, read_other_file); }
 
+bool MainFrame::open_script_argument() {
+  const wxString argument = res->RES_SCRIPT_FUNC_ARG->read(nullptr);
+  const bool data_file = reads_as_data_file(argument, -1);
+  stage_mark("open asked");
+  const bool opened = data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument);
+  stage_mark("open applied");
+  if (opened) return true;
+  // The open has said why; the reply names the file.
+  res->RES_SCRIPT_WRITE_MESSAGE->write(open_failure_reply(argument, data_file));
+  return false;
+}
+
 void MainFrame::OnFileOpen(wxCommandEvent &) {
   if (base_res_t::in_script()) {
-    const wxString argument = res->RES_SCRIPT_FUNC_ARG->read(nullptr);
-    const bool data_file = reads_as_data_file(argument, -1);
-    stage_mark("open asked");
-    const bool opened = data_file ? try_read_dorvanix_file(argument) : try_read_other_file(argument);
-    stage_mark("open applied");
-    if (opened) return;
-    wxLogError(data_file ? "didn't open dq file successfully" : "didn't open file successfully");
-    res->RES_SCRIPT_WRITE_MESSAGE->write(open_failure_reply(argument, data_file));
+    open_script_argument();
     return;
   }
   int filter = 0;
@@ -93,7 +98,8 @@ void MainFrame::OnDirOpen(wxCommandEvent &) {
 }
 
 void MainFrame::OnFileSave(wxCommandEvent &) {
-  ::try_write_dorvanix_file(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath());
+  const wxString path = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  if (::try_write_dorvanix_file(path)) SetStatusText("Saved " + path, 1);
 }
 
 void MainFrame::OnFileSaveas(wxCommandEvent &) {

@@ -4,6 +4,7 @@
 #include "analysis/thickness.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
+#include "resources/write_gate.h"
 #include "surface/fit_model.h"
 #include "surface/surf_plane_cut.h"
 #include "surface/surface_interp.h"
@@ -13,6 +14,7 @@
 #include "volume/volume_startup.h"
 
 #include "app/first_pictures.h"
+#include "app/fitted_log.h"
 #include "app/logic/shell_logic.h"
 #include "app/main_frame.h"
 #include "app/web_settings.h"
@@ -20,6 +22,7 @@
 #include "core/dynabuf.h"
 #include "core/heap_policy.h"
 #include "resources/res_catalogue.h"
+#include "script/script_names.h"
 #include "views/gl_globals.h"
 #include "views/message_box.h"
 
@@ -45,10 +48,19 @@ wxLocale *applocale = nullptr;
 
 MainWindow::MainWindow() { keep_freed_heap_memory(); }
 
+bool MainWindow::refused_command_line = false;
+
 bool MainWindow::OnInit() {
   wxArrayString args;
   for (int i = 1; i < argc; ++i)
     args.push_back(argv[i]);
+  // An option the program lacks is answered where it was given, before any
+  // window: the user meant something else.
+  if (const command_line_plan plan = plan_command_line(args); plan.refused) {
+    std::fprintf(stderr, "%s\n", (const char *)command_line_message(plan).utf8_str());
+    refused_command_line = true;
+    return false;
+  }
   return start_up(args);
 }
 
@@ -63,12 +75,13 @@ bool MainWindow::start_up(const wxArrayString &args) {
     return false;
   }
 
+  install_fitted_log();
   const wxDateTime start = wxDateTime::Now();
   // No one may be there to close a message box in a script run from the command
   // line: whatever is logged from the start (a settings folder that cannot be
   // written, a missing help book) goes to standard error.
   command_line_plan plan = plan_command_line(args);
-  check_command_file(&plan);
+  check_command_file(args, &plan);
   if (plan.kind == command_file_kind::script || plan.run_script_after) log_to_stderr();
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
@@ -177,20 +190,21 @@ void MainWindow::handle_command_line(const command_line_plan &plan) {
   // One message, shown whole before anything is opened: several would be
   // listed by their first lines only, under the last one.
   if (!plan.unused.empty()) {
-    wxString said;
-    for (const wxString &unused : plan.unused)
-      said << (said.empty() ? "" : "\n\n") << unused;
-    wxLogWarning("%s", said);
+    wxLogWarning("%s", command_line_message(plan));
     wxLog::FlushActive();
   }
   switch (plan.kind) {
   case command_file_kind::data_file:
     main_win->try_read_dorvanix_file(plan.file);
     break;
-  case command_file_kind::script:
+  case command_file_kind::script: {
+    // The run lasts until the program ends: what it keeps guarded for the
+    // documents it closed stays guarded from the configuration written last.
+    const write_gate_run guarded;
     main_win->ScriptBatchRun(plan.file, plan.script_output);
     close_after_script();
     return;
+  }
   case command_file_kind::image_file:
     main_win->try_read_other_file(plan.file);
     break;
@@ -198,11 +212,18 @@ void MainWindow::handle_command_line(const command_line_plan &plan) {
     break;
   }
   if (plan.run_script_after) {
+    const write_gate_run guarded;
     main_win->ScriptBatchRun(plan.file, plan.after_script_output);
-    if (plan.close_after_script_option)
+    if (plan.close_after_script_option) {
       close_after_script();
-    else
-      end_log_to_stderr(); // the program stays open for its user
+      return;
+    }
+    end_log_to_stderr(); // the program stays open for its user
+    // Its run's messages went to standard error: a script refused whole is
+    // told in the window too.
+    if (wxFileExists(plan.file))
+      if (const wxString why = script_text_refusal(plan.file); !why.empty())
+        wxLogError("%s", script_not_run_text(plan.file, why));
   }
 }
 

@@ -51,6 +51,9 @@ public:
 
   // 1 once a command-line script run that closes the program has failed.
   int exit_status = 0;
+  // The command line named an option the program lacks: OnInit said so and
+  // started nothing, and the program ends with usage_status.
+  static bool refused_command_line;
 
 private:
   // Ends a command-line script run: closes the main window without questions.

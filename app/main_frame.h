@@ -162,6 +162,9 @@ public:
   // Command line readers and the batch script run.
   bool try_read_dorvanix_file(const wxString &name);
   bool try_read_other_file(const wxString &name);
+  // A script's FILE_OPEN of its argument: whether it opened; else the reply
+  // names the file, after the open has said why.
+  bool open_script_argument();
   void ScriptBatchRun(wxString script, wxString output);
   // The last batch run succeeded and its output was written.
   bool script_batch_ok = false;

@@ -8,6 +8,7 @@
 #include "resources/res_catalogue.h"
 #include "ui/script_watch.h"
 #include "ui/yield_for.h"
+#include "views/message_box.h"
 
 #include <wx/choicdlg.h>
 #include <wx/dialog.h>
@@ -17,18 +18,9 @@
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
-// The generic box's header needs the common one first.
-#include <wx/msgdlg.h>
-
-#include <wx/generic/msgdlgg.h>
-
-// A question asked while a modal dialog is up (the material dialog's "Save") belongs
-// above that dialog, which stays on top of the main window.
-wxWindow *dialog_parent() {
-  for (wxWindow *w : wxTopLevelWindows)
-    if (auto *d = dynamic_cast<wxDialog *>(w); d && d->IsShown() && d->IsModal()) return d;
-  return main_win;
-}
+// A question belongs to the window the user is in: a configuration dialog, a
+// modal one (the material dialog's "Save"), or the main window.
+wxWindow *dialog_parent() { return window_user_is_in(main_win); }
 
 wx_ui_port::wx_ui_port() = default;
 wx_ui_port::~wx_ui_port() = default;
@@ -55,17 +47,18 @@ void remove_dialog_port() {
   installed = false;
 }
 
-// The question and notice boxes are built by wx itself rather than the toolkit's
-// native box, so every button is a wx window the program (and a test) can reach.
+// The question and notice boxes are the program's own (show_message_dialog).
 int wx_ui_port::question(const wxString &message, const wxString &caption, bool cancel) {
   if (base_res_t::in_script() && !asked_in_scripts::active()) {
     const int answer = default_ui_port().question(message, caption, cancel);
     wxLogDebug("%s", unasked_question_note(caption, message, answer));
     return answer;
   }
-  wxGenericMessageDialog dialog(dialog_parent(), message, caption,
-                                wxYES_NO | (cancel ? wxCANCEL : 0) | wxICON_QUESTION | wxCENTRE);
-  return question_answer(dialog.ShowModal(), cancel);
+  message_box_request box;
+  box.message = message;
+  box.caption = caption;
+  box.style = wxYES_NO | (cancel ? wxCANCEL : 0) | wxICON_QUESTION;
+  return question_answer(show_message_dialog(main_win, box), cancel);
 }
 
 bool wx_ui_port::confirm(const wxString &message, const wxString &caption) {
@@ -74,8 +67,11 @@ bool wx_ui_port::confirm(const wxString &message, const wxString &caption) {
     wxLogDebug("%s", unasked_question_note(caption, message, ok ? wxOK : wxCANCEL));
     return ok;
   }
-  wxGenericMessageDialog dialog(dialog_parent(), message, caption, wxOK | wxCANCEL | wxCENTRE);
-  return dialog.ShowModal() == wxID_OK;
+  message_box_request box;
+  box.message = message;
+  box.caption = caption;
+  box.style = wxOK | wxCANCEL;
+  return show_message_dialog(main_win, box) == wxID_OK;
 }
 
 void wx_ui_port::message(const wxString &message, const wxString &caption) {
@@ -83,8 +79,11 @@ void wx_ui_port::message(const wxString &message, const wxString &caption) {
     wxLogMessage("%s", script_note(caption, message));
     return;
   }
-  wxGenericMessageDialog dialog(dialog_parent(), message, caption, wxOK | wxICON_INFORMATION | wxCENTRE);
-  dialog.ShowModal();
+  message_box_request box;
+  box.message = message;
+  box.caption = caption;
+  box.style = wxOK | wxICON_INFORMATION;
+  show_message_dialog(main_win, box);
 }
 
 void wx_ui_port::progress_begin(const wxString &title, const wxString &message, int maximum, bool can_cancel) {

@@ -16,10 +16,6 @@
 
 bool (*atomic_file_fault)(atomic_step step, const wxString &target) = nullptr;
 
-namespace {
-
-// Follows symbolic links (a relative one from its own folder) to the file they
-// name, which need not exist yet.
 std::string follow_links(std::string path, int *err) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
@@ -44,6 +40,8 @@ std::string follow_links(std::string path, int *err) {
   *err = ELOOP;
   return path;
 }
+
+namespace {
 
 std::string folder_of(const std::string &path) {
   const size_t slash = path.rfind('/');

@@ -44,6 +44,11 @@
 
 enum class atomic_step { create, write, fsync, close, rename, sync_folder };
 
+// The file a write to path lands in: symbolic links followed (a relative one
+// from its own folder) to the file they name, which need not exist yet (a
+// dangling link's target is made). *err is set when a link cannot be read.
+std::string follow_links(std::string path, int *err);
+
 // For tests: called before each step on the file about to be written (the
 // resolved target); a true result makes that step fail with EIO.
 extern bool (*atomic_file_fault)(atomic_step step, const wxString &target);

@@ -30,6 +30,12 @@ void frame16_deleter::operator()(unsigned short *p) const {
     ::munmap(p, slot_bytes);
 }
 
+void fault_in_for_writing(void *p, size_t bytes) {
+  const uintptr_t page = (uintptr_t)::sysconf(_SC_PAGESIZE);
+  const uintptr_t from = ((uintptr_t)p + page - 1) / page * page, to = ((uintptr_t)p + bytes) / page * page;
+  if (to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
   if (frames <= 1 || pixels <= 0) return;
   const size_t page = (size_t)::sysconf(_SC_PAGESIZE);

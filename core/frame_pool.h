@@ -19,6 +19,12 @@ struct frame16_deleter {
 };
 using frame16_ptr = std::unique_ptr<unsigned short[], frame16_deleter>;
 
+// Faults in the whole pages within [p, p + bytes) for writing, in one call
+// rather than one fault a page: a frame read on a worker thread takes its
+// buffer's pages so before its rows land (only page tables change, never the
+// contents; memory that is not so mapped is left to fault as it is written).
+void fault_in_for_writing(void *p, size_t bytes);
+
 class frame_pool {
 public:
   // Room for `frames` frames of `pixels` values; for a single frame, or when

@@ -36,6 +36,7 @@ struct file_writer_entry {
   file_writer writer;
   const char *name;
   bool appends; // adds to an existing file rather than replacing it
+  bool own;     // a file the program writes for itself: its configuration, a run's output, a script's results
 };
 
 // The list of the writers, in the order of the enumeration.

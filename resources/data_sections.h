@@ -37,3 +37,7 @@ bool parse_image_dat(const wxString &text);
 bool write_out_image_dat(wxOutputStream &out);
 bool parse_bin_im_filename(const wxString &text);
 bool write_out_bin_im_filename(wxOutputStream &out);
+// The file of each frame of image data (frame_file_lines.cpp), written after
+// the frame lines by the frame lines' writer.
+bool parse_frame_file(const wxString &text);
+bool write_out_frame_file(wxOutputStream &out);

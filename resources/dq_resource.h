@@ -110,6 +110,9 @@ public:
   // unsaved until the next save or read, wherever the counter goes.
   bool save_point_lost;
   base_res_t *next_in_bucket;
+  // What the unsaved-changes question calls a change of this resource, when
+  // its group's name would not tell it; null for the group's name.
+  const char *unsaved_text = nullptr;
 
   // Whether the data file does not hold the resource's value as it is.
   bool unsaved() const { return needs_save != 0 || save_point_lost; }

@@ -5,6 +5,7 @@
 
 #include "core/dynabuf.h"
 #include "resources/data_sections.h"
+#include "resources/frame_file_lines.h"
 #include "resources/frame_lines.h"
 #include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
@@ -317,5 +318,6 @@ bool write_out_image_dat(wxOutputStream &out) {
     }
     append_im_line(text, stamp, pose);
   }
+  append_frame_file_lines(text);
   return finish_write(out, text, "Error writing out IM lines to ascii data file.\n");
 }

@@ -41,7 +41,24 @@ std::unique_ptr<atomic_file> pending_frames;
 struct awaited_images {
   wxString path;
   bool pending = false;
+  // Why the image data cannot give the frames the header claims: the refusal,
+  // unless the data file records the file of every frame, which then names
+  // the frame whose file is gone.
+  wxString beyond;
 } awaited;
+
+// Whether the data file being read records a file for each of its frames.
+bool frames_recorded(long frames) {
+  const frame_file_list_t *records = res->RES_FRAME_FILE->value;
+  return frames > 0 && (long)records->size() == frames &&
+         std::all_of(records->begin(), records->end(), [](const frame_file &r) { return r.known(); });
+}
+
+void refuse_beyond(long frames, long width, long height, const wxString &beyond) {
+  if (hooks.end) hooks.end(); // the readers drop the file they looked at
+  wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n%s\n", frames, width, height,
+             beyond);
+}
 
 // The file holds more than this per frame only in damaged files.
 constexpr long long max_frame_pixels = 1LL << 30;
@@ -51,6 +68,8 @@ void keep_frames(long kept) {
   res->RES_BUF_FRAMES->write_no_changeprocs(kept);
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   if (list && (long)list->size() > kept) list->resize(static_cast<size_t>(kept));
+  frame_file_list_t *files = res->RES_FRAME_FILE->value;
+  if ((long)files->size() > kept) files->resize(static_cast<size_t>(kept));
 }
 
 } // namespace
@@ -256,6 +275,8 @@ std::filesystem::path without_end_separator(std::filesystem::path p) {
 
 std::vector<wxString> frames_file_places(const wxString &data_file, const wxString &name) {
   const wxString folder = wxFileName(data_file).GetPath();
+  // The data file's own folder: the images the data file lies among.
+  if (name == ".") return {folder};
   const wxString beside = wxFileName(folder, wxFileName(name).GetFullName()).GetFullPath();
   if (name.StartsWith("/") || !name.Contains("/")) return {beside};
   const std::filesystem::path way = without_end_separator((real_folder(folder) / fs_path(name)).lexically_normal());
@@ -278,6 +299,9 @@ bool frames_name_fits(const wxString &name) {
 wxString frames_file_name(const wxString &data_file, const wxString &path) {
   const wxFileName target(path);
   const std::filesystem::path folder = real_folder(wxFileName(data_file).GetPath());
+  // A data file among its own images names their folder by no name of it, so
+  // that the folder can be renamed or moved with it.
+  if (real_folder(path) == folder && wxFileName::DirExists(path)) return ".";
   const std::filesystem::path images = real_folder(target.GetPath());
   if (images == folder) return target.GetFullName();
   const std::filesystem::path way = images.lexically_relative(folder);
@@ -314,20 +338,15 @@ bool parse_bin_im_filename(const wxString &text) {
     return false;
   }
   // A count, or a frame the frame list names, beyond what the image data on
-  // disk can give is refused before any frame or table is sized from it. A
+  // disk can give is refused before any frame or table is sized from it, once
+  // the rest of the file has told whether it records each frame's file. A
   // folder's places are checked against what the data file recorded of them.
-  if (imported && frames > 0 && hooks.frames_held) {
-    const wxString beyond = frames_beyond(frames, hooks.frames_held(path), path, !wxFileName::DirExists(path));
-    if (!beyond.empty()) {
-      if (hooks.end) hooks.end(); // the readers drop the file they looked at
-      wxLogError("File specifies %li frames of %li x %li pixels, which cannot be read.\n%s\n", frames, width, height,
-                 beyond);
-      return false;
-    }
-  }
+  wxString beyond;
+  if (imported && frames > 0 && hooks.frames_held)
+    beyond = frames_beyond(frames, hooks.frames_held(path), path, !wxFileName::DirExists(path));
   res->RES_BIN_IM_FILENAME->write_no_changeprocs(name);
   if (imported) {
-    awaited = {path, true};
+    awaited = {path, true, beyond};
     return true;
   }
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
@@ -341,12 +360,17 @@ bool read_awaited_image_frames(bool *moved) {
   *moved = false;
   if (!awaited.pending) return true;
   const wxString path = awaited.path;
+  const wxString beyond = awaited.beyond;
   awaited = {};
-  if (hooks.places && !hooks.places(path, moved)) return false;
   const long frames = res->RES_BUF_FRAMES->pending_value;
   const long width = res->RES_BUF_WIDTH->pending_value;
   const long height = res->RES_BUF_HEIGHT->pending_value;
   const long size = res->RES_FRAME_SIZE->pending_value;
+  if (!beyond.empty() && !frames_recorded(frames)) {
+    refuse_beyond(frames, width, height, beyond);
+    return false;
+  }
+  if (hooks.places && !hooks.places(path, moved)) return false;
   ui().progress_begin("File Open", wxString::Format("Currently loading frame 0 of %li.\n", frames),
                       static_cast<int>(std::max(frames, 1L)), false);
   const bool ok = load_image_frames(path, frames, size, width, height);

@@ -39,10 +39,11 @@ struct image_frame_hooks {
   // After frame 0 has been read: the job for a later frame, made on the
   // loading thread in frame order; null when it must be read through `read`.
   std::unique_ptr<image_frame_job> (*job)(const wxString &path, long frame, long index) = nullptr;
-  // Before the image data at path is read for a data file: checks the places
-  // the frame list names against what the data file recorded of its frames,
-  // and takes frames found elsewhere into the list (*moved). False, after the
-  // refusal, when the data file cannot be read.
+  // Before the image data at path is read for a data file: settles which file
+  // each frame is read from, by the file the data file records for it, else
+  // by the place the frame list names checked against what the frame lines
+  // recorded, and takes frames found elsewhere into the list (*moved). False,
+  // after the refusal, when the data file cannot be read.
   bool (*places)(const wxString &path, bool *moved) = nullptr;
   // Why frame `frame` (file index `index`) of the image data at path was not
   // read, naming its file, when the file can tell; empty when it cannot.
@@ -94,7 +95,8 @@ extern bool (*frames_write_fault)(long frame);
 
 // The places where the frames a data file names are looked for, first to last.
 // A bare name, and a full path (whose folder part older versions never
-// followed), lie beside the data file under their last component. A way from
+// followed), lie beside the data file under their last component; "." is the
+// data file's own folder. A way from
 // the data file's folder (what a data file saved away from its images names)
 // is followed from that folder as the system resolves it, and then, for a data
 // file moved next to its images, its last component beside the data file.
@@ -109,7 +111,8 @@ wxString frames_file_path(const wxString &data_file, const wxString &name);
 bool frames_name_fits(const wxString &name);
 
 // The name by which a data file at data_file finds the frames or image data at
-// path: its bare name when it lies beside the data file, so that older versions
-// read it too; otherwise the way to it from the data file's folder, as the
-// system resolves both, ending in its own name.
+// path: "." for the folder the data file lies in; its bare name when it lies
+// beside the data file, so that older versions read it too; otherwise the way
+// to it from the data file's folder, as the system resolves both, ending in
+// its own name.
 wxString frames_file_name(const wxString &data_file, const wxString &path);

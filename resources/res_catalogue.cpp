@@ -61,11 +61,13 @@ resource_t::resource_t() {
       {LANDMARK, parse_landmark_dat, write_out_landmark_dat},
       {IM, parse_image_dat, write_out_image_dat},
       {RES_BIN_IM_FILENAME, parse_bin_im_filename, write_out_bin_im_filename},
+      {RES_FRAME_FILE, parse_frame_file, write_out_frame_file},
   };
   for (const section_procs &s : sections) {
     s.resource->set_parse_proc(s.parse);
     s.resource->set_write_out_proc(s.write_out);
   }
+  RES_FRAME_FILE->unsaved_text = "Frames found at new places in their folder";
   // The probe calibration, the pixel and frame sizes, the manual sweep's span
   // and the 3D view's directions place things in space.
   for (double_res_t *r : {RES_XTRANS, RES_YTRANS, RES_ZTRANS, RES_AZIMUTH, RES_ELEVATION, RES_ROLL, RES_XSCALE,
@@ -131,6 +133,7 @@ void resource_t::release_document() {
   if (RES_THICKNESS->value && document_objects.free_thickness) document_objects.free_thickness(RES_THICKNESS->value);
   delete COMMENT->value;
   delete RES_DICOM_FRAME_LIST->value;
+  delete RES_FRAME_FILE->value;
 
   // Not listed for release, but nothing else holds them at exit.
   delete[] objects;

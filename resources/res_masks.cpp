@@ -28,14 +28,18 @@ bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text) {
 bool base_res_t::file_needs_save(unsigned long file_mask, wxString *text, unsigned long kept_masks,
                                  wxString *kept_text) {
   unsigned long groups = 0, kept_groups = 0;
+  wxString named;
   for (base_res_t *r = all_resources; r; r = r->next_resource)
     if ((r->file_mask & file_mask) && r->unsaved()) {
       if ((r->file_mask & kept_masks) && r->holds_kept_value())
         kept_groups |= r->group_mask;
+      else if (r->unsaved_text)
+        named << " - " << r->unsaved_text << "\n";
       else
         groups |= r->group_mask;
     }
-  const bool dropped = group_lines(groups, text);
+  const bool dropped = group_lines(groups, text) || !named.empty();
+  if (text) *text << named;
   const bool kept = group_lines(kept_groups, kept_text);
   return dropped || kept;
 }

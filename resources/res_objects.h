@@ -13,6 +13,7 @@
 #include "core/volume_object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 #include <wx/string.h>
 
@@ -32,6 +33,25 @@ enum alert_t : int32_t {};
 
 using frame_list_t = std::vector<long>;       // value of RES_DICOM_FRAME_LIST
 using comment_list_t = std::vector<wxString>; // value of "#"
+
+// The file a frame of image data is read from, and what tells the image it
+// holds from any other: a DICOM image's SOP Instance UID, else the size and a
+// hash of the file's bytes. A data file records one per frame, so that it
+// reads each frame from the file it was saved with, wherever the file lies
+// among the others of its folder.
+struct frame_file {
+  std::string name; // in the image data's folder (the data's own or the one its files lie in); empty: unknown
+  long frame = 0;   // the frame's number within the file
+  std::string uid;  // the SOP Instance UID; empty for files told by their bytes
+  long long bytes = -1;
+  uint32_t hash = 0; // CRC-32 of the bytes
+  bool known() const { return !name.empty() && (!uid.empty() || bytes >= 0); }
+  // Whether two records tell the same image (their names aside).
+  bool same_image(const frame_file &o) const {
+    return frame == o.frame && uid == o.uid && (!uid.empty() || (bytes == o.bytes && hash == o.hash));
+  }
+};
+using frame_file_list_t = std::vector<frame_file>; // value of RES_FRAME_FILE: one per frame
 
 constexpr int res_object_count = 201; // objects 0-199 and the shape model's 200
 constexpr int res_volume_rows = 10;
@@ -57,6 +77,9 @@ struct document_object_procs {
   int64_t (*surface_bytes)(const surface_interp *) = nullptr;
   // An undo put the surface back in slot `object`: it follows, as a moved one does.
   void (*surface_moved)(surface_interp *, int object) = nullptr;
+  // The surface holds measures mapped since they were last saved to or read
+  // from a thickness file, which the data file does not keep.
+  bool (*surface_results_unsaved)(const surface_interp *) = nullptr;
   void (*free_reslice_internals)(reslice_internals *) = nullptr;
   // A plane changed: the builder marks its image stale and, for one of the
   // four planes, rebuilds and (with announce) raises RESLICE. Null: planes

@@ -2,13 +2,17 @@
 
 #include "resources/write_gate.h"
 
+#include "core/atomic_file.h"
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <wx/defs.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 bool (*write_gate_watch)(const write_target &target) = nullptr;
@@ -51,23 +55,45 @@ wxString kept_refusal(const write_target &t, const struct stat &st) {
   return wxString();
 }
 
-// An own file of the program's (the configuration file, a command-line run's
-// output) written through a link replaces the file the link leads to: never
-// when that holds image data.
+// A file the program writes for itself (its configuration, a run's output, a
+// script's results) written through a link replaces the file the link leads
+// to: never when that holds image data or is a data file.
 wxString own_link_refusal(const write_target &t) {
-  if (t.naming != target_naming::own || t.writer == file_writer::data_file || t.writer == file_writer::frames_file ||
-      !document.image_data)
-    return wxString();
+  if (!file_writer_of(t.writer).own || !document.image_data) return wxString();
   struct stat link;
   if (::lstat(t.path.fn_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return wxString();
   char *real = ::realpath(t.path.fn_str(), nullptr);
   if (!real) return wxString();
   const wxString target = wxString::FromUTF8(real);
   std::free(real);
+  if (document.data_file && document.data_file(target))
+    return wxString::Format("%s is a link to %s, which is a data file that a save through the link would "
+                            "replace.\nNothing was saved.",
+                            t.path, target);
   if (!document.image_data(target)) return wxString();
   return wxString::Format("%s is a link to %s, which holds image data that a save through the link would "
                           "replace.\nNothing was saved.",
                           t.path, target);
+}
+
+// Where a write to path makes its file: through every link, a dangling one
+// too, whose target the write makes.
+wxString landing_path(const wxString &path) {
+  int err = 0;
+  return wxString::FromUTF8(follow_links(std::string(path.utf8_string()), &err));
+}
+
+// The documents a run has closed whose frames a new file would move: the
+// data file, and its folder in *folder; empty when none.
+std::vector<std::function<wxString(const wxString &, wxString *)>> kept_places;
+
+wxString kept_places_moved(const wxString &path, wxString *folder) {
+  if (run_depth == 0) return wxString();
+  for (const auto &moves : kept_places) {
+    const wxString data_file = moves(path, folder);
+    if (!data_file.empty()) return data_file;
+  }
+  return wxString();
 }
 
 wxString moving_text(const asked &a) {
@@ -90,17 +116,29 @@ wxString refusal_in_script(const asked &a) {
 bool asked_yes(const std::vector<asked> &asks, const wxString &caption) {
   const bool moving = std::any_of(asks.begin(), asks.end(), [](const asked &a) { return !a.moves.empty(); });
   if (moving) {
-    // Files that would move another data file's frames, with any others.
-    if (asks.size() == 1)
-      return ui().confirm(moving_text(asks[0]) + ": " + asks[0].moves + " would open on other images.\nSave it anyway?",
-                          caption);
+    // A file that is not there yet overwrites nothing.
+    const bool all_new = std::all_of(asks.begin(), asks.end(), [](const asked &a) { return !a.moves.empty(); });
+    const wxString title = all_new && caption == "Overwrite files" ? wxString("New file among the frames") : caption;
+    // Files that would move another data file's frames, with any others. The
+    // paths stand on lines of their own, so that the box can wrap them.
+    if (asks.size() == 1) {
+      const asked &a = asks[0];
+      return ui().confirm(a.target->path + "\nwould take a place among the frames that\n" + a.moves +
+                              "\nreads by their places in the folder\n" + a.folder +
+                              "\nand move them: read by those "
+                              "places, " +
+                              wxFileName(a.moves).GetFullName() +
+                              " would open on other images.\nSave it "
+                              "anyway?",
+                          title);
+    }
     wxString listed;
     for (const asked &a : asks)
       listed += (!a.moves.empty()    ? moving_text(a)
                  : !a.owners.empty() ? a.target->path + " holds the images of " + a.owners
                                      : a.target->path + " already exists") +
                 "\n";
-    return ui().confirm("Saving would change what other files hold or show:\n\n" + listed + "\nSave anyway?", caption);
+    return ui().confirm("Saving would change what other files hold or show:\n\n" + listed + "\nSave anyway?", title);
   }
   if (asks.size() == 1) {
     const asked &a = asks[0];
@@ -124,7 +162,14 @@ void set_write_gate_document(const write_gate_document &hooks) { document = hook
 write_gate_run::write_gate_run() { ++run_depth; }
 
 write_gate_run::~write_gate_run() {
-  if (--run_depth == 0) kept_for_run.clear();
+  if (--run_depth == 0) {
+    kept_for_run.clear();
+    kept_places.clear();
+  }
+}
+
+void keep_places_for_run(std::function<wxString(const wxString &path, wxString *folder)> moves) {
+  if (run_depth > 0) kept_places.push_back(std::move(moves));
 }
 
 bool write_gate_run_lasts() { return run_depth > 0; }
@@ -162,9 +207,21 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
       continue;
     }
     if (!there) {
+      // Through a dangling link, the file is made where the link leads.
       asked a{&t, wxString(), wxString(), wxString()};
-      if (document.moves_frames) a.moves = document.moves_frames(t.path, &a.folder);
-      if (!a.moves.empty()) asks.push_back(a);
+      const wxString landing = landing_path(t.path);
+      if (document.moves_frames) a.moves = document.moves_frames(landing, &a.folder);
+      if (a.moves.empty()) a.moves = kept_places_moved(landing, &a.folder);
+      if (a.moves.empty()) continue;
+      // The program's own files never go among a document's frames.
+      if (file_writer_of(t.writer).own) {
+        wxLogError("%s%s would take a place among the frames that %s reads by their places in the folder %s, and "
+                   "move them: the program's own files are not written there.\nNothing was saved.",
+                   t.path, landing == t.path ? wxString() : " (a link to " + landing + ")", a.moves, a.folder);
+        refused = true;
+        continue;
+      }
+      asks.push_back(a);
       continue;
     }
     // The other files of this save are its own output, whatever names them.

@@ -8,15 +8,18 @@
 //   are those of each document the run has closed;
 // - a file that is there and is no regular file (a device, a pipe, a folder,
 //   or a link to one) is refused;
-// - a file of the program's own (the configuration file, a command-line run's
-//   output) reached through a link is refused when the link leads to image
-//   data;
+// - a file the program writes for itself (the configuration file, a
+//   command-line run's output, a script's results) reached through a link is
+//   refused when the link leads to image data or a data file, and so is one
+//   that would take a place among a document's frames (through a dangling
+//   link, where the link leads);
 // - a name the program made up (an added extension, a number, a detached data
 //   file, a frames file, a prefix or suffix) that is there already, a file
 //   that other data files show as their frames, and a new file that would
 //   take a place among the frames the open document's data file reads by
-//   their places in a folder, are asked about in one question naming them,
-//   and refused while a script runs.
+//   their places in a folder (or, while a run lasts, those of a document it
+//   closed; through a dangling link, where the link leads), are asked about
+//   in one question naming them, and refused while a script runs.
 // The document's own data file and frames file are saved over as before, and
 // a name the user typed whole has had the chooser's own question.
 //
@@ -27,6 +30,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <vector>
 
 // What the document's side adds, installed by the volume code, which knows
@@ -45,6 +49,8 @@ struct write_gate_document {
   // Whether the file at path holds image data (or other data no text is
   // written over).
   bool (*image_data)(const wxString &path) = nullptr;
+  // Whether the file at path is a data file.
+  bool (*data_file)(const wxString &path) = nullptr;
 };
 void set_write_gate_document(const write_gate_document &hooks);
 
@@ -75,6 +81,10 @@ struct guarded_file {
 // The document is closing: while a run lasts, its files stay guarded from
 // every writer but the data file's save of a document that holds them again.
 void keep_guarded_for_run(const std::vector<guarded_file> &files);
+// The document is closing: while a run lasts, no new file takes a place
+// among its frames. `moves` gives the data file whose frames a new file at a
+// path would move (its folder in *folder), or empty.
+void keep_places_for_run(std::function<wxString(const wxString &path, wxString *folder)> moves);
 // Whether a run lasts.
 bool write_gate_run_lasts();
 

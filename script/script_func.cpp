@@ -1,6 +1,7 @@
 // Running one function of the function table: its checks, its argument in
 // RES_SCRIPT_FUNC_ARG, the forms of its arguments, then the host's action.
 
+#include "core/dynabuf.h"
 #include "core/file_name_part.h"
 #include "core/geometry_limits.h"
 #include "resources/res_catalogue.h"
@@ -33,6 +34,12 @@ void Script::RunFuncCommand(const wxString &label, const std::vector<wxString> &
   if ((int)args.size() < entry->second) {
     WriteError("Error in parsing. Not enough function arguments in call command constructed by the script.", -1);
     return;
+  }
+  // A data file is read into an empty document: an open one is closed first,
+  // as FILE_CLOSE closes it, so that the file opened never adds to it.
+  if (label == "FILE_OPEN" && (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()))) {
+    RunFuncCommand("FILE_CLOSE", std::vector<wxString>());
+    if (!success) return;
   }
   if (!args.empty()) {
     res->RES_SCRIPT_FUNC_ARG->write_no_changeprocs(args[0]);

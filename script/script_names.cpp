@@ -116,6 +116,15 @@ int script_control_of(const wxString &label) {
   return found == controls.end() ? 0 : found->second;
 }
 
+wxString script_failed_text(const wxString &log_file) {
+  if (log_file.empty()) return "Error in Script. See the log on the Script page for details.";
+  return "Error in Script. See the log " + log_file + " for details.";
+}
+
+wxString script_not_run_text(const wxString &path, const wxString &why) {
+  return "The script " + path + " was not run: " + why + ".";
+}
+
 wxString script_text_refusal(const wxString &path) {
   std::ifstream in(path.fn_str(), std::ios::binary);
   if (!in) return "it cannot be read";

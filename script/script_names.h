@@ -42,6 +42,9 @@ wxString script_debug_name(const wxString &script_path, const wxDateTime &saved)
 // Where a batch run writes its output: `output`, unless that is the script
 // itself or names a data file, then dq_debug.log in the same folder.
 wxString batch_output_path(const wxString &script, const wxString &output);
+// What a failed run says, naming where its log is: the file its output goes to,
+// or, when empty, the Script page's output.
+wxString script_failed_text(const wxString &log_file);
 
 // The refusal of a function whose entry name (or object name) matches no entry
 // of its choice.
@@ -66,3 +69,5 @@ int script_control_of(const wxString &label);
 // Why the file at `path` cannot be taken as the text of a script (it cannot be
 // read, or holds binary data such as an image); empty when it can.
 wxString script_text_refusal(const wxString &path);
+// What a run refused for that reason says.
+wxString script_not_run_text(const wxString &path, const wxString &why);

@@ -27,13 +27,22 @@ bool settable(const wxString &label) {
 
 // What the data file says of the frames it holds and where they are read
 // from: their size and count, the kind of data, the frame list, the frames
-// file's name and the frame lines. Views and saves trust them to match the
+// file's name, the frame lines and the files of the frames. Views and saves trust them to match the
 // frames held, so they change only with the frames themselves; set apart, a
 // save writes a data file that opens other frames or none.
 bool describes_loaded_frames(const wxString &label) {
-  static const wxString keys[] = {
-      "RES_BUF_WIDTH", "RES_BUF_HEIGHT",       "RES_BUF_FRAMES", "RES_FRAME_SIZE",      "RES_POS_REC", "RES_BUF_RF",
-      "RES_BUF_DICOM", "RES_DICOM_FRAME_LIST", "RES_END_HEADER", "RES_BIN_IM_FILENAME", "IM"};
+  static const wxString keys[] = {"RES_BUF_WIDTH",
+                                  "RES_BUF_HEIGHT",
+                                  "RES_BUF_FRAMES",
+                                  "RES_FRAME_SIZE",
+                                  "RES_POS_REC",
+                                  "RES_BUF_RF",
+                                  "RES_BUF_DICOM",
+                                  "RES_DICOM_FRAME_LIST",
+                                  "RES_END_HEADER",
+                                  "RES_BIN_IM_FILENAME",
+                                  "IM",
+                                  "RES_FRAME_FILE"};
   return std::find(std::begin(keys), std::end(keys), label) != std::end(keys) &&
          (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()));
 }

@@ -1,6 +1,7 @@
 // Moving the connected piece of a mesh round a picked vertex into the import
 // object, so that another object can be given it.
 
+#include "surface/surf_results.h"
 #include "surface/surface_interp.h"
 #include "surface/vertex_triangles.h"
 #include "surface/wrl_object.h"
@@ -11,12 +12,9 @@
 #include <vector>
 
 void surface_interp::release_measures() {
-  for (std::unique_ptr<double[]> *a :
-       {&vertex_thickness, &vertex_shown_value, &vertex_thickness_error, &vertex_density, &vertex_offset, &vertex_extra,
-        &vertex_blur, &vertex_blur_error, &vertex_endocortical, &vertex_endocortical_error, &vertex_outer_gap,
-        &vertex_outer_gap_error, &vertex_inner_gap, &vertex_inner_gap_error, &vertex_inner_density,
-        &vertex_outer_density, &vertex_inner_density_error})
-    a->reset();
+  for (auto measure : measure_arrays)
+    (this->*measure).reset();
+  vertex_shown_value.reset();
   mapping_direction.reset();
 }
 

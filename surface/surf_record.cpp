@@ -114,5 +114,6 @@ void install_surface_record() {
   document_objects.surface_moved = [](surface_interp *s, int object) {
     if (s->object_no != object) s->update_object(object);
   };
+  document_objects.surface_results_unsaved = [](const surface_interp *s) { return s->results_unsaved(); };
   install_wrl_object_record();
 }

@@ -131,6 +131,7 @@ void surface_interp::load_thickness(const wxFileName &name) {
     }
     if (!cap) ++k;
   }
+  filed_results = results_fingerprint(); // the files hold them as they are now
 
   thickness *fitter = res->RES_THICKNESS->read(nullptr);
   if (fitter && document_objects.reset_thickness) document_objects.reset_thickness(fitter);

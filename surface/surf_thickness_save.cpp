@@ -181,5 +181,6 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
     set.push_back(f.get());
   }
   // Every file opened: what fails now is the writing (a full disk, say).
-  if (!ok || !commit_together(set)) fail("Error writing binary thickness files");
+  if (!ok || !commit_together(set)) return fail("Error writing binary thickness files");
+  filed_results = results_fingerprint();
 }

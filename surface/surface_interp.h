@@ -18,6 +18,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -292,6 +293,15 @@ public:
   long shown_kind = 0;   // the measure last coloured
   // The thickness values still await their blur correction.
   bool fwhm_pending = false;
+  // The fingerprint of the measures as they were last saved to or read from
+  // a thickness file; none when they never were.
+  std::optional<uint32_t> filed_results;
+  // The fingerprint of the measures as they are: which are held, their values
+  // per vertex, and the flags that say what the values mean.
+  uint32_t results_fingerprint() const;
+  // Measures are held that no thickness file holds as they are: the data file
+  // does not keep them, so closing would lose them.
+  bool results_unsaved() const;
   bool have_thickness() const { return vertex_thickness_error && !fwhm_pending; }
   bool have_density() const { return vertex_density && !fwhm_pending; }
   // The inverse-variance sums over the vertices whose error is valid (not

@@ -2,6 +2,7 @@
 // order, each laid out by a vertical sizer and fitted to it before the next is begun.
 
 #include "ui/config_dialogs.h"
+#include "app/logic/config_dialog_rules.h"
 
 #include "app/main_frame.h"
 #include "resources/res_catalogue.h"
@@ -153,6 +154,13 @@ void MainFrame::CreateConfigDialogs(wxWindow *parent) {
     this->*d.dialog = dialog;
     (this->*d.build)();
     dialog->GetSizer()->SetSizeHints(dialog);
+    // A title cut short in the bar would hide which dialog this is.
+    const wxSize client = dialog->GetClientSize();
+    const int wide = width_for_title(client.GetWidth(), dialog->GetTextExtent(d.title).GetWidth());
+    if (wide > client.GetWidth()) {
+      dialog->SetMinClientSize(wxSize(wide, client.GetHeight()));
+      dialog->SetClientSize(wide, client.GetHeight());
+    }
   }
 }
 

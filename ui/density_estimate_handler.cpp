@@ -13,6 +13,7 @@
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
+#include "surface/surf_results.h"
 #include "surface/surface_interp.h"
 #include "ui/density_chart.h"
 #include "ui/thickness_task_page.h"
@@ -121,11 +122,9 @@ void keep_only_density(surface_interp &s) {
     s.vertex_density[i] = s.vertex_shown_value ? s.vertex_shown_value[i] : 0.0;
     s.vertex_thickness_error[i] = 1;
   }
-  for (auto *measure : {&s.vertex_thickness, &s.vertex_offset, &s.vertex_extra, &s.vertex_blur, &s.vertex_blur_error,
-                        &s.vertex_endocortical, &s.vertex_endocortical_error, &s.vertex_outer_gap,
-                        &s.vertex_outer_gap_error, &s.vertex_inner_gap, &s.vertex_inner_gap_error,
-                        &s.vertex_inner_density, &s.vertex_outer_density, &s.vertex_inner_density_error})
-    measure->reset();
+  for (auto measure : measure_arrays)
+    if (measure != &surface_interp::vertex_density && measure != &surface_interp::vertex_thickness_error)
+      (s.*measure).reset();
 }
 
 void local_density_map(resource_t &r, long choice) {

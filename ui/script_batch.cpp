@@ -62,7 +62,7 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   }
   // Named by mistake, an image would run as a script of its bytes.
   if (const wxString why = script_text_refusal(script); !why.empty()) {
-    wxLogError("The script %s was not run: %s.", script, why);
+    wxLogError("%s", script_not_run_text(script, why));
     return false;
   }
   res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName(script));
@@ -78,10 +78,10 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   script_interpreter->batch = false;
   script_progress_dialog->batch = false;
   script_watch::batch = false;
-  if (!ok) wxLogError("Error in Script. See log for details.");
-
   // The run's own output, written anew by every run.
   const wxString target = batch_output_path(script, output);
+  if (!ok) wxLogError("%s", script_failed_text(target));
+
   const write_pass pass =
       target.empty() ? write_pass() : pass_write_gate({{file_writer::script_output, target, target_naming::own}});
   int error = 0;

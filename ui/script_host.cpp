@@ -112,7 +112,8 @@ bool wx_script_host::act(const script_call &call) {
   }
   wxCommandEvent none;
   if (label == "FILE_OPEN") {
-    frame.OnFileOpen(none);
+    // A file that did not open has replied why; one of no frames opens too.
+    return frame.open_script_argument();
   } else if (label == "FILE_CLOSE") {
     frame.OnFileClose(none);
   } else if (label == "FILE_SAVE") {

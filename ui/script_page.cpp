@@ -141,7 +141,7 @@ void MainFrame::OnScriptEditorSave(wxCommandEvent &) { SaveEditorText(); }
 
 void MainFrame::OnScriptEditorRun(wxCommandEvent &) {
   if (script_editor->IsModified() && !SaveEditorText()) return;
-  if (!script_interpreter->Run()) wxLogError("Error in Script. See log for details.");
+  if (!script_interpreter->Run()) wxLogError("%s", script_failed_text(wxString()));
 }
 
 void MainFrame::OnScriptDebugClear(wxCommandEvent &) {

@@ -64,6 +64,7 @@ std::vector<thickness_slot> thickness_slots() {
   for (long i = 0; i < count; ++i) {
     slots[i].name = objects[i].name;
     slots[i].has_surface = surfaces[i] != nullptr;
+    slots[i].has_contours = !objects[i].sets.empty();
     slots[i].source = surfaces[i] ? surfaces[i]->get_assoc_object_no() : -1;
   }
   return slots;
@@ -89,6 +90,11 @@ std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p)
   p.convert_fwhm->Disable();
   p.alternate_surface->SetSelection(l.alternate_selection);
   p.current_surface->Enable(l.have_surfaces);
+  if (p.no_surface->GetLabel() != l.note) {
+    p.no_surface->SetLabel(l.note);
+    p.no_surface->Wrap(p.no_surface->GetParent()->GetClientSize().GetWidth() - 20);
+  }
+  p.no_surface->Show(!l.note.empty());
   p.current_surface->SetSelection(l.current_selection);
   const thickness_current chosen = l.chosen();
   p.surface_away = chosen.away;
@@ -242,6 +248,8 @@ void MainFrame::CreateThicknessTaskPage(wxNotebook *book) {
   };
   p.current_surface = new wxChoice(box, ID_THICKNESS_SURFACE, wxDefaultPosition, width(48));
   centred_row("Current surface:", p.current_surface);
+  p.no_surface = new wxStaticText(box, wxID_ANY, wxString());
+  mapping->Add(p.no_surface, 0, wxLEFT | wxRIGHT | wxEXPAND, 5);
   p.map = button(ID_THICKNESS_SURF_FIT, "Map over current");
   {
     wxArrayString directions;

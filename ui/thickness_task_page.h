@@ -33,6 +33,7 @@ struct thickness_task_page {
   std::array<wxTextCtrl *, 5> levels{}; // A, B, C, in-plane and out-of-plane blur
   wxButton *estimate_density = nullptr, *convert_fwhm = nullptr;
   wxChoice *current_surface = nullptr, *map_direction = nullptr, *alternate_surface = nullptr;
+  wxStaticText *no_surface = nullptr; // what makes a surface, while there is none
   wxButton *map = nullptr, *compare = nullptr, *save = nullptr, *load = nullptr, *create = nullptr;
   wxChoice *create_outer = nullptr, *create_inner = nullptr;
   wxCheckBox *create_caps = nullptr;

@@ -17,10 +17,12 @@
 #include "volume/folder_frames.h"
 #include "volume/load_checks.h"
 #include "volume/open_messages.h"
+#include "volume/recorded_frame_files.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <wx/filename.h>
@@ -97,6 +99,7 @@ private:
 bool fail_read() {
   ui().progress_end();
   forget_awaited_image_frames();
+  forget_recorded_check();
   abandon_load();
   return false;
 }
@@ -133,6 +136,8 @@ bool check_frame_lines() {
     dicom_utility::dicom_yscale.resize(std::min(k, dicom_utility::dicom_yscale.size()));
     dicom_utility::dicom_content.resize(std::min(k, dicom_utility::dicom_content.size()));
   }
+  frame_file_list_t *files = res->RES_FRAME_FILE->value;
+  if ((long)files->size() > n) files->resize(static_cast<size_t>(n));
   return true;
 }
 
@@ -176,6 +181,7 @@ bool try_read_dorvanix_file(const wxString &name) {
     return false;
   }
   forget_awaited_image_frames();
+  forget_recorded_check();
   res->RES_ASCII_FILENAME->write_no_changeprocs(wxFileName(name));
   set_default_resources();
   base_res_t::set_postpone_writes(true);
@@ -228,7 +234,7 @@ bool try_read_dorvanix_file(const wxString &name) {
   // Image data is read now that the frame lines have told what the data file
   // recorded of each frame, by which the places in a folder are checked.
   bool moved = false;
-  if (!read_awaited_image_frames(&moved)) return fail_read();
+  if (!read_awaited_image_frames(&moved) || !frames_read_as_recorded()) return fail_read();
 
   updated_object(true, true, false, -1, -1, -1, true);
   if (!check_frame_lines()) return fail_read();
@@ -237,8 +243,10 @@ bool try_read_dorvanix_file(const wxString &name) {
 
   apply_load();
 
-  // A new order, or frames found at new places, is a change to save.
-  if (reordered || moved) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
+  // A new order is a change to save, and so are frames found in other files
+  // than the data file names: the files the frames were read from.
+  if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
+  if (moved) res->RES_FRAME_FILE->write(res->RES_FRAME_FILE->value);
   update_resource_version();
   base_res_t::make_pending_writes_happen();
   note_document_images();
@@ -247,6 +255,19 @@ bool try_read_dorvanix_file(const wxString &name) {
 }
 
 namespace {
+
+// Two frames of a folder named by one place would show one image twice, and
+// lose the other's: why, or empty when each place is named once.
+wxString repeated_place(const std::vector<long> &places) {
+  std::map<long, size_t> first;
+  for (size_t i = 0; i < places.size(); ++i) {
+    const auto [at, added] = first.emplace(places[i], i);
+    if (!added)
+      return wxString::Format("its frames %zu and %zu would both be read from the file at place %ld of their folder.",
+                              at->second, i, places[i]);
+  }
+  return wxString();
+}
 
 // The reason of the first of the two files that failed; empty when neither says.
 wxString write_error(const atomic_file &data, const atomic_file *frames) {
@@ -298,6 +319,9 @@ bool try_write_dorvanix_file(const wxString &name) {
   if (!frames_target.empty()) targets.push_back({file_writer::frames_file, frames_target, target_naming::own});
   const write_pass pass = pass_write_gate(targets);
   if (!pass) return false;
+  // The files the frames were read from, found again where one was renamed or
+  // taken away since.
+  if (res->RES_BUF_DICOM->value && !settle_saved_frame_files(name, document_images_path())) return false;
   // Frames read from a folder are named by their files' places in it, which
   // this save's own files may move: the data file names the places the files
   // will have, and the document follows the folder as the save leaves it.
@@ -305,6 +329,10 @@ bool try_write_dorvanix_file(const wxString &name) {
   frame_list_t *list = res->RES_DICOM_FRAME_LIST->value;
   const frame_list_t held = *list;
   const std::vector<long> placed = indices_with(kept, {name, frames_target});
+  if (const wxString twice = kept.folder.empty() ? wxString() : repeated_place(placed); !twice.empty()) {
+    wxLogError("The data file %s cannot be saved: %s\nNothing was saved.", name, twice);
+    return false;
+  }
   if (placed != kept.indices) *list = placed;
   const bool written = write_and_place(pass, name);
   *list = held;

@@ -9,10 +9,12 @@
 
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
+#include "volume/frame_job.h"
 
 #include <wx/filename.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <string>
 
 // The series reference values as they stand when a frame's read starts.
@@ -35,6 +37,11 @@ struct dicom_frame_read {
   // The values the series checks need.
   bool file_multi_frame = false; // the file itself holds several frames
   std::string series_uid;
+  // What tells its image from any other: the SOP Instance UID, else (empty)
+  // the file's size and the hash of its bytes.
+  std::string sop_uid;
+  long long bytes = -1;
+  uint32_t hash = 0;
   int rows = 0, columns = 0;
   bool spacing_known = false;
   double xscale = 0, yscale = 0; // mm
@@ -63,17 +70,17 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose);
 // One frame of a load whose frames the DICOM reader takes, read in the two
 // halves: made on the loading thread in frame order, prepared on any thread,
 // committed on the loading thread in frame order.
-struct dicom_frame_job {
+struct dicom_frame_job final : frame_job {
   wxString name;
   bool multi_frame = false;
   long frame = 0, index = 0, width = 0, height = 0;
   dicom_references refs;
-  unsigned short *pixels16 = nullptr;
-  unsigned char *pixels8 = nullptr;
   dicom_frame_read read;
 
-  void prepare() { read = dicom_prepare_frame(name, index, multi_frame, width, height, refs, pixels16, pixels8); }
-  long commit(float *pose) const { return dicom_commit_frame(read, frame, pose); }
+  void prepare() override {
+    read = dicom_prepare_frame(name, index, multi_frame, width, height, refs, pixels16, pixels8);
+  }
+  long commit(float *pose) override { return dicom_commit_frame(read, frame, pose); }
 };
 
 // After frame 0 of a load: the job for frame `frame` (index as for

@@ -23,5 +23,10 @@ struct dicom_open_file {
 std::shared_ptr<const dicom_open_file> dicom_open(const std::string &path);
 // Drops the file kept: the load has ended.
 void dicom_close_open_file();
+// A look at the files before the load that reads them: while it collects, the
+// files opened are held for the load, which then maps and parses each of them
+// once, until they are released. At most a few thousand are held.
+void dicom_hold_opened_files(bool collecting);
+void dicom_release_held_files();
 // How many times a file has been mapped and parsed (tests).
 long dicom_open_count();

@@ -94,6 +94,13 @@ struct parser : dicom_elements {
       encoding.big_endian = ts == "1.2.840.10008.1.2.2";
       break;
     }
+    case tag(0x0002, 0x0003):
+      if (h.sop_uid.empty() && readable_text(e)) h.sop_uid = trimmed(text(e));
+      break;
+    case tag(0x0008, 0x0018):
+      // The image's own, not one an item of a sequence refers to.
+      if (level() == 0 && readable_text(e)) h.sop_uid = trimmed(text(e));
+      break;
     case tag(0x0008, 0x0033):
       if (readable_text(e) && scan_long(text(e), &n)) h.content_time = n;
       break;
@@ -224,6 +231,9 @@ struct parser : dicom_elements {
     case tag(0x0028, 0x0120):
       if (read_us(e, h.padding_value)) h.padding_known = true;
       break;
+    case tag(0x0028, 0x0121):
+      if (read_us(e, h.padding_limit)) h.padding_limit_known = true;
+      break;
     case tag(0x0028, 0x1050):
       if (first_in_groups(fg_centre) && scan_doubles(text(e), v, 1) == 1) h.window_centre = v[0];
       break;
@@ -328,8 +338,13 @@ struct parser : dicom_elements {
     // The preamble: 128 bytes and "DICM", or elements from byte 0.
     skip_preamble();
     element e;
+    const auto deflated = [&] { return encoding.have_transfer_syntax && h.transfer_syntax == dicom_deflated_syntax; };
     while (next(e)) {
-      if (e.tag == tag(0x7fe0, 0x0010)) {
+      // A deflated data set is no element after the file meta.
+      if (e.tag >> 16 != 0x0002 && deflated()) return dicom_parse_result::deflated;
+      // Float and Double Float Pixel Data stand where Pixel Data would.
+      if (e.tag == tag(0x7fe0, 0x0008) || e.tag == tag(0x7fe0, 0x0009)) h.float_pixels = e.tag;
+      if (e.tag == tag(0x7fe0, 0x0010) || h.float_pixels != 0) {
         if (e.length == UNDEFINED) return encapsulated(e);
         h.pixel_offset = e.value;
         h.pixel_length = e.value <= size ? std::min<uint64_t>(e.length, size - e.value) : 0;
@@ -350,9 +365,9 @@ struct parser : dicom_elements {
         continue;
       }
       value_of_interest(e);
-      if (!skip(e)) return dicom_parse_result::no_pixel_data;
+      if (!skip(e)) return deflated() ? dicom_parse_result::deflated : dicom_parse_result::no_pixel_data;
     }
-    return dicom_parse_result::no_pixel_data;
+    return deflated() ? dicom_parse_result::deflated : dicom_parse_result::no_pixel_data;
   }
 };
 

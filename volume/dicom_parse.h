@@ -30,6 +30,9 @@ struct dicom_header {
   std::string modality = "DICOM";
   bool modality_present = false;
   std::string series_uid;
+  // What tells this image from every other: the SOP Instance UID, else the
+  // file meta's Media Storage SOP Instance UID; empty when the file gives neither.
+  std::string sop_uid;
   std::string description;
   std::string dose_units;
   long content_time = 0;
@@ -46,6 +49,10 @@ struct dicom_header {
   int pixel_representation = 0;
   uint16_t padding_value = 0;
   bool padding_known = false;
+  // Pixel Padding Range Limit: with the padding value, every stored value
+  // between the two is padding.
+  uint16_t padding_limit = 0;
+  bool padding_limit_known = false;
 
   double window_centre = 1000;
   double window_width = 2000;
@@ -92,6 +99,9 @@ struct dicom_header {
   std::string orientation_refused;
 
   // Pixel Data: an uncompressed value, or the fragments of encapsulated data.
+  // float_pixels: the tag of Float or Double Float Pixel Data, which stood in
+  // its place (0 when none).
+  uint32_t float_pixels = 0;
   bool encapsulated = false;
   uint64_t pixel_offset = 0;
   uint64_t pixel_length = 0; // bytes of the value actually present in the file
@@ -107,7 +117,11 @@ enum class dicom_parse_result {
   pixel_data,     // Pixel Data was reached; the record is complete
   no_pixel_data,  // the file ended first (no image, not DICOM, or cut short)
   bad_pixel_data, // encapsulated pixel data whose items are damaged or run past the end
+  deflated,       // the data set is deflated (its transfer syntax is in the record)
 };
+
+// The transfer syntax whose data set is deflated.
+constexpr const char *dicom_deflated_syntax = "1.2.840.10008.1.2.1.99";
 
 dicom_parse_result dicom_parse(const unsigned char *data, size_t size, dicom_header &h);
 

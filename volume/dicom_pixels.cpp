@@ -1,5 +1,6 @@
 #include "volume/dicom_pixels.h"
 
+#include "volume/dicom_elements.h"
 #include "volume/jpeglossless.h"
 
 #include <algorithm>
@@ -206,7 +207,6 @@ dicom_pixel_status compressed(const dicom_header &h, const unsigned char *data, 
     }
     return dicom_pixel_status::ok;
   }
-  if (!eight && h.transfer_syntax == "1.2.840.10008.1.2.5") return dicom_pixel_status::unsupported_rle16;
   return dicom_pixel_status::unsupported_compressed;
 }
 
@@ -246,6 +246,22 @@ dicom_pixel_status decode_stored(const dicom_header &h, const unsigned char *dat
   return uncompressed(h, data, index, pixels16, pixels8);
 }
 
+// A stored value as the 16-bit pixels hold it: signed ones in offset form.
+unsigned short held16(const dicom_header &h, uint16_t v) {
+  return h.pixel_representation == 1 ? (unsigned short)(v + 32768) : v;
+}
+
+// Every stored value from the padding value to the range limit, either way
+// round, is padding: it becomes the padding value, which the padding of the
+// frame then treats as it treats every pixel of that value.
+void fold_padding_range(const dicom_header &h, unsigned short *pixels16) {
+  const unsigned short padding = held16(h, h.padding_value), limit = held16(h, h.padding_limit);
+  const unsigned short lo = std::min(padding, limit), hi = std::max(padding, limit);
+  const long count = (long)h.rows * h.columns;
+  for (long i = 0; i < count; i++)
+    if (pixels16[i] >= lo && pixels16[i] <= hi) pixels16[i] = padding;
+}
+
 } // namespace
 
 dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char *data, size_t size, long index,
@@ -258,7 +274,10 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   // A table's values need the 16-bit pixels.
   if (h.modality_lut && !pixels16) return dicom_pixel_status::bad_uncompressed;
   const dicom_pixel_status status = decode_stored(h, data, size, index, pixels16, pixels8);
-  if (status == dicom_pixel_status::ok && h.modality_lut) apply_modality_lut(h, pixels16, pixels8, eight_bit);
+  if (status != dicom_pixel_status::ok) return status;
+  // Padding is padding in 16-bit data only, as stored, before any table.
+  if (!*eight_bit && h.padding_known && h.padding_limit_known) fold_padding_range(h, pixels16);
+  if (h.modality_lut) apply_modality_lut(h, pixels16, pixels8, eight_bit);
   return status;
 }
 
@@ -269,7 +288,90 @@ unsigned short dicom_lut_value(const dicom_header &h, long stored) {
   return h.lut_data[(size_t)k];
 }
 
+namespace {
+
+// Transfer syntaxes of compressed pixels that no decoder here reads, by name.
+struct unread_syntax {
+  const char *uid, *name, *what;
+};
+const unread_syntax unread_syntaxes[] = {
+    {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless", "JPEG-LS"},
+    {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless", "JPEG-LS"},
+    {"1.2.840.10008.1.2.4.94", "JPIP Referenced", "JPIP"},
+    {"1.2.840.10008.1.2.4.95", "JPIP Referenced Deflate", "JPIP"},
+    {"1.2.840.10008.1.2.4.100", "MPEG2 Main Profile", "MPEG"},
+    {"1.2.840.10008.1.2.4.101", "MPEG2 High Profile", "MPEG"},
+    {"1.2.840.10008.1.2.4.102", "MPEG-4 AVC/H.264", "MPEG"},
+    {"1.2.840.10008.1.2.4.103", "MPEG-4 AVC/H.264 BD-compatible", "MPEG"},
+    {"1.2.840.10008.1.2.4.104", "MPEG-4 AVC/H.264 for 2D Video", "MPEG"},
+    {"1.2.840.10008.1.2.4.105", "MPEG-4 AVC/H.264 for 3D Video", "MPEG"},
+    {"1.2.840.10008.1.2.4.106", "MPEG-4 AVC/H.264 Stereo", "MPEG"},
+    {"1.2.840.10008.1.2.4.107", "HEVC/H.265 Main Profile", "HEVC"},
+    {"1.2.840.10008.1.2.4.108", "HEVC/H.265 Main 10 Profile", "HEVC"},
+    {"1.2.840.10008.1.2.4.110", "JPEG XL Lossless", "JPEG XL"},
+    {"1.2.840.10008.1.2.4.111", "JPEG XL JPEG Recompression", "JPEG XL"},
+    {"1.2.840.10008.1.2.4.112", "JPEG XL", "JPEG XL"},
+    {"1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000 Lossless", "High-Throughput JPEG 2000"},
+    {"1.2.840.10008.1.2.4.202", "High-Throughput JPEG 2000 with RPCL Lossless", "High-Throughput JPEG 2000"},
+    {"1.2.840.10008.1.2.4.203", "High-Throughput JPEG 2000", "High-Throughput JPEG 2000"},
+};
+
+// The lossy JPEG processes: 8-bit samples are read through the toolkit's
+// decoder, which takes no others.
+struct named_syntax {
+  const char *uid, *name;
+};
+const named_syntax lossy_jpeg_syntaxes[] = {
+    {"1.2.840.10008.1.2.4.50", "JPEG Baseline"},
+    {"1.2.840.10008.1.2.4.51", "JPEG Extended"},
+    {"1.2.840.10008.1.2.4.52", "JPEG Extended, Processes 3 and 5"},
+    {"1.2.840.10008.1.2.4.53", "JPEG Spectral Selection"},
+    {"1.2.840.10008.1.2.4.54", "JPEG Spectral Selection, Processes 7 and 9"},
+    {"1.2.840.10008.1.2.4.55", "JPEG Full Progression"},
+    {"1.2.840.10008.1.2.4.56", "JPEG Full Progression, Processes 11 and 13"},
+    {"1.2.840.10008.1.2.4.59", "JPEG Extended, Hierarchical"},
+    {"1.2.840.10008.1.2.4.60", "JPEG Extended, Hierarchical, Processes 18 and 20"},
+    {"1.2.840.10008.1.2.4.61", "JPEG Spectral Selection, Hierarchical"},
+    {"1.2.840.10008.1.2.4.62", "JPEG Spectral Selection, Hierarchical, Processes 23 and 25"},
+    {"1.2.840.10008.1.2.4.63", "JPEG Full Progression, Hierarchical"},
+    {"1.2.840.10008.1.2.4.64", "JPEG Full Progression, Hierarchical, Processes 27 and 29"},
+};
+
+std::string syntax_text(const dicom_header &h, const char *name) {
+  return "gives Transfer Syntax UID " + h.transfer_syntax + " (" + name + ")";
+}
+
+// Why the encoding of the file's pixels is not read, empty when it is.
+std::string unread_encoding(const dicom_header &h) {
+  if (!h.encapsulated) return "";
+  for (const unread_syntax &u : unread_syntaxes)
+    if (h.transfer_syntax == u.uid) return syntax_text(h, u.name) + ": Kelmorant does not read " + u.what + " pixels.";
+  if (h.bits_allocated == 16)
+    for (const named_syntax &j : lossy_jpeg_syntaxes)
+      if (h.transfer_syntax == j.uid)
+        return syntax_text(h, j.name) + " with " + std::to_string(stored_bits(h)) +
+               " bits stored: Kelmorant reads lossy JPEG pixels of 8 bits only.";
+  if (h.bits_allocated == 16 && h.transfer_syntax == "1.2.840.10008.1.2.5")
+    return syntax_text(h, "RLE Lossless") +
+           " with Bits Allocated 16: Kelmorant reads RLE pixels of 8 bits allocated only.";
+  return "";
+}
+
+} // namespace
+
+std::string dicom_deflated_refusal(const dicom_header &h) {
+  return syntax_text(h, "Deflated Explicit VR Little Endian") +
+         ": Kelmorant reads DICOM files whose data elements are not compressed only.";
+}
+
 std::string dicom_unread_fields(const dicom_header &h) {
+  if (h.float_pixels != 0)
+    return std::string(h.float_pixels == dicom_tag(0x7fe0, 0x0008) ? "gives Float Pixel Data (7FE0,0008)"
+                                                                   : "gives Double Float Pixel Data (7FE0,0009)") +
+           ": Kelmorant reads pixels of whole numbers in Pixel Data (7FE0,0010) only.";
+  if (h.samples != 1 && h.samples != 3)
+    return "gives Samples per Pixel " + std::to_string(h.samples) +
+           ": Kelmorant reads DICOM pixels of one sample (grey) or three (colour) only.";
   if (h.bits_allocated != 8 && h.bits_allocated != 16)
     return "gives Bits Allocated " + std::to_string(h.bits_allocated) +
            ": Kelmorant reads DICOM pixels of 8 or 16 bits allocated only.";
@@ -301,7 +403,7 @@ std::string dicom_unread_fields(const dicom_header &h) {
              "Data of " + std::to_string(h.lut_data_bytes) + " bytes: its data values cannot be read.";
     }
   }
-  return "";
+  return unread_encoding(h);
 }
 
 long dicom_frames_held(const dicom_header &h) {
@@ -363,7 +465,7 @@ unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity 
   if (h.padding_known && h.modality_lut) {
     padding = dicom_lut_value(h, h.pixel_representation == 1 ? (long)(int16_t)h.padding_value : (long)h.padding_value);
   } else if (h.padding_known) {
-    padding = h.pixel_representation == 1 ? (unsigned short)(h.padding_value + 32768) : h.padding_value;
+    padding = held16(h, h.padding_value);
   } else {
     unsigned short a = p[0], b = p[w - 1], c = p[(ht - 1) * w], d = p[count - 1];
     if (a == b && a == c && a == d) padding = a;

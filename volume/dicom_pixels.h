@@ -19,7 +19,6 @@ enum class dicom_pixel_status {
   bad_uncompressed,       // the value is shorter than the frame, or the samples are not 1 or 3
   cut_short,              // the file of several frames ends before this one
   no_such_frame,          // read as several frames, the file has no frame of that index
-  unsupported_rle16,      // RLE data of 16 bits, which no decoder here takes
 };
 
 // Decodes frame `index` (with h.multi_frame; otherwise the file's one frame) of
@@ -36,7 +35,11 @@ long dicom_frames_held(const dicom_header &h);
 // What of the file's pixel description no reading here honours, as the
 // reason its pixels are refused ("gives a High Bit of 15 with 12 bits stored:
 // ..."), to follow the file's name; empty when every field is honoured.
+// Also the pixels that stand in Float Pixel Data, samples other than one or
+// three, and encodings no decoder here reads (by their transfer syntax).
 std::string dicom_unread_fields(const dicom_header &h);
+// The same for a file whose data set is deflated (dicom_parse_result::deflated).
+std::string dicom_deflated_refusal(const dicom_header &h);
 
 // The data value the Modality LUT gives a stored value (signed as the pixel
 // representation says), held as the 16-bit stored value with slope 1 and

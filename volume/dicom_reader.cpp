@@ -8,6 +8,7 @@
 #include "volume/dicom_pixels.h"
 #include "volume/dicom_pose.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_identity.h"
 #include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/reader_common.h"
@@ -29,6 +30,15 @@ void reader_warning(const wxString &text) {
 
 wxString cut_short_text(const wxString &path) {
   return wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
+}
+
+// What a file the parse did not take to its pixel data says, empty for none:
+// damaged pixel data, or a data set no reading here takes.
+wxString unparsed_text(const dicom_header &h, dicom_parse_result parsed, const wxString &path) {
+  if (parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
+  if (parsed == dicom_parse_result::deflated)
+    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(h));
+  return wxString();
 }
 
 bool structure_or_segmentation(const dicom_header &h) {
@@ -188,7 +198,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.mapped = true;
   r.parsed = f->parsed;
   if (f->parsed != dicom_parse_result::pixel_data) {
-    if (f->parsed == dicom_parse_result::bad_pixel_data) r.warning = cut_short_text(path);
+    r.warning = unparsed_text(f->h, f->parsed, path);
     return r;
   }
   const dicom_header &h = f->h;
@@ -200,6 +210,12 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   }
   r.file_multi_frame = h.multi_frame;
   r.series_uid = h.series_uid;
+  r.sop_uid = h.sop_uid;
+  // A file that names no instance is told by its bytes, hashed on this thread.
+  if (r.sop_uid.empty()) {
+    r.bytes = (long long)f->map.size();
+    r.hash = bytes_hash(f->map.data(), f->map.size());
+  }
   r.rows = h.rows;
   r.columns = h.columns;
   r.spacing_known = h.spacing_known;
@@ -266,13 +282,8 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::unsupported_compressed:
-  case dicom_pixel_status::unsupported_rle16:
     reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
                    "only supports RLE and various JPEG compressed formats.");
-    // The RLE that text names is 8-bit RLE only.
-    if (r.status == dicom_pixel_status::unsupported_rle16)
-      reader_warning(
-          wxString::Format("The DICOM file %s holds 16-bit RLE data: only 8-bit RLE data can be read.", r.path));
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
@@ -307,6 +318,8 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   }
   if (!r.eight_bit) d.padding = r.padding;
+  note_frame_file(frame, r.path.utf8_string(), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
+                  r.hash);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.
@@ -342,8 +355,8 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
     // Structure sets carry no pixel data at all; they are still named.
     if (header_read && structure_or_segmentation(h)) {
       reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
-    } else if (parsed == dicom_parse_result::bad_pixel_data && !classifying) {
-      reader_warning(cut_short_text(path));
+    } else if (!classifying && !unparsed_text(h, parsed, path).empty()) {
+      reader_warning(unparsed_text(h, parsed, path));
     }
     return 0;
   }

@@ -1,4 +1,5 @@
 #include "volume/dicom_utility.h"
+#include "resources/res_catalogue.h"
 
 std::vector<dir_class> dir_info;
 
@@ -57,4 +58,5 @@ void dicom_utility::clear_dicom() {
   std::vector<double>().swap(dicom_xscale);
   std::vector<double>().swap(dicom_yscale);
   std::vector<long>().swap(dicom_content);
+  if (res) frame_file_list_t().swap(*res->RES_FRAME_FILE->value);
 }

@@ -177,7 +177,7 @@ bool reads_as_data_file(const wxString &path, int filter_index) {
 }
 
 wxString open_failure_reply(const wxString &argument, bool data_file) {
-  return wxString("ERROR") + (data_file ? " Failed to open dq file." : " Failed to open file.") + argument;
+  return wxString("ERROR") + (data_file ? " Failed to open dq file. " : " Failed to open file. ") + argument;
 }
 
 namespace {
@@ -226,23 +226,38 @@ bool read_other_file(const wxString &name) {
   return true;
 }
 
-wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end) {
-  if (kept.empty()) return "There are unsaved changes for:\n\n" + dropped + "\nSelect OK to ignore these changes";
-  const wxString kept_part =
-      wxString("These changed settings are not saved in the data file, but are kept for the next ") +
-      (end == changes_end::program ? "start" : "document") + ":\n\n" + kept;
-  if (dropped.empty()) return kept_part + "\nSelect OK to go on without saving them in the data file";
-  return "There are unsaved changes for:\n\n" + dropped + "\n" + kept_part +
-         "\nSelect OK to ignore the unsaved changes";
+wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end, const wxString &results) {
+  wxString text;
+  if (!dropped.empty()) text = "There are unsaved changes for:\n\n" + dropped;
+  if (!results.empty()) text += (text.empty() ? "" : "\n") + wxString(unsaved_results_heading) + ":\n\n" + results;
+  const bool lost = !text.empty();
+  if (!kept.empty())
+    text += (text.empty() ? "" : "\n") +
+            wxString("These changed settings are not saved in the data file, but are kept for the next ") +
+            (end == changes_end::program ? "start" : "document") + ":\n\n" + kept;
+  if (!lost) return text + "\nSelect OK to go on without saving them in the data file";
+  return text + (kept.empty() ? "\nSelect OK to ignore these changes" : "\nSelect OK to ignore the unsaved changes");
+}
+
+wxString unsaved_results_lines() {
+  wxString lines;
+  surface_interp **surfaces = res->RES_SURFACE->read(nullptr);
+  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  const auto unsaved = document_objects.surface_results_unsaved;
+  if (!surfaces || !objects || !unsaved) return lines;
+  for (int k = 0; k < res_object_count; ++k)
+    if (surfaces[k] && unsaved(surfaces[k])) lines << " - " << objects[k].name << "\n";
+  return lines;
 }
 
 wxString unsaved_changes_question(changes_end end) {
   wxString dropped, kept;
   const unsigned long kept_masks = end == changes_end::program ? MASK_PREFERENCES : MASK_PREFERENCES | MASK_SETTINGS;
-  if (res->RES_BUF_FRAMES->read(nullptr) <= 0 ||
-      !base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, &dropped, kept_masks, &kept))
+  if (res->RES_BUF_FRAMES->read(nullptr) <= 0) return wxString();
+  const wxString results = unsaved_results_lines();
+  if (!base_res_t::file_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY, &dropped, kept_masks, &kept) && results.empty())
     return wxString();
-  return unsaved_changes_text(dropped, kept, end);
+  return unsaved_changes_text(dropped, kept, end, results);
 }
 
 void close_document(const wxString &data_path, const wxString &frames_name) {

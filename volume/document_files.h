@@ -70,7 +70,8 @@ bool save_document_as(const save_as_plan &plan);
 // filter, otherwise when its extension is "dq" in any case.
 bool reads_as_data_file(const wxString &path, int filter_index);
 
-// The reply to a script whose Open failed: "ERROR", the reason and the argument.
+// The reply to a script whose Open failed: "ERROR", what failed and, after a
+// blank, the argument. Why it failed the open has said.
 wxString open_failure_reply(const wxString &argument, bool data_file);
 
 // Loads image data of any format but the data file as a new document, with the
@@ -81,13 +82,23 @@ bool read_other_file(const wxString &name);
 // Where the question before unsaved changes are dropped is asked: the
 // document ends and the program goes on, or the program ends.
 enum class changes_end { document, program };
-// That question, listing each group with changes in the data file; the groups
-// whose changed settings outlive the end (the user's own values, for the next
-// document or, as preferences, the next start) are listed apart as kept.
-// Empty when no document is open or nothing changed.
+// That question, listing each group with changes in the data file and each
+// surface whose mapped thickness results no thickness file holds (the data
+// file keeps none); the groups whose changed settings outlive the end (the
+// user's own values, for the next document or, as preferences, the next
+// start) are listed apart as kept. Empty when no document is open or nothing
+// would be lost or kept.
 wxString unsaved_changes_question(changes_end end = changes_end::document);
-// Its text from the two lists of group lines.
-wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end);
+// Its text from the lists of group lines and of surface lines.
+wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, changes_end end,
+                              const wxString &results = wxString());
+// Heads the surfaces whose results would be lost, saying how to keep them.
+inline constexpr const char *unsaved_results_heading =
+    "These surfaces hold thickness results mapped since they were last saved to a thickness file, which the data "
+    "file does not keep. To keep them, choose each as the current surface on the Thickness page and press \"Save "
+    "results for current\"";
+// One line for each object whose surface holds such results, " - name".
+wxString unsaved_results_lines();
 
 // Empties the document without counting anything as a change: no frames, no
 // calipers, no alert, the given names for the next save, the kept values back,

@@ -6,6 +6,7 @@
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
+#include "volume/data_file.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/folder_frames.h"
@@ -155,6 +156,23 @@ wxString document_refusal(const write_target &target) {
   return wxString();
 }
 
+// The path as the system resolves it, as far as it exists.
+std::filesystem::path resolved_path(const wxString &path) {
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path.utf8_string()), ec), ec);
+  return ec ? fs::path() : p;
+}
+
+// Whether a new file at path would move the frames a data file reads by their
+// places in the folder `images`.
+bool moves_places(const wxString &path, const wxString &images, const folder_frames &frames) {
+  // Only a file in that folder takes a place there; others need no listing.
+  const std::filesystem::path parent = resolved_path(path).parent_path();
+  if (parent.empty() || parent != resolved_path(images)) return false;
+  return !frames.folder.empty() && indices_with(frames, {path}) != frames.indices;
+}
+
 // The data file whose frames a new file at path would move: the document's,
 // when it is there and reads its frames by their places in the folder path
 // lies in.
@@ -163,13 +181,9 @@ wxString frames_moved_by(const wxString &path, wxString *folder) {
   const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
   const wxString images = document_images_path();
   if (!wxFileName::FileExists(data_file) || !wxFileName::DirExists(images)) return wxString();
-  // Only a file in that folder takes a place there; others need no listing.
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  const fs::path parent = fs::weakly_canonical(fs::absolute(fs::path(path.utf8_string()), ec), ec).parent_path();
-  if (ec || parent != fs::weakly_canonical(fs::absolute(fs::path(images.utf8_string()), ec), ec)) return wxString();
+  if (resolved_path(path).parent_path() != resolved_path(images)) return wxString();
   const folder_frames frames = document_folder_frames();
-  if (frames.folder.empty() || indices_with(frames, {path}) == frames.indices) return wxString();
+  if (!moves_places(path, images, frames)) return wxString();
   *folder = wxString::FromUTF8(frames.folder);
   return data_file;
 }
@@ -203,10 +217,14 @@ wxString shown_by_others(const wxString &path, const std::vector<wxString> &exce
   return data_files_naming(path, skipped);
 }
 
+// A data file naming its frames, whatever its name: text that reads as one.
+bool is_data_file(const wxString &path) { return looks_like_data_file(path) && !data_file_frames_name(path).empty(); }
+
 // Installed as the program starts: any program that can hold a document links
 // this file, and one that cannot has no images to keep.
 [[maybe_unused]] const bool gate_installed =
-    (set_write_gate_document({&document_refusal, &shown_by_others, &frames_moved_by, &holds_image_data}), true);
+    (set_write_gate_document({&document_refusal, &shown_by_others, &frames_moved_by, &holds_image_data, &is_data_file}),
+     true);
 
 } // namespace
 
@@ -223,4 +241,13 @@ void keep_document_guarded() {
     files.push_back({data_file, " is the data file of a document this run has closed, which a save there would "
                                 "replace.\nNothing was saved: choose another name."});
   keep_guarded_for_run(files);
+  // Nor does a new file take a place among its frames.
+  const wxString images = document_images_path();
+  const folder_frames frames = document_folder_frames();
+  if (!saved || frames.folder.empty()) return;
+  keep_places_for_run([=](const wxString &path, wxString *folder) {
+    if (!moves_places(path, images, frames)) return wxString();
+    *folder = wxString::FromUTF8(frames.folder);
+    return data_file;
+  });
 }

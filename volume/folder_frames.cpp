@@ -1,5 +1,6 @@
 #include "volume/folder_frames.h"
 
+#include "resources/frame_file_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/document_images.h"
 #include "volume/name_rules.h"
@@ -59,6 +60,12 @@ folder_frames document_folder_frames() {
   frames.folder = path.utf8_string();
   frames.listed = names_listed(frames.folder);
   frames.indices = document_frame_indices();
+  // The files the frames were read from, as recorded when they were read.
+  if (const frame_file_list_t *records = document_frame_files(); records && records->size() == frames.indices.size()) {
+    for (const frame_file &r : *records)
+      frames.files.push_back(r.name);
+    return frames;
+  }
   const std::vector<std::string> &named =
       !noted.folder.empty() && resolved(fs::path(frames.folder)) == noted.folder ? noted.listed : frames.listed;
   for (long index : frames.indices)

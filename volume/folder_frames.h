@@ -26,7 +26,8 @@ struct folder_frames {
 void note_folder_frames();
 
 // The document's frames, from the folder as it lists now: each frame's file is
-// the one its index named when the frame list was last read or followed.
+// the one the document records it was read from, else the one its index named
+// when the frame list was last read or followed.
 folder_frames document_folder_frames();
 
 // The place of each frame's file among `listed` (sorted names); a frame whose

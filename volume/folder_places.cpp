@@ -167,7 +167,9 @@ struct checker {
     else if (f.series != series)
       r.what = file + ", a slice of the series " + wxString::FromUTF8(f.series) + " where its other frames are of " +
                wxString::FromUTF8(series);
-    else if (posed && f.posed && !pose_recorded(f, i)) {
+    else if (posed && !f.posed)
+      r.what = file + ", a slice that gives no position where the data file records " + mm_text(recorded.poses[i]);
+    else if (posed && !pose_recorded(f, i)) {
       const float *p = recorded.poses[i];
       const bool moved = mm_text(f.held) != mm_text(p);
       r.outcome = fit::pose_only;
@@ -175,7 +177,7 @@ struct checker {
                " where the data file records " + (moved ? mm_text(p) : degrees_text(p));
     } else {
       r.outcome = fit::yes;
-      r.told = posed && f.posed;
+      r.told = posed;
     }
     return r;
   }
@@ -212,6 +214,14 @@ std::string series_recorded_most(checker &c) {
   for (const auto &[series, frames] : held)
     if (frames.size() > best) most = series, best = frames.size();
   return most;
+}
+
+// Whether the image file at path is of the frames' size.
+bool image_of_size(const std::string &path, const recorded_frames &recorded) {
+  grey_image image;
+  wxLogNull quiet;
+  return toolkit_load_grey(wxString::FromUTF8(path), 0, &image) && image.width == recorded.width &&
+         image.height == recorded.height;
 }
 
 wxString names_text(const std::vector<std::string> &files) {
@@ -276,10 +286,12 @@ folder_place_check check_folder_places(const wxString &data_file, const wxString
         unfound = (long)i;
       }
     }
-    // Slices that are all where they were, whose positions alone differ from
-    // no slice of the folder's, were placed in the program: as recorded.
-    const bool placed_here =
-        found == 0 && std::all_of(fits.begin(), fits.end(), [](const frame_fit &f) { return f.outcome != fit::no; });
+    // Slices that are all where they were, none at the position recorded for
+    // it and none found elsewhere by it, were placed in the program: as
+    // recorded. A slice at another position among slices at theirs is
+    // another slice.
+    const bool placed_here = found == 0 && std::all_of(fits.begin(), fits.end(),
+                                                       [](const frame_fit &f) { return f.outcome == fit::pose_only; });
     if (placed_here) return out;
     if (unfound >= 0) {
       out.refused = true;
@@ -308,24 +320,30 @@ folder_place_check check_folder_places(const wxString &data_file, const wxString
   }
 
   // Every frame's file fits. Where not every slice was told by its position,
-  // an image of the same kind that is no frame could have taken a frame's
-  // place unnoticed, or been pushed from one.
+  // a file added before the frames or taken from among them would have moved
+  // them by a place, pushing a frame's image past the last frame's place. The
+  // files before and among the frames' places the data file accounts for (it
+  // counts them); an image of the frames' kind and size after them it does
+  // not, and cannot tell from one of its frames.
   if (std::all_of(fits.begin(), fits.end(), [](const frame_fit &f) { return f.told; })) return out;
-  const std::set<long> frame_places(recorded.places.begin(), recorded.places.end());
-  std::vector<std::string> alike;
-  for (long j = 0; looks.listed(j); ++j) {
-    if (frame_places.count(j)) continue;
+  const long last = *std::max_element(recorded.places.begin(), recorded.places.end());
+  std::vector<std::string> after;
+  for (long j = last + 1; looks.listed(j); ++j) {
     const file_look &f = looks.at(j);
-    const bool like =
-        dicom ? f.kind == file_look::dicom && c.same_size(f) && f.series == c.series : f.kind == file_look::image;
-    if (like) alike.push_back(looks.file(j));
+    const bool like = dicom ? f.kind == file_look::dicom && c.same_size(f) && f.series == c.series
+                            : f.kind == file_look::image && image_of_size(looks.file(j), recorded);
+    if (like) after.push_back(looks.file(j));
   }
-  if (alike.empty()) return out;
+  if (after.empty()) return out;
   out.warning = true;
-  out.message = start + ", which holds other " + (dicom ? "slices" : "images") + " too (" + names_text(alike) +
-                "), and records nothing by which to tell its frames from them: had a file been added to the folder "
-                "or taken from it since the data file was saved, its frames would now be other images than those it "
-                "was saved with.";
+  out.message = start + ", and records nothing by which to tell its frames from " +
+                (after.size() == 1 ? wxString("the ") + (dicom ? "slice" : "image") + " after its last frame's place"
+                                   : wxString::Format("the %zu %s after its last frame's place", after.size(),
+                                                      dicom ? "slices" : "images")) +
+                " (" + names_text(after) +
+                "): had a file been added to the folder before its frames or taken from among them since the data "
+                "file was saved, its frames would now be other images than those it was saved with. Saved, the data "
+                "file records the file of each frame.";
   return out;
 }
 

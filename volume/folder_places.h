@@ -1,16 +1,19 @@
 #pragma once
 // A data file made from a folder of images names each frame by the place of
-// its file in the folder's listing of every file (name_rules.h). A file added
-// to the folder or taken from it since moves those places, and the frames
-// would then be read from other files without a word. Before the frames are
-// read, each place is checked against what the data file recorded of its
-// frame: for a DICOM slice its size, its series and, where the frame lines
-// hold the positions the slices gave, its position and orientation; for other
-// images that the file is an image at all. A slice found at another place is
-// read from there; a frame whose image cannot be found refuses the data file,
-// naming the folder, the frame and what changed. Where nothing recorded can
-// tell a frame's image from other images among the frames' places, that is
-// said once.
+// its file in the folder's listing of every file (name_rules.h); one written
+// before the files of the frames were recorded (recorded_frame_files.h) knows
+// them by nothing else. A file added to the folder or taken from it since
+// moves those places, and the frames would then be read from other files
+// without a word. Before the frames are read, each place is checked against
+// what the data file recorded of its frame: for a DICOM slice its size, its
+// series and, where the frame lines hold the positions the slices gave, its
+// position and orientation; for other images that the file is an image at
+// all. A slice without a position, or at another position among slices at
+// theirs, is another slice. A slice found at another place is read from
+// there; a frame whose image cannot be found refuses the data file, naming
+// the folder, the frame and what changed. Where nothing recorded can tell a
+// frame's image from an image of its kind and size after the frames' places,
+// which a file added before them would have pushed there, that is said once.
 
 #include <wx/string.h>
 

@@ -21,14 +21,18 @@ void dicom_utility::pick_tables(const std::vector<long> &pick) {
   std::vector<dicom_pose> pos(pick.size(), dicom_pose{});
   std::vector<double> xs(pick.size(), 0.0), ys(pick.size(), 0.0);
   std::vector<long> content(pick.size(), 0);
+  frame_file_list_t &files = *res->RES_FRAME_FILE->value;
+  frame_file_list_t picked_files(pick.size());
   for (size_t i = 0; i < pick.size(); ++i) {
     const long k = pick[i];
+    if (k >= 0 && k < (long)files.size()) picked_files[i] = files[(size_t)k];
     if (k < 0 || k >= old_n) continue;
     pos[i] = dicom_utility::dicom_pos[k];
     xs[i] = dicom_utility::dicom_xscale[k];
     ys[i] = dicom_utility::dicom_yscale[k];
     content[i] = dicom_utility::dicom_content[k];
   }
+  files.swap(picked_files);
   dicom_utility::dicom_pos.swap(pos);
   dicom_utility::dicom_xscale.swap(xs);
   dicom_utility::dicom_yscale.swap(ys);

@@ -2,11 +2,12 @@
 
 #include "core/dynabuf.h"
 #include "resources/frames_file.h"
-#include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/folder_places.h"
+#include "volume/frame_job.h"
 #include "volume/frame_scales.h"
+#include "volume/recorded_frame_files.h"
 
 #include <numeric>
 
@@ -18,20 +19,22 @@ long read_image_frame(const wxString &path, long frame, long index, unsigned sho
 bool image_eight_bit() { return dicom_utility::dicom.eight_bit; }
 wxString image_source() { return dicom_utility::dicom.source; }
 
-// A DICOM frame read in halves, for the data file's loader.
-struct dicom_image_job final : image_frame_job {
-  dicom_frame_job job;
+// A frame read in halves, for the data file's loader.
+struct reader_image_job final : image_frame_job {
+  std::unique_ptr<frame_job> job;
   void prepare(unsigned short *pixels16, unsigned char *pixels8) override {
-    job.pixels16 = pixels16;
-    job.pixels8 = pixels8;
-    job.prepare();
+    job->pixels16 = pixels16;
+    job->pixels8 = pixels8;
+    job->prepare();
   }
-  long commit() override { return job.commit(nullptr); }
+  long commit() override { return job->commit(nullptr); }
 };
 
 std::unique_ptr<image_frame_job> image_job(const wxString &path, long frame, long index) {
-  auto j = std::make_unique<dicom_image_job>();
-  if (!dicom_job_for(wxFileName(path), frame, index, &j->job)) return nullptr;
+  std::unique_ptr<frame_job> job = frame_job_for(wxFileName(path), frame, index);
+  if (!job) return nullptr;
+  auto j = std::make_unique<reader_image_job>();
+  j->job = std::move(job);
   return j;
 }
 
@@ -46,5 +49,5 @@ void settle_image_frames(const wxString &path) {
 
 void install_image_frame_hooks() {
   set_image_frame_hooks({read_image_frame, image_eight_bit, image_source, dicom_utility::frames_held, image_job,
-                         settle_folder_places, unread_frame_reason, dicom_close_open_file, settle_image_frames});
+                         settle_frame_files, unread_frame_reason, dicom_close_open_file, settle_image_frames});
 }

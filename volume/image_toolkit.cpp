@@ -7,6 +7,7 @@
 
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 
 #include <cstring>
@@ -55,22 +56,34 @@ int toolkit_page_count(const wxString &path) {
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   wxLogNull quiet;
   out->wide = declared_samples{};
+  out->pnm_kind.clear();
   if (!is_regular_file(path)) return false;
+  // The file as the handler is to read it: as it is, or respelt.
+  std::vector<unsigned char> respelt;
   {
     const mapped_file file(path.fn_str());
     if (!file.ok()) return false;
+    respelt = bmp_masks_in_header(file.data(), file.size());
+    const unsigned char *data = respelt.empty() ? file.data() : respelt.data();
+    const size_t n = respelt.empty() ? file.size() : respelt.size();
     // Every handler keeps 8 bits a sample: wider samples would be cut short
     // without a word, whatever the format.
-    const declared_samples declared = toolkit_declared_samples(file.data(), file.size(), page);
+    const declared_samples declared = toolkit_declared_samples(data, n, page);
     if (declared.wide()) {
       out->wide = declared;
       return false;
     }
-    if (!toolkit_may_read(file.data(), file.size())) return false;
-    out->cut_short = jpeg_cut_short(file.data(), file.size());
+    out->pnm_kind = pnm_kind_not_read(data, n);
+    if (!out->pnm_kind.empty() || !toolkit_may_read(data, n)) return false;
+    out->cut_short = jpeg_cut_short(data, n);
   }
   wxImage image;
-  if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, page) || !image.IsOk()) return false;
+  if (!respelt.empty()) {
+    wxMemoryInputStream in(respelt.data(), respelt.size());
+    if (!image.LoadFile(in, wxBITMAP_TYPE_BMP) || !image.IsOk()) return false;
+  } else if (!image.LoadFile(path, wxBITMAP_TYPE_ANY, page) || !image.IsOk()) {
+    return false;
+  }
   out->width = image.GetWidth();
   out->height = image.GetHeight();
   if (!volume_limits::sizes_ok(out->width, out->height, 1)) return false;
@@ -81,6 +94,12 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
     out->grey[(size_t)i] = (unsigned char)((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
   image.Destroy();
   return true;
+}
+
+wxString pnm_kind_refusal(const std::string &magic, const wxString &name) {
+  return wxString::Format("The PNM image '%s' gives magic number %s: Kelmorant reads PNM images of the kinds P2, P3, "
+                          "P5 and P6 only.",
+                          name, magic);
 }
 
 wxString wide_samples_refusal(const declared_samples &wide, const wxString &name) {

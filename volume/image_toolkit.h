@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Makes sure handlers for BMP, JPEG, PNG, TIFF and PNM are installed; never removes any.
@@ -28,11 +29,18 @@ struct grey_image {
   bool cut_short = false;          // a JPEG whose end is missing (jpeg_cut_short)
   // Set when the file declares samples of more than 8 bits: it is not loaded.
   declared_samples wide;
+  // Set when the file is a PNM of a kind the toolkit does not read: its
+  // magic number ("P7").
+  std::string pnm_kind;
 };
 // Loads page `page` of path with any handler; false when it cannot, or when
 // the file must not reach the toolkit (toolkit_may_read), or when it declares
-// samples wider than the toolkit keeps (out->wide says so).
+// samples wider than the toolkit keeps (out->wide says so) or is a PNM of a
+// kind the toolkit does not read (out->pnm_kind). A BMP whose bit-field masks
+// follow the 40-byte header is handed over as the handler reads it.
 bool toolkit_load_grey(const wxString &path, int page, grey_image *out);
 // The refusal of file `name` whose samples are too wide for the toolkit: the
 // field that declares them and its value.
 wxString wide_samples_refusal(const declared_samples &wide, const wxString &name);
+// The refusal of file `name`, a PNM of a kind the toolkit does not read.
+wxString pnm_kind_refusal(const std::string &magic, const wxString &name);

@@ -37,27 +37,15 @@ void report_open(nifti_open_status st, const wxFileName &file, const nifti_reade
   case nifti_open_status::not_format:
     break;
   case nifti_open_status::no_magic:
+  case nifti_open_status::compressed_pair:
     wxLogWarning("This is not a NIfTI or Analyze file.");
     break;
-  case nifti_open_status::not_3d:
-    wxLogWarning("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
-    break;
-  case nifti_open_status::bad_type:
-    wxLogWarning("This NIfTI or Analyze file contains data in an un-supported type.\nCurrently Kelmorant only "
-                 "supports char, short, signed int or float data types.");
-    break;
-  case nifti_open_status::no_data_file:
-    wxLogWarning("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.", r.data_file);
-    break;
-  case nifti_open_status::bad_geometry:
-    wxLogWarning("%s", nifti_geometry_refusal(r.info, file.GetFullName()));
-    break;
-  case nifti_open_status::bad_sizes:
-    wxLogWarning("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName());
+  case nifti_open_status::read_failed:
+    wxLogWarning("%s", nifti_refusal(st, r, file.GetFullName()));
+    wxLogWarning(not_categorical);
     break;
   default:
-    wxLogWarning("Unable to read data from NIfTI or Analyze file.");
-    wxLogWarning(not_categorical);
+    wxLogWarning("%s", nifti_refusal(st, r, file.GetFullName()));
     break;
   }
 }

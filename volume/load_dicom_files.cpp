@@ -8,6 +8,7 @@
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_job.h"
 #include "volume/frame_scales.h"
 #include "volume/open_messages.h"
 #include "volume/series_load.h"
@@ -217,24 +218,27 @@ struct loop_frame {
 long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bool *go_on) {
   struct item {
     frame_buffers b;
-    dicom_frame_job job;
+    std::unique_ptr<frame_job> job;
   };
-  return run_in_batches<dicom_frame_job, item>(
+  return run_in_batches<std::unique_ptr<frame_job>, item>(
       first, lf.tries, threads,
-      [&](long i, dicom_frame_job *job) { return dicom_job_for(lf.plan.read_name, i, lf.start + i, job); },
-      [&](long i, dicom_frame_job job) {
+      [&](long i, std::unique_ptr<frame_job> *job) {
+        *job = frame_job_for(lf.plan.read_name, i, lf.start + i);
+        return *job != nullptr;
+      },
+      [&](long i, std::unique_ptr<frame_job> job) {
         item it;
         it.b = allocate_frame(i, lf.size, pixels, lf.pool);
         it.job = std::move(job);
         if (!it.b.ok()) return it;
-        it.job.pixels16 = it.b.p16.get();
-        it.job.pixels8 = it.b.p8.get();
-        it.job.prepare();
+        it.job->pixels16 = it.b.p16.get();
+        it.job->pixels8 = it.b.p8.get();
+        it.job->prepare();
         return it;
       },
       [&](long i, item it) {
         if (!it.b.ok()) return false;
-        const long r = it.job.commit(it.b.pose.get());
+        const long r = it.job->commit(it.b.pose.get());
         return lf.take(i, r, std::move(it.b));
       },
       go_on);

@@ -2,6 +2,7 @@
 
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -9,6 +10,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,20 +59,31 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   }
   fclose(f);
 
-  int dims = 0, spacings = 0, offsets = 0, directions = -1; // -1: no directions given
+  int dims = 0, spacings = 0, sizes = 0, offsets = 0, directions = -1; // -1: no directions given
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double element_size[3] = {0, 0, 0};
   bool have_type = false, any_field = false;
   const wxString name = wxFileName(path).GetFullName();
+  const auto refuse = [&](const std::string &key, const std::string &value, const char *why) {
+    wxLogWarning("The MHD file '%s' gives %s = %s: %s", name, wxString::FromUTF8(key), wxString::FromUTF8(value), why);
+    return mhd_status::refused;
+  };
   wxString data_name;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    const auto t = split_text(line, " \t\r\n");
     start = end + 1;
-    if (t.empty()) continue;
-    if (t.size() < 3 || t[1] != "=") return mhd_status::not_format;
+    if (split_text(line, " \t\r\n").empty()) continue;
+    // Key = value, the blanks around "=" optional as MetaIO reads them: the
+    // key and "=" stand first in t, the value's tokens after them.
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return mhd_status::not_format;
+    const auto keys = split_text(line.substr(0, equals), " \t\r\n");
+    std::vector<std::string> t = split_text(line.substr(equals + 1), " \t\r\n");
+    if (keys.size() != 1 || t.empty()) return mhd_status::not_format;
+    t.insert(t.begin(), {keys[0], "="});
     any_field = true;
     const std::string &key = t[0];
     const std::string &value = t[2];
@@ -78,22 +91,20 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       if (value != "Image") return mhd_status::not_image;
     } else if (key == "NDims") {
       int64_t n;
-      if (!parse_whole_int(value, &n) || n != 3) return mhd_status::not_format;
+      if (!parse_whole_int(value, &n)) return mhd_status::not_format;
+      if (n != 3) return refuse(key, value, "Kelmorant reads MHD volumes of three dimensions only.");
     } else if (key == "BinaryData") {
-      if (value != "True") {
-        wxLogWarning("This MHD file contains non-binary data.\nCurrently Kelmorant only supports binary data formats.");
-        return mhd_status::refused;
-      }
+      if (value != "True") return refuse(key, value, "Kelmorant reads binary MHD data only.");
     } else if (key == "CompressedData") {
-      if (value != "False") {
-        wxLogWarning("This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats.");
-        return mhd_status::refused;
-      }
+      if (value != "False") return refuse(key, value, "Kelmorant reads uncompressed MHD data only.");
     } else if (key == "Offset" || key == "Position" || key == "Origin") {
       // MetaIO's three names for the first sample's place.
       if (!three(t, out->offset, &offsets, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "ElementSpacing") {
       if (!three(t, out->spacing, &spacings, parse_whole_double)) return mhd_status::not_format;
+    } else if (key == "ElementSize") {
+      // The size of a sample, which is its spacing where no spacing is given.
+      if (!three(t, element_size, &sizes, parse_whole_double)) return mhd_status::not_format;
     } else if (key == "DimSize") {
       int64_t d[3] = {0, 0, 0};
       if (!three(t, d, &dims, parse_whole_int)) return mhd_status::not_format;
@@ -129,14 +140,14 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
         out->bytes = 2;
         out->met_short = value == "MET_SHORT";
       } else {
-        wxLogWarning("This MHD file contains an un-supported data type.\nCurrently Kelmorant only supports signed and "
-                     "un-signed short and char data formats.");
-        return mhd_status::refused;
+        return refuse(key, value,
+                      "Kelmorant reads MHD samples of types MET_UCHAR, MET_CHAR, MET_USHORT and MET_SHORT "
+                      "only.");
       }
       have_type = true;
     } else if (key == "ElementDataFile") {
       // The rest of the line, blanks within it kept, as MetaIO reads a name.
-      const std::string rest = line.substr(line.find('=') + 1);
+      const std::string rest = line.substr(equals + 1);
       const size_t a = rest.find_first_not_of(" \t"), b = rest.find_last_not_of(" \t\r");
       const std::string given = rest.substr(a, b - a + 1);
       // Samples after the header in its own file, or split between files
@@ -154,8 +165,14 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   // No field at all (an empty file, or one whose first byte is zero) is no
   // header lacking fields.
   if (!any_field) return mhd_status::not_format;
+  if (spacings == 0 && sizes == 3) {
+    std::copy(element_size, element_size + 3, out->spacing);
+    spacings = 3;
+  }
+  // Without an Offset the first sample lies at the origin, as MetaIO places it.
   if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
-      offsets < 3 || (directions >= 0 && directions < 9) || data_name.empty() || index >= out->frames) {
+      (offsets > 0 && offsets < 3) || (directions >= 0 && directions < 9) || data_name.empty() ||
+      index >= out->frames) {
     wxLogWarning("%s", general_message);
     return mhd_status::incomplete;
   }
@@ -179,35 +196,54 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   return mhd_status::ok;
 }
 
+bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at) {
+  // The samples begin after the header's bytes, or end with the file.
+  const int64_t bytes = header.width * header.height * header.bytes;
+  int64_t start = header.header_size, volume_bytes = 0, position;
+  if (start < 0)
+    start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
+                ? file_size_of(header.data_file) - volume_bytes
+                : -1;
+  if (start < 0 || !volume_limits::checked_mul(index, bytes, &position)) return false;
+  *at = start + position;
+  return true;
+}
+
+bool mhd_land_slice(slice_bytes &bytes, const mhd_header &header, unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = header.width, h = header.height, row_bytes = w * header.bytes;
+  unsigned char *target = header.bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
+  if (!target) return false;
+  // Samples in this machine's byte order, signed ones held in offset form:
+  // 32768 (16-bit) or 128 (8-bit) on.
+  const int64_t got = land_rows(bytes, h, row_bytes, target, [&](const unsigned char *from, int64_t first, int64_t n) {
+    if (header.bytes == 1)
+      copy_held8(pixels8 + first * w, from, n * w, header.met_char ? 0x80 : 0);
+    else if (header.msb)
+      copy_swapped16(pixels16 + first * w, from, n * w, header.met_short);
+    else
+      copy_held16(pixels16 + first * w, from, n * w, header.met_short);
+  });
+  if (got == h * row_bytes) return true;
+  // A slice cut short is left as the file holds it, the rest zeroed.
+  const int64_t landed = got / row_bytes * w;
+  if (header.bytes == 1 && header.met_char) reader_common::flip_bytes(pixels8, landed, 0x80);
+  if (header.bytes == 2 && (header.msb || header.met_short)) {
+    if (header.met_short) reader_common::hold_signed16(pixels16, landed);
+    if (header.msb)
+      for (int64_t i = 0; i < landed; ++i)
+        pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
+  }
+  std::memset(target + got, 0, (size_t)(h * row_bytes - got));
+  return false;
+}
+
 mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short *pixels16, unsigned char *pixels8) {
   // Only a regular file: a folder, device or pipe named by the header is no data.
   if (!is_regular_file(header.data_file)) return mhd_read::no_file;
   volume_stream s;
   if (!s.open(header.data_file, false)) return mhd_read::no_file;
-  const int64_t n = header.width * header.height;
-  const int64_t bytes = n * header.bytes;
-  int64_t position;
-  void *target = header.bytes == 1 ? (void *)pixels8 : (void *)pixels16;
-  if (!target) return mhd_read::short_data;
-  // The samples begin after the header's bytes, or end with the file.
-  int64_t start = header.header_size, volume_bytes = 0;
-  if (start < 0)
-    start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
-                ? file_size_of(header.data_file) - volume_bytes
-                : -1;
-  int64_t got = 0;
-  if (start >= 0 && volume_limits::checked_mul(index, bytes, &position) && s.skip(start + position))
-    got = s.read(target, bytes);
-  if (got < bytes) {
-    std::memset((unsigned char *)target + got, 0, (size_t)(bytes - got));
-    return mhd_read::short_data;
-  }
-  if (header.bytes == 2 && header.msb)
-    for (int64_t i = 0; i < n; ++i)
-      pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
-  if (header.met_short) reader_common::hold_signed16(pixels16, n);
-  if (header.met_char)
-    for (int64_t i = 0; i < n; ++i)
-      pixels8[i] ^= 0x80;
-  return mhd_read::ok;
+  int64_t at;
+  const bool placed = mhd_slice_start(header, index, &at) && s.skip(at);
+  read_slice_bytes bytes([&](void *to, int64_t n) { return placed ? s.read(to, n) : 0; });
+  return mhd_land_slice(bytes, header, pixels16, pixels8) ? mhd_read::ok : mhd_read::short_data;
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class slice_bytes;
+
 enum class mhd_status {
   not_format, // silent 0: absent, malformed line, NDims not 3, a number that does not parse
   incomplete, // 0 after the general message: a required field missing or out of range
@@ -39,3 +41,9 @@ enum class mhd_read { ok, no_file, short_data };
 // moved to offset form) or pixels16 (in the machine's byte order, MET_SHORT
 // moved to offset form); data missing is zeroed.
 mhd_read read_mhd_slice(const mhd_header &header, int64_t index, unsigned short *pixels16, unsigned char *pixels8);
+// Where slice index begins in the data file; false when it cannot be placed.
+bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at);
+// Lands a slice from `bytes` into the buffers as read_mhd_slice does, each
+// block's samples put in this machine's byte order and offset form as they
+// are copied. False when the slice is not all there. Any thread.
+bool mhd_land_slice(slice_bytes &bytes, const mhd_header &header, unsigned short *pixels16, unsigned char *pixels8);

@@ -209,10 +209,29 @@ bool orient(const wide_header &w, nifti_info *out, double size[4]) {
   return true;
 }
 
+// A NIfTI magic: "n+" (single file) or "ni" (pair), a version digit, a zero.
+bool nifti_magic(const unsigned char *m) { return m[0] == 'n' && m[3] == 0 && (m[1] == '+' || m[1] == 'i'); }
+
 } // namespace
+
+bool nifti_big_endian_size(const unsigned char *h) {
+  const uint32_t size = uint32_t(h[0]) << 24 | uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+  return size == 348 || size == 540;
+}
 
 nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compressed, nifti_info *out) {
   *out = nifti_info{};
+  // A big-endian header is known by its size and its marks, whose bytes
+  // keep their order (Analyze's extents aside).
+  if (n >= 8 && nifti_big_endian_size(h)) {
+    out->sizeof_hdr = h[2] << 8 | h[3];
+    const bool marked =
+        out->sizeof_hdr == 540
+            ? nifti_magic(h + 4)
+            : n >= nifti1_header_size &&
+                  (nifti_magic(h + 344) || (h[32] == 0 && h[33] == 0 && h[34] == 0x40 && h[35] == 0 && h[38] == 'r'));
+    return marked ? nifti_status::big_endian : nifti_status::not_format;
+  }
   if (n == nifti1_header_size && field<int32_t>(h, 0) == 348) {
     out->sizeof_hdr = 348;
   } else if (n == nifti2_header_size && field<int32_t>(h, 0) == 540) {
@@ -221,18 +240,22 @@ nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compr
     return nifti_status::not_format;
   }
   const unsigned char *magic = h + (is_nifti2(*out) ? 4 : 344);
-  if (magic[0] == 'n' && magic[3] == 0 && (magic[1] == '+' || magic[1] == 'i')) {
+  std::memcpy(out->magic, magic, 4);
+  if (!is_nifti2(*out)) {
+    out->extents = field<int32_t>(h, 32);
+    out->regular = h[38];
+  }
+  if (nifti_magic(magic)) {
     out->nii = true;
     out->separate_img = magic[1] == 'i';
-  } else if (!is_nifti2(*out) && field<int32_t>(h, 32) == 16384 && h[38] == 'r') {
+  } else if (!is_nifti2(*out) && out->extents == 16384 && out->regular == 'r') {
     out->analyze = true;
     out->separate_img = true;
   } else {
     return nifti_status::no_magic;
   }
-  // Detached pixels beside a compressed header have no agreed name; such a
-  // file is left to the other readers.
-  if (compressed && out->separate_img) return nifti_status::no_magic;
+  // Detached pixels beside a compressed header have no agreed name.
+  if (compressed && out->separate_img) return nifti_status::compressed_pair;
   return nifti_status::ok;
 }
 
@@ -268,15 +291,17 @@ nifti_status interpret_nifti_header(const unsigned char *h, size_t n, nifti_info
     out->winw = (double)(w.glmax - w.glmin);
   }
 
+  std::copy(w.dim, w.dim + 8, out->dim);
+  // Dimensions beyond the third of one sample each leave a volume.
   int64_t dims = w.dim[0];
-  if (dims == 4 && w.dim[4] == 1) dims = 3;
+  if (dims > 3 && dims <= 7 && std::all_of(w.dim + 4, w.dim + dims + 1, [](int64_t d) { return d == 1; })) dims = 3;
   if (dims != 3) return nifti_status::not_3d;
   // The datatype says how the samples are read (as nibabel reads them);
   // bitpix only repeats their width, and a bitpix that does not fit it is named.
   const int t = w.datatype;
   const int type_bits = t == 2 || t == 256 ? 8 : t == 4 || t == 512 ? 16 : t == 8 || t == 16 ? 32 : 0;
-  if (type_bits == 0) return nifti_status::bad_type;
   out->datatype = t;
+  if (type_bits == 0) return nifti_status::bad_type;
   out->bitpix = w.bitpix;
   out->bitpix_unfit = w.bitpix != type_bits;
 

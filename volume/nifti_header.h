@@ -9,8 +9,12 @@
 
 enum class nifti_status {
   not_format, // not a NIfTI or Analyze header: the caller tries other readers
-  no_magic,   // a header of a NIfTI or Analyze size without their marks, or a
-              // detached-data header read through a decompressing stream
+  no_magic,   // a header of a NIfTI or Analyze size without their marks
+  // A header of a NIfTI or Analyze size in big-endian byte order.
+  big_endian,
+  // A detached-data header (a pair's, or Analyze's) read through a
+  // decompressing stream.
+  compressed_pair,
   ok,
   not_3d,       // recognised, but the data is not a 3D volume
   bad_type,     // recognised, but bitpix or datatype is not taken
@@ -24,6 +28,12 @@ struct nifti_info {
   bool analyze = false;      // an Analyze 7.5 header
   bool separate_img = false; // the pixels lie in the detached ".img" file
   int64_t sizeof_hdr = 0;    // 348 or 540
+  // The marks recognition looked at: the magic, and Analyze's extents and
+  // regular (NIfTI-1 and Analyze headers only).
+  unsigned char magic[4] = {0, 0, 0, 0};
+  int32_t extents = 0;
+  unsigned char regular = 0;
+  int64_t dim[8] = {};
   int64_t xpixels = 0, ypixels = 0, frames = 0;
   int64_t datasize = 0; // bytes per voxel, as the datatype gives them
   bool datasigned = false;
@@ -80,10 +90,14 @@ constexpr size_t nifti1_header_size = 348;
 constexpr size_t nifti2_header_size = 540;
 
 // Recognises a header read from the start of a file: n bytes at h (348 for a
-// NIfTI-1 or Analyze header, 540 for NIfTI-2). compressed: the bytes came
-// through a decompressing stream, where a detached-data header is not taken.
+// NIfTI-1 or Analyze header, 540 for NIfTI-2; at least 4 for a big-endian
+// one). compressed: the bytes came through a decompressing stream, where a
+// detached-data header is not taken.
 // Fills out (also on the refusals, as far as recognition got).
 nifti_status recognise_nifti_header(const unsigned char *h, size_t n, bool compressed, nifti_info *out);
+
+// Whether the first four bytes of a file are a header size in big-endian order.
+bool nifti_big_endian_size(const unsigned char *h);
 
 // Interprets a recognised header: sizes, types, scaling, window, orientation
 // and offsets, every size and offset checked.

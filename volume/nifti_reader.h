@@ -4,15 +4,19 @@
 // is inflated once; only a request for an earlier slice opens it again.
 
 #include "volume/nifti_header.h"
+#include "volume/raw_file.h"
 #include "volume/volume_stream.h"
 
 #include <wx/string.h>
 
+#include <memory>
 #include <vector>
 
 enum class nifti_open_status {
   not_format, // absent, unreadable or not NIfTI/Analyze: silent, other readers may take it
   no_magic,   // a header of a NIfTI or Analyze size without their marks (nifti_status::no_magic)
+  big_endian,
+  compressed_pair,
   ok,
   not_3d,
   bad_type,
@@ -42,8 +46,10 @@ struct nifti_reader {
   wxString open_path;         // the file the stream belongs to
   wxString data_file;         // name.ext of the detached data file (for messages)
   nifti_survey survey;
-  bool surveyed_now = false;          // the last open_at surveyed the samples
-  std::vector<unsigned short> turned; // 2-byte samples to stored values under a negative slope
+  bool surveyed_now = false; // the last open_at surveyed the samples
+  // 2-byte samples to stored values under a negative slope (null otherwise);
+  // shared with the frames read elsewhere.
+  std::shared_ptr<const std::vector<unsigned short>> turned;
 
   // Makes slice `index` the next one the stream delivers: continues the open
   // stream when index lies ahead of it, otherwise opens path and reads its
@@ -59,15 +65,36 @@ struct nifti_reader {
   // converted to stored values by hum and hub. Rows not read are zeroed.
   nifti_slice_result read_slice(unsigned short *pixels16, unsigned char *pixels8);
 
+  // For a slice read elsewhere (a plain file's, after the slices before it
+  // in order): sets *at to where its samples begin in plain_data and moves
+  // the stream past it, as reading it would. False, with nothing changed,
+  // when the slice is not read so: read_slice must take it.
+  bool pass_slice(const wxString &path, int64_t index, int64_t *at);
+  std::shared_ptr<const raw_file> plain_data; // set by pass_slice, dropped by close
+
   void close();
 
 private:
   void survey_samples(const wxString &pixels_path, bool gz);
 };
 
-// What a bad_geometry refusal of file `name` says: the voxel size or the sform
-// axes that break the rule.
-wxString nifti_geometry_refusal(const nifti_info &info, const wxString &name);
+// What the refusal of file `name` with status st says: the field that is not
+// taken and its value (the voxel size or the sform axes that break the
+// geometry rule, a type, a dimension, the byte order, a compressed pair, the
+// marks of a header without them, a data file missing). Empty for ok and
+// not_format.
+wxString nifti_refusal(nifti_open_status st, const nifti_reader &reader, const wxString &name);
+
+// Whether a name (past a last ".gz") ends in an extension of a NIfTI or
+// Analyze header, in any case: a header of their size in such a file is
+// named when it lacks their marks.
+bool nifti_header_name(const wxString &name);
+
+// Lands a slice's samples, the bytes after its gap, from `bytes` into the
+// buffers as read_slice does, each block's samples converted as they are
+// copied. turned: the reader's table for 2-byte samples, or null. Any thread.
+nifti_slice_result nifti_land_slice(slice_bytes &bytes, const nifti_info &info, const unsigned short *turned,
+                                    unsigned short *pixels16, unsigned char *pixels8);
 
 // The stored 16-bit value of a sample v: the nearest to its data value
 // (file_slope x v + file_inter) by hum and hub; a sample that is not a number

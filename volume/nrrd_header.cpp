@@ -109,6 +109,81 @@ nrrd_status refuse(const char *message = nullptr) {
   return nrrd_status::refused;
 }
 
+// A refusal naming the field as the header gives it, its value and why.
+nrrd_status refuse_field(const wxString &name, const char *field, const std::string &value, const wxString &why) {
+  wxLogWarning("The NRRD file '%s' gives %s: %s: %s", name, field, wxString::FromUTF8(value), why);
+  return nrrd_status::refused;
+}
+
+wxString not_space(size_t axis) {
+  return wxString::Format("its axis %d is no axis in space, and Kelmorant reads NRRD volumes of three axes in space "
+                          "only.",
+                          (int)axis + 1);
+}
+
+// A named space: how its world axes turn into left-posterior-superior ones
+// (each kept or negated), how many world axes it has (a fourth is time), and
+// whether it is a patient's space.
+struct nrrd_space {
+  double sign[3] = {1, 1, 1};
+  int axes = 3;
+  bool patient = false;
+};
+
+enum class space_name { known, left_handed, unknown };
+
+space_name name_space(const std::string &value, nrrd_space *out) {
+  struct named {
+    const char *short_name, *long_name;
+    double x, y;
+    bool patient;
+  };
+  static const named spaces[] = {
+      {"LPS", "left-posterior-superior", 1, 1, true},
+      {"RAS", "right-anterior-superior", -1, -1, true},
+      {"LAS", "left-anterior-superior", 1, -1, true},
+      {"scanner-xyz", "3D-right-handed", 1, 1, false},
+  };
+  for (const named &n : spaces)
+    for (const bool time : {false, true}) {
+      const std::string suffix = time ? (n.patient ? "T" : "-time") : "";
+      if (value == n.short_name + suffix || value == n.long_name + std::string(time ? "-time" : "")) {
+        *out = nrrd_space{{n.x, n.y, 1}, time ? 4 : 3, n.patient};
+        return space_name::known;
+      }
+    }
+  if (value == "3D-left-handed" || value == "3D-left-handed-time") return space_name::left_handed;
+  return space_name::unknown;
+}
+
+// The per-axis entries of a space directions value: "none", or a vector
+// "(a,b,c)" whose numbers are returned; false when the text is neither.
+bool direction_entries(const std::string &value, std::vector<std::vector<double>> *axes, std::vector<bool> *none) {
+  size_t at = 0;
+  for (;;) {
+    at = value.find_first_not_of(" \t", at);
+    if (at == std::string::npos) return true;
+    if (value.compare(at, 4, "none") == 0) {
+      axes->emplace_back();
+      none->push_back(true);
+      at += 4;
+      continue;
+    }
+    if (value[at] != '(') return false;
+    const size_t end = value.find(')', at);
+    if (end == std::string::npos) return false;
+    std::vector<double> v;
+    for (const std::string &part : split_text(value.substr(at + 1, end - at - 1), ", \t")) {
+      double d;
+      if (!parse_whole_double(part, &d)) return false;
+      v.push_back(d);
+    }
+    axes->push_back(v);
+    none->push_back(false);
+    at = end + 1;
+  }
+}
+
 } // namespace
 
 nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *out) {
@@ -121,10 +196,17 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   if (!next_line(fc.f, &line, &ended) || line.size() > max_line || line.compare(0, 7, "NRRD000") != 0)
     return nrrd_status::not_format;
 
+  const wxString name = wxFileName(path).GetFullName();
   bool have_sizes = false, have_origin = false, have_spacings = false, have_directions = false;
   double sp[3] = {1, 1, 1};
   double dir[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   wxString data_name;
+  // Fields that say how many axes there are and which lie in space, and the
+  // number lists laid along them, are looked at once the header is read: an
+  // axis that is no axis in space is named before its numbers are read.
+  std::string dimension, sizes, spacings, origin, directions, kinds, centers, space_dimension, endian;
+  nrrd_space space;
+  bool space_given = false;
   for (;;) {
     const bool got = next_line(fc.f, &line, &ended);
     if (!got) break;             // the end of the file ends the header
@@ -159,64 +241,64 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
         out->databytes = 1;
         out->datasigned = true;
       } else {
-        return refuse("This NRRD file contains non-short and non-byte data.\nCurrently Kelmorant only supports short "
-                      "or char data formats.");
+        return refuse_field(name, "type", value,
+                            "Kelmorant reads NRRD samples of 8 or 16 bits that are whole numbers only.");
       }
     } else if (key == "space") {
-      if (value == "LPS" || value == "left-posterior-superior")
-        out->patient_coords = true;
-      else if (value != "scanner-xyz")
-        return refuse("This NRRD file contains data in an un-supported space.\nCurrently Kelmorant only supports LPS, "
-                      "left-posterior-superior or scanner-xyz.");
+      switch (name_space(value, &space)) {
+      case space_name::known:
+        space_given = true;
+        break;
+      case space_name::left_handed:
+        return refuse_field(name, "space", value,
+                            "its axes are left-handed, and Kelmorant places NRRD samples in right-handed spaces "
+                            "only.");
+      case space_name::unknown:
+        return refuse_field(name, "space", value,
+                            "Kelmorant places NRRD samples in the spaces LPS, RAS, LAS, their forms with time, "
+                            "scanner-xyz and 3D-right-handed only.");
+      }
+    } else if (key == "spacedimension") {
+      space_dimension = value;
     } else if (key == "dimension") {
-      int64_t d;
-      if (!parse_whole_int(value, &d) || d != 3) return refuse();
+      dimension = value;
     } else if (key == "encoding") {
       if (value == "raw")
         out->gzip = false;
       else if (value == "gzip" || value == "gz")
         out->gzip = true;
       else
-        return refuse("This NRRD file contains data in an un-supported format.\nCurrently Kelmorant only supports raw "
-                      "or gzip data formats.");
+        return refuse_field(name, "encoding", value, "Kelmorant reads raw or gzip NRRD data only.");
     } else if (key == "datafile") {
       // A list or pattern of files: their names follow, or are made from it.
       if (names_several_data_files(value)) {
         wxLogWarning("The NRRD file '%s' gives data file: %s: Kelmorant reads NRRD data held in one data file only.",
-                     wxFileName(path).GetFullName(), wxString::FromUTF8(value));
+                     name, wxString::FromUTF8(value));
         return nrrd_status::refused;
       }
       out->detached = true;
       data_name = wxString::FromUTF8(value.c_str());
     } else if (key == "endian") {
-      if (value != "little")
-        return refuse("This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data "
-                      "formats.");
+      endian = value;
     } else if (key == "sizes") {
-      int64_t s[3];
-      if (!parse_ints(value, 3, s)) return refuse();
-      out->xpixels = s[0];
-      out->ypixels = s[1];
-      out->frames = s[2];
-      have_sizes = true;
+      sizes = value;
     } else if (key == "spaceorigin") {
-      double o[3];
-      if (!parse_doubles(value, 3, o)) return refuse();
-      out->offset = {o[0], o[1], o[2]};
-      have_origin = true;
+      origin = value;
     } else if (key == "spacings") {
-      if (!parse_doubles(value, 3, sp)) return refuse();
-      have_spacings = true;
+      spacings = value;
     } else if (key == "spacedirections") {
-      if (!parse_doubles(value, 9, dir)) return refuse();
-      have_directions = true;
+      directions = value;
+    } else if (key == "kinds") {
+      kinds = value;
+    } else if (key == "centers" || key == "centerings") {
+      centers = value;
     } else if (key == "spaceunits") {
       // Lengths are taken in millimetres: other units would place every sample wrong.
       for (const std::string &unit : split_text(value, "\" \t"))
         if (unit != "mm") {
           wxLogWarning("The NRRD file '%s' gives space units: %s: Kelmorant places NRRD samples given in millimetres "
                        "only.",
-                       wxFileName(path).GetFullName(), wxString::FromUTF8(value));
+                       name, wxString::FromUTF8(value));
           return nrrd_status::refused;
         }
     } else if (key == "lineskip") {
@@ -225,6 +307,71 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
       if (!parse_whole_int(value, &out->byte_skip)) return refuse();
     }
   }
+
+  // An axis whose samples are colours, vector or matrix components, times,
+  // list entries or parts of complex numbers is no axis in space, however
+  // many samples it has; its kind, its centering or a direction of none says so.
+  const auto kinds_given = split_text(kinds, " \t");
+  for (size_t a = 0; a < kinds_given.size(); ++a) {
+    const std::string &k = kinds_given[a];
+    if (k != "domain" && k != "space" && k != "???" && k != "none")
+      return refuse_field(name, "kinds", kinds, not_space(a));
+  }
+  const auto centers_given = split_text(centers, " \t");
+  for (size_t a = 0; a < centers_given.size(); ++a)
+    if (centers_given[a] == "none") return refuse_field(name, "centers", centers, not_space(a));
+  if (!space_dimension.empty()) {
+    int64_t n;
+    if (!parse_whole_int(space_dimension, &n)) return refuse();
+    if (n != space.axes)
+      return refuse_field(name, "space dimension", space_dimension,
+                          "Kelmorant places NRRD samples in spaces of three dimensions only.");
+  }
+  if (!directions.empty()) {
+    std::vector<std::vector<double>> axes;
+    std::vector<bool> none;
+    if (!direction_entries(directions, &axes, &none)) return refuse();
+    for (size_t a = 0; a < axes.size(); ++a)
+      if (none[a]) return refuse_field(name, "space directions", directions, not_space(a));
+    if (axes.size() < 3) return refuse();
+    for (size_t a = 0; a < 3; ++a) {
+      if (axes[a].size() != (size_t)space.axes) return refuse();
+      // An axis that moves in time as it moves in space is not one in space alone.
+      if (space.axes == 4 && axes[a][3] != 0) return refuse_field(name, "space directions", directions, not_space(a));
+      for (int c = 0; c < 3; ++c)
+        dir[3 * a + c] = axes[a][(size_t)c] * space.sign[c];
+    }
+    have_directions = true;
+  }
+  if (!dimension.empty()) {
+    int64_t d;
+    if (!parse_whole_int(dimension, &d)) return refuse();
+    if (d != 3)
+      return refuse_field(name, "dimension", dimension, "Kelmorant reads NRRD volumes of three dimensions only.");
+  }
+  // Byte order does not apply to single bytes.
+  if (!endian.empty() && endian != "little" && out->databytes > 1)
+    return refuse("This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data "
+                  "formats.");
+  if (!sizes.empty()) {
+    int64_t s[3];
+    if (!parse_ints(sizes, 3, s)) return refuse();
+    out->xpixels = s[0];
+    out->ypixels = s[1];
+    out->frames = s[2];
+    have_sizes = true;
+  }
+  if (!origin.empty()) {
+    double o[3];
+    if (!parse_doubles(origin, 3, o)) return refuse();
+    out->offset = {o[0] * space.sign[0], o[1] * space.sign[1], o[2] * space.sign[2]};
+    have_origin = true;
+  }
+  if (!spacings.empty()) {
+    if (!parse_doubles(spacings, 3, sp)) return refuse();
+    have_spacings = true;
+  }
+  out->patient_coords = space_given && space.patient;
 
   if (!have_sizes || !volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames) || index >= out->frames)
     return refuse();
@@ -238,7 +385,6 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   out->xscale = sp[0];
   out->yscale = sp[1];
   out->zscale = sp[2];
-  const wxString name = wxFileName(path).GetFullName();
   if (have_directions) {
     out->x = {dir[0], dir[1], dir[2]};
     out->y = {dir[3], dir[4], dir[5]};

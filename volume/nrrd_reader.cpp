@@ -9,8 +9,23 @@
 
 void nrrd_reader::close() {
   stream.close();
+  plain_data.reset();
   last_frame = 10000;
   open_path.clear();
+}
+
+bool nrrd_reader::pass_slice(const wxString &path, int64_t index, int64_t *at) {
+  if (!stream.is_open() || stream.compressed() || index <= last_frame || path != open_path) return false;
+  int64_t gap = 0, past = 0;
+  if (!volume_limits::checked_mul(index - last_frame - 1, header.slice_bytes, &gap) ||
+      !volume_limits::checked_add(gap, header.slice_bytes, &past))
+    return false;
+  if (!plain_data) plain_data = stream.plain_file();
+  const int64_t start = stream.position() + gap;
+  if (!plain_data || !stream.skip(past)) return false;
+  *at = start;
+  last_frame = index;
+  return true;
 }
 
 nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
@@ -51,20 +66,29 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   return nrrd_open_status::ok;
 }
 
-bool nrrd_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
-  const int64_t n = header.xpixels * header.ypixels;
-  void *target = header.databytes == 1 ? (void *)pixels8 : (void *)pixels16;
+bool nrrd_land_slice(slice_bytes &bytes, const nrrd_header &header, unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = header.xpixels, h = header.ypixels, row_bytes = w * header.databytes;
+  unsigned char *target = header.databytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
   if (!target) return false;
-  const int64_t got = stream.read(target, n * header.databytes);
-  if (got < n * header.databytes) {
-    std::memset((unsigned char *)target + got, 0, (size_t)(n * header.databytes - got));
-    return false;
-  }
   // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
-  if (header.databytes == 2 && header.datasigned) reader_common::hold_signed16(pixels16, n);
-  if (header.databytes == 1 && header.datasigned)
-    for (int64_t i = 0; i < n; ++i)
-      pixels8[i] ^= 0x80;
+  const bool offset = header.datasigned;
+  const int64_t got = land_rows(bytes, h, row_bytes, target, [&](const unsigned char *from, int64_t first, int64_t n) {
+    if (header.databytes == 2)
+      copy_held16(pixels16 + first * w, from, n * w, offset);
+    else
+      copy_held8(pixels8 + first * w, from, n * w, offset ? 0x80 : 0);
+  });
+  if (got == h * row_bytes) return true;
+  // A slice cut short is left as the file holds it, the rest zeroed.
+  if (offset && header.databytes == 2) reader_common::hold_signed16(pixels16, got / row_bytes * w);
+  if (offset && header.databytes == 1) reader_common::flip_bytes(pixels8, got / row_bytes * w, 0x80);
+  std::memset(target + got, 0, (size_t)(h * row_bytes - got));
+  return false;
+}
+
+bool nrrd_reader::read_slice(unsigned short *pixels16, unsigned char *pixels8) {
+  read_slice_bytes bytes([&](void *to, int64_t n) { return stream.read(to, n); });
+  if (!nrrd_land_slice(bytes, header, pixels16, pixels8)) return false;
   ++last_frame;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_identity.h"
 #include "volume/frame_scales.h"
 #include "volume/reader_common.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The file that holds frame `index`, by the name-for-index rule; multi_frame:
 // none does, so the file given is read as one holding several frames.
-wxString frame_file(const wxFileName &file, long index, bool numbered, bool *multi_frame) {
+wxString file_of_frame(const wxFileName &file, long index, bool numbered, bool *multi_frame) {
   const bool alone = !dicom_utility::multi_frame_file.empty() && file.GetFullPath() == dicom_utility::multi_frame_file;
   const wxString name = dicom_utility::name_for_index(file.GetFullPath(), index, numbered && !alone);
   *multi_frame = !wxFileName::IsFileReadable(name);
@@ -27,12 +28,14 @@ void dicom_utility::size_tables(long n) {
   std::vector<double>().swap(dicom_xscale);
   std::vector<double>().swap(dicom_yscale);
   std::vector<long>().swap(dicom_content);
+  if (res) frame_file_list_t().swap(*res->RES_FRAME_FILE->value);
   if (n <= 0) return;
   try {
     dicom_pos.resize(n);
     dicom_xscale.resize(n);
     dicom_yscale.resize(n);
     dicom_content.resize(n);
+    if (res) res->RES_FRAME_FILE->value->assign((size_t)n, frame_file());
   } catch (const std::bad_alloc &) {
     // A frame count no memory can hold: no tables, so no frame entry is written.
     wxLogError("Not enough memory for the frame tables of %ld frames.", n);
@@ -91,14 +94,34 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     return result;
 
   bool multi_frame = false;
-  const wxString name = frame_file(file, index, pixels16 != nullptr, &multi_frame);
+  const wxString name = file_of_frame(file, index, pixels16 != nullptr, &multi_frame);
 
   if (frame < 1 || is_image) {
     long r = readers.image(file, wxFileName(name), frame, index, 1, pixels16, pixels8, pose);
     is_image = r != 0;
+    // The file read is the one the frames come from (a file of several pages)
+    // or, of a folder or numbered run, the frame's own file.
+    if (r > 0 && frame >= 0 && (pixels16 || pixels8)) note_image_frame_file(frame, file.GetFullPath(), name, index);
     if (r != 0) return std::max(r, 0L);
   }
   return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
+}
+
+std::unique_ptr<frame_job> frame_job_for(const wxFileName &file, long frame, long index) {
+  // Later frames go to the reader that took frame 0, as read_dicom_data
+  // offers them.
+  using du = dicom_utility;
+  if (frame < 1 || du::is_qct) return nullptr;
+  if (du::is_mhd) return mhd_frame_job(file, frame, index);
+  if (du::is_nrrd) return nrrd_frame_job(file, frame, index);
+  if (du::is_hdr) return hdr_frame_job(file, frame, index);
+  if (du::is_image) {
+    bool multi_frame = false;
+    return image_frame_job_for(file, wxFileName(file_of_frame(file, index, true, &multi_frame)), frame, index);
+  }
+  auto job = std::make_unique<dicom_frame_job>();
+  if (!dicom_job_for(file, frame, index, job.get())) return nullptr;
+  return job;
 }
 
 bool dicom_job_for(const wxFileName &file, long frame, long index, dicom_frame_job *job) {
@@ -108,7 +131,7 @@ bool dicom_job_for(const wxFileName &file, long frame, long index, dicom_frame_j
       dicom_utility::is_image)
     return false;
   // As read_dicom_data names it to the DICOM reader.
-  job->name = wxFileName(frame_file(file, index, true, &job->multi_frame)).GetFullPath();
+  job->name = wxFileName(file_of_frame(file, index, true, &job->multi_frame)).GetFullPath();
   job->frame = frame;
   job->index = index;
   job->width = reader_common::pending_width();

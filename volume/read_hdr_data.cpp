@@ -1,6 +1,7 @@
 // The NIfTI-1, NIfTI-2 and Analyze 7.5 reader under the reader protocol.
 
 #include "volume/dicom_utility.h"
+#include "volume/frame_job.h"
 #include "volume/frame_scales.h"
 #include "volume/geometry_rule.h"
 #include "volume/nifti_reader.h"
@@ -23,7 +24,98 @@ long refuse(const wxString &message) {
   return -1;
 }
 
+// What every read of the volume describes: the data's scale and kind.
+void describe_volume(const nifti_info &in) {
+  dicom_t &dicom = dicom_utility::dicom;
+  dicom.slope = in.hum;
+  dicom.intercept = in.hub;
+  if (in.earlier_hum != in.hum || in.earlier_hub != in.hub) frame_scale_earlier(in.earlier_hum, in.earlier_hub);
+  if (in.turned8) frame_scale_earlier(in.unturned_hum, in.unturned_hub);
+  dicom.source = in.nii ? "NIfTI" : "Analyze";
+  dicom.units = "??";
+  dicom.oriented = in.oriented;
+}
+
+// A frame read's description of the frame before its pixels: its pose and
+// table entry.
+void place_frame(const nifti_info &in, long frame, long index, float *pose) {
+  dicom_t &dicom = dicom_utility::dicom;
+  dicom_utility::dicom_has_pos = true;
+  dicom.loaded = true;
+  dicom.slice_thickness = in.zscale;
+  dicom.eight_bit = in.datasize == 1;
+  if (in.datasize == 1) dicom.padding = 0;
+  float p[6];
+  reader_common::pose_from_axes(in.offset + in.nz * (index * in.zscale), in.nx, in.ny, p);
+  reader_common::set_frame_entry(frame, p, in.xscale * 10, in.yscale * 10);
+  if (pose) std::copy(p, p + 6, pose);
+}
+
+// What a frame read says once its slice is read: false, after the refusal,
+// when the slice is not all there.
+bool slice_taken(const nifti_slice_result &r, const nifti_info &in, const reader_common::background_found &found) {
+  if (!r.ok) {
+    dicom_utility::data_ended = true;
+    refuse("Unable to read data from NIfTI or Analyze file.");
+    return false;
+  }
+  if (r.out_of_range)
+    wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
+  if (in.datasize != 1) reader_common::background_describe(found);
+  return true;
+}
+
+// The result of a read that went through: the frame's pixels; the last frame
+// of the load closes the file.
+long read_result(long frame, const nifti_info &in) {
+  const long result = (long)(in.xpixels * in.ypixels);
+  if (frame == reader_common::pending_frames() - 1) hdr_reader.close();
+  return result;
+}
+
+// A slice of a plain file read where it lies, on any thread.
+struct hdr_job final : raw_slice_job {
+  nifti_info info;
+  std::shared_ptr<const std::vector<unsigned short>> turned;
+  nifti_slice_result read;
+  reader_common::background_found found;
+
+  void prepare() override {
+    fault_in_frame(info.datasize == 1, info.xpixels * info.ypixels);
+    file_slice_bytes bytes(*data, at);
+    read = nifti_land_slice(bytes, info, turned ? turned->data() : nullptr, pixels16, pixels8);
+    // dicom's slope and intercept are the header's when the test is described.
+    if (read.ok && info.datasize != 1)
+      found = reader_common::background_pixels(pixels16, (long)info.xpixels, (long)info.ypixels, info.hum, info.hub);
+    ++raw_prepared;
+  }
+  long commit(float *pose) override {
+    dicom_utility::data_ended = false;
+    describe_volume(info);
+    place_frame(info, frame, index, pose);
+    if (!slice_taken(read, info, found)) return 0;
+    return read_result(frame, info);
+  }
+};
+
 } // namespace
+
+std::unique_ptr<frame_job> hdr_frame_job(const wxFileName &file, long frame, long index) {
+  const wxString path = file.GetFullPath();
+  const nifti_info &in = hdr_reader.info;
+  // A slice of another size than the frames is refused by the frame read.
+  if (!is_regular_file(path) || in.xpixels != reader_common::pending_width() ||
+      in.ypixels != reader_common::pending_height())
+    return nullptr;
+  auto job = std::make_unique<hdr_job>();
+  if (!hdr_reader.pass_slice(path, index, &job->at)) return nullptr;
+  job->frame = frame;
+  job->index = index;
+  job->info = in;
+  job->data = hdr_reader.plain_data;
+  job->turned = hdr_reader.turned;
+  return job;
+}
 
 long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsigned short *pixels16,
                                   unsigned char *pixels8, float *pose) {
@@ -31,28 +123,22 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
   const wxString path = file.GetFullPath();
   if (!is_regular_file(path)) return 0;
 
-  switch (hdr_reader.open_at(path, index, pending_frames(), true)) {
+  const nifti_open_status st = hdr_reader.open_at(path, index, pending_frames(), true);
+  switch (st) {
   case nifti_open_status::not_format:
-  case nifti_open_status::no_magic:
     return 0;
-  case nifti_open_status::not_3d:
-    return refuse("This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets.");
-  case nifti_open_status::bad_type:
-    return refuse("This NIfTI or Analyze file contains data in an un-supported type.\nCurrently Kelmorant only "
-                  "supports char, short, signed int or float data types.");
-  case nifti_open_status::bad_sizes:
-    return refuse(
-        wxString::Format("The NIfTI or Analyze file '%s' declares sizes or offsets out of range.", file.GetFullName()));
-  case nifti_open_status::bad_geometry:
-    return refuse(nifti_geometry_refusal(hdr_reader.info, file.GetFullName()));
-  case nifti_open_status::no_data_file:
-    return refuse(wxString::Format("The detached NIfTI or Analyze data file '%s' does not exist or is not openable.",
-                                   hdr_reader.data_file));
+  case nifti_open_status::no_magic:
+    // A header of their size without their marks is named only in a file
+    // named as theirs; any other file is left to the other readers.
+    if (!nifti_header_name(file.GetFullName())) return 0;
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::read_failed:
     data_ended = true;
-    return refuse("Unable to read data from NIfTI or Analyze file.");
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::ok:
     break;
+  default:
+    return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   }
   if (index < 0) return 1;
 
@@ -73,13 +159,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
                    "read as 0.",
                    file.GetFullName(), (long long)sv.not_finite);
   }
-  dicom.slope = in.hum;
-  dicom.intercept = in.hub;
-  if (in.earlier_hum != in.hum || in.earlier_hub != in.hub) frame_scale_earlier(in.earlier_hum, in.earlier_hub);
-  if (in.turned8) frame_scale_earlier(in.unturned_hum, in.unturned_hub);
-  dicom.source = in.nii ? "NIfTI" : "Analyze";
-  dicom.units = "??";
-  dicom.oriented = in.oriented;
+  describe_volume(in);
 
   if (!pixels16) {
     if (in.bitpix_unfit)
@@ -115,16 +195,7 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     }
     write_hub_hum_units();
   } else {
-    dicom_has_pos = true;
-    dicom.loaded = true;
-    dicom.slice_thickness = in.zscale;
-    dicom.eight_bit = in.datasize == 1;
-    if (in.datasize == 1) dicom.padding = 0;
-    float p[6];
-    pose_from_axes(in.offset + in.nz * (index * in.zscale), in.nx, in.ny, p);
-    set_frame_entry(frame, p, in.xscale * 10, in.yscale * 10);
-    if (pose) std::copy(p, p + 6, pose);
-
+    place_frame(in, frame, index, pose);
     // A slice of another size than the frames being filled is refused: its
     // buffers would otherwise be left as they were and taken for data.
     if (in.xpixels != pending_width() || in.ypixels != pending_height())
@@ -132,16 +203,10 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
           "The NIfTI or Analyze file '%s' holds slices of %lld x %lld pixels, not %ld x %ld.", file.GetFullName(),
           (long long)in.xpixels, (long long)in.ypixels, pending_width(), pending_height()));
     const nifti_slice_result r = hdr_reader.read_slice(pixels16, pixels8);
-    if (!r.ok) {
-      data_ended = true;
-      return refuse("Unable to read data from NIfTI or Analyze file.");
-    }
-    if (r.out_of_range)
-      wxLogWarning("Some values were out of range when loading 32-bit NIfTI or Analyze file to 16-bit.");
-    if (in.datasize != 1) background_test(pixels16, (long)in.xpixels, (long)in.ypixels);
+    background_found found;
+    if (r.ok && in.datasize != 1)
+      found = background_pixels(pixels16, (long)in.xpixels, (long)in.ypixels, in.hum, in.hub);
+    if (!slice_taken(r, in, found)) return -1;
   }
-
-  const long result = (long)(in.xpixels * in.ypixels);
-  if (frame == pending_frames() - 1) hdr_reader.close();
-  return result;
+  return read_result(frame, in);
 }

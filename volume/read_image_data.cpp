@@ -4,7 +4,10 @@
 
 #include "resources/res_catalogue.h"
 #include "volume/dicom_utility.h"
+#include "volume/frame_identity.h"
+#include "volume/frame_job.h"
 #include "volume/image_toolkit.h"
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/tiff_stack.h"
 #include "volume/volume_limits.h"
@@ -43,6 +46,8 @@ struct image_found {
   tiff_kind refused_kind;
   int refused_samples = 0;
   declared_samples wide; // samples of more than 8 bits, kept from the toolkit
+  std::string pnm_kind;  // the magic number of a PNM kind the toolkit does not read
+  wxString interleaved;  // a stack's two axes its pages interleave, as its description names them
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -139,52 +144,10 @@ void tell_left_out_pages(const wxString &name, const tiff_frames &c) {
 
 enum class tiff_outcome { declined, refused, read };
 
-// The libtiff path. Returns declined when the file is not a grey TIFF this
-// path reads; fills f and, for a frame read, the caller's buffer. stacked: the
-// file read is the one the frames come from, so that index is its page; a file
-// of a numbered run is one frame, its first page.
-tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long index, long pages, unsigned short *pixels16,
-                       unsigned char *pixels8, float *pose, image_found *f) {
+// What a grey page describes of the data: its size, window, scale and
+// source, and the pose a Voxtrel page names.
+void describe_grey_page(const tiff_page &page, image_found *f) {
   dicom_t &d = dicom_utility::dicom;
-  f->xsize = tiff_state.xsize_cm();
-  f->ysize = tiff_state.ysize_cm();
-  f->counted = tiff_state.frames();
-  // Neither this path nor the toolkit gets to size buffers for pixels the file
-  // cannot hold.
-  if (f->counted.frames == 0) return tiff_outcome::refused;
-  // The frames of a stack are its pages of one kind and size: the header
-  // describes the first frame, and a frame read takes the frame's page.
-  tiff_page page;
-  if (pages == 1 && pixels16) {
-    if (!tiff_state.go_to_frame(stacked ? index : 0)) return tiff_outcome::refused; // no such frame
-    page = tiff_state.describe();
-  } else if (pages == 1) {
-    if (!tiff_state.go_to_frame(0)) return tiff_outcome::refused;
-    page = tiff_state.describe();
-    f->pages = (long)f->counted.frames;
-    f->multi = f->pages > 1;
-  } else {
-    page = tiff_state.describe();
-  }
-  if (!page.in_file) return tiff_outcome::refused;
-  // Floating-point or complex samples are no stored values either path could
-  // keep; the toolkit reads every sample unsigned.
-  f->refused_kind = page.kind;
-  if (page.kind.format != SAMPLEFORMAT_UINT && page.kind.format != SAMPLEFORMAT_INT) {
-    f->sample_format = page.kind.format;
-    return tiff_outcome::refused;
-  }
-  if (page.grey_other_samples) {
-    f->grey_other_samples = true;
-    f->refused_samples = page.samples;
-    return tiff_outcome::refused;
-  }
-  // (Wider samples the toolkit's door refuses by their width.)
-  if (!page.grey && page.kind.format == SAMPLEFORMAT_INT && page.bits <= 8) {
-    f->signed_colour = true;
-    return tiff_outcome::refused;
-  }
-  if (!page.grey) return tiff_outcome::declined;
   const bool is_signed = page.kind.format == SAMPLEFORMAT_INT;
   f->width = (long)page.width;
   f->height = (long)page.height;
@@ -215,16 +178,75 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
       d.oriented = true;
     }
   }
+}
+
+// A frame read's description of its frame before the pixels: the frame's
+// pose and table entry.
+void place_frame(long frame, const image_found &f, bool sixteen, float *pose) {
+  dicom_t &d = dicom_utility::dicom;
+  d.loaded = true;
+  d.padding = 0;
+  d.slice_thickness = 0;
+  const float zero[6] = {0, 0, 0, 0, 0, 0};
+  if (f.has_pose && pose) std::copy(f.pose, f.pose + 6, pose);
+  reader_common::set_frame_entry(frame, f.has_pose ? f.pose : zero, f.xsize * 10, f.ysize * 10);
+  d.eight_bit = !sixteen;
+}
+
+// The libtiff path. Returns declined when the file is not a grey TIFF this
+// path reads; fills f and, for a frame read, the caller's buffer. stacked: the
+// file read is the one the frames come from, so that index is its page; a file
+// of a numbered run is one frame, its first page.
+tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long index, long pages, unsigned short *pixels16,
+                       unsigned char *pixels8, float *pose, image_found *f) {
+  f->xsize = tiff_state.xsize_cm();
+  f->ysize = tiff_state.ysize_cm();
+  f->counted = tiff_state.frames();
+  // Neither this path nor the toolkit gets to size buffers for pixels the file
+  // cannot hold.
+  if (f->counted.frames == 0) return tiff_outcome::refused;
+  // The frames of a stack are its pages of one kind and size: the header
+  // describes the first frame, and a frame read takes the frame's page.
+  tiff_page page;
+  if (pages == 1 && pixels16) {
+    if (!tiff_state.go_to_frame(stacked ? index : 0)) return tiff_outcome::refused; // no such frame
+    page = tiff_state.describe();
+  } else if (pages == 1) {
+    if (!tiff_state.go_to_frame(0)) return tiff_outcome::refused;
+    page = tiff_state.describe();
+    f->pages = (long)f->counted.frames;
+    f->multi = f->pages > 1;
+  } else {
+    page = tiff_state.describe();
+  }
+  if (!page.in_file) return tiff_outcome::refused;
+  // Pages that interleave two axes (channels and slices, say) follow no one
+  // axis that frames could.
+  f->interleaved = tiff_interleaved_axes(page.description);
+  if (!f->interleaved.empty()) return tiff_outcome::refused;
+  // Floating-point or complex samples are no stored values either path could
+  // keep; the toolkit reads every sample unsigned.
+  f->refused_kind = page.kind;
+  if (page.kind.format != SAMPLEFORMAT_UINT && page.kind.format != SAMPLEFORMAT_INT) {
+    f->sample_format = page.kind.format;
+    return tiff_outcome::refused;
+  }
+  if (page.grey_other_samples) {
+    f->grey_other_samples = true;
+    f->refused_samples = page.samples;
+    return tiff_outcome::refused;
+  }
+  // (Wider samples the toolkit's door refuses by their width.)
+  if (!page.grey && page.kind.format == SAMPLEFORMAT_INT && page.bits <= 8) {
+    f->signed_colour = true;
+    return tiff_outcome::refused;
+  }
+  if (!page.grey) return tiff_outcome::declined;
+  describe_grey_page(page, f);
   const bool sixteen = page.bits == 16;
   if (frame >= 0 && ((sixteen && pixels16) || (!sixteen && pixels8))) {
     if (!size_matches(f->width, f->height)) return tiff_outcome::refused;
-    d.loaded = true;
-    d.padding = 0;
-    d.slice_thickness = 0;
-    const float zero[6] = {0, 0, 0, 0, 0, 0};
-    if (f->has_pose && pose) std::copy(f->pose, f->pose + 6, pose);
-    reader_common::set_frame_entry(frame, f->has_pose ? f->pose : zero, f->xsize * 10, f->ysize * 10);
-    d.eight_bit = !sixteen;
+    place_frame(frame, *f, sixteen, pose);
     // Pixels the file does not hold fail the frame rather than show as data.
     if (!tiff_state.read_page(page, pixels16, pixels8)) return tiff_outcome::refused;
     // Frame 0 without a header read (a data file reading its frames again):
@@ -295,7 +317,8 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
     // Samples of more than 8 bits are known and refused: the toolkit would
     // keep 8 bits of each.
     f->wide = image.wide;
-    *refused = f->wide.wide();
+    f->pnm_kind = image.pnm_kind;
+    *refused = f->wide.wide() || !f->pnm_kind.empty();
     return *refused;
   }
   f->width = (long)image.width;
@@ -325,7 +348,60 @@ bool read_toolkit(const wxString &path, bool stacked, long frame, long index, lo
   return true;
 }
 
+// A page of a TIFF stack whose plain strips are read where they lie, on any
+// thread.
+struct tiff_job final : frame_job {
+  long frame = 0, index = 0;
+  wxString file, name; // the frames' file, and the file the page is read from
+  tiff_page page;
+  double xsize = 0, ysize = 0; // cm
+  std::vector<tiff_strip> strips;
+  std::shared_ptr<const raw_file> data;
+  bool read = false;
+
+  void prepare() override {
+    fault_in_frame(page.bits == 8, page.width * page.height);
+    read = tiff_stack::land_strips(*data, strips, page, pixels16, pixels8);
+    ++raw_prepared;
+  }
+  long commit(float *pose) override {
+    dicom_utility::data_ended = false;
+    dicom_utility::dicom_has_pos = false;
+    image_found f;
+    f.xsize = xsize;
+    f.ysize = ysize;
+    describe_grey_page(page, &f);
+    place_frame(frame, f, page.bits == 16, pose);
+    if (read) note_image_frame_file(frame, file, name, index);
+    if (!read || frame >= reader_common::pending_frames() - 1) tiff_state.close();
+    return read ? f.width * f.height : 0;
+  }
+};
+
 } // namespace
+
+std::unique_ptr<frame_job> image_frame_job_for(const wxFileName &file, const wxFileName &name, long frame, long index) {
+  const wxString path = name.GetFullPath();
+  // Only the pages of the stack the frames come from, each a frame of its own.
+  if (!tiff_state.is_open() || tiff_state.path() != path ||
+      (path != file.GetFullPath() && path != dicom_utility::multi_frame_file) || tiff_state.frames().frames == 0 ||
+      !tiff_state.go_to_frame(index))
+    return nullptr;
+  auto job = std::make_unique<tiff_job>();
+  job->page = tiff_state.describe();
+  const tiff_page &page = job->page;
+  const bool whole = page.kind.format == SAMPLEFORMAT_UINT || page.kind.format == SAMPLEFORMAT_INT;
+  if (!whole || !size_matches((long)page.width, (long)page.height) || !tiff_state.plain_strips(page, &job->strips) ||
+      !(job->data = tiff_state.plain_data()))
+    return nullptr;
+  job->frame = frame;
+  job->index = index;
+  job->file = file.GetFullPath();
+  job->name = path;
+  job->xsize = tiff_state.xsize_cm();
+  job->ysize = tiff_state.ysize_cm();
+  return job;
+}
 
 long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame, long index, long pages,
                                     unsigned short *pixels16, unsigned char *pixels8, float *pose) {
@@ -344,7 +420,11 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
       if (frame == -1) {
-        if (f.sample_format != 0)
+        if (!f.interleaved.empty())
+          warn(wxString::Format("The TIFF file '%s' gives ImageDescription %s: its pages interleave two axes, and "
+                                "Kelmorant reads TIFF pages along one axis only.",
+                                name.GetFullName(), f.interleaved));
+        else if (f.sample_format != 0)
           warn(wxString::Format("The TIFF file '%s' gives SampleFormat %d: Kelmorant reads TIFF samples that are whole "
                                 "numbers only.",
                                 name.GetFullName(), f.sample_format));
@@ -382,6 +462,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     if (refused) {
       // Told once a load, at its header read.
       if (f.wide.wide() && frame == -1) warn(wide_samples_refusal(f.wide, name.GetFullName()));
+      if (!f.pnm_kind.empty() && frame == -1) warn(pnm_kind_refusal(f.pnm_kind, name.GetFullName()));
       return -1;
     }
   }

@@ -27,6 +27,11 @@ void hold_signed16(unsigned short *pixels16, int64_t n) {
     pixels16[i] ^= 0x8000;
 }
 
+void flip_bytes(unsigned char *pixels8, int64_t n, unsigned char mask) {
+  for (int64_t i = 0; i < n; ++i)
+    pixels8[i] ^= mask;
+}
+
 wxString detached_path(const wxString &header, const wxString &name) {
   wxFileName data(name);
   if (data.IsRelative()) data.MakeAbsolute(wxFileName(header).GetPath());
@@ -60,23 +65,30 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
 }
 
 void background_test(unsigned short *pixels16, long width, long height) {
-  dicom_t &d = dicom_utility::dicom;
+  const dicom_t &d = dicom_utility::dicom;
+  background_describe(background_pixels(pixels16, width, height, d.slope, d.intercept));
+}
+
+background_found background_pixels(unsigned short *pixels16, long width, long height, double slope, double intercept) {
   const long n = width * height;
   const unsigned short m = pixels16[0];
-  if (pixels16[width - 1] != m || pixels16[n - width] != m || pixels16[n - 1] != m) {
-    d.padding = 0;
-    return;
-  }
-  d.padding = m;
-  if (m * d.slope + d.intercept > -1000) {
+  if (pixels16[width - 1] != m || pixels16[n - width] != m || pixels16[n - 1] != m) return {};
+  if (m * slope + intercept > -1000) {
     // A background that is not air becomes the stored value that means 0:
     // stored 0 means -32768 in signed and float data, or the intercept in
     // scaled data, and the object may hold the corner value too.
-    const unsigned short zero = stored_value_nearest(0, d.slope, d.intercept);
+    const unsigned short zero = stored_value_nearest(0, slope, intercept);
     for (long i = 0; i < n; ++i)
       if (pixels16[i] == m) pixels16[i] = zero;
-    d.padding = 0;
-  } else if (d.units == "??") {
+    return {};
+  }
+  return {m, true};
+}
+
+void background_describe(const background_found &found) {
+  dicom_t &d = dicom_utility::dicom;
+  d.padding = found.padding;
+  if (found.air && d.units == "??") {
     d.units = "HU";
     res->RES_DICOM_UNITS->write_no_changeprocs(d.units);
   }

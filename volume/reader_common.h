@@ -36,10 +36,22 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
 // Sets dicom.padding; padding in a volume without units names its units "HU"
 // (written without change procedures).
 void background_test(unsigned short *pixels16, long width, long height);
+// The test in its two halves, for frames read on several threads: the
+// pixels' half (any thread), given the slope and intercept dicom will have,
+// and the description's half (the loading thread, in frame order).
+struct background_found {
+  unsigned short padding = 0;
+  bool air = false; // padding that means air: a volume without units is in HU
+};
+background_found background_pixels(unsigned short *pixels16, long width, long height, double slope, double intercept);
+void background_describe(const background_found &found);
 
 // Signed 16-bit samples, in place, to the offset form the store holds them
 // in: 32768 on. Four at a time: one pass of a whole volume.
 void hold_signed16(unsigned short *pixels16, int64_t n);
+// Bytes xored with mask in place: signed bytes to their offset form (0x80),
+// or turned round (0xFF).
+void flip_bytes(unsigned char *pixels8, int64_t n, unsigned char mask);
 
 // The data file a header at `header` names as `name`: a path relative to the
 // header's folder (sub-folders and ".." as the system resolves them), or an

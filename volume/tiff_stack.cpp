@@ -1,5 +1,6 @@
 #include "volume/tiff_stack.h"
 
+#include "volume/raw_file.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 long tiff_stack::opens = 0;
 long tiff_stack::jumps = 0;
@@ -19,6 +21,33 @@ double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
   if (unit == RESUNIT_INCH) return 2.54 / resolution;
   return 0.01;
+}
+
+wxString tiff_interleaved_axes(const wxString &description) {
+  // ImageJ: "channels=2" lines; OME: SizeC="2" attributes of its Pixels.
+  const bool imagej = description.StartsWith("ImageJ=");
+  const bool ome = !imagej && description.Contains("<OME") && description.Contains("<Pixels");
+  if (!imagej && !ome) return wxString();
+  struct axis {
+    size_t at;
+    wxString text;
+  };
+  static const char *const imagej_keys[] = {"channels", "slices", "frames"}, *const ome_keys[] = {"SizeC", "SizeZ",
+                                                                                                  "SizeT"};
+  std::vector<axis> many;
+  for (const char *key : imagej ? imagej_keys : ome_keys) {
+    const wxString lead = imagej ? wxString("\n") + key + "=" : wxString(" ") + key + "=\"";
+    const size_t at = description.find(lead);
+    if (at == wxString::npos) continue;
+    const wxString rest = description.Mid(at + lead.length());
+    long count = 0;
+    wxString digits = rest.BeforeFirst(imagej ? '\n' : '"');
+    if (!digits.ToLong(&count) || count <= 1) continue;
+    many.push_back({at, wxString::Format("%s=%ld", key, count)});
+  }
+  if (many.size() < 2) return wxString();
+  std::sort(many.begin(), many.end(), [](const axis &a, const axis &b) { return a.at < b.at; });
+  return many[0].text + " with " + many[1].text;
 }
 
 wxString tiff_kind_text(const tiff_kind &kind) {
@@ -65,6 +94,7 @@ bool tiff_stack::open(const wxString &path) {
 void tiff_stack::close() {
   if (tif_) TIFFClose(tif_);
   tif_ = nullptr;
+  data_.reset();
   path_.clear();
   dir_ = 0;
   frames_ = tiff_frames{};
@@ -290,6 +320,65 @@ tiff_page tiff_stack::describe() const {
     p.page_name = wxString::FromUTF8(text);
   }
   return p;
+}
+
+bool tiff_stack::plain_strips(const tiff_page &page, std::vector<tiff_strip> *strips) const {
+  strips->clear();
+  if (!tif_) return false;
+  uint16_t compression = COMPRESSION_NONE, fill = FILLORDER_MSB2LSB;
+  uint32_t rows_per_strip = 0;
+  TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fill);
+  const int64_t bytes = page.bits / 8, row_bytes = page.width * bytes;
+  if (!page.grey || !page.in_file || page.tiled || page.samples != 1 || compression != COMPRESSION_NONE ||
+      fill != FILLORDER_MSB2LSB || (bytes == 2 && TIFFIsByteSwapped(tif_)) || (bytes != 1 && bytes != 2) ||
+      (int64_t)TIFFScanlineSize64(tif_) != row_bytes ||
+      !TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip) || rows_per_strip == 0)
+    return false;
+  const uint32_t count = TIFFNumberOfStrips(tif_);
+  for (uint32_t s = 0; s < count && (int64_t)s * rows_per_strip < page.height; ++s) {
+    tiff_strip strip;
+    strip.first_row = (int64_t)s * rows_per_strip;
+    strip.rows = std::min<int64_t>(rows_per_strip, page.height - strip.first_row);
+    const uint64_t at = TIFFGetStrileOffset(tif_, s), stored = TIFFGetStrileByteCount(tif_, s);
+    // A strip short of its rows is read, and refused from its first row
+    // missing, by libtiff's own read.
+    if (at > (uint64_t)file_size_ || stored < (uint64_t)(strip.rows * row_bytes)) return false;
+    strip.at = (int64_t)at;
+    strips->push_back(strip);
+  }
+  return !strips->empty() && strips->back().first_row + strips->back().rows == page.height;
+}
+
+std::shared_ptr<const raw_file> tiff_stack::plain_data() {
+  if (!data_ && tif_) data_ = raw_file::duplicate(TIFFFileno(tif_), 0);
+  return data_;
+}
+
+bool tiff_stack::land_strips(const raw_file &data, const std::vector<tiff_strip> &strips, const tiff_page &page,
+                             unsigned short *pixels16, unsigned char *pixels8) {
+  const int64_t w = page.width, h = page.height, bytes = page.bits / 8, row_bytes = w * bytes;
+  unsigned char *out = bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
+  if (!out) return false;
+  // Signed samples are held in offset form: 128 (8-bit) or 32768 (16-bit) on.
+  const bool offset = page.kind.format == SAMPLEFORMAT_INT;
+  int64_t rows = 0;
+  for (const tiff_strip &strip : strips) {
+    file_slice_bytes source(data, strip.at);
+    const int64_t landed = land_rows(source, strip.rows, row_bytes, nullptr,
+                                     [&](const unsigned char *from, int64_t first, int64_t n) {
+                                       const int64_t at = (strip.first_row + first) * w;
+                                       if (bytes == 1)
+                                         copy_held8(pixels8 + at, from, n * w, offset ? 0x80 : 0);
+                                       else
+                                         copy_held16(pixels16 + at, from, n * w, offset);
+                                     }) /
+                           row_bytes;
+    rows = strip.first_row + landed;
+    if (landed < strip.rows) break;
+  }
+  if (rows < h) std::memset(out + rows * row_bytes, 0, (size_t)((h - rows) * row_bytes));
+  return rows == h;
 }
 
 bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8) {

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 typedef struct tiff TIFF;
@@ -75,6 +76,15 @@ struct tiff_frames {
   enum class ending { whole, cut_short, damaged } end = ending::whole;
 };
 
+// A strip of a page whose samples lie in the file as the frame holds them:
+// its rows from first_row on, at byte `at`.
+struct tiff_strip {
+  int64_t at = 0;
+  int64_t first_row = 0, rows = 0;
+};
+
+class raw_file;
+
 class tiff_stack {
 public:
   tiff_stack() = default;
@@ -114,6 +124,21 @@ public:
   // on); rows that cannot be read are zeroed and give false.
   bool read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8);
 
+  // The strips of the current page (described as `page`) when its samples
+  // lie in the file as read_page would put them in the frame: uncompressed,
+  // in strips, one grey sample a pixel, in this machine's byte order and the
+  // usual order of bits, every strip holding all its rows. False for any
+  // other page: read_page reads it.
+  bool plain_strips(const tiff_page &page, std::vector<tiff_strip> *strips) const;
+  // The open file, to read such strips from on several threads.
+  std::shared_ptr<const raw_file> plain_data();
+  // Reads a page's plain strips from `data` into pixels8 (8-bit) or
+  // pixels16 (16-bit) as read_page does, signed samples moved to offset form
+  // as each block lands; rows that cannot be read are zeroed and give false.
+  // Any thread.
+  static bool land_strips(const raw_file &data, const std::vector<tiff_strip> &strips, const tiff_page &page,
+                          unsigned short *pixels16, unsigned char *pixels8);
+
   // How many times a TIFF file was opened: lets tests see that a stack is
   // read through one handle.
   static long opens;
@@ -128,11 +153,19 @@ private:
   double xsize_ = 0.1, ysize_ = 0.1;
   tiff_frames frames_;
   std::vector<int64_t> frame_pages_;
+  std::shared_ptr<const raw_file> data_;
   // Walks the pages from the first and settles the frames; leaves page 0 current.
   void find_frames();
   // Whether the directory after the current one would begin past the end of the file.
   bool next_directory_past_end() const;
 };
+
+// The two axes a stack's pages interleave, as its ImageDescription names
+// their sizes (ImageJ's channels, slices and frames, OME's SizeZ, SizeC and
+// SizeT): "channels=2 with slices=5", the first two of more than one, in the
+// order the description gives them; empty when the pages follow one axis (or
+// the description names none).
+wxString tiff_interleaved_axes(const wxString &description);
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).
 double tiff_pixel_size_cm(double resolution, int unit);

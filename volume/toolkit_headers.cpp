@@ -473,3 +473,32 @@ bool toolkit_may_read(const unsigned char *data, size_t n) {
   if (n >= 2 && data[0] == 0xFF && data[1] == 0xD8) return jpeg_acceptable(data, n);
   return pnm_header_acceptable(data, n);
 }
+
+std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t n) {
+  constexpr size_t masks_end = 14 + 40 + 12;
+  if (n < masks_end || data[0] != 'B' || data[1] != 'M' || le32(data + 14) != 40 || le32(data + 30) != 3) return {};
+  const int bpp = le16(data + 28);
+  const int64_t offset = le32(data + 10);
+  // Only a raster after the masks moves on with them.
+  if ((bpp != 16 && bpp != 32) || offset < int64_t(masks_end)) return {};
+  std::vector<unsigned char> out;
+  out.reserve(n + 4);
+  out.insert(out.end(), data, data + masks_end);
+  out.insert(out.end(), 4, 0);
+  out.insert(out.end(), data + masks_end, data + n);
+  const auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out[at + size_t(i)] = (unsigned char)(v >> (8 * i));
+  };
+  put32(2, uint32_t(le32(data + 2)) + 4);
+  put32(10, uint32_t(offset) + 4);
+  put32(14, 56);
+  return out;
+}
+
+std::string pnm_kind_not_read(const unsigned char *data, size_t n) {
+  if (n < 3 || data[0] != 'P' || data[1] == 0 || data[2] == 0 || !std::strchr("147", data[1]) ||
+      !std::strchr(" \t\r\n", data[2]))
+    return "";
+  return std::string(reinterpret_cast<const char *>(data), 2);
+}

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // False when the file (all its bytes) is a PNM, BMP, PNG or JPEG image that
 // must not reach the toolkit (see the format's check); true for any other.
@@ -50,6 +52,19 @@ struct declared_samples {
   bool wide() const { return bits > 8; }
 };
 declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, int page);
+
+// BMP bit fields (compression 3) whose three masks follow the 40-byte info
+// header, as 16-bit 5-6-5 and 32-bit pixels are usually written: the
+// toolkit's handler reads masks after that header only as part of a longer
+// one, and takes its pixels from the wrong place. The same file with its
+// masks inside a 56-byte header (the fourth, alpha, mask 0) and its raster
+// moved on by the 4 bytes added, which the handler reads as written; empty
+// for any other file.
+std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t n);
+
+// The magic number of a PNM kind the toolkit's handler does not read (P1
+// and P4 bitmaps, P7 PAM images), as "P7"; empty for any other file.
+std::string pnm_kind_not_read(const unsigned char *data, size_t n);
 
 // JPEG: true when the stream's markers and entropy-coded data run to the end
 // of the file before its end-of-image marker, as in a file cut short; the

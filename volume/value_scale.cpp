@@ -67,9 +67,3 @@ value_scale scale_holding(const std::vector<value_range> &ranges, const value_sc
   if (exact) *exact = held_exactly;
   return picked;
 }
-
-unsigned short stored_value_nearest(double value, double slope, double intercept) {
-  const double s = std::round((value - intercept) / slope);
-  if (!(s >= 0)) return 0; // NaN too, from a slope of 0
-  return s > top ? 65535 : (unsigned short)s;
-}

@@ -32,7 +32,16 @@ value_scale scale_holding(const std::vector<value_range> &ranges, const value_sc
 
 // The stored 16-bit value whose data value (slope x stored + intercept) is
 // nearest to value, held within 0 to 65535 (0 for a value that is not a number).
-unsigned short stored_value_nearest(double value, double slope, double intercept);
+// Halves round away from 0, as std::round does, without its call: readers
+// convert every sample of a volume through it. Below 65535.5 the whole part
+// and what is left of x are exact.
+inline unsigned short stored_value_nearest(double value, double slope, double intercept) {
+  const double x = (value - intercept) / slope;
+  if (!(x >= 0)) return 0; // NaN too, from a slope of 0
+  if (x >= 65535.5) return 65535;
+  const long long whole = (long long)x;
+  return (unsigned short)(whole + (x - (double)whole >= 0.5));
+}
 inline unsigned short stored_value_nearest(double value, const value_scale &s) {
   return stored_value_nearest(value, s.step, s.base);
 }

@@ -1,5 +1,6 @@
 #include "volume/volume_stream.h"
 
+#include "volume/raw_file.h"
 #include "volume/volume_limits.h"
 
 #include <libdeflate.h>
@@ -232,6 +233,11 @@ int64_t volume_stream::ahead(const unsigned char **at) {
   if (!whole_) return 0;
   *at = whole_ + position_;
   return whole_size_ - position_;
+}
+
+std::shared_ptr<const raw_file> volume_stream::plain_file() const {
+  if (!file_ || inflating_) return nullptr;
+  return raw_file::duplicate(fileno(file_), start_);
 }
 
 bool volume_stream::could_hold(int64_t end) const {

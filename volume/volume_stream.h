@@ -12,9 +12,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <zlib.h>
+
+class raw_file;
 
 class volume_stream {
 public:
@@ -54,6 +57,10 @@ public:
   // had so (a plain file: read twice, the second time from the page cache,
   // costs less than mapping it).
   int64_t ahead(const unsigned char **at);
+
+  // A plain file's data, to be read at offsets from several threads, its
+  // byte 0 the stream's position 0; null for a compressed stream.
+  std::shared_ptr<const raw_file> plain_file() const;
 
   // How many times any volume_stream opened a compressed stream; lets tests see
   // that a compressed volume is inflated once, in order.

@@ -173,3 +173,9 @@ location_enabling location_enabling_for(const location_facts &f) {
   e.override_label = f.manual ? "Reset to original values" : "Change location and size";
   return e;
 }
+
+int width_for_title(int client_width, int title_width) {
+  // Title bars draw in a bolder, larger face than the dialog's, and keep
+  // room for their icon and close button.
+  return std::max(client_width, title_width * 5 / 4 + 120);
+}

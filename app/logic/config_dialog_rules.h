@@ -11,6 +11,11 @@ struct slider_range {
   bool operator==(const slider_range &o) const { return lo == o.lo && hi == o.hi; }
 };
 
+// The client width a dialog needs for the window manager's title bar to show
+// its whole title (title_width: the title in the dialog's font), the bar's
+// buttons and icon beside it; never less than the width its controls take.
+int width_for_title(int client_width, int title_width);
+
 // A text field's number: the whole text but surrounding blanks, finite. False for an
 // empty field, a word or a number followed by anything else.
 bool parse_field_number(const wxString &text, double *value);

@@ -94,6 +94,13 @@ wxString command_line_forms() {
          "dir=FOLDER names the folder of the preferences, kelmorant.ini.";
 }
 
+wxString command_line_message(const command_line_plan &plan) {
+  wxString said;
+  for (const wxString &unused : plan.unused)
+    said << (said.empty() ? "" : "\n\n") << unused;
+  return said;
+}
+
 namespace {
 // An argument that reads as an option: the program has none but "-s".
 bool looks_like_option(const wxString &a) { return a.length() > 1 && a.StartsWith("-"); }
@@ -104,6 +111,11 @@ command_line_plan plan_command_line(const wxArrayString &args) {
   const size_t n = args.size();
   if (n == 0) return plan;
   if (n == 1 && args[0].StartsWith("dir=")) return plan;
+  for (const wxString &a : args)
+    if (a == "--help") {
+      plan.help = true;
+      return plan;
+    }
   bool options_wrong = false;
   const auto not_an_option = [&](const wxString &a) {
     plan.unused.push_back("The argument " + a + " is not an option of Kelmorant.");
@@ -122,6 +134,7 @@ command_line_plan plan_command_line(const wxArrayString &args) {
       }
     not_an_option(args[n - 1]);
     plan.unused.push_back(command_line_forms());
+    plan.refused = true;
     return plan;
   }
   plan.file = dq_twin_of(args[n - 1]);
@@ -158,10 +171,14 @@ command_line_plan plan_command_line(const wxArrayString &args) {
                           " named on the command line was not opened: image data is opened from the command line "
                           "only when it is named alone.\nOpen it using 'file', 'open'.");
   if (options_wrong) plan.unused.push_back(command_line_forms());
+  plan.refused = options_wrong;
   return plan;
 }
 
-void check_command_file(command_line_plan *plan) {
+void check_command_file(const wxArrayString &args, command_line_plan *plan) {
+  // The preferences would be read from and written to a folder that is not there.
+  if (!args.empty() && args[0].StartsWith("dir=") && !wxFileName::DirExists(args[0].Mid(4)))
+    plan->unused.Insert("The settings folder " + args[0].Mid(4) + " named on the command line does not exist.", 0);
   // A script named last reports a missing file itself, as a script run does.
   if (plan->kind != command_file_kind::data_file && plan->kind != command_file_kind::image_file) return;
   if (wxFileName::Exists(plan->file)) return;

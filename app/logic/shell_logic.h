@@ -49,7 +49,16 @@ struct command_line_plan {
   bool close_after_script_option = false; // that option contains a "c"
   wxString after_script_output;
   wxArrayString unused; // a warning for each argument left unread, naming it and why
+  // "--help" was given: the forms the line takes are told on standard output,
+  // and nothing else is done.
+  bool help = false;
+  // An option the program lacks was given: what `unused` says is told on
+  // standard error, and the program ends at once with usage_status.
+  bool refused = false;
 };
+
+// The status a program refusing its command line ends with.
+constexpr int usage_status = 2;
 
 // A ".dxi" name stands for its ".dq" twin (".DXI" for ".DQ").
 wxString dq_twin_of(const wxString &name);
@@ -59,9 +68,12 @@ wxString script_output_name(const wxString &script);
 command_line_plan plan_command_line(const wxArrayString &args);
 // The forms the command line takes, as told to a user who gave another.
 wxString command_line_forms();
+// What the plan's `unused` says, as one message.
+wxString command_line_message(const command_line_plan &plan);
 // A data file or image data named to be opened that does not exist is not
-// opened: the plan opens nothing and says so.
-void check_command_file(command_line_plan *plan);
+// opened: the plan opens nothing and says so. A settings folder named by
+// "dir=" that does not exist is named too.
+void check_command_file(const wxArrayString &args, command_line_plan *plan);
 
 // ---- executable directory ----------------------------------------------------------
 

@@ -129,6 +129,12 @@ thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots
   // Compared unsigned: no selection before gives the first entry.
   l.alternate_selection = (unsigned)alternate_before < l.alternate.size() ? alternate_before : 0;
   l.have_surfaces = l.current.size() > 1;
+  if (!l.have_surfaces)
+    l.note = std::any_of(slots.begin(), slots.end(), [](const thickness_slot &s) { return s.has_contours; })
+                 ? "No object has a surface to map: \"Update\" under \"All objects\" on the Draw page makes them "
+                   "from the objects' contours."
+                 : "No object has a surface to map: draw an object's contours on the Draw page, then press "
+                   "\"Update\".";
   // The current object, or the one kept aside since its surface went: kept
   // aside until its surface is back, and current again when an undo or redo
   // gave it back.

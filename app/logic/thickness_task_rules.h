@@ -74,6 +74,7 @@ bool layers_in_order(long outer, long inner);
 struct thickness_slot {
   wxString name;
   bool has_surface = false;
+  bool has_contours = false;
   int source = -1; // the object a layer surface was built from, else -1
 };
 // The current surface as the lists keep it: the object RES_THICKNESS_SURF
@@ -98,6 +99,9 @@ struct thickness_lists {
   long away = -1;             // the object kept aside afterwards
   bool have_surfaces = false; // the choice, the map direction and the visual sliders are enabled
   bool mapping_enabled = false;
+  // Without a surface, what makes one (a data file keeps contours, not
+  // surfaces); empty while there is one.
+  wxString note;
   // The current surface afterwards: the selected entry's object, which
   // RES_THICKNESS_SURF then holds, and the one kept aside.
   thickness_current chosen() const { return {current_objects[(size_t)current_selection], away}; }

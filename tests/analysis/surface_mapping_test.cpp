@@ -232,6 +232,33 @@ TEST_F(surface_mapping_test, a_cancel_keeps_finished_vertices_and_runs_the_endin
   EXPECT_FALSE(res->RES_THICKNESS->read(nullptr)->sampled);
 }
 
+// Caps are not measured: the progress counts the vertices the result counts,
+// and the mapped results are marked as saved in no thickness file.
+TEST_F(surface_mapping_test, the_progress_counts_the_vertices_that_are_measured) {
+  shell_phantom p;
+  p.load();
+  res->RES_THICKNESS_B->write(1200.0);
+  long_progress::clock_us = &fake_clock; // a renewal at every vertex
+  scripted_port port;
+  port_guard guard(&port);
+  auto s = p.surface(3);
+  long caps = 0;
+  for (int64_t i = 0; i < s->surf.np; i += 3, ++caps)
+    s->surf.points[i].state = state_cap;
+  const long measured = long(s->surf.np) - caps;
+  map(*s);
+  ASSERT_FALSE(port.progress_messages.empty());
+  EXPECT_EQ(port.progress_messages.front(),
+            wxString::Format("Calculating thickness values close to point 0 of %ld.\n", measured));
+  EXPECT_EQ(port.progress_messages.back(),
+            wxString::Format("Calculating thickness values close to point %ld of %ld.\n", measured - 1, measured));
+  long stored = 0;
+  for (int64_t i = 0; i < s->surf.np; ++i)
+    stored += s->vertex_thickness_error[i] != none;
+  EXPECT_LE(stored, measured);
+  EXPECT_TRUE(s->results_unsaved());
+}
+
 TEST_F(surface_mapping_test, the_line_data_file_is_opened_once_and_needs_a_data_file_name) {
   shell_phantom p;
   p.load();

@@ -136,9 +136,17 @@ const field_case field_cases[] = {
     {"int8.nii", {}, true},
     {"uint8_slope_negative.nii", {}, true},
     {"int8_slope_negative.nii", {}, true},
-    // The samples where vox_offset puts them, and a fourth dimension of one.
+    // The samples where vox_offset puts them, and a fourth (and fifth)
+    // dimension of one.
     {"vox_offset_1024.nii", {}, true},
     {"dims_four_of_one.nii", {}, true},
+    {"dims_five_of_one.nii", {}, true},
+    // Names in capitals or mixed case: compressed, and a pair whose data file
+    // takes the header's case (or not).
+    {"UPPER.NII.GZ", {}, true},
+    {"PAIR.HDR", {}, true},
+    {"Mixed.Hdr", {}, true},
+    {"lower_data.HDR", {}, true},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
@@ -175,6 +183,13 @@ const field_case field_cases[] = {
     {"rgb_pixels/IM0001.dcm", {}, true},
     {"rgb_planes/IM0001.dcm", {}, true},
     {"monochrome1/IM0001.dcm", {}, true},
+    // Every stored value from the Pixel Padding Value to the Pixel Padding
+    // Range Limit is padding: in CT air (or the padding value's own reading
+    // where that is below air), signed or not, the range either way round.
+    {"padding_range_signed/IM0001.dcm", {}, true},
+    {"padding_range_low/IM0001.dcm", {}, true},
+    {"padding_range_high/IM0001.dcm", {}, true},
+    {"padding_range_mr/IM0001.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -272,12 +287,39 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
 // Pixel descriptions no reading here honours refuse the file, naming the
 // field and its value: stored bits below a High Bit above them, colour
 // indices, YBR colours stored as they are, a Modality LUT whose descriptor
-// does not describe its data. Before, each opened with its values wrong.
+// does not describe its data, deflated data elements, float pixels, 12-bit
+// lossy JPEG, JPEG-LS, 16-bit RLE, four samples a pixel; and NIfTI files in
+// big-endian byte order, a compressed pair, an Analyze header without its
+// marks, types that are not read, axes beyond the third of more than one
+// sample, two dimensions. Before, each opened with its values wrong or was
+// said to hold no image data or a format not understood. Said once a load,
+// and nothing else but that nothing was read.
 TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
-  for (const char *file : {"high_bit/IM0001.dcm", "bits32/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm",
-                           "lut_short/IM0001.dcm"}) {
+  for (const char *file : {"high_bit/IM0001.dcm",
+                           "bits32/IM0001.dcm",
+                           "ybr_full/IM0001.dcm",
+                           "palette/IM0001.dcm",
+                           "lut_short/IM0001.dcm",
+                           "deflated/IM0001.dcm",
+                           "float_pixels/IM0001.dcm",
+                           "jpeg12_extended/IM0001.dcm",
+                           "jpeg12_progressive/IM0001.dcm",
+                           "jpeg_ls/IM0001.dcm",
+                           "rle16/IM0001.dcm",
+                           "four_samples/IM0001.dcm",
+                           "big_endian.nii",
+                           "big_endian.nii.gz",
+                           "pair_gz.hdr.gz",
+                           "analyze_zero.hdr",
+                           "float64.nii",
+                           "complex.nii",
+                           "rgb24.nii",
+                           "dims_four_of_two.nii",
+                           "vector.nii",
+                           "flat.nii"}) {
     SCOPED_TRACE(file);
     const std::string path = copy_made(file);
+    const bool dicom = fs::path(file).extension() == ".dcm";
     std::ifstream in(made / (std::string(file) + ".refused"));
     const std::string form((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(form.empty());
@@ -285,10 +327,13 @@ TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it
     EXPECT_FALSE(read_other_file(path)) << log.dump();
     EXPECT_TRUE(bufp->images.empty());
     // Said once: the series' other files are not asked for after it.
-    const std::string warning = wxString::Format(wxString::FromUTF8(form), path).ToStdString();
+    const std::string warning =
+        wxString::Format(wxString::FromUTF8(form), dicom ? path : fs::path(file).filename().string()).ToStdString();
     EXPECT_EQ(std::count_if(log.entries().begin(), log.entries().end(),
                             [&](const captured_log &e) { return e.text == warning; }),
               1)
+        << log.dump();
+    EXPECT_EQ(warnings_beginning(log, ""), warnings_beginning(log, "Failed to read image data from file") + 1)
         << log.dump();
   }
 }

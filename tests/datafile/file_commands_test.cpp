@@ -11,6 +11,7 @@
 #include "support/file_text.h"
 #include "support/log_capture.h"
 #include "support/store_fixture.h"
+#include "surface/surface_interp.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
 #include "volume/document_files.h"
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -60,8 +62,8 @@ TEST(open_names, data_files_by_filter_or_extension_and_script_replies) {
               {"/d/a.png", 1, false}, {"/d/a.dqx", 7, false},   {"/d/dq", 7, false}};
   for (const row &r : rows)
     EXPECT_EQ(reads_as_data_file(r.path, r.filter), r.data_file) << r.path << " " << r.filter;
-  EXPECT_EQ(open_failure_reply("/x/a.png", false), "ERROR Failed to open file./x/a.png");
-  EXPECT_EQ(open_failure_reply("/x/a.dq", true), "ERROR Failed to open dq file./x/a.dq");
+  EXPECT_EQ(open_failure_reply("/x/a.png", false), "ERROR Failed to open file. /x/a.png");
+  EXPECT_EQ(open_failure_reply("/x/a.dq", true), "ERROR Failed to open dq file. /x/a.dq");
 }
 
 using file_commands = document_fixture;
@@ -254,6 +256,102 @@ TEST_F(file_commands, close_question_names_the_settings_kept_for_the_next_docume
   // What the question says is what Close does: the setting stays.
   close_document(res->RES_ASCII_FILENAME->value.GetFullPath(), "next.dxi");
   EXPECT_EQ(res->RES_THICKNESS_RECT->read(nullptr), 0.127399);
+}
+
+// Thickness results mapped over a surface live only in the surface and in the
+// thickness files saved from it: the question names each surface whose results
+// no file holds, beside the groups, and how to keep them. Each case has the
+// surfaces' results in another state; a surface without mapped results, or
+// with results saved or read from a file, is not named.
+// A surface of three vertices given mapped thickness values, which a
+// thickness file holds as they are unless `unsaved`.
+void give_results(surface_interp *s, bool unsaved) {
+  s->vertex_thickness.reset(new double[3]{1.5, 2, 2.5});
+  s->vertex_thickness_error.reset(new double[3]{0.1, 0.1, 0.1});
+  s->filed_results.reset();
+  if (!unsaved) s->filed_results = s->results_fingerprint();
+}
+
+TEST_F(file_commands, close_question_names_each_surface_whose_results_no_thickness_file_holds) {
+  install_surface_record();
+  res->RES_BUF_FRAMES->write(3);
+  contour_object *objects = res->RES_OBJECT->read(nullptr);
+  objects[1].name = "Left femur";
+  objects[4].name = "Tibia";
+  surface_interp **surfaces = res->RES_SURFACE->read(nullptr);
+  for (int k : {1, 2, 4}) {
+    surfaces[k] = new surface_interp(1, 0, 0, false, k, nullptr, from_mesh, -1);
+    std::vector<point_t> p(3);
+    p[1].pos = {1, 0, 0};
+    p[2].pos = {0, 1, 0};
+    surfaces[k]->fill_direct(p, {triangle_t{{0, 1, 2}, 0}});
+  }
+  const wxString heading = wxString(unsaved_results_heading) + ":\n\n";
+  struct results_case {
+    const char *what;
+    bool unsaved[3]; // objects 1, 2 and 4
+    bool contours;   // a contour changed too
+    wxString asked;
+  };
+  const results_case cases[] = {
+      {"none mapped", {false, false, false}, false, ""},
+      {"one mapped", {true, false, false}, false, heading + " - Left femur\n\nSelect OK to ignore these changes"},
+      {"two mapped, with a group",
+       {true, false, true},
+       true,
+       "There are unsaved changes for:\n\n - Object contour data\n\n" + heading +
+           " - Left femur\n - Tibia\n\nSelect OK to ignore these changes"},
+      {"saved, with a group",
+       {false, false, false},
+       true,
+       "There are unsaved changes for:\n\n - Object contour data\n\nSelect OK to ignore these changes"},
+  };
+  for (const results_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+    if (c.contours) res->CONT->write(0, 0, 0, -2);
+    const int slots[] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i)
+      give_results(surfaces[slots[i]], c.unsaved[i]);
+    EXPECT_EQ(unsaved_changes_question(), c.asked);
+  }
+  // Kept settings are listed after the results, which are lost.
+  base_res_t::clear_needs_save(MASK_DATA_HEADER | MASK_DATA_BODY);
+  give_results(surfaces[2], true);
+  res->RES_THICKNESS_RECT->write(0.127399);
+  EXPECT_EQ(unsaved_changes_question(),
+            heading + " - " + objects[2].name +
+                "\n\nThese changed settings are not saved in the data file, but are kept for the "
+                "next document:\n\n - Thickness related parameters\n\nSelect OK to ignore the unsaved changes");
+  // What the surface's own operations leave: results converted from the FWHM
+  // form are new, released measures are gone, and results changed in any way
+  // after a save (a value, one measure kept alone, the normals reversed) are
+  // no longer the file's.
+  surfaces[2]->fwhm_pending = true;
+  surfaces[2]->vertex_thickness.reset(new double[3]{1, 1, 1});
+  surfaces[2]->vertex_density.reset(new double[3]{100, 100, 100});
+  surfaces[2]->vertex_thickness_error.reset(new double[3]{1, 1, 1});
+  surfaces[2]->filed_results = surfaces[2]->results_fingerprint();
+  EXPECT_FALSE(surfaces[2]->results_unsaved());
+  surfaces[2]->correct_fwhm_thickness(1100);
+  EXPECT_TRUE(surfaces[2]->results_unsaved());
+  surfaces[2]->release_measures();
+  EXPECT_FALSE(surfaces[2]->results_unsaved());
+  const std::function<void(surface_interp *)> changes[] = {
+      [](surface_interp *s) { s->vertex_thickness[1] = 2.25; },
+      [](surface_interp *s) { s->vertex_thickness.reset(); },
+      [](surface_interp *s) {
+        s->vertex_density.reset(new double[3]{900, 900, 900});
+      },
+      [](surface_interp *s) { s->reversed = !s->reversed; },
+  };
+  for (size_t k = 0; k < std::size(changes); ++k) {
+    SCOPED_TRACE(k);
+    give_results(surfaces[2], false);
+    EXPECT_FALSE(surfaces[2]->results_unsaved());
+    changes[k](surfaces[2]);
+    EXPECT_TRUE(surfaces[2]->results_unsaved());
+  }
 }
 
 TEST_F(file_commands, close_empties_the_document_and_keeps_the_caliper_places) {

@@ -10,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/made_files.h"
 
+#include "core/dynabuf.h"
 #include "resources/res_catalogue.h"
 
 #include "volume/data_file.h"
@@ -120,9 +121,9 @@ const report_case report_cases[] = {
     {"qct_spacing_zero.qct", false, "its pixel size, 0 x 0 mm, is not two finite numbers", {}},
     {"offset_inf.mhd", false, "its frame positions and pixel sizes must be", {}},
     {"missing.nhdr", false, "The detached NRRD data file 'nowhere.raw' does not exist", {NO_ORIGIN, NO_ORIENTATION}},
-    {"flat2d.nii", false, "flat2d.nii: This NIfTI or Analyze file contains data which is not 3D.", {}},
-    {"four_d2.nii", false, "four_d2.nii: This NIfTI or Analyze file contains data which is not 3D.", {}},
-    {"float64.nii", false, "float64.nii: This NIfTI or Analyze file contains data in an un-supported type.", {}},
+    {"flat2d.nii", false, "'flat2d.nii' gives dim[0] 2: Kelmorant reads volumes of three axes in space only.", {}},
+    {"four_d2.nii", false, "'four_d2.nii' gives dim[0] 4 with dim[4] 2: its axis 4 is no axis in space", {}},
+    {"float64.nii", false, "'float64.nii' gives datatype 64 (64-bit floats): Kelmorant reads the datatypes", {}},
     {"sform_shear_in_slice.nii", false, "has an sform whose rows and columns", {}},
     {"half.tif", false, "gives SampleFormat 3", {}},
     {"grey16.png", false, "has 16-bit grey samples", {}},
@@ -145,6 +146,21 @@ const report_case report_cases[] = {
     {"rgb16.png", false, "has 16-bit colour samples", {}},
     {"grey16_text.pgm", false, "has 16-bit samples (maximum value 65535)", {}},
     {"jpeg12.jpg", false, "has 12-bit samples (precision 12)", {}},
+    // An axis that is no axis in space, other dimensions, types, encodings
+    // and byte orders not read, and headers without their marks.
+    {"nrrd_rgb.nhdr", false, "gives kinds: RGB-color domain domain: its axis 1 is no axis in space", {}},
+    {"nrrd_vector.nhdr", false, "gives kinds: 3-vector space space space: its axis 1 is no axis in space", {}},
+    {"nrrd_dimension4.nhdr", false, "gives dimension: 4: Kelmorant reads NRRD volumes of three dimensions only.", {}},
+    {"nrrd_float.nhdr", false, "gives type: float: Kelmorant reads NRRD samples of 8 or 16 bits", {}},
+    {"nrrd_bzip2.nhdr", false, "gives encoding: bzip2: Kelmorant reads raw or gzip NRRD data only.", {}},
+    {"mhd_ndims2.mhd", false, "gives NDims = 2: Kelmorant reads MHD volumes of three dimensions only.", {}},
+    {"mhd_float.mhd", false, "gives ElementType = MET_FLOAT: Kelmorant reads MHD samples of types", {}},
+    {"mhd_compressed.mhd", false, "gives CompressedData = True: Kelmorant reads uncompressed MHD data only.", {}},
+    {"big_endian.nii.gz", false, "gives sizeof_hdr 348 in big-endian byte order", {}},
+    {"pair_gz.hdr.gz", false, "is compressed and gives magic 'ni1', the header of a pair", {}},
+    {"analyze_zero.hdr", false, "gives extents 0 and no NIfTI magic", {}},
+    {"rgb24.nii", false, "gives datatype 128 (RGB colours)", {}},
+    {"vector.nii", false, "gives dim[0] 5 with dim[5] 3: its axis 5 is no axis in space", {}},
     {"short.dq",
      false,
      "short.dq: The frames named short.dxi were looked for at",
@@ -194,9 +210,45 @@ TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_eac
 // file says why once, where the look at which reader takes the file, the
 // header read and the first frame each said it again.
 TEST_F(open_reports, a_refused_files_reason_is_said_once_a_load) {
-  for (const char *file : {"nrrd_list.nhdr", "nrrd_space_units.nhdr", "mhd_list.mhd", "mhd_missing.mhd",
-                           "mhd_channels.mhd", "mhd_spacing_tiny.mhd", "flat2d.nii", "float64.nii",
-                           "sform_shear_in_slice.nii", "nifti_pixdim_zero.nii", "float32.tif", "rgb16.png"}) {
+  for (const char *file : {"nrrd_list.nhdr",
+                           "nrrd_space_units.nhdr",
+                           "mhd_list.mhd",
+                           "mhd_missing.mhd",
+                           "mhd_channels.mhd",
+                           "mhd_spacing_tiny.mhd",
+                           "flat2d.nii",
+                           "float64.nii",
+                           "sform_shear_in_slice.nii",
+                           "nifti_pixdim_zero.nii",
+                           "float32.tif",
+                           "rgb16.png",
+                           "nrrd_rgb.nhdr",
+                           "nrrd_vector.nhdr",
+                           "nrrd_time.nhdr",
+                           "nrrd_complex.nhdr",
+                           "nrrd_centers_none.nhdr",
+                           "nrrd_directions_none.nhdr",
+                           "nrrd_space_time_axis.nhdr",
+                           "nrrd_dimension4.nhdr",
+                           "nrrd_dimension2.nhdr",
+                           "nrrd_float.nhdr",
+                           "nrrd_int.nhdr",
+                           "nrrd_ascii.nhdr",
+                           "nrrd_bzip2.nhdr",
+                           "nrrd_space_left_handed.nhdr",
+                           "mhd_ndims2.mhd",
+                           "mhd_float.mhd",
+                           "mhd_compressed.mhd",
+                           "mhd_text.mhd",
+                           "big_endian.nii",
+                           "big_endian.nii.gz",
+                           "pair_gz.hdr.gz",
+                           "analyze_zero.hdr",
+                           "complex.nii",
+                           "rgb24.nii",
+                           "dims_four_of_two.nii",
+                           "vector.nii",
+                           "flat.nii"}) {
     SCOPED_TRACE(file);
     clear_static_resources();
     base_res_t::make_pending_writes_happen();
@@ -208,6 +260,46 @@ TEST_F(open_reports, a_refused_files_reason_is_said_once_a_load) {
     EXPECT_EQ(said.size(), 2u) << log.dump(); // the reason, and that nothing was read
     for (const auto &[text, times] : said)
       EXPECT_EQ(times, 1) << text;
+  }
+}
+
+// Every reader that takes a count of samples or axes from its header reads
+// colour samples as colours are read (their mean, in frames the picture's
+// size) or refuses the file naming the field and its value: no colour,
+// vector, channel or time axis ever becomes an axis in space.
+TEST_F(open_reports, a_colour_or_vector_axis_never_becomes_an_axis_in_space) {
+  struct walk {
+    const char *file;
+    const char *refusal; // what the reason says, or nullptr for a file read
+    long width = 0, height = 0, frames = 0;
+  };
+  for (const walk &w : {
+           walk{"nrrd_rgb.nhdr", "gives kinds: RGB-color domain domain: its axis 1 is no axis in space"},
+           walk{"nrrd_vector.nhdr", "gives kinds: 3-vector space space space: its axis 1 is no axis in space"},
+           walk{"nrrd_time.nhdr", "gives kinds: space space time: its axis 3 is no axis in space"},
+           walk{"mhd_channels.mhd", "gives ElementNumberOfChannels = 3"},
+           walk{"rgb24.nii", "gives datatype 128 (RGB colours)"},
+           walk{"vector.nii", "gives dim[0] 5 with dim[5] 3: its axis 5 is no axis in space"},
+           walk{"four_samples.dcm", "gives Samples per Pixel 4"},
+           walk{"grey_extra16.tif", "gives SamplesPerPixel 3 for its 16-bit grey pixels"},
+           walk{"channels.tif", "gives ImageDescription channels=2 with slices=5"},
+           walk{"rgb_pixels.dcm", nullptr, 12, 10, 1},
+           walk{"rgb_thumb_first.tif", nullptr, 32, 24, 3},
+           walk{"rgb565.bmp", nullptr, 32, 24, 1},
+       }) {
+    SCOPED_TRACE(w.file);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    log_capture log;
+    const bool opened = read_other_file((folder() / w.file).string());
+    EXPECT_EQ(opened, w.refusal == nullptr) << log.dump();
+    if (w.refusal) {
+      EXPECT_TRUE(log.contains(w.refusal)) << log.dump();
+      continue;
+    }
+    EXPECT_EQ(res->RES_BUF_WIDTH->value, w.width);
+    EXPECT_EQ(res->RES_BUF_HEIGHT->value, w.height);
+    EXPECT_EQ((long)bufp->images.size(), w.frames);
   }
 }
 

@@ -179,9 +179,9 @@ TEST_F(series_folder_save, a_save_after_other_files_joined_the_folder_keeps_the_
 // every file of the folder. Files the program writes among them later (another
 // data set, a data file saved among the slices) are asked about first, naming
 // the data file whose frames they would move; one sorting after the slices (a
-// picture) is not. Written all the same, they leave every data file saved
-// before opening on its own slices, found again by the positions it records,
-// with a word that the folder changed.
+// picture) is not: data files that name their frames by places alone would
+// read other slices. Written all the same, they leave every data file saved
+// before opening on its own slices, read from the files it names.
 TEST_F(series_folder_save, files_written_into_the_folder_after_a_save_leave_every_saved_data_file_its_frames) {
   use_series("series");
   ASSERT_NO_FATAL_FAILURE(open_series());
@@ -199,18 +199,19 @@ TEST_F(series_folder_save, files_written_into_the_folder_after_a_save_leave_ever
   ASSERT_TRUE(save_document_as(plan_save_as(path("A.dq"), true, 0))) << log->dump();
   const wxString folder = wxString::FromUTF8(series.string());
   ASSERT_EQ(port.questions.size(), 2u);
-  EXPECT_EQ(port.questions[0], path("B.dq") + " would take a place among the frames that " + beside +
-                                   " reads by their places in the folder " + folder + ", and move them: " + beside +
+  EXPECT_EQ(port.questions[0], path("B.dq") + "\nwould take a place among the frames that\n" + beside +
+                                   "\nreads by their places in the folder\n" + folder +
+                                   "\nand move them: read by those places, " + wxFileName(beside).GetFullName() +
                                    " would open on other images.\nSave it anyway?");
-  EXPECT_EQ(port.questions[1], path("A.dq") + " would take a place among the frames that " + path("B.dq") +
-                                   " reads by their places in the folder " + folder + ", and move them: " +
-                                   path("B.dq") + " would open on other images.\nSave it anyway?");
+  EXPECT_EQ(port.questions[1], path("A.dq") + "\nwould take a place among the frames that\n" + path("B.dq") +
+                                   "\nreads by their places in the folder\n" + folder +
+                                   "\nand move them: read by those places, B.dq would open on other images.\nSave "
+                                   "it anyway?");
+  // Each reads its slices from the files it names, wherever they lie now.
   for (const wxString &data_file : {beside, path("B.dq"), path("A.dq")}) {
     log->clear();
     ASSERT_NO_FATAL_FAILURE(expect_reopened(data_file, opened, all));
-    EXPECT_EQ(log->contains("has changed since the data file " + data_file.utf8_string() + " was saved"),
-              data_file != path("A.dq"))
-        << log->dump();
+    EXPECT_FALSE(log->contains("has changed since the data file")) << log->dump();
   }
 }
 

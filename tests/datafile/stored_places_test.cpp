@@ -14,6 +14,7 @@
 #include "support/document_fixture.h"
 #include "support/log_capture.h"
 #include "support/made_files.h"
+#include "support/open_said.h"
 #include "support/scripted_port.h"
 #include "volume/data_file.h"
 #include "volume/dicom_utility.h"
@@ -73,15 +74,7 @@ protected:
     for (size_t i = 0; i < numbers.size(); ++i)
       EXPECT_TRUE(read.pixels16[i] == slices[(size_t)numbers[i]]) << "frame " << i;
   }
-  // What the open said to the user: notices, warnings and errors, but the
-  // advice every run of images without positions gets.
-  std::vector<captured_log> said() const {
-    std::vector<captured_log> shown;
-    for (const captured_log &e : log->entries())
-      if (e.level <= wxLOG_Message && e.text.rfind("This data contains multiple 2D frames with no locations.", 0) != 0)
-        shown.push_back(e);
-    return shown;
-  }
+  std::vector<captured_log> said() const { return said_to_user(*log); }
   // The 8-bit pixels of each frame held.
   static std::vector<std::string> pixels8() {
     std::vector<std::string> frames;
@@ -94,13 +87,6 @@ protected:
   std::unique_ptr<log_capture> log;
 };
 fs::path stored_places::made;
-
-std::vector<int> numbers(int from, int to) {
-  std::vector<int> n;
-  for (int k = from; k <= to; ++k)
-    n.push_back(k);
-  return n;
-}
 
 // A README before the slices and notes among them, a part and the whole of
 // the slices; two series and a raw file in one folder, each series named by
@@ -134,7 +120,7 @@ TEST_F(stored_places, data_files_of_the_stored_listing_read_their_own_slices) {
 
 // Files added among the slices since the data files were saved: a DICOMDIR,
 // a JPEG preview, a raw file whose first bytes read as a DICOM element, a
-// README. Each data file reads the slices it recorded, found at their new
+// README, a slice of the series that gives no position. Each data file reads the slices it recorded, found at their new
 // places, says once that the folder changed, and takes the new places as a
 // change to save; saved, it opens without a word.
 TEST_F(stored_places, frames_moved_by_files_added_later_are_read_from_the_slices_they_recorded) {
@@ -147,6 +133,7 @@ TEST_F(stored_places, frames_moved_by_files_added_later_are_read_from_the_slices
       {"DICOMDIR", "later.dq", numbers(0, 11)},       {"DICOMDIR", "later_part.dq", numbers(3, 8)},
       {"IM0005.jpg", "later.dq", numbers(0, 11)},     {"IM0003.raw", "later.dq", numbers(0, 11)},
       {"IM0003.raw", "later_part.dq", numbers(3, 8)}, {"A_README.txt", "later.dq", numbers(0, 11)},
+      {"A_unposed.dcm", "later.dq", numbers(0, 11)},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(std::string(r.added) + " " + r.data_file);
@@ -172,8 +159,9 @@ TEST_F(stored_places, frames_moved_by_files_added_later_are_read_from_the_slices
 }
 
 // A folder changed so that a frame's slice is gone, or lies at its place
-// changed: the data file is refused, naming the folder, the frame, its file
-// and what changed; nothing in the folder changes and no document stays.
+// changed (another size, series or position, or none): the data file is
+// refused, naming the folder, the frame, its file and what changed; nothing
+// in the folder changes and no document stays.
 TEST_F(stored_places, a_frame_whose_slice_cannot_be_found_refuses_the_data_file_naming_what_changed) {
   const std::string later = (dir / "later").string();
   const struct {
@@ -204,6 +192,19 @@ TEST_F(stored_places, a_frame_whose_slice_cannot_be_found_refuses_the_data_file_
        "frame 7 is now read from 'IM0007.dcm' at place 7, a slice of the series 1.2.826.0.1.3680043.9.7777.631 "
        "where its other frames are of 1.2.826.0.1.3680043.9.7777.630, and no other file of the folder holds the "
        "slice the data file records for it."},
+      {"later.dq",
+       [&] {
+         fs::copy(dir / "later" / "IM0007.dcm", dir / "later" / "IM0004.dcm", fs::copy_options::overwrite_existing);
+       },
+       "frame 4 is now read from 'IM0004.dcm' at place 4, a slice at (-0.4, -0.4, 17.5) mm where the data file "
+       "records (-0.4, -0.4, 10) mm, and no other file of the folder holds the slice the data file records for it."},
+      {"later.dq",
+       [&] {
+         fs::copy(dir / "extras" / "A_unposed.dcm", dir / "later" / "IM0005.dcm", fs::copy_options::overwrite_existing);
+       },
+       "frame 5 is now read from 'IM0005.dcm' at place 5, a slice that gives no position where the data file "
+       "records (-0.4, -0.4, 12.5) mm, and no other file of the folder holds the slice the data file records for "
+       "it."},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.said);
@@ -281,8 +282,11 @@ TEST_F(stored_places, the_folder_is_listed_alike_by_every_reader_of_it) {
 // but its size. A file of another kind that takes a frame's place refuses the
 // data file by name, an image of another size there names its file and size;
 // an image of the frames' size before or among them (a frame exported there, a
-// copy) cannot be told from a frame, and that is said once rather than read
-// silently.
+// copy) cannot be told from a frame and pushes the last frame's image past the
+// frames' places, and that is said once rather than read silently. Nothing is
+// said where no image of the frames' size lies after the last frame's place:
+// the run as saved, a part of it whose images before it the data file counts,
+// an image of another size after the frames.
 TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
   const std::string png = (dir / "png").string();
   ASSERT_TRUE(open_data_file("png_0.dq")) << log->dump();
@@ -312,9 +316,10 @@ TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
     EXPECT_TRUE(log->has(wxLOG_Warning,
                          ("The data file " + (dir / "png_0.dq").string() +
                           " reads its frames by their places among the files of the folder " + png +
-                          ", which holds other images too ('img011.png'), and records nothing by which to tell its "
-                          "frames from them: had a file been added to the folder or taken from it since the data file "
-                          "was saved, its frames would now be other images than those it was saved with.")))
+                          ", and records nothing by which to tell its frames from the image after its last frame's "
+                          "place ('img011.png'): had a file been added to the folder before its frames or taken from "
+                          "among them since the data file was saved, its frames would now be other images than those "
+                          "it was saved with. Saved, the data file records the file of each frame.")))
         << log->dump();
     EXPECT_TRUE(entries_under(dir) == before);
     fs::remove(dir / "png" / added);
@@ -332,7 +337,15 @@ TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
       << log->dump();
   EXPECT_TRUE(entries_under(dir) == before);
   std::ofstream(dir / "png" / "img003.png", std::ios::binary) << img003;
-  // The run as it was opens as before, without a word.
+  // The run as it was opens as before, without a word; so do its last six
+  // frames, and the run with an image of another size after it.
+  ASSERT_TRUE(open_data_file("png_0.dq")) << log->dump();
+  EXPECT_TRUE(said().empty()) << log->dump();
+  EXPECT_TRUE(pixels8() == images);
+  ASSERT_TRUE(open_data_file("png_part.dq")) << log->dump();
+  EXPECT_TRUE(said().empty()) << log->dump();
+  EXPECT_TRUE(pixels8() == std::vector<std::string>(images.begin() + 6, images.end()));
+  fs::copy(dir / "extras" / "small.png", dir / "png" / "zz_small.png");
   ASSERT_TRUE(open_data_file("png_0.dq")) << log->dump();
   EXPECT_TRUE(said().empty()) << log->dump();
   EXPECT_TRUE(pixels8() == images);

@@ -2,7 +2,8 @@
 // and what is left out is said once: pages of another kind (a mask) or size
 // (a thumbnail, even as the first page), pages marked reduced-resolution, and
 // the pages after a cut. Samples no frame can keep (floating-point TIFF,
-// 16-bit grey PNG) refuse the file by name. Every value loaded, and again
+// 16-bit grey PNG) and pages along two axes refuse the file by name. BMP bit
+// fields are read as written. Every value loaded, and again
 // after a save and reopen, is the one tifffile reads. The files are written
 // by tifffile and PIL (tests/data/make/make_tiff_kinds.py).
 
@@ -35,6 +36,18 @@ protected:
     for (const captured_log &e : log.entries())
       if (e.level == wxLOG_Warning && e.text.find("'" + file + "'") != std::string::npos) found.push_back(e.text);
     return found;
+  }
+  // The made file is refused, and the one warning naming it is its
+  // NAME.refused text.
+  void expect_refused_naming(const std::string &file) {
+    const std::string path = empty_document_and_copy(made, dir, file);
+    std::ifstream in(made / (file + ".refused"));
+    const std::string warning((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(warning.empty());
+    log_capture log;
+    EXPECT_FALSE(read_other_file(path)) << log.dump();
+    EXPECT_TRUE(bufp->images.empty());
+    EXPECT_EQ(naming(log, file), std::vector<std::string>{warning}) << log.dump();
   }
 };
 
@@ -77,6 +90,14 @@ TEST_F(tiff_kinds, the_frames_are_the_pages_of_one_kind_and_size_with_their_valu
            kinds_case{"tiled16.tif", 5, nullptr},
            kinds_case{"tiled_alpha16.tif", 5, nullptr},
            kinds_case{"tiled_signed8.tif", 5, nullptr},
+           // Stacks along one axis, as ImageJ names it (or as tifffile names
+           // an axis it was not told).
+           kinds_case{"slices.tif", 5, nullptr},
+           kinds_case{"unnamed_axis.tif", 5, nullptr},
+           // Bit fields whose three masks follow the 40-byte header, as
+           // 16-bit 5-6-5 and 32-bit pixels are written: read by the toolkit.
+           kinds_case{"rgb565.bmp", 1, nullptr},
+           kinds_case{"rgb32_masks.bmp", 1, nullptr},
        }) {
     SCOPED_TRACE(c.file);
     const std::string path = empty_document_and_copy(made, dir, c.file);
@@ -127,14 +148,18 @@ TEST_F(tiff_kinds, samples_wider_than_the_toolkit_keeps_refuse_the_file_naming_t
        {"grey16_text.pgm", "grey16.pgm", "rgb16_text.ppm", "rgb16.ppm", "rgb16.png", "grey_alpha16.png", "jpeg12.jpg",
         "rgb16.tif", "rgb10.bmp", "int32.tif", "uint32.tif", "float32.tif", "grey_extra16.tif", "signed_rgb8.tif"}) {
     SCOPED_TRACE(file);
-    const std::string path = empty_document_and_copy(made, dir, file);
-    std::ifstream in(made / (std::string(file) + ".refused"));
-    const std::string warning((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(warning.empty());
-    log_capture log;
-    EXPECT_FALSE(read_other_file(path)) << log.dump();
-    EXPECT_TRUE(bufp->images.empty());
-    EXPECT_EQ(naming(log, file), std::vector<std::string>{warning}) << log.dump();
+    expect_refused_naming(file);
+  }
+}
+
+// Kinds of image no reading here takes (PAM, PBM) and stacks whose pages
+// interleave two axes (ImageJ's channels or frames with slices, OME's sizes):
+// refused naming the field and its value, once a load, where before the
+// first were not understood and the pages of the others became slices.
+TEST_F(tiff_kinds, kinds_not_read_and_pages_along_two_axes_refuse_the_file_naming_the_field) {
+  for (const char *file : {"colour.pam", "bitmap.pbm", "channels.tif", "time_slices.tif", "channels.ome.tif"}) {
+    SCOPED_TRACE(file);
+    expect_refused_naming(file);
   }
 }
 

@@ -476,12 +476,78 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
   EXPECT_EQ(slurp(dir / "series" / "slice004.dcm"), before.at((dir / "series" / "slice004.dcm").string()));
 }
 
+// The program's own files (the configuration file, a run's output, a
+// script's results), each as its writer names it: through a link to a data
+// file, the open document's or another, and through a dangling link to a new
+// name among the open document's frames, or among those of a document the
+// run has closed, each is refused naming why; so is any writer's new file
+// among the closed document's frames while the run lasts. Nothing is written.
+TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_among_the_frames) {
+  ASSERT_TRUE(open("png")) << log->dump();
+  ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
+  fs::copy(dir / "png_0.dq", dir / "other.dq");
+  fs::create_symlink(dir / "png_0.dq", dir / "to_open.txt");
+  fs::create_symlink(dir / "other.dq", dir / "to_other.txt");
+  fs::create_symlink(dir / "png" / "a_new.txt", dir / "to_frames.txt");
+  const auto before = entries_under(dir);
+  const struct {
+    file_writer writer;
+    target_naming naming;
+  } own[] = {{file_writer::preferences, target_naming::own},
+             {file_writer::script_output, target_naming::own},
+             {file_writer::script_results, target_naming::made_up}};
+  const wxString among = at("to_frames.txt") + " (a link to " + at("png/a_new.txt") +
+                         ") would take a place among the frames that " + at("png_0.dq") +
+                         " reads by their places in the folder " + at("png") +
+                         ", and move them: the program's own files are not written there.\nNothing was saved.";
+  for (const bool closed : {false, true}) {
+    const write_gate_run run;
+    if (closed) close_document(at("d_1.dq"), "d_1.dxi");
+    for (const auto &o : own) {
+      SCOPED_TRACE(std::string(file_writer_of(o.writer).name) + (closed ? ", closed in the run" : ""));
+      const struct {
+        const char *link;
+        wxString said;
+      } rows[] = {
+          {"to_open.txt", closed ? at("to_open.txt") + " is the data file of a document this run has closed, which a "
+                                                       "save there would replace.\nNothing was saved: choose another "
+                                                       "name."
+                                 : at("to_open.txt") + " is the data file of this document, which a save there would "
+                                                       "replace.\nNothing was saved: choose another name."},
+          {"to_other.txt", at("to_other.txt") + " is a link to " + at("other.dq") +
+                               ", which is a data file that a save through the link would replace.\nNothing was "
+                               "saved."},
+          {"to_frames.txt", among},
+      };
+      for (const auto &r : rows) {
+        log->clear();
+        EXPECT_FALSE(pass({{o.writer, at(r.link), o.naming}}));
+        EXPECT_TRUE(log->has(wxLOG_Error, r.said.utf8_string())) << log->dump();
+      }
+    }
+    // Any other writer of the run: the closed document's frame places stay
+    // guarded as its files are.
+    if (closed) {
+      in_script(true);
+      log->clear();
+      EXPECT_FALSE(pass({{file_writer::picture, at("png/a000.png"), target_naming::made_up}}));
+      EXPECT_TRUE(log->has(wxLOG_Error, (at("png/a000.png") + " would take a place among the frames that " +
+                                         at("png_0.dq") + " reads by their places in the folder " + at("png") +
+                                         ", and move them: a script does not move them.\nNothing was saved.")
+                                            .utf8_string()))
+          << log->dump();
+      in_script(false);
+    }
+  }
+  EXPECT_TRUE(entries_under(dir) == before);
+}
+
 // A new file that would take a place among the frames a data file reads by
 // their places in a folder (the document's png_0.dq reading the PNG run) is
 // asked about naming that data file, and refused in a script; one sorting
 // after every frame, or outside the folder, is not. Frame 5 exported as
-// png/frame.png: No writes nothing; Yes writes it, and png_0.dq then says on
-// opening that it cannot tell its frames from the folder's other images.
+// png/frame.png: No writes nothing; Yes writes it, and png_0.dq, which names
+// each frame's file, still opens on its own frames.
 TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_data_file) {
   ASSERT_TRUE(open("png")) << log->dump();
   ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
@@ -495,7 +561,13 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   port.answer = wxCANCEL;
   EXPECT_FALSE(export_frame_images(parse_frame_list("5", 12), frame, 2, grey_to_rgb));
   ASSERT_EQ(port.questions.size(), 1u);
-  EXPECT_EQ(port.questions[0], moving + ": " + at("png_0.dq") + " would open on other images.\nSave it anyway?");
+  // The paths on lines of their own, so that the box can wrap them; nothing
+  // is there to overwrite.
+  EXPECT_EQ(port.questions[0], frame + "\nwould take a place among the frames that\n" + at("png_0.dq") +
+                                   "\nreads by their places in the folder\n" + at("png") +
+                                   "\nand move them: read by those places, png_0.dq would open on other "
+                                   "images.\nSave it anyway?");
+  EXPECT_EQ(port.captions[0], "New file among the frames");
   EXPECT_TRUE(port.ok_cancel[0]);
   // With another file of the save, one question naming both.
   EXPECT_FALSE(pass({{file_writer::surface, at("png/a.ply"), target_naming::made_up},
@@ -523,13 +595,18 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   EXPECT_TRUE(entries_under(dir) == before);
 
   port.answer = wxOK;
+  std::vector<std::string> frames;
+  for (const cip_t &im : bufp->images)
+    frames.emplace_back(reinterpret_cast<const char *>(im.ptr->pixels), (size_t)im.ptr->size);
   EXPECT_TRUE(export_frame_images(parse_frame_list("5", 12), frame, 2, grey_to_rgb)) << log->dump();
   ASSERT_TRUE(fs::exists(dir / "png" / "frame.png"));
+  // The data file names its frames' files: it reads them, frame.png aside.
   log->clear();
   ASSERT_TRUE(open("png_0.dq")) << log->dump();
-  EXPECT_TRUE(log->contains("which holds other images too ('img0011.png'), and records nothing by which to tell its "
-                            "frames from them"))
-      << log->dump();
+  ASSERT_EQ(bufp->images.size(), frames.size());
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(bufp->images[i].ptr->pixels), frames[i].size()), frames[i]);
+  EXPECT_FALSE(log->contains("records nothing by which to tell")) << log->dump();
 }
 
 } // namespace

@@ -359,18 +359,25 @@ TEST_F(file_menu_gui, scripts_open_by_argument_and_hear_of_failures) {
   copy_data("dq/posed.dq", "SCAN.DQ");
   copy_data("dq/posed.dxi", "posed.dxi");
   res->RES_IN_SCRIPT->write(true);
+  // The open says why, once; the reply names the file after a blank.
   struct row {
-    wxString argument, reply, error;
+    wxString argument, reply, said;
   } failures[] = {
-      {path("missing.png"), "ERROR Failed to open file." + path("missing.png"), "didn't open file successfully"},
-      {path("missing.dq"), "ERROR Failed to open dq file." + path("missing.dq"), "didn't open dq file successfully"},
+      {path("missing.png"), "ERROR Failed to open file. " + path("missing.png"),
+       "Failed to read image data from file " + path("missing.png") +
+           ".\nThese files do not contain image data,\nor are in a format not understood by Kelmorant."},
+      {path("missing.dq"), "ERROR Failed to open dq file. " + path("missing.dq"),
+       "missing.dq: Error opening file for reading in."},
   };
   for (const row &r : failures) {
     log.clear();
     res->RES_SCRIPT_FUNC_ARG->write(r.argument);
     command(ID_FILE_OPEN);
     EXPECT_EQ(res->RES_SCRIPT_WRITE_MESSAGE->read(nullptr), r.reply);
-    EXPECT_TRUE(log.has(wxLOG_Error, r.error.utf8_string())) << log.dump();
+    std::vector<std::string> said;
+    for (const captured_log &e : log.entries())
+      if (e.level <= wxLOG_Warning) said.push_back(e.text);
+    EXPECT_EQ(said, std::vector<std::string>{r.said.utf8_string()}) << log.dump();
     EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
   }
   res->RES_SCRIPT_WRITE_MESSAGE->write("none");

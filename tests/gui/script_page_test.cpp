@@ -7,10 +7,12 @@
 #include "script/script.h"
 #include "shell_fixture.h"
 #include "support/file_text.h"
+#include "support/made_files.h"
 #include "ui/script_watch.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
 #include "volume/document_files.h"
+#include "volume/frame_export.h"
 
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -392,8 +394,9 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
     SCOPED_TRACE(o.what);
     o.open();
     ASSERT_GT(res->RES_BUF_FRAMES->read(nullptr), 0);
-    if (wxString(o.what).StartsWith("a data file"))
+    if (wxString(o.what).StartsWith("a data file")) {
       EXPECT_EQ(res->RES_THICKNESS_SMOOTH->read(nullptr), 9) << "the saved value";
+    }
     EXPECT_EQ(unsaved_changes_question(), "") << "nothing changed yet";
     boxes.clear();
     command(ID_FILE_CLOSE);
@@ -401,6 +404,84 @@ TEST_F(script_page, what_a_script_sets_after_a_save_is_asked_about_on_close) {
     EXPECT_TRUE(boxes.empty()) << "nothing to ask about";
     ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
   }
+}
+
+// A script's FILE_OPEN with a document open closes it first, as FILE_CLOSE
+// does: run from the Script page or as a batch, the frames are those of the
+// file opened (values compared), never the old document's with the new one's
+// added; nothing is left unsaved. A data file refused says why once, beside
+// the reply naming it. The folder is pydicom's.
+TEST_F(script_page, a_scripts_open_over_an_open_document_closes_it_first) {
+  std::string made_out;
+  const std::filesystem::path made = make_files("make_frame_files.py", "script_open", &made_out);
+  ASSERT_FALSE(made.empty()) << made_out;
+  const wxString ct = wxString::FromUTF8((made / "ct").string()), subset = path("subset.dq");
+  const auto values = [] {
+    std::vector<std::vector<unsigned short>> frames;
+    for (const cip_t &im : bufp->images)
+      frames.emplace_back(im.ptr->pixels16, im.ptr->pixels16 + im.ptr->size);
+    return frames;
+  };
+  ASSERT_TRUE(run("func FILE_OPEN " + ct + "\n").Contains("Successfully completed"));
+  const auto slices = values();
+  ASSERT_EQ(slices.size(), 12u);
+  ASSERT_TRUE(export_frames_as_data_set(parse_frame_list("3:8", 12), subset)) << log.dump();
+  command(ID_FILE_CLOSE);
+  settle(2);
+  const std::vector<std::vector<unsigned short>> part(slices.begin() + 3, slices.begin() + 9);
+  const struct {
+    wxString first, second;
+    const std::vector<std::vector<unsigned short>> &frames;
+  } rows[] = {{subset, ct, slices}, {ct, subset, part}};
+  for (const auto &r : rows) {
+    const wxString text = "func FILE_OPEN " + r.first + "\nfunc FILE_OPEN " + r.second + "\n";
+    for (const bool batch : {false, true}) {
+      SCOPED_TRACE((batch ? "batch: " : "Script page: ") + text.utf8_string());
+      wxString out;
+      if (batch) {
+        std::ofstream(path("open.txt").utf8_string()) << text.utf8_string();
+        EXPECT_TRUE(main_win->RunScriptFile(path("open.txt"), path("open_output.txt")));
+        out = wxString::FromUTF8(slurp(path("open_output.txt").utf8_string()));
+      } else {
+        out = run(text);
+      }
+      EXPECT_TRUE(out.Contains("Successfully completed script.")) << out;
+      EXPECT_FALSE(out.Contains("Discarding")) << out;
+      EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), (long)r.frames.size());
+      EXPECT_TRUE(values() == r.frames);
+      EXPECT_EQ(unsaved_changes_question(), "");
+      command(ID_FILE_CLOSE);
+      settle(2);
+      ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+    }
+  }
+  // A data file refused: the open says why once, and the reply names the file.
+  std::filesystem::remove(made / "ct" / "IM0005.dcm");
+  const wxString out = run("func FILE_OPEN " + subset + "\n");
+  EXPECT_FALSE(out.Contains("Successfully completed script.")) << out;
+  EXPECT_EQ(count_lines(out, ">> ERROR: The data file " + subset +
+                                 " cannot be read: its frame 2 is read from "
+                                 "'IM0005.dcm' in the folder " +
+                                 ct +
+                                 ", which is missing, and no file of the folder "
+                                 "holds the slice it was saved with. Unable to load this file."),
+            1)
+      << out;
+  EXPECT_EQ(count_lines(out, ">> ERROR: Failed to open dq file. " + subset), 1) << out;
+  int errors = 0;
+  for (const wxString &l : wxSplit(out, '\n', 0))
+    errors += l.StartsWith(">> ERROR");
+  EXPECT_EQ(errors, 2) << out;
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+  // A data file of no frames opens, and says so.
+  std::ofstream(path("empty.dxi").utf8_string(), std::ios::binary) << "";
+  std::ofstream(path("empty.dq").utf8_string(), std::ios::binary)
+      << "RES_BUF_FRAMES 0\nRES_BUF_WIDTH 0\nRES_BUF_HEIGHT 0\nRES_POS_REC true\nRES_END_HEADER\n"
+         "RES_BIN_IM_FILENAME empty.dxi\n";
+  const wxString empty = run("func FILE_OPEN " + path("empty.dq") + "\n");
+  EXPECT_TRUE(empty.Contains("Successfully completed script.")) << empty;
+  EXPECT_EQ(count_lines(empty, ">>  run FILE_OPEN"), 1) << empty;
+  std::filesystem::remove_all(made);
 }
 
 } // namespace

@@ -194,7 +194,6 @@ const command_line_row command_line_rows[] = {
      0,
      "The script @ct.nii.gz was not run: it holds binary data, not the text of a script."},
     {"missing_file", {"@nosuch.nii"}, 0, "The file @nosuch.nii named on the command line does not exist."},
-    {"asked_for_help", {"--help"}, 0, "The argument --help is not an option of Kelmorant."},
     {"unknown_option", {"dir=@", "--foo"}, 0, "The argument --foo is not an option of Kelmorant."},
     {"unknown_option_before_a_file", {"-x", "@ct.nii.gz"}, 0, "The argument -x is not an option of Kelmorant."},
     {"two_files",
@@ -227,7 +226,10 @@ TEST_F(shell_fixture, txt_argument_is_a_batch_script_then_the_window_closes) {
   // The script does not parse: its output says so, and the run counts as failed.
   const std::string output = slurp(path("dq_debug.txt").utf8_string());
   EXPECT_NE(output.find(">> ERROR: In line 1 of Script. Command not recognised."), std::string::npos) << output;
-  EXPECT_NE(output.find(">> ERROR: Error in Script. See log for details."), std::string::npos) << output;
+  EXPECT_NE(
+      output.find(">> ERROR: Error in Script. See the log " + path("dq_debug.txt").utf8_string() + " for details."),
+      std::string::npos)
+      << output;
   EXPECT_EQ(app().exit_status, 1);
   // Closed without the unsaved-changes question and without the version note.
   EXPECT_TRUE(boxes.empty());

@@ -11,6 +11,7 @@
 #include "support/command_output.h"
 #include "support/contour_shapes.h"
 #include "support/scripted_port.h"
+#include "tube_document.h"
 #include "ui/thickness_task_page.h"
 
 #include <wx/stattext.h>
@@ -26,37 +27,9 @@ protected:
   void SetUp() override {
     shell_fixture::SetUp();
     ASSERT_TRUE(start({"dir=" + home}));
-    // A mapping that measures needs a cortex under the surface: the tube's
-    // wall, 2 mm at 1800 HU round its axis, 12 mm out, in 64 x 64 slices of
-    // 0.5 mm.
-    const std::filesystem::path tube = std::filesystem::path(home.utf8_string()) / "tube";
-    int status = 0;
-    const std::string made = command_output(
-        "/usr/bin/python3 " KEL_TEST_DATA "/make/make_thickness_tube.py '" + tube.string() + "' 2>&1", &status);
-    ASSERT_EQ(status, 0) << made;
-    scripted_port port;
-    port_guard guard(&port);
-    port.dirs.push_back(wxString::FromUTF8(tube.string()));
-    command(ID_DIR_OPEN);
-    settle(30);
-    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+    open_tube_folder(home, [] { settle(30); });
   }
-  // The tube's outer surface drawn into an object on the middle frames, then
-  // Update.
-  void build_surface(long object) {
-    contour_object &o = res->RES_OBJECT->read(nullptr)[object];
-    contour ring;
-    ring.closed = true;
-    for (int k = 0; k < 48; ++k)
-      ring.vertices.push_back({32 + 24 * std::cos(k * M_PI / 24), 32 + 24 * std::sin(k * M_PI / 24)});
-    for (int f = 4; f <= 14; ++f)
-      o.insert_at_frame(f, ring);
-    updated_object(false, true, false, object, -1, -1, true);
-    base_res_t::make_pending_writes_happen();
-    res->CURRENT_OBJECT->write(object);
-    button(ID_SURFACE_CURRENT);
-    ASSERT_NE(res->RES_SURFACE->read(nullptr)[object], nullptr) << log.dump();
-  }
+  static void build_surface(long object) { build_tube_surface(object); }
   // The Thickness page's eight result lines, one a line.
   static std::string lines() {
     std::string out;

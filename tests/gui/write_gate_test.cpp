@@ -680,8 +680,12 @@ TEST_F(write_gate_gui, a_results_line_the_gate_refused_is_never_written_into_an_
 
 // The recipe through the running program: a run of PNGs opened as a folder
 // and saved as png_0.dq; File > Export specific frames, frame 5, the PNG type
-// and the name png/frame.png given to the chooser. The one question names
-// png_0.dq, whose frames the new file would move; Cancel writes nothing.
+// and the name png/frame.png given to the chooser. The one question, captioned
+// as a new file among the frames, names png_0.dq, whose frames the new file
+// would move, its paths on lines of their own; Cancel writes nothing. Then a
+// frame's file renamed: png_0.dq, opened again, finds it and says so, and
+// File > Close names that change as what it is. The screens of both questions
+// are saved as new_file_question.png and moved_frames_question.png to look at.
 TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_naming_the_data_file) {
   ASSERT_NO_FATAL_FAILURE(open_image(at("png")));
   {
@@ -697,16 +701,36 @@ TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_nam
     *typed = "5";
     return true;
   });
-  dialog_user user({{at("png/frame.png"), 2}, {wxString(), 0, wxID_CANCEL}});
-  command(ID_FILE_EXPORT_FRAMES);
-  settle();
-  EXPECT_TRUE(user.all_given());
-  ASSERT_EQ(user.seen.size(), 2u);
-  EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
-  EXPECT_EQ(user.seen[1], "Overwrite files|" + at("png/frame.png") + " would take a place among the frames that " +
-                              at("png_0.dq") + " reads by their places in the folder " + at("png") +
-                              ", and move them: " + at("png_0.dq") + " would open on other images.\nSave it anyway?");
+  {
+    dialog_user user({{at("png/frame.png"), 2}, {wxString(), 0, wxID_CANCEL}},
+                     [](wxDialog &) { screen_picture("new_file_question.png"); });
+    command(ID_FILE_EXPORT_FRAMES);
+    settle();
+    EXPECT_TRUE(user.all_given());
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
+    EXPECT_EQ(user.seen[1], "New file among the frames|" + at("png/frame.png") +
+                                "\nwould take a place among the frames that\n" + at("png_0.dq") +
+                                "\nreads by their places in the folder\n" + at("png") +
+                                "\nand move them: read by those places, png_0.dq would open on other images.\nSave "
+                                "it anyway?");
+  }
   EXPECT_TRUE(entries_under(dir) == before);
+
+  fs::rename(dir / "png" / "img0003.png", dir / "png" / "zz.png");
+  command(ID_FILE_CLOSE);
+  settle(2);
+  log.clear();
+  ASSERT_TRUE(main_win->try_read_dorvanix_file(at("png_0.dq"))) << log.dump();
+  EXPECT_TRUE(log.contains("frame 3 was found in 'zz.png', where the data file names 'img0003.png'")) << log.dump();
+  set_message_box_hook(nullptr); // the program's own box
+  dialog_user user({{wxString(), 0, wxID_CANCEL}}, [](wxDialog &) { screen_picture("moved_frames_question.png"); });
+  command(ID_FILE_CLOSE);
+  settle();
+  ASSERT_EQ(user.seen.size(), 1u);
+  EXPECT_EQ(user.seen[0], "Ignore changes|There are unsaved changes for:\n\n - Frames found at new places in their "
+                          "folder\n\nSelect OK to ignore these changes");
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 12) << "Cancel keeps the document";
 }
 
 } // namespace

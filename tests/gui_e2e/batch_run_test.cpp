@@ -149,7 +149,9 @@ TEST_F(batch_run, failures_end_the_program_with_status_1_and_their_reasons_in_th
     const std::string script = write_script("run.txt", r.script);
     EXPECT_EQ(kelmorant({script}), 1) << r.script << slurp(dir / "stderr.txt");
     const std::string debug = slurp(dir / "dq_debug.txt");
-    EXPECT_NE(debug.find(">> ERROR: Error in Script. See log for details."), std::string::npos) << debug;
+    EXPECT_NE(debug.find(">> ERROR: Error in Script. See the log " + (dir / "dq_debug.txt").string() + " for details."),
+              std::string::npos)
+        << debug;
     for (const std::string &p : r.present)
       EXPECT_NE(debug.find(p), std::string::npos) << p << "\n" << debug;
     for (const std::string &a : r.absent)
@@ -233,6 +235,63 @@ TEST_F(batch_run, a_run_writes_neither_its_output_nor_its_configuration_through_
     kept.erase((dir / "stderr.txt").string());
     EXPECT_EQ(after, kept);
   }
+}
+
+// The program's own files, the configuration file, the results log and the
+// run's output, each a symbolic link to the data file the script opens, to a
+// slice of its folder, or (a dangling link) to a new name among its frames,
+// with the script closing the document before it writes its results or not:
+// every one is refused, and nothing of the data file's folder changes. The
+// data file was saved by the program over a folder made by pydicom. (The
+// configuration file is written as the program starts, before any document,
+// so a dangling link there has nothing to be judged against; it stays a file.)
+TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_slices_or_frame_places) {
+  const fs::path ff = dir / "ff";
+  std::string made;
+  ASSERT_EQ(shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_frame_files.py " + ff.string(), &made),
+            0)
+      << made;
+  const std::string save = write_script("save.txt", "func FILE_OPEN " + (ff / "ct").string() + "\nfunc FILE_SAVE\n");
+  ASSERT_EQ(kelmorant({save}), 0) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
+  fs::path data;
+  for (const auto &e : fs::directory_iterator(ff))
+    if (e.path().extension() == ".dq") data = e.path();
+  ASSERT_FALSE(data.empty());
+  const fs::path ct = ff / "ct";
+  const struct {
+    const char *kind;
+    fs::path config, log, output; // empty: no link
+  } rows[] = {
+      {"the data file", data, data, data},
+      {"slices", ct / "IM0004.dcm", ct / "IM0005.dcm", ct / "IM0006.dcm"},
+      {"new names among the frames", fs::path(), ct / "A_log.txt", ct / "A_out.txt"},
+  };
+  for (const auto &r : rows)
+    for (const bool close : {false, true}) {
+      SCOPED_TRACE(std::string(r.kind) + (close ? ", the document closed first" : ""));
+      const fs::path settings = dir / "settings", results = dir / "results", output = dir / "dq_debug.txt";
+      fs::remove_all(settings);
+      fs::remove_all(results);
+      fs::remove(output);
+      fs::create_directories(settings);
+      fs::create_directories(results);
+      if (!r.config.empty()) fs::create_symlink(r.config, settings / "kelmorant.ini");
+      fs::create_symlink(r.log, results / "log.txt");
+      fs::create_symlink(r.output, output);
+      const std::string script =
+          write_script("run.txt", "results_dir " + results.string() + "\nwrite_header RES_BUF_FRAMES\nfunc FILE_OPEN " +
+                                      data.string() + "\n" + (close ? "func FILE_CLOSE\n" : "") + "write\n");
+      const std::map<std::string, std::string> before = entries_under(ff);
+      kelmorant({script}, "", settings);
+      const std::string err = slurp(dir / "stderr.txt");
+      EXPECT_TRUE(entries_under(ff) == before) << err;
+      EXPECT_TRUE(fs::is_symlink(results / "log.txt"));
+      EXPECT_TRUE(fs::is_symlink(output));
+      if (!r.config.empty()) EXPECT_TRUE(fs::is_symlink(settings / "kelmorant.ini"));
+      EXPECT_NE(err.find("Could not write the script output to " + output.string()), std::string::npos) << err;
+      // The gate's refusal names the log it refused.
+      EXPECT_NE(err.find((results / "log.txt").string() + " "), std::string::npos) << err;
+    }
 }
 
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {

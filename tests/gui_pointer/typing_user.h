@@ -1,7 +1,7 @@
 #pragma once
-// A user at the keyboard and pointer over a data file: fields clicked with the
-// system pointer and typed into, keys pressed, and the program's own questions
-// answered from the keyboard.
+// A user at the keyboard and pointer: fields clicked with the system pointer
+// and typed into, keys pressed, and the program's own questions answered from
+// the keyboard.
 
 #include "key_answer.h"
 #include "shell_fixture.h"
@@ -13,15 +13,15 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-class typing_user : public shell_fixture {
+// The program started with no document; from answer_from_keyboard() on, its
+// own questions are answered from the keyboard.
+class pointer_user : public shell_fixture {
 protected:
   void SetUp() override {
     shell_fixture::SetUp();
     ASSERT_TRUE(start({"dir=" + home}));
-    open_test_data_file("posed");
-    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120) << log.dump();
-    set_message_box_hook(nullptr); // the program's own questions, answered from the keyboard
   }
+  static void answer_from_keyboard() { set_message_box_hook(nullptr); }
 
   void click_into(wxWindow *w) {
     w->SetFocus(); // a field below the page's edge comes into view
@@ -64,4 +64,15 @@ protected:
   }
 
   wxUIActionSimulator sim;
+};
+
+// The same over a data file of 120 frames.
+class typing_user : public pointer_user {
+protected:
+  void SetUp() override {
+    pointer_user::SetUp();
+    open_test_data_file("posed");
+    ASSERT_EQ(res->RES_BUF_FRAMES->read(nullptr), 120) << log.dump();
+    answer_from_keyboard();
+  }
 };

@@ -383,6 +383,21 @@ TEST_F(script_run, unsaved_changes_are_asked_about_first) {
   EXPECT_EQ(calls_of("FILE_CLOSE"), 5);
 }
 
+// A FILE_OPEN with a document open closes it first, as FILE_CLOSE does; with
+// none open it only opens.
+TEST_F(script_run, an_open_over_an_open_document_closes_it_first) {
+  // Each file opened holds frames.
+  host.probe = [](const script_call &c) {
+    if (c.label == "FILE_OPEN") res->RES_BUF_FRAMES->write(3);
+  };
+  res->RES_BUF_FRAMES->write(3);
+  EXPECT_TRUE(run("func FILE_OPEN " + files[0] + "\nfunc FILE_OPEN " + files[1] + "\n"));
+  const std::vector<wxString> expected = {"FILE_CLOSE", "FILE_OPEN", "FILE_CLOSE", "FILE_OPEN"};
+  EXPECT_EQ(host.labels(), expected);
+  EXPECT_EQ(count_of(">>  run FILE_CLOSE"), 2);
+  EXPECT_EQ(host.opened, (std::vector<wxString>{files[0], files[1]}));
+}
+
 TEST_F(script_run, progress_and_undo) {
   base_res_t::enable_undo();
   std::vector<std::pair<int64_t, int64_t>> at_open; // steps done and estimate as each file opens

@@ -41,6 +41,8 @@ struct fake_host : script_host {
     } else if (label == "FILE_CLOSE") {
       if (!open_file.empty()) closed.push_back(open_file);
       open_file.clear();
+      // As the program's Close: no frames are left.
+      res->RES_BUF_FRAMES->write(0);
     } else if (label == "CURRENT_OBJECT" || label == "THICKNESS_SURFACE") {
       script_choice &choice = label == "CURRENT_OBJECT" ? objects : surfaces;
       const auto at = script_choice_entry(choice, call);

@@ -168,13 +168,12 @@ TEST(command_line, arguments_left_unread_are_named_with_the_reason) {
         "The argument dir=/c was not used: only the first argument names the configuration folder."}},
       // Options the program does not have are named as such, with the forms
       // the command line takes.
-      {{"--help"}, {"The argument --help is not an option of Kelmorant.", forms}},
       {{"dir=/c", "--foo"}, {"The argument --foo is not an option of Kelmorant.", forms}},
       {{"-x", "/d/image.nii"}, {"The argument -x is not an option of Kelmorant.", image, forms}},
       {{"-x", "/d/s.dq"}, {"The argument -x is not an option of Kelmorant.", forms}},
-      {{"/d/a.nii", "-s", "--help"},
+      {{"/d/a.nii", "-s", "--bar"},
        {"The argument /d/a.nii " + not_last, "The argument -s " + not_last,
-        "The argument --help is not an option of Kelmorant.", forms}},
+        "The argument --bar is not an option of Kelmorant.", forms}},
   };
   for (const auto &c : cases) {
     const wxArrayString a = args(c.a);
@@ -213,13 +212,71 @@ TEST(command_line, a_file_named_to_be_opened_that_does_not_exist_is_named_as_mis
       a.push_back(s);
     SCOPED_TRACE(a.back().utf8_string());
     command_line_plan p = plan_command_line(a);
-    check_command_file(&p);
+    check_command_file(a, &p);
     EXPECT_EQ(p.kind, c.kind);
     const std::string last = p.unused.empty() ? std::string() : p.unused.back().utf8_string();
     if (*c.said) {
       EXPECT_EQ(last, "The file " + (d / "").utf8_string() + c.said);
     } else {
       EXPECT_EQ(last, "");
+    }
+  }
+}
+
+// A settings folder named by "dir=" that is not there is named first, before
+// whatever else the line says; one that is there, or none named, says nothing.
+TEST(command_line, a_settings_folder_that_does_not_exist_is_named) {
+  temp_dir d;
+  const wxString gone = d / "gone";
+  const struct {
+    std::vector<wxString> a;
+    std::vector<std::string> said;
+  } cases[] = {
+      {{"dir=" + d.path}, {}},
+      {{"dir=" + gone}, {"The settings folder " + gone.utf8_string() + " named on the command line does not exist."}},
+      {{"dir=" + gone, d / "nosuch.dq"},
+       {"The settings folder " + gone.utf8_string() + " named on the command line does not exist.",
+        "The file " + (d / "nosuch.dq").utf8_string() + " named on the command line does not exist."}},
+      {{gone}, {"The file " + gone.utf8_string() + " named on the command line does not exist."}},
+  };
+  for (const auto &c : cases) {
+    wxArrayString a;
+    for (const wxString &s : c.a)
+      a.push_back(s);
+    SCOPED_TRACE(a.back().utf8_string());
+    command_line_plan p = plan_command_line(a);
+    check_command_file(a, &p);
+    std::vector<std::string> said;
+    for (const wxString &s : p.unused)
+      said.push_back(s.utf8_string());
+    EXPECT_EQ(said, c.said);
+  }
+}
+
+// "--help" anywhere asks only for the forms; an option the program lacks
+// refuses the whole line, anything else does not.
+TEST(command_line, help_and_options_the_program_lacks_end_the_program) {
+  const struct {
+    std::initializer_list<const char *> a;
+    bool help, refused;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"dir=/c", "--help"}, true, false},
+      {{"--help", "/d/s.dq"}, true, false},
+      {{"--foo"}, false, true},
+      {{"-x", "/d/image.nii"}, false, true},
+      {{"/d/a.nii", "-s", "--bar"}, false, true},
+      {{"dir=/c", "-s", "/d/run.scr"}, false, false},
+      {{"x", "/d/image.nii"}, false, false},
+      {{}, false, false},
+  };
+  for (const auto &c : cases) {
+    const command_line_plan p = plan_command_line(args(c.a));
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string>(c.a.begin(), c.a.end())));
+    EXPECT_EQ(p.help, c.help);
+    EXPECT_EQ(p.refused, c.refused);
+    if (c.help) {
+      EXPECT_TRUE(p.unused.empty());
     }
   }
 }

@@ -151,6 +151,29 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   EXPECT_EQ(two.alternate_selection, 0); // no selection before
 }
 
+// Without a surface the page says what makes one: a reopened data file keeps
+// the objects' contours, not their surfaces.
+TEST(thickness_task_rules, without_a_surface_the_page_says_what_makes_one) {
+  std::vector<thickness_slot> drawn = slots_with({});
+  drawn[3].has_contours = true;
+  const struct {
+    const char *what;
+    std::vector<thickness_slot> slots;
+    const char *note;
+  } cases[] = {
+      {"contours, no surface", drawn,
+       "No object has a surface to map: \"Update\" under \"All objects\" on the Draw page makes them from the "
+       "objects' contours."},
+      {"nothing drawn", slots_with({}),
+       "No object has a surface to map: draw an object's contours on the Draw page, then press \"Update\"."},
+      {"a surface", slots_with({3}), ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(rebuild_thickness_lists(c.slots, {}, false, 0).note, c.note);
+  }
+}
+
 // The current surface is an object, not a place in the list: a surface added
 // or taken away before it leaves it chosen; its own surface gone, "(none)" is.
 // The object is kept aside until its surface is back, and the undo or redo

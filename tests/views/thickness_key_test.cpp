@@ -116,18 +116,21 @@ TEST(thickness_key, default_key_geometry_and_labels) {
   EXPECT_DOUBLE_EQ(k.outlines[0].bottom, 66);
   EXPECT_DOUBLE_EQ(k.outlines[0].top, 270);
 
-  ASSERT_EQ(k.labels.size(), 9u);
+  // At this size "N/A" (at 30) would cross the title and "<0 mm" (at 50)
+  // "N/A": each rests one pixel above the label below it. The tick labels
+  // "0.0 mm" and "4.0 mm" would cross the end labels and are left out.
+  ASSERT_EQ(k.labels.size(), 7u);
   const struct {
     const char *text;
     double y, c;
-  } fixed[] = {{"Surface Key", 10, 1}, {"N/A", 30, 0.6}, {"<0 mm", 50, 0.6}, {">4 mm", 282, 0.6}};
+  } fixed[] = {{"Surface Key", 10, 1}, {"N/A", 33.4, 0.6}, {"<0 mm", 50.4, 0.6}, {">4 mm", 282, 0.6}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(k.labels[i].text, fixed[i].text);
     EXPECT_DOUBLE_EQ(k.labels[i].at.x, 332);
     EXPECT_DOUBLE_EQ(k.labels[i].at.y, fixed[i].y) << fixed[i].text;
     EXPECT_DOUBLE_EQ(k.labels[i].offset.y, fixed[i].c);
   }
-  EXPECT_EQ(tick_texts(k), (std::vector<wxString>{"0.0 mm", "1.0 mm", "2.0 mm", "3.0 mm", "4.0 mm"}));
+  EXPECT_EQ(tick_texts(k), (std::vector<wxString>{"1.0 mm", "2.0 mm", "3.0 mm"}));
   // A tick at (trunc(t · 255 / R) + 50) · L / 330 + y0, its label 2 below.
   const int heights[] = {66, 26 + (63 + 50) * 264 / 330, 26 + (127 + 50) * 264 / 330, 26 + (191 + 50) * 264 / 330, 270};
   ASSERT_EQ(k.ticks.size(), 5u);
@@ -136,12 +139,42 @@ TEST(thickness_key, default_key_geometry_and_labels) {
     EXPECT_DOUBLE_EQ(k.ticks[i].b.y, heights[i]);
     EXPECT_DOUBLE_EQ(k.ticks[i].a.x, 374);
     EXPECT_DOUBLE_EQ(k.ticks[i].b.x, 390);
-    EXPECT_DOUBLE_EQ(k.labels[4 + i].at.y, heights[i] - 2);
+    if (i >= 1 && i <= 3) {
+      EXPECT_DOUBLE_EQ(k.labels[3 + i].at.y, heights[i] - 2);
+    }
   }
   EXPECT_DOUBLE_EQ(k.separator.left, 322);
   EXPECT_DOUBLE_EQ(k.separator.right, 326);
   EXPECT_DOUBLE_EQ(k.separator.bottom, 0);
   EXPECT_DOUBLE_EQ(k.separator.top, 300);
+}
+
+// However small the view and large the text, no two labels of the key cross;
+// where there is room, every label is where the layout puts it.
+TEST(thickness_key, no_label_crosses_another) {
+  const struct {
+    int H, F;
+    bool all; // every label in its place
+  } sizes[] = {{300, 16, false}, {200, 12, false}, {400, 14, false},
+               {700, 16, true},  {1000, 24, true}, {120, 10, false}};
+  for (const auto &z : sizes)
+    for (long map : {0L, 1L, 2L, 9L}) {
+      SCOPED_TRACE(::testing::Message() << "H " << z.H << ", F " << z.F << ", measure " << map);
+      const thickness_key k = thickness_key_layout(measure(map), 400, z.H, z.F);
+      const auto bottom = [&](const overlay_label &l) { return l.at.y - (1 - l.offset.y) * z.F; };
+      const auto top = [&](const overlay_label &l) { return l.at.y + l.offset.y * z.F; };
+      for (size_t i = 0; i < k.labels.size(); ++i)
+        for (size_t j = i + 1; j < k.labels.size(); ++j)
+          if (bottom(k.labels[i]) < top(k.labels[j]) && bottom(k.labels[j]) < top(k.labels[i])) {
+            ADD_FAILURE() << k.labels[i].text << " crosses " << k.labels[j].text;
+          }
+      if (z.all) {
+        const int L = z.H - z.F - 20, y0 = z.F + 10;
+        EXPECT_DOUBLE_EQ(k.labels[1].at.y, y0 + L / 66);
+        EXPECT_DOUBLE_EQ(k.labels[2].at.y, y0 + L / 11);
+        EXPECT_EQ(k.labels.size(), 4 + k.tick_values.size());
+      }
+    }
 }
 
 TEST(thickness_key, ticks_and_end_labels_of_other_measures) {
@@ -161,7 +194,7 @@ TEST(thickness_key, ticks_and_end_labels_of_other_measures) {
   };
   for (const key_case &c : cases) {
     SCOPED_TRACE(c.what);
-    const thickness_key k = thickness_key_layout(c.s, 400, 300, F);
+    const thickness_key k = thickness_key_layout(c.s, 400, 600, F); // room for every label
     EXPECT_EQ(k.labels[2].text, c.low);
     EXPECT_EQ(k.labels[3].text, c.high);
     EXPECT_EQ(tick_texts(k), c.ticks);

@@ -131,9 +131,14 @@ TEST(dicom_pixels, uncompressed_8_bit_grey_and_signed) {
 }
 
 TEST(dicom_pixels, unsupported_data_is_refused) {
-  EXPECT_EQ(decode("jpeg/ct_jpls.dcm").status, dicom_pixel_status::unsupported_compressed);
-  // 16-bit RLE, named as such so that its refusal can say what is not read.
-  EXPECT_EQ(decode("jpeg/ct_rle.dcm").status, dicom_pixel_status::unsupported_rle16);
+  // JPEG-LS and 16-bit RLE: no decoder takes them, and their transfer syntax
+  // names them before any is tried.
+  for (const char *file : {"jpeg/ct_jpls.dcm", "jpeg/ct_rle.dcm"}) {
+    const decoded d = decode(file);
+    EXPECT_EQ(d.status, dicom_pixel_status::unsupported_compressed) << file;
+    EXPECT_EQ(dicom_unread_fields(d.h).rfind("gives Transfer Syntax UID " + d.h.transfer_syntax + " (", 0), 0u)
+        << dicom_unread_fields(d.h);
+  }
   // The JPEG frame holds more rows than the file's Rows.
   EXPECT_EQ(decode("jpeg_too_big.dcm").status, dicom_pixel_status::unsupported_compressed);
   EXPECT_EQ(decode("seg.dcm").status, dicom_pixel_status::bad_bits);

@@ -210,10 +210,13 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
     long height = 32;
     std::string also = ""; // a second warning that names the case
   } rows[] = {
-      {"jpeg/ct_jpls.dcm", compressed},
-      {"jpeg/ct_rle.dcm", compressed, 32,
-       "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
-           " holds 16-bit RLE data: only 8-bit RLE data can be read."},
+      // Encodings no decoder here reads are named by their transfer syntax.
+      {"jpeg/ct_jpls.dcm", "The DICOM file " + dicom_fixture("jpeg/ct_jpls.dcm") +
+                               " gives Transfer Syntax UID 1.2.840.10008.1.2.4.80 (JPEG-LS Lossless): Kelmorant does "
+                               "not read JPEG-LS pixels."},
+      {"jpeg/ct_rle.dcm", "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
+                              " gives Transfer Syntax UID 1.2.840.10008.1.2.5 (RLE Lossless) with Bits Allocated 16: "
+                              "Kelmorant reads RLE pixels of 8 bits allocated only."},
       {"jpeg_too_big.dcm", compressed, 16}, // the JPEG frame holds 32 rows, Rows says 16
       {"truncated.dcm", "This DICOM file contains un-compressed data which is not consistent with the given width, "
                         "height, samples and bits."},

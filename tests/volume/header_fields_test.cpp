@@ -1,9 +1,10 @@
 // MetaImage and NRRD header fields that move voxels or change their values
 // (directions, byte order, header, byte and line skips, signed bytes, type
-// names, the forms of naming a data file, units) are honoured, or the file
-// is refused naming the field and its value: every value and voxel
+// names, the forms of naming a data file, units, spaces) are honoured, or the
+// file is refused naming the field and its value: every value and voxel
 // centre is the one the format's own tools read (VTK's MetaImage reader,
-// teem's unu). The files are made at test time by
+// teem's unu). An axis that does not lie in space (a colour, vector, time or
+// complex axis) never becomes one. The files are made at test time by
 // tests/data/make/make_header_fields.py.
 
 #include "reader_fixture.h"
@@ -77,7 +78,13 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
         "mhd_sub_folder.mhd", "mhd_blank_name.mhd", "mhd_position_key.mhd", "nrrd_sub_folder.nhdr",
         "nrrd_blank_name.nhdr", "nrrd_datafile_key.nhdr", "nrrd_byteskip_key.nhdr", "nrrd_signed_short_int.nhdr",
         "nrrd_short_int.nhdr", "nrrd_int16_t.nhdr", "nrrd_unsigned_short_int.nhdr", "nrrd_uint16_t.nhdr",
-        "nrrd_uint8_t.nhdr", "nrrd_signed_char.nhdr", "nrrd_int8_t.nhdr"}) {
+        "nrrd_uint8_t.nhdr", "nrrd_signed_char.nhdr", "nrrd_int8_t.nhdr",
+        // The same reading spelt otherwise: NRRD's other named spaces (with
+        // time as a fourth world axis too), big-endian bytes, MetaImage's
+        // ElementSize as the spacing, no Offset, and Key=Value.
+        "nrrd_space_ras.nhdr", "nrrd_space_right_anterior_superior.nhdr", "nrrd_space_las.nhdr",
+        "nrrd_space_scanner.nhdr", "nrrd_space_right_handed.nhdr", "nrrd_space_rast.nhdr", "nrrd_big_endian_uchar.nhdr",
+        "nrrd_big_endian_int8.nhdr", "mhd_element_size.mhd", "mhd_no_offset.mhd", "mhd_no_blanks.mhd"}) {
     SCOPED_TRACE(file);
     const std::string path = (made / file).string();
     log_capture log;
@@ -106,9 +113,17 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
 }
 
 TEST_F(header_fields, a_field_no_reading_could_honour_refuses_the_file_by_name) {
-  for (const char *file : {"mhd_channels.mhd", "mhd_header_short.mhd", "nrrd_gzip_last.nhdr", "nrrd_list.nhdr",
-                           "nrrd_pattern.nhdr", "nrrd_space_units.nhdr", "nrrd_big_endian.nhdr", "mhd_list.mhd",
-                           "mhd_pattern.mhd", "mhd_local.mhd", "mhd_missing.mhd"}) {
+  for (const char *file :
+       {"mhd_channels.mhd", "mhd_header_short.mhd", "nrrd_gzip_last.nhdr", "nrrd_list.nhdr", "nrrd_pattern.nhdr",
+        "nrrd_space_units.nhdr", "nrrd_big_endian.nhdr", "mhd_list.mhd", "mhd_pattern.mhd", "mhd_local.mhd",
+        "mhd_missing.mhd",
+        // Axes that do not lie in space (colour, vector,
+        // time, complex, no centering, no direction),
+        // other dimensions, types, encodings and spaces.
+        "nrrd_rgb.nhdr", "nrrd_vector.nhdr", "nrrd_time.nhdr", "nrrd_complex.nhdr", "nrrd_centers_none.nhdr",
+        "nrrd_directions_none.nhdr", "nrrd_space_time_axis.nhdr", "nrrd_dimension4.nhdr", "nrrd_dimension2.nhdr",
+        "nrrd_float.nhdr", "nrrd_int.nhdr", "nrrd_ascii.nhdr", "nrrd_bzip2.nhdr", "nrrd_space_left_handed.nhdr",
+        "mhd_ndims2.mhd", "mhd_float.mhd", "mhd_compressed.mhd", "mhd_text.mhd"}) {
     SCOPED_TRACE(file);
     const std::string path = (made / file).string();
     const std::vector<unsigned char> text = vtest::slurp(path + ".refused");

@@ -49,7 +49,8 @@ TEST_F(mhd_reader_test, SignedCharsKeepTheirValues) {
 
 TEST_F(mhd_reader_test, MissingInformationGivesTheGeneralMessage) {
   vtest::spit(dir / "d.raw", std::string(4, '\x05'));
-  for (const char *drop : {"Offset", "ElementSpacing", "DimSize", "ElementType", "ElementDataFile"}) {
+  // (Without an Offset the volume lies at the origin.)
+  for (const char *drop : {"ElementSpacing", "DimSize", "ElementType", "ElementDataFile"}) {
     std::string text;
     std::istringstream in(complete);
     const std::string key = drop;
@@ -73,17 +74,19 @@ TEST_F(mhd_reader_test, SyntaxAndRefusals) {
     const char *message;
   };
   const std::vector<syntax> cases = {
-      {"NDims=3\n", 0, nullptr},
-      {"NDims = 4\n", 0, nullptr},
+      // "=" without blanks around it, as MetaIO writes it too.
+      {"NDims=3\n", 1, nullptr},
+      {"NDims = 4\n", -1,
+       "The MHD file 's.mhd' gives NDims = 4: Kelmorant reads MHD volumes of three dimensions only."},
       {"DimSize = 2 x 1\n", 0, nullptr},
       {"ObjectType = Mesh\n", -1, nullptr},
       {"BinaryData = False\n", -1,
-       "This MHD file contains non-binary data.\nCurrently Kelmorant only supports binary data formats."},
+       "The MHD file 's.mhd' gives BinaryData = False: Kelmorant reads binary MHD data only."},
       {"CompressedData = True\n", -1,
-       "This MHD file contains compressed data.\nCurrently Kelmorant only supports raw data formats."},
+       "The MHD file 's.mhd' gives CompressedData = True: Kelmorant reads uncompressed MHD data only."},
       {"ElementType = MET_FLOAT\n", -1,
-       "This MHD file contains an un-supported data type.\nCurrently Kelmorant only "
-       "supports signed and un-signed short and char data formats."},
+       "The MHD file 's.mhd' gives ElementType = MET_FLOAT: Kelmorant reads MHD samples of types MET_UCHAR, MET_CHAR, "
+       "MET_USHORT and MET_SHORT only."},
   };
   for (const syntax &c : cases) {
     vtest::spit(dir / "s.mhd", c.text + complete);

@@ -172,22 +172,23 @@ TEST_F(nifti_protocol, MessagesOfRefusedFiles) {
     const char *message;
   };
   for (const refusal c :
-       {refusal{"nifti/four_d2.nii",
-                "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."},
+       {refusal{"nifti/four_d2.nii", "The NIfTI or Analyze file 'four_d2.nii' gives dim[0] 4 with dim[4] 2: its axis 4 "
+                                     "is no axis in space, and Kelmorant reads volumes of three axes in space only."},
         refusal{"nifti/flat2d.nii",
-                "This NIfTI or Analyze file contains data which is not 3D.\nKelmorant can only load 3D data sets."},
-        refusal{"nifti/float64.nii", "This NIfTI or Analyze file contains data in an un-supported type.\nCurrently "
-                                     "Kelmorant only supports char, short, signed int or float data types."}}) {
+                "The NIfTI or Analyze file 'flat2d.nii' gives dim[0] 2: Kelmorant reads volumes of three axes in space "
+                "only."},
+        refusal{"nifti/float64.nii",
+                "The NIfTI or Analyze file 'float64.nii' gives datatype 64 (64-bit floats): Kelmorant reads the "
+                "datatypes 2, 4, 8, 16, 256 and 512 (whole numbers of 8, 16 or 32 bits, and 32-bit floats) only."},
+        // A big-endian file is known by its header's size and marks, and named.
+        refusal{"nifti/big_endian.nii",
+                "The NIfTI or Analyze file 'big_endian.nii' gives sizeof_hdr 348 in big-endian byte order: Kelmorant "
+                "reads NIfTI and Analyze files in little-endian byte order only."}}) {
     log_capture log;
     EXPECT_EQ(read_header(vtest::data(c.file)), 0) << c.file;
     EXPECT_TRUE(dicom_utility::is_hdr) << c.file; // recognised, refused
     EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << log.dump();
   }
-  log_capture log;
-  EXPECT_EQ(
-      dicom_utility::read_hdr_data(wxFileName(vtest::data("nifti/big_endian.nii")), -1, 0, nullptr, nullptr, nullptr),
-      0);
-  EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
 
 TEST_F(nifti_protocol, MissingDataFileAndOutOfRangeFloats) {

@@ -119,7 +119,7 @@ TEST(nifti_reader, RefusalsAndFilesOfOtherFormats) {
   };
   for (const refusal c :
        {refusal{"four_d2.nii", nifti_open_status::not_3d}, refusal{"flat2d.nii", nifti_open_status::not_3d},
-        refusal{"float64.nii", nifti_open_status::bad_type}, refusal{"big_endian.nii", nifti_open_status::not_format},
+        refusal{"float64.nii", nifti_open_status::bad_type}, refusal{"big_endian.nii", nifti_open_status::big_endian},
         refusal{"absent.nii", nifti_open_status::not_format},
         refusal{"ct_int16.expect", nifti_open_status::not_format}}) {
     nifti_reader r;
@@ -287,16 +287,19 @@ TEST(nifti_reader, MissingDetachedDataFile) {
   EXPECT_EQ(r.open_at(dir / "lonely.hdr", -1), nifti_open_status::no_data_file);
 }
 
-TEST(nifti_reader, CompressedPairHeaderAndUpperCaseExtensionAreNotTaken) {
+// A compressed pair header is recognised and refused; a name in capitals is
+// read as the same name in small letters.
+TEST(nifti_reader, CompressedPairHeaderIsRefusedAndUpperCaseExtensionIsRead) {
   vtest::scratch_dir dir;
   // gzip a pair header with the system's gzip, keeping the .img beside it.
   vtest::spit(dir / "p.hdr", vtest::slurp(vtest::data("nifti/pair8.hdr")));
   vtest::spit(dir / "p.img", vtest::slurp(vtest::data("nifti/pair8.img")));
   ASSERT_EQ(std::system(("gzip -k " + (dir / "p.hdr")).c_str()), 0);
   nifti_reader r;
-  EXPECT_EQ(r.open_at(dir / "p.hdr.gz", 0), nifti_open_status::no_magic);
+  EXPECT_EQ(r.open_at(dir / "p.hdr.gz", 0), nifti_open_status::compressed_pair);
   vtest::spit(dir / "UP.NII.GZ", vtest::slurp(vtest::data("nifti/ct_int16.nii.gz")));
-  EXPECT_EQ(r.open_at(dir / "UP.NII.GZ", 0), nifti_open_status::not_format);
+  EXPECT_EQ(r.open_at(dir / "UP.NII.GZ", 0), nifti_open_status::ok);
+  EXPECT_EQ(r.info.xpixels, W);
 }
 
 } // namespace

@@ -39,24 +39,36 @@ TEST_F(nrrd_reader_test, RefusalsGiveTheirMessageThenTheGeneralOne) {
   struct refusal {
     const char *fields;
     const char *message; // nullptr: the general message alone
+    bool general;        // the general message follows the refusal's own
   };
   const std::vector<refusal> cases = {
-      {"type: float\nsizes: 2 2 1\n", "This NRRD file contains non-short and non-byte data.\nCurrently Kelmorant only "
-                                      "supports short or char data formats."},
-      {"space: RAS\nsizes: 2 2 1\n", "This NRRD file contains data in an un-supported space.\nCurrently Kelmorant only "
-                                     "supports LPS, left-posterior-superior or scanner-xyz."},
+      // Fields whose value no reading takes name it, and say no more.
+      {"type: float\nsizes: 2 2 1\n",
+       "The NRRD file 'r.nrrd' gives type: float: Kelmorant reads NRRD samples of 8 or 16 bits that are whole "
+       "numbers only.",
+       false},
+      {"space: 3D-left-handed\nsizes: 2 2 1\n",
+       "The NRRD file 'r.nrrd' gives space: 3D-left-handed: its axes are left-handed, and Kelmorant places NRRD "
+       "samples "
+       "in right-handed spaces only.",
+       false},
+      {"space: RAS-ish\nsizes: 2 2 1\n",
+       "The NRRD file 'r.nrrd' gives space: RAS-ish: Kelmorant places NRRD samples in the spaces LPS, RAS, LAS, their "
+       "forms with time, scanner-xyz and 3D-right-handed only.",
+       false},
       {"encoding: bzip2\nsizes: 2 2 1\n",
-       "This NRRD file contains data in an un-supported format.\nCurrently Kelmorant "
-       "only supports raw or gzip data formats."},
-      {"endian: big\nsizes: 2 2 1\n", "This NRRD file contains big-endian data.\nCurrently Kelmorant only supports "
-                                      "little-endian data formats."},
-      {"dimension: 4\nsizes: 2 2 1 1\n", nullptr},
-      {"sizes: 2 two 1\n", nullptr},
-      {"sizes: 2 2\n", nullptr},
-      {"sizes: 2 0 1\n", nullptr},
-      {"sizes: 99999999 99999999 1\n", nullptr},
-      {"sizes: 2 2 1\nspacings:\n", nullptr},
-      {"spacings: 1 1 1\n", nullptr},
+       "The NRRD file 'r.nrrd' gives encoding: bzip2: Kelmorant reads raw or gzip NRRD data only.", false},
+      {"dimension: 4\nsizes: 2 2 1 1\n",
+       "The NRRD file 'r.nrrd' gives dimension: 4: Kelmorant reads NRRD volumes of three dimensions only.", false},
+      // 16-bit samples (the type when none is given) in big-endian order.
+      {"endian: big\nsizes: 2 2 1\n",
+       "This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data formats.", true},
+      {"sizes: 2 two 1\n", nullptr, true},
+      {"sizes: 2 2\n", nullptr, true},
+      {"sizes: 2 0 1\n", nullptr, true},
+      {"sizes: 99999999 99999999 1\n", nullptr, true},
+      {"sizes: 2 2 1\nspacings:\n", nullptr, true},
+      {"spacings: 1 1 1\n", nullptr, true},
   };
   for (const refusal &c : cases) {
     log_capture log;
@@ -64,7 +76,7 @@ TEST_F(nrrd_reader_test, RefusalsGiveTheirMessageThenTheGeneralOne) {
     if (c.message) {
       EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << log.dump();
     }
-    EXPECT_TRUE(log.has(wxLOG_Warning, general)) << c.fields << log.dump();
+    EXPECT_EQ(log.has(wxLOG_Warning, general), c.general) << c.fields << log.dump();
   }
   // A line too long to be a header line refuses the file rather than ending
   // the header in its middle.

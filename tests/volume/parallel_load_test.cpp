@@ -7,12 +7,16 @@
 
 #include "core/dynabuf.h"
 #include "core/ordered_workers.h"
+#include "support/made_files.h"
 #include "volume/data_file.h"
+#include "volume/frame_job.h"
 #include "volume/image_frame_hooks.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -99,6 +103,17 @@ protected:
     const long r = load(path);
     return record_of(r, *log);
   }
+  // The data file at `data` read again on that many threads.
+  load_record reopen_on(unsigned threads, const std::string &data) {
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    bufp->clear(0, 0);
+    log->clear();
+    load_threads = threads;
+    const bool ok = try_read_dorvanix_file(data);
+    EXPECT_TRUE(ok) << log->dump();
+    return record_of(ok, *log);
+  }
   // IM0001.dcm ... in folder `to` from the fixtures given, in order.
   void put_run(const std::string &to, const std::vector<std::string> &files) {
     for (size_t k = 0; k < files.size(); ++k)
@@ -180,22 +195,118 @@ TEST_F(parallel_load, a_data_file_reads_its_frames_again_the_same_on_every_threa
     ASSERT_EQ(load_on(1, source).result, 1) << log->dump();
     ASSERT_TRUE(try_write_dorvanix_file(at("d/frames.dq"))) << log->dump();
     std::vector<load_record> reopened;
-    for (unsigned threads : {1u, 2u, 8u}) {
-      clear_static_resources();
-      base_res_t::make_pending_writes_happen();
-      bufp->clear(0, 0);
-      log->clear();
-      load_threads = threads;
-      const bool ok = try_read_dorvanix_file(at("d/frames.dq"));
-      EXPECT_TRUE(ok) << log->dump();
-      reopened.push_back(record_of(ok, *log));
-    }
+    for (unsigned threads : {1u, 2u, 8u})
+      reopened.push_back(reopen_on(threads, at("d/frames.dq")));
     EXPECT_EQ(reopened[0].pixels16.size(), 40u);
     EXPECT_TRUE(reopened[1] == reopened[0]) << differences(reopened[0], reopened[1]);
     EXPECT_TRUE(reopened[2] == reopened[0]) << differences(reopened[0], reopened[2]);
     clear_static_resources();
     base_res_t::make_pending_writes_happen();
     std::filesystem::remove(at("d/frames.dq"));
+  }
+}
+
+namespace {
+// The raw volume files of every kind (tests/data/make/make_raw_volumes.py).
+std::filesystem::path raw_volumes;
+
+// The bytes of a load's frames, frame after frame.
+std::vector<unsigned char> frame_bytes(const load_record &r) {
+  std::vector<unsigned char> bytes;
+  for (const std::vector<uint16_t> &f : r.pixels16)
+    bytes.insert(bytes.end(), reinterpret_cast<const unsigned char *>(f.data()),
+                 reinterpret_cast<const unsigned char *>(f.data() + f.size()));
+  for (const std::vector<unsigned char> &f : r.pixels8)
+    bytes.insert(bytes.end(), f.begin(), f.end());
+  return bytes;
+}
+} // namespace
+
+class parallel_raw_load : public parallel_load {
+protected:
+  static void SetUpTestSuite() { make_suite_files("make_raw_volumes.py", "raw_volumes", &raw_volumes); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(raw_volumes); }
+  std::string raw(const char *name) const { return (raw_volumes / name).string(); }
+};
+
+// Every raw reader reads the slices of a plain file on the load's workers,
+// straight from the file into the frames, with the load of one thread:
+// pixels, poses, tables, the description and the log, also for a file that
+// ends early. Compressed data, and pages whose samples need decoding, are read
+// in order on the loading thread. Where the samples alone give the stored
+// values (signed ones held 32768 or 128 on), the frames hold those.
+TEST_F(parallel_raw_load, raw_volumes_read_their_slices_on_every_core_with_the_result_of_one_thread) {
+  ASSERT_FALSE(raw_volumes.empty());
+  struct raw_case {
+    const char *file;
+    long frames; // loaded
+    long jobs;   // slices read on the workers; negative: at least that many, less the sign
+  };
+  for (const raw_case c : {
+           raw_case{"int16.nii", 12, 11},        raw_case{"uint16.nii", 12, 11},
+           raw_case{"int8.nii", 12, 11},         raw_case{"uint8.nii", 12, 11},
+           raw_case{"int16_air.nii", 12, 11},    raw_case{"int16_turned.nii", 12, 11},
+           raw_case{"uint8_turned.nii", 12, 11}, raw_case{"int32.nii", 12, 11},
+           raw_case{"float32.nii", 12, 11},      raw_case{"float32_whole.nii", 12, 11},
+           raw_case{"analyze.hdr", 12, 11},      raw_case{"analyze_gap.hdr", 12, 11},
+           raw_case{"int16_cut.nii", 7, -7},     raw_case{"float32_cut.nii", 5, -5},
+           raw_case{"int16.nii.gz", 12, 0},      raw_case{"int16.nrrd", 12, 11},
+           raw_case{"uint8_skip.nhdr", 12, 11},  raw_case{"int8.nrrd", 12, 11},
+           raw_case{"int16_cut.nrrd", 4, -4},    raw_case{"uint16_gzip.nrrd", 12, 0},
+           raw_case{"int16.mhd", 12, 11},        raw_case{"uint16_msb.mhd", 12, 11},
+           raw_case{"int8.mhd", 12, 11},         raw_case{"int16_cut.mhd", 9, -9},
+           raw_case{"uint16.tif", 12, 11},       raw_case{"int16.tif", 12, 11},
+           raw_case{"uint8.tif", 12, 11},        raw_case{"int8.tif", 12, 11},
+           raw_case{"uint16_be.tif", 12, 0},     raw_case{"uint16_deflate.tif", 12, 0},
+           raw_case{"uint16_mixed.tif", 12, 5},  raw_case{"uint16_thumb.tif", 12, 11},
+       }) {
+    SCOPED_TRACE(c.file);
+    const std::string source = raw(c.file);
+    const load_record one = load_on(1, source);
+    EXPECT_EQ(one.result, 1) << log->dump();
+    EXPECT_EQ((long)(one.pixels16.size() + one.pixels8.size()), c.frames);
+    std::ifstream stored(source + ".stored", std::ios::binary);
+    if (stored) {
+      const std::vector<unsigned char> expected{std::istreambuf_iterator<char>(stored), {}};
+      EXPECT_TRUE(frame_bytes(one) == expected);
+    }
+    for (unsigned threads : {2u, 8u}) {
+      const long before = frame_job::raw_prepared;
+      const load_record many = load_on(threads, source);
+      EXPECT_TRUE(many == one) << threads << " threads: " << differences(one, many);
+      const long jobs = frame_job::raw_prepared - before;
+      if (c.jobs >= 0)
+        EXPECT_EQ(jobs, c.jobs) << threads << " threads";
+      else
+        EXPECT_GE(jobs, -c.jobs) << threads << " threads";
+    }
+  }
+}
+
+// A data file reads the frames of its raw volume again on every core, the
+// same as on one thread.
+TEST_F(parallel_raw_load, a_data_file_reads_a_raw_volume_again_the_same_on_every_thread_count) {
+  ASSERT_FALSE(raw_volumes.empty());
+  install_image_frame_hooks();
+  for (const char *file : {"int16.nii", "float32.nii", "int16.nrrd", "uint16_msb.mhd", "uint16.tif", "int8.tif"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(load_on(1, raw(file)).result, 1) << log->dump();
+    const std::string data = (std::filesystem::path(raw(file)).replace_extension(".dq")).string();
+    ASSERT_TRUE(try_write_dorvanix_file(data)) << log->dump();
+    std::vector<load_record> reopened;
+    long jobs = 0;
+    for (unsigned threads : {1u, 2u, 8u}) {
+      const long before = frame_job::raw_prepared;
+      reopened.push_back(reopen_on(threads, data));
+      jobs = frame_job::raw_prepared - before;
+    }
+    EXPECT_EQ(reopened[0].pixels16.size() + reopened[0].pixels8.size(), 12u);
+    EXPECT_TRUE(reopened[1] == reopened[0]) << differences(reopened[0], reopened[1]);
+    EXPECT_TRUE(reopened[2] == reopened[0]) << differences(reopened[0], reopened[2]);
+    EXPECT_EQ(jobs, 11);
+    clear_static_resources();
+    base_res_t::make_pending_writes_happen();
+    std::filesystem::remove(data);
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The loader as File, Open does it, for benchmarks that time our load as a
 // whole process: the program runs itself with "--load PATH FRAMES", and that
-// run loads PATH and ends with status 0 only when FRAMES frames were loaded.
+// run loads PATH, prints the load's own time and ends with status 0 only when
+// FRAMES frames were loaded.
 // Also the CT-like phantom the loader benchmarks write their data from.
 
 #include "bench_common.h"
+#include "bench_pairs.h"
 #include "run_python.h"
 
 #include "core/dynabuf.h"
@@ -24,14 +26,17 @@
 
 // Loads `path` through dicom_utility::load_dicom_files with the caller's
 // part around it (defaults, postponed writes, the batch applied); the number
-// of frames in the buffer afterwards, or -1 when the load failed.
-inline long load_as_file_menu(const std::string &path) {
+// of frames in the buffer afterwards, or -1 when the load failed. *seconds,
+// when asked for, receives the time of the load and the batch applied: File,
+// Open's reading path without the program's start-up.
+inline long load_as_file_menu(const std::string &path, double *seconds = nullptr) {
   wxInitializer init;
   wxLog::SetLogLevel(wxLOG_Error);
   res = new resource_t;
   bufp = new dynabuf;
   install_volume_code();
   set_default_resources();
+  const auto t0 = bench_clock::now();
   base_res_t::set_postpone_writes(true);
   const long r = dicom_utility::load_dicom_files(wxFileName(wxString::FromUTF8(path)));
   base_res_t::set_postpone_writes(false);
@@ -39,15 +44,19 @@ inline long load_as_file_menu(const std::string &path) {
   base_res_t::set_loading_file(true);
   base_res_t::make_pending_writes_happen();
   base_res_t::set_loading_file(false);
+  if (seconds) *seconds = seconds_since(t0);
   return (long)bufp->images.size();
 }
 
 // When the program was run as "--load PATH FRAMES [THREADS]", loads with
-// that many reading threads (all cores when not given) and sets *status.
+// that many reading threads (all cores when not given), prints the load's
+// own time as an "in-process" line and sets *status.
 inline bool load_run(int argc, char **argv, int *status) {
   if ((argc != 4 && argc != 5) || std::strcmp(argv[1], "--load") != 0) return false;
   if (argc == 5) load_threads = (unsigned)std::atol(argv[4]);
-  *status = load_as_file_menu(argv[2]) == std::atol(argv[3]) ? 0 : 1;
+  double seconds = 0;
+  *status = load_as_file_menu(argv[2], &seconds) == std::atol(argv[3]) ? 0 : 1;
+  if (*status == 0) print_inside(seconds);
   return true;
 }
 

@@ -7,11 +7,13 @@
 
 #include "bench_common.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,27 +37,69 @@ inline bool frames_and_pairs(int argc, char **argv, const std::string &pairs_opt
   return false;
 }
 
+// The first `n` CPUs this program may run on, as taskset takes them ("0,1");
+// empty when it may run on fewer.
+inline std::string first_cpus(int n) {
+  cpu_set_t set;
+  std::string cpus;
+  int found = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int c = 0; c < CPU_SETSIZE && found < n; ++c)
+      if (CPU_ISSET(c, &set)) cpus += (found++ ? "," : "") + std::to_string(c);
+  return found == n ? cpus : std::string();
+}
+
 // One run of a shell command line: wall, user and system seconds (negative
-// wall when it failed).
+// wall when it failed), and the seconds the process timed around its work
+// alone when it printed them.
 struct process_run {
   double wall = -1, user = 0, sys = 0;
+  double inside = -1; // from a line "in-process S" of its output; -1: none
+  double peak_mb = 0; // its largest resident memory
 };
+
+// The line a process of a benchmark prints with the seconds its work took
+// inside it, start-up and exit left out.
+inline void print_inside(double seconds) {
+  std::printf("in-process %.6f\n", seconds);
+  std::fflush(stdout);
+}
 
 inline process_run run_process(const std::string &command) {
   process_run r;
+  int out[2];
+  if (pipe(out) != 0) return r;
   const auto t0 = bench_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]), close(out[1]);
     execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
     _exit(127);
   }
-  if (pid < 0) return r;
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return r;
+  }
+  // Read as it comes, so that a chatty process never blocks on a full pipe.
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;)
+    if (n > 0)
+      said.append(buf, (size_t)n);
+    else if (errno != EINTR)
+      break;
+  close(out[0]);
   int status = 0;
   struct rusage use {};
   if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
   r.wall = seconds_since(t0);
   r.user = use.ru_utime.tv_sec + use.ru_utime.tv_usec * 1e-6;
   r.sys = use.ru_stime.tv_sec + use.ru_stime.tv_usec * 1e-6;
+  r.peak_mb = use.ru_maxrss / 1024.0;
+  for (size_t at = said.find("in-process "); at != std::string::npos; at = said.find("in-process ", at + 1))
+    if (at == 0 || said[at - 1] == '\n') r.inside = std::atof(said.c_str() + at + 11);
   return r;
 }
 
@@ -128,5 +172,42 @@ inline void print_pairs(const char *what, const run_pairs &p, const char *peer_n
                 spread(p.ours), peer_name, median_of(walls(p.peer, &process_run::user)),
                 median_of(walls(p.peer, &process_run::sys)), spread(p.peer));
   }
+  std::fflush(stdout);
+}
+
+// The row of a set of pairs whose processes both timed their work inside
+// them. The result is the in-process ratio: the median of the pairs' peer /
+// ours over the work alone. The whole processes follow, and what each side
+// spends outside its work (start-up and exit; for a python peer, starting
+// python and importing its modules), the peer's named by `peer_outside`, and
+// each side's largest resident memory.
+inline void print_pairs_inside(const char *what, const run_pairs &p, const char *peer_name, const char *peer_outside) {
+  bool timed = p.ok && !p.ours.empty();
+  for (size_t k = 0; timed && k < p.ours.size(); ++k)
+    timed = p.ours[k].inside > 0 && p.peer[k].inside > 0;
+  if (!timed) {
+    std::printf("%-44s %s could not run or did not time its work\n", what,
+                p.ours.size() < p.peer.size() || (!p.ours.empty() && p.ours.back().inside <= 0) ? "kelmorant"
+                                                                                                : peer_name);
+    std::fflush(stdout);
+    return;
+  }
+  std::vector<double> inside, whole, ours_out, peer_out;
+  for (size_t k = 0; k < p.ours.size(); ++k) {
+    inside.push_back(p.peer[k].inside / p.ours[k].inside);
+    whole.push_back(p.peer[k].wall / p.ours[k].wall);
+    ours_out.push_back(p.ours[k].wall - p.ours[k].inside);
+    peer_out.push_back(p.peer[k].wall - p.peer[k].inside);
+  }
+  const auto [lo, hi] = std::minmax_element(inside.begin(), inside.end());
+  std::printf("%-44s in-process: kelmorant %6.3f s   %-8s %6.3f s   %5.2f x faster (%zu pairs %.2f-%.2f)\n", what,
+              median_of(walls(p.ours, &process_run::inside)), peer_name, median_of(walls(p.peer, &process_run::inside)),
+              median_of(inside), inside.size(), *lo, *hi);
+  std::printf("%-44s whole processes: kelmorant %.3f s, %s %.3f s (%.2f x); outside the work: kelmorant %.3f s, "
+              "%s %.3f s (%s)\n",
+              "", median_of(walls(p.ours)), peer_name, median_of(walls(p.peer)), median_of(whole), median_of(ours_out),
+              peer_name, median_of(peer_out), peer_outside);
+  std::printf("%-44s peak memory: kelmorant %.0f MB, %s %.0f MB\n", "", median_of(walls(p.ours, &process_run::peak_mb)),
+              peer_name, median_of(walls(p.peer, &process_run::peak_mb)));
   std::fflush(stdout);
 }

@@ -8,7 +8,9 @@
 //  - an N-file SV1 series: our load of the folder against GDCM's reader going
 //    through the same files in one python process (both read the whole series
 //    in one process; GDCM decodes on one thread, so the one-thread load is
-//    shown beside it);
+//    shown beside it). Both sides also time the work inside their process:
+//    the in-process ratio is the row's result, and python's start-up and
+//    imports are shown apart;
 //  - one N-frame JPEG 2000 file: our load against gdcmconv --raw.
 // The data, a 512 x 512 x N int16 CT-like volume, is written at run time by
 // pydicom and compressed by dcmcjpeg and gdcmconv.
@@ -20,8 +22,6 @@
 #include "run_python.h"
 
 #include "core/usable_cpus.h"
-
-#include <sched.h>
 
 #include <fstream>
 
@@ -69,9 +69,11 @@ std::vector<std::string> loops(const std::string &tool, const std::string &in_di
 
 // GDCM's python reader over every file of a folder, in name order, into one
 // int16 volume (the way pydicom's GDCM handler takes the pixels); prints the
-// sum as a check that every frame was decoded.
+// time of that work after the imports, and the sum as a check that every
+// frame was decoded.
 std::string gdcm_series_script(const std::string &dir) {
-  return "import os, sys, numpy as np, gdcm\n"
+  return "import os, sys, time, numpy as np, gdcm\n"
+         "t = time.perf_counter()\n"
          "d = '" +
          dir +
          "'\n"
@@ -85,16 +87,8 @@ std::string gdcm_series_script(const std::string &dir) {
          "    px = np.frombuffer(img.GetBuffer().encode('utf-8', 'surrogateescape'), dtype=np.int16)\n"
          "    if vol is None: vol = np.empty((len(files), px.size), dtype=np.int16)\n"
          "    vol[i] = px\n"
+         "print('in-process %.6f' % (time.perf_counter() - t))\n"
          "print(int(vol.astype(np.int64).sum()))\n";
-}
-
-// The first CPU this program may run on, for pinning both sides to it.
-int first_cpu() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-      if (CPU_ISSET(c, &set)) return c;
-  return 0;
 }
 
 } // namespace
@@ -127,7 +121,7 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const std::string pin = "taskset -c " + std::to_string(first_cpu()) + " ";
+  const std::string pin = "taskset -c " + first_cpus(1) + " ";
   std::printf("512 x 512 int16 CT, whole processes, median of %d alternating pairs; %ld CPUs\n", pairs, cores);
   char what[128];
   const std::string dcmdjpeg_multi = "dcmdjpeg " + quoted(dir / "multi_sv1.dcm") + " /dev/null";
@@ -147,11 +141,12 @@ int main(int argc, char **argv) {
                   median_of(walls(multi.peer)) / median_of(walls(p100.peer)), n / 100.0);
   }
   std::ofstream(dir / "gdcm_series.py") << gdcm_series_script(dir / "sv1");
-  const std::string gdcm_series = "/usr/bin/python3 " + quoted(dir / "gdcm_series.py") + " >/dev/null";
+  const std::string gdcm_series = "/usr/bin/python3 " + quoted(dir / "gdcm_series.py");
+  const char *outside = "starting python, importing numpy and gdcm, exit";
   std::snprintf(what, sizeof what, "lossless SV1, %ld-file series", n);
-  print_pairs(what, alternate(pairs, load_command(dir / "sv1", n), gdcm_series), "GDCM");
+  print_pairs_inside(what, alternate(pairs, load_command(dir / "sv1", n), gdcm_series), "GDCM", outside);
   std::snprintf(what, sizeof what, "lossless SV1, %ld-file series, 1 thread", n);
-  print_pairs(what, alternate(pairs, load_command(dir / "sv1", n, 1), gdcm_series), "GDCM");
+  print_pairs_inside(what, alternate(pairs, load_command(dir / "sv1", n, 1), gdcm_series), "GDCM", outside);
   std::printf("  (GDCM: its python reader over every file in one process, one thread)\n");
   std::snprintf(what, sizeof what, "JPEG 2000, one %ld-frame file", n);
   print_pairs(what,

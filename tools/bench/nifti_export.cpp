@@ -2,7 +2,8 @@
 // opens the volume as File, Open does and writes it through the exporter, as
 // File, Export image data does; nibabel loads the same file and saves the same
 // array as .nii.gz. Both are whole processes in the same run; the loads alone
-// are timed too, so the export's share can be told apart.
+// are timed too, so the export's share can be told apart (the loads in
+// alternating pairs, each also timed inside its process).
 //
 // The exporter compresses at zlib's default level (6), in chunks deflated on
 // every core; nibabel's own default is level 1, which is several times faster
@@ -15,6 +16,7 @@
 // Run: build/bench_nifti_export [slices]   (defaults to 300)
 
 #include "bench_load.h"
+#include "bench_pairs.h"
 #include "run_python.h"
 
 #include "volume/load_checks.h"
@@ -77,6 +79,12 @@ int main(int argc, char **argv) {
   const std::string load_peer = "import numpy as np, nibabel as nib\n"
                                 "img = nib.load('" +
                                 file + "')\nv = np.asanyarray(img.dataobj)\n";
+  // The load alone, timed inside the process too.
+  const std::string timed_load_peer = "import time\nimport numpy as np, nibabel as nib\n"
+                                      "t = time.perf_counter()\nimg = nib.load('" +
+                                      file +
+                                      "')\nv = np.asanyarray(img.dataobj)\n"
+                                      "print('in-process %.6f' % (time.perf_counter() - t))\n";
   // nibabel's openers take their level from this class attribute.
   const auto save_peer = [&](int level) {
     return load_peer + "nib.openers.Opener.default_compresslevel = " + std::to_string(level) +
@@ -84,9 +92,20 @@ int main(int argc, char **argv) {
   };
   std::printf(".nii.gz of 512 x 512 x %ld int16 CT, whole processes, best of 3, %u cores\n", slices,
               load_thread_count());
-  const timing ours_load = timed(3, load_command(file, slices));
-  const timing peer_load = timed(3, "/usr/bin/python3 -c " + quoted(load_peer));
-  print_row("load", ours_load.wall, "nibabel", peer_load.wall);
+  const run_pairs loads = alternate(3, load_command(file, slices), "/usr/bin/python3 -c " + quoted(timed_load_peer));
+  print_pairs_inside("load (median of 3 alternating pairs)", loads, "nibabel",
+                     "starting python, importing numpy and nibabel, exit");
+  if (!loads.ok) return 1;
+  const auto cpu_of = [](const std::vector<process_run> &runs) {
+    return median_of(walls(runs, &process_run::user)) + median_of(walls(runs, &process_run::sys));
+  };
+  // The best wall time, as the export rows take theirs.
+  const auto best_wall = [](const std::vector<process_run> &runs) {
+    const std::vector<double> w = walls(runs);
+    return *std::min_element(w.begin(), w.end());
+  };
+  const timing ours_load{best_wall(loads.ours), cpu_of(loads.ours)};
+  const timing peer_load{best_wall(loads.peer), cpu_of(loads.peer)};
   print_cpu(ours_load, peer_load);
   const timing ours_all = timed(3, export_ours);
   const timing ours_serial = timed(3, export_ours + " 1");

@@ -1,8 +1,11 @@
 // Open directory on a folder of 300 CT slices of 512 x 512 (written by pydicom
 // at run time): the series loader's directory scan, its frame loop and then
-// the windowing of every frame, each timed. pydicom reads the same folder into
-// an int16 volume in the same run (one python process for the whole folder);
-// both sides are timed inside their process around the work alone.
+// the windowing of every frame, each timed; then the data file of those frames
+// saved beside the folder and opened again, each timed. pydicom reads the same
+// folder into an int16 volume in the same run (one python process for the whole
+// folder). Then both sides run as whole processes in alternating pairs, each
+// timing its work inside it too: the in-process ratio is the result, with the
+// whole processes beside it and python's start-up and imports apart.
 //
 // Run: build/bench_series_load [slices]
 
@@ -12,8 +15,11 @@
 #include "resources/dq_resource.h"
 #include "resources/res_catalogue.h"
 #include "run_python.h"
+#include "volume/data_file.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_files.h"
 #include "volume/document_reset.h"
+#include "volume/image_frame_hooks.h"
 #include "volume/volume_startup.h"
 #include "volume/window_frames.h"
 
@@ -23,7 +29,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,12 +72,15 @@ std::string read_script(const std::string &dir) {
          "for i, f in enumerate(files):\n"
          "    vol[i] = pydicom.dcmread(f).pixel_array\n"
          "t = time.perf_counter() - t\n"
-         "print(t, int(vol.astype(np.int64).sum()))\n";
+         "print('in-process %.6f' % t)\n"
+         "print(int(vol.astype(np.int64).sum()))\n";
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  int status = 0;
+  if (load_run(argc, argv, &status)) return status;
   const long slices = argc > 1 ? std::atol(argv[1]) : 300;
   wxInitializer init;
   wxLog::SetLogLevel(wxLOG_Warning);
@@ -85,9 +96,11 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  print_load_average("before");
   res = new resource_t;
   bufp = new dynabuf;
   install_volume_code();
+  install_image_frame_hooks();
   timing_port port;
   ui_port *old = set_ui_port(&port);
 
@@ -119,17 +132,44 @@ int main(int argc, char **argv) {
   std::printf("  kelmorant load_dicom_files: %.3f s (scan + load)\n", ours);
   std::printf("  kelmorant window:           %.3f s (%.0f frames/s)\n", window, frames / window);
 
-  const bool py_ok = run_python(read_script(dir.string()), tmp.path, &out);
-  const double theirs = py_ok ? std::atof(out.c_str()) : 0;
-  if (py_ok) {
-    std::printf("  pydicom, folder to int16 volume: %.3f s\n", theirs);
-    std::printf("  %.2f x faster (pydicom / load_dicom_files)\n", theirs / ours);
-    std::printf("  %.2f x faster (pydicom / load_dicom_files + window)\n", theirs / (ours + window));
-  } else {
-    std::printf("  pydicom: could not run\n");
+  // The document saved as a data file naming the folder, and opened again, in
+  // rounds: the medians are printed.
+  const wxString data_file = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+  std::vector<double> saves, opens;
+  bool saved = true, opened = true;
+  long reopened = 0;
+  for (int round = 0; round < 5 && saved && opened; ++round) {
+    const auto t4 = bench_clock::now();
+    saved = try_write_dorvanix_file(data_file);
+    const auto t5 = bench_clock::now();
+    close_document("/nowhere/d_1.dq", "d_1.dxi");
+    const auto t6 = bench_clock::now();
+    opened = saved && try_read_dorvanix_file(data_file);
+    const auto t7 = bench_clock::now();
+    reopened = (long)bufp->images.size();
+    saves.push_back(seconds_between(t4, t5));
+    opens.push_back(seconds_between(t6, t7));
   }
+  std::printf("  data file save:             %.3f s%s (median of %zu)\n", median_of(saves), saved ? "" : " (failed)",
+              saves.size());
+  std::printf("  data file open:             %.3f s%s, %ld frames (median of %zu)\n", median_of(opens),
+              opened ? "" : " (failed)", reopened, opens.size());
+  print_load_average("after");
+
+  const std::string script = (tmp.path / "pydicom_series.py").string();
+  std::ofstream(script) << read_script(dir.string());
+  const run_pairs pairs = alternate(5, load_command(dir.string(), slices), "/usr/bin/python3 " + quoted(script));
+  if (pairs.ok && !pairs.peer.empty()) {
+    const double theirs = median_of(walls(pairs.peer, &process_run::inside));
+    std::printf("  pydicom, folder to int16 volume: %.3f s\n", theirs);
+    std::printf("  %.2f x faster (pydicom / load_dicom_files + window)\n", theirs / (ours + window));
+  }
+  print_load_average("now");
+  std::printf("whole processes, median of 5 alternating pairs:\n");
+  print_pairs_inside("Open directory, load and apply", pairs, "pydicom",
+                     "starting python, importing numpy and pydicom, exit");
 
   set_ui_port(old);
   delete_document_globals();
-  return ok == 1 && frames == slices ? 0 : 1;
+  return ok == 1 && frames == slices && opened && reopened == slices ? 0 : 1;
 }

@@ -145,6 +145,23 @@ thickness_key thickness_key_layout(const thickness_display_settings &s, int W, i
     k.labels.push_back({wxString::Format(format, t, c.unit), {0, double(y - 2)}, {0, 0.6}});
     k.ticks.push_back({{double(k.x0), double(y)}, {double(k.x1), double(y)}});
   }
+  // No label runs into another, however small the view: "N/A" rests above the
+  // title and "<" above "N/A", each where it belongs when there is room, and a
+  // tick label that would cross an end label or the tick label below it is
+  // left out (its value is the end label's, or next to it), its tick drawn.
+  const auto bottom = [F](const overlay_label &l) { return l.at.y - (1 - l.offset.y) * F; };
+  const auto top = [F](const overlay_label &l) { return l.at.y + l.offset.y * F; };
+  for (size_t i = 1; i <= 2; ++i)
+    if (const double clear = top(k.labels[i - 1]) + 1; bottom(k.labels[i]) < clear)
+      k.labels[i].at.y += clear - bottom(k.labels[i]);
+  std::vector<overlay_label> kept(k.labels.begin(), k.labels.begin() + 4);
+  for (size_t i = 4; i < k.labels.size(); ++i) {
+    const overlay_label &l = k.labels[i];
+    if (std::none_of(kept.begin(), kept.end(),
+                     [&](const overlay_label &o) { return bottom(l) < top(o) && bottom(o) < top(l); }))
+      kept.push_back(l);
+  }
+  k.labels = std::move(kept);
   // The column's width suits narrow fonts; a wider font gets the room its
   // widest label takes.
   k.label_w = F * c.width / 16;

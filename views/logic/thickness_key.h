@@ -58,7 +58,7 @@ struct thickness_key {
   std::vector<ramp_pair> ramp; // quad strip pairs across the bar, bottom up
   key_box boxes[3];            // no value, below the range, above it
   std::vector<window_box> outlines;
-  std::vector<overlay_label> labels; // title, "N/A", the ends, then the ticks
+  std::vector<overlay_label> labels; // title, "N/A", the ends, then the ticks' that fit
   std::vector<double> tick_values;
   std::vector<line_segment> ticks;
   window_box separator; // between the key and the plot

@@ -203,6 +203,81 @@ shear = np.diag([0.8, 0.9, 2.0, 1.0])
 shear[0, 1] = 0.3
 sform_alone("sform_shear_in_slice.nii", shear, (0.8, 0.9, 2.0), truth=False)
 
+# Sound files refused before for their spelling alone: a fifth dimension of
+# one as well, and names in capitals or in mixed case (a compressed file, a
+# pair, whose data file takes the header's case).
+nifti("dims_five_of_one.nii", (r * 3 - 700).astype(np.int16)[..., None, None])
+nifti("upper_gz.nii.gz", (r * 3 - 700).astype(np.int16))
+os.rename(os.path.join(out, "upper_gz.nii.gz"), os.path.join(out, "UPPER.NII.GZ"))
+for suffix in (".truth", ".centres.truth"):
+    os.rename(os.path.join(out, "upper_gz.nii.gz" + suffix), os.path.join(out, "UPPER.NII.GZ" + suffix))
+
+
+def nifti_pair(name, data, data_name):
+    """A NIfTI pair by nibabel, its header and data file then named name
+    and data_name."""
+    img = nib.Nifti1Pair(data, np.diag([0.8, 0.9, 2.0, 1.0]))
+    img.set_qform(img.affine, code=1)
+    img.set_sform(img.affine, code=1)
+    img.header.set_xyzt_units("mm")
+    img.header.set_slope_inter(1, 0)
+    nib.save(img, os.path.join(out, "pair_made.hdr"))
+    nifti_truth("pair_made.hdr")
+    for made, given in (("pair_made.hdr", name), ("pair_made.img", data_name)):
+        os.rename(os.path.join(out, made), os.path.join(out, given))
+    for suffix in (".truth", ".centres.truth"):
+        os.rename(os.path.join(out, "pair_made.hdr" + suffix), os.path.join(out, name + suffix))
+
+
+nifti_pair("PAIR.HDR", (r * 3 - 700).astype(np.int16), "PAIR.IMG")
+nifti_pair("Mixed.Hdr", (r * 5 - 300).astype(np.int16), "Mixed.Img")
+nifti_pair("lower_data.HDR", (r * 2 - 100).astype(np.int16), "lower_data.img")
+
+
+# NIfTI and Analyze files no reading here takes, each refused naming the
+# field and its value (NAME.refused holds the warning, %s standing for the
+# file's name): big-endian files, a compressed pair, an Analyze header as
+# nibabel writes it (extents 0), types that are not read (also a colour
+# type), and axes beyond the third that are not of one sample (a vector).
+def nifti_refused(name, message):
+    with open(os.path.join(out, name + ".refused"), "w") as f_:
+        f_.write(message)
+
+
+big = nib.Nifti1Header(endianness=">")
+for name in ("big_endian.nii", "big_endian.nii.gz"):
+    nib.save(nib.Nifti1Image((r * 3 - 700).astype(np.int16), np.eye(4), header=big), os.path.join(out, name))
+    assert open(os.path.join(out, name), "rb").read(4) != b"\x5c\x01\x00\x00"
+    nifti_refused(name, "The NIfTI or Analyze file '%s' gives sizeof_hdr 348 in big-endian byte order: Kelmorant reads "
+                  "NIfTI and Analyze files in little-endian byte order only.")
+nib.save(nib.Nifti1Pair((r * 3 - 700).astype(np.int16), np.eye(4)), os.path.join(out, "pair_gz.hdr.gz"))
+assert os.path.exists(os.path.join(out, "pair_gz.img.gz"))
+nifti_refused("pair_gz.hdr.gz", "The NIfTI or Analyze file '%s' is compressed and gives magic 'ni1', the header of "
+              "a pair whose data lie in a file of their own: Kelmorant reads such headers and data files "
+              "uncompressed only.")
+nib.save(nib.AnalyzeImage((r * 3 - 700).astype(np.int16), np.eye(4)), os.path.join(out, "analyze_zero.hdr"))
+nifti_refused("analyze_zero.hdr", "The NIfTI or Analyze file '%s' gives extents 0 and no NIfTI magic: Kelmorant reads "
+              "Analyze 7.5 headers of extents 16384 (and regular 'r') and NIfTI headers with their magic only.")
+TYPES = ("The NIfTI or Analyze file '%%s' gives datatype %s: Kelmorant reads the datatypes 2, 4, 8, 16, 256 and 512 "
+         "(whole numbers of 8, 16 or 32 bits, and 32-bit floats) only.")
+nifti("float64.nii", (r * 0.5).astype(np.float64), truth=False)
+nifti_refused("float64.nii", TYPES % "64 (64-bit floats)")
+nifti("complex.nii", (r + 1j * r).astype(np.complex64), truth=False)
+nifti_refused("complex.nii", TYPES % "32 (complex numbers)")
+nifti("rgb24.nii", np.zeros((W, H, D), dtype=[("R", "u1"), ("G", "u1"), ("B", "u1")]), truth=False)
+nifti_refused("rgb24.nii", TYPES % "128 (RGB colours)")
+nifti("dims_four_of_two.nii", np.stack([(r * 3 - 700).astype(np.int16)] * 2, axis=-1), truth=False)
+nifti_refused("dims_four_of_two.nii", "The NIfTI or Analyze file '%s' gives dim[0] 4 with dim[4] 2: its axis 4 is no "
+              "axis in space, and Kelmorant reads volumes of three axes in space only.")
+vector = nib.Nifti1Image(np.stack([r.astype(np.float32)] * 3, axis=-1)[:, :, :, None, :], np.eye(4))
+vector.header.set_intent("vector")
+nib.save(vector, os.path.join(out, "vector.nii"))
+nifti_refused("vector.nii", "The NIfTI or Analyze file '%s' gives dim[0] 5 with dim[5] 3: its axis 5 is no axis in "
+              "space, and Kelmorant reads volumes of three axes in space only.")
+nifti("flat.nii", (r * 3 - 700).astype(np.int16)[:, :, 0], truth=False)
+nifti_refused("flat.nii", "The NIfTI or Analyze file '%s' gives dim[0] 2: Kelmorant reads volumes of three axes in "
+              "space only.")
+
 # --- DICOM -----------------------------------------------------------------
 
 DW, DH, DD = 12, 10, 4
@@ -533,3 +608,119 @@ refused("palette/IM0001.dcm", "The DICOM file %s gives a Photometric Interpretat
 dicom_series("lut_short", "CT", CT, [None] * DD, edit=with_lut(4096, 0, 12, np.arange(100)), truth=False)
 refused("lut_short/IM0001.dcm", "The DICOM file %s gives a Modality LUT Sequence whose LUT Descriptor, '4096\\0\\12', "
         "does not describe its LUT Data of 200 bytes: its data values cannot be read.")
+
+
+# A Pixel Padding Range Limit: every stored value from the Pixel Padding
+# Value to it (either way round) is padding, as the padding value is. In CT
+# data padding reads as air (-1000) when the padding value means more, else
+# as the padding value does; elsewhere as the padding value.
+def padded_series(name, modality, sop, rescale, signed, padding, limit):
+    lo, hi = min(padding, limit), max(padding, limit)
+
+    def pixels(k):
+        v = stored_frame(k, signed).astype(np.int64)
+        # Padding at the value, the limit and between them; tissue just outside.
+        v[2, 3], v[4, 5], v[6, 7], v[8, 9] = padding, limit, (lo + hi) // 2, lo + (k + 1) % max(hi - lo, 1)
+        v[3, 3], v[5, 5] = lo - 1, hi + 1
+        return v.astype(np.int16 if signed else np.uint16)
+
+    def edit(ds, k):
+        vr = "SS" if signed else "US"
+        ds.add(DataElement(0x00280120, vr, padding))
+        ds.add(DataElement(0x00280121, vr, limit))
+
+    first, positions = dicom_series(name, modality, sop, [rescale] * DD, signed=signed, pixels=pixels, edit=edit,
+                                    truth=False)
+    values = []
+    for k in range(DD):
+        ds = dcmread(os.path.join(out, name, "IM%04d.dcm" % (k + 1)))
+        stored = ds.pixel_array.astype(np.int64)
+        v = apply_modality_lut(ds.pixel_array, ds).astype(float)
+        padded = rescale[0] * padding + rescale[1]
+        if modality == "CT" and padded > -1000:
+            padded = -1000.0
+        v[(stored >= lo) & (stored <= hi)] = padded
+        values.append(v)
+    write(first, ".truth", np.concatenate([v.ravel() for v in values]))
+    series_centres(first, positions)
+
+
+padded_series("padding_range_signed", "CT", CT, (1, -1024), True, -2000, -1100)
+padded_series("padding_range_low", "CT", CT, (1, -1024), False, 0, 30)
+padded_series("padding_range_high", "CT", CT, (1, -1024), False, 3000, 2900)
+padded_series("padding_range_mr", "MR", MR, (1, 0), False, 5, 9)
+
+
+# Pixels no reading here takes, refused naming the field and its value:
+# data elements deflated, float pixel data, lossy JPEG of 12 bits (extended
+# and progressive, by dcmtk), JPEG-LS (dcmtk), 16-bit RLE (dcmtk) and four
+# samples a pixel.
+def deflated(ds, k):
+    ds.file_meta.TransferSyntaxUID = "1.2.840.10008.1.2.1.99"
+
+
+dicom_series("deflated", "MR", MR, [None] * DD, edit=deflated, truth=False)
+with open(os.path.join(out, "deflated", "IM0001.dcm"), "rb") as f_:
+    assert b"1.2.840.10008.1.2.1.99" in f_.read(400)
+assert dcmread(os.path.join(out, "deflated", "IM0001.dcm")).Rows == DH
+refused("deflated/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID 1.2.840.10008.1.2.1.99 (Deflated Explicit "
+        "VR Little Endian): Kelmorant reads DICOM files whose data elements are not compressed only.")
+
+
+def float_pixels(ds, k):
+    del ds.PixelData
+    ds.BitsAllocated = 32
+    del ds.BitsStored, ds.HighBit, ds.PixelRepresentation
+    ds.FloatPixelData = (stored_frame(k).astype("<f4") / 4).tobytes()
+
+
+dicom_series("float_pixels", "MR", MR, [None] * DD, edit=float_pixels, truth=False)
+refused("float_pixels/IM0001.dcm", "The DICOM file %s gives Float Pixel Data (7FE0,0008): Kelmorant reads pixels of "
+        "whole numbers in Pixel Data (7FE0,0010) only.")
+
+
+def twelve_bits(ds, k):
+    ds.BitsStored, ds.HighBit = 12, 11
+
+
+dicom_series("twelve_bits", "MR", MR, [None] * DD, edit=twelve_bits, truth=False)
+
+
+def dcmtk_series(source, name, command, syntax):
+    os.makedirs(os.path.join(out, name), exist_ok=True)
+    for k in range(DD):
+        file = "IM%04d.dcm" % (k + 1)
+        subprocess.run(command + [os.path.join(out, source, file), os.path.join(out, name, file)], check=True)
+    assert dcmread(os.path.join(out, name, "IM0001.dcm")).file_meta.TransferSyntaxUID == syntax, name
+
+
+dcmtk_series("twelve_bits", "jpeg12_extended", ["dcmcjpeg", "+ee"], "1.2.840.10008.1.2.4.51")
+refused("jpeg12_extended/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID 1.2.840.10008.1.2.4.51 (JPEG "
+        "Extended) with 12 bits stored: Kelmorant reads lossy JPEG pixels of 8 bits only.")
+dcmtk_series("twelve_bits", "jpeg12_progressive", ["dcmcjpeg", "+ep"], "1.2.840.10008.1.2.4.55")
+refused("jpeg12_progressive/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID 1.2.840.10008.1.2.4.55 (JPEG "
+        "Full Progression) with 12 bits stored: Kelmorant reads lossy JPEG pixels of 8 bits only.")
+dcmtk_series("twelve_bits", "jpeg_ls", ["dcmcjpls"], "1.2.840.10008.1.2.4.80")
+refused("jpeg_ls/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID 1.2.840.10008.1.2.4.80 (JPEG-LS Lossless): "
+        "Kelmorant does not read JPEG-LS pixels.")
+dcmtk_series("twelve_bits", "rle16", ["dcmcrle"], "1.2.840.10008.1.2.5")
+refused("rle16/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID 1.2.840.10008.1.2.5 (RLE Lossless) with Bits "
+        "Allocated 16: Kelmorant reads RLE pixels of 8 bits allocated only.")
+shutil.rmtree(os.path.join(out, "twelve_bits"))
+
+
+def four_samples(ds, k):
+    ds.SamplesPerPixel = 4
+    ds.PlanarConfiguration = 0
+    ds.PhotometricInterpretation = "ARGB"
+    ds.PixelData = np.stack([stored_frame8(k)] * 4, axis=-1).tobytes()
+
+
+dicom_series("four_samples", "OT", MR, [None] * DD, pixels=stored_frame8, edit=four_samples, truth=False)
+refused("four_samples/IM0001.dcm", "The DICOM file %s gives Samples per Pixel 4: Kelmorant reads DICOM pixels of one "
+        "sample (grey) or three (colour) only.")
+
+# Single files of colour samples, to open on their own: three samples read
+# as their mean, four refused.
+for series in ("rgb_pixels", "four_samples"):
+    shutil.copy(os.path.join(out, series, "IM0001.dcm"), os.path.join(out, series + ".dcm"))

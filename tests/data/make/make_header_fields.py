@@ -26,6 +26,7 @@ import math
 import os
 import subprocess
 import sys
+import zlib
 
 import numpy as np
 import vtk
@@ -268,3 +269,165 @@ mhd("mhd_missing", plain, "MET_SHORT", slices, check=False, data_file="missing.r
 os.remove(at("missing.raw"))
 refused("mhd_missing.mhd", "The MHD file 'mhd_missing.mhd' gives ElementDataFile = missing.raw, which does not exist or "
         "is not a single file.")
+
+
+# Sound files that differ from those read only in their spelling: NRRD's
+# named spaces other than LPS (positions negated along the axes that point
+# the other way), the same with time as a fourth world axis, and big-endian
+# bytes (whose order nothing changes); MetaImage's ElementSize standing for
+# a spacing, no Offset (the origin), and fields written Key=Value.
+def nrrd_made(name, data, *make_args):
+    """A detached header by `unu make -h` over data file `name`.raw, its
+    values as unu reads them."""
+    with open(at(name + ".raw"), "wb") as f:
+        f.write(data.tobytes())
+    unu("make", "-h", "-i", name + ".raw", "-t", {"<i2": "short", "<u2": "ushort", "|u1": "uchar"}[data.dtype.str],
+        "-s", str(W), str(H), str(D), "-e", "raw", *make_args, "-o", at(name + ".nhdr"))
+    values = unu_values(name + ".nhdr")
+    assert np.array_equal(values, data.astype("<f8").ravel()), name
+    values.tofile(at(name + ".nhdr.truth"))
+
+
+def nrrd_centres(name, rows, origin, to_lps):
+    """Every sample's centre, origin + i d0 + j d1 + k d2 in the file's space,
+    turned into left-posterior-superior millimetres (signs per axis)."""
+    k, j, i = np.meshgrid(np.arange(D), np.arange(H), np.arange(W), indexing="ij")
+    rows = np.asarray(rows, float)
+    c = (np.asarray(origin, float)[None, :] + i.ravel()[:, None] * rows[0] + j.ravel()[:, None] * rows[1] +
+         k.ravel()[:, None] * rows[2])
+    (c * np.asarray(to_lps, float)[None, :]).astype("<f8").tofile(at(name + ".nhdr.centres"))
+
+
+def direction_text(rows, time=False):
+    return ["(%s)" % ",".join("%.17g" % v for v in list(r) + ([0] if time else [])) for r in rows]
+
+
+spaced = rotation(20, 30) * np.array([[0.7], [0.8], [2.0]])
+for name, space, to_lps in [("nrrd_space_ras", "RAS", (-1, -1, 1)),
+                            ("nrrd_space_right_anterior_superior", "right-anterior-superior", (-1, -1, 1)),
+                            ("nrrd_space_las", "LAS", (1, -1, 1)),
+                            ("nrrd_space_scanner", "scanner-xyz", (1, 1, 1)),
+                            ("nrrd_space_right_handed", "3D-right-handed", (1, 1, 1))]:
+    nrrd_made(name, volume("<i2", -3000, 3000), "-spc", space, "-orig", "(10,-20,30)", "-dirs",
+              " ".join(direction_text(spaced)))
+    nrrd_centres(name, spaced, (10, -20, 30), to_lps)
+nrrd_made("nrrd_space_rast", volume("<i2", -3000, 3000), "-spc", "RAST", "-orig", "(10,-20,30,7)", "-dirs",
+          " ".join(direction_text(spaced, time=True)))
+nrrd_centres("nrrd_space_rast", spaced, (10, -20, 30), (-1, -1, 1))
+for name, type_name, dtype, lo, hi in [("nrrd_big_endian_uchar", "uchar", "u1", 0, 256),
+                                       ("nrrd_big_endian_int8", "int8", "i1", -128, 128)]:
+    nrrd_written(name, "type: %s\n" % type_name, volume(dtype, lo, hi), check=False)
+    changed(name + ".nhdr", "endian: little", "endian: big")
+    unu_values(name + ".nhdr").tofile(at(name + ".nhdr.truth"))
+
+sizes = "ElementSize = 0.8 0.9 2.5\n"
+mhd("mhd_element_size", "Offset = 10 20 30\n", "MET_SHORT", volume("<i2", -3000, 3000))
+changed("mhd_element_size.mhd", "ElementSpacing = 0.8 0.9 2.5\n", sizes)
+assert np.array_equal(vtk_values("mhd_element_size.mhd"), np.fromfile(at("mhd_element_size.mhd.truth")))
+centres("mhd_element_size", np.eye(3), (10, 20, 30), (0.8, 0.9, 2.5))
+mhd("mhd_no_offset", "", "MET_USHORT", volume("<u2", 300, 60000))
+centres("mhd_no_offset", np.eye(3), (0, 0, 0), (0.8, 0.9, 2.5))
+mhd("mhd_no_blanks", "Offset = 10 20 30\n", "MET_SHORT", volume("<i2", -3000, 3000))
+with open(at("mhd_no_blanks.mhd")) as f_:
+    packed = "".join(line.replace(" = ", "=") + "\n" for line in f_.read().splitlines())
+with open(at("mhd_no_blanks.mhd"), "w") as f_:
+    f_.write(packed)
+assert np.array_equal(vtk_values("mhd_no_blanks.mhd"), np.fromfile(at("mhd_no_blanks.mhd.truth")))
+centres("mhd_no_blanks", np.eye(3), (10, 20, 30), (0.8, 0.9, 2.5))
+
+
+# An axis that does not lie in space, however the header says so (its kind,
+# its centering, a direction of none, or a time or colour axis among the
+# spatial ones), other dimensions than three, and types, encodings and
+# spaces that are not read: each refused naming the field and its value,
+# where before some were read with their colours as places.
+def refused_nrrd(name, field, why):
+    refused(name + ".nhdr", "The NRRD file '%s.nhdr' gives %s: %s" % (name, field, why))
+
+
+NOT_SPACE = "its axis %d is no axis in space, and Kelmorant reads NRRD volumes of three axes in space only."
+colour = rng.integers(0, 256, size=(H, W, 3)).astype("u1")
+with open(at("nrrd_rgb.raw"), "wb") as f_:
+    f_.write(colour.tobytes())
+unu("make", "-h", "-i", "nrrd_rgb.raw", "-t", "uchar", "-s", "3", str(W), str(H), "-e", "raw", "-k", "RGB-color",
+    "domain", "domain", "-o", at("nrrd_rgb.nhdr"))
+refused_nrrd("nrrd_rgb", "kinds: RGB-color domain domain", NOT_SPACE % 1)
+vectors = rng.integers(-100, 100, size=(D, H, W, 3)).astype("<i2")
+with open(at("nrrd_vector.raw"), "wb") as f_:
+    f_.write(vectors.tobytes())
+unu("make", "-h", "-i", "nrrd_vector.raw", "-t", "short", "-s", "3", str(W), str(H), str(D), "-e", "raw", "-k",
+    "3-vector", "space", "space", "space", "-spc", "LPS", "-dirs", "none (0.7,0,0) (0,0.8,0) (0,0,2)", "-o",
+    at("nrrd_vector.nhdr"))
+refused_nrrd("nrrd_vector", "kinds: 3-vector space space space", NOT_SPACE % 1)
+nrrd_made("nrrd_time", volume("<i2", -3000, 3000), "-k", "space", "space", "time")
+refused_nrrd("nrrd_time", "kinds: space space time", NOT_SPACE % 3)
+pairs = rng.integers(-100, 100, size=(H, W, 2)).astype("<i2")
+with open(at("nrrd_complex.raw"), "wb") as f_:
+    f_.write(pairs.tobytes())
+unu("make", "-h", "-i", "nrrd_complex.raw", "-t", "short", "-s", "2", str(W), str(H), "-e", "raw", "-k", "complex",
+    "domain", "domain", "-o", at("nrrd_complex.nhdr"))
+refused_nrrd("nrrd_complex", "kinds: complex domain domain", NOT_SPACE % 1)
+nrrd_written("nrrd_centers_none", "type: short\ncenters: none cell cell\n", volume("<i2", -3000, 3000))
+refused_nrrd("nrrd_centers_none", "centers: none cell cell", NOT_SPACE % 1)
+nrrd_written("nrrd_directions_none", "type: short\nspace: LPS\nspace directions: (0.7,0,0) (0,0.8,0) none\n",
+             volume("<i2", -3000, 3000), check=False)
+refused_nrrd("nrrd_directions_none", "space directions: (0.7,0,0) (0,0.8,0) none", NOT_SPACE % 3)
+
+nrrd_written("nrrd_dimension4", "type: short\n", volume("<i2", -3000, 3000))
+changed("nrrd_dimension4.nhdr", "dimension: 3\nsizes: %d %d %d\nspacings: 0.7 0.8 2" % (W, H, D),
+        "dimension: 4\nsizes: %d %d 1 %d\nspacings: 0.7 0.8 1 2" % (W, H, D))
+unu_values("nrrd_dimension4.nhdr")
+refused_nrrd("nrrd_dimension4", "dimension: 4", "Kelmorant reads NRRD volumes of three dimensions only.")
+flat = volume("<i2", -3000, 3000)[0]
+nrrd_written("nrrd_dimension2", "type: short\n", flat, check=False)
+changed("nrrd_dimension2.nhdr", "dimension: 3\nsizes: %d %d %d\nspacings: 0.7 0.8 2" % (W, H, D),
+        "dimension: 2\nsizes: %d %d\nspacings: 0.7 0.8" % (W, H))
+assert np.array_equal(unu_values("nrrd_dimension2.nhdr"), flat.astype("<f8").ravel())
+refused_nrrd("nrrd_dimension2", "dimension: 2", "Kelmorant reads NRRD volumes of three dimensions only.")
+TYPES = "Kelmorant reads NRRD samples of 8 or 16 bits that are whole numbers only."
+for name, type_name, dtype in [("nrrd_float", "float", "<f4"), ("nrrd_int", "int", "<i4")]:
+    nrrd_written(name, "type: %s\n" % type_name, volume("<i2", -3000, 3000).astype(dtype))
+    refused_nrrd(name, "type: " + type_name, TYPES)
+ENCODINGS = "Kelmorant reads raw or gzip NRRD data only."
+ascii_values = volume("<i2", -3000, 3000)
+nrrd_written("nrrd_ascii", "type: short\n", ascii_values, check=False)
+with open(at("nrrd_ascii.raw"), "w") as f_:
+    f_.write("\n".join(str(v) for v in ascii_values.ravel()) + "\n")
+changed("nrrd_ascii.nhdr", "encoding: raw", "encoding: ascii")
+assert np.array_equal(unu_values("nrrd_ascii.nhdr"), ascii_values.astype("<f8").ravel())
+refused_nrrd("nrrd_ascii", "encoding: ascii", ENCODINGS)
+nrrd_written("nrrd_bzip2", "type: short\n", volume("<i2", -3000, 3000), check=False)
+changed("nrrd_bzip2.nhdr", "encoding: raw", "encoding: bzip2")
+refused_nrrd("nrrd_bzip2", "encoding: bzip2", ENCODINGS)
+nrrd_made("nrrd_space_left_handed", volume("<i2", -3000, 3000), "-spc", "3D-left-handed", "-dirs",
+          " ".join(direction_text(np.diag([0.7, 0.8, 2.0]))))
+refused_nrrd("nrrd_space_left_handed", "space: 3D-left-handed", "its axes are left-handed, and Kelmorant places NRRD "
+             "samples in right-handed spaces only.")
+nrrd_made("nrrd_space_time_axis", volume("<i2", -3000, 3000), "-spc", "RAST", "-dirs",
+          "(0.7,0,0,0) (0,0.8,0,0) (0,0,0,2)")
+refused_nrrd("nrrd_space_time_axis", "space directions: (0.69999999999999996,0,0,0) (0,0.80000000000000004,0,0) "
+             "(0,0,0,2)", NOT_SPACE % 3)
+
+# MetaImage: other dimensions than three, samples that are not whole numbers
+# of 8 or 16 bits, compressed and text data.
+samples = volume("<i2", -3000, 3000)
+mhd("mhd_ndims2", plain, "MET_SHORT", samples[0], check=False)
+changed("mhd_ndims2.mhd", "NDims = 3", "NDims = 2")
+changed("mhd_ndims2.mhd", "ElementSpacing = 0.8 0.9 2.5\nDimSize = %d %d %d" % (W, H, D),
+        "ElementSpacing = 0.8 0.9\nDimSize = %d %d" % (W, H))
+refused("mhd_ndims2.mhd", "The MHD file 'mhd_ndims2.mhd' gives NDims = 2: Kelmorant reads MHD volumes of three "
+        "dimensions only.")
+mhd("mhd_float", plain, "MET_FLOAT", samples.astype("<f4") / 4)
+refused("mhd_float.mhd", "The MHD file 'mhd_float.mhd' gives ElementType = MET_FLOAT: Kelmorant reads MHD samples of "
+        "types MET_UCHAR, MET_CHAR, MET_USHORT and MET_SHORT only.")
+mhd("mhd_compressed", plain, "MET_SHORT", samples, data_bytes=zlib.compress(samples.tobytes()), check=False)
+changed("mhd_compressed.mhd", "CompressedData = False", "CompressedData = True\nCompressedDataSize = %d" %
+        len(zlib.compress(samples.tobytes())))
+assert np.array_equal(vtk_values("mhd_compressed.mhd"), samples.astype("<f8").ravel())
+refused("mhd_compressed.mhd", "The MHD file 'mhd_compressed.mhd' gives CompressedData = True: Kelmorant reads "
+        "uncompressed MHD data only.")
+mhd("mhd_text", plain, "MET_SHORT", samples, data_bytes=" ".join(str(v) for v in samples.ravel()).encode(),
+    check=False)
+changed("mhd_text.mhd", "BinaryData = True", "BinaryData = False")
+refused("mhd_text.mhd", "The MHD file 'mhd_text.mhd' gives BinaryData = False: Kelmorant reads binary MHD data "
+        "only.")

@@ -26,9 +26,12 @@ Position gives, in cm, with no turn for slices along the axes.
   pydicom's file-set writer), IM0005.jpg (a JPEG preview of 16 x 12 pixels,
   PIL), IM0003.raw (raw 16-bit samples whose first bytes, 08 00 20 00 10 00
   00 00, read as a DICOM element), A_README.txt, Thumbs.db, IM0004.dcm of
-  another size (8 x 6), and small.png, a grey PNG of 12 x 10 pixels (PIL).
+  another size (8 x 6), A_unposed.dcm (a slice of the series that gives no
+  position, pixels of slice 5), and small.png, a grey PNG of 12 x 10 pixels
+  (PIL).
 - png/img000.png to img011.png: grey PNGs of 24 x 20 pixels, each telling its
-  number (PIL); png_0.dq names them (places 0 to 11, no positions).
+  number (PIL); png_0.dq names them (places 0 to 11, no positions),
+  png_part.dq the last six (places 6 to 11).
 
 Run: /usr/bin/python3 make_stored_places.py <folder>"""
 import os
@@ -126,6 +129,12 @@ small.PixelSpacing = ['1.6', '1.6']
 small.ImagePositionPatient = ['0', '0', '%g' % (GAP * 4)]
 small.ImageOrientationPatient = ['1', '0', '0', '0', '1', '0']
 small.save_as(os.path.join(extras, 'IM0004.dcm'), write_like_original=False)
+unposed = signed_ct(CT, series_a, 100, H, W, 'stored places')
+unposed.StudyDate, unposed.StudyTime, unposed.StudyID, unposed.SeriesNumber = '20240101', '120000', '1', 1
+x, y = np.meshgrid(np.arange(W), np.arange(H), indexing='xy')
+unposed.PixelData = (x + 10 * y + 100 * 5 - 500 + 1024).astype(np.int16).tobytes()
+unposed.PixelSpacing = ['%g' % PIXEL, '%g' % PIXEL]
+unposed.save_as(os.path.join(extras, 'A_unposed.dcm'), write_like_original=False)
 
 readme = os.path.join(out, 'readme')
 shutil.copytree(os.path.join(out, 'series'), readme)
@@ -165,9 +174,13 @@ y, x = np.mgrid[0:20, 0:24]
 for k in range(D):
     Image.fromarray((x * 4 + y * 3 + k * 10).astype(np.uint8), mode='L').save(
         os.path.join(png, 'img%03d.png' % k))
-with open(os.path.join(out, 'png_0.dq'), 'w', newline='\n') as fh:
-    fh.write('RES_BUF_FRAMES %d\nRES_BUF_WIDTH 24\nRES_BUF_HEIGHT 20\nRES_POS_REC false\nRES_BUF_DICOM true\n'
-             'RES_END_HEADER\nRES_VERSION 7.31\nRES_XSCALE 0.100000\nRES_YSCALE 0.100000\n'
-             'RES_BIN_IM_FILENAME png\n' % D)
-    for i in range(D):
-        fh.write('IM %d\n' % i)
+for name, first in (('png_0.dq', 0), ('png_part.dq', 6)):
+    with open(os.path.join(out, name), 'w', newline='\n') as fh:
+        fh.write('RES_BUF_FRAMES %d\nRES_BUF_WIDTH 24\nRES_BUF_HEIGHT 20\nRES_POS_REC false\nRES_BUF_DICOM true\n'
+                 % (D - first))
+        if first:
+            fh.write('RES_DICOM_FRAME_LIST ' + ' '.join(str(p) for p in range(first, D)) + '\n')
+        fh.write('RES_END_HEADER\nRES_VERSION 7.31\nRES_XSCALE 0.100000\nRES_YSCALE 0.100000\n'
+                 'RES_BIN_IM_FILENAME png\n')
+        for i in range(first, D):
+            fh.write('IM %d\n' % i)

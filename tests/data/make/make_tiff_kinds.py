@@ -248,3 +248,68 @@ with open(at("rgb10.bmp"), "wb") as f:
     f.write(b"BM" + struct.pack("<IHHI", 14 + len(info) + len(raster), 0, 0, 14 + len(info)) + info + raster)
 refused("rgb10.bmp", "The BMP image '%s' has 10-bit samples (a bit mask of 10 bits).\nKelmorant reads BMP images of "
         "8-bit samples only.")
+
+
+# BMPs of bit fields whose three masks follow the usual 40-byte header (as
+# Windows writes 16-bit 5-6-5 pixels), 16 and 32 bits a pixel: read as the
+# toolkit reads bit-field samples, each widened to 8 bits by shifting it up.
+# PIL reads the same pixels from them.
+def bitfields_bmp(name, bits, masks, words):
+    raster = b"".join(words[r].tobytes().ljust((W * bits + 31) // 32 * 4, b"\0") for r in range(H - 1, -1, -1))
+    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, bits, 3, len(raster), 2835, 2835, 0, 0)
+    info += struct.pack("<III", *masks)
+    with open(at(name), "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + len(info) + len(raster), 0, 0, 14 + len(info)) + info + raster)
+    samples = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        width = bin(mask).count("1")
+        field = (words.astype(np.int64) & mask) >> shift
+        samples.append((field, width))
+    seen = np.asarray(Image.open(at(name)).convert("RGB")).astype(np.int64)
+    for c, (field, width) in enumerate(samples):
+        assert np.array_equal(np.round(seen[..., c] * ((1 << width) - 1) / 255), field), name
+    grey = sum(field << (8 - width) for field, width in samples) // 3
+    grey.astype("<f8").tofile(at(name + ".truth"))
+
+
+bitfields_bmp("rgb565.bmp", 16, (0xF800, 0x07E0, 0x001F), page(np.uint16, hi=65536).astype("<u2"))
+bitfields_bmp("rgb32_masks.bmp", 32, (0x00FF0000, 0x0000FF00, 0x000000FF),
+              (page(np.uint32, hi=1 << 24) & 0xFFFFFF).astype("<u4"))
+
+
+# Kinds of image no reading here takes, and stacks whose pages interleave
+# two axes (channels with slices, time with slices), so that the pages are
+# no one axis a frame could follow: each refused naming the field and its
+# value (NAME.refused, %s the file's name).
+magick(at("rgb16.tif"), "-strip", "-depth", "8", "pam:" + at("colour.pam"))
+with open(at("colour.pam"), "rb") as f:
+    assert f.read(3) == b"P7\n"
+refused("colour.pam", "The PNM image '%s' gives magic number P7: Kelmorant reads PNM images of the kinds P2, P3, P5 "
+        "and P6 only.")
+magick(at("rgb16.tif"), "-strip", "-monochrome", "pbm:" + at("bitmap.pbm"))
+with open(at("bitmap.pbm"), "rb") as f:
+    assert f.read(3) == b"P4\n"
+refused("bitmap.pbm", "The PNM image '%s' gives magic number P4: Kelmorant reads PNM images of the kinds P2, P3, P5 "
+        "and P6 only.")
+tifffile.imwrite(at("channels.tif"), rng.integers(0, 60000, (5, 2, H, W)).astype(np.uint16), imagej=True,
+                 metadata={"axes": "ZCYX"})
+with tifffile.TiffFile(at("channels.tif")) as tif:
+    assert tif.imagej_metadata["channels"] == 2 and tif.imagej_metadata["slices"] == 5
+refused("channels.tif", "The TIFF file '%s' gives ImageDescription channels=2 with slices=5: its pages interleave "
+        "two axes, and Kelmorant reads TIFF pages along one axis only.")
+tifffile.imwrite(at("time_slices.tif"), rng.integers(0, 60000, (3, 5, H, W)).astype(np.uint16), imagej=True,
+                 metadata={"axes": "TZYX"})
+refused("time_slices.tif", "The TIFF file '%s' gives ImageDescription slices=5 with frames=3: its pages interleave "
+        "two axes, and Kelmorant reads TIFF pages along one axis only.")
+tifffile.imwrite(at("channels.ome.tif"), rng.integers(0, 60000, (5, 2, H, W)).astype(np.uint16),
+                 metadata={"axes": "ZCYX"})
+with tifffile.TiffFile(at("channels.ome.tif")) as tif:
+    assert tif.is_ome and len(tif.pages) == 10
+refused("channels.ome.tif", "The TIFF file '%s' gives ImageDescription SizeC=2 with SizeZ=5: its pages interleave "
+        "two axes, and Kelmorant reads TIFF pages along one axis only.")
+# A stack of one axis reads as it always has: ImageJ slices, and the
+# channels tifffile writes for a stack it is not told the axes of.
+for name, meta in (("slices.tif", {"axes": "ZYX"}), ("unnamed_axis.tif", {})):
+    tifffile.imwrite(at(name), np.stack([p for p, _ in pages]), imagej=True, metadata=meta)
+    np.stack([p for p, _ in pages]).astype("<f8").tofile(at(name + ".truth"))

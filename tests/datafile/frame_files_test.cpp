@@ -1,0 +1,389 @@
+// Data files saved by the program over folders made by pydicom and PIL (a CT
+// series, a subset of it, a DICOM file of several frames, runs of PNG, JPEG
+// and TIFF images), then the folder changed: files added before and among the
+// frames, renamed, swapped, removed or replaced by other images, a second
+// series of the same geometry sorting first, a slice without a position. Each
+// data file opens on the images it was saved with, checked by the values read,
+// or is refused naming the frame and its file; a frame found in another file
+// is said once and is a change to save.
+
+#include "core/dynabuf.h"
+#include "resources/res_catalogue.h"
+#include "support/document_fixture.h"
+#include "support/log_capture.h"
+#include "support/made_files.h"
+#include "support/open_said.h"
+#include "support/scripted_port.h"
+#include "volume/data_file.h"
+#include "volume/dicom_open_file.h"
+#include "volume/document_files.h"
+#include "volume/frame_export.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The values of every frame held: its 16-bit pixels, else its 8-bit ones.
+std::vector<std::vector<int>> frame_values() {
+  std::vector<std::vector<int>> frames;
+  for (const cip_t &im : bufp->images) {
+    const long n = im.ptr->size;
+    std::vector<int> v((size_t)n);
+    for (long k = 0; k < n; ++k)
+      v[(size_t)k] = im.ptr->pixels16 ? im.ptr->pixels16[k] : im.ptr->pixels[k];
+    frames.push_back(std::move(v));
+  }
+  return frames;
+}
+
+class frame_files : public document_fixture {
+protected:
+  static void SetUpTestSuite() { make_suite_files("make_frame_files.py", "frame_files", &made); }
+  static void TearDownTestSuite() { fs::remove_all(made); }
+  void SetUp() override {
+    document_fixture::SetUp();
+    log = std::make_unique<log_capture>();
+  }
+  void TearDown() override {
+    log.reset();
+    document_fixture::TearDown();
+  }
+  static wxString wx(const fs::path &p) { return wxString::FromUTF8(p.string()); }
+  static void close() { close_document("/nowhere/d_1.dq", "d_1.dxi"); }
+  // A fresh copy of the made files under dir/r.
+  fs::path fresh() {
+    const fs::path r = dir / "r";
+    fs::remove_all(r);
+    fs::copy(made, r, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    return r;
+  }
+  // Opens `source` as the File menu opens it, keeps the values of its frames in
+  // *values, and saves its data file, of every frame or (subset) of frames 3
+  // to 8 exported as a data set; the data file's path.
+  fs::path saved_data_file(const fs::path &source, bool subset, std::vector<std::vector<int>> *values) {
+    close();
+    EXPECT_TRUE(read_other_file(wx(source))) << log->dump();
+    *values = frame_values();
+    fs::path data = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath().utf8_string();
+    if (subset) {
+      data = source.parent_path() / "subset.dq";
+      EXPECT_TRUE(export_frames_as_data_set(parse_frame_list("3:8", (long)values->size()), wx(data))) << log->dump();
+    } else {
+      EXPECT_TRUE(try_write_dorvanix_file(wx(data))) << log->dump();
+    }
+    close();
+    return data;
+  }
+  // What the open said to the user, but the advice every run of images without
+  // positions gets.
+  std::vector<captured_log> said() const {
+    std::vector<captured_log> shown;
+    for (const captured_log &e : log->entries())
+      if (e.level <= wxLOG_Message && e.text.rfind("This data contains multiple 2D frames with no locations.", 0) != 0)
+        shown.push_back(e);
+    return shown;
+  }
+
+  static fs::path made;
+  std::unique_ptr<log_capture> log;
+};
+fs::path frame_files::made;
+
+void rename_file(const fs::path &folder, const char *from, const char *to) { fs::rename(folder / from, folder / to); }
+
+void swap_files(const fs::path &folder, const char *a, const char *b) {
+  fs::rename(folder / a, folder / "swap.tmp");
+  fs::rename(folder / b, folder / a);
+  fs::rename(folder / "swap.tmp", folder / b);
+}
+
+TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_names_the_frame_and_file_that_changed) {
+  using change = std::function<void(const fs::path &r)>;
+  struct row {
+    const char *name;
+    const char *source; // under the made files
+    bool subset;
+    change changed;
+    std::vector<int> frames;  // the saved frames read, by their place among those saved; empty: refused
+    const char *found = "";   // a frame found elsewhere: "frame k was found in 'name'"
+    const char *refused = ""; // the refusal: "its frame k is read from 'name'"
+    const char *why = "";     // and what changed
+  };
+  const auto add = [](const char *from, const char *to) {
+    return [=](const fs::path &r) { fs::copy(r / from, r / to); };
+  };
+  const auto link = [](const char *to, const char *at) {
+    return [=](const fs::path &r) { fs::create_symlink(r / to, r / at); };
+  };
+  const auto over = [](const char *from, const char *to) {
+    return [=](const fs::path &r) { fs::copy(r / from, r / to, fs::copy_options::overwrite_existing); };
+  };
+  const auto all = numbers(0, 11), part = numbers(0, 5), six = numbers(0, 5);
+  const row rows[] = {
+      {"nothing changed", "ct", false, [](const fs::path &) {}, all},
+      {"a README first", "ct", false, add("extras/A_README.txt", "ct/A_README.txt"), all},
+      {"a DICOMDIR among the slices", "ct", false, add("extras/DICOMDIR", "ct/DICOMDIR"), all},
+      {"a copy of a slice first", "ct", false, add("ct/IM0005.dcm", "ct/A_copy.dcm"), all},
+      {"a link to a slice first", "ct", false, link("ct/IM0011.dcm", "ct/A_link.dcm"), all},
+      {"hidden files and a folder", "ct", false,
+       [](const fs::path &r) {
+         fs::copy(r / "ct" / "IM0002.dcm", r / "ct" / ".A_hidden.dcm");
+         fs::create_directories(r / "ct" / "A_sub");
+         fs::copy(r / "ct" / "IM0002.dcm", r / "ct" / "A_sub" / "IM0000.dcm");
+       },
+       all},
+      {"a second series sorting first", "ct", false,
+       [](const fs::path &r) {
+         for (const auto &e : fs::directory_iterator(r / "second"))
+           fs::copy(e.path(), r / "ct" / e.path().filename());
+       },
+       all},
+      {"a slice without a position first", "ct", false, add("extras/unposed.dcm", "ct/A_unposed.dcm"), all},
+      {"a slice renamed", "ct", false, [](const fs::path &r) { rename_file(r / "ct", "IM0003.dcm", "Z_3.dcm"); }, all,
+       "frame 3 was found in 'Z_3.dcm'"},
+      {"two slices swapped", "ct", false, [](const fs::path &r) { swap_files(r / "ct", "IM0003.dcm", "IM0004.dcm"); },
+       all, "frame 3 was found in 'IM0004.dcm'"},
+      {"a slice removed",
+       "ct",
+       false,
+       [](const fs::path &r) { fs::remove(r / "ct" / "IM0006.dcm"); },
+       {},
+       "",
+       "its frame 6 is read from 'IM0006.dcm'",
+       "which is missing"},
+      {"a slice replaced by one at another position",
+       "ct",
+       false,
+       over("ct/IM0007.dcm", "ct/IM0004.dcm"),
+       {},
+       "",
+       "its frame 4 is read from 'IM0004.dcm'",
+       "which holds another slice now"},
+      {"a slice replaced by one without a position",
+       "ct",
+       false,
+       over("extras/unposed.dcm", "ct/IM0005.dcm"),
+       {},
+       "",
+       "its frame 5 is read from 'IM0005.dcm'",
+       "which holds another slice now"},
+      {"a subset, a README first", "ct", true, add("extras/A_README.txt", "ct/A_README.txt"), part},
+      {"a subset, a slice renamed", "ct", true,
+       [](const fs::path &r) { rename_file(r / "ct", "IM0005.dcm", "A_5.dcm"); }, part,
+       "frame 2 was found in 'A_5.dcm'"},
+      {"a subset, a slice before it removed", "ct", true,
+       [](const fs::path &r) { fs::remove(r / "ct" / "IM0000.dcm"); }, part},
+      {"a subset, a second series sorting first", "ct", true,
+       [](const fs::path &r) {
+         for (const auto &e : fs::directory_iterator(r / "second"))
+           fs::copy(e.path(), r / "ct" / e.path().filename());
+       },
+       part},
+      {"the folder moved with its data file", "ct", false,
+       [](const fs::path &r) {
+         fs::create_directories(r / "moved");
+         fs::rename(r / "ct", r / "moved" / "ct");
+         for (const auto &e : fs::directory_iterator(r))
+           if (e.path().extension() == ".dq") fs::rename(e.path(), r / "moved" / e.path().filename());
+       },
+       all},
+      {"slices without UIDs: two swapped", "nouid", false,
+       [](const fs::path &r) { swap_files(r / "nouid", "IM0001.dcm", "IM0002.dcm"); }, six,
+       "frame 1 was found in 'IM0002.dcm'"},
+      {"slices without UIDs: one replaced", "nouid", false, over("nouid/IM0004.dcm", "nouid/IM0003.dcm"), {}, "",
+       "its frame 3 is read from 'IM0003.dcm'", "which holds another image now"},
+      {"a numbered run: an image after it, two swapped", "png/img000.png", false,
+       [](const fs::path &r) {
+         fs::copy(r / "png" / "img005.png", r / "png" / "img012.png");
+         swap_files(r / "png", "img003.png", "img004.png");
+       },
+       all, "frame 3 was found in 'img004.png'"},
+      {"a numbered run: an image removed", "png/img000.png", false,
+       [](const fs::path &r) { fs::remove(r / "png" / "img007.png"); }, {}, "", "its frame 7 is read from 'img007.png'",
+       "which is missing"},
+      {"a file of several frames", "multi/enhanced.dcm", false, [](const fs::path &) {}, six},
+      {"a file of several frames replaced",
+       "multi/enhanced.dcm",
+       false,
+       over("extras/other.dcm", "multi/enhanced.dcm"),
+       {},
+       "",
+       "its frame 0 is read from frame 0 of 'enhanced.dcm'",
+       "which holds another slice now"},
+      {"PNG: an image first", "png", false, add("png/img005.png", "png/frame.png"), all},
+      {"PNG: a link first", "png", false, link("png/img011.png", "png/a_link.png"), all},
+      {"PNG: an image removed",
+       "png",
+       false,
+       [](const fs::path &r) { fs::remove(r / "png" / "img003.png"); },
+       {},
+       "",
+       "its frame 3 is read from 'img003.png'",
+       "which is missing"},
+      {"PNG: an image renamed", "png", false, [](const fs::path &r) { rename_file(r / "png", "img003.png", "zz.png"); },
+       all, "frame 3 was found in 'zz.png'"},
+      {"PNG: two images swapped", "png", false,
+       [](const fs::path &r) { swap_files(r / "png", "img003.png", "img004.png"); }, all,
+       "frame 3 was found in 'img004.png'"},
+      {"PNG: an image replaced",
+       "png",
+       false,
+       over("png/img009.png", "png/img002.png"),
+       {},
+       "",
+       "its frame 2 is read from 'img002.png'",
+       "which holds another image now"},
+      {"JPEG: an image first, two swapped", "jpg", false,
+       [](const fs::path &r) {
+         fs::copy(r / "jpg" / "img005.jpg", r / "jpg" / "a.jpg");
+         swap_files(r / "jpg", "img000.jpg", "img001.jpg");
+       },
+       all, "frame 0 was found in 'img001.jpg'"},
+      {"TIFF: an image first, one renamed", "tif", false,
+       [](const fs::path &r) {
+         fs::copy(r / "tif" / "img005.tif", r / "tif" / "a.tif");
+         rename_file(r / "tif", "img007.tif", "z.tif");
+       },
+       all, "frame 7 was found in 'z.tif'"},
+      {"TIFF: an image removed",
+       "tif",
+       false,
+       [](const fs::path &r) { fs::remove(r / "tif" / "img011.tif"); },
+       {},
+       "",
+       "its frame 11 is read from 'img011.tif'",
+       "which is missing"},
+  };
+  for (const row &w : rows) {
+    SCOPED_TRACE(w.name);
+    const fs::path r = fresh();
+    std::vector<std::vector<int>> values;
+    fs::path data = saved_data_file(r / w.source, w.subset, &values);
+    if (w.subset) values = std::vector<std::vector<int>>(values.begin() + 3, values.begin() + 9);
+    w.changed(r);
+    if (!fs::exists(data)) data = r / "moved" / data.filename();
+    fs::path folder = fs::path(w.source).has_extension() ? (r / w.source).parent_path() : r / w.source;
+    if (!fs::exists(folder)) folder = r / "moved" / w.source;
+    const auto before = entries_under(r);
+    log->clear();
+    const bool opened = try_read_dorvanix_file(wx(data));
+    EXPECT_TRUE(entries_under(r) == before);
+    if (w.frames.empty()) {
+      EXPECT_FALSE(opened);
+      EXPECT_TRUE(bufp->images.empty());
+      EXPECT_TRUE(log->contains("The data file " + data.string() + " cannot be read: " + w.refused + " in the folder " +
+                                folder.string() + ", " + w.why))
+          << log->dump();
+      close();
+      continue;
+    }
+    ASSERT_TRUE(opened) << log->dump();
+    const auto read = frame_values();
+    ASSERT_EQ(read.size(), w.frames.size()) << log->dump();
+    for (size_t i = 0; i < w.frames.size(); ++i)
+      EXPECT_TRUE(read[i] == values[(size_t)w.frames[i]]) << "frame " << i;
+    if (*w.found) {
+      ASSERT_EQ(said().size(), 1u) << log->dump();
+      EXPECT_EQ(said()[0].level, wxLOG_Warning);
+      EXPECT_TRUE(log->contains("The folder " + folder.string() + " has changed since the data file " + data.string() +
+                                " was saved: "))
+          << log->dump();
+      EXPECT_TRUE(log->contains(w.found)) << log->dump();
+      // The change is named as what it is.
+      EXPECT_EQ(unsaved_changes_question(), "There are unsaved changes for:\n\n - Frames found at new places in their "
+                                            "folder\n\nSelect OK to ignore these changes");
+      // Saved, it opens on the same images without a word.
+      ASSERT_TRUE(try_write_dorvanix_file(wx(data))) << log->dump();
+      close();
+      log->clear();
+      ASSERT_TRUE(try_read_dorvanix_file(wx(data))) << log->dump();
+      EXPECT_TRUE(frame_values() == read);
+    }
+    EXPECT_TRUE(said().empty()) << log->dump();
+    EXPECT_EQ(unsaved_changes_question(), "");
+    close();
+  }
+}
+
+// A frame's file renamed while the document is open: the save finds it by
+// its image and names it, and the data file reopens on the same images
+// without a word; one taken away refuses the save, naming the frame and the
+// file that is gone, and leaves the data file as it was. No save names a
+// place twice.
+TEST_F(frame_files, a_save_finds_a_renamed_frame_file_and_refuses_one_that_is_gone) {
+  const struct {
+    const char *folder, *renamed, *to, *removed;
+  } rows[] = {{"png", "img003.png", "zz.png", "img006.png"}, {"ct", "IM0003.dcm", "Z_3.dcm", "IM0006.dcm"}};
+  for (const auto &w : rows) {
+    SCOPED_TRACE(w.folder);
+    const fs::path r = fresh();
+    close();
+    ASSERT_TRUE(read_other_file(wx(r / w.folder))) << log->dump();
+    const auto values = frame_values();
+    const fs::path data = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath().utf8_string();
+    ASSERT_TRUE(try_write_dorvanix_file(wx(data))) << log->dump();
+    rename_file(r / w.folder, w.renamed, w.to);
+    ASSERT_TRUE(try_write_dorvanix_file(wx(data))) << log->dump();
+    close();
+    log->clear();
+    ASSERT_TRUE(try_read_dorvanix_file(wx(data))) << log->dump();
+    EXPECT_TRUE(frame_values() == values);
+    EXPECT_TRUE(said().empty()) << log->dump();
+
+    fs::remove(r / w.folder / w.removed);
+    const std::string saved = slurp(data);
+    log->clear();
+    EXPECT_FALSE(try_write_dorvanix_file(wx(data)));
+    EXPECT_TRUE(log->contains("The data file " + data.string() + " cannot be saved: its frame 6 was read from '" +
+                              w.removed + "' in the folder " + (r / w.folder).string() + ", which is gone now"))
+        << log->dump();
+    EXPECT_EQ(slurp(data), saved);
+    close();
+  }
+}
+
+// A data file saved among the images of its own folder names that folder as
+// its own ("."), which older versions read too: the folder renamed with it,
+// it opens on the same images. The save was asked about, once, as a new file
+// among the frames of the data file saved before.
+TEST_F(frame_files, a_data_file_among_its_frames_names_their_folder_as_its_own) {
+  const fs::path r = fresh();
+  close();
+  ASSERT_TRUE(read_other_file(wx(r / "png"))) << log->dump();
+  const auto values = frame_values();
+  ASSERT_TRUE(try_write_dorvanix_file(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath())) << log->dump();
+  scripted_port port;
+  port_guard guard(&port);
+  port.answer = wxYES;
+  ASSERT_TRUE(save_document_as(plan_save_as(wx(r / "png" / "A.dq"), true, 0))) << log->dump();
+  ASSERT_EQ(port.captions.size(), 1u);
+  EXPECT_EQ(port.captions[0], "Save file as");
+  EXPECT_EQ(data_file_frames_name(wx(r / "png" / "A.dq")), ".");
+  close();
+  fs::rename(r / "png", r / "renamed");
+  log->clear();
+  ASSERT_TRUE(try_read_dorvanix_file(wx(r / "renamed" / "A.dq"))) << log->dump();
+  EXPECT_TRUE(frame_values() == values);
+  EXPECT_TRUE(said().empty()) << log->dump();
+  EXPECT_EQ(unsaved_changes_question(), "");
+  close();
+}
+
+// Reading a data file that names its slices' files maps and parses each
+// slice once: the look that finds each frame's file holds it for the read.
+TEST_F(frame_files, each_recorded_slice_is_opened_once) {
+  const fs::path r = fresh();
+  std::vector<std::vector<int>> values;
+  const fs::path data = saved_data_file(r / "ct", false, &values);
+  const long before = dicom_open_count();
+  ASSERT_TRUE(try_read_dorvanix_file(wx(data))) << log->dump();
+  EXPECT_EQ(dicom_open_count() - before, (long)values.size());
+  EXPECT_TRUE(frame_values() == values);
+  close();
+}
+
+} // namespace
