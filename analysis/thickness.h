@@ -116,6 +116,13 @@ struct refit_request {
   // layer held where the fit left it.
   bool own_gap = false;
   double gap_level = 0, gap_edge = 0;
+  // With `split` (and `own_gap`, `gap_edge` set), a layer at the cortex's
+  // density put inside the cortex as fitted: its far part from `split_start`
+  // (samples) to where the cortex ended, the gap before it at the gap's level.
+  bool split = false;
+  double split_start = 0;
+  // ...the gap's level held at `gap_level`, not fitted.
+  bool gap_held = false;
 };
 
 class thickness {

@@ -559,10 +559,16 @@ model_refit thickness::refit(const refit_request &ask) {
     f.p.a = c.static_thickness_a = soft_tissue;
     c.static_do_a = false;
   }
+  if (ask.split) {
+    c.static_edge_inner = true, c.static_metal_inner = false;
+    f.p.i0 = ask.split_start, f.p.i1 = f.p.x1 + f.p.e;
+    f.p.e = std::min(f.p.e, (ask.split_start - ask.gap_edge) / 2);
+  }
   if (ask.own_gap) {
     c.static_hold_far_inner = true;
     c.static_far_inner = c.static_de_from_ac ? f.p.c : f.p.a;
-    c.static_do_c = true;
+    c.static_do_c = !ask.gap_held;
+    if (ask.gap_held) c.static_thickness_c = ask.gap_level;
     f.p.c = ask.gap_level;
     if (ask.gap_edge > 0) f.p.x1 = ask.gap_edge;
     // An endocortical ramp runs down to that level: its length is free again.

@@ -199,6 +199,55 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double u
   return found;
 }
 
+// Whether a thick cortex of fitted density is rather a thin one, a gap and a
+// second layer at the cortex's density (a skull's tables and diploe under a
+// blur that merges them into one wide plate at a density between theirs):
+// the model with such a layer split off inside the cortex as fitted, the
+// level beyond held, explaining the samples from..to as well or clearly
+// better at a thickness farther than half the precision. It starts from the
+// cortex as its outer third, a gap and its inner third, the gap held a
+// quarter and half the way from the level beyond up to the cortex's density:
+// free, its level runs off to a dip no tissue shows, or up to the cortex's,
+// where the split is no layer at all. A gap narrower than the blur is no
+// layer either (under the blur a narrow dip and a denser cortex round it
+// draw the same line, on any thick cortex), nor is a layer thinner than half
+// a step, nor a split whose cortex rises above one and a half times the
+// fit's contrast (a thin, dense plate then holds a plain thick cortex's
+// mass). A thickness so moved is open as for a density (see above), and
+// where the richer model explains the samples clearly better the fit lacks
+// that layer.
+fit_refusal split_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+  const layer_params &p = t.fit_end;
+  const double inner = p.x1 + p.e, third = (inner - p.x0) / 3;
+  if (!(third >= 1.5) || !(unit > 0)) return fit_refusal::none;
+  refit_request ask;
+  ask.from = from, ask.to = to;
+  const model_refit fitted = t.refit(ask);
+  if (!fitted.converged) return fit_refusal::none;
+  // The thickness runs to the middle of a ramp.
+  const auto thickness_of = [](const model_refit &r) { return r.thickness + r.end.e / 2 / step_factor; };
+  const double thick = t.inner_edge - t.outer_edge + p.e / 2 / step_factor;
+  const double far = fit_context.static_de_from_ac ? p.c : p.a;
+  ask.own_gap = ask.split = ask.gap_held = true;
+  ask.gap_edge = p.x0 + third, ask.split_start = inner - third;
+  fit_refusal found = fit_refusal::none;
+  for (double share : {0.25, 0.5}) {
+    ask.gap_level = far + share * (p.b - far);
+    const model_refit probe = t.refit(ask);
+    if (!probe.converged || !std::isfinite(probe.squares)) continue;
+    const layer_params &e = probe.end;
+    if (e.x1 - e.x0 < 0.5 || e.i0 - e.x1 - e.e / 2 < std::max(0.5, std::fabs(e.sigma)) || e.i1 - e.i0 < 0.5 ||
+        e.c > (e.b + far) / 2 || e.b - far > 1.5 * (p.b - far))
+      continue;
+    const double moved = std::fabs(thickness_of(probe) - thick), rise_of = (probe.squares - fitted.squares) / unit;
+    if (moved < thickness_precision / 2) continue;
+    if (rise_of < -clearly_better) return fit_refusal::misfit;
+    if (rise_of < ruled_out && rise_of < two_deviations * (moved / thickness_precision) * (moved / thickness_precision))
+      found = fit_refusal::undetermined;
+  }
+  return found;
+}
+
 } // namespace
 
 fit_refusal thickness::check_fit() {
@@ -476,6 +525,10 @@ fit_refusal thickness::check_fit() {
     const fit_refusal gap = gap_leaves_thickness_open(
         *this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), at_cortex * at_cortex);
     if (gap != fit_refusal::none) return gap == fit_refusal::misfit ? gap : open;
+  }
+  if (layer_model && measured_b && !fit_context.static_edge_inner && !fit_context.static_metal_inner) {
+    const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex);
+    if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
   }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b &&

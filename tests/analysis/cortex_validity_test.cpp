@@ -373,6 +373,13 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // still pass; the level inside is the brain's.)
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 4, 0.62},
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 5, 0.62},
+      // The same under a blur that merges the tables and the diploe, every
+      // level fitted: one thick cortex at a density between the tables' and
+      // the diploe's explains the line within its noise, and so does a thin
+      // table with a layer behind it. (Most of the fits still pass: on those
+      // the thin table the line allows has a gap behind it narrower than
+      // the blur, or is far denser, as a plain thick cortex allows too.)
+      {"blurred_skull", none, 1.8, 0, tissue, nullptr, false, 0.24},
   };
   std::string loaded;
   for (const row &r : rows) {
