@@ -275,7 +275,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   // The vertices whose fit succeeded: the averages count no other.
   std::vector<char> fitted((size_t)np, 0);
   // The vertices measured, and of the others why each was not.
-  long measured = 0, refused[(int)fit_refusal::no_cortex + 1] = {};
+  long measured = 0, refused[fit_refusal_count] = {};
 
   // Every vertex's fit, on the workers.
   auto prepare = [&](long i) {
@@ -482,15 +482,29 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     valid_count += valid(i);
   if (valid_count == 0) wxLogWarning("No valid thickness fit over %s - no averages were taken.", name);
   const long not_valid = measured - valid_count;
-  if (not_valid > 0 && m.type != 8)
-    wxLogWarning("Thickness over %s: %ld of %ld vertices measured. Not measured: %ld where the line, the cortex or a "
-                 "layer beside it lies outside the scan's data, %ld where the model does not explain the line's "
-                 "samples within their noise, %ld where no cortex stands out from the noise, %ld where the noise "
-                 "leaves the thickness undetermined, %ld where the fit found no cortex.",
-                 name, valid_count, measured, refused[(int)fit_refusal::outside], refused[(int)fit_refusal::misfit],
-                 refused[(int)fit_refusal::no_cortex], refused[(int)fit_refusal::undetermined],
-                 not_valid - refused[(int)fit_refusal::outside] - refused[(int)fit_refusal::misfit] -
-                     refused[(int)fit_refusal::no_cortex] - refused[(int)fit_refusal::undetermined]);
+  if (not_valid > 0 && m.type != 8) {
+    // One count per reason; a fit that succeeded but stored no thickness
+    // counts with those whose fit found no cortex.
+    const wxString undetermined =
+        wxString::Format("where the noise leaves the thickness undetermined to %.1f mm (two standard deviations)",
+                         10 * thickness_precision);
+    const std::pair<fit_refusal, wxString> reasons[] = {
+        {fit_refusal::outside, "where the line, the cortex or a layer beside it lies outside the scan's data"},
+        {fit_refusal::misfit, "where the model does not explain the line's samples within their noise"},
+        {fit_refusal::no_cortex, "where no cortex stands out from the noise"},
+        {fit_refusal::undetermined, undetermined},
+        {fit_refusal::short_line, "where the line is too short to show the layers beside the cortex"},
+    };
+    wxString text = wxString::Format("Thickness over %s: %ld of %ld vertices measured. Not measured: ", name,
+                                     valid_count, measured);
+    long named = 0;
+    for (const auto &[reason, words] : reasons) {
+      text += wxString::Format("%ld %s, ", refused[(int)reason], words);
+      named += refused[(int)reason];
+    }
+    text += wxString::Format("%ld where the fit found no cortex.", not_valid - named);
+    wxLogWarning("%s", text);
+  }
   if (r.RES_THICKNESS_C_AVERAGE->read(nullptr) == none)
     r.RES_THICKNESS_C_AVERAGE->write_no_changeprocs(
         mean_of(vertex_inner_density.get(), vertex_inner_density_error.get()));

@@ -10,6 +10,7 @@
 
 thread_local thickness_context fit_context;
 thread_local double step_factor = 0;
+bool judge_thickness_fits = true;
 
 thickness_settings read_thickness_settings() {
   resource_t &r = *res;

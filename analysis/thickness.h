@@ -73,10 +73,43 @@ struct layer_params {
 // Why a measurement is no measurement: its estimator found no cortex, or its
 // own line does not bear it out (the point, the cortex with its blurred edges
 // or a layer beside it outside the data; a model that does not explain the
-// line's samples within the noise they show; a thickness the noise leaves
-// undetermined; a cortex that does not stand out from the layers beside it
-// by more than that noise).
-enum class fit_refusal { none, failed, outside, misfit, undetermined, no_cortex };
+// line's samples within the noise they show, or that lacks a layer the
+// cortex's fit depends on; a thickness the noise leaves undetermined; a
+// cortex that does not stand out from the layers beside it by more than that
+// noise; a line too short to show the layers beside the cortex, where those
+// it holds do not determine the thickness).
+enum class fit_refusal { none, failed, outside, misfit, undetermined, no_cortex, short_line };
+constexpr int fit_refusal_count = (int)fit_refusal::short_line + 1;
+
+// A fit counts where its line determines its thickness to this: two standard
+// deviations, cm.
+constexpr double thickness_precision = 0.03;
+
+// One more fit of the last layer model from where it ended, as the validity
+// test asks for it: its thickness (cm, as the mapping stores it), the
+// weighted sum of squares the fitter minimised, and whether it converged.
+struct model_refit {
+  bool converged = false;
+  double thickness = 0;
+  double squares = 0;
+  double spread = 1e10;         // of the thickness, per unit of weighted noise, cm
+  std::vector<double> residual; // sampled minus model, per sample
+};
+// What the validity test asks of a refit: the samples counted (from..to);
+// the cortex's density held at `density` (no_estimate: as fitted), the edges
+// first moved apart or together to keep its mass. With `fit` false the model
+// is only evaluated where the fit ended; with `even` every sample counted
+// weighs alike, not through the fit's window.
+struct refit_request {
+  long from = 0, to = 0;
+  bool even = false;
+  double density = 1e10;
+  bool fit = true;
+  // With a width (cm), a layer of soft tissue that wide put between the
+  // cortex and the level outside it, which then lies beyond it; the layer's
+  // level and its outer edge held (its inner edge is the cortex's).
+  double tissue_width = 0;
+};
 
 class thickness {
 public:
@@ -138,11 +171,15 @@ public:
   // How widely the noise lets the thickness spread (one standard deviation,
   // cm), for a layer-model fit; no_estimate where the estimator fitted no
   // model. From the fit's covariance, with every fitted quantity free to
-  // trade against the thickness, per unit of the samples' noise; and, where
-  // the cortex's density was fitted, as far as a trade of thickness against
-  // density explains the samples as well within their noise.
+  // trade against the thickness, per unit of the samples' noise.
   double thickness_spread = no_estimate;
-  double trade_spread = no_estimate;
+  // The parameters the last layer-model fit ended with, and whether the
+  // estimate is such a fit (its model can be fitted again by `refit`).
+  layer_params fit_end;
+  bool layer_model = false;
+  // The cortical density given to a layer-model fit whose post-blur
+  // correction replaced it; no_estimate where none did.
+  double density_given = no_estimate;
 
   long frame = 0;
   double line_length = 0; // cm
@@ -204,7 +241,10 @@ public:
   // The layer-model fit; 0-3 or 10.
   long fit_layers();
   // Whether the estimate just made measured a cortex in the scan's own data.
-  fit_refusal check_fit() const;
+  fit_refusal check_fit();
+  // Fits the last layer model again from where it ended, as asked. The
+  // record's arrays and the fit context are left as they were.
+  model_refit refit(const refit_request &ask);
 
 private:
   // Sizes the arrays for n samples and points the fit context at them.
@@ -235,6 +275,13 @@ struct thickness_context {
   double static_endo_thick = 0; // samples
   bool static_edge_outer = false, static_edge_inner = false;
   bool static_metal_outer = false, static_metal_inner = false;
+  // The outer "metal" level is a darker level beyond a layer of soft tissue
+  // (a probe of the validity test): bounded by that layer's level, not by
+  // metal's.
+  bool static_soft_outer = false;
+  // ...its outer edge held there (samples), not fitted.
+  bool static_hold_o1 = false;
+  double static_o1 = 0;
   bool static_metal = false;
   long static_nonmetal_first = 0, static_nonmetal_last = 0;
   double static_edge_rect = 0; // samples
@@ -246,6 +293,9 @@ struct thickness_context {
 extern thread_local thickness_context fit_context;
 // Samples per centimetre of the current measurement's line; 0 until the first.
 extern thread_local double step_factor;
+// Whether an estimate passes the validity test before it counts (true unless
+// a benchmark turns it off to see what the test refuses).
+extern bool judge_thickness_fits;
 
 // Packs the fitted ones into x in the driver's order; returns their number.
 // index (optional, 13 entries in layer_params order) receives each one's place

@@ -14,6 +14,9 @@ namespace {
 
 constexpr double none = 1e10;
 constexpr long no_edge = -1;
+// Where a probe puts a layer of soft tissue, its level (HU): between fat's
+// and muscle's.
+constexpr double soft_tissue = -30;
 
 enum slot { s_sigma, s_a, s_b, s_c, s_x0, s_x1, s_e, s_o0, s_o1, s_rho_o, s_i0, s_i1, s_rho_i, slot_count };
 
@@ -75,60 +78,22 @@ struct layer_fit {
   }
 };
 
-// How far the thickness can trade against the cortex's density within the
-// noise, cm (one standard deviation; none where no trade could be fitted):
-// the fit is made again with the cortex's rise over the levels beside it
-// held a quarter larger and a fifth smaller, each trade making the cortex
-// thinner or thicker to keep its mass. On a cortex much thicker than its
-// blur a trade misfits the samples at once; on one thinner than its blur the
-// samples hardly tell the two apart, which the fit's own covariance (taken at
-// one point of a long curved valley) does not show. Leaves the fit as it was.
-double trade_of(layer_fit &f, double sf) {
-  thickness_context &c = f.c;
-  thickness &t = f.t;
-  const layer_params fitted = f.p;
-  const std::vector<double> residual(t.residual), weight(t.weight);
-  const double held_b = c.static_thickness_b;
-  // Every sample of the line counts alike: the trade is judged by the line's
-  // samples as a whole, not by the window the fit looks through.
-  std::fill(t.weight.begin(), t.weight.end(), 1.0);
-  const long m = residual_count(c);
-  const auto squares = [&] {
-    double ss = 0;
-    for (long i = 0; i < m; ++i)
-      ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
-    return ss;
-  };
-  f.evaluate();
-  const double ss0 = squares();
-  long samples = 0;
-  for (long k = c.static_nonmetal_first; k <= c.static_nonmetal_last; ++k)
-    samples += t.profile[(size_t)k] > c.static_invalid;
-  const double s2 = samples > f.np ? ss0 / (double)(samples - f.np) : 0;
-  const double base = (fitted.a + fitted.c) / 2, rise = fitted.b - base;
-  const double thick = fitted.x1 - fitted.x0, middle = (fitted.x0 + fitted.x1) / 2;
-  double spread = none;
-  if (s2 > 0 && rise > 0 && thick > 0) {
-    c.static_do_b = false;
-    for (double k : {0.8, 1.25}) {
-      f.p = fitted;
-      f.p.b = c.static_thickness_b = base + rise * k;
-      f.p.x0 = middle - thick / k / 2, f.p.x1 = middle + thick / k / 2;
-      if (f.pass() > 3) continue;
-      // The samples lie about two a pixel, and neighbours share their noise.
-      const double chi = std::max(squares() - ss0, 0.0) / s2 / 2;
-      const double moved = std::fabs((f.p.x1 - f.p.x0) - thick) / sf;
-      // A trade that fits as well or better leaves the thickness wholly open.
-      const double sd = moved / std::sqrt(std::max(chi, 1e-12));
-      spread = spread == none ? sd : std::max(spread, sd);
-    }
-    c.static_do_b = true;
-  }
-  f.p = fitted;
-  c.static_thickness_b = held_b;
-  std::copy(residual.begin(), residual.end(), t.residual.begin());
-  std::copy(weight.begin(), weight.end(), t.weight.begin());
-  return spread;
+// How widely the noise lets the thickness spread in a pass's covariance (one
+// standard deviation, cm, per unit of weighted noise; none where it gives no
+// number). The edges move together or apart as the other quantities allow:
+// apart against the density of a cortex too thin for its blur to show it. The
+// covariance comes scaled by the residual's variance over every residual,
+// most of which the fit's window weighs little; per unit of weighted noise
+// instead, which the test of the fit scales by the noise the samples show.
+double spread_of(const layer_fit &f, double sf) {
+  double ss = 0;
+  const long m = residual_count(f.c);
+  for (long i = 0; i < m; ++i)
+    ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
+  const double s2 = m > f.np ? ss / (double)(m - f.np) : 0;
+  const long k0 = f.index[s_x0], k1 = f.index[s_x1];
+  const double spread = f.var(s_x0) + f.var(s_x1) - 2 * f.covar[(size_t)(k0 + f.np * k1)];
+  return spread >= 0 && s2 > 0 && std::isfinite(spread) ? std::sqrt(spread / s2) / sf : none;
 }
 
 } // namespace
@@ -174,7 +139,7 @@ long thickness::fit_layers() {
     free_later = true;
   }
   c.static_metal = s.metal;
-  c.static_metal_outer = c.static_metal_inner = false;
+  c.static_metal_outer = c.static_metal_inner = c.static_soft_outer = c.static_hold_o1 = false;
   p.sigma = 1;
   p.a = p.c = *std::min_element(d, d + n);
   p.b = *std::max_element(d, d + n);
@@ -393,6 +358,9 @@ long thickness::fit_layers() {
   }
 
   double e_now = c.static_endo_thick;
+  // The density the post-blur correction replaced by one the line's own
+  // peak gave, if it did.
+  density_given = none;
   if (s.gauss != none && c.static_do_gauss && c.static_post_blur && b_given && status <= 3) {
     const double sigma_k = in_frame ? std::sqrt(std::pow(s.gauss / dn, 2) + std::pow(slice_blur / 2.3548, 2))
                                     : blur_along(normal.z, s.gauss, s.rect) / dn;
@@ -422,6 +390,7 @@ long thickness::fit_layers() {
     const double base = std::max(a, cc);
     const double b2 = base < Pm ? base + (Pd - base) * (b - base) / (Pm - base) : b;
     if (b2 < 2 * b && ((p.x1 + e_now / 2 - p.x0) / sf > sigma_k * std::sqrt(2.0) * 0.5 || b > b2)) {
+      density_given = p.b;
       c.static_thickness_b = p.b = b2;
       status = f.pass();
     }
@@ -446,7 +415,7 @@ long thickness::fit_layers() {
   }
   auto failed = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-        density_c_error = thickness_spread = trade_spread = none;
+        density_c_error = thickness_spread = none;
     return 10L;
   };
   if (status > 3) return failed();
@@ -487,24 +456,19 @@ long thickness::fit_layers() {
   }
   const double v0 = f.var(s_x0), v1 = f.var(s_x1);
   thickness_error = v0 > 0 && v1 > 0 ? 2 * std::sqrt(v0 + v1) / sf : none;
-  {
-    // The edges move together or apart as the other quantities allow: apart
-    // against the density of a cortex too thin for its blur to show it.
-    const long k0 = f.index[s_x0], k1 = f.index[s_x1];
-    // The covariance comes scaled by the residual's variance over every
-    // residual, most of which the fit's window weighs little; per unit of
-    // weighted noise instead, which the test of the fit scales by the noise
-    // the samples show.
-    double ss = 0;
-    const long m = residual_count(c);
-    for (long i = 0; i < m; ++i)
-      ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
-    const double s2 = m > f.np ? ss / (double)(m - f.np) : 0;
-    const double v01 = f.covar[(size_t)(k0 + f.np * k1)], spread = v0 + v1 - 2 * v01;
-    // With an endocortical ramp the inner edge trades against the ramp's
-    // length, not the thickness; the ramp's own error says how well it lies.
-    thickness_spread =
-        e_now == 0 && spread >= 0 && s2 > 0 && std::isfinite(spread) ? std::sqrt(spread / s2) / sf : none;
+  if (e_now > 0) {
+    // The ramp left the parameters by dropping its row and column, which
+    // leaves the edges free to trade against its length. The thickness the
+    // mapping stores runs to the ramp's middle, which holds still as they
+    // trade: its spread is the edges' with the ramp held, from one more pass
+    // on the side.
+    const std::vector<double> kept(residual);
+    layer_fit held(*this);
+    held.p = p;
+    thickness_spread = held.pass() <= 3 ? spread_of(held, sf) : none;
+    std::copy(kept.begin(), kept.end(), residual.begin());
+  } else {
+    thickness_spread = spread_of(f, sf);
   }
   outer_edge = p.x0 / sf;
   inner_edge = p.x1 / sf;
@@ -568,6 +532,56 @@ long thickness::fit_layers() {
   if (outer_layer && outer_gap_error != none && (outer_layer_end >= outer_edge || outer_layer_end < 0)) no_outer();
   if (inner_layer && inner_gap_error != none && (inner_layer_start <= inner_edge || inner_layer_start > line_length))
     no_inner();
-  if (c.static_do_b && !c.static_fwhm) trade_spread = trade_of(f, sf);
+  fit_end = p;
+  layer_model = true;
   return status;
+}
+
+model_refit thickness::refit(const refit_request &ask) {
+  model_refit out;
+  if (!layer_model) return out;
+  thickness_context &c = fit_context;
+  const long n = num_samples;
+  const thickness_context kept_context = c;
+  const std::vector<double> kept_weight(weight), kept_residual(residual);
+  layer_fit f(*this);
+  // The weights' scale where the window peaks, so that even weights weigh a
+  // sample as the window weighs the cortex's.
+  const double peak = *std::max_element(weight.begin(), weight.end());
+  for (long k = 0; k < n; ++k)
+    weight[(size_t)k] = k < ask.from || k > ask.to ? 0 : ask.even ? peak : weight[(size_t)k];
+  f.p = fit_end;
+  if (ask.tissue_width > 0) {
+    c.static_edge_outer = c.static_metal_outer = c.static_soft_outer = c.static_hold_o1 = true;
+    f.p.rho_o = f.p.a;
+    f.p.o1 = c.static_o1 = f.p.x0 - ask.tissue_width * step_factor;
+    f.p.a = c.static_thickness_a = soft_tissue;
+    c.static_do_a = false;
+  }
+  if (ask.density != none) {
+    c.static_do_b = c.static_fwhm = false;
+    // The cortex keeps its mass over the levels beside it.
+    const double base = (f.p.a + f.p.c) / 2, rise = f.p.b - base, new_rise = ask.density - base;
+    if (rise > 0 && new_rise > 0) {
+      const double middle = (f.p.x0 + f.p.x1) / 2, half = (f.p.x1 - f.p.x0) / 2 * rise / new_rise;
+      f.p.x0 = middle - half, f.p.x1 = middle + half;
+    }
+    f.p.b = c.static_thickness_b = ask.density;
+  }
+  long status = 0;
+  if (ask.fit)
+    status = f.pass();
+  else
+    f.evaluate();
+  out.converged = status <= 3 && std::isfinite(f.p.x0) && std::isfinite(f.p.x1);
+  out.thickness = (f.p.x1 - f.p.x0) / step_factor;
+  const long m = residual_count(c);
+  for (long i = 0; i < m; ++i)
+    out.squares += f.fvec[(size_t)i] * f.fvec[(size_t)i];
+  out.residual = residual;
+  if (ask.fit && status <= 3) out.spread = spread_of(f, step_factor);
+  std::copy(kept_weight.begin(), kept_weight.end(), weight.begin());
+  std::copy(kept_residual.begin(), kept_residual.end(), residual.begin());
+  c = kept_context;
+  return out;
 }

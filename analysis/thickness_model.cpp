@@ -21,7 +21,7 @@ long pack_params(const thickness_context &c, const layer_params &p, double *x, l
   put(true, p.x1, 5);
   put(c.static_do_endo, p.e, 6);
   put(c.static_edge_outer && !c.static_metal_outer, p.o0, 7);
-  put(c.static_edge_outer, p.o1, 8);
+  put(c.static_edge_outer && !c.static_hold_o1, p.o1, 8);
   put(c.static_edge_outer && c.static_metal_outer, p.rho_o, 9);
   put(c.static_edge_inner, p.i0, 10);
   put(c.static_edge_inner && !c.static_metal_inner, p.i1, 11);
@@ -43,7 +43,7 @@ layer_params unpack_params(const thickness_context &c, const double *x) {
   if (c.static_edge_outer) {
     if (c.static_metal_outer) {
       p.o0 = -n;
-      p.o1 = x[k++];
+      p.o1 = c.static_hold_o1 ? c.static_o1 : x[k++];
       p.rho_o = x[k++];
     } else {
       p.o0 = x[k++];
@@ -210,7 +210,8 @@ int solve_error(long *m, long *np, double *x, double *fvec, long *iflag) {
   const double *w = c.static_weight;
   const long W = c.static_thickness_width;
   long L;
-  if (W >= 1 && !(c.static_edge_outer && c.static_metal_outer) && !(c.static_edge_inner && c.static_metal_inner)) {
+  if (W >= 1 && !(c.static_edge_outer && c.static_metal_outer && !c.static_soft_outer) &&
+      !(c.static_edge_inner && c.static_metal_inner)) {
     const double scale = 1.0 / (2 * W + 1);
     for (long k = 0; k < n; ++k) {
       double s = 0;
@@ -238,7 +239,9 @@ int solve_error(long *m, long *np, double *x, double *fvec, long *iflag) {
     *f++ = std::pow(10.0, 100 * (1 - p.sigma));
   }
   if (c.static_edge_outer) {
-    *f++ = c.static_metal_outer ? std::pow(10.0, 100 * (3000 - p.rho_o)) : std::pow(10.0, 100 * (p.o0 - p.o1));
+    *f++ = c.static_soft_outer    ? std::pow(10.0, 100 * (p.rho_o - a))
+           : c.static_metal_outer ? std::pow(10.0, 100 * (3000 - p.rho_o))
+                                  : std::pow(10.0, 100 * (p.o0 - p.o1));
     *f++ = std::pow(10.0, 100 * (p.o1 - p.x0));
   }
   if (c.static_edge_inner) {

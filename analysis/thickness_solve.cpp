@@ -312,9 +312,11 @@ long thickness::finish_profile(std::vector<double> *per_line) {
   step_factor = (num_samples - 1) / line_length;
   auto clear = [&] {
     rms = thickness_error = outer_gap_error = inner_gap_error = blur_error = endo_error = density_b_error =
-        density_c_error = thickness_spread = trade_spread = none;
+        density_c_error = thickness_spread = none;
   };
   clear();
+  layer_model = false;
+  density_given = no_estimate;
   measured_a = measured_b = measured_c = true;
   fitted_first = 0;
   fitted_last = num_samples - 1;
@@ -327,7 +329,7 @@ long thickness::finish_profile(std::vector<double> *per_line) {
     return status;
   }
   // Every technique's estimate passes the same test before it counts.
-  refusal = check_fit();
+  refusal = judge_thickness_fits ? check_fit() : fit_refusal::none;
   if (refusal == fit_refusal::none) return status;
   clear();
   return 10;

@@ -7,11 +7,11 @@
 // of the truth, no valid fit lies outside the data or lacks a cortex, and the
 // good fits are kept. Settings the measurement cannot use are refused by name.
 
-#include "app/logic/thickness_task_rules.h"
 #include "mapping_fixture.h"
 #include "support/cortex_case.h"
 #include "support/log_capture.h"
 #include "support/scripted_port.h"
+#include "support/thickness_technique.h"
 #include "support/tilted_tube.h"
 
 #include <gtest/gtest.h>
@@ -28,28 +28,6 @@ constexpr double none = 1e10, tissue = 40, marrow = 100, wall_mm = 2.5;
 // The scripts' noise is 15 HU a pixel: an average over a surface lies well
 // within that of the truth, and an outer density 300 HU off is a wrong one.
 constexpr double noise = 15, wrong = 300;
-
-// The flags and levels a technique's choice on the Thickness page writes.
-void use_technique(long type) {
-  resource_t &r = *res;
-  r.RES_THICKNESS_TYPE->write(type);
-  const auto t = technique_of(type);
-  if (!t || !t->writes) return;
-  r.RES_THICKNESS_FWHM->write(t->flags[0]);
-  r.RES_THICKNESS_POST_BLUR->write(t->flags[1]);
-  r.RES_THICKNESS_THRESHOLD->write(t->flags[2]);
-  r.RES_THICKNESS_LOCAL_DENSITY->write(t->flags[3]);
-  r.RES_THICKNESS_ENDO_MODEL->write(t->flags[4]);
-  r.RES_THICKNESS_DE_FROM_AC->write(t->flags[5]);
-  double_res_t *levels[] = {r.RES_THICKNESS_A, r.RES_THICKNESS_B, r.RES_THICKNESS_C, r.RES_THICKNESS_GAUSS,
-                            r.RES_THICKNESS_RECT};
-  for (int k = 0; k < level_count; ++k)
-    if (t->fitted[(size_t)k]) levels[k]->write(none);
-  r.RES_THICKNESS_INNER_LAYER->write(t->layers);
-  r.RES_THICKNESS_OUTER_LAYER->write(t->layers);
-  r.RES_THICKNESS_METAL->write(false);
-  r.RES_THICKNESS_IN_FRAME->write(false);
-}
 
 void map(surface_interp &s) {
   s.calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -318,7 +296,14 @@ TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name)
 // beyond 1 or 2 mm of skin or a scalp was taken as the outer layer at about
 // +0.5 mm, every level fitted on a thin cortex or shell counted at +1 mm and
 // more, quiet 8-bit data read a noise of 0 and kept the caps' fits of noise,
-// and a thin cortex at clinical noise kept 40 % of its right fits.
+// and a thin cortex at clinical noise kept 40 % of its right fits. Later, a
+// short line was refused as outside the data on a scan with data everywhere,
+// every level fitted on a 1.2 mm cortex counted at +0.8 mm, tissue then air
+// beyond a thin cortex counted at +0.6 mm (air taken for the layer beside
+// it), as did skin hidden under the blur at +0.45 mm, a thin cortex at
+// low-dose noise kept 6 % of its valid fits more than 0.3 mm off (two
+// standard deviations could reach the whole thickness), and a neighbouring
+// bone or air 6 mm off refused right fits.
 TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
   struct row {
     const char *name;
@@ -327,6 +312,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     double least_valid;                 // share of the side's vertices measured, at least
     double inner_hu = marrow;           // the layer inside the cortex (the outer one is tissue)
     const char *none_refused = nullptr; // a count of 0 refused for the reason the fits go
+    bool none_outside = false;          // the log names no fit whose line leaves the data
+    // Where some fits still pass the test wrongly: the share of the side's
+    // vertices measured, at most, in place of the share of the valid off.
+    double most_valid = 1;
   };
   // Rows of one case follow one another, so that each series is made once.
   // The log says why the fits of a row whose fits go were not measured.
@@ -335,6 +324,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
   const row rows[] = {
       {"thin_crop", none, 1.8, 0, marrow, undetermined},
       {"thin_crop", 800, 1.8, 0.8},
+      // A short line on a scan with data everywhere: its fits are not
+      // outside the data, and where its layers determine the thickness they
+      // count.
+      {"thin_crop", 800, 0.6, 0.8, marrow, nullptr, true},
       {"thin_air", none, 1.8, 0, marrow, undetermined},
       {"thin_air", 800, 1.8, 0.8},
       {"skin1", 1800, 1.8, 0, marrow, misfit},
@@ -344,7 +337,28 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"shell40", none, 1.8, 0, marrow, undetermined},
       {"shell40", 1800, 1.8, 0},
       {"quiet8", none, 1.8, 0.8},
-      {"thin500", 500, 1.8, 0.8},
+      // A thin, faint cortex: its line determines the thickness to about
+      // the precision (two standard deviations of 0.28 mm over the side), so
+      // each fit's own estimate of it falls either side and about half
+      // count; the others are no better (5 % of them beyond 0.3 mm).
+      {"thin500", 500, 1.8, 0.45},
+      // Every level fitted on a thin cortex: counted fits are right.
+      {"thin1200", none, 1.8, 0, marrow, undetermined},
+      // Tissue then air beyond a thin cortex, the density given: air taken
+      // for the layer beside the cortex misfits the tissue between. (A few
+      // fits in a hundred whose blur hides the tissue still pass.)
+      {"tissue_air", 1200, 1.8, 0, marrow, misfit, false, 0.01},
+      // Skin under the edge's blur and the noise, air beyond it: the line
+      // does not tell the thickness from a wider edge against air. (A few
+      // fits in a hundred still pass.)
+      {"hidden_skin", 1500, 1.8, 0, marrow, undetermined, false, 0.03},
+      // A thin cortex at low-dose noise, the density given: two standard
+      // deviations of the thickness within the precision.
+      {"lowdose", 800, 1.8, 0, marrow, undetermined},
+      // Structures beyond the cortex's layers that do not move its
+      // thickness: a neighbouring bone 5 mm off, air 6 mm off.
+      {"neighbour", 1800, 1.8, 0.98},
+      {"tissue6_air", 1200, 1.8, 0.9},
   };
   std::string loaded;
   for (const row &r : rows) {
@@ -366,6 +380,9 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       EXPECT_TRUE(log.contains("Not measured")) << log.dump();
       EXPECT_FALSE(log.contains(r.none_refused)) << log.dump();
     }
+    if (r.none_outside && log.contains("Not measured"))
+      EXPECT_TRUE(log.contains("Not measured: 0 where the line, the cortex or a layer beside it lies outside"))
+          << log.dump();
     // The side, and the caps inside their rims (no wall along their normals:
     // every fit that counts there is wrong). A fit is off where its thickness
     // lies more than 0.3 mm from the truth or a level beside the cortex more
@@ -389,7 +406,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     std::printf("%-45s %4ld of %4ld valid (side %ld of %ld), %3ld off, mean error %+.3f mm\n", what.c_str(), valid,
                 counted, side_valid, side, off, valid ? error / valid : 0.0);
     ASSERT_GE(side, 384);
-    EXPECT_LE(off, valid / 20) << valid << " valid";
+    if (r.most_valid < 1)
+      EXPECT_LE(side_valid, r.most_valid * side);
+    else
+      EXPECT_LE(off, valid / 20) << valid << " valid";
     EXPECT_GE(side_valid, r.least_valid * side);
   }
 }

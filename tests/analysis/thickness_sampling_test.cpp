@@ -226,8 +226,9 @@ TEST_F(sampling_test, a_fit_counts_only_where_the_data_hold_it) {
       {"off the frame far from the cortex", true, 4, {-1, 0, 0}, 1.6, 0, -1, true, false, true},
       {"beyond the stack at the cortex", false, 0, vertex3d(-0.8, 0, -0.6), 1.2, 0, -1, true, true, false},
       // Unmarked, the lowest values blend into the tissue samples beside them,
-      // which the model does not explain: no measurement.
-      {"lowest values outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, false, false, false},
+      // which the model does not explain; they lie beyond the layer the
+      // cortex's fit depends on and do not move its thickness: a measurement.
+      {"lowest values outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, false, false, true},
       {"lowest values all along the inside", false, 4, {-1, 0, 0}, 1.2, 34, W - 1, false, false, false},
       {"padding outside the cortex", false, 4, {-1, 0, 0}, 1.2, 0, 9, true, false, true, 24},
       {"padding at the cortex's blurred edge", false, 4, {-1, 0, 0}, 1.2, 0, 15, true, false, false, 24},

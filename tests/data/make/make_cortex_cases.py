@@ -55,6 +55,22 @@ case has its own blur and noise:
   quiet8     the caps case (24 slices, the surface from slice 6 to 17) stored
              as 8-bit values as eight_bit does, at a noise of 2 HU, so that most neighbouring pixels hold
              the same code. Truth 0 on the caps (their lines cross no wall).
+  tissue_air a cortex of 1.0 mm at 1200 HU under 4 mm of soft tissue, air
+             beyond it, blur 0.8 mm, noise 18 HU.
+  tissue6_air
+             a cortex of 1.2 mm at 1200 HU under 6 mm of soft tissue, air
+             beyond it, blur 0.8 mm, noise 15 HU.
+  thin1200   a cortex of 1.2 mm at 1200 HU, blur 0.8 mm, noise 20 HU.
+  lowdose    a cortex of 1.0 mm at 800 HU, blur 0.8 mm, noise 55 HU.
+  hidden_skin
+             a cortex of 3.0 mm at 1500 HU under 1 mm of skin (40 HU), air
+             beyond it, blur 1.2 mm, noise 45 HU: the skin hides under the
+             blur and the noise.
+  neighbour  the shaft of the first cases in a wider image (96 pixels) with a
+             neighbouring bone 5 mm off its surface on the +x side: a tube of
+             4 mm outer radius, a wall of 1.5 mm at 1500 HU and marrow inside,
+             blurred like the shaft. Tag: -2 for the points facing it (within
+             30 degrees of +x), -1 for the rest of the side.
 
 surface.txt: first line "POINTS TRIANGLES"; then per point x y z (cm), the unit
 normal nx ny nz, the wall's thickness along the normal (mm; 0 where the normal
@@ -89,7 +105,15 @@ LAYERED = {
     'skull': (AIR, [(3.0, TISSUE), (1.5, CORTEX), (2.0, 300.0), (1.5, CORTEX)], 1, TISSUE, SIGMA, NOISE),
     'shell40': (TISSUE, [(0.4, CORTEX)], 0, MARROW, SIGMA, 40.0),
     'thin500': (TISSUE, [(0.6, 500.0)], 0, MARROW, 0.8, 30.0),
+    'tissue_air': (AIR, [(4.0, TISSUE), (1.0, 1200.0)], 1, MARROW, 0.8, 18.0),
+    'tissue6_air': (AIR, [(6.0, TISSUE), (1.2, 1200.0)], 1, MARROW, 0.8, 15.0),
+    'thin1200': (TISSUE, [(1.2, 1200.0)], 0, MARROW, 0.8, 20.0),
+    'lowdose': (TISSUE, [(1.0, 800.0)], 0, MARROW, 0.8, 55.0),
+    'hidden_skin': (AIR, [(1.0, TISSUE), (3.0, 1500.0)], 1, MARROW, 1.2, 45.0),
 }
+# The neighbouring bone: gap to the shaft's surface, outer radius and wall
+# (mm), wall and marrow HU.
+NEIGHBOUR = (5.0, 4.0, 1.5, 1500.0, MARROW)
 
 out, case = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
@@ -115,6 +139,10 @@ elif case == 'edge':
     cx = (side - 1) * PIXEL - 4.0
 elif case == 'ends':
     slices, first, last, sigma = 20, 0, 19, 0.0
+elif case == 'neighbour':
+    side = 96
+    middle = (side - 1) * PIXEL / 2
+    cx, cy = 18.0 + 0.13, middle - 0.21
 elif case != 'metal':
     sys.exit('unknown case ' + case)
 erf = np.vectorize(math.erf)
@@ -151,6 +179,10 @@ def slice_values():
         near, far = cx + OUTER + 1.0, cx + OUTER + 4.0
         plate = (phi(x - near) - phi(x - far)) * (phi(y - cy + 8.0) - phi(y - cy - 8.0))
         hu += (3500.0 - TISSUE) * plate
+    if case == 'neighbour':
+        gap, radius, thick, bone, inside = NEIGHBOUR
+        r2 = np.hypot(x - (cx + OUTER + gap + radius), y - cy)
+        hu += (bone - TISSUE) * phi(radius - r2) + (inside - bone) * phi(radius - thick - r2)
     return hu
 
 
@@ -218,6 +250,8 @@ def side_tag(a, x):
         return -b + math.sqrt(b * b - (px * px + py * py - 15.0 ** 2))
     if case == 'metal':
         return 1.0 if abs(math.degrees(math.atan2(math.sin(a), math.cos(a)))) < 40 else 0.0
+    if case == 'neighbour':
+        return -2.0 if abs(math.degrees(math.atan2(math.sin(a), math.cos(a)))) < 30 else -1.0
     if case == 'edge':
         return 1.0 if x > (side - 1) * PIXEL else 0.0
     return -1.0
