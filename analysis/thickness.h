@@ -94,6 +94,7 @@ struct model_refit {
   double squares = 0;
   double spread = 1e10;         // of the thickness, per unit of weighted noise, cm
   std::vector<double> residual; // sampled minus model, per sample
+  layer_params end;             // where it ended
 };
 // What the validity test asks of a refit: the samples counted (from..to);
 // the cortex's density held at `density` (no_estimate: as fitted), the edges
@@ -109,6 +110,12 @@ struct refit_request {
   // cortex and the level outside it, which then lies beyond it; the layer's
   // level and its outer edge held (its inner edge is the cortex's).
   double tissue_width = 0;
+  // With `own_gap`, the level between the cortex and the layer inside it
+  // fitted on its own, starting at `gap_level` with the cortex's inner edge
+  // at `gap_edge` (samples; 0: where the fit left it); the level beyond the
+  // layer held where the fit left it.
+  bool own_gap = false;
+  double gap_level = 0, gap_edge = 0;
 };
 
 class thickness {
@@ -282,6 +289,12 @@ struct thickness_context {
   // ...its outer edge held there (samples), not fitted.
   bool static_hold_o1 = false;
   double static_o1 = 0;
+  // The level beyond the layer inside the cortex held here, so that the
+  // level between the cortex and that layer is its own (a probe of the
+  // validity test: a skull's diploe, which the model otherwise takes at the
+  // level beyond the other table).
+  bool static_hold_far_inner = false;
+  double static_far_inner = 0;
   bool static_metal = false;
   long static_nonmetal_first = 0, static_nonmetal_last = 0;
   double static_edge_rect = 0; // samples

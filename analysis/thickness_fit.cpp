@@ -140,6 +140,7 @@ long thickness::fit_layers() {
   }
   c.static_metal = s.metal;
   c.static_metal_outer = c.static_metal_inner = c.static_soft_outer = c.static_hold_o1 = false;
+  c.static_hold_far_inner = false;
   p.sigma = 1;
   p.a = p.c = *std::min_element(d, d + n);
   p.b = *std::max_element(d, d + n);
@@ -558,6 +559,15 @@ model_refit thickness::refit(const refit_request &ask) {
     f.p.a = c.static_thickness_a = soft_tissue;
     c.static_do_a = false;
   }
+  if (ask.own_gap) {
+    c.static_hold_far_inner = true;
+    c.static_far_inner = c.static_de_from_ac ? f.p.c : f.p.a;
+    c.static_do_c = true;
+    f.p.c = ask.gap_level;
+    if (ask.gap_edge > 0) f.p.x1 = ask.gap_edge;
+    // An endocortical ramp runs down to that level: its length is free again.
+    c.static_do_endo = c.static_endo_thick > 0;
+  }
   if (ask.density != none) {
     c.static_do_b = c.static_fwhm = false;
     // The cortex keeps its mass over the levels beside it.
@@ -579,6 +589,7 @@ model_refit thickness::refit(const refit_request &ask) {
   for (long i = 0; i < m; ++i)
     out.squares += f.fvec[(size_t)i] * f.fvec[(size_t)i];
   out.residual = residual;
+  out.end = f.p;
   if (ask.fit && status <= 3) out.spread = spread_of(f, step_factor);
   std::copy(kept_weight.begin(), kept_weight.end(), weight.begin());
   std::copy(kept_residual.begin(), kept_residual.end(), residual.begin());

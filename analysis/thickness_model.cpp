@@ -169,7 +169,7 @@ int solve_error(long *m, long *np, double *x, double *fvec, long *iflag) {
   layer_params p = unpack_params(c, x);
   const double x1e = p.x1 + p.e;
   const double fo = c.static_de_from_ac ? p.a : p.c;
-  const double fi = c.static_de_from_ac ? p.c : p.a;
+  const double fi = c.static_hold_far_inner ? c.static_far_inner : c.static_de_from_ac ? p.c : p.a;
   const double rho_o = c.static_metal_outer ? p.rho_o : p.b;
   const double rho_i = c.static_metal_inner ? p.rho_i : p.b;
   double a = p.a, b = p.b, cc = p.c;

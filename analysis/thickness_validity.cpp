@@ -143,6 +143,62 @@ fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, doubl
   return fit_refusal::none;
 }
 
+// Whether the level between the cortex and a layer the model holds inside it
+// (a skull's other table), fitted apart from the level beyond that layer,
+// explains the samples from..to as well or clearly better at a thickness
+// farther than half the precision. The model takes one level for both: a
+// diploe denser than the brain beyond the other table is then read at the
+// brain's level and the cortex thickened to hold the diploe's mass, which
+// under the blur explains the line within its noise. The level between is
+// started at the fit's and at what the samples between show (there with the
+// cortex half as thick too), at the cortex's density as fitted and as given
+// where the post-blur correction replaced it; an endocortical ramp, which
+// runs down to that level, is fitted again. A level between darker than the
+// layers beside or denser than the cortex is no reading of tissue, and a
+// layer thinner than half a step is a bump of noise the samples cannot place:
+// neither says anything. A thickness so moved is open as for a density (see
+// above), and where the richer model explains the samples clearly better the
+// fit lacks that level.
+fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+  const layer_params &p = t.fit_end;
+  if (!(p.i1 - p.i0 >= 0.5) || !(unit > 0)) return fit_refusal::none;
+  refit_request ask;
+  ask.from = from, ask.to = to;
+  const model_refit fitted = t.refit(ask);
+  if (!fitted.converged) return fit_refusal::none;
+  // The thickness runs to the middle of a ramp.
+  const auto thickness_of = [](const model_refit &r) { return r.thickness + r.end.e / 2 / step_factor; };
+  const double thick = t.inner_edge - t.outer_edge + p.e / 2 / step_factor;
+  std::vector<double> between;
+  for (long k = std::max(from, (long)std::ceil(p.x1)); k <= std::min(to, (long)std::floor(p.i0)); ++k)
+    if (!t.outside[(size_t)k]) between.push_back(t.profile[(size_t)k]);
+  // Levels between and inner edges (samples; 0: the fit's) to start from.
+  std::vector<std::pair<double, double>> starts{{p.c, 0.0}};
+  if (!between.empty()) {
+    std::nth_element(between.begin(), between.begin() + (long)between.size() / 2, between.end());
+    const double level = std::min(between[between.size() / 2], p.b);
+    starts.push_back({level, 0.0});
+    starts.push_back({level, (p.x0 + p.x1) / 2});
+  }
+  std::vector<double> densities{thickness::no_estimate};
+  if (t.density_given != thickness::no_estimate) densities.push_back(t.density_given);
+  const double far = fit_context.static_de_from_ac ? p.c : p.a;
+  ask.own_gap = true;
+  fit_refusal found = fit_refusal::none;
+  for (double density : densities)
+    for (const auto &[level, edge] : starts) {
+      ask.density = density, ask.gap_level = level, ask.gap_edge = edge;
+      const model_refit probe = t.refit(ask);
+      if (!probe.converged || !std::isfinite(probe.squares)) continue;
+      const double moved = std::fabs(thickness_of(probe) - thick), rise_of = (probe.squares - fitted.squares) / unit;
+      if (moved < thickness_precision / 2 || probe.end.c < std::min(p.a, far) || probe.end.c > probe.end.b) continue;
+      if (rise_of < -clearly_better) return fit_refusal::misfit;
+      if (rise_of < two_deviations * (moved / thickness_precision) * (moved / thickness_precision))
+        found = fit_refusal::undetermined;
+    }
+  return found;
+}
+
 } // namespace
 
 fit_refusal thickness::check_fit() {
@@ -412,6 +468,14 @@ fit_refusal thickness::check_fit() {
   if (model_judged && !fit_context.static_edge_outer && density_a < no_tissue) {
     const fit_refusal hidden = tissue_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex);
     if (hidden != fit_refusal::none) return hidden == fit_refusal::misfit ? hidden : open;
+  }
+  if (layer_model && fit_context.static_edge_inner && !fit_context.static_metal_inner) {
+    // Judged through the layer and its far edge's blur: the part judged
+    // above may end at the layer, whose far side the model misfits.
+    const long through = (long)std::ceil(fit_end.i1 + edge_reach * std::fabs(fit_end.sigma)) + 2;
+    const fit_refusal gap = gap_leaves_thickness_open(
+        *this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), at_cortex * at_cortex);
+    if (gap != fit_refusal::none) return gap == fit_refusal::misfit ? gap : open;
   }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b &&

@@ -303,7 +303,10 @@ TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name)
 // it), as did skin hidden under the blur at +0.45 mm, a thin cortex at
 // low-dose noise kept 6 % of its valid fits more than 0.3 mm off (two
 // standard deviations could reach the whole thickness), and a neighbouring
-// bone or air 6 mm off refused right fits.
+// bone or air 6 mm off refused right fits. After that, a skull's outer table
+// over diploe denser than the brain, mapped with the density given by the
+// techniques that correct it for the blur, kept two thirds of its fits, most
+// of them more than 0.3 mm too thick.
 TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
   struct row {
     const char *name;
@@ -316,6 +319,8 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     // Where some fits still pass the test wrongly: the share of the side's
     // vertices measured, at most, in place of the share of the valid off.
     double most_valid = 1;
+    long technique = 3; // with the density given
+    double blur_mm = 0; // given to a technique that takes it: the case's
   };
   // Rows of one case follow one another, so that each series is made once.
   // The log says why the fits of a row whose fits go were not measured.
@@ -359,6 +364,15 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // thickness: a neighbouring bone 5 mm off, air 6 mm off.
       {"neighbour", 1800, 1.8, 0.98},
       {"tissue6_air", 1200, 1.8, 0.9},
+      // A skull-like plate with no air, the blur given to the techniques
+      // that correct the density for it (with and without a ramp): the
+      // model's one level for the diploe and for the brain beyond the other
+      // table takes the brain's, and the table thickened to hold the
+      // diploe's mass explains the line within its noise. The line does not
+      // tell that thickness from the true one. (A few fits in a hundred
+      // still pass; the level inside is the brain's.)
+      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 4, 0.62},
+      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 5, 0.62},
   };
   std::string loaded;
   for (const row &r : rows) {
@@ -372,9 +386,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       loaded = r.name;
     }
     log_capture log;
-    map_with(r.density == none ? 0 : 3, [&] {
+    map_with(r.density == none ? 0 : r.technique, [&] {
       res->RES_THICKNESS_B->write(r.density);
       res->RES_THICKNESS_LINE->write(r.line_cm);
+      if (r.blur_mm > 0) res->RES_THICKNESS_GAUSS->write(r.blur_mm / 10);
     });
     if (r.none_refused) {
       EXPECT_TRUE(log.contains("Not measured")) << log.dump();

@@ -66,6 +66,10 @@ case has its own blur and noise:
              a cortex of 3.0 mm at 1500 HU under 1 mm of skin (40 HU), air
              beyond it, blur 1.2 mm, noise 45 HU: the skin hides under the
              blur and the noise.
+  diploe     a skull-like plate under soft tissue, no air: an outer table of
+             0.9 mm at 1100 HU, 1.8 mm of diploe at 290 HU, an inner table of
+             1.2 mm at 1100 HU, brain (40 HU) inside; blur 0.62 mm, noise 15
+             HU. The cortex is the outer table.
   neighbour  the shaft of the first cases in a wider image (96 pixels) with a
              neighbouring bone 5 mm off its surface on the +x side: a tube of
              4 mm outer radius, a wall of 1.5 mm at 1500 HU and marrow inside,
@@ -110,6 +114,7 @@ LAYERED = {
     'thin1200': (TISSUE, [(1.2, 1200.0)], 0, MARROW, 0.8, 20.0),
     'lowdose': (TISSUE, [(1.0, 800.0)], 0, MARROW, 0.8, 55.0),
     'hidden_skin': (AIR, [(1.0, TISSUE), (3.0, 1500.0)], 1, MARROW, 1.2, 45.0),
+    'diploe': (TISSUE, [(0.9, 1100.0), (1.8, 290.0), (1.2, 1100.0)], 0, TISSUE, 0.62, 15.0),
 }
 # The neighbouring bone: gap to the shaft's surface, outer radius and wall
 # (mm), wall and marrow HU.
