@@ -48,7 +48,7 @@ frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
   // virtual machine's MMU the first write to a fresh small page can cost as
   // much as converting its samples). Without them at hand the faults would
   // wait on compaction, which varied the same load by half a second.
-  const size_t huge = huge_pages_at_hand(bytes) ? huge_page_bytes() : 0;
+  const size_t huge = huge_pages_at_hand(bytes);
   if (huge > 0 && bytes > SIZE_MAX - huge) return;
   // Mapped with a huge page's slack, so that the slots start on one.
   void *p = ::mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -52,10 +52,10 @@ size_t huge_page_bytes() {
   return size >> bytes ? bytes : 0;
 }
 
-bool huge_pages_at_hand(size_t bytes) {
+size_t huge_pages_at_hand(size_t bytes) {
   const size_t huge = huge_page_bytes();
-  if (huge == 0) return false;
+  if (huge == 0) return 0;
   const int order = order_of(huge, (size_t)::sysconf(_SC_PAGESIZE));
   const long needed = (long)((bytes + huge - 1) / huge);
-  return free_huge_blocks(read_text("/proc/buddyinfo"), order) >= 2 * needed;
+  return free_huge_blocks(read_text("/proc/buddyinfo"), order) >= 2 * needed ? huge : 0;
 }

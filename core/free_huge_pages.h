@@ -13,11 +13,12 @@
 // each counted as the huge pages it holds. 0 for a text it cannot read.
 long free_huge_blocks(const std::string &buddyinfo, int huge_order);
 
-// Whether transparent huge pages may be asked for (their "enabled" setting is
-// not "never") and the system holds free, in whole huge blocks, at least twice
-// the huge pages `bytes` take: the margin leaves room for what other processes
-// take meanwhile. False wherever that cannot be read.
-bool huge_pages_at_hand(size_t bytes);
+// The huge page's size in bytes where transparent huge pages may be asked for
+// (their "enabled" setting is not "never") and the system holds free, in whole
+// huge blocks, at least twice the huge pages `bytes` take: the margin leaves
+// room for what other processes take meanwhile. 0 otherwise, and wherever
+// that cannot be read.
+size_t huge_pages_at_hand(size_t bytes);
 
 // The huge page's size in bytes, 0 where transparent huge pages are not there.
 size_t huge_page_bytes();

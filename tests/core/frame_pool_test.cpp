@@ -171,7 +171,7 @@ long huge_kb_around(const void *p) {
 TEST(frame_pool, frames_take_huge_pages_only_while_free_ones_are_at_hand) {
   if (huge_page_bytes() == 0) GTEST_SKIP() << "no transparent huge pages here";
   constexpr long frames = 64, pixels = 512 * 512; // 32 MiB
-  const bool at_hand = huge_pages_at_hand(frames * pixels * sizeof(unsigned short));
+  const bool at_hand = huge_pages_at_hand(frames * pixels * sizeof(unsigned short)) > 0;
   frame_pool pool(frames, pixels);
   std::vector<frame16_ptr> taken;
   for (long i = 0; i < frames; ++i) {
