@@ -1,5 +1,6 @@
 #include "core/frame_pool.h"
 
+#include "core/free_huge_pages.h"
 #include "core/usable_cpus.h"
 
 #include <sys/mman.h>
@@ -42,12 +43,25 @@ frame_pool::frame_pool(long frames, long pixels) : pixels_(pixels) {
   const size_t slot = round_up((size_t)pixels * sizeof(unsigned short), page);
   if ((size_t)frames > SIZE_MAX / slot) return;
   const size_t bytes = slot * (size_t)frames;
-  // Small pages: huge ones (MADV_HUGEPAGE) made the kernel compact memory on
-  // the faults whenever no free huge page was at hand, which put 0.02 to 0.6 s
-  // of system time into the same load from one run to the next.
-  void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Huge pages only while the kernel has free ones for the whole load and to
+  // spare: then each 2 MiB costs one fault where small pages cost 512 (on a
+  // virtual machine's MMU the first write to a fresh small page can cost as
+  // much as converting its samples). Without them at hand the faults would
+  // wait on compaction, which varied the same load by half a second.
+  const size_t huge = huge_pages_at_hand(bytes);
+  if (huge > 0 && bytes > SIZE_MAX - huge) return;
+  // Mapped with a huge page's slack, so that the slots start on one.
+  void *p = ::mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return;
-  auto *base = static_cast<unsigned char *>(p);
+  auto *raw = static_cast<unsigned char *>(p);
+  auto *base = raw;
+  if (huge > 0) {
+    base = reinterpret_cast<unsigned char *>(round_up(reinterpret_cast<uintptr_t>(raw), huge));
+    if (base > raw) ::munmap(raw, (size_t)(base - raw));
+    const size_t tail = (size_t)(raw + bytes + huge - (base + bytes));
+    if (tail > 0) ::munmap(base + bytes, tail);
+    ::madvise(base, bytes, MADV_HUGEPAGE);
+  }
   taken_.reset(new (std::nothrow) std::atomic<bool>[(size_t)frames]);
   if (!taken_) {
     ::munmap(base, bytes);

@@ -39,16 +39,10 @@ void describe_volume(const nifti_info &in) {
 // A frame read's description of the frame before its pixels: its pose and
 // table entry.
 void place_frame(const nifti_info &in, long frame, long index, float *pose) {
-  dicom_t &dicom = dicom_utility::dicom;
-  dicom_utility::dicom_has_pos = true;
-  dicom.loaded = true;
-  dicom.slice_thickness = in.zscale;
-  dicom.eight_bit = in.datasize == 1;
-  if (in.datasize == 1) dicom.padding = 0;
+  if (in.datasize == 1) dicom_utility::dicom.padding = 0;
   float p[6];
   reader_common::pose_from_axes(in.offset + in.nz * (index * in.zscale), in.nx, in.ny, p);
-  reader_common::set_frame_entry(frame, p, in.xscale * 10, in.yscale * 10);
-  if (pose) std::copy(p, p + 6, pose);
+  reader_common::place_frame(frame, p, in.xscale * 10, in.yscale * 10, in.zscale, in.datasize == 1, pose);
 }
 
 // What a frame read says once its slice is read: false, after the refusal,

@@ -28,17 +28,11 @@ void describe_volume(const mhd_header &h) {
 // A frame read's description of the frame before its pixels: its pose and
 // table entry.
 void place_frame(const mhd_header &h, long frame, long index, float *pose) {
-  dicom_t &dicom = dicom_utility::dicom;
-  dicom_utility::dicom_has_pos = true;
-  dicom.loaded = true;
-  dicom.oriented = false;
-  dicom.eight_bit = h.bytes == 1;
-  dicom.padding = 0;
-  dicom.slice_thickness = h.spacing[2] / 10;
+  dicom_utility::dicom.oriented = false;
+  dicom_utility::dicom.padding = 0;
   float p[6];
   reader_common::slice_pose(vertex3d(h.offset[0], h.offset[1], h.offset[2]), h.x, h.y, h.z, h.spacing[2], index, p);
-  reader_common::set_frame_entry(frame, p, h.spacing[0], h.spacing[1]);
-  if (pose) std::copy(p, p + 6, pose);
+  reader_common::place_frame(frame, p, h.spacing[0], h.spacing[1], h.spacing[2] / 10, h.bytes == 1, pose);
 }
 
 // The result of a frame read whose slice was read, or came up short.

@@ -32,17 +32,11 @@ void describe_volume(const nrrd_header &h) {
 // A frame read's description of the frame before its pixels: its pose and
 // table entry.
 void place_frame(const nrrd_header &h, long frame, long index, float *pose) {
-  dicom_t &dicom = dicom_utility::dicom;
-  dicom_utility::dicom_has_pos = true;
-  dicom.loaded = true;
-  dicom.eight_bit = h.databytes == 1;
-  dicom.oriented = h.patient_coords;
-  dicom.padding = 0;
-  dicom.slice_thickness = h.zscale / 10;
+  dicom_utility::dicom.oriented = h.patient_coords;
+  dicom_utility::dicom.padding = 0;
   float p[6];
   reader_common::slice_pose(h.offset, h.x, h.y, h.z, h.zscale, index, p);
-  reader_common::set_frame_entry(frame, p, h.xscale, h.yscale);
-  if (pose) std::copy(p, p + 6, pose);
+  reader_common::place_frame(frame, p, h.xscale, h.yscale, h.zscale / 10, h.databytes == 1, pose);
 }
 
 // What a frame read says once its slice is read: false, after the refusal,

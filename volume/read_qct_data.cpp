@@ -25,14 +25,9 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
   dicom.units = "HU";
 
   if (pixels16) {
-    dicom_has_pos = true;
-    dicom.loaded = true;
-    dicom.eight_bit = false;
     dicom.oriented = false;
-    dicom.slice_thickness = r.thickness / 10;
     const float p[6] = {0, 0, r.position / 10, 0, 0, 0};
-    set_frame_entry(frame, p, r.xspacing, r.yspacing);
-    if (pose) std::copy(p, p + 6, pose);
+    place_frame(frame, p, r.xspacing, r.yspacing, r.thickness / 10, false, pose);
     if (frame == 0)
       res->RES_ALERT_STRING->write_no_changeprocs(wxString::Format(
           "Scanned on %02d/%02d/%04d, DOB %02d/%02d/%04d", qct_day(q.scan_date), qct_month(q.scan_date),

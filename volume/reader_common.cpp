@@ -6,6 +6,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,6 +63,17 @@ void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double
   dicom_utility::dicom_xscale[frame] = xspacing_mm;
   dicom_utility::dicom_yscale[frame] = yspacing_mm;
   dicom_utility::dicom_content[frame] = 0;
+}
+
+void place_frame(long frame, const float p[6], double xspacing_mm, double yspacing_mm, double thickness_cm,
+                 bool eight_bit, float *pose) {
+  dicom_t &dicom = dicom_utility::dicom;
+  dicom_utility::dicom_has_pos = true;
+  dicom.loaded = true;
+  dicom.eight_bit = eight_bit;
+  dicom.slice_thickness = thickness_cm;
+  set_frame_entry(frame, p, xspacing_mm, yspacing_mm);
+  if (pose) std::copy(p, p + 6, pose);
 }
 
 void background_test(unsigned short *pixels16, long width, long height) {

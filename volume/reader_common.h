@@ -30,6 +30,12 @@ void slice_pose(const vertex3d &offset, const vertex3d &x, const vertex3d &y, co
 // Entry `frame` of the per-frame tables (when the tables hold it); spacing in mm.
 void set_frame_entry(long frame, const float pose[6], double xspacing_mm, double yspacing_mm);
 
+// What a frame read of any volume format describes before the pixels: the
+// frame is loaded with a position, its sample size and slice thickness (cm),
+// its table entry (spacing in mm) and its pose p, copied to `pose` when given.
+void place_frame(long frame, const float p[6], double xspacing_mm, double yspacing_mm, double thickness_cm,
+                 bool eight_bit, float *pose);
+
 // Background test of a 16-bit slice read from a file: four equal corners mark
 // padding m, unless m means more than -1000 data units, in which case those
 // pixels take the stored value that means 0 (dicom's slope and intercept).

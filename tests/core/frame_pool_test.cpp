@@ -3,6 +3,7 @@
 // the pool goes, and a frame the pool cannot give comes from new[].
 #include "core/dynabuf.h"
 #include "core/frame_pool.h"
+#include "core/free_huge_pages.h"
 #include "core/usable_cpus.h"
 #include "support/cpu_affinity.h"
 
@@ -12,6 +13,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -137,4 +141,53 @@ TEST(frame_pool, on_one_cpu_nothing_is_faulted_ahead) {
   ::usleep(100000); // a helper would have reached the next slots by now
   for (long i = 1; i < 8; ++i)
     EXPECT_FALSE(resident(base + i * slot)) << i;
+}
+
+namespace {
+
+// The kB of huge pages /proc/self/smaps counts in the mapping holding p.
+long huge_kb_around(const void *p) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long from = 0, to = 0;
+    char dash = 0;
+    std::istringstream range(line);
+    if (range >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = (uintptr_t)p >= from && (uintptr_t)p < to;
+      continue;
+    }
+    long kb = 0;
+    if (inside && line.rfind("AnonHugePages:", 0) == 0 && std::istringstream(line.substr(14)) >> kb) return kb;
+  }
+  return -1;
+}
+
+} // namespace
+
+// A load's frames sit on huge pages exactly when the kernel has free ones to
+// spare for them, and still go back one by one.
+TEST(frame_pool, frames_take_huge_pages_only_while_free_ones_are_at_hand) {
+  if (huge_page_bytes() == 0) GTEST_SKIP() << "no transparent huge pages here";
+  constexpr long frames = 64, pixels = 512 * 512; // 32 MiB
+  const bool at_hand = huge_pages_at_hand(frames * pixels * sizeof(unsigned short)) > 0;
+  frame_pool pool(frames, pixels);
+  std::vector<frame16_ptr> taken;
+  for (long i = 0; i < frames; ++i) {
+    taken.push_back(pool.take(i));
+    ASSERT_TRUE(taken.back());
+    for (long k = 0; k < pixels; ++k)
+      taken.back()[k] = (unsigned short)(i + k);
+  }
+  const long kb = huge_kb_around(taken[0].get());
+  ASSERT_GE(kb, 0) << "the frames' mapping is not in smaps";
+  if (at_hand)
+    EXPECT_GT(kb, 0) << "free huge pages were at hand but the frames did not get any";
+  else
+    EXPECT_EQ(kb, 0) << "no free huge pages were at hand, yet the frames took some";
+  taken[5].reset();
+  EXPECT_FALSE(mapped(taken[4].get() + pixels, pixels * sizeof(unsigned short)));
+  EXPECT_EQ(taken[6][0], 6);
+  EXPECT_EQ(taken[4][pixels - 1], (unsigned short)(4 + pixels - 1));
 }
