@@ -116,6 +116,8 @@ struct refit_request {
   // layer held where the fit left it.
   bool own_gap = false;
   double gap_level = 0, gap_edge = 0;
+  // With a blur (samples, along the line), the blur held there, not fitted.
+  double blur = 0;
 };
 
 class thickness {
@@ -187,6 +189,10 @@ public:
   // The cortical density given to a layer-model fit whose post-blur
   // correction replaced it; no_estimate where none did.
   double density_given = no_estimate;
+  // The blur the user gave, along the line (cm), to a layer-model fit whose
+  // post-blur correction fitted the blur and then judged the density by the
+  // given one; no_estimate where none did.
+  double blur_given = no_estimate;
 
   long frame = 0;
   double line_length = 0; // cm

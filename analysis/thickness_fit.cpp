@@ -345,7 +345,12 @@ long thickness::fit_layers() {
     p.e = 1.8 * (p.x1 - p.x0);
     p.x1 -= 0.9 * (before.x1 - before.x0);
     status = f.pass();
-    const bool ok = status <= 3 && (p.x1 + p.e) / sf <= line_length;
+    // A ramp shorter than a step between samples (a plain cortex's comes out
+    // a few hundredths of one) is none the samples can show: the edge and
+    // the ramp trade freely, the covariance leaves the edge no variance, and
+    // the estimate would fail as finding no cortex. The fit without a ramp
+    // holds.
+    const bool ok = status <= 3 && p.e >= 1 && (p.x1 + p.e) / sf <= line_length;
     if (ok) {
       fix_ramp();
     } else {
@@ -361,10 +366,11 @@ long thickness::fit_layers() {
   double e_now = c.static_endo_thick;
   // The density the post-blur correction replaced by one the line's own
   // peak gave, if it did.
-  density_given = none;
+  density_given = blur_given = none;
   if (s.gauss != none && c.static_do_gauss && c.static_post_blur && b_given && status <= 3) {
     const double sigma_k = in_frame ? std::sqrt(std::pow(s.gauss / dn, 2) + std::pow(slice_blur / 2.3548, 2))
                                     : blur_along(normal.z, s.gauss, s.rect) / dn;
+    blur_given = sigma_k;
     const double a = p.a, b = p.b, cc = p.c;
     outer_edge = p.x0 / sf;
     inner_edge = (p.x1 + e_now / 2) / sf;
@@ -406,10 +412,16 @@ long thickness::fit_layers() {
     c.static_do_endo = e_now > 0;
     status = f.pass();
     if (c.static_do_endo) {
-      if (status <= 3 && p.e > 0 && (p.x1 + p.e) / sf <= line_length)
+      if (status <= 3 && p.e >= 1 && (p.x1 + p.e) / sf <= line_length) {
         fix_ramp();
-      else
+      } else if (status <= 3 && p.e < 1) {
+        // No ramp the samples show (as above).
+        p.e = c.static_endo_thick = 0;
+        c.static_do_endo = false;
+        status = f.pass();
+      } else {
         status = 10;
+      }
       e_now = c.static_endo_thick;
       c.static_do_endo = false;
     }
@@ -567,6 +579,11 @@ model_refit thickness::refit(const refit_request &ask) {
     if (ask.gap_edge > 0) f.p.x1 = ask.gap_edge;
     // An endocortical ramp runs down to that level: its length is free again.
     c.static_do_endo = c.static_endo_thick > 0;
+  }
+  if (ask.blur > 0) {
+    c.static_do_gauss = false;
+    f.p.sigma = ask.blur;
+    c.static_thickness_gauss = ask.blur / step_factor;
   }
   if (ask.density != none) {
     c.static_do_b = c.static_fwhm = false;

@@ -316,7 +316,7 @@ long thickness::finish_profile(std::vector<double> *per_line) {
   };
   clear();
   layer_model = false;
-  density_given = no_estimate;
+  density_given = blur_given = no_estimate;
   measured_a = measured_b = measured_c = true;
   fitted_first = 0;
   fitted_last = num_samples - 1;

@@ -50,6 +50,21 @@ constexpr double clearly_better = 12;
 // A level outside the cortex below this (HU) is no tissue: air, or a lung.
 constexpr double no_tissue = -400;
 
+// What a probe's fit says of the estimate's thickness, moved by `moved`
+// (cm) with the weighted squares risen by `rise` noise variances: a fit that
+// moves it by less than half the precision says nothing; a richer model that
+// explains the samples clearly better shows a layer the estimate lacks; one
+// whose samples rise less than they would over a thickness whose two
+// standard deviations are the precision (4 (moved / precision)^2 noise
+// variances, and less than the rise that rules a value out however far it
+// lies) leaves the thickness open.
+fit_refusal judge_probe(double moved, double rise, bool richer) {
+  if (moved < thickness_precision / 2) return fit_refusal::none;
+  if (richer && rise < -clearly_better) return fit_refusal::misfit;
+  const double off = moved / thickness_precision;
+  return rise < ruled_out && rise < two_deviations * off * off ? fit_refusal::undetermined : fit_refusal::none;
+}
+
 // The noise of a profile given rather than sampled (no lines beside it to
 // compare): the robust spread of the differences of the residuals a pixel
 // apart (the model, and so every edge, taken out). Either way never below
@@ -104,12 +119,9 @@ bool density_leaves_thickness_open(thickness &t, long from, long to, double unit
       // A pass that stops short of converging still shows how well that
       // density explains the samples where it stopped.
       const model_refit probe = t.refit(ask);
-      if (std::isfinite(probe.thickness) && std::isfinite(probe.squares)) {
-        const double moved = std::fabs(probe.thickness - thick), rise_of = (probe.squares - best) / unit;
-        if (moved >= thickness_precision / 2 && rise_of < ruled_out &&
-            rise_of < two_deviations * (moved / thickness_precision) * (moved / thickness_precision))
-          return true;
-      }
+      if (std::isfinite(probe.thickness) && std::isfinite(probe.squares) &&
+          judge_probe(std::fabs(probe.thickness - thick), (probe.squares - best) / unit, false) != fit_refusal::none)
+        return true;
       if (last) break;
     }
   return false;
@@ -134,11 +146,9 @@ fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, doubl
     ask.tissue_width = width;
     const model_refit probe = t.refit(ask);
     if (!probe.converged || !std::isfinite(probe.squares)) continue;
-    const double moved = std::fabs(probe.thickness - thick), rise_of = (probe.squares - fitted.squares) / unit;
-    if (moved < thickness_precision / 2) continue;
-    if (rise_of < -clearly_better) return fit_refusal::misfit;
-    if (rise_of < two_deviations * (moved / thickness_precision) * (moved / thickness_precision))
-      return fit_refusal::undetermined;
+    const fit_refusal said =
+        judge_probe(std::fabs(probe.thickness - thick), (probe.squares - fitted.squares) / unit, true);
+    if (said != fit_refusal::none) return said;
   }
   return fit_refusal::none;
 }
@@ -190,13 +200,56 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double u
       ask.density = density, ask.gap_level = level, ask.gap_edge = edge;
       const model_refit probe = t.refit(ask);
       if (!probe.converged || !std::isfinite(probe.squares)) continue;
-      const double moved = std::fabs(thickness_of(probe) - thick), rise_of = (probe.squares - fitted.squares) / unit;
-      if (moved < thickness_precision / 2 || probe.end.c < std::min(p.a, far) || probe.end.c > probe.end.b) continue;
-      if (rise_of < -clearly_better) return fit_refusal::misfit;
-      if (rise_of < two_deviations * (moved / thickness_precision) * (moved / thickness_precision))
-        found = fit_refusal::undetermined;
+      if (probe.end.c < std::min(p.a, far) || probe.end.c > probe.end.b) continue;
+      const fit_refusal said =
+          judge_probe(std::fabs(thickness_of(probe) - thick), (probe.squares - fitted.squares) / unit, true);
+      if (said == fit_refusal::misfit) return said;
+      if (said != fit_refusal::none) found = said;
     }
   return found;
+}
+
+// Whether some blur other than the one fitted lets the samples from..to
+// leave the thickness farther off than the precision: explained within their
+// noise (two standard deviations: a rise of 4 noise variances) at such a
+// thickness, or the thickness where the rise passes that already so far off.
+// Where the cortex is not much wider than its blur, the thickness trades
+// against the blur and the levels beside it, and the fit's covariance, taken
+// at the blur the line's noise happened to give, follows that blur: a line
+// whose noise gave a sharper blur looks both thinner and more precise than
+// it is. The blur is held at 1.25, 1.5, 2, 3, 5 ... times the fitted one
+// and as far below, within what the model allows (a sample, a quarter of
+// the line), until the samples rule it out.
+bool blur_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+  const double sigma = std::fabs(t.fit_end.sigma), widest = (double)t.num_samples / 4;
+  if (!(sigma > 0) || !(unit > 0)) return false;
+  const double thick = t.inner_edge - t.outer_edge;
+  refit_request ask;
+  ask.from = from, ask.to = to, ask.fit = from > 0 || to < t.num_samples - 1;
+  const model_refit fitted = t.refit(ask);
+  if (!fitted.converged) return true;
+  ask.fit = true;
+  for (double way : {-1.0, 1.0}) {
+    double moved_before = 0, rise_before = 0;
+    for (double step = 0.25;; step *= 2) {
+      const double factor = way > 0 ? 1 + step : 1 / (1 + step);
+      const double held = std::clamp(sigma * factor, 1.0, widest);
+      const bool last = held <= 1.0 || held >= widest;
+      ask.blur = held;
+      const model_refit probe = t.refit(ask);
+      if (!std::isfinite(probe.thickness) || !std::isfinite(probe.squares)) break;
+      const double moved = std::fabs(probe.thickness - thick), rise = (probe.squares - fitted.squares) / unit;
+      if (rise < two_deviations) {
+        if (moved > thickness_precision) return true;
+      } else if (rise_before < two_deviations) {
+        const double at = moved_before + (two_deviations - rise_before) / (rise - rise_before) * (moved - moved_before);
+        if (at > thickness_precision) return true;
+      }
+      if (last || rise >= ruled_out) break;
+      moved_before = moved, rise_before = std::max(rise, 0.0);
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -456,14 +509,27 @@ fit_refusal thickness::check_fit() {
   // blur the user gave, in place of the one given: where the two give
   // thicknesses farther apart than the precision, the line does not tell
   // which holds.
+  // Likewise the blur the user gave, which that correction takes as the
+  // scan's: a fit whose own blur lies so far from it that, held there, the
+  // thickness moves by more than the precision rests on a blur the user says
+  // the scan does not have (a sharp, thin plate the noise made of a faint
+  // cortex, say), and the line does not tell which holds.
+  const auto holds_at = [&](refit_request given) {
+    given.from = judged_from, given.to = judged_to;
+    const model_refit at_given = refit(given);
+    return at_given.converged &&
+           std::hypot(spread, std::max(moved, std::fabs(at_given.thickness - (inner_edge - outer_edge)))) <=
+               thickness_precision;
+  };
   if (layer_model && density_given != no_estimate) {
     refit_request given;
-    given.from = judged_from, given.to = judged_to, given.density = density_given;
-    const model_refit at_given = refit(given);
-    if (!at_given.converged ||
-        !(std::hypot(spread, std::max(moved, std::fabs(at_given.thickness - (inner_edge - outer_edge)))) <=
-          thickness_precision))
-      return open;
+    given.density = density_given;
+    if (!holds_at(given)) return open;
+  }
+  if (layer_model && blur_given != no_estimate && blur_error != held_fixed) {
+    refit_request given;
+    given.blur = blur_given * step_factor;
+    if (!holds_at(given)) return open;
   }
   if (model_judged && !fit_context.static_edge_outer && density_a < no_tissue) {
     const fit_refusal hidden = tissue_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex);
@@ -480,6 +546,13 @@ fit_refusal thickness::check_fit() {
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b &&
       density_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex, top))
+    return open;
+  // The covariance holds the blur's trade against the thickness as far as it
+  // runs straight; the profile shows where it bends. Where the covariance
+  // leaves the thickness within a quarter of the precision, no bend the
+  // samples allow takes it as far as the precision.
+  if (model_judged && std::hypot(spread, moved) >= thickness_precision / 4 &&
+      blur_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex))
     return open;
   return fit_refusal::none;
 }

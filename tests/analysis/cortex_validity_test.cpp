@@ -306,7 +306,10 @@ TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name)
 // bone or air 6 mm off refused right fits. After that, a skull's outer table
 // over diploe denser than the brain, mapped with the density given by the
 // techniques that correct it for the blur, kept two thirds of its fits, most
-// of them more than 0.3 mm too thick.
+// of them more than 0.3 mm too thick. Then a plain thick cortex mapped with
+// an endocortical ramp failed on half its lines or more (a ramp too short to
+// place left the edge no variance), and a thin, faint cortex kept a tenth of
+// its fits, nearly all of them half as thick as it is.
 TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
   struct row {
     const char *name;
@@ -344,9 +347,11 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"quiet8", none, 1.8, 0.8},
       // A thin, faint cortex: its line determines the thickness to about
       // the precision (two standard deviations of 0.28 mm over the side), so
-      // each fit's own estimate of it falls either side and about half
-      // count; the others are no better (5 % of them beyond 0.3 mm).
-      {"thin500", 500, 1.8, 0.45},
+      // each fit's own estimate of it falls either side and a third to a half
+      // count; the others are no better (5 % of them beyond 0.3 mm). The
+      // blur the line allows takes the thickness past the precision on more
+      // lines than the fit's covariance at its own blur shows.
+      {"thin500", 500, 1.8, 0.25},
       // Every level fitted on a thin cortex: counted fits are right.
       {"thin1200", none, 1.8, 0, marrow, undetermined},
       // Tissue then air beyond a thin cortex, the density given: air taken
@@ -373,6 +378,21 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // still pass; the level inside is the brain's.)
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 4, 0.62},
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 5, 0.62},
+      // A thinner, fainter cortex under a wider blur and more noise: now and
+      // then the noise draws a sharper, thinner plate (half the thickness at
+      // half the blur) that explains the line, and the fit's covariance at
+      // that blur finds it precise. Where the user gave the blur, held there
+      // the thickness moves past the precision; where the blur is fitted,
+      // the blurs the line allows do. (A few fits in a hundred still pass,
+      // most of them thin.)
+      {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.04, 4, 1.0},
+      {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.04, 5, 1.0},
+      {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.08},
+      // A plain thick cortex mapped with an endocortical ramp: the ramp
+      // comes out a few hundredths of a step long, and the fit counts
+      // without it.
+      {"thick", 1380, 1.8, 0.95, marrow, nullptr, false, 1, 5, 0.8},
+      {"thick", 1380, 1.8, 0.95, marrow, nullptr, false, 1, 6},
   };
   std::string loaded;
   for (const row &r : rows) {

@@ -70,6 +70,10 @@ case has its own blur and noise:
              0.9 mm at 1100 HU, 1.8 mm of diploe at 290 HU, an inner table of
              1.2 mm at 1100 HU, brain (40 HU) inside; blur 0.62 mm, noise 15
              HU. The cortex is the outer table.
+  faint      a cortex of 1.1 mm at 620 HU, blur 1.0 mm, noise 50 HU: a thin,
+             faint cortex whose noise now and then draws a sharper, thinner
+             plate.
+  thick      a cortex of 3.9 mm at 1380 HU, blur 0.8 mm, noise 11 HU.
   neighbour  the shaft of the first cases in a wider image (96 pixels) with a
              neighbouring bone 5 mm off its surface on the +x side: a tube of
              4 mm outer radius, a wall of 1.5 mm at 1500 HU and marrow inside,
@@ -115,6 +119,8 @@ LAYERED = {
     'lowdose': (TISSUE, [(1.0, 800.0)], 0, MARROW, 0.8, 55.0),
     'hidden_skin': (AIR, [(1.0, TISSUE), (3.0, 1500.0)], 1, MARROW, 1.2, 45.0),
     'diploe': (TISSUE, [(0.9, 1100.0), (1.8, 290.0), (1.2, 1100.0)], 0, TISSUE, 0.62, 15.0),
+    'faint': (TISSUE, [(1.1, 620.0)], 0, MARROW, 1.0, 50.0),
+    'thick': (TISSUE, [(3.9, 1380.0)], 0, MARROW, 0.8, 11.0),
 }
 # The neighbouring bone: gap to the shaft's surface, outer radius and wall
 # (mm), wall and marrow HU.
