@@ -189,9 +189,9 @@ public:
   // The cortical density given to a layer-model fit whose post-blur
   // correction replaced it; no_estimate where none did.
   double density_given = no_estimate;
-  // The blur the user gave, along the line (cm), to a layer-model fit whose
-  // post-blur correction fitted the blur and then judged the density by the
-  // given one; no_estimate where none did.
+  // The blur the user gave, along the line (cm), to a layer-model fit that
+  // fitted the blur all the same (for the post-blur correction or an
+  // endocortical ramp); no_estimate where none did.
   double blur_given = no_estimate;
 
   long frame = 0;

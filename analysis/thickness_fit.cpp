@@ -117,11 +117,18 @@ long thickness::fit_layers() {
   c.static_thickness_width = s.width;
   c.static_do_gauss = s.gauss == none;
   c.static_post_blur = s.post_blur && !c.static_do_gauss;
+  blur_given = none;
   if (!c.static_do_gauss) {
-    if (c.static_post_blur || s.endo_model)
+    if (c.static_post_blur || s.endo_model) {
+      // The blur the user gave is fitted all the same (an endocortical ramp
+      // needs its own; the post-blur correction judges the density by the
+      // given one afterwards): the validity test holds the fit to it.
       c.static_do_gauss = true;
-    else
+      blur_given = in_frame ? std::sqrt(std::pow(s.gauss / dn, 2) + std::pow(slice_blur / 2.3548, 2))
+                            : blur_along(normal.z, s.gauss, s.rect) / dn;
+    } else {
       c.static_thickness_gauss = blur_along(normal.z, s.gauss, s.rect) / dn;
+    }
   }
   c.static_do_a = s.a == none;
   c.static_thickness_a = s.a;
@@ -338,6 +345,11 @@ long thickness::fit_layers() {
     f.np = np - 1;
     c.static_do_endo = false;
   };
+  // A ramp shorter than a step between samples (a plain cortex's comes out
+  // a few hundredths of one) is none the samples can show: the edge and the
+  // ramp trade freely, the covariance leaves the edge no variance, and the
+  // estimate would fail as finding no cortex. The fit without a ramp holds.
+  const auto ramp_placed = [&] { return p.e >= 1 && (p.x1 + p.e) / sf <= line_length; };
   if (s.endo_model && status <= 3) {
     const layer_params before = p;
     c.static_do_endo = true;
@@ -345,12 +357,7 @@ long thickness::fit_layers() {
     p.e = 1.8 * (p.x1 - p.x0);
     p.x1 -= 0.9 * (before.x1 - before.x0);
     status = f.pass();
-    // A ramp shorter than a step between samples (a plain cortex's comes out
-    // a few hundredths of one) is none the samples can show: the edge and
-    // the ramp trade freely, the covariance leaves the edge no variance, and
-    // the estimate would fail as finding no cortex. The fit without a ramp
-    // holds.
-    const bool ok = status <= 3 && p.e >= 1 && (p.x1 + p.e) / sf <= line_length;
+    const bool ok = status <= 3 && ramp_placed();
     if (ok) {
       fix_ramp();
     } else {
@@ -366,11 +373,9 @@ long thickness::fit_layers() {
   double e_now = c.static_endo_thick;
   // The density the post-blur correction replaced by one the line's own
   // peak gave, if it did.
-  density_given = blur_given = none;
+  density_given = none;
   if (s.gauss != none && c.static_do_gauss && c.static_post_blur && b_given && status <= 3) {
-    const double sigma_k = in_frame ? std::sqrt(std::pow(s.gauss / dn, 2) + std::pow(slice_blur / 2.3548, 2))
-                                    : blur_along(normal.z, s.gauss, s.rect) / dn;
-    blur_given = sigma_k;
+    const double sigma_k = blur_given;
     const double a = p.a, b = p.b, cc = p.c;
     outer_edge = p.x0 / sf;
     inner_edge = (p.x1 + e_now / 2) / sf;
@@ -412,10 +417,10 @@ long thickness::fit_layers() {
     c.static_do_endo = e_now > 0;
     status = f.pass();
     if (c.static_do_endo) {
-      if (status <= 3 && p.e >= 1 && (p.x1 + p.e) / sf <= line_length) {
+      if (status <= 3 && ramp_placed()) {
         fix_ramp();
       } else if (status <= 3 && p.e < 1) {
-        // No ramp the samples show (as above).
+        // No ramp the samples show.
         p.e = c.static_endo_thick = 0;
         c.static_do_endo = false;
         status = f.pass();

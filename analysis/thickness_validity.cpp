@@ -509,11 +509,11 @@ fit_refusal thickness::check_fit() {
   // blur the user gave, in place of the one given: where the two give
   // thicknesses farther apart than the precision, the line does not tell
   // which holds.
-  // Likewise the blur the user gave, which that correction takes as the
-  // scan's: a fit whose own blur lies so far from it that, held there, the
-  // thickness moves by more than the precision rests on a blur the user says
-  // the scan does not have (a sharp, thin plate the noise made of a faint
-  // cortex, say), and the line does not tell which holds.
+  // Likewise a blur the user gave that the fit freed (for that correction,
+  // or for a ramp): a fit whose own blur lies so far from it that, held
+  // there, the thickness moves by more than the precision rests on a blur
+  // the user says the scan does not have (a sharp, thin plate the noise made
+  // of a faint cortex, say), and the line does not tell which holds.
   const auto holds_at = [&](refit_request given) {
     given.from = judged_from, given.to = judged_to;
     const model_refit at_given = refit(given);
@@ -526,7 +526,7 @@ fit_refusal thickness::check_fit() {
     given.density = density_given;
     if (!holds_at(given)) return open;
   }
-  if (layer_model && blur_given != no_estimate && blur_error != held_fixed) {
+  if (layer_model && blur_given != no_estimate) {
     refit_request given;
     given.blur = blur_given * step_factor;
     if (!holds_at(given)) return open;

@@ -388,6 +388,8 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.04, 4, 1.0},
       {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.04, 5, 1.0},
       {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.08},
+      // ...and where a ramp frees the blur the user gave.
+      {"faint", 620, 1.8, 0, marrow, nullptr, false, 0.02, 6, 1.0},
       // A plain thick cortex mapped with an endocortical ramp: the ramp
       // comes out a few hundredths of a step long, and the fit counts
       // without it.
