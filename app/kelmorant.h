@@ -71,3 +71,7 @@ private:
 };
 
 wxDECLARE_APP(MainWindow);
+
+// The whole program as its executable runs it: the command line, the
+// toolkit's start-up, the main loop and the exit status.
+int run_program(int argc, char **argv);

@@ -138,20 +138,33 @@ struct layered_shaft {
     return v;
   }
 
-  // Frames, poses and the settings of loaded 16-bit data (stored + 1024);
-  // the noise drawn from g.
-  void load(shaft_random &g) const {
-    bufp->images.clear();
-    bufp->positions.clear();
+  // The stored values (Hounsfield units + 1024) of `count` frames, row by
+  // row, a pixel's centre at (column + centre, row + centre) pixels from the
+  // image's corner; the noise drawn from g.
+  std::vector<unsigned short> stored(shaft_random &g, long count, double centre) const {
     const long w = columns(), h = rows();
     std::vector<double> clean((size_t)(w * h));
     for (long row = 0; row < h; ++row)
       for (long col = 0; col < w; ++col)
-        clean[(size_t)(row * w + col)] = value((col + 0.5) * pixel, (row + 0.5) * pixel);
+        clean[(size_t)(row * w + col)] = value((col + centre) * pixel, (row + centre) * pixel);
+    std::vector<unsigned short> out((size_t)(w * h * count));
+    for (long f = 0; f < count; ++f)
+      for (long k = 0; k < w * h; ++k)
+        out[(size_t)(f * w * h + k)] =
+            (unsigned short)std::lround(std::clamp(clean[(size_t)k] + noise * g.normal() + 1024, 0.0, 65535.0));
+    return out;
+  }
+
+  // Frames, poses and the settings of loaded 16-bit data made in memory, the
+  // noise drawn from g.
+  void load(shaft_random &g) const {
+    bufp->images.clear();
+    bufp->positions.clear();
+    const long w = columns(), h = rows();
+    const std::vector<unsigned short> values = stored(g, frames, 0.5);
     for (long f = 0; f < frames; ++f) {
       auto *p16 = new unsigned short[(size_t)(w * h)];
-      for (long k = 0; k < w * h; ++k)
-        p16[k] = (unsigned short)std::lround(std::clamp(clean[(size_t)k] + noise * g.normal() + 1024, 0.0, 65535.0));
+      std::copy(values.begin() + f * w * h, values.begin() + (f + 1) * w * h, p16);
       bufp->images.push_back(cip_t(nullptr, p16, w * h));
       bufp->positions.push_back(counted_array_ptr<float>(new float[6]{0, 0, (float)(f * pixel / 10), 0, 0, 0}));
     }
@@ -196,17 +209,20 @@ struct layered_shaft {
     return s;
   }
 
-  // Whether the line of a point at angle index i holds no structure but the
-  // layer outside the cortex, the cortex and the layer inside it (with their
-  // blur): `out_mm` and `in_mm` of line either side of the surface.
-  bool plain_line(long i, double out_mm, double in_mm) const {
+  // Whether air lies within the reach of a line `out_mm` outside the surface.
+  bool air_within(double out_mm) const { return tissue_mm > 0 && tissue_mm < out_mm + 2 * sigma; }
+
+  // Whether the line of a point at angle a (radians round the axis, from
+  // +x) holds no structure but the layer outside the cortex, the cortex and
+  // the layer inside it (with their blur): `out_mm` and `in_mm` of line
+  // either side of the surface.
+  bool plain_line(double a, double out_mm, double in_mm) const {
     const double reach = 2 * sigma;
-    if (tissue_mm > 0 && tissue_mm < out_mm + reach) return false;
+    if (air_within(out_mm)) return false;
     if (inside == shaft_inside::diploe && cortex_mm + diploe_mm < in_mm + reach) return false;
     // The line inwards meets the far wall at twice the radius less its cortex.
     if (2 * radius - cortex_mm < in_mm + reach) return false;
     if (gap_mm > 0) {
-      const double a = 2 * M_PI * (i + 0.25) / around;
       const double sx = axis_x() + radius * std::cos(a), sy = axis_y() + radius * std::sin(a);
       // The nearest approach of the outward segment to the neighbour's axis.
       const double dx = neighbour_x() - sx, dy = axis_y() - sy;
@@ -215,5 +231,29 @@ struct layered_shaft {
       if (near < neighbour_radius + reach) return false;
     }
     return true;
+  }
+
+  // The cortex's thickness along a line through p (mm, the image's frame)
+  // in direction d (a unit vector; the shaft runs along z): from where it
+  // crosses the outer surface nearest to p to where it first meets the
+  // inner one going in; -1 where it meets no inner surface.
+  double wall_along(vertex3d p, vertex3d d) const {
+    const double dx = p.x - axis_x(), dy = p.y - axis_y();
+    const double qa = d.x * d.x + d.y * d.y, qb = 2 * (dx * d.x + dy * d.y), qc0 = dx * dx + dy * dy;
+    const auto roots = [&](double r, double *t0, double *t1) {
+      const double disc = qb * qb - 4 * qa * (qc0 - r * r);
+      if (!(qa > 0) || disc < 0) return false;
+      *t0 = (-qb - std::sqrt(disc)) / (2 * qa), *t1 = (-qb + std::sqrt(disc)) / (2 * qa);
+      return true;
+    };
+    double o0 = 0, o1 = 0, i0 = 0, i1 = 0;
+    if (!roots(radius, &o0, &o1)) return -1;
+    const double outer = std::fabs(o0) < std::fabs(o1) ? o0 : o1;
+    if (!roots(radius - cortex_mm, &i0, &i1)) return -1;
+    // Going in is going against d, which points out.
+    double inner = -HUGE_VAL;
+    for (double t : {i0, i1})
+      if (t < outer) inner = std::max(inner, t);
+    return std::isfinite(inner) ? outer - inner : -1;
   }
 };
