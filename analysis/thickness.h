@@ -92,7 +92,9 @@ struct model_refit {
   bool converged = false;
   double thickness = 0;
   double squares = 0;
-  double spread = 1e10;         // of the thickness, per unit of weighted noise, cm
+  // With `noise` asked, as thickness_spread holds it for the fit;
+  // no_estimate otherwise.
+  double spread = 1e10;
   std::vector<double> residual; // sampled minus model, per sample
   layer_params end;             // where it ended
 };
@@ -107,9 +109,16 @@ struct refit_request {
   double density = 1e10;
   bool fit = true;
   // With a width (cm), a layer of soft tissue that wide put between the
-  // cortex and the level outside it, which then lies beyond it; the layer's
-  // level and its outer edge held (its inner edge is the cortex's).
-  double tissue_width = 0;
+  // cortex and the level outside it, which then lies beyond it, in place of
+  // any layer the model holds outside the cortex; the layer's level and its
+  // outer edge held (its inner edge is the cortex's, started where the fit
+  // left it or this share of the width inwards).
+  double tissue_width = 0, tissue_inwards = 0;
+  // With `tissue_from`, such a layer with its level and outer edge fitted,
+  // started where another such fit ended.
+  const layer_params *tissue_from = nullptr;
+  // The model without the layer it holds outside (inside) the cortex.
+  bool without_outer = false, without_inner = false;
   // With `own_gap`, the level between the cortex and the layer inside it
   // fitted on its own, starting at `gap_level` with the cortex's inner edge
   // at `gap_edge` (samples; 0: where the fit left it); the level beyond the
@@ -118,6 +127,8 @@ struct refit_request {
   double gap_level = 0, gap_edge = 0;
   // With a blur (samples, along the line), the blur held there, not fitted.
   double blur = 0;
+  // The spread the noise leaves the thickness where the fit ends.
+  bool noise = false;
 };
 
 class thickness {
@@ -146,6 +157,10 @@ public:
   // The standard deviation of the profile's noise as lines beside the central
   // one show it; 0 where the profile was given rather than sampled.
   double sampled_noise = 0;
+  // How much of that noise samples k apart share (k = 0, 1, ...; 1 at 0):
+  // the interpolation between pixels and frames lets nearby samples read
+  // the same pixels. {1} where the profile was given.
+  std::vector<double> noise_correlation{1.0};
 
   // Positions, cm from the line start.
   double outer_edge = 0, inner_edge = 0;
@@ -179,8 +194,9 @@ public:
   double density_c_error = no_estimate;
   // How widely the noise lets the thickness spread (one standard deviation,
   // cm), for a layer-model fit; no_estimate where the estimator fitted no
-  // model. From the fit's covariance, with every fitted quantity free to
-  // trade against the thickness, per unit of the samples' noise.
+  // model. From the fit's linearised model, with every fitted quantity free
+  // to trade against the thickness, per unit of the samples' noise, shared
+  // between samples as `noise_correlation` says.
   double thickness_spread = no_estimate;
   // The parameters the last layer-model fit ended with, and whether the
   // estimate is such a fit (its model can be fitted again by `refit`).
@@ -322,8 +338,22 @@ extern bool judge_thickness_fits;
 long pack_params(const thickness_context &c, const layer_params &p, double *x, long *index = nullptr);
 // The inverse, fixed quantities taken from the context.
 layer_params unpack_params(const thickness_context &c, const double *x);
+// Whether solve_error's data residuals are box averages over the bundle's
+// width (W >= 1, no metal layer) rather than one per sample of the
+// non-metal range.
+bool box_residuals(const thickness_context &c);
 // The number of residuals solve_error writes for the context.
 long residual_count(const thickness_context &c);
+// The data residuals solve_error writes for per-sample values (sampled
+// minus model), the samples weighed by `weight` in place of the context's.
+std::vector<double> weighted_residuals(const thickness_context &c, const double *weight, const double *per_sample);
+// How much of the samples' noise a change of those data residuals takes
+// (`change`, one per data residual): the variance of the noise along it,
+// per unit of the samples' noise variance, the samples sharing their noise
+// as `correlation` says (k apart: correlation[k]). A sample without a value
+// carries none.
+double shared_noise(const thickness_context &c, const double *weight, const double *change,
+                    const std::vector<double> &correlation);
 
 // The residual function handed to dq_lmdif.
 int solve_error(long *m, long *n, double *x, double *fvec, long *iflag);

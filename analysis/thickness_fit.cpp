@@ -7,6 +7,8 @@
 
 #include "core/dq_lmder.h"
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 
@@ -78,22 +80,52 @@ struct layer_fit {
   }
 };
 
-// How widely the noise lets the thickness spread in a pass's covariance (one
-// standard deviation, cm, per unit of weighted noise; none where it gives no
-// number). The edges move together or apart as the other quantities allow:
-// apart against the density of a cortex too thin for its blur to show it. The
-// covariance comes scaled by the residual's variance over every residual,
-// most of which the fit's window weighs little; per unit of weighted noise
-// instead, which the test of the fit scales by the noise the samples show.
-double spread_of(const layer_fit &f, double sf) {
-  double ss = 0;
-  const long m = residual_count(f.c);
-  for (long i = 0; i < m; ++i)
-    ss += f.fvec[(size_t)i] * f.fvec[(size_t)i];
-  const double s2 = m > f.np ? ss / (double)(m - f.np) : 0;
-  const long k0 = f.index[s_x0], k1 = f.index[s_x1];
-  const double spread = f.var(s_x0) + f.var(s_x1) - 2 * f.covar[(size_t)(k0 + f.np * k1)];
-  return spread >= 0 && s2 > 0 && std::isfinite(spread) ? std::sqrt(spread / s2) / sf : none;
+// How widely the noise lets the thickness spread where a pass ended (one
+// standard deviation, cm, per unit of the samples' noise); none where the
+// fit gives no number. From the fit linearised there: J the Jacobian of the weighted
+// residuals, M how each weighted residual takes the samples (the fit's
+// window, and the box of a bundle of lines), R the noise samples share. The
+// estimate moves with the noise as A J' M R M' J A, A the inverse of J'J,
+// and not as A, which would hold for residuals whose noise was independent
+// and of one size: the window weighs most samples below the cortex's
+// weight, and neighbouring samples share noise through the interpolation.
+// The edges move together or apart as the other quantities allow: apart
+// against the density of a cortex too thin for its blur to show it.
+double spread_of(layer_fit &f, double sf) {
+  thickness_context &c = f.c;
+  const long m = residual_count(c);
+  f.evaluate();
+  const long np = f.np;
+  const std::vector<double> base(f.fvec.begin(), f.fvec.begin() + m);
+  Eigen::MatrixXd J(m, np);
+  for (long j = 0; j < np; ++j) {
+    double x[slot_count];
+    std::copy(f.x, f.x + np, x);
+    const double h = 1e-6 * std::max(1.0, std::fabs(x[j]));
+    x[j] += h;
+    long mm = m, nn = np, flag = 1;
+    solve_error(&mm, &nn, x, f.fvec.data(), &flag);
+    for (long i = 0; i < m; ++i)
+      J(i, j) = (f.fvec[(size_t)i] - base[(size_t)i]) / h;
+  }
+  f.evaluate();
+  // A g by the eigenvalues of J'J (g picks the thickness), those lost in
+  // rounding taken as none (a quantity the samples do not touch, such as a
+  // layer left on no sample); the residuals move by J A g as the noise
+  // moves the thickness by g' A g.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(J.transpose() * J);
+  if (eig.info() != Eigen::Success) return none;
+  const Eigen::VectorXd &values = eig.eigenvalues();
+  const double floor_value = 1e-12 * values.cwiseAbs().maxCoeff();
+  Eigen::VectorXd g = Eigen::VectorXd::Zero(np);
+  g(f.index[s_x1]) = 1;
+  g(f.index[s_x0]) = -1;
+  Eigen::VectorXd ug = eig.eigenvectors().transpose() * g;
+  for (long j = 0; j < np; ++j)
+    ug(j) = values(j) > floor_value ? ug(j) / values(j) : 0;
+  const Eigen::VectorXd change = J * (eig.eigenvectors() * ug);
+  const double moved = shared_noise(c, c.static_weight, change.data(), f.t.noise_correlation);
+  return moved > 0 && std::isfinite(moved) ? std::sqrt(moved) / sf : none;
 }
 
 } // namespace
@@ -540,9 +572,7 @@ long thickness::fit_layers() {
   measured_a = c.static_do_a;
   measured_b = !b_given;
   measured_c = c.static_do_c;
-  const bool box = c.static_thickness_width >= 1 && !(c.static_edge_outer && c.static_metal_outer) &&
-                   !(c.static_edge_inner && c.static_metal_inner);
-  if (!box) fitted_first = c.static_nonmetal_first, fitted_last = c.static_nonmetal_last;
+  if (!box_residuals(c)) fitted_first = c.static_nonmetal_first, fitted_last = c.static_nonmetal_last;
   if (endo_edge != 0 && (endo_edge <= inner_edge || endo_edge < 0 || (inner_layer && endo_edge >= inner_layer_start))) {
     endo_edge = 0;
     endo_error = none;
@@ -569,12 +599,21 @@ model_refit thickness::refit(const refit_request &ask) {
   for (long k = 0; k < n; ++k)
     weight[(size_t)k] = k < ask.from || k > ask.to ? 0 : ask.even ? peak : weight[(size_t)k];
   f.p = fit_end;
+  if (ask.without_outer) c.static_edge_outer = c.static_metal_outer = false;
+  if (ask.without_inner) c.static_edge_inner = c.static_metal_inner = c.static_hold_far_inner = false;
   if (ask.tissue_width > 0) {
     c.static_edge_outer = c.static_metal_outer = c.static_soft_outer = c.static_hold_o1 = true;
     f.p.rho_o = f.p.a;
-    f.p.o1 = c.static_o1 = f.p.x0 - ask.tissue_width * step_factor;
+    const double width = ask.tissue_width * step_factor;
+    f.p.o1 = c.static_o1 = f.p.x0 - (1 - ask.tissue_inwards) * width;
+    f.p.x0 = std::min(f.p.o1 + width, f.p.x1 - 1);
     f.p.a = c.static_thickness_a = soft_tissue;
     c.static_do_a = false;
+  }
+  if (ask.tissue_from) {
+    c.static_edge_outer = c.static_metal_outer = c.static_soft_outer = c.static_do_a = true;
+    c.static_hold_o1 = false;
+    f.p = *ask.tissue_from;
   }
   if (ask.own_gap) {
     c.static_hold_far_inner = true;
@@ -606,13 +645,13 @@ model_refit thickness::refit(const refit_request &ask) {
   else
     f.evaluate();
   out.converged = status <= 3 && std::isfinite(f.p.x0) && std::isfinite(f.p.x1);
+  if (out.converged && ask.noise) out.spread = spread_of(f, step_factor);
   out.thickness = (f.p.x1 - f.p.x0) / step_factor;
   const long m = residual_count(c);
   for (long i = 0; i < m; ++i)
     out.squares += f.fvec[(size_t)i] * f.fvec[(size_t)i];
   out.residual = residual;
   out.end = f.p;
-  if (ask.fit && status <= 3) out.spread = spread_of(f, step_factor);
   std::copy(kept_weight.begin(), kept_weight.end(), weight.begin());
   std::copy(kept_residual.begin(), kept_residual.end(), residual.begin());
   c = kept_context;

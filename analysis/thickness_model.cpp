@@ -47,7 +47,7 @@ layer_params unpack_params(const thickness_context &c, const double *x) {
       p.rho_o = x[k++];
     } else {
       p.o0 = x[k++];
-      p.o1 = x[k++];
+      p.o1 = c.static_hold_o1 ? c.static_o1 : x[k++];
     }
   }
   if (c.static_edge_inner) {
@@ -63,10 +63,59 @@ layer_params unpack_params(const thickness_context &c, const double *x) {
   return p;
 }
 
+bool box_residuals(const thickness_context &c) {
+  return c.static_thickness_width >= 1 && !(c.static_edge_outer && c.static_metal_outer && !c.static_soft_outer) &&
+         !(c.static_edge_inner && c.static_metal_inner);
+}
+
+namespace {
+
+// Each data residual solve_error writes as a sum over samples:
+// take(residual, sample, weight of the sample in it).
+template <class Take> void each_term(const thickness_context &c, const double *weight, Take take) {
+  const long n = c.static_values;
+  if (box_residuals(c)) {
+    const long W = c.static_thickness_width;
+    for (long k = 0; k < n; ++k)
+      for (long j = k - W; j <= k + W; ++j)
+        take(k, std::clamp(j, 0L, n - 1), weight[k] / (double)(2 * W + 1));
+  } else {
+    for (long k = c.static_nonmetal_first; k <= c.static_nonmetal_last; ++k)
+      take(k - c.static_nonmetal_first, k, weight[k]);
+  }
+}
+
+long data_residuals(const thickness_context &c) {
+  return box_residuals(c) ? c.static_values : c.static_nonmetal_last - c.static_nonmetal_first + 1;
+}
+
+} // namespace
+
+std::vector<double> weighted_residuals(const thickness_context &c, const double *weight, const double *per_sample) {
+  std::vector<double> out((size_t)data_residuals(c), 0.0);
+  each_term(c, weight, [&](long k, long j, double w) { out[(size_t)k] += w * per_sample[j]; });
+  return out;
+}
+
+double shared_noise(const thickness_context &c, const double *weight, const double *change,
+                    const std::vector<double> &correlation) {
+  const long n = c.static_values;
+  std::vector<double> z((size_t)n, 0.0);
+  each_term(c, weight, [&](long k, long j, double w) { z[(size_t)j] += w * change[k]; });
+  const auto held = [&](long j) { return c.static_data[j] > c.static_invalid; };
+  double sum = 0;
+  for (long j = 0; j < n; ++j) {
+    if (!held(j)) continue;
+    double near = z[(size_t)j];
+    for (long lag = 1; lag < (long)correlation.size() && j + lag < n; ++lag)
+      if (held(j + lag)) near += 2 * correlation[(size_t)lag] * z[(size_t)(j + lag)];
+    sum += z[(size_t)j] * near;
+  }
+  return sum;
+}
+
 long residual_count(const thickness_context &c) {
-  const bool box = c.static_thickness_width >= 1 && !(c.static_edge_outer && c.static_metal_outer) &&
-                   !(c.static_edge_inner && c.static_metal_inner);
-  long m = box ? c.static_values : c.static_nonmetal_last - c.static_nonmetal_first + 1;
+  long m = data_residuals(c);
   m += 3;
   if (c.static_do_endo) m += 1;
   if (c.static_do_gauss) m += 2;
@@ -210,8 +259,7 @@ int solve_error(long *m, long *np, double *x, double *fvec, long *iflag) {
   const double *w = c.static_weight;
   const long W = c.static_thickness_width;
   long L;
-  if (W >= 1 && !(c.static_edge_outer && c.static_metal_outer && !c.static_soft_outer) &&
-      !(c.static_edge_inner && c.static_metal_inner)) {
+  if (box_residuals(c)) {
     const double scale = 1.0 / (2 * W + 1);
     for (long k = 0; k < n; ++k) {
       double s = 0;

@@ -152,6 +152,33 @@ struct frame_reader {
   }
 };
 
+// How much the noise of samples k apart has in common (k = 0, 1, ...; 1 at
+// 0), from a series of noise (NaN where none) whose standard deviation is
+// `spread`. Neighbouring samples share it by the middle of their
+// differences (which the noise alone spreads by twice the unshared part of
+// its variance), so that the few samples where an edge crossed the lines
+// unevenly do not decide it; samples farther apart by a Gaussian through
+// that, which keeps every weighing of the samples' noise a variance (a
+// share measured at each distance on its own need not).
+std::vector<double> sample_correlation(const std::vector<double> &noise, double spread) {
+  const long n = (long)noise.size();
+  std::vector<double> differences;
+  for (long i = 0; i + 1 < n; ++i)
+    if (!std::isnan(noise[(size_t)i]) && !std::isnan(noise[(size_t)(i + 1)]))
+      differences.push_back(std::fabs(noise[(size_t)i] - noise[(size_t)(i + 1)]));
+  std::vector<double> rho{1.0};
+  if (differences.empty() || !(spread > 0)) return rho;
+  std::nth_element(differences.begin(), differences.begin() + (long)differences.size() / 2, differences.end());
+  const double apart = 1.4826 * differences[differences.size() / 2];
+  const double next = std::min(1 - apart * apart / (2 * spread * spread), 0.99);
+  for (long k = 1; next > 0 && k < n; ++k) {
+    const double r = std::pow(next, (double)(k * k));
+    if (r < 0.01) break;
+    rho.push_back(r);
+  }
+  return rho;
+}
+
 } // namespace
 
 long thickness::solve(long frame_index) {
@@ -274,7 +301,10 @@ long thickness::solve(long frame_index) {
       return reader.steps.empty() ? reader.between_on_normal(frame_index, x, y, h)
                                   : reader.between_posed(frame_index, x, y, h);
     };
-    std::vector<double> spread;
+    // Per sample the combination of the four lines (NaN where one holds no
+    // value), whose spread is the noise and whose values a few samples apart
+    // share what the interpolation lets them share of the pixels' noise.
+    std::vector<double> combined((size_t)n, NAN), spread;
     spread.reserve((size_t)n);
     for (long i = 0; i < n; ++i) {
       const double tau = n > 1 ? (double)i / (double)(n - 1) : 0;
@@ -288,17 +318,23 @@ long thickness::solve(long frame_index) {
       }
       // Weights -1, 2, -2, 1 sum to 0 against a constant, a slope and a
       // parabola across the line; their squares to 10.
-      if (held) spread.push_back(std::fabs(-v[0] + 2 * v[1] - 2 * v[2] + v[3]) / std::sqrt(10.0));
+      if (!held) continue;
+      combined[(size_t)i] = (-v[0] + 2 * v[1] - 2 * v[2] + v[3]) / std::sqrt(10.0);
+      spread.push_back(std::fabs(combined[(size_t)i]));
     }
     // The middle of them: where an edge crosses the lines unevenly (a
-    // corner, a small structure) a few samples differ by more than noise.
+    // corner, a small structure, a thick cortex curving away over the
+    // lines' span) a few samples differ by more than noise.
     sampled_noise = 0;
+    noise_correlation.assign(1, 1.0);
     if ((long)spread.size() >= n / 2 && !spread.empty()) {
       std::nth_element(spread.begin(), spread.begin() + (long)spread.size() / 2, spread.end());
+      const double one_line = 1.4826 * spread[spread.size() / 2];
       long used = 0;
       for (long k = 0; k < lines; ++k)
         used += in_frame || line_start_z[(size_t)k] != -1 || line_end_z[(size_t)k] != -1;
-      sampled_noise = 1.4826 * spread[spread.size() / 2] / std::sqrt((double)std::max(used, 1L));
+      sampled_noise = one_line / std::sqrt((double)std::max(used, 1L));
+      noise_correlation = sample_correlation(combined, one_line);
     }
   }
   // A sample the other lines still give a value for is inside the data.

@@ -39,30 +39,45 @@ constexpr double sharp_edge = 0.5, ringing = 0.05;
 // without noise: the lines cross a curved surface, and the blur of a curved
 // layer is no blurred step.
 constexpr double accuracy = 0.002;
-// The rise of the weighted squares, in units of the samples' noise, that two
-// standard deviations of one quantity allow; and a rise that rules a value
-// out however far it lies (the samples rise ever more slowly towards the
-// densest cortex, which a far density reaches).
-constexpr double two_deviations = 4, ruled_out = 50;
-// A richer model explains the samples clearly better where it lowers their
-// weighted squares by this many noise variances (two more quantities fitted).
+// The rise of the weighted squares, in units of what the samples' noise
+// makes them rise along the way two fits differ, that two standard
+// deviations of one quantity allow; and a rise that rules a value out
+// however far it lies (five standard deviations: the samples rise ever more
+// slowly towards the densest cortex, which a far density reaches).
+constexpr double two_deviations = 4, ruled_out = 25;
+// Another model explains the samples clearly better, or worse, where their
+// weighted squares fall, or rise, by this much (two more quantities
+// fitted).
 constexpr double clearly_better = 12;
 // A level outside the cortex below this (HU) is no tissue: air, or a lung.
 constexpr double no_tissue = -400;
 
-// What a probe's fit says of the estimate's thickness, moved by `moved`
-// (cm) with the weighted squares risen by `rise` noise variances: a fit that
-// moves it by less than half the precision says nothing; a richer model that
-// explains the samples clearly better shows a layer the estimate lacks; one
-// whose samples rise less than they would over a thickness whose two
-// standard deviations are the precision (4 (moved / precision)^2 noise
-// variances, and less than the rise that rules a value out however far it
-// lies) leaves the thickness open.
-fit_refusal judge_probe(double moved, double rise, bool richer) {
+// What a fit with one quantity held elsewhere (a density) says of the
+// estimate's thickness, moved by `moved` (cm) with the weighted squares
+// risen by `rise` (as rise_between gives it): a fit that moves it by less
+// than half the precision says nothing; one whose samples rise less than
+// they would over a thickness whose two standard deviations are the
+// precision (4 (moved / precision)^2, and less than the rise that rules a
+// value out) leaves the thickness open: along a long, curved valley a value
+// far off may explain the samples nearly as well.
+fit_refusal judge_value(double moved, double rise) {
   if (moved < thickness_precision / 2) return fit_refusal::none;
-  if (richer && rise < -clearly_better) return fit_refusal::misfit;
   const double off = moved / thickness_precision;
   return rise < ruled_out && rise < two_deviations * off * off ? fit_refusal::undetermined : fit_refusal::none;
+}
+
+// What another model of the line (a layer added that the estimate lacks)
+// says of its thickness, moved by `moved` (cm) with the weighted squares
+// risen by `rise` (as rise_between gives it). A model is no quantity whose
+// deviations the samples measure, and both may miss the line's finer shape (the
+// ringing of interpolation at a sharp edge, a level's slope), each its own
+// way. One that explains the samples clearly better shows a layer the
+// estimate lacks; one that explains them not clearly worse, at a thickness
+// half the precision off or farther, leaves the thickness open.
+fit_refusal judge_model(double moved, double rise) {
+  if (moved < thickness_precision / 2) return fit_refusal::none;
+  if (rise < -clearly_better) return fit_refusal::misfit;
+  return rise < clearly_better ? fit_refusal::undetermined : fit_refusal::none;
 }
 
 // The noise of a profile given rather than sampled (no lines beside it to
@@ -83,31 +98,89 @@ double line_noise(const double *residual, const std::vector<char> &in, long lag,
   return std::max(spread, std::fabs(step) / std::sqrt(12.0));
 }
 
+// How much another fit of the samples from..to (`probe`) raises the
+// weighted squares the fit minimises over one of the same samples
+// (`fitted`), in units of what the noise makes them rise along the way the
+// two models differ: a second model two standard deviations of that
+// difference away rises by 4. No one unit holds for every way: the fit
+// weighs the samples through its window, most of them below the cortex's
+// weight, and neighbouring samples share noise through the interpolation.
+double rise_between(const thickness &t, const model_refit &fitted, const model_refit &probe, const refit_request &ask,
+                    double noise) {
+  const thickness_context &c = fit_context;
+  const long n = t.num_samples;
+  // The weights of both fits.
+  const double peak = *std::max_element(t.weight.begin(), t.weight.end());
+  std::vector<double> weight((size_t)n), differs((size_t)n);
+  for (long k = 0; k < n; ++k) {
+    weight[(size_t)k] = k < ask.from || k > ask.to ? 0 : ask.even ? peak : t.weight[(size_t)k];
+    differs[(size_t)k] = probe.residual[(size_t)k] - fitted.residual[(size_t)k];
+  }
+  const std::vector<double> change = weighted_residuals(c, weight.data(), differs.data());
+  double squares = 0;
+  for (double v : change)
+    squares += v * v;
+  const double shared = shared_noise(c, weight.data(), change.data(), t.noise_correlation);
+  if (!(squares > 0) || !(shared > 0) || !(noise > 0)) return 0;
+  return (probe.squares - fitted.squares) / (noise * noise * shared / squares);
+}
+
+// Whether holding one quantity of the fit elsewhere leaves the thickness
+// farther off than the precision while the samples still explain the line
+// within their noise (two standard deviations of that quantity: a rise of
+// 4). `held_at(value, &moved, &rise)` fits the line with the quantity held
+// at a value (false where that fit gives no numbers); the quantity is held
+// at the values `ways` lists each way from the fit's `at`, in order, until
+// the rise passes 4. Where it passes 4 between two values, the value where
+// it reaches 4 is fitted too: the rise grows with the square of the
+// quantity's offset, and the thickness, far from the fit, faster than that
+// offset, so that neither side of the pass tells the thickness there.
+template <class Held>
+bool held_quantity_leaves_thickness_open(double at, const std::vector<double> (&ways)[2], Held held_at) {
+  for (const std::vector<double> &values : ways) {
+    double offset_before = 0, rise_before = 0;
+    for (double value : values) {
+      double moved = 0, rise = 0;
+      if (!held_at(value, &moved, &rise)) break;
+      const double offset = std::fabs(value - at);
+      if (rise < two_deviations) {
+        if (moved > thickness_precision) return true;
+        offset_before = offset, rise_before = rise;
+        continue;
+      }
+      const double root = std::sqrt(std::max(rise_before, 0.0));
+      const double reach = offset_before + (offset - offset_before) * (2 - root) / (std::sqrt(rise) - root);
+      double moved_at = 0, rise_at = 0;
+      if (held_at(at + (value > at ? reach : -reach), &moved_at, &rise_at) && rise_at < 1.25 * two_deviations &&
+          moved_at > thickness_precision)
+        return true;
+      break;
+    }
+  }
+  return false;
+}
+
 // Whether some density of the cortex from the layer beside it up to the top
 // of the store lets the samples from..to leave the thickness open by more
 // than the precision: the thickness is then not determined, however small
-// the fit's own covariance (taken at one point of what may be a long, flat
-// valley) makes it look. The densities are tried at thicknesses the
+// its spread where the fit ended makes it look (taken at one point of what
+// may be a long, curved valley). The densities are tried at thicknesses the
 // precision, then twice and four times as far each way, and so on; a
 // thickness moved by m is open where the samples rise less over it than
 // they would over a thickness whose two standard deviations are the
-// precision (4 (m / precision)^2 noise variances, and 50 at the most; a
-// density that explains them better than the fit itself leaves it open
-// too). The samples may rule out the densities between the fit's and one
-// farther off that explains them as well, so each side runs to the end of
-// the range. `unit` is the rise of the weighted squares one noise variance
-// of the samples makes.
-bool density_leaves_thickness_open(thickness &t, long from, long to, double unit, double top) {
+// precision (see judge_value; a density that explains them better than the
+// fit itself leaves it open too). The samples may rule out the densities
+// between the fit's and one farther off that explains them as well, so each
+// side runs to the end of the range.
+bool density_leaves_thickness_open(thickness &t, long from, long to, double noise, double top) {
   const layer_params &p = t.fit_end;
   const double thick = t.inner_edge - t.outer_edge;
   const double base = (p.a + p.c) / 2, rise = p.b - base, floor_level = std::max(p.a, p.c);
-  if (!(rise > 0 && thick > 0 && unit > 0)) return false;
-  const bool restricted = from > 0 || to < t.num_samples - 1;
+  if (!(rise > 0 && thick > 0)) return false;
   refit_request ask;
-  ask.from = from, ask.to = to, ask.fit = restricted;
+  ask.from = from, ask.to = to, ask.fit = from > 0 || to < t.num_samples - 1;
   const model_refit fitted = t.refit(ask);
   if (!fitted.converged) return true;
-  double best = fitted.squares;
   for (int way : {-1, 1})
     for (double step = thickness_precision;; step *= 2) {
       const double target = thick + way * step;
@@ -120,7 +193,8 @@ bool density_leaves_thickness_open(thickness &t, long from, long to, double unit
       // density explains the samples where it stopped.
       const model_refit probe = t.refit(ask);
       if (std::isfinite(probe.thickness) && std::isfinite(probe.squares) &&
-          judge_probe(std::fabs(probe.thickness - thick), (probe.squares - best) / unit, false) != fit_refusal::none)
+          judge_value(std::fabs(probe.thickness - thick), rise_between(t, fitted, probe, ask, noise)) !=
+              fit_refusal::none)
         return true;
       if (last) break;
     }
@@ -130,27 +204,87 @@ bool density_leaves_thickness_open(thickness &t, long from, long to, double unit
 // Whether a layer of soft tissue between the cortex and a level outside it
 // darker than any tissue (air, a lung) explains the samples from..to as well
 // or clearly better at a thickness farther than half the precision: a layer
-// under the blur of the edge, or under the noise, that the model lacks. It
-// is tried at a few widths at a soft tissue's level; a thickness so
-// moved is open as for a density (see above), and where the richer model
-// explains the samples clearly better the fit lacks the layer.
-fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+// under the blur of the edge, or under the noise, that the model lacks. The
+// model fitted takes such a layer into the cortex, or makes of it a thin
+// dense layer outside the cortex, and explains the line within its noise
+// all the same. The layer stands in place of any layer the model holds
+// outside the cortex, at a soft tissue's level and a few widths (under the
+// blur the samples fix neither well enough for a fit to find them), the
+// cortex's outer edge started where the fit left it or inwards by half that
+// width. Where the richer model explains the samples clearly better, the
+// fit lacks the layer; where it explains them not clearly worse at a
+// thickness half the precision off or farther, the thickness is open.
+fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, double noise) {
   const double thick = t.inner_edge - t.outer_edge;
   refit_request ask;
   ask.from = from, ask.to = to, ask.fit = from > 0 || to < t.num_samples - 1;
   const model_refit fitted = t.refit(ask);
-  if (!fitted.converged || !(unit > 0)) return fit_refusal::none;
+  if (!fitted.converged) return fit_refusal::none;
   ask.fit = true;
-  for (double width : {0.05, 0.1, 0.15, 0.2, 0.3, 0.4}) {
-    if (width >= t.outer_edge) break;
-    ask.tissue_width = width;
-    const model_refit probe = t.refit(ask);
-    if (!probe.converged || !std::isfinite(probe.squares)) continue;
+  fit_refusal found = fit_refusal::none;
+  const auto judge = [&](const model_refit &probe) {
     const fit_refusal said =
-        judge_probe(std::fabs(probe.thickness - thick), (probe.squares - fitted.squares) / unit, true);
-    if (said != fit_refusal::none) return said;
+        judge_model(std::fabs(probe.thickness - thick), rise_between(t, fitted, probe, ask, noise));
+    if (said != fit_refusal::none && found != fit_refusal::misfit) found = said;
+  };
+  model_refit best;
+  for (double width : {0.05, 0.1, 0.15, 0.2, 0.3, 0.4})
+    for (double inwards : {0.0, 0.5}) {
+      if (width >= t.outer_edge) break;
+      ask.tissue_width = width, ask.tissue_inwards = inwards;
+      model_refit probe = t.refit(ask);
+      if (!probe.converged || !std::isfinite(probe.squares)) continue;
+      judge(probe);
+      if (!best.converged || probe.squares < best.squares) best = std::move(probe);
+    }
+  // The level and the width where the samples put them, from the best of
+  // those: a fat's and a muscle's levels lie some way apart.
+  if (best.converged) {
+    refit_request free = ask;
+    free.tissue_width = 0, free.tissue_from = &best.end;
+    const model_refit probe = t.refit(free);
+    if (probe.converged && std::isfinite(probe.squares) && probe.end.a > no_tissue && probe.end.a < probe.end.b)
+      judge(probe);
   }
-  return fit_refusal::none;
+  return found;
+}
+
+// Whether the model holds a layer beyond the one beside the cortex (another
+// table, a neighbouring bone) that the samples do not show: fitted without
+// it, they are explained about as well (their weighted squares rise by less
+// than a richer model must lower them to show a layer). Where the thickness
+// then moves by half the precision or more, the line does not tell which
+// holds, and the thickness is open: the edge search took a swell of the
+// noise, or the blurred cortex's own flank, for a layer, and the fit split
+// one blurred cortex into two thin plates. Where it does not move, the layer
+// is none: the rest of the test judges the model without it (its end, and
+// the residual it leaves), whose edges could otherwise wander into the
+// cortex's samples as parts of the line are fitted again.
+bool unshown_layer_leaves_thickness_open(thickness &t, double noise, std::vector<double> &residual) {
+  const long n = t.num_samples;
+  const double thick = t.inner_edge - t.outer_edge;
+  refit_request as_fitted;
+  as_fitted.from = 0, as_fitted.to = n - 1, as_fitted.fit = false;
+  for (bool inner : {true, false}) {
+    thickness_context &c = fit_context;
+    if (!(inner ? c.static_edge_inner && !c.static_metal_inner : c.static_edge_outer && !c.static_metal_outer))
+      continue;
+    const model_refit fitted = t.refit(as_fitted);
+    refit_request ask = as_fitted;
+    ask.fit = ask.noise = true;
+    (inner ? ask.without_inner : ask.without_outer) = true;
+    const model_refit without = t.refit(ask);
+    if (!without.converged || !std::isfinite(without.squares) ||
+        rise_between(t, fitted, without, ask, noise) >= clearly_better)
+      continue;
+    if (std::fabs(without.thickness - thick) >= thickness_precision / 2) return true;
+    t.fit_end = without.end;
+    t.thickness_spread = without.spread;
+    (inner ? c.static_edge_inner : c.static_edge_outer) = false;
+    (inner ? t.inner_layer : t.outer_layer) = false;
+    residual = without.residual;
+  }
+  return false;
 }
 
 // Whether the level between the cortex and a layer the model holds inside it
@@ -169,9 +303,9 @@ fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, doubl
 // neither says anything. A thickness so moved is open as for a density (see
 // above), and where the richer model explains the samples clearly better the
 // fit lacks that level.
-fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double noise) {
   const layer_params &p = t.fit_end;
-  if (!(p.i1 - p.i0 >= 0.5) || !(unit > 0)) return fit_refusal::none;
+  if (!(p.i1 - p.i0 >= 0.5)) return fit_refusal::none;
   refit_request ask;
   ask.from = from, ask.to = to;
   const model_refit fitted = t.refit(ask);
@@ -202,7 +336,7 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double u
       if (!probe.converged || !std::isfinite(probe.squares)) continue;
       if (probe.end.c < std::min(p.a, far) || probe.end.c > probe.end.b) continue;
       const fit_refusal said =
-          judge_probe(std::fabs(thickness_of(probe) - thick), (probe.squares - fitted.squares) / unit, true);
+          judge_model(std::fabs(thickness_of(probe) - thick), rise_between(t, fitted, probe, ask, noise));
       if (said == fit_refusal::misfit) return said;
       if (said != fit_refusal::none) found = said;
     }
@@ -210,51 +344,61 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double u
 }
 
 // Whether some blur other than the one fitted lets the samples from..to
-// leave the thickness farther off than the precision: explained within their
-// noise (two standard deviations: a rise of 4 noise variances) at such a
-// thickness, or the thickness where the rise passes that already so far off.
-// Where the cortex is not much wider than its blur, the thickness trades
-// against the blur and the levels beside it, and the fit's covariance, taken
-// at the blur the line's noise happened to give, follows that blur: a line
-// whose noise gave a sharper blur looks both thinner and more precise than
-// it is. The blur is held at 1.25, 1.5, 2, 3, 5 ... times the fitted one
-// and as far below, within what the model allows (a sample, a quarter of
-// the line), until the samples rule it out.
-bool blur_leaves_thickness_open(thickness &t, long from, long to, double unit) {
+// leave the thickness farther off than the precision (see above). Where the
+// cortex is not much wider than its blur, the thickness trades against the
+// blur and the levels beside it, and its spread, taken at the blur the
+// line's noise happened to give, follows that blur: a line whose noise gave
+// a sharper blur looks both thinner and more precise than it is. The blur is
+// held at 1.25, 1.5, 2, 3, 5 ... times the fitted one and as far below,
+// within what the model allows (a sample, a quarter of the line). These fits
+// weigh every sample alike, as the noise does: through the fit's window the
+// levels beside the cortex, weighed little where the samples show them,
+// drift with the blur held elsewhere and take the thickness farther than
+// the samples allow.
+bool blur_leaves_thickness_open(thickness &t, long from, long to, double noise) {
   const double sigma = std::fabs(t.fit_end.sigma), widest = (double)t.num_samples / 4;
-  if (!(sigma > 0) || !(unit > 0)) return false;
-  const double thick = t.inner_edge - t.outer_edge;
+  if (!(sigma > 0)) return false;
   refit_request ask;
-  ask.from = from, ask.to = to, ask.fit = from > 0 || to < t.num_samples - 1;
+  ask.from = from, ask.to = to, ask.fit = ask.even = true;
   const model_refit fitted = t.refit(ask);
   if (!fitted.converged) return true;
-  ask.fit = true;
-  for (double way : {-1.0, 1.0}) {
-    double moved_before = 0, rise_before = 0;
+  std::vector<double> ways[2];
+  for (int way : {0, 1})
     for (double step = 0.25;; step *= 2) {
-      const double factor = way > 0 ? 1 + step : 1 / (1 + step);
-      const double held = std::clamp(sigma * factor, 1.0, widest);
-      const bool last = held <= 1.0 || held >= widest;
-      ask.blur = held;
-      const model_refit probe = t.refit(ask);
-      if (!std::isfinite(probe.thickness) || !std::isfinite(probe.squares)) break;
-      const double moved = std::fabs(probe.thickness - thick), rise = (probe.squares - fitted.squares) / unit;
-      if (rise < two_deviations) {
-        if (moved > thickness_precision) return true;
-      } else if (rise_before < two_deviations) {
-        const double at = moved_before + (two_deviations - rise_before) / (rise - rise_before) * (moved - moved_before);
-        if (at > thickness_precision) return true;
-      }
-      if (last || rise >= ruled_out) break;
-      moved_before = moved, rise_before = std::max(rise, 0.0);
+      const double held = std::clamp(sigma * (way ? 1 + step : 1 / (1 + step)), 1.0, widest);
+      ways[way].push_back(held);
+      if (held <= 1.0 || held >= widest) break;
     }
-  }
-  return false;
+  ask.fit = true;
+  return held_quantity_leaves_thickness_open(sigma, ways, [&](double held, double *moved, double *rise) {
+    ask.blur = held;
+    const model_refit probe = t.refit(ask);
+    if (!std::isfinite(probe.thickness) || !std::isfinite(probe.squares)) return false;
+    *moved = std::fabs(probe.thickness - fitted.thickness), *rise = rise_between(t, fitted, probe, ask, noise);
+    return true;
+  });
 }
 
 } // namespace
 
 fit_refusal thickness::check_fit() {
+  // The test may judge a simpler model than the one fitted (see below); the
+  // fit itself, and what it leaves for the next fit, stay as they were.
+  struct kept_fit {
+    thickness &t;
+    const layer_params end;
+    const bool outer, inner;
+    const double spread;
+    const thickness_context context;
+    explicit kept_fit(thickness &r)
+        : t(r), end(r.fit_end), outer(r.outer_layer), inner(r.inner_layer), spread(r.thickness_spread),
+          context(fit_context) {}
+    ~kept_fit() {
+      t.fit_end = end, t.outer_layer = outer, t.inner_layer = inner;
+      t.thickness_spread = spread;
+      fit_context = context;
+    }
+  } kept(*this);
   const long n = num_samples;
   if (n < 2) return fit_refusal::outside;
   const double sf = step_factor;
@@ -340,6 +484,8 @@ fit_refusal thickness::check_fit() {
   // raises somewhat. The noise is at least three quarters of that.
   const double own_noise = line_noise(residual.data(), in, lag, s.hum);
   const double noise = sampled_noise > 0 ? std::max(sampled_noise, own_noise * 0.75) : own_noise;
+  const fit_refusal open = short_line ? fit_refusal::short_line : fit_refusal::undetermined;
+  if (layer_model && unshown_layer_leaves_thickness_open(*this, noise, residual)) return open;
 
   // The model explains the samples it claims within that noise where the
   // cortex's fit depends on them, and what lies beyond does not move the
@@ -362,7 +508,13 @@ fit_refusal thickness::check_fit() {
     const double pixels = std::fabs(blur) / pixel;
     const double sharp = pixels <= sharp_edge ? 1 : std::exp(-std::pow((pixels - sharp_edge) / sharp_edge * 2, 2));
     const double rise = std::max(std::fabs(density_b - density_a), std::fabs(density_b - density_c));
-    const double averaged = noise * std::sqrt(2.0 / (double)(2 * lag + 1));
+    // The noise of an average of a pixel's samples either side, which share
+    // what the interpolation lets them share of the pixels' noise.
+    const long count = 2 * lag + 1;
+    double shared = 1;
+    for (long k = 1; k < std::min(count, (long)noise_correlation.size()); ++k)
+      shared += 2 * (1 - (double)k / (double)count) * noise_correlation[(size_t)k];
+    const double averaged = noise * std::sqrt(shared / (double)count);
     const double allowed =
         std::sqrt(averaged * averaged + std::pow(accuracy * rise, 2) + std::pow(ringing * rise * sharp, 2));
     // A residual averaged over a pixel either side: the noise averages away,
@@ -477,14 +629,10 @@ fit_refusal thickness::check_fit() {
         level_in > noise_band * noise && inner_edge - outer_edge >= 0.5 / sf))
     return fit_refusal::no_cortex;
 
-  // The line determines the thickness to the precision: by the fit's
-  // covariance, with every fitted quantity free to trade against it, and,
-  // where the cortex's density was fitted, over every density it can take.
-  // The fit weighs the samples through a window, the cortex's with its
-  // weight there. (Neighbouring samples share some noise through the
-  // interpolation, which also lowers each one's: on shafts of known walls
-  // the spread so found is the one the fits show.)
-  const fit_refusal open = short_line ? fit_refusal::short_line : fit_refusal::undetermined;
+  // The line determines the thickness to the precision: by its spread
+  // where the fit ended, with every fitted quantity free to trade against
+  // it, and, where the cortex's density was fitted, over every density it
+  // can take.
   // Where the model has a layer beyond the one beside the cortex (a skull's
   // other table), it takes the level beyond that layer for the level beside
   // the cortex as well: the line shows the level beside the cortex only in
@@ -501,10 +649,9 @@ fit_refusal thickness::check_fit() {
       moved = std::max(moved, std::fabs(without_beyond.thickness - (inner_edge - outer_edge)));
     }
   }
-  const long middle = std::clamp((long)std::lround((outer_edge + inner_edge) / 2 * sf), 0L, n - 1);
-  const double at_cortex = weight[(size_t)middle] * noise;
-  const double spread = thickness_spread != no_estimate ? 2 * thickness_spread * at_cortex : 0;
-  if (thickness_spread != no_estimate && !(std::hypot(spread, moved) <= thickness_precision)) return open;
+  const double spread = thickness_spread != no_estimate ? 2 * thickness_spread * noise : 0;
+  if (layer_model && !(thickness_spread != no_estimate && std::hypot(spread, moved) <= thickness_precision))
+    return open;
   // A density the post-blur correction made from the line's peak, with the
   // blur the user gave, in place of the one given: where the two give
   // thicknesses farther apart than the precision, the line does not tell
@@ -521,38 +668,50 @@ fit_refusal thickness::check_fit() {
            std::hypot(spread, std::max(moved, std::fabs(at_given.thickness - (inner_edge - outer_edge)))) <=
                thickness_precision;
   };
-  if (layer_model && density_given != no_estimate) {
+  // Where the user gave both, they hold together: held at one of them, the
+  // fit may keep away from the other (a sharper, thinner plate with the
+  // density the user gave) and lie within the precision each time, while
+  // the model the user gave lies farther off.
+  if (layer_model && (density_given != no_estimate || blur_given != no_estimate)) {
     refit_request given;
-    given.density = density_given;
+    if (density_given != no_estimate) given.density = density_given;
+    if (blur_given != no_estimate) given.blur = blur_given * step_factor;
     if (!holds_at(given)) return open;
+    if (density_given != no_estimate && blur_given != no_estimate) {
+      refit_request density_alone, blur_alone;
+      density_alone.density = density_given;
+      blur_alone.blur = given.blur;
+      if (!holds_at(density_alone) || !holds_at(blur_alone)) return open;
+    }
   }
-  if (layer_model && blur_given != no_estimate) {
-    refit_request given;
-    given.blur = blur_given * step_factor;
-    if (!holds_at(given)) return open;
-  }
-  if (model_judged && !fit_context.static_edge_outer && density_a < no_tissue) {
-    const fit_refusal hidden = tissue_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex);
+  // Air outside the cortex, as the level fitted there or in the samples
+  // beyond the edge's reach. The layer of tissue before it is tried over
+  // the line out to its start: the part judged above may end where that
+  // layer's far edge strays from the model.
+  bool air_outside = density_a < no_tissue;
+  for (long k = 0; k < x0 - reach_out && !air_outside; ++k)
+    air_outside = in[(size_t)k] && d[k] < no_tissue;
+  if (model_judged && air_outside) {
+    const fit_refusal hidden = tissue_leaves_thickness_open(*this, 0, judged_to, noise);
     if (hidden != fit_refusal::none) return hidden == fit_refusal::misfit ? hidden : open;
   }
   if (layer_model && fit_context.static_edge_inner && !fit_context.static_metal_inner) {
     // Judged through the layer and its far edge's blur: the part judged
     // above may end at the layer, whose far side the model misfits.
     const long through = (long)std::ceil(fit_end.i1 + edge_reach * std::fabs(fit_end.sigma)) + 2;
-    const fit_refusal gap = gap_leaves_thickness_open(
-        *this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), at_cortex * at_cortex);
+    const fit_refusal gap =
+        gap_leaves_thickness_open(*this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), noise);
     if (gap != fit_refusal::none) return gap == fit_refusal::misfit ? gap : open;
   }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
-  if (model_judged && measured_b &&
-      density_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex, top))
+  if (model_judged && measured_b && density_leaves_thickness_open(*this, judged_from, judged_to, noise, top))
     return open;
   // The covariance holds the blur's trade against the thickness as far as it
   // runs straight; the profile shows where it bends. Where the covariance
   // leaves the thickness within a quarter of the precision, no bend the
   // samples allow takes it as far as the precision.
   if (model_judged && std::hypot(spread, moved) >= thickness_precision / 4 &&
-      blur_leaves_thickness_open(*this, judged_from, judged_to, at_cortex * at_cortex))
+      blur_leaves_thickness_open(*this, judged_from, judged_to, noise))
     return open;
   return fit_refusal::none;
 }

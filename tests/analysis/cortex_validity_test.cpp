@@ -320,10 +320,11 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     const char *none_refused = nullptr; // a count of 0 refused for the reason the fits go
     bool none_outside = false;          // the log names no fit whose line leaves the data
     // Where some fits still pass the test wrongly: the share of the side's
-    // vertices measured, at most, in place of the share of the valid off.
-    double most_valid = 1;
-    long technique = 3; // with the density given
-    double blur_mm = 0; // given to a technique that takes it: the case's
+    // vertices counted off, at most, in place of the share of the valid off.
+    double most_off = 1;
+    long technique = 3;       // with the density given
+    double blur_mm = 0;       // given to a technique that takes it: the case's
+    double outer_hu = tissue; // the layer outside the cortex
   };
   // Rows of one case follow one another, so that each series is made once.
   // The log says why the fits of a row whose fits go were not measured.
@@ -395,6 +396,30 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // without it.
       {"thick", 1380, 1.8, 0.95, marrow, nullptr, false, 1, 5, 0.8},
       {"thick", 1380, 1.8, 0.95, marrow, nullptr, false, 1, 6},
+      // Muscle and then air beyond a thick cortex, every technique: a thin
+      // dense layer outside the cortex, taken with the muscle's shoulder
+      // into it, explains the line as well as the muscle would. Before, every
+      // fit that counted was about 0.4 mm too thick (9, 1 and 4 of them).
+      // Now they are refused, and none counts off.
+      {"muscle_air", none, 1.8, 0, 154, nullptr, false, 1, 3, 0, 64},
+      {"muscle_air", 1283, 1.8, 0, 154, nullptr, false, 1, 3, 0, 64},
+      {"muscle_air", 1283, 1.8, 0, 154, nullptr, false, 1, 4, 0.53, 64},
+      // ...and fat then air beyond a thin one (before, 113 counted, every
+      // one +0.38 mm).
+      {"fat_air", 1637, 1.8, 0, marrow, nullptr, false, 1, 3, 0, -100},
+      // A thin cortex at low-dose noise under a wide blur: the edge search
+      // took the blurred cortex's flank for a second layer, and the fit split
+      // the cortex into two thin plates; before, 24 of the 50 fits that
+      // counted were off (6 % of the side). A few fits still count too thin
+      // (the levels beside the cortex taking some of its blurred mass), about
+      // 5 % of those counted: held to a share of the side.
+      {"faint_thin", 1046, 1.8, 0.25, 98, nullptr, false, 0.03, 3, 0, -110},
+      // A plain cortex at clinical noise: right fits count. Before, 26 of the
+      // side's 384 were refused (93 % valid), the noise taken as shared by no
+      // two samples and the window's weights as the noise's.
+      {"clinical", 1462, 1.8, 0.95, -15, nullptr, false, 1, 3, 0, 63},
+      // Every level fitted on a plain quiet cortex, as a new user maps.
+      {"plain_quiet", none, 1.8, 0.9, 80},
   };
   std::string loaded;
   for (const row &r : rows) {
@@ -437,14 +462,14 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       side_valid += tag < 0;
       const double e = s.vertex_thickness[i] - truth;
       error += e;
-      off += truth == 0 || std::fabs(e) > 0.3 || std::fabs(s.vertex_outer_density[i] - tissue) > 150 ||
+      off += truth == 0 || std::fabs(e) > 0.3 || std::fabs(s.vertex_outer_density[i] - r.outer_hu) > 150 ||
              std::fabs(s.vertex_inner_density[i] - r.inner_hu) > 150;
     }
     std::printf("%-45s %4ld of %4ld valid (side %ld of %ld), %3ld off, mean error %+.3f mm\n", what.c_str(), valid,
                 counted, side_valid, side, off, valid ? error / valid : 0.0);
     ASSERT_GE(side, 384);
-    if (r.most_valid < 1)
-      EXPECT_LE(side_valid, r.most_valid * side);
+    if (r.most_off < 1)
+      EXPECT_LE(off, r.most_off * side);
     else
       EXPECT_LE(off, valid / 20) << valid << " valid";
     EXPECT_GE(side_valid, r.least_valid * side);

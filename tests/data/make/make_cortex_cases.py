@@ -74,6 +74,17 @@ case has its own blur and noise:
              faint cortex whose noise now and then draws a sharper, thinner
              plate.
   thick      a cortex of 3.9 mm at 1380 HU, blur 0.8 mm, noise 11 HU.
+  muscle_air a cortex of 4.37 mm at 1283 HU under 2.55 mm of muscle (64 HU),
+             air beyond it, marrow of 154 HU, blur 0.53 mm, noise 14 HU.
+  fat_air    a cortex of 0.95 mm at 1637 HU under 3.55 mm of fat (-100 HU),
+             air beyond it, blur 0.8 mm, noise 38 HU.
+  faint_thin a cortex of 0.77 mm at 1046 HU in fat (-110 HU), marrow of 98
+             HU, blur 1.36 mm, noise 42 HU.
+  clinical   a cortex of 1.33 mm at 1462 HU in muscle (63 HU), marrow of -15
+             HU, blur 0.98 mm, noise 37.5 HU.
+  plain_quiet
+             a cortex of 3.0 mm at 1600 HU, marrow of 80 HU, blur 0.7 mm,
+             noise 10 HU.
   neighbour  the shaft of the first cases in a wider image (96 pixels) with a
              neighbouring bone 5 mm off its surface on the +x side: a tube of
              4 mm outer radius, a wall of 1.5 mm at 1500 HU and marrow inside,
@@ -121,6 +132,11 @@ LAYERED = {
     'diploe': (TISSUE, [(0.9, 1100.0), (1.8, 290.0), (1.2, 1100.0)], 0, TISSUE, 0.62, 15.0),
     'faint': (TISSUE, [(1.1, 620.0)], 0, MARROW, 1.0, 50.0),
     'thick': (TISSUE, [(3.9, 1380.0)], 0, MARROW, 0.8, 11.0),
+    'muscle_air': (AIR, [(2.55, 64.0), (4.37, 1283.0)], 1, 154.0, 0.53, 14.0),
+    'fat_air': (AIR, [(3.55, -100.0), (0.95, 1637.0)], 1, MARROW, 0.8, 38.0),
+    'faint_thin': (-110.0, [(0.77, 1046.0)], 0, 98.0, 1.36, 42.0),
+    'clinical': (63.0, [(1.33, 1462.0)], 0, -15.0, 0.98, 37.5),
+    'plain_quiet': (TISSUE, [(3.0, 1600.0)], 0, 80.0, 0.7, 10.0),
 }
 # The neighbouring bone: gap to the shaft's surface, outer radius and wall
 # (mm), wall and marrow HU.
