@@ -202,7 +202,7 @@ bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at) {
   int64_t start = header.header_size, volume_bytes = 0, position;
   if (start < 0)
     start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
-                ? file_size_of(header.data_file) - volume_bytes
+                ? (header.data_bytes >= 0 ? header.data_bytes : file_size_of(header.data_file)) - volume_bytes
                 : -1;
   if (start < 0 || !volume_limits::checked_mul(index, bytes, &position)) return false;
   *at = start + position;

@@ -148,6 +148,7 @@ bool choose_series(const wxString &dir, long pulse_us, series_source *out) {
   out->first_index = s.first_index;
   out->frames = s.frames;
   out->is_dir = !s.multi_frame;
+  out->files = s.files;
   if (s.multi_frame) {
     out->source = s.file;
     out->initial = s.frames;
