@@ -2,6 +2,7 @@
 #include "analysis/grassfire.h"
 #include "analysis/reslice_internals.h"
 #include "analysis/thickness.h"
+#include "core/file_names.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/write_gate.h"
@@ -67,6 +68,8 @@ bool MainWindow::OnInit() {
 bool MainWindow::start_up(const wxArrayString &args) {
   applocale = new wxLocale;
   applocale->Init("C", "en", "C", false);
+  // The toolkit's start-up put its own file name conversion in place.
+  install_file_name_conversion();
   wxHandleFatalExceptions(true);
 
   const wxOperatingSystemId os = wxGetOsVersion();

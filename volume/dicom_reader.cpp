@@ -1,6 +1,7 @@
 // The DICOM file reader: parses the file, then at its pixel data describes the
 // volume (header read), files it into a series (classification) or reads one
 // frame with its pose (frame read).
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
@@ -333,7 +334,7 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   }
   if (!r.eight_bit) d.padding = r.padding;
-  note_frame_file(frame, r.path.utf8_string(), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
+  note_frame_file(frame, path_bytes(r.path), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
                   r.hash);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);

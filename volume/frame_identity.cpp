@@ -1,5 +1,6 @@
 #include "volume/frame_identity.h"
 
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
 #include "volume/mapped_file.h"
@@ -93,5 +94,5 @@ void note_frame_file_bytes(long position, const std::string &path, long frame) {
 }
 
 void note_image_frame_file(long position, const wxString &file, const wxString &name, long index) {
-  note_frame_file_bytes(position, name.utf8_string(), name == file ? index : 0);
+  note_frame_file_bytes(position, path_bytes(name), name == file ? index : 0);
 }

@@ -1,5 +1,6 @@
 #include "volume/mhd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/raw_file.h"
@@ -158,7 +159,7 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
                      name, wxString::FromUTF8(given));
         return mhd_status::refused;
       }
-      data_name = wxString::FromUTF8(given.c_str());
+      data_name = path_text(given);
     }
   }
 

@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/file_names.h"
 #include "core/version.h"
 
 #include <wx/arrstr.h>
@@ -191,7 +192,7 @@ wxString executable_dir() {
   ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (len <= 0) return wxString();
   buf[len] = '\0';
-  return wxFileName(wxString::FromUTF8(buf)).GetPath();
+  return wxFileName(path_text(buf)).GetPath();
 }
 
 bool narrow_frame(int width) { return width <= 1279; }
