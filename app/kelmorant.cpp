@@ -50,15 +50,17 @@ wxLocale *applocale = nullptr;
 MainWindow::MainWindow() { keep_freed_heap_memory(); }
 
 bool MainWindow::refused_command_line = false;
+std::vector<std::string> MainWindow::command_line;
 
 bool MainWindow::OnInit() {
-  wxArrayString args;
+  wxArrayString left;
   for (int i = 1; i < argc; ++i)
-    args.push_back(argv[i]);
+    left.push_back(argv[i]);
+  const wxArrayString args = program_arguments(left, command_line);
   // An option the program lacks is answered where it was given, before any
   // window: the user meant something else.
   if (const command_line_plan plan = plan_command_line(args); plan.refused) {
-    std::fprintf(stderr, "%s\n", (const char *)command_line_message(plan).utf8_str());
+    std::fprintf(stderr, "%s\n", (const char *)shown_name(command_line_message(plan)).utf8_str());
     refused_command_line = true;
     return false;
   }

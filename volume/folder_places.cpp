@@ -219,7 +219,7 @@ std::string series_recorded_most(checker &c) {
 bool image_of_size(const std::string &path, const recorded_frames &recorded) {
   grey_image image;
   wxLogNull quiet;
-  return toolkit_load_grey(wxString::FromUTF8(path), 0, &image) && image.width == recorded.width &&
+  return toolkit_load_grey(path_text(path), 0, &image) && image.width == recorded.width &&
          image.height == recorded.height;
 }
 

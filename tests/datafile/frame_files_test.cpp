@@ -420,10 +420,12 @@ void rename_each(const fs::path &folder, const std::function<std::string(const s
 
 TEST_F(frame_files, every_file_of_a_folder_or_run_is_read_whatever_bytes_its_name_holds) {
   const fs::path r = fresh();
-  const auto ct = opened(r / "ct"), png = opened(r / "png"), run = opened(r / "png" / "img000.png");
+  const auto ct = opened(r / "ct"), png = opened(r / "png"), run = opened(r / "png" / "img000.png"),
+             tif = opened(r / "tif");
   ASSERT_EQ(ct.size(), 12u);
   ASSERT_EQ(png.size(), 12u);
   ASSERT_EQ(run.size(), 12u);
+  ASSERT_EQ(tif.size(), 12u);
   struct row {
     const char *name;
     std::function<fs::path(const fs::path &r)> named; // renames, and gives what File, Open is given
@@ -461,6 +463,13 @@ TEST_F(frame_files, every_file_of_a_folder_or_run_is_read_whatever_bytes_its_nam
          return r / (e_acute + "png") / "img000.png";
        },
        run},
+      {"every TIFF image of a folder, and the folder",
+       [](const fs::path &r) {
+         rename_each(r / "tif", [](const std::string &n) { return e_acute + n; });
+         fs::rename(r / "tif", r / ("t" + e_acute + "f"));
+         return r / ("t" + e_acute + "f");
+       },
+       tif},
   };
   for (const row &w : rows) {
     SCOPED_TRACE(w.name);
