@@ -1,5 +1,6 @@
 #include "volume/folder_frames.h"
 
+#include "core/file_names.h"
 #include "resources/frame_file_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/document_images.h"
@@ -57,7 +58,7 @@ folder_frames document_folder_frames() {
   if (!res->RES_BUF_DICOM->read(nullptr)) return frames;
   const wxString path = document_images_path();
   if (!wxFileName::DirExists(path)) return frames;
-  frames.folder = path.utf8_string();
+  frames.folder = path_bytes(path);
   frames.listed = names_listed(frames.folder);
   frames.indices = document_frame_indices();
   // The files the frames were read from, as recorded when they were read.
@@ -90,7 +91,7 @@ std::vector<long> indices_with(const folder_frames &frames, const std::vector<wx
   std::vector<std::string> listed = frames.listed;
   for (const wxString &path : written) {
     if (path.empty()) continue;
-    const fs::path target = resolved(fs::path(path.utf8_string()));
+    const fs::path target = resolved(fs::path(path_bytes(path)));
     const std::string name = target.filename().string();
     if (target.parent_path() != folder || name.empty() || name[0] == '.') continue;
     const auto at = std::lower_bound(listed.begin(), listed.end(), name);

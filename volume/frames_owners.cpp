@@ -2,6 +2,7 @@
 
 #include "volume/frames_owners.h"
 
+#include "core/file_names.h"
 #include "resources/frames_file.h"
 #include "volume/data_file.h"
 
@@ -32,12 +33,12 @@ wxString data_files_naming(const wxString &frames, const std::vector<wxString> &
     return std::any_of(skipped.begin(), skipped.end(), [&](const struct stat &s) { return same_stat(st, s); });
   };
   std::error_code ec;
-  const fs::path folder(wxFileName(frames).GetPath().utf8_string());
+  const fs::path folder(path_bytes(wxFileName(frames).GetPath()));
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
        it.increment(ec)) {
     std::error_code type;
     if (!it->is_regular_file(type) || type) continue;
-    const wxString path = wxString::FromUTF8(it->path().string());
+    const wxString path = path_text(it->path().string());
     struct stat st;
     if (::stat(path.fn_str(), &st) != 0 || same_stat(st, target) || skip(st)) continue;
     if (!looks_like_data_file(path)) continue;

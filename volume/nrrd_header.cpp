@@ -1,5 +1,6 @@
 #include "volume/nrrd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/reader_common.h"
@@ -277,7 +278,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
         return nrrd_status::refused;
       }
       out->detached = true;
-      data_name = wxString::FromUTF8(value.c_str());
+      data_name = path_text(value);
     } else if (key == "endian") {
       endian = value;
     } else if (key == "sizes") {

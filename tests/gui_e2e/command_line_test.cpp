@@ -45,10 +45,10 @@ protected:
   };
   // The program with the arguments ("@" stands for the test's folder), with or
   // without the display; ended once hung (status 124 then).
-  answer run(const std::vector<std::string> &args, bool display) const {
+  answer run(const std::vector<std::string> &args, bool display, const std::string &locale = "") const {
     // A home of its own: nothing the program might write lands elsewhere.
     std::string command = "timeout " + std::to_string(hung_after_s) + " env " + (display ? "" : "-u DISPLAY ") +
-                          "HOME='" + dir.string() + "' " + command_program;
+                          (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "HOME='" + dir.string() + "' " + command_program;
     for (const std::string &a : args)
       command += " '" + placed(a) + "'";
     int status = 0;
@@ -108,6 +108,19 @@ TEST_F(command_line, help_and_options_the_program_lacks_are_answered_where_they_
     // Nothing was started: no settings were written.
     EXPECT_FALSE(fs::exists(dir / ".kelmorant.ini"));
     EXPECT_FALSE(fs::exists(dir / ".Kelmorant"));
+  }
+  // A file named in Latin-1 (the one byte 0xE9) reaches the program by its
+  // bytes, under a locale of UTF-8, where it has no form, and of ASCII alike;
+  // the byte is told by its value.
+  fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", dir / "c\xE9.nii.gz");
+  for (const char *locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const answer a = run({"dir=@", "-x", "@c\xE9.nii.gz"}, true, locale);
+    EXPECT_EQ(a.status, usage_status);
+    EXPECT_EQ(a.err, "The argument -x is not an option of Kelmorant.\n\nThe image data " + dir.string() +
+                         "/c\\xE9.nii.gz named on the command line was not opened: image data is opened from the "
+                         "command line only when it is named alone.\nOpen it using 'file', 'open'.\n\n" +
+                         forms);
   }
 }
 
