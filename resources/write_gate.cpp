@@ -56,24 +56,34 @@ wxString kept_refusal(const write_target &t, const struct stat &st) {
 }
 
 // A file the program writes for itself (its configuration, a run's output, a
-// script's results) written through a link replaces the file the link leads
-// to: never when that holds image data or is a data file.
-wxString own_link_refusal(const write_target &t) {
+// script's results) is judged by the file it is, whatever name leads there:
+// through a symbolic link, or a hard link (one of several names of one
+// file), it is never a data file or a file that holds image data. A save
+// would replace that name of the file, or add to the file itself.
+wxString own_file_refusal(const write_target &t) {
   if (!file_writer_of(t.writer).own || !document.image_data) return wxString();
-  struct stat link;
-  if (::lstat(t.path.fn_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return wxString();
+  struct stat link, file;
+  if (::lstat(t.path.fn_str(), &link) != 0 || ::stat(t.path.fn_str(), &file) != 0) return wxString();
+  if (!S_ISLNK(link.st_mode)) {
+    if (file.st_nlink < 2) return wxString();
+    const wxString lead = t.path + wxString::Format(" is a hard link, one of the %lu names of a file that ",
+                                                    (unsigned long)file.st_nlink);
+    if (document.data_file && document.data_file(t.path))
+      return lead + "is a data file, which a save there would change.\nNothing was saved.";
+    if (document.image_data(t.path))
+      return lead + "holds image data, which a save there would change.\nNothing was saved.";
+    return wxString();
+  }
   char *real = ::realpath(t.path.fn_str(), nullptr);
   if (!real) return wxString();
   const wxString target = wxString::FromUTF8(real);
   std::free(real);
+  const wxString lead = t.path + " is a link to " + target + ", which ";
   if (document.data_file && document.data_file(target))
-    return wxString::Format("%s is a link to %s, which is a data file that a save through the link would "
-                            "replace.\nNothing was saved.",
-                            t.path, target);
-  if (!document.image_data(target)) return wxString();
-  return wxString::Format("%s is a link to %s, which holds image data that a save through the link would "
-                          "replace.\nNothing was saved.",
-                          t.path, target);
+    return lead + "is a data file that a save through the link would replace.\nNothing was saved.";
+  if (document.image_data(target))
+    return lead + "holds image data that a save through the link would replace.\nNothing was saved.";
+  return wxString();
 }
 
 // Where a write to path makes its file: through every link, a dangling one
@@ -200,7 +210,7 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
     }
     wxString harm = document.refusal ? document.refusal(t) : wxString();
     if (harm.empty() && there) harm = kept_refusal(t, st);
-    if (harm.empty()) harm = own_link_refusal(t);
+    if (harm.empty()) harm = own_file_refusal(t);
     if (!harm.empty()) {
       wxLogError("%s", harm);
       refused = true;
