@@ -108,7 +108,7 @@ wxString kept_places_moved(const wxString &path, wxString *folder) {
 
 wxString moving_text(const asked &a) {
   return a.target->path + " would take a place among the frames that " + a.moves +
-         " reads by their places in the folder " + a.folder + ", and move them";
+         " names by their places in the folder " + a.folder + ", and move them";
 }
 
 wxString refusal_in_script(const asked &a) {
@@ -134,7 +134,7 @@ bool asked_yes(const std::vector<asked> &asks, const wxString &caption) {
     if (asks.size() == 1) {
       const asked &a = asks[0];
       return ui().confirm(a.target->path + "\nwould take a place among the frames that\n" + a.moves +
-                              "\nreads by their places in the folder\n" + a.folder +
+                              "\nnames by their places in the folder\n" + a.folder +
                               "\nand move them: read by those "
                               "places, " +
                               wxFileName(a.moves).GetFullName() +
@@ -225,7 +225,7 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
       if (a.moves.empty()) continue;
       // The program's own files never go among a document's frames.
       if (file_writer_of(t.writer).own) {
-        wxLogError("%s%s would take a place among the frames that %s reads by their places in the folder %s, and "
+        wxLogError("%s%s would take a place among the frames that %s names by their places in the folder %s, and "
                    "move them: the program's own files are not written there.\nNothing was saved.",
                    t.path, landing == t.path ? wxString() : " (a link to " + landing + ")", a.moves, a.folder);
         refused = true;

@@ -174,7 +174,7 @@ bool moves_places(const wxString &path, const wxString &images, const folder_fra
 }
 
 // The data file whose frames a new file at path would move: the document's,
-// when it is there and reads its frames by their places in the folder path
+// when it is there and names its frames by their places in the folder path
 // lies in.
 wxString frames_moved_by(const wxString &path, wxString *folder) {
   if (!res || !res->RES_BUF_DICOM->read(nullptr)) return wxString();

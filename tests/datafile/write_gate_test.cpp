@@ -515,7 +515,7 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
              {file_writer::script_results, target_naming::made_up}};
   const wxString among = at("to_frames.txt") + " (a link to " + at("png/a_new.txt") +
                          ") would take a place among the frames that " + at("png_0.dq") +
-                         " reads by their places in the folder " + at("png") +
+                         " names by their places in the folder " + at("png") +
                          ", and move them: the program's own files are not written there.\nNothing was saved.";
   for (const bool closed : {false, true}) {
     const write_gate_run run;
@@ -564,7 +564,7 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
       log->clear();
       EXPECT_FALSE(pass({{file_writer::picture, at("png/a000.png"), target_naming::made_up}}));
       EXPECT_TRUE(log->has(wxLOG_Error, (at("png/a000.png") + " would take a place among the frames that " +
-                                         at("png_0.dq") + " reads by their places in the folder " + at("png") +
+                                         at("png_0.dq") + " names by their places in the folder " + at("png") +
                                          ", and move them: a script does not move them.\nNothing was saved.")
                                             .utf8_string()))
           << log->dump();
@@ -585,7 +585,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
   const wxString frame = at("png/frame.png");
   const wxString moving = frame + " would take a place among the frames that " + at("png_0.dq") +
-                          " reads by their places in the folder " + at("png") + ", and move them";
+                          " names by their places in the folder " + at("png") + ", and move them";
   std::ofstream(dir / "kept.ply") << "kept";
   const auto before = entries_under(dir);
   scripted_port port;
@@ -596,7 +596,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   // The paths on lines of their own, so that the box can wrap them; nothing
   // is there to overwrite.
   EXPECT_EQ(port.questions[0], frame + "\nwould take a place among the frames that\n" + at("png_0.dq") +
-                                   "\nreads by their places in the folder\n" + at("png") +
+                                   "\nnames by their places in the folder\n" + at("png") +
                                    "\nand move them: read by those places, png_0.dq would open on other "
                                    "images.\nSave it anyway?");
   EXPECT_EQ(port.captions[0], "New file among the frames");
@@ -607,7 +607,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   ASSERT_EQ(port.questions.size(), 2u);
   EXPECT_EQ(port.questions[1], "Saving would change what other files hold or show:\n\n" + at("png/a.ply") +
                                    " would take a place among the frames that " + at("png_0.dq") +
-                                   " reads by their places in the folder " + at("png") + ", and move them\n" +
+                                   " names by their places in the folder " + at("png") + ", and move them\n" +
                                    at("kept.ply") + " already exists\n\nSave anyway?");
   // A Save as into the folder, before the frames: asked too.
   EXPECT_FALSE(save_document_as(plan_save_as(at("png/A.dq"), true, 0)));

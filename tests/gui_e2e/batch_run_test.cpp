@@ -316,6 +316,29 @@ TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_
     }
 }
 
+// A failed run started from the script's folder with the script's bare name
+// names its log whole; a settings folder that is not there is said before
+// the preferences fail to be written to it.
+TEST_F(batch_run, a_failed_run_names_its_log_whole_and_a_missing_settings_folder_first) {
+  write_script("run.txt", "func ROTATE_RESLICE up\n");
+  EXPECT_EQ(shell("cd '" + dir.string() + "' && timeout " + std::to_string(hung_after_s) + " " + program +
+                  " dir=" + dir.string() + " run.txt 2>/dev/null >/dev/null"),
+            1);
+  const std::string debug = slurp(dir / "dq_debug.txt");
+  EXPECT_NE(debug.find(">> ERROR: Error in Script. See the log " + (dir / "dq_debug.txt").string() + " for details."),
+            std::string::npos)
+      << debug;
+
+  const fs::path gone = dir / "gone";
+  kelmorant({write_script("empty.txt", "\n")}, "", gone);
+  const std::string err = slurp(dir / "stderr.txt");
+  const size_t missing =
+                   err.find("The settings folder " + gone.string() + " named on the command line does not exist."),
+               failed = err.find("Failed to update user configuration file");
+  EXPECT_NE(missing, std::string::npos) << err;
+  EXPECT_TRUE(failed == std::string::npos || missing < failed) << err;
+}
+
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   const std::string text = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
   EXPECT_EQ(kelmorant({write_script("run.TXT", text)}), 0) << slurp(dir / "stderr.txt");
