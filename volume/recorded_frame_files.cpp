@@ -33,7 +33,7 @@ fs::path folder_of(const wxString &images) {
 
 // What one file of the folder holds, as far as a frame's record can tell,
 // each part looked at once and only when it is asked for.
-struct file_look {
+struct recorded_file_look {
   std::string path;
   bool there = false;
   bool parsed = false;
@@ -95,7 +95,7 @@ public:
   // How the file `name`, read at frame `frame`, stands to the image `want`
   // records, at the pose `line` of its frame line (null: none recorded).
   verdict judge(const frame_file &want, const float *line, const std::string &name, long frame) {
-    file_look &f = look(name);
+    recorded_file_look &f = look(name);
     if (!f.there || index(name, frame) < 0) return {outcome::other, "which is missing"};
     if (!want.uid.empty()) {
       if (!dicom(f) || f.dicom->h.sop_uid != want.uid) return {outcome::other, "which holds another slice now"};
@@ -121,7 +121,7 @@ public:
     frame_file spare_record;
     for (const std::string &path : holding(want)) {
       const std::string name = fs::path(path).filename().string();
-      file_look &f = look(name);
+      recorded_file_look &f = look(name);
       // A file of several frames is looked through for the frame, where what
       // the frame holds was recorded: nothing else tells its frames apart.
       std::vector<long> frames = {want.frame};
@@ -150,7 +150,7 @@ public:
     frame_file now = want;
     now.name = name;
     if (want.uid.empty()) {
-      file_look &f = look(name);
+      recorded_file_look &f = look(name);
       bytes(f);
       now.bytes = f.bytes;
       now.hash = f.hash;
@@ -165,7 +165,7 @@ public:
     for (size_t i = 0; i < recorded.size() && i < poses.size(); ++i) {
       const frame_file &want = recorded[i];
       // The slice in its file, or (renamed) in the first file of its UID.
-      file_look *f = &look(want.name);
+      recorded_file_look *f = &look(want.name);
       if (!f->there) {
         if (want.uid.empty()) continue;
         const std::vector<std::string> &files = holding(want);
@@ -183,10 +183,10 @@ public:
   }
 
 private:
-  file_look &look(const std::string &name) {
+  recorded_file_look &look(const std::string &name) {
     auto it = looks_.find(name);
     if (it != looks_.end()) return it->second;
-    file_look f;
+    recorded_file_look f;
     f.path = (folder_ / name).string();
     std::error_code ec;
     f.there = fs::is_regular_file(f.path, ec);
@@ -194,7 +194,7 @@ private:
   }
 
   // The file parsed as DICOM: false when it is no DICOM image.
-  bool dicom(file_look &f) {
+  bool dicom(recorded_file_look &f) {
     if (!f.parsed) {
       f.parsed = true;
       std::shared_ptr<const dicom_open_file> d = f.there ? dicom_open(f.path) : nullptr;
@@ -206,7 +206,7 @@ private:
     return f.dicom != nullptr;
   }
 
-  void bytes(file_look &f) {
+  void bytes(recorded_file_look &f) {
     if (f.hashed) return;
     f.hashed = true;
     if (!f.there) return;
@@ -220,7 +220,7 @@ private:
     f.hash = r.hash;
   }
 
-  long long stored(file_look &f, long frame) {
+  long long stored(recorded_file_look &f, long frame) {
     auto it = f.stored.find(frame);
     if (it == f.stored.end())
       it = f.stored.emplace(frame, stored_frame_pixels(f.dicom->h, f.dicom->map.data(), f.dicom->map.size(), frame))
@@ -232,7 +232,7 @@ private:
   // at the pose its frame line records, and, where the frame cannot be told
   // by the file alone (a file of several frames, or one written again), with
   // the pixels recorded.
-  verdict judge_frame(const frame_file &want, const float *line, file_look &f, long frame, bool written) {
+  verdict judge_frame(const frame_file &want, const float *line, recorded_file_look &f, long frame, bool written) {
     if (frame >= f.frames)
       return {outcome::other, f.frames == 1
                                   ? wxString::Format("which holds one frame only, not a frame %ld", frame)
@@ -256,7 +256,7 @@ private:
       if (!by_uid_built_) {
         by_uid_built_ = true;
         for (const std::string &path : listed_) {
-          file_look &f = look(fs::path(path).filename().string());
+          recorded_file_look &f = look(fs::path(path).filename().string());
           if (dicom(f) && !f.dicom->h.sop_uid.empty()) by_uid_[f.dicom->h.sop_uid].push_back(path);
         }
       }
@@ -266,7 +266,7 @@ private:
     if (!by_bytes_built_) {
       by_bytes_built_ = true;
       for (const std::string &path : listed_) {
-        file_look &f = look(fs::path(path).filename().string());
+        recorded_file_look &f = look(fs::path(path).filename().string());
         bytes(f);
         if (f.bytes >= 0) by_bytes_[{f.bytes, f.hash}].push_back(path);
       }
@@ -280,7 +280,7 @@ private:
   double hx_, hy_;
   bool is_folder_ = false;
   std::vector<std::string> listed_;
-  std::map<std::string, file_look> looks_;
+  std::map<std::string, recorded_file_look> looks_;
   bool by_uid_built_ = false, by_bytes_built_ = false;
   std::unordered_map<std::string, std::vector<std::string>> by_uid_;
   std::map<std::pair<long long, uint32_t>, std::vector<std::string>> by_bytes_;
