@@ -43,6 +43,7 @@ struct recorded_file_look {
   long long bytes = -1; // -1: it cannot be read
   uint32_t hash = 0;
   std::map<long, long long> stored; // per frame, its pixels as stored (frame_file's pixels)
+  int stored_as_recorded = -1;      // whether a frame is stored as a recorded one; -1: not looked at yet
 };
 
 // How a file stands to what a data file recorded of a frame.
@@ -66,8 +67,12 @@ struct verdict {
 // folder whose every file was renamed costs one look at each file.
 class frame_files_index {
 public:
-  frame_files_index(const wxString &images, double hx, double hy)
+  // `recorded`: the data file's records, whose pixels tell the frames of a
+  // file apart.
+  frame_files_index(const wxString &images, const frame_file_list_t &recorded, double hx, double hy)
       : images_(images), path_(images.utf8_string()), folder_(folder_of(images)), hx_(hx), hy_(hy) {
+    for (const frame_file &r : recorded)
+      if (r.pixels >= 0) recorded_pixels_.insert(r.pixels);
     std::error_code ec;
     is_folder_ = fs::is_directory(path_, ec);
     // The one listing of the folder that every place and look here uses.
@@ -123,9 +128,10 @@ public:
       const std::string name = fs::path(path).filename().string();
       recorded_file_look &f = look(name);
       // A file of several frames is looked through for the frame, where what
-      // the frame holds was recorded: nothing else tells its frames apart.
+      // the frame holds was recorded and the file stores its frames as then:
+      // nothing else tells its frames apart.
       std::vector<long> frames = {want.frame};
-      if (!want.uid.empty() && want.pixels >= 0 && f.frames > 1)
+      if (!want.uid.empty() && want.pixels >= 0 && f.frames > 1 && stored_as_recorded(f))
         for (long k = 0; k < f.frames; ++k)
           if (k != want.frame) frames.push_back(k);
       for (long k : frames) {
@@ -228,16 +234,30 @@ private:
     return it->second;
   }
 
+  // Whether the file still stores its frames as it did when the data file
+  // recorded them: one of its frames is stored as a recorded frame was. A file
+  // compressed or decompressed since without loss keeps its UID (as DICOM asks
+  // of such a copy) but stores every frame in other bytes; its frames are then
+  // told by their UID and number, as where no pixels were recorded.
+  bool stored_as_recorded(recorded_file_look &f) {
+    if (f.stored_as_recorded < 0) {
+      f.stored_as_recorded = 0;
+      for (long k = 0; k < f.frames && !f.stored_as_recorded; ++k)
+        f.stored_as_recorded = recorded_pixels_.count(stored(f, k)) > 0;
+    }
+    return f.stored_as_recorded > 0;
+  }
+
   // Frame `frame` of a DICOM image against the frame `want` records: there,
   // at the pose its frame line records, and, where the frame cannot be told
-  // by the file alone (a file of several frames, or one written again), with
-  // the pixels recorded.
+  // by the file alone (a file of several frames stored as recorded, or a file
+  // without a UID written again), with the pixels recorded.
   verdict judge_frame(const frame_file &want, const float *line, recorded_file_look &f, long frame, bool written) {
     if (frame >= f.frames)
       return {outcome::other, f.frames == 1
                                   ? wxString::Format("which holds one frame only, not a frame %ld", frame)
                                   : wxString::Format("which holds %ld frames, not a frame %ld", f.frames, frame)};
-    if ((f.frames > 1 || written) && want.pixels >= 0 && stored(f, frame) != want.pixels)
+    if (want.pixels >= 0 && (written || (f.frames > 1 && stored_as_recorded(f))) && stored(f, frame) != want.pixels)
       return {outcome::other, "which holds another image now"};
     float pose[6], held[6];
     if (line && dicom_frame_pose(f.dicom->h, frame, pose) != dicom_pose_kind::none) {
@@ -282,6 +302,7 @@ private:
   std::vector<std::string> listed_;
   std::map<std::string, recorded_file_look> looks_;
   bool by_uid_built_ = false, by_bytes_built_ = false;
+  std::set<long long> recorded_pixels_;
   std::unordered_map<std::string, std::vector<std::string>> by_uid_;
   std::map<std::pair<long long, uint32_t>, std::vector<std::string>> by_bytes_;
 };
@@ -337,7 +358,7 @@ recorded_files_check check_recorded_files(const wxString &data_file, const wxStr
                                           const frame_file_list_t &recorded, std::vector<const float *> poses,
                                           double hx, double hy) {
   recorded_files_check out;
-  frame_files_index files(images, hx, hy);
+  frame_files_index files(images, recorded, hx, hy);
   if (!files.poses_told(recorded, poses)) poses.clear();
   const std::set<std::string> several = several_frames(recorded);
   const auto refuse = [&](const wxString &message) {
@@ -432,7 +453,7 @@ bool settle_saved_frame_files(const wxString &data_file, const wxString &images)
     taken.insert({r.name, r.frame});
   for (size_t i = 0; i < records->size(); ++i) {
     frame_file &r = (*records)[i];
-    if (!files) files = std::make_unique<frame_files_index>(images, 0, 0);
+    if (!files) files = std::make_unique<frame_files_index>(images, *records, 0, 0);
     long index = files->index(r.name, r.frame);
     std::error_code ec;
     if (index < 0 || !fs::is_regular_file(files->folder() / r.name, ec)) {
@@ -500,8 +521,11 @@ bool frames_read_as_recorded(long *rewritten) {
                  a.data_file, i, frame_text(e, several));
       return false;
     }
-    // What the frame holds, where the data file recorded it.
-    if (!read[i].same_pixels(e)) {
+    // What a frame told by its bytes holds, where the data file recorded it.
+    // One told by its UID was judged by its pixels before the read, where its
+    // file stores them as recorded: a file compressed without loss since is
+    // still that image.
+    if (e.uid.empty() && !read[i].same_pixels(e)) {
       wxLogError("%s",
                  frame_refusal(a.data_file, i, frame_text(e, several), a.folder, "which holds another image now", e));
       return false;

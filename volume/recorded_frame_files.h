@@ -55,8 +55,9 @@ recorded_files_check check_recorded_files(const wxString &data_file, const wxStr
 bool settle_frame_files(const wxString &path, bool *moved);
 
 // After the frames were read: whether each was read from the image its record
-// named (the folder can change while it is read) and holds what the data file
-// recorded of it; false after saying which does not. True when the data file
+// named (the folder can change while it is read) and, where its image is told
+// by its bytes, holds what the data file recorded of it; false after saying
+// which does not. True when the data file
 // recorded nothing. Frames found in other files than the data file names, or
 // in files written again since, are said once; *rewritten: how many of those.
 bool frames_read_as_recorded(long *rewritten);

@@ -19,7 +19,9 @@ into the folder given as the first argument (made at test time).
   frame 2 taken out, or its frames 2 and 3 exchanged; described3.dcm,
   nouid/IM0003.dcm with another Series Description; recoded002.png,
   png/img002.png written again with the same pixels in other bytes (another
-  compression level and a text chunk).
+  compression level and a text chunk); lossless3.dcm and lossless_enhanced.dcm,
+  ct/IM0003.dcm and multi/enhanced.dcm compressed without loss by GDCM's
+  gdcmconv (JPEG Lossless), their SOP Instance UIDs kept.
 - nouid/IM0000.dcm to IM0005.dcm: 6 slices of another series as ct/'s first
   six (pixels 6000 HU higher) that give no SOP Instance UID, in the data set
   or in the file meta (written as pydicom writes a data set as it is).
@@ -31,6 +33,7 @@ into the folder given as the first argument (made at test time).
 Run: /usr/bin/python3 make_frame_files.py <folder>"""
 import os
 import shutil
+import subprocess
 import sys
 
 import numpy as np
@@ -117,6 +120,8 @@ for k in range(6):
 
 os.makedirs(os.path.join(out, 'multi'))
 multi_frame(os.path.join(out, 'multi', 'enhanced.dcm'), ROOT + '.642', 0)
+for source, name in (('ct/IM0003.dcm', 'lossless3.dcm'), ('multi/enhanced.dcm', 'lossless_enhanced.dcm')):
+    subprocess.run(['gdcmconv', '--jpeg', os.path.join(out, source), os.path.join(extras, name)], check=True)
 
 y, x = np.mgrid[0:20, 0:24]
 for ext in ('png', 'jpg', 'tif'):
