@@ -3,6 +3,7 @@
 #include "resources/write_gate.h"
 
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
 
@@ -76,7 +77,7 @@ wxString own_file_refusal(const write_target &t) {
   }
   char *real = ::realpath(t.path.fn_str(), nullptr);
   if (!real) return wxString();
-  const wxString target = wxString::FromUTF8(real);
+  const wxString target = path_text(real);
   std::free(real);
   const wxString lead = t.path + " is a link to " + target + ", which ";
   if (document.data_file && document.data_file(target))
@@ -90,7 +91,7 @@ wxString own_file_refusal(const write_target &t) {
 // too, whose target the write makes.
 wxString landing_path(const wxString &path) {
   int err = 0;
-  return wxString::FromUTF8(follow_links(std::string(path.utf8_string()), &err));
+  return path_text(follow_links(path_bytes(path), &err));
 }
 
 // The documents a run has closed whose frames a new file would move: the

@@ -1,5 +1,6 @@
 #include "volume/nrrd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/reader_common.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
+const char *const nrrd_general_message = "This NRRD file does not contain all the information Kelmorant requires.";
 
 // No header line is that long; a longer one is read no further.
 constexpr size_t max_line = 65536;
@@ -105,7 +106,7 @@ void place_data(FILE *header, nrrd_header *out) {
 
 nrrd_status refuse(const char *message = nullptr) {
   if (message) wxLogWarning("%s", message);
-  wxLogWarning("%s", general_message);
+  wxLogWarning("%s", nrrd_general_message);
   return nrrd_status::refused;
 }
 
@@ -277,7 +278,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
         return nrrd_status::refused;
       }
       out->detached = true;
-      data_name = wxString::FromUTF8(value.c_str());
+      data_name = path_text(value);
     } else if (key == "endian") {
       endian = value;
     } else if (key == "sizes") {

@@ -1,5 +1,6 @@
 #include "volume/recorded_frame_files.h"
 
+#include "core/file_names.h"
 #include "resources/frame_file_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
@@ -22,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-wxString wx(const std::string &s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string &s) { return path_text(s); }
 wxString in_quotes(const std::string &name) { return "'" + wx(name) + "'"; }
 
 // The folder the files of image data at `images` lie in.
 fs::path folder_of(const wxString &images) {
-  const fs::path p(images.utf8_string());
+  const fs::path p(path_bytes(images));
   return wxFileName::DirExists(images) ? p : p.parent_path();
 }
 
@@ -70,7 +71,7 @@ public:
   // `recorded`: the data file's records, whose pixels tell the frames of a
   // file apart.
   frame_files_index(const wxString &images, const frame_file_list_t &recorded, double hx, double hy)
-      : images_(images), path_(images.utf8_string()), folder_(folder_of(images)), hx_(hx), hy_(hy) {
+      : images_(images), path_(path_bytes(images)), folder_(folder_of(images)), hx_(hx), hy_(hy) {
     for (const frame_file &r : recorded)
       if (r.pixels >= 0) recorded_pixels_.insert(r.pixels);
     std::error_code ec;
@@ -217,8 +218,11 @@ private:
     f.hashed = true;
     if (!f.there) return;
     if (f.dicom) {
+      const uint32_t hash = bytes_hash(f.dicom->map.data(), f.dicom->map.size());
+      // A file cut while it was hashed is told by nothing yet.
+      if (f.dicom->map.cut()) return;
       f.bytes = (long long)f.dicom->map.size();
-      f.hash = bytes_hash(f.dicom->map.data(), f.dicom->map.size());
+      f.hash = hash;
       return;
     }
     const frame_file r = bytes_record(f.path, 0);
