@@ -88,6 +88,12 @@ bool MainWindow::start_up(const wxArrayString &args) {
   command_line_plan plan = plan_command_line(args);
   check_command_file(args, &plan);
   if (plan.kind == command_file_kind::script || plan.run_script_after) log_to_stderr();
+  // A settings folder that is not there is said first, before the preferences
+  // fail to be written to it.
+  if (settings_folder_missing(args)) {
+    wxLogWarning("%s", command_line_message(plan));
+    plan.unused.clear();
+  }
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
   prepare_config_location(where);

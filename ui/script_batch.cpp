@@ -78,8 +78,11 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   script_interpreter->batch = false;
   script_progress_dialog->batch = false;
   script_watch::batch = false;
-  // The run's own output, written anew by every run.
-  const wxString target = batch_output_path(script, output);
+  // The run's own output, written anew by every run, named whole wherever the
+  // run was started from.
+  wxFileName whole(batch_output_path(script, output));
+  if (whole.IsOk()) whole.MakeAbsolute();
+  const wxString target = whole.IsOk() ? whole.GetFullPath() : wxString();
   if (!ok) wxLogError("%s", script_failed_text(target));
 
   const write_pass pass =

@@ -88,8 +88,8 @@ bool saved_frames_name(const save_as_plan &plan, wxString *name) {
   const wxString images = plan.frames_name.empty() ? document_images_path() : plan.frames_path;
   *name = plan.frames_name.empty() ? frames_file_name(plan.data_path, images) : plan.frames_name;
   if (frames_name_fits(*name)) return true;
-  wxLogError("The images %s cannot be named in a data file: a name that begins or ends with a blank or holds a line "
-             "break would not be read back whole.\n%s",
+  wxLogError("The images %s cannot be named in a data file: a name that holds a line break would not be read back "
+             "whole.\n%s",
              images,
              plan.frames_name.empty() ? "Save them as a Dorvanix 8-bit data file instead, or rename them."
                                       : "Choose another name.");

@@ -175,7 +175,7 @@ bool moves_places(const wxString &path, const wxString &images, const folder_fra
 }
 
 // The data file whose frames a new file at path would move: the document's,
-// when it is there and reads its frames by their places in the folder path
+// when it is there and names its frames by their places in the folder path
 // lies in.
 wxString frames_moved_by(const wxString &path, wxString *folder) {
   if (!res || !res->RES_BUF_DICOM->read(nullptr)) return wxString();
@@ -189,6 +189,18 @@ wxString frames_moved_by(const wxString &path, wxString *folder) {
   return data_file;
 }
 
+// A volume header the readers take for theirs, whether or not the data it
+// names can be found from where it is looked at (through a hard link, a
+// detached data file's name leads elsewhere).
+bool volume_header(const wxString &path) {
+  wxLogNull quiet;
+  nrrd_header nrrd;
+  if (read_nrrd_header(path, -1, &nrrd) != nrrd_status::not_format) return true;
+  mhd_header mhd;
+  const mhd_status st = read_mhd_header(path, -1, &mhd);
+  return st == mhd_status::ok || st == mhd_status::refused;
+}
+
 // Text, which the program's own files hold, has no NUL byte; image data does,
 // or is a header or an image the readers recognise.
 bool holds_image_data(const wxString &path) {
@@ -199,7 +211,7 @@ bool holds_image_data(const wxString &path) {
     head.resize((size_t)in.gcount());
     if (head.find('\0') != std::string::npos) return true;
   }
-  if (!volume_files(path).empty()) return true;
+  if (!volume_files(path).empty() || volume_header(path)) return true;
   wxLogNull quiet;
   install_image_handlers();
   return toolkit_can_read(path);

@@ -35,12 +35,7 @@ struct file_look {
   float held[6] = {}; // as frame lines hold it: the first pixel's corner
 };
 
-// A slice's pose as the frame lines of several frames hold it: half a pixel
-// (hx, hy cm) back from the centre the file gives, to the first pixel's corner.
-void hold_pose(file_look *f, double hx, double hy) {
-  std::copy(f->pose, f->pose + 6, f->held);
-  half_pixel_shift({f->held}, hx, hy);
-}
+void hold_pose(file_look *f, double hx, double hy) { held_slice_pose(f->pose, hx, hy, f->held); }
 
 file_look look_at(const std::string &path) {
   file_look f;
@@ -78,10 +73,6 @@ bool same_pose(const float *a, const float *b) {
 wxString mm_text(const float *pose) {
   return "(" + number_text(pose[0] * 10.0) + ", " + number_text(pose[1] * 10.0) + ", " + number_text(pose[2] * 10.0) +
          ") mm";
-}
-
-wxString degrees_text(const float *pose) {
-  return "(" + number_text(pose[3]) + ", " + number_text(pose[4]) + ", " + number_text(pose[5]) + ") degrees";
 }
 
 wxString quoted_name(const std::string &path) { return "'" + path_text(fs::path(path).filename().string()) + "'"; }
@@ -129,9 +120,8 @@ struct checker {
 
   bool same_size(const file_look &f) const { return f.width == recorded.width && f.height == recorded.height; }
 
-  // A single frame's line holds the slice's position as the file gives it.
   bool pose_recorded(const file_look &f, size_t i) const {
-    return same_pose(f.held, recorded.poses[i]) || same_pose(f.pose, recorded.poses[i]);
+    return slice_pose_recorded(recorded.poses[i], f.pose, f.held);
   }
 
   // Whether the file at `place` could be frame i's image, as a slice of the
@@ -169,11 +159,8 @@ struct checker {
     else if (posed && !f.posed)
       r.what = file + ", a slice that gives no position where the data file records " + mm_text(recorded.poses[i]);
     else if (posed && !pose_recorded(f, i)) {
-      const float *p = recorded.poses[i];
-      const bool moved = mm_text(f.held) != mm_text(p);
       r.outcome = fit::pose_only;
-      r.what = file + ", a slice " + (moved ? "at " + mm_text(f.held) : "turned " + degrees_text(f.held)) +
-               " where the data file records " + (moved ? mm_text(p) : degrees_text(p));
+      r.what = file + ", a slice " + slice_pose_change(recorded.poses[i], f.held);
     } else {
       r.outcome = fit::yes;
       r.told = posed;
@@ -232,6 +219,35 @@ wxString names_text(const std::vector<std::string> &files) {
 }
 
 } // namespace
+
+void held_slice_pose(const float *pose, double hx, double hy, float held[6]) {
+  std::copy(pose, pose + 6, held);
+  half_pixel_shift({held}, hx, hy);
+}
+
+bool slice_pose_recorded(const float *line, const float *pose, const float *held) {
+  return same_pose(held, line) || same_pose(pose, line);
+}
+
+wxString slice_pose_change(const float *line, const float *held) {
+  const auto degrees = [](const float *p) {
+    return "(" + number_text(p[3]) + ", " + number_text(p[4]) + ", " + number_text(p[5]) + ") degrees";
+  };
+  if (mm_text(held) != mm_text(line)) return "at " + mm_text(held) + " where the data file records " + mm_text(line);
+  return "turned " + degrees(held) + " where the data file records " + degrees(line);
+}
+
+std::vector<const float *> recorded_slice_poses(long frames) {
+  // Poses placed by hand or corrected from the images are not the slices' own.
+  std::vector<const float *> poses;
+  const bool own_poses =
+      res->RES_POS_REC->pending_value && !res->RES_POS_MANUAL->pending_value && !res->RES_CORRECTED_POS->pending_value;
+  if (own_poses && (long)bufp->positions.size() >= frames)
+    for (long i = 0; i < frames; ++i)
+      poses.push_back(bufp->positions[(size_t)i].get());
+  if (std::find(poses.begin(), poses.end(), nullptr) != poses.end()) poses.clear();
+  return poses;
+}
 
 folder_place_check check_folder_places(const wxString &data_file, const wxString &folder,
                                        const recorded_frames &recorded) {
@@ -361,13 +377,7 @@ bool settle_folder_places(const wxString &path, bool *moved) {
   else
     for (long i = 0; i < frames; ++i)
       r.places.push_back(i);
-  // Poses placed by hand or corrected from the images are not the slices' own.
-  const bool own_poses =
-      res->RES_POS_REC->pending_value && !res->RES_POS_MANUAL->pending_value && !res->RES_CORRECTED_POS->pending_value;
-  if (own_poses && (long)bufp->positions.size() >= frames)
-    for (long i = 0; i < frames; ++i)
-      r.poses.push_back(bufp->positions[(size_t)i].get());
-  if (std::find(r.poses.begin(), r.poses.end(), nullptr) != r.poses.end()) r.poses.clear();
+  r.poses = recorded_slice_poses(frames);
   const folder_place_check c = check_folder_places(res->RES_ASCII_FILENAME->pending_value.GetFullPath(), path, r);
   dicom_close_open_file();
   if (c.refused) {
@@ -394,7 +404,9 @@ wxString unread_frame_reason(const wxString &path, long frame, long index) {
   else if (f.kind == file_look::image) {
     grey_image image;
     wxLogNull quiet;
-    if (toolkit_load_grey(file, 0, &image) && (image.width != width || image.height != height))
+    if (!toolkit_load_grey(file, 0, &image))
+      return wxString::Format("Frame %ld is read from %s, whose image is damaged or cut short.", frame, file);
+    if (image.width != width || image.height != height)
       holds = wxString::Format("an image of %lld x %lld pixels", (long long)image.width, (long long)image.height);
   } else if (f.kind == file_look::other && wxFileName::DirExists(path))
     return wxString::Format("Frame %ld is read from %s, which holds no image.", frame, file);

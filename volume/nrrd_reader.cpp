@@ -33,8 +33,7 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   // Only the file the stream belongs to continues: a call for another file,
   // after a load that stopped early, must not read the old one.
   if (stream.is_open() && index > last_frame && path == open_path) {
-    if (index > last_frame + 1 &&
-        (!volume_limits::checked_mul(index - last_frame - 1, header.slice_bytes, &bytes) || !stream.skip(bytes))) {
+    if (!skip_to_slice(stream, &last_frame, index, header.slice_bytes)) {
       close();
       return nrrd_open_status::read_failed;
     }

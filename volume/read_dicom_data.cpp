@@ -105,7 +105,9 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
     is_image = r != 0;
     // The file read is the one the frames come from (a file of several pages)
     // or, of a folder or numbered run, the frame's own file.
-    if (r > 0 && frame >= 0 && (pixels16 || pixels8)) note_image_frame_file(frame, file.GetFullPath(), name, index);
+    if (r > 0 && frame >= 0 && (pixels16 || pixels8))
+      note_image_frame_file(frame, file.GetFullPath(), name, index,
+                            samples_pixels(pixels16, pixels8, r, !dicom_utility::dicom.eight_bit));
     if (r != 0) return std::max(r, 0L);
   }
   const long r = readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);

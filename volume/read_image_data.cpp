@@ -366,10 +366,12 @@ struct tiff_job final : frame_job {
   std::vector<tiff_strip> strips;
   std::shared_ptr<const raw_file> data;
   bool read = false;
+  long long pixels = -1; // what the page holds, as the serial read records it
 
   void prepare() override {
     fault_in_frame(page.bits == 8, page.width * page.height);
     read = tiff_stack::land_strips(*data, strips, page, pixels16, pixels8);
+    if (read) pixels = samples_pixels(pixels16, pixels8, (long)(page.width * page.height), page.bits == 16);
     ++raw_prepared;
   }
   long commit(float *pose) override {
@@ -380,7 +382,7 @@ struct tiff_job final : frame_job {
     f.ysize = ysize;
     describe_grey_page(page, &f);
     place_frame(frame, f, page.bits == 16, pose);
-    if (read) note_image_frame_file(frame, file, name, index);
+    if (read) note_image_frame_file(frame, file, name, index, pixels);
     // Strips the file no longer holds: it was cut while the load read it.
     dicom_utility::data_ended = !read;
     if (!read || frame >= reader_common::pending_frames() - 1) tiff_state.close();

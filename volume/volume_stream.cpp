@@ -264,3 +264,11 @@ int64_t file_size_of(const wxString &path) {
   if (stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return (int64_t)st.st_size;
 }
+
+bool skip_to_slice(volume_stream &stream, int64_t *last, int64_t index, int64_t stride) {
+  int64_t bytes = 0;
+  if (index <= *last || !volume_limits::checked_mul(index - *last - 1, stride, &bytes) || !stream.skip(bytes))
+    return false;
+  *last = index - 1;
+  return true;
+}

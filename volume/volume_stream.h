@@ -91,6 +91,12 @@ private:
   int64_t released_ = 0;
 };
 
+// A reader that delivered the slices up to *last (each `stride` bytes, from
+// the stream's position on) moves on to the start of slice `index`, past the
+// slices between; *last becomes index - 1, so the slice read next is `index`.
+// False when the data ends first or the bytes overflow.
+bool skip_to_slice(volume_stream &stream, int64_t *last, int64_t index, int64_t stride);
+
 // True when path names a regular file (a symbolic link to one counts).
 bool is_regular_file(const wxString &path);
 // Size in bytes of a regular file, -1 when it has none.

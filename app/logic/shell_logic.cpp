@@ -176,9 +176,13 @@ command_line_plan plan_command_line(const wxArrayString &args) {
   return plan;
 }
 
+bool settings_folder_missing(const wxArrayString &args) {
+  return !args.empty() && args[0].StartsWith("dir=") && !wxFileName::DirExists(args[0].Mid(4));
+}
+
 void check_command_file(const wxArrayString &args, command_line_plan *plan) {
   // The preferences would be read from and written to a folder that is not there.
-  if (!args.empty() && args[0].StartsWith("dir=") && !wxFileName::DirExists(args[0].Mid(4)))
+  if (settings_folder_missing(args))
     plan->unused.Insert("The settings folder " + args[0].Mid(4) + " named on the command line does not exist.", 0);
   // A script named last reports a missing file itself, as a script run does.
   if (plan->kind != command_file_kind::data_file && plan->kind != command_file_kind::image_file) return;

@@ -77,6 +77,8 @@ wxString command_line_message(const command_line_plan &plan);
 // opened: the plan opens nothing and says so. A settings folder named by
 // "dir=" that does not exist is named too.
 void check_command_file(const wxArrayString &args, command_line_plan *plan);
+// Whether the line names by "dir=" a settings folder that is not there.
+bool settings_folder_missing(const wxArrayString &args);
 
 // The toolkit turns its arguments into text by the locale's character set:
 // it drops one that has no form there (a file named in Latin-1 under UTF-8)

@@ -23,8 +23,10 @@
 #include "volume/frame_export.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -89,11 +91,14 @@ protected:
     return frame_values();
   }
   // What the open said to the user, but the advice every run of images without
-  // positions gets.
-  std::vector<captured_log> said() const {
+  // positions gets, and (twice) the notice every open of frames that hold one
+  // slice twice gives.
+  std::vector<captured_log> said(bool twice = false) const {
     std::vector<captured_log> shown;
     for (const captured_log &e : log->entries())
-      if (e.level <= wxLOG_Message && e.text.rfind("This data contains multiple 2D frames with no locations.", 0) != 0)
+      if (e.level <= wxLOG_Message &&
+          e.text.rfind("This data contains multiple 2D frames with no locations.", 0) != 0 &&
+          !(twice && e.text.rfind("This file appears to be a stack of image frames.", 0) == 0))
         shown.push_back(e);
     return shown;
   }
@@ -122,6 +127,9 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
     const char *found = "";   // a frame found elsewhere: "frame k was found in 'name'"
     const char *refused = ""; // the refusal: "its frame k is read from 'name'"
     const char *why = "";     // and what changed
+    const char *unsaved = "Frames found at new places in their folder"; // the change a found frame makes
+    change prepared = nullptr;                                          // before the data file is saved
+    bool twice = false;                                                 // the frames hold one slice twice
   };
   const auto add = [](const char *from, const char *to) {
     return [=](const fs::path &r) { fs::copy(r / from, r / to); };
@@ -132,6 +140,57 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
   const auto over = [](const char *from, const char *to) {
     return [=](const fs::path &r) { fs::copy(r / from, r / to, fs::copy_options::overwrite_existing); };
   };
+  // The data file's RES_FRAME_FILE lines, each given to `edit`.
+  const auto edit_records = [](std::function<void(std::vector<std::string> &)> edit) {
+    return [=](const fs::path &r) {
+      for (const auto &e : fs::recursive_directory_iterator(r)) {
+        if (e.path().extension() != ".dq") continue;
+        std::vector<std::string> lines, records;
+        std::istringstream in(slurp(e.path()));
+        for (std::string line; std::getline(in, line);) {
+          if (line.rfind("RES_FRAME_FILE ", 0) == 0) records.push_back(line);
+          lines.push_back(line);
+        }
+        std::vector<std::string> edited = records;
+        edit(edited);
+        std::string text;
+        size_t k = 0;
+        for (const std::string &line : lines)
+          text += (line.rfind("RES_FRAME_FILE ", 0) == 0 ? edited.at(k++) : line) + "\n";
+        std::ofstream(e.path(), std::ios::binary) << text;
+      }
+    };
+  };
+  // Frame `to`'s line made a copy of frame `from`'s.
+  const auto repeat_line = [&](int from, int to) {
+    return edit_records([=](std::vector<std::string> &records) { records.at((size_t)to) = records.at((size_t)from); });
+  };
+  // Frame k's line names frame `within` of its file.
+  const auto frame_in_file = [&](int k, int within) {
+    return edit_records([=](std::vector<std::string> &records) {
+      std::string &line = records.at((size_t)k);
+      const size_t at = std::string("RES_FRAME_FILE ").size(), end = line.find(' ', at);
+      line = line.substr(0, at) + std::to_string(within) + line.substr(end);
+    });
+  };
+  // The data file as one saved before what each frame holds was recorded.
+  const auto without_pixels = [](const fs::path &r) {
+    for (const auto &e : fs::recursive_directory_iterator(r)) {
+      if (e.path().extension() != ".dq") continue;
+      std::istringstream in(slurp(e.path()));
+      std::string text;
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("RES_FRAME_PIXELS ", 0) != 0) text += line + "\n";
+      std::ofstream(e.path(), std::ios::binary) << text;
+    }
+  };
+  const auto both = [](change a, change b) {
+    return [=](const fs::path &r) {
+      a(r);
+      b(r);
+    };
+  };
+  const char *const written_again = "Frames whose files were written again";
   const auto all = numbers(0, 11), part = numbers(0, 5), six = numbers(0, 5);
   const row rows[] = {
       {"nothing changed", "ct", false, [](const fs::path &) {}, all},
@@ -181,6 +240,33 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
        "",
        "its frame 5 is read from 'IM0005.dcm'",
        "which holds another slice now"},
+      {"a slice written again at another position, its UID kept",
+       "ct",
+       false,
+       over("extras/moved3.dcm", "ct/IM0003.dcm"),
+       {},
+       "",
+       "its frame 3 is read from 'IM0003.dcm'",
+       "which holds the slice at (-0.4, -0.4, 100) mm where the data file records (-0.4, -0.4, 7.5) mm"},
+      {"a repeated frame line",
+       "ct",
+       false,
+       repeat_line(3, 4),
+       {},
+       "",
+       "its frames 3 and 4 are both read from 'IM0003.dcm'",
+       "which the data file names twice"},
+      {"a copy beside a slice when saved, the original removed", "ct", false,
+       [](const fs::path &r) { fs::remove(r / "ct" / "IM0005.dcm"); }, numbers(0, 12),
+       "frame 5 was found in 'Z_copy.dcm'", "", "", "Frames found at new places in their folder",
+       add("ct/IM0005.dcm", "ct/Z_copy.dcm"), true},
+      {"two files of one UID, the original removed: the one at its position", "ct", false,
+       [](const fs::path &r) {
+         fs::copy(r / "extras" / "moved3.dcm", r / "ct" / "A_moved.dcm");
+         fs::copy(r / "ct" / "IM0003.dcm", r / "ct" / "B_copy.dcm");
+         fs::remove(r / "ct" / "IM0003.dcm");
+       },
+       all, "frame 3 was found in 'B_copy.dcm'"},
       {"a subset, a README first", "ct", true, add("extras/A_README.txt", "ct/A_README.txt"), part},
       {"a subset, a slice renamed", "ct", true,
        [](const fs::path &r) { rename_file(r / "ct", "IM0005.dcm", "A_5.dcm"); }, part,
@@ -212,6 +298,9 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
        "",
        "its frame 3 is read from 'IM0003.dcm'",
        "which holds another image now"},
+      {"slices without UIDs: one written again with another header field", "nouid", false,
+       over("extras/described3.dcm", "nouid/IM0003.dcm"), six, "the file 'IM0003.dcm' of frame 3 was written again", "",
+       "", written_again},
       {"a numbered run: an image after it, two swapped", "png/img000.png", false,
        [](const fs::path &r) {
          fs::copy(r / "png" / "img005.png", r / "png" / "img012.png");
@@ -235,6 +324,50 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
        "",
        "its frame 0 is read from frame 0 of 'enhanced.dcm'",
        "which holds another slice now"},
+      {"a slice compressed without loss, its UID kept", "ct", false, over("extras/lossless3.dcm", "ct/IM0003.dcm"),
+       all},
+      {"a file of several frames compressed without loss, its UID kept", "multi/enhanced.dcm", false,
+       over("extras/lossless_enhanced.dcm", "multi/enhanced.dcm"), six},
+      {"a file of several frames: a frame inserted", "multi/enhanced.dcm", false,
+       over("extras/inserted.dcm", "multi/enhanced.dcm"), six, "frame 2 was found in frame 3 of 'enhanced.dcm'"},
+      {"a file of several frames: two frames exchanged", "multi/enhanced.dcm", false,
+       over("extras/swapped.dcm", "multi/enhanced.dcm"), six, "frame 2 was found in frame 3 of 'enhanced.dcm'"},
+      {"a file of several frames: a frame taken out",
+       "multi/enhanced.dcm",
+       false,
+       over("extras/removed.dcm", "multi/enhanced.dcm"),
+       {},
+       "",
+       "its frame 2 is read from frame 2 of 'enhanced.dcm'",
+       "which holds another image now"},
+      {"a frame line naming a frame its file does not hold, in a data file that records nothing of what it holds",
+       "multi/enhanced.dcm",
+       false,
+       both(frame_in_file(2, 9), without_pixels),
+       {},
+       "",
+       "its frame 2 is read from frame 9 of 'enhanced.dcm'",
+       "which holds 6 frames, not a frame 9"},
+      {"a frame line naming a frame its file does not hold", "multi/enhanced.dcm", false, frame_in_file(2, 9), six,
+       "frame 2 was found in frame 2 of 'enhanced.dcm', where the data file names frame 9 of 'enhanced.dcm'"},
+      {"a frame line naming another frame of its file",
+       "multi/enhanced.dcm",
+       false,
+       frame_in_file(2, 4),
+       {},
+       "",
+       "its frames 2 and 4 are both read from frame 4 of 'enhanced.dcm'",
+       "which the data file names twice"},
+      {"a slice's frame line naming a frame 3",
+       "ct",
+       false,
+       frame_in_file(5, 3),
+       {},
+       "",
+       "its frame 5 is read from frame 3 of 'IM0005.dcm'",
+       "which holds one frame only, not a frame 3"},
+      {"PNG: an image written again in other bytes", "png", false, over("extras/recoded002.png", "png/img002.png"), all,
+       "the file 'img002.png' of frame 2 was written again", "", "", written_again},
       {"PNG: an image first", "png", false, add("png/img005.png", "png/frame.png"), all},
       {"PNG: a link first", "png", false, link("png/img011.png", "png/a_link.png"), all},
       {"PNG: an image removed",
@@ -279,9 +412,10 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
        "its frame 11 is read from 'img011.tif'",
        "which is missing"},
   };
-  for (const row &w : rows) {
-    SCOPED_TRACE(w.name);
+  // One row: the open, and what it said; a failed assertion ends the row.
+  const auto check = [&](const row &w) {
     const fs::path r = fresh();
+    if (w.prepared) w.prepared(r);
     std::vector<std::vector<int>> values;
     fs::path data = saved_data_file(r / w.source, w.subset, &values);
     if (w.subset) values = std::vector<std::vector<int>>(values.begin() + 3, values.begin() + 9);
@@ -299,8 +433,7 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
       EXPECT_TRUE(log->contains("The data file " + data.string() + " cannot be read: " + w.refused + " in the folder " +
                                 folder.string() + ", " + w.why))
           << log->dump();
-      close();
-      continue;
+      return;
     }
     ASSERT_TRUE(opened) << log->dump();
     const auto read = frame_values();
@@ -308,15 +441,15 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
     for (size_t i = 0; i < w.frames.size(); ++i)
       EXPECT_TRUE(read[i] == values[(size_t)w.frames[i]]) << "frame " << i;
     if (*w.found) {
-      ASSERT_EQ(said().size(), 1u) << log->dump();
-      EXPECT_EQ(said()[0].level, wxLOG_Warning);
+      ASSERT_EQ(said(w.twice).size(), 1u) << log->dump();
+      EXPECT_EQ(said(w.twice)[0].level, wxLOG_Warning);
       EXPECT_TRUE(log->contains("The folder " + folder.string() + " has changed since the data file " + data.string() +
                                 " was saved: "))
           << log->dump();
       EXPECT_TRUE(log->contains(w.found)) << log->dump();
       // The change is named as what it is.
-      EXPECT_EQ(unsaved_changes_question(), "There are unsaved changes for:\n\n - Frames found at new places in their "
-                                            "folder\n\nSelect OK to ignore these changes");
+      EXPECT_EQ(unsaved_changes_question(), std::string("There are unsaved changes for:\n\n - ") + w.unsaved +
+                                                "\n\nSelect OK to ignore these changes");
       // Saved, it opens on the same images without a word.
       ASSERT_TRUE(try_write_dorvanix_file(wx(data))) << log->dump();
       close();
@@ -324,8 +457,12 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
       ASSERT_TRUE(try_read_dorvanix_file(wx(data))) << log->dump();
       EXPECT_TRUE(frame_values() == read);
     }
-    EXPECT_TRUE(said().empty()) << log->dump();
+    EXPECT_TRUE(said(w.twice).empty()) << log->dump();
     EXPECT_EQ(unsaved_changes_question(), "");
+  };
+  for (const row &w : rows) {
+    SCOPED_TRACE(w.name);
+    check(w);
     close();
   }
 }
@@ -540,6 +677,38 @@ TEST_F(frame_files, a_data_file_writes_its_frames_names_and_reads_them_back) {
       EXPECT_NE(slurp(dq).find(" " + w.recorded + "\n"), std::string::npos) << slurp(dq);
       close();
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A frame's file cut short since the data file was saved: the open is refused,
+// and the file that was cut is named, a DICOM slice as the reader reads it, an
+// image by the frame read from it.
+TEST_F(frame_files, a_frame_file_cut_short_is_named) {
+  const struct {
+    const char *folder, *cut;
+    wxLogLevel level;
+    const char *said; // before and after the cut file's path
+    const char *after;
+  } rows[] = {{"ct", "IM0004.dcm", wxLOG_Warning, "The pixel data of the DICOM file ", " is damaged or cut short."},
+              {"png", "img004.png", wxLOG_Error, "Frame 4 is read from ", ", whose image is damaged or cut short."}};
+  for (const auto &w : rows) {
+    SCOPED_TRACE(w.cut);
+    const fs::path r = fresh();
+    std::vector<std::vector<int>> values;
+    const fs::path data = saved_data_file(r / w.folder, false, &values);
+    const fs::path cut = r / w.folder / w.cut;
+    fs::resize_file(cut, fs::file_size(cut) * 3 / 4);
+    const auto before = entries_under(r);
+    log->clear();
+    EXPECT_FALSE(try_read_dorvanix_file(wx(data)));
+    EXPECT_TRUE(log->has(w.level, w.said + cut.string() + w.after)) << log->dump();
+    EXPECT_TRUE(bufp->images.empty());
+    EXPECT_TRUE(entries_under(r) == before);
+    close();
   }
 }
 

@@ -312,7 +312,7 @@ TEST_F(write_gate_gui, a_picture_saved_into_a_series_folder_leaves_the_saved_dat
   out = run("results_dir " + series + "\nfunc SAVE_REVIEW a\n");
   EXPECT_FALSE(completed(out)) << out;
   EXPECT_TRUE(out.Contains(">> ERROR: " + at("series/a000.png") + " would take a place among the frames that " +
-                           data_file + " reads by their places in the folder " + series +
+                           data_file + " names by their places in the folder " + series +
                            ", and move them: a script does not move them. Nothing was saved."))
       << out;
   EXPECT_TRUE(entries_under(dir) == before);
@@ -711,7 +711,7 @@ TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_nam
     EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
     EXPECT_EQ(user.seen[1], "New file among the frames|" + at("png/frame.png") +
                                 "\nwould take a place among the frames that\n" + at("png_0.dq") +
-                                "\nreads by their places in the folder\n" + at("png") +
+                                "\nnames by their places in the folder\n" + at("png") +
                                 "\nand move them: read by those places, png_0.dq would open on other images.\nSave "
                                 "it anyway?");
   }

@@ -218,8 +218,8 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
                               " gives Transfer Syntax UID 1.2.840.10008.1.2.5 (RLE Lossless) with Bits Allocated 16: "
                               "Kelmorant reads RLE pixels of 8 bits allocated only."},
       {"jpeg_too_big.dcm", compressed, 16}, // the JPEG frame holds 32 rows, Rows says 16
-      {"truncated.dcm", "This DICOM file contains un-compressed data which is not consistent with the given width, "
-                        "height, samples and bits."},
+      {"truncated.dcm",
+       "The pixel data of the DICOM file " + dicom_fixture("truncated.dcm") + " is damaged or cut short."},
       {"fragment_past_end.dcm",
        "The pixel data of the DICOM file " + dicom_fixture("fragment_past_end.dcm") + " is damaged or cut short."},
       {"wide.dcm", "The DICOM file " + dicom_fixture("wide.dcm") +
