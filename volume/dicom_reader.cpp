@@ -171,9 +171,16 @@ void decode(const dicom_header &file_h, const dicom_open_file &f, const dicom_fr
   }
   out->decoded = true;
   out->status = dicom_decode_frame(*h, f.map.data(), f.map.size(), index, pixels16, pixels8, &out->eight_bit);
-  if (out->status != dicom_pixel_status::ok) return;
+  if (out->status != dicom_pixel_status::ok) {
+    const std::string why = dicom_undecoded_text(*h, out->status);
+    if (!why.empty()) out->warning = "The DICOM file " + r.path + " " + wxString::FromUTF8(why);
+    return;
+  }
   out->pose_kind = dicom_frame_pose(*h, index, out->pose);
-  if (!out->eight_bit) out->padding = dicom_apply_padding(*h, r.in, pixels16);
+  if (out->eight_bit)
+    dicom_apply_padding8(*h, r.in, pixels8);
+  else
+    out->padding = dicom_apply_padding(*h, r.in, pixels16);
 }
 
 } // namespace
@@ -236,6 +243,9 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
 
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   dicom_utility::data_ended = false;
+  // What the frames of a load say once, by the first frame that meets it.
+  static bool orientation_told = false, undecoded_told = false;
+  if (frame == 0) orientation_told = undecoded_told = false;
   if (!r.mapped) return 0;
   if (r.parsed != dicom_parse_result::pixel_data) {
     if (!r.warning.empty()) reader_warning(r.warning);
@@ -282,15 +292,12 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::unsupported_compressed:
-    reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
-                   "only supports RLE and various JPEG compressed formats.");
+  case dicom_pixel_status::bad_uncompressed:
+    if (!undecoded_told) reader_warning(r.warning);
+    undecoded_told = true;
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
-    return 0;
-  case dicom_pixel_status::bad_uncompressed:
-    reader_warning("This DICOM file contains un-compressed data which is not consistent with the given width, "
-                   "height, samples and bits.");
     return 0;
   case dicom_pixel_status::cut_short:
     reader_warning(cut_short_text(r.path));
@@ -323,8 +330,6 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.
-  static bool orientation_told = false;
-  if (frame == 0) orientation_told = false;
   if (!r.orientation_refused.empty() && !orientation_told) {
     orientation_told = true;
     reader_warning(wxString::Format("The DICOM file %s gives an Image Orientation (Patient) of '%s', which is not two "

@@ -327,9 +327,9 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     out->frames = s[2];
   }
   const int64_t sizes[3] = {out->xpixels, out->ypixels, out->frames};
-  const auto three_numbers = [&](nrrd_field f, double *v) {
-    return parse_doubles(value_of(f), 3, v) && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-  };
+  // (Numbers that place samples out of every range are refused by the rule
+  // every reader's places keep.)
+  const auto three_numbers = [&](nrrd_field f, double *v) { return parse_doubles(value_of(f), 3, v); };
   double sp[3] = {1, 1, 1};
   const bool have_spacings = has(nrrd_field::spacings);
   if (have_spacings) {

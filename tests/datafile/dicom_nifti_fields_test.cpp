@@ -82,6 +82,10 @@ const field_case field_cases[] = {
     {"PAIR.HDR", {}, true},
     {"Mixed.Hdr", {}, true},
     {"lower_data.HDR", {}, true},
+    // A compressed file of two gzip members, read whole as gzip and nibabel
+    // read it, where it was said to end early after the first.
+    {"two_members.nii.gz", {}, true},
+    {"two_members_float.nii.gz", {STEPS("-375 to -60")}, false},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
@@ -125,6 +129,10 @@ const field_case field_cases[] = {
     {"padding_range_low/IM0001.dcm", {}, true},
     {"padding_range_high/IM0001.dcm", {}, true},
     {"padding_range_mr/IM0001.dcm", {}, true},
+    // The same on 8-bit pixels, where the range was ignored.
+    {"padding_range_8bit/IM0001.dcm", {}, true},
+    {"padding_range_8bit_signed/IM0001.dcm", {}, true},
+    {"padding_range_8bit_mr/IM0001.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -230,28 +238,18 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
 // said to hold no image data or a format not understood. Said once a load,
 // and nothing else but that nothing was read.
 TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
-  for (const char *file : {"high_bit/IM0001.dcm",
-                           "bits32/IM0001.dcm",
-                           "ybr_full/IM0001.dcm",
-                           "palette/IM0001.dcm",
-                           "lut_short/IM0001.dcm",
-                           "deflated/IM0001.dcm",
-                           "float_pixels/IM0001.dcm",
-                           "jpeg12_extended/IM0001.dcm",
-                           "jpeg12_progressive/IM0001.dcm",
-                           "jpeg_ls/IM0001.dcm",
-                           "rle16/IM0001.dcm",
-                           "four_samples/IM0001.dcm",
-                           "big_endian.nii",
-                           "big_endian.nii.gz",
-                           "pair_gz.hdr.gz",
-                           "analyze_zero.hdr",
-                           "float64.nii",
-                           "complex.nii",
-                           "rgb24.nii",
-                           "dims_four_of_two.nii",
-                           "vector.nii",
-                           "flat.nii"}) {
+  for (const char *file :
+       {"high_bit/IM0001.dcm", "bits32/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm", "lut_short/IM0001.dcm",
+        "deflated/IM0001.dcm", "float_pixels/IM0001.dcm", "jpeg12_extended/IM0001.dcm", "jpeg12_progressive/IM0001.dcm",
+        "jpeg_ls/IM0001.dcm", "rle16/IM0001.dcm", "four_samples/IM0001.dcm",
+        // Transfer syntaxes outside those named, and pixel
+        // data shorter than the frame: named by the UID or
+        // the lengths, once, where every file gave a text
+        // naming neither.
+        "encapsulated_uncompressed/IM0001.dcm", "jpeg2000_part2_lossless/IM0001.dcm", "jpeg2000_part2/IM0001.dcm",
+        "jpeg_process15/IM0001.dcm", "syntax_unknown/IM0001.dcm", "pixel_data_short/IM0001.dcm", "big_endian.nii",
+        "big_endian.nii.gz", "pair_gz.hdr.gz", "analyze_zero.hdr", "float64.nii", "complex.nii", "rgb24.nii",
+        "dims_four_of_two.nii", "vector.nii", "flat.nii"}) {
     SCOPED_TRACE(file);
     const std::string path = copy_made(file);
     const bool dicom = fs::path(file).extension() == ".dcm";

@@ -34,7 +34,7 @@ TEST_F(header_spellings, every_value_and_centre_is_the_formats_and_each_warning_
        {// NRRD fields and words in other cases and spellings.
         "type_field_case.nhdr", "endian_field_case.nhdr", "byte_skip_field_case.nhdr", "space_field_case.nhdr",
         "encoding_field_case.nhdr", "fields_in_capitals.nhdr", "words_in_other_cases.nhdr", "words_big_gzip.nhdr",
-        "fields_without_blanks.nhdr", "fields_changing_nothing.nhdr",
+        "fields_without_blanks.nhdr", "fields_changing_nothing.nhdr", "gzip_two_members.nhdr",
         // Lengths in other units, and samples placed by axis mins.
         "units_cm.nhdr", "units_um.nhdr", "units_mixed.nhdr", "space_units_micro.nhdr", "axis_mins_cell.nhdr",
         "axis_mins_node.nhdr", "axis_mins_maxs_cell.nhdr", "axis_mins_maxs_node.nhdr", "axis_mins_cm.nhdr",

@@ -164,7 +164,10 @@ TEST_F(mhd_reader_test, DataFileMustBeThereAndLongEnough) {
   EXPECT_EQ(call(dir / "m.mhd", 0, p16, p8), -1);
   EXPECT_EQ(p8[2], 5);
   EXPECT_EQ(p8[3], 0);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from MHD file.")) << log.dump();
+  // The load names the file that ends early; the frame read says nothing of
+  // its own.
+  EXPECT_TRUE(dicom_utility::data_ended);
+  EXPECT_FALSE(log.contains("Unable to read data")) << log.dump();
 }
 
 } // namespace

@@ -209,7 +209,10 @@ TEST_F(nrrd_reader_test, ShortDataFailsTheFrame) {
   const loaded_frame fr = read_frame(f, 1, 1);
   EXPECT_EQ(fr.result, 0);
   EXPECT_EQ(fr.p16[15], 0);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from NRRD file.")) << log.dump();
+  // The load names the file that ends early; the frame read says nothing of
+  // its own.
+  EXPECT_TRUE(dicom_utility::data_ended);
+  EXPECT_FALSE(log.contains("Unable to read data")) << log.dump();
 }
 
 } // namespace

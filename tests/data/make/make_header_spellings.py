@@ -3,7 +3,7 @@
 writers use: NRRD field names and words in other cases and without their
 blanks, fields the format defines that change nothing here, lengths in other
 units (per axis and in space), samples placed by axis mins (cell and node
-centred, with and without axis maxs), 16-bit big-endian samples; MetaImage
+centred, with and without axis maxs), 16-bit big-endian samples, gzip data of two members; MetaImage
 flags as MetaIO reads them (by their first letter), keys MetaIO does not know
 (its keys are matched as spelt), no ElementSpacing (MetaIO's 1 mm); TIFF
 descriptions in every spelling their formats allow (OME-XML quoted either
@@ -142,6 +142,13 @@ nrrd("encoding_field_case", "type: short\ndimension: 3\nsizes: %s\nEncoding: gzi
      deflated, gzip.compress(deflated.tobytes(), mtime=0))
 placed("encoding_field_case")
 said("encoding_field_case.nhdr")
+# Data of two gzip members, as `cat a.gz b.gz` joins them, cut inside a slice.
+joined = volume("<i2", -3000, 3000)
+cut_at = 2 * W * H + 37
+nrrd("gzip_two_members", PLAIN.replace("raw", "gzip") + SPACE, joined,
+     gzip.compress(joined.tobytes()[:cut_at], mtime=0) + gzip.compress(joined.tobytes()[cut_at:], mtime=0))
+placed("gzip_two_members")
+said("gzip_two_members.nhdr")
 nrrd("fields_in_capitals", "TYPE: short\nDIMENSION: 3\nSIZES: %s\nENCODING: raw\nENDIAN: little\nSPACE: LPS\n"
      "SPACE DIRECTIONS: %s\nSPACE ORIGIN: (10,-20,30)\nKINDS: domain domain domain\n" % (SIZES, DIRECTIONS),
      volume("<i2", -3000, 3000))
