@@ -406,7 +406,7 @@ std::string dicom_undecoded_text(const dicom_header &h, dicom_pixel_status statu
   if (status == dicom_pixel_status::unsupported_compressed)
     return named_syntax_text(h) + ": its compressed pixels could not be decoded into a frame of its Rows (" +
            std::to_string(h.rows) + ") and Columns (" + std::to_string(h.columns) +
-           "). Kelmorant reads RLE, JPEG and JPEG 2000 pixels of one or three samples.";
+           "). Kelmorant reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample.";
   if (status != dicom_pixel_status::bad_uncompressed) return "";
   const uint64_t need = uint64_t(std::max(h.rows, 0)) * uint64_t(std::max(h.columns, 0)) *
                         uint64_t(std::max(h.samples, 1)) * uint64_t(std::max(h.bits_allocated / 8, 1));

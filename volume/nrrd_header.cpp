@@ -327,9 +327,6 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     out->frames = s[2];
   }
   const int64_t sizes[3] = {out->xpixels, out->ypixels, out->frames};
-  // (Numbers that place samples out of every range are refused by the rule
-  // every reader's places keep.)
-  const auto three_numbers = [&](nrrd_field f, double *v) { return parse_doubles(value_of(f), 3, v); };
   double sp[3] = {1, 1, 1};
   const bool have_spacings = has(nrrd_field::spacings);
   if (have_spacings) {
@@ -341,7 +338,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   bool have_origin = false;
   if (has(nrrd_field::space_origin)) {
     double o[3];
-    if (!three_numbers(nrrd_field::space_origin, o))
+    if (!parse_doubles(value_of(nrrd_field::space_origin), 3, o))
       return refuse_given(nrrd_field::space_origin, "Kelmorant reads a space origin of one number for each axis of "
                                                     "the space, in parentheses.");
     out->offset = {o[0] * space.sign[0] * space_mm[0], o[1] * space.sign[1] * space_mm[1],
@@ -359,11 +356,11 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   bool have_range_spacing = false;
   if (has(nrrd_field::axis_mins)) {
     double mins[3];
-    if (!three_numbers(nrrd_field::axis_mins, mins))
+    if (!parse_doubles(value_of(nrrd_field::axis_mins), 3, mins))
       return refuse_given(nrrd_field::axis_mins, "Kelmorant reads an axis min of one number for each of three axes.");
     if (has(nrrd_field::axis_maxs)) {
       double maxs[3];
-      if (!three_numbers(nrrd_field::axis_maxs, maxs))
+      if (!parse_doubles(value_of(nrrd_field::axis_maxs), 3, maxs))
         return refuse_given(nrrd_field::axis_maxs, "Kelmorant reads an axis max of one number for each of three "
                                                    "axes.");
       // Cells fill the range; nodes lie at both its ends.
@@ -374,11 +371,13 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
       have_range_spacing = true;
     }
     if (have_spacings && have_range_spacing) {
+      bool fit = true;
       for (int a = 0; a < 3; ++a)
-        if (std::fabs(spacing_from_range[a] - sp[a]) > 1e-4 * std::fabs(sp[a]))
-          wxLogWarning("The NRRD file '%s' gives axis maxs that do not fit its axis mins and spacings: using the "
-                       "spacings.",
-                       name);
+        fit &= std::fabs(spacing_from_range[a] - sp[a]) <= 1e-4 * std::fabs(sp[a]);
+      if (!fit)
+        wxLogWarning("The NRRD file '%s' gives axis maxs that do not fit its axis mins and spacings: using the "
+                     "spacings.",
+                     name);
     } else if (have_range_spacing) {
       std::copy(spacing_from_range, spacing_from_range + 3, sp);
     }

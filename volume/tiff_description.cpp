@@ -1,5 +1,7 @@
 #include "volume/tiff_description.h"
 
+#include "volume/header_text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -30,22 +32,27 @@ long count_of(const std::string &text) {
   return end && *end == '\0' && n > 1 ? n : 0;
 }
 
-// ImageJ's "key=value" lines, whatever ends them.
-std::vector<axis_size> imagej_axes(const std::string &text) {
-  static const char *const keys[] = {"channels", "slices", "frames"};
-  std::vector<axis_size> many;
-  size_t at = 0, order = 0;
+// ImageJ's "key=value" lines, whatever ends them, each key and value trimmed.
+std::vector<std::pair<std::string, std::string>> imagej_lines(const std::string &text) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  size_t at = 0;
   while (at < text.size()) {
     const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
     const std::string line = text.substr(at, end - at);
     at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     const size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::string key = trimmed(line.substr(0, equals));
-    for (const char *k : keys)
-      if (key == k)
-        if (const long n = count_of(line.substr(equals + 1))) many.push_back({order++, key + "=" + std::to_string(n)});
+    if (equals != std::string::npos)
+      lines.emplace_back(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
   }
+  return lines;
+}
+
+std::vector<axis_size> imagej_axes(const std::string &text) {
+  std::vector<axis_size> many;
+  size_t order = 0;
+  for (const auto &[key, value] : imagej_lines(text))
+    if (key == "channels" || key == "slices" || key == "frames")
+      if (const long n = count_of(value)) many.push_back({order++, key + "=" + std::to_string(n)});
   return many;
 }
 
@@ -125,4 +132,38 @@ wxString tiff_interleaved_axes(const wxString &description) {
   if (many.size() < 2) return wxString();
   std::sort(many.begin(), many.end(), [](const axis_size &a, const axis_size &b) { return a.order < b.order; });
   return wxString::FromUTF8(many[0].text + " with " + many[1].text);
+}
+
+bool tiff_described_pixel_mm(const wxString &description, double xres, double yres, int resolution_unit, double *x_mm,
+                             double *y_mm) {
+  const std::string text = description.utf8_string();
+  if (text.starts_with("ImageJ=")) {
+    // Resolutions of no unit count pixels a unit the description names.
+    double unit_mm = 0;
+    if (resolution_unit != 1 || !(xres > 0) || !(yres > 0)) return false;
+    for (const auto &[key, value] : imagej_lines(text))
+      // (ImageJ writes the micro sign escaped.)
+      if (key == "unit" && !length_unit_mm(value == "\\u00B5m" ? "um" : value, &unit_mm)) return false;
+    if (unit_mm == 0) return false;
+    *x_mm = unit_mm / xres;
+    *y_mm = unit_mm / yres;
+    return true;
+  }
+  // OME's physical sizes, in micrometres unless a unit is given.
+  std::vector<std::pair<std::string, std::string>> ome, pixels;
+  if (!xml_element(text, "OME", &ome) || !xml_element(text, "Pixels", &pixels)) return false;
+  double size[2] = {0, 0}, unit_mm[2] = {1e-3, 1e-3};
+  for (const auto &[key, value] : pixels) {
+    const int axis = key.starts_with("PhysicalSizeX") ? 0 : key.starts_with("PhysicalSizeY") ? 1 : -1;
+    if (axis < 0) continue;
+    if (key.ends_with("Unit")) {
+      if (!length_unit_mm(value, &unit_mm[axis])) return false;
+    } else if (!parse_whole_double(value, &size[axis]) || !(size[axis] > 0)) {
+      return false;
+    }
+  }
+  if (size[0] == 0 || size[1] == 0) return false;
+  *x_mm = size[0] * unit_mm[0];
+  *y_mm = size[1] * unit_mm[1];
+  return true;
 }

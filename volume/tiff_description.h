@@ -13,3 +13,11 @@
 // description gives them); empty when the pages follow one axis (or the
 // description names none).
 wxString tiff_interleaved_axes(const wxString &description);
+
+// The pixel width and height in mm a stack's ImageDescription gives: OME's
+// PhysicalSizeX and PhysicalSizeY (in their units, micrometres where none is
+// given), or for ImageJ, whose resolutions count pixels a unit when their
+// ResolutionUnit is none (1), those resolutions in the length its "unit"
+// names. False when it gives no size in a length.
+bool tiff_described_pixel_mm(const wxString &description, double xres, double yres, int resolution_unit, double *x_mm,
+                             double *y_mm);

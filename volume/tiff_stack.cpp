@@ -3,6 +3,7 @@
 #include "volume/image_orientation.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_description.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -62,8 +63,16 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
-  // The resolutions are along the stored rows and columns.
-  if (orientation_turns(describe().orientation)) std::swap(xsize_, ysize_);
+  // A size the description gives in a length: ImageJ's unit of resolutions
+  // that have none, OME's physical sizes.
+  const tiff_page first = describe();
+  double x_mm = 0, y_mm = 0;
+  if (tiff_described_pixel_mm(first.description, xr, yr, unit, &x_mm, &y_mm)) {
+    xsize_ = x_mm / 10;
+    ysize_ = y_mm / 10;
+  }
+  // The sizes are along the stored rows and columns.
+  if (orientation_turns(first.orientation)) std::swap(xsize_, ysize_);
   return true;
 }
 

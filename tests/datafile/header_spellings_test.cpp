@@ -11,7 +11,8 @@
 // value, once. Before, the other spellings fell back on defaults without a
 // word (a short read as unsigned, big-endian bytes taken as little-endian,
 // voxels ten times too small or 37 mm off, channels taken for slices) or were
-// refused for their case. The files are written by
+// refused for their case, and pixel sizes a description gives were taken
+// as 0.1 mm. The files are written by
 // tests/data/make/make_header_spellings.py.
 
 #include "support/file_text.h"
@@ -95,6 +96,27 @@ TEST_F(header_spellings, pages_along_one_axis_read_as_slices_whatever_the_quotes
   ASSERT_TRUE(read_other_file(path)) << log.dump();
   EXPECT_EQ(bufp->images.size(), 10u);
   expect_voxel_values(truth<double>("ome_one_axis.tif"), true);
+}
+
+// A stack whose description gives its pixel size in a length (ImageJ's unit
+// of resolutions that have none, OME's physical sizes) has pixels of that
+// size, as tifffile reads the fields; before, they were taken as 0.1 mm.
+TEST_F(header_spellings, the_pixel_size_a_description_gives_is_the_pixel_size) {
+  for (const char *file : {"imagej_unit.tif", "imagej_unit_mm.tif", "ome_physical_size.tif"}) {
+    SCOPED_TRACE(file);
+    const std::string path = copy_made(file);
+    std::istringstream pixel(slurp(made / (std::string(file) + ".pixel")));
+    double x_mm = 0, y_mm = 0;
+    pixel >> x_mm >> y_mm;
+    for (const bool reopened : {false, true}) {
+      log_capture log;
+      ASSERT_TRUE(reopened ? save_beside_and_reopen(path) : read_other_file(path)) << log.dump();
+      EXPECT_EQ(bufp->images.size(), 3u);
+      EXPECT_NEAR(res->RES_XSCALE->value * 10, x_mm, 1e-9);
+      EXPECT_NEAR(res->RES_YSCALE->value * 10, y_mm, 1e-9);
+      expect_voxel_values(truth<double>(file), true);
+    }
+  }
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
        "The DICOM file " + dicom_fixture("jpeg_too_big.dcm") +
            " gives Transfer Syntax UID 1.2.840.10008.1.2.4.70 (JPEG Lossless, Non-Hierarchical, First-Order "
            "Prediction): its compressed pixels could not be decoded into a frame of its Rows (16) and Columns (32). "
-           "Kelmorant reads RLE, JPEG and JPEG 2000 pixels of one or three samples.",
+           "Kelmorant reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample.",
        16},
       {"truncated.dcm", "The DICOM file " + dicom_fixture("truncated.dcm") +
                             " holds 1348 bytes of pixel data, where its Rows (32), Columns (32), Samples per Pixel (1) "

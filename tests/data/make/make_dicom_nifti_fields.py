@@ -789,7 +789,7 @@ for name, syntax, said in [
     else:
         refused(name + "/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID " + syntax + " (" + said + "): its "
                 "compressed pixels could not be decoded into a frame of its Rows (%d) and Columns (%d). Kelmorant "
-                "reads RLE, JPEG and JPEG 2000 pixels of one or three samples." % (DH, DW))
+                "reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample." % (DH, DW))
 
 
 def cut_pixels(ds, k):

@@ -3,13 +3,15 @@
 writers use: NRRD field names and words in other cases and without their
 blanks, fields the format defines that change nothing here, lengths in other
 units (per axis and in space), samples placed by axis mins (cell and node
-centred, with and without axis maxs), 16-bit big-endian samples, gzip data of two members; MetaImage
-flags as MetaIO reads them (by their first letter), keys MetaIO does not know
-(its keys are matched as spelt), no ElementSpacing (MetaIO's 1 mm); TIFF
-descriptions in every spelling their formats allow (OME-XML quoted either
-way, its attributes apart by tabs or line ends, under a namespace prefix;
-ImageJ lines ended by CR LF or CR). For tests/datafile/header_spellings_test.cpp,
-which runs this at test time into a folder of its own:
+centred, with and without axis maxs), 16-bit big-endian samples, gzip data
+of two members; MetaImage flags as MetaIO reads them (by their first
+letter), keys MetaIO does not know (its keys are matched as spelt), no
+ElementSpacing (MetaIO's 1 mm); TIFF descriptions in every spelling their
+formats allow (OME-XML quoted either way, its attributes apart by tabs or
+line ends, under a namespace prefix; ImageJ lines ended by CR LF or CR), and
+the pixel sizes they give in a length. For
+tests/datafile/header_spellings_test.cpp, which runs this at test time into
+a folder of its own:
 
     /usr/bin/python3 tests/data/make/make_header_spellings.py OUT_DIR
 
@@ -20,13 +22,16 @@ opens:
                   ASCII copy) for NRRD, VTK's vtkMetaImageReader for
                   MetaImage, tifffile for TIFF (float64, x fastest, then y,
                   then the slices)
-    NAME.centres.truth  every sample's centre in mm, left-posterior-superior (3
+    NAME.centres.truth
+                  every sample's centre in mm, left-posterior-superior (3
                   float64 each, in the same order): for NRRD as the format
                   places it (space origin + i d0 + j d1 + k d2; by axis mins,
                   min + (i + 1/2) spacing for cell centring and min + i
                   spacing for node, each axis checked against unu i2w), for
                   MetaImage the origin and spacing VTK reads
     NAME.said     the warnings the load gives, one a line
+    NAME.pixel    (TIFF) the pixel width and height in mm, as tifffile reads
+                  the tags and the description
 
 Beside each file NAME that is refused, NAME.refused holds the one warning
 that names it. The TIFF files whose pages interleave two axes are checked to
@@ -196,7 +201,8 @@ for name, units, given, per_mm in [("units_cm", '"cm" "cm" "cm"', (0.08, 0.09, 0
     write_centres(name + ".nhdr", (0, 0, 0), np.diag(np.asarray(given) * np.asarray(per_mm)))
     said(name + ".nhdr", NO_ORIGIN, NO_ORIENTATION)
 nrrd("space_units_micro", PLAIN + "space: LPS\nspace directions: (700,0,0) (0,800,0) (0,0,2000)\n"
-     "space origin: (10000,-20000,30000)\nspace units: \"\u00b5m\" \"\u00b5m\" \"\u00b5m\"\n", volume("<i2", -3000, 3000))
+     "space origin: (10000,-20000,30000)\nspace units: \"\u00b5m\" \"\u00b5m\" \"\u00b5m\"\n",
+     volume("<i2", -3000, 3000))
 placed("space_units_micro")
 said("space_units_micro.nhdr")
 
@@ -356,3 +362,31 @@ tifffile.imwrite(at("ome_one_axis.tif"), pages.reshape(10, H, W), description=on
 with tifffile.TiffFile(at("ome_one_axis.tif")) as tif_:
     assert tif_.series[0].shape == (10, H, W), tif_.series[0].shape
     tif_.series[0].asarray().astype("<f8").tofile(at("ome_one_axis.tif.truth"))
+
+
+# Pixel sizes a description gives in a length: ImageJ's unit of resolutions
+# whose ResolutionUnit is none, and OME's physical sizes in their units (the
+# one of y unlike that of x). NAME.pixel holds the width and height in mm as
+# tifffile reads the tags and the description.
+LENGTH_MM = {"um": 1e-3, "\u00b5m": 1e-3, "mm": 1.0}
+stack = rng.integers(0, 60000, size=(3, H, W)).astype(np.uint16)
+for name, resolution, unit in [("imagej_unit.tif", (2.0, 4.0), "um"), ("imagej_unit_mm.tif", (4.0, 5.0), "mm")]:
+    tifffile.imwrite(at(name), stack, imagej=True, resolution=resolution, metadata={"axes": "ZYX", "unit": unit})
+    with tifffile.TiffFile(at(name)) as tif_:
+        page_ = tif_.pages[0]
+        assert page_.tags["ResolutionUnit"].value == 1
+        per_mm = LENGTH_MM[tif_.imagej_metadata["unit"]]
+        xres, yres = (page_.tags[t].value[0] / page_.tags[t].value[1] for t in ("XResolution", "YResolution"))
+        tif_.asarray().astype("<f8").tofile(at(name + ".truth"))
+    with open(at(name + ".pixel"), "w") as f_:
+        f_.write("%.17g %.17g" % (per_mm / xres, per_mm / yres))
+tifffile.imwrite(at("ome_physical_size.tif"), stack, ome=True, metadata={"axes": "ZYX", "PhysicalSizeX": 0.5,
+                                                            "PhysicalSizeXUnit": "\u00b5m", "PhysicalSizeY": 0.25,
+                                                            "PhysicalSizeYUnit": "mm"})
+with tifffile.TiffFile(at("ome_physical_size.tif")) as tif_:
+    pixels_ = re.search(r"<Pixels [^>]*>", tif_.ome_metadata).group(0)
+    size_ = {k: float(v) for k, v in re.findall(r'(PhysicalSize[XY])="([^"]*)"', pixels_)}
+    unit_ = dict(re.findall(r'(PhysicalSize[XY])Unit="([^"]*)"', pixels_))
+    tif_.asarray().astype("<f8").tofile(at("ome_physical_size.tif.truth"))
+with open(at("ome_physical_size.tif.pixel"), "w") as f_:
+    f_.write("%.17g %.17g" % tuple(size_[a] * LENGTH_MM[unit_[a]] for a in ("PhysicalSizeX", "PhysicalSizeY")))
