@@ -19,14 +19,15 @@ struct axis_size {
 
 bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string trimmed(const std::string &s) {
+// The text without the blanks at either end.
+std::string blank_trimmed(const std::string &s) {
   const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
 // A count of more than one in text (nothing else but blanks), else 0.
 long count_of(const std::string &text) {
-  const std::string t = trimmed(text);
+  const std::string t = blank_trimmed(text);
   char *end = nullptr;
   const long n = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
   return end && *end == '\0' && n > 1 ? n : 0;
@@ -42,7 +43,7 @@ std::vector<std::pair<std::string, std::string>> imagej_lines(const std::string 
     at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     const size_t equals = line.find('=');
     if (equals != std::string::npos)
-      lines.emplace_back(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
+      lines.emplace_back(blank_trimmed(line.substr(0, equals)), blank_trimmed(line.substr(equals + 1)));
   }
   return lines;
 }

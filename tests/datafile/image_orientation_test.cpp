@@ -22,7 +22,7 @@ protected:
   // The data value of every pixel of every frame, 16-bit or 8-bit.
   static std::vector<double> loaded_values() {
     std::vector<double> all;
-    for (const std::vector<double> &frame : frame_values())
+    for (const std::vector<double> &frame : ::frame_values())
       all.insert(all.end(), frame.begin(), frame.end());
     return all;
   }
