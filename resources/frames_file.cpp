@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/data_sections.h"
@@ -253,8 +254,8 @@ const image_frame_hooks &get_image_frame_hooks() { return hooks; }
 
 namespace {
 
-std::filesystem::path fs_path(const wxString &s) { return std::filesystem::path(s.utf8_string()); }
-wxString wx_path(const std::filesystem::path &p) { return wxString::FromUTF8(p.string()); }
+std::filesystem::path fs_path(const wxString &s) { return std::filesystem::path(path_bytes(s)); }
+wxString wx_path(const std::filesystem::path &p) { return path_text(p.string()); }
 
 // The folder as the system resolves it: absolute, with every link and "." or
 // ".." part resolved, so that a way written from it leads where the system

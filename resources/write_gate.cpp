@@ -3,6 +3,7 @@
 #include "resources/write_gate.h"
 
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
 
@@ -64,7 +65,7 @@ wxString own_link_refusal(const write_target &t) {
   if (::lstat(t.path.fn_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return wxString();
   char *real = ::realpath(t.path.fn_str(), nullptr);
   if (!real) return wxString();
-  const wxString target = wxString::FromUTF8(real);
+  const wxString target = path_text(real);
   std::free(real);
   if (document.data_file && document.data_file(target))
     return wxString::Format("%s is a link to %s, which is a data file that a save through the link would "
@@ -80,7 +81,7 @@ wxString own_link_refusal(const write_target &t) {
 // too, whose target the write makes.
 wxString landing_path(const wxString &path) {
   int err = 0;
-  return wxString::FromUTF8(follow_links(std::string(path.utf8_string()), &err));
+  return path_text(follow_links(path_bytes(path), &err));
 }
 
 // The documents a run has closed whose frames a new file would move: the

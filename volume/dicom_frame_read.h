@@ -31,6 +31,7 @@ struct dicom_frame_read {
   bool multi_frame = false; // read as one file holding several frames
   bool mapped = false;
   dicom_parse_result parsed = dicom_parse_result::no_pixel_data;
+  bool cut = false;     // the file ends before its frame's pixels end
   bool refused = false; // sizes or frame count beyond what can be loaded
   wxString warning;     // logged when the read is committed
   dicom_intensity in;

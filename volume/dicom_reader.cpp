@@ -1,6 +1,7 @@
 // The DICOM file reader: parses the file, then at its pixel data describes the
 // volume (header read), files it into a series (classification) or reads one
 // frame with its pose (frame read).
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
@@ -32,12 +33,21 @@ wxString cut_short_text(const wxString &path) {
   return wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
 }
 
+// Whether the parse of the file saw it end early: cut before or inside its
+// pixel data, or cut while it was parsed.
+bool parse_cut(const dicom_open_file &f) {
+  return f.map.cut() || f.parsed == dicom_parse_result::bad_pixel_data ||
+         (f.parsed == dicom_parse_result::no_pixel_data && f.h.cut_before_pixels);
+}
+
 // What a file the parse did not take to its pixel data says, empty for none:
-// damaged pixel data, or a data set no reading here takes.
-wxString unparsed_text(const dicom_header &h, dicom_parse_result parsed, const wxString &path) {
-  if (parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
-  if (parsed == dicom_parse_result::deflated)
-    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(h));
+// a file that ends early, or a data set no reading here takes.
+wxString unparsed_text(const dicom_open_file &f, const wxString &path) {
+  if (f.map.cut() || f.parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
+  if (f.parsed == dicom_parse_result::no_pixel_data && f.h.cut_before_pixels)
+    return wxString::Format("The DICOM file %s ends before its pixel data: it is cut short.", path);
+  if (f.parsed == dicom_parse_result::deflated)
+    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(f.h));
   return wxString();
 }
 
@@ -171,6 +181,8 @@ void decode(const dicom_header &file_h, const dicom_open_file &f, const dicom_fr
   }
   out->decoded = true;
   out->status = dicom_decode_frame(*h, f.map.data(), f.map.size(), index, pixels16, pixels8, &out->eight_bit);
+  // Pixels read after the file was cut are none of its.
+  if (f.map.cut()) out->status = dicom_pixel_status::cut_short;
   if (out->status != dicom_pixel_status::ok) {
     const std::string why = dicom_undecoded_text(*h, out->status);
     if (!why.empty()) out->warning = "The DICOM file " + r.path + " " + wxString::FromUTF8(why);
@@ -204,8 +216,10 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   if (!f) return r;
   r.mapped = true;
   r.parsed = f->parsed;
-  if (f->parsed != dicom_parse_result::pixel_data) {
-    r.warning = unparsed_text(f->h, f->parsed, path);
+  if (f->parsed != dicom_parse_result::pixel_data || f->map.cut()) {
+    r.parsed = dicom_parse_result::no_pixel_data;
+    r.warning = unparsed_text(*f, path);
+    r.cut = parse_cut(*f);
     return r;
   }
   const dicom_header &h = f->h;
@@ -249,6 +263,8 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   if (!r.mapped) return 0;
   if (r.parsed != dicom_parse_result::pixel_data) {
     if (!r.warning.empty()) reader_warning(r.warning);
+    // A file cut short holds none of the frames after it either.
+    dicom_utility::data_ended = r.cut;
     return 0;
   }
   dicom_t &d = dicom_utility::dicom;
@@ -325,7 +341,7 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   }
   if (!r.eight_bit) d.padding = r.padding;
-  note_frame_file(frame, r.path.utf8_string(), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
+  note_frame_file(frame, path_bytes(r.path), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
                   r.hash);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
@@ -355,13 +371,12 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
   const std::shared_ptr<const dicom_open_file> f = dicom_open(std::string(path.fn_str()));
   if (!f) return 0;
   dicom_header h = f->h;
-  const dicom_parse_result parsed = f->parsed;
-  if (parsed != dicom_parse_result::pixel_data) {
+  if (f->parsed != dicom_parse_result::pixel_data || f->map.cut()) {
     // Structure sets carry no pixel data at all; they are still named.
-    if (header_read && structure_or_segmentation(h)) {
+    if (header_read && structure_or_segmentation(h) && !parse_cut(*f)) {
       reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
-    } else if (!classifying && !unparsed_text(h, parsed, path).empty()) {
-      reader_warning(unparsed_text(h, parsed, path));
+    } else if (!classifying && !unparsed_text(*f, path).empty()) {
+      reader_warning(unparsed_text(*f, path));
     }
     return 0;
   }

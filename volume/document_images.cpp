@@ -3,6 +3,7 @@
 #include "volume/document_images.h"
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
@@ -102,7 +103,7 @@ std::vector<wxString> document_image_files() {
   if (wxFileName::DirExists(path)) {
     const folder_frames frames = document_folder_frames();
     for (const std::string &name : frames.files)
-      if (!name.empty()) files.push_back(wxString::FromUTF8((std::filesystem::path(frames.folder) / name).string()));
+      if (!name.empty()) files.push_back(path_text((std::filesystem::path(frames.folder) / name).string()));
     return files;
   }
   struct stat file {};
@@ -160,7 +161,7 @@ wxString document_refusal(const write_target &target) {
 std::filesystem::path resolved_path(const wxString &path) {
   std::error_code ec;
   namespace fs = std::filesystem;
-  const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path.utf8_string()), ec), ec);
+  const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path_bytes(path)), ec), ec);
   return ec ? fs::path() : p;
 }
 
@@ -184,7 +185,7 @@ wxString frames_moved_by(const wxString &path, wxString *folder) {
   if (resolved_path(path).parent_path() != resolved_path(images)) return wxString();
   const folder_frames frames = document_folder_frames();
   if (!moves_places(path, images, frames)) return wxString();
-  *folder = wxString::FromUTF8(frames.folder);
+  *folder = path_text(frames.folder);
   return data_file;
 }
 
@@ -247,7 +248,7 @@ void keep_document_guarded() {
   if (!saved || frames.folder.empty()) return;
   keep_places_for_run([=](const wxString &path, wxString *folder) {
     if (!moves_places(path, images, frames)) return wxString();
-    *folder = wxString::FromUTF8(frames.folder);
+    *folder = path_text(frames.folder);
     return data_file;
   });
 }

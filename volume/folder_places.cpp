@@ -1,6 +1,7 @@
 #include "volume/folder_places.h"
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
@@ -57,7 +58,7 @@ file_look look_at(const std::string &path) {
   }
   wxLogNull quiet; // the toolkit's complaints about files that are no images
   install_image_handlers();
-  const wxString name = wxString::FromUTF8(path);
+  const wxString name = path_text(path);
   if (toolkit_can_read(name) || toolkit_is_tiff(name)) f.kind = file_look::image;
   return f;
 }
@@ -83,9 +84,7 @@ wxString degrees_text(const float *pose) {
   return "(" + number_text(pose[3]) + ", " + number_text(pose[4]) + ", " + number_text(pose[5]) + ") degrees";
 }
 
-wxString quoted_name(const std::string &path) {
-  return "'" + wxString::FromUTF8(fs::path(path).filename().string()) + "'";
-}
+wxString quoted_name(const std::string &path) { return "'" + path_text(fs::path(path).filename().string()) + "'"; }
 
 // The files of one folder as a check looks at them, each looked at once.
 class folder_looks {
@@ -220,7 +219,7 @@ std::string series_recorded_most(checker &c) {
 bool image_of_size(const std::string &path, const recorded_frames &recorded) {
   grey_image image;
   wxLogNull quiet;
-  return toolkit_load_grey(wxString::FromUTF8(path), 0, &image) && image.width == recorded.width &&
+  return toolkit_load_grey(path_text(path), 0, &image) && image.width == recorded.width &&
          image.height == recorded.height;
 }
 
@@ -239,7 +238,7 @@ folder_place_check check_folder_places(const wxString &data_file, const wxString
   folder_place_check out;
   const size_t n = recorded.places.size();
   if (n == 0) return out;
-  folder_looks looks(sorted_folder_files(fs::path(folder.utf8_string())), recorded.xscale / 2, recorded.yscale / 2);
+  folder_looks looks(sorted_folder_files(fs::path(path_bytes(folder))), recorded.xscale / 2, recorded.yscale / 2);
   bool dicom = false;
   for (size_t i = 0; i < n && !dicom; ++i)
     dicom = looks.at(recorded.places[i]).kind == file_look::dicom;
@@ -387,7 +386,7 @@ wxString unread_frame_reason(const wxString &path, long frame, long index) {
   const wxString file = dicom_utility::name_for_index(path, index, true);
   if (file == path && wxFileName::DirExists(path)) return wxString();
   const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
-  const file_look f = look_at(file.utf8_string());
+  const file_look f = look_at(path_bytes(file));
   dicom_close_open_file();
   wxString holds;
   if (f.kind == file_look::dicom && (f.width != width || f.height != height))

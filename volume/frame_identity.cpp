@@ -1,5 +1,6 @@
 #include "volume/frame_identity.h"
 
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
 #include "volume/mapped_file.h"
@@ -45,8 +46,11 @@ frame_file bytes_record(const std::string &path, long frame) {
     r.hash = last_hashed.hash;
     return r;
   }
+  const uint32_t hash = bytes_hash(map.data(), map.size());
+  // A file cut while it was hashed is told by nothing yet.
+  if (map.cut()) return r;
   r.bytes = (long long)map.size();
-  r.hash = bytes_hash(map.data(), map.size());
+  r.hash = hash;
   last_hashed = {path, r.bytes, map.mtime_ns(), r.hash};
   return r;
 }
@@ -63,8 +67,10 @@ frame_file file_record(const std::string &path, long frame, const frame_file &li
     if (frame < (f->h.multi_frame ? f->h.number_of_frames : 1)) r.uid = f->h.sop_uid;
     return r;
   }
+  const uint32_t hash = bytes_hash(f->map.data(), f->map.size());
+  if (f->map.cut()) return r;
   r.bytes = (long long)f->map.size();
-  r.hash = bytes_hash(f->map.data(), f->map.size());
+  r.hash = hash;
   return r;
 }
 
@@ -88,5 +94,5 @@ void note_frame_file_bytes(long position, const std::string &path, long frame) {
 }
 
 void note_image_frame_file(long position, const wxString &file, const wxString &name, long index) {
-  note_frame_file_bytes(position, name.utf8_string(), name == file ? index : 0);
+  note_frame_file_bytes(position, path_bytes(name), name == file ? index : 0);
 }

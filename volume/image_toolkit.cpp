@@ -94,6 +94,8 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
     out->pnm_kind = pnm_kind_not_read(data, n);
     if (!out->pnm_kind.empty() || !toolkit_may_read(data, n)) return false;
     out->cut_short = jpeg_cut_short(data, n);
+    // Cut while it was looked at: the toolkit would read what is left.
+    if (file.cut()) return false;
   }
   wxImage image;
   if (!respelt.empty()) {

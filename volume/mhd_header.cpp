@@ -1,5 +1,6 @@
 #include "volume/mhd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/raw_file.h"
@@ -189,7 +190,7 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
       // (whose names follow, or are made from a pattern), are not read.
       if (given == "LOCAL" || names_several_data_files(given))
         return refuse(key, given, "Kelmorant reads MHD data held in one data file of its own only.");
-      data_name = wxString::FromUTF8(given.c_str());
+      data_name = path_text(given);
     }
   }
 
@@ -245,7 +246,7 @@ bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at) {
   int64_t start = header.header_size, volume_bytes = 0, position;
   if (start < 0)
     start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
-                ? file_size_of(header.data_file) - volume_bytes
+                ? (header.data_bytes >= 0 ? header.data_bytes : file_size_of(header.data_file)) - volume_bytes
                 : -1;
   if (start < 0 || !volume_limits::checked_mul(index, bytes, &position)) return false;
   *at = start + position;

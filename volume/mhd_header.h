@@ -25,6 +25,7 @@ struct mhd_header {
   bool met_char = false;                       // signed bytes
   bool msb = false;                            // samples with their most significant byte first
   int64_t header_size = 0;                     // bytes before the samples; -1: the samples are the file's last bytes
+  int64_t data_bytes = -1;                     // the data file's size as the load found it; -1: as it is now
   double spacing[3] = {0, 0, 0};               // mm
   double offset[3] = {0, 0, 0};                // mm
   vertex3d x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}; // unit directions of the data axes

@@ -1,5 +1,6 @@
 #include "volume/nrrd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/nrrd_fields.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
+const char *const nrrd_general_message = "This NRRD file does not contain all the information Kelmorant requires.";
 
 // No header line is that long; a longer one is read no further.
 constexpr size_t max_line = 65536;
@@ -107,7 +108,7 @@ void place_data(FILE *header, nrrd_header *out) {
 
 nrrd_status refuse(const char *message = nullptr) {
   if (message) wxLogWarning("%s", message);
-  wxLogWarning("%s", general_message);
+  wxLogWarning("%s", nrrd_general_message);
   return nrrd_status::refused;
 }
 
@@ -461,7 +462,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   }
 
   if (out->detached) {
-    const wxString data_name = wxString::FromUTF8(value_of(nrrd_field::data_file).c_str());
+    const wxString data_name = path_text(value_of(nrrd_field::data_file));
     out->data_file = reader_common::detached_path(path, data_name);
     // Only a regular file will do: a folder, device or pipe named here could
     // never hold the samples and might block the reading.

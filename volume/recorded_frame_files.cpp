@@ -1,5 +1,6 @@
 #include "volume/recorded_frame_files.h"
 
+#include "core/file_names.h"
 #include "resources/frame_file_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
@@ -21,12 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-wxString wx(const std::string &s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string &s) { return path_text(s); }
 wxString in_quotes(const std::string &name) { return "'" + wx(name) + "'"; }
 
 // The folder the files of image data at `images` lie in.
 fs::path folder_of(const wxString &images) {
-  const fs::path p(images.utf8_string());
+  const fs::path p(path_bytes(images));
   return wxFileName::DirExists(images) ? p : p.parent_path();
 }
 
@@ -59,7 +60,7 @@ wxString frame_text(const frame_file &r, const std::set<std::string> &several) {
 // numbers.
 class frame_file_places {
 public:
-  explicit frame_file_places(const wxString &images) : images_(images), path_(images.utf8_string()) {
+  explicit frame_file_places(const wxString &images) : images_(images), path_(path_bytes(images)) {
     std::error_code ec;
     folder_ = fs::is_directory(path_, ec);
     if (folder_) listed_ = sorted_folder_files(path_);

@@ -42,7 +42,9 @@ bool tiff_stack::open(const wxString &path) {
   if (!is_regular_file(path)) return false;
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
-  tif_ = TIFFOpen(path.fn_str(), "r");
+  // Read, never mapped ("m"): libtiff's own mapping of a file cut while it
+  // loads would fault the program.
+  tif_ = TIFFOpen(path.fn_str(), "rm");
   if (!tif_) return false;
   ++opens;
   file_size_ = file_size_of(path);
@@ -127,7 +129,12 @@ bool tiff_stack::next_directory_past_end() const {
   uint64_t entries = 0, next = 0;
   if (!number(at, big ? 8 : 2, &entries) || entries > (1u << 20)) return false;
   if (!number(at + (big ? 8 + 20 * entries : 2 + 12 * entries), big ? 8 : 4, &next)) return false;
-  return next + (big ? 8 : 2) > (uint64_t)file_size_;
+  // The next directory, its entries and the offset after them, whole.
+  const auto past_end = [&](uint64_t end) { return end > (uint64_t)file_size_; };
+  if (past_end(next + (big ? 8 : 2))) return true;
+  uint64_t next_entries = 0;
+  if (!number(next, big ? 8 : 2, &next_entries)) return true;
+  return next_entries <= (1u << 20) && past_end(next + (big ? 16 + 20 * next_entries : 6 + 12 * next_entries));
 }
 
 void tiff_stack::find_frames() {

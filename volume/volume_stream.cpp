@@ -1,5 +1,6 @@
 #include "volume/volume_stream.h"
 
+#include "volume/mapped_file.h"
 #include "volume/raw_file.h"
 #include "volume/volume_limits.h"
 
@@ -156,16 +157,14 @@ bool volume_stream::next_member() {
 
 void volume_stream::try_whole() {
   tried_whole_ = true;
-  const int fd = fileno(file_);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const int64_t file_bytes = (int64_t)st.st_size;
+  // The stream's own file, through the mapping a file cut meanwhile never faults.
+  const mapped_file map(fileno(file_));
+  if (!map.ok()) return;
+  const int64_t file_bytes = (int64_t)map.size();
   const int64_t in_bytes = file_bytes - start_;
   if (in_bytes < gzip_min_bytes) return;
-  void *map = ::mmap(nullptr, (size_t)file_bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (map == MAP_FAILED) return;
-  ::madvise(map, (size_t)file_bytes, MADV_SEQUENTIAL);
-  const unsigned char *in = static_cast<const unsigned char *>(map) + start_;
+  ::madvise(const_cast<unsigned char *>(map.data()), (size_t)file_bytes, MADV_SEQUENTIAL);
+  const unsigned char *in = map.data() + start_;
   if (in[0] == 0x1f && in[1] == 0x8b) {
     // The trailer's size is only the true size modulo 4 GiB, and may lie: the
     // decompression itself checks it and anything else goes on piece by piece.
@@ -175,6 +174,12 @@ void volume_stream::try_whole() {
     if (size > 0 && size >= position_ && size <= expected_end_ &&
         volume_limits::checked_mul(in_bytes, deflate_max_ratio, &most) && size <= most) {
       whole_ = inflate_whole(in, (size_t)in_bytes, (size_t)size);
+      // A file cut while it was inflated goes on piece by piece, to where it
+      // ends now.
+      if (whole_ && map.cut()) {
+        ::munmap(whole_, (size_t)size);
+        whole_ = nullptr;
+      }
       if (whole_) {
         whole_size_ = size;
         released_ = 0;
@@ -183,7 +188,6 @@ void volume_stream::try_whole() {
       }
     }
   }
-  ::munmap(map, (size_t)file_bytes);
 }
 
 // Gives back the whole pages already read, so that memory holds about the

@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/file_names.h"
 #include "core/version.h"
 
 #include <wx/arrstr.h>
@@ -186,12 +187,40 @@ void check_command_file(const wxArrayString &args, command_line_plan *plan) {
   plan->kind = command_file_kind::none;
 }
 
+namespace {
+// A stand-in begins with a control character: no option or name given on a
+// command line does.
+const char stand_in_mark = '\x01';
+} // namespace
+
+std::vector<std::string> toolkit_arguments(const std::vector<std::string> &given) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const std::string &a = given[i];
+    const bool ascii = std::all_of(a.begin(), a.end(), [](char c) { return (unsigned char)c < 0x80; });
+    out.push_back(ascii ? a : stand_in_mark + std::to_string(i));
+  }
+  return out;
+}
+
+wxArrayString program_arguments(const wxArrayString &left, const std::vector<std::string> &given) {
+  wxArrayString out;
+  for (const wxString &a : left) {
+    unsigned long i = 0;
+    if (a.length() > 1 && a[0] == stand_in_mark && a.Mid(1).ToULong(&i) && i < given.size())
+      out.push_back(path_text(given[i]));
+    else
+      out.push_back(a);
+  }
+  return out;
+}
+
 wxString executable_dir() {
   char buf[4096];
   ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (len <= 0) return wxString();
   buf[len] = '\0';
-  return wxFileName(wxString::FromUTF8(buf)).GetPath();
+  return wxFileName(path_text(buf)).GetPath();
 }
 
 bool narrow_frame(int width) { return width <= 1279; }

@@ -5,9 +5,12 @@
 // series of the same geometry sorting first, a slice without a position. Each
 // data file opens on the images it was saved with, checked by the values read,
 // or is refused naming the frame and its file; a frame found in another file
-// is said once and is a change to save.
+// is said once and is a change to save. Files and folders whose names are not
+// UTF-8 (a Latin-1 "é", the one byte 0xE9, as old archives hold them) are
+// read like any other, and a data file writes such names and reads them back.
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "support/document_fixture.h"
 #include "support/log_capture.h"
@@ -52,7 +55,7 @@ protected:
     log.reset();
     document_fixture::TearDown();
   }
-  static wxString wx(const fs::path &p) { return wxString::FromUTF8(p.string()); }
+  static wxString wx(const fs::path &p) { return path_text(p.string()); }
   static void close() { close_document("/nowhere/d_1.dq", "d_1.dxi"); }
   // A fresh copy of the made files under dir/r.
   fs::path fresh() {
@@ -77,6 +80,13 @@ protected:
     }
     close();
     return data;
+  }
+  // The frames File, Open reads from `source`, as their values.
+  std::vector<std::vector<int>> opened(const fs::path &source) {
+    close();
+    log->clear();
+    EXPECT_TRUE(read_other_file(wx(source))) << log->dump();
+    return frame_values();
   }
   // What the open said to the user, but the advice every run of images without
   // positions gets.
@@ -194,16 +204,27 @@ TEST_F(frame_files, each_data_file_opens_on_the_images_it_was_saved_with_or_name
       {"slices without UIDs: two swapped", "nouid", false,
        [](const fs::path &r) { swap_files(r / "nouid", "IM0001.dcm", "IM0002.dcm"); }, six,
        "frame 1 was found in 'IM0002.dcm'"},
-      {"slices without UIDs: one replaced", "nouid", false, over("nouid/IM0004.dcm", "nouid/IM0003.dcm"), {}, "",
-       "its frame 3 is read from 'IM0003.dcm'", "which holds another image now"},
+      {"slices without UIDs: one replaced",
+       "nouid",
+       false,
+       over("nouid/IM0004.dcm", "nouid/IM0003.dcm"),
+       {},
+       "",
+       "its frame 3 is read from 'IM0003.dcm'",
+       "which holds another image now"},
       {"a numbered run: an image after it, two swapped", "png/img000.png", false,
        [](const fs::path &r) {
          fs::copy(r / "png" / "img005.png", r / "png" / "img012.png");
          swap_files(r / "png", "img003.png", "img004.png");
        },
        all, "frame 3 was found in 'img004.png'"},
-      {"a numbered run: an image removed", "png/img000.png", false,
-       [](const fs::path &r) { fs::remove(r / "png" / "img007.png"); }, {}, "", "its frame 7 is read from 'img007.png'",
+      {"a numbered run: an image removed",
+       "png/img000.png",
+       false,
+       [](const fs::path &r) { fs::remove(r / "png" / "img007.png"); },
+       {},
+       "",
+       "its frame 7 is read from 'img007.png'",
        "which is missing"},
       {"a file of several frames", "multi/enhanced.dcm", false, [](const fs::path &) {}, six},
       {"a file of several frames replaced",
@@ -384,6 +405,142 @@ TEST_F(frame_files, each_recorded_slice_is_opened_once) {
   EXPECT_EQ(dicom_open_count() - before, (long)values.size());
   EXPECT_TRUE(frame_values() == values);
   close();
+}
+
+// A Latin-1 "é".
+const std::string e_acute = "\xE9";
+
+void rename_each(const fs::path &folder, const std::function<std::string(const std::string &)> &name) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry &e : fs::directory_iterator(folder))
+    files.push_back(e.path());
+  for (const fs::path &f : files)
+    fs::rename(f, folder / name(f.filename().string()));
+}
+
+TEST_F(frame_files, every_file_of_a_folder_or_run_is_read_whatever_bytes_its_name_holds) {
+  const fs::path r = fresh();
+  const auto ct = opened(r / "ct"), png = opened(r / "png"), run = opened(r / "png" / "img000.png"),
+             tif = opened(r / "tif");
+  ASSERT_EQ(ct.size(), 12u);
+  ASSERT_EQ(png.size(), 12u);
+  ASSERT_EQ(run.size(), 12u);
+  ASSERT_EQ(tif.size(), 12u);
+  struct row {
+    const char *name;
+    std::function<fs::path(const fs::path &r)> named; // renames, and gives what File, Open is given
+    const std::vector<std::vector<int>> &values;
+  };
+  const row rows[] = {
+      {"a DICOM slice",
+       [](const fs::path &r) {
+         fs::rename(r / "ct" / "IM0003.dcm", r / "ct" / ("IM0003" + e_acute + ".dcm"));
+         return r / "ct";
+       },
+       ct},
+      {"every DICOM slice, and the series' folder",
+       [](const fs::path &r) {
+         rename_each(r / "ct", [](const std::string &n) { return e_acute + n; });
+         fs::rename(r / "ct", r / ("s" + e_acute + "rie"));
+         return r / ("s" + e_acute + "rie");
+       },
+       ct},
+      {"a PNG image of a folder",
+       [](const fs::path &r) {
+         fs::rename(r / "png" / "img003.png", r / "png" / ("img003" + e_acute + ".png"));
+         return r / "png";
+       },
+       png},
+      {"every PNG image of a numbered run",
+       [](const fs::path &r) {
+         rename_each(r / "png", [](const std::string &n) { return "im" + e_acute + n.substr(2); });
+         return r / "png" / ("im" + e_acute + "g004.png");
+       },
+       run},
+      {"the folder of a numbered PNG run",
+       [](const fs::path &r) {
+         fs::rename(r / "png", r / (e_acute + "png"));
+         return r / (e_acute + "png") / "img000.png";
+       },
+       run},
+      {"every TIFF image of a folder, and the folder",
+       [](const fs::path &r) {
+         rename_each(r / "tif", [](const std::string &n) { return e_acute + n; });
+         fs::rename(r / "tif", r / ("t" + e_acute + "f"));
+         return r / ("t" + e_acute + "f");
+       },
+       tif},
+  };
+  for (const row &w : rows) {
+    SCOPED_TRACE(w.name);
+    const fs::path opened_path = w.named(fresh());
+    const auto values = opened(opened_path);
+    EXPECT_TRUE(values == w.values) << values.size() << " frames\n" << log->dump();
+    EXPECT_TRUE(said().empty()) << log->dump();
+  }
+}
+
+TEST_F(frame_files, a_data_file_writes_its_frames_names_and_reads_them_back) {
+  const fs::path r0 = fresh();
+  const auto ct = opened(r0 / "ct"), png = opened(r0 / "png");
+  struct row {
+    const char *name;
+    std::function<fs::path(const fs::path &r)> named;    // before the load: what File, Open is given
+    std::function<fs::path(const fs::path &dq)> changed; // after the save: where the data file is now
+    const std::vector<std::vector<int>> &values;
+    std::string recorded; // the name a frame line records, as the data file holds it
+    std::string found;    // a frame found in another file: said so, naming it
+  };
+  const auto same = [](const fs::path &dq) { return dq; };
+  const row rows[] = {
+      {"DICOM: a slice and the folder named in Latin-1, moved with the data file",
+       [](const fs::path &r) {
+         fs::rename(r / "ct" / "IM0003.dcm", r / "ct" / ("IM0003" + e_acute + ".dcm"));
+         fs::rename(r / "ct", r / ("st" + e_acute));
+         return r / ("st" + e_acute);
+       },
+       [](const fs::path &dq) {
+         const fs::path to = dq.parent_path() / ("moved" + e_acute);
+         fs::create_directories(to);
+         fs::rename(dq.parent_path() / ("st" + e_acute), to / ("st" + e_acute));
+         fs::rename(dq, to / dq.filename());
+         return to / dq.filename();
+       },
+       ct, "IM0003%E9.dcm"},
+      {"DICOM: a slice renamed to a Latin-1 name after the save", [](const fs::path &r) { return r / "ct"; },
+       [](const fs::path &dq) {
+         fs::rename(dq.parent_path() / "ct" / "IM0003.dcm", dq.parent_path() / "ct" / ("Z_3" + e_acute + ".dcm"));
+         return dq;
+       },
+       ct, "Z_3%E9.dcm", "frame 3 was found in 'Z_3" + e_acute + ".dcm'"},
+      {"PNG: an image of a folder named in Latin-1",
+       [](const fs::path &r) {
+         fs::rename(r / "png" / "img003.png", r / "png" / ("img003" + e_acute + ".png"));
+         return r / "png";
+       },
+       same, png, "img003%E9.png"},
+  };
+  for (const row &w : rows) {
+    SCOPED_TRACE(w.name);
+    std::vector<std::vector<int>> values;
+    const fs::path dq = w.changed(saved_data_file(w.named(fresh()), false, &values));
+    ASSERT_TRUE(values == w.values) << log->dump();
+    for (int pass = 0; pass < 2; ++pass) {
+      log->clear();
+      ASSERT_TRUE(try_read_dorvanix_file(wx(dq))) << log->dump();
+      EXPECT_TRUE(frame_values() == w.values) << log->dump();
+      // Told once where a frame was found; saved, the data file names it.
+      if (pass == 0 && !w.found.empty()) {
+        ASSERT_EQ(said().size(), 1u) << log->dump();
+        EXPECT_NE(said()[0].text.find(path_text(w.found).utf8_string()), std::string::npos) << log->dump();
+        ASSERT_TRUE(try_write_dorvanix_file(wx(dq))) << log->dump();
+      } else {
+        EXPECT_TRUE(said().empty()) << log->dump();
+      }
+      EXPECT_NE(slurp(dq).find(" " + w.recorded + "\n"), std::string::npos) << slurp(dq);
+      close();
+    }
+  }
 }
 
 } // namespace

@@ -27,7 +27,7 @@ inline void expect_voxel_values(const std::vector<double> &want, bool exact) {
     EXPECT_LE(slope, (*hi - *lo) / 65535 * (1 + 1e-9));
   }
   std::vector<double> got;
-  for (const auto &f : frame_values())
+  for (const auto &f : ::frame_values())
     got.insert(got.end(), f.begin(), f.end());
   ASSERT_EQ(got.size(), want.size());
   size_t wrong = 0, first = 0;
