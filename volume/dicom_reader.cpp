@@ -183,9 +183,16 @@ void decode(const dicom_header &file_h, const dicom_open_file &f, const dicom_fr
   out->status = dicom_decode_frame(*h, f.map.data(), f.map.size(), index, pixels16, pixels8, &out->eight_bit);
   // Pixels read after the file was cut are none of its.
   if (f.map.cut()) out->status = dicom_pixel_status::cut_short;
-  if (out->status != dicom_pixel_status::ok) return;
+  if (out->status != dicom_pixel_status::ok) {
+    const std::string why = dicom_undecoded_text(*h, out->status);
+    if (!why.empty()) out->warning = "The DICOM file " + r.path + " " + wxString::FromUTF8(why);
+    return;
+  }
   out->pose_kind = dicom_frame_pose(*h, index, out->pose);
-  if (!out->eight_bit) out->padding = dicom_apply_padding(*h, r.in, pixels16);
+  if (out->eight_bit)
+    dicom_apply_padding8(*h, r.in, pixels8);
+  else
+    out->padding = dicom_apply_padding(*h, r.in, pixels16);
 }
 
 } // namespace
@@ -239,20 +246,20 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.slice_thickness = h.slice_thickness;
   r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
-  r.pixel_cut = h.pixel_cut;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
   const long count = (long)h.rows * h.columns;
   if (width != h.columns || height != h.rows || r.eight_bit_without_buffer) return r;
   if (!passes(refs, h.series_uid, count, h.spacing_known, r.xscale, r.yscale)) return r;
   decode(h, *f, r, index, pixels16, pixels8, &r);
-  if (r.status == dicom_pixel_status::ok)
-    r.pixels = stored_frame_pixels(h, f->map.data(), f->map.size(), several ? index : 0);
   return r;
 }
 
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   dicom_utility::data_ended = false;
+  // What the frames of a load say once, by the first frame that meets it.
+  static bool orientation_told = false, undecoded_told = false;
+  if (frame == 0) orientation_told = undecoded_told = false;
   if (!r.mapped) return 0;
   if (r.parsed != dicom_parse_result::pixel_data) {
     if (!r.warning.empty()) reader_warning(r.warning);
@@ -300,19 +307,20 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   case dicom_pixel_status::bad_bits:
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
+  case dicom_pixel_status::bad_uncompressed:
+    // A slice whose file ends inside its pixels is named: it is the slice
+    // that was cut short, and its declared length says nothing of what is left.
+    if (r.pixel_cut) {
+      reader_warning(cut_short_text(r.path));
+      return 0;
+    }
+    [[fallthrough]];
   case dicom_pixel_status::unsupported_compressed:
-    reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
-                   "only supports RLE and various JPEG compressed formats.");
+    if (!undecoded_told) reader_warning(r.warning);
+    undecoded_told = true;
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
-    return 0;
-  case dicom_pixel_status::bad_uncompressed:
-    // A slice whose file ends inside its pixels is named: it is the slice
-    // that was cut short, not one whose sizes disagree.
-    reader_warning(r.pixel_cut ? cut_short_text(r.path)
-                               : wxString("This DICOM file contains un-compressed data which is not consistent with "
-                                          "the given width, height, samples and bits."));
     return 0;
   case dicom_pixel_status::cut_short:
     reader_warning(cut_short_text(r.path));
@@ -341,12 +349,10 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   }
   if (!r.eight_bit) d.padding = r.padding;
   note_frame_file(frame, path_bytes(r.path), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
-                  r.hash, r.pixels);
+                  r.hash);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.
-  static bool orientation_told = false;
-  if (frame == 0) orientation_told = false;
   if (!r.orientation_refused.empty() && !orientation_told) {
     orientation_told = true;
     reader_warning(wxString::Format("The DICOM file %s gives an Image Orientation (Patient) of '%s', which is not two "

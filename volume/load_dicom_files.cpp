@@ -334,16 +334,17 @@ long dicom_utility::load_dicom_files(wxFileName file) {
   const long read = (long)loop.accepted.size();
   if (loop.skipped > 0 || read < frames) {
     res->RES_BUF_FRAMES->write_no_changeprocs(read);
+    // A file that ends early is named here, once, whichever reader met its end.
+    if (loop.ended)
+      wxLogWarning("%s",
+                   ended_early_text(plan, loop.ended_at, read, plan.is_dir ? plan.series_frames : frames - start));
     if (read == 0) {
       wxLogWarning("%s", image_data_refusal(file.GetFullPath()));
       return 0;
     }
     long kept = read;
     // Cancel, and a file that ends early, keep the frames read so far.
-    if (loop.ended)
-      wxLogWarning("%s",
-                   ended_early_text(plan, loop.ended_at, read, plan.is_dir ? plan.series_frames : frames - start));
-    else if (!plan.is_dir && !loop.cancelled) {
+    if (!loop.ended && !plan.is_dir && !loop.cancelled) {
       if (read + loop.skipped < frames) {
         // Out of memory: leave room for the work to come.
         kept = apply_memory_rule(read, frames, width, height);

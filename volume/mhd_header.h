@@ -11,10 +11,10 @@
 class slice_bytes;
 
 enum class mhd_status {
-  not_format, // silent 0: absent, malformed line, NDims not 3, a number that does not parse
-  incomplete, // 0 after the general message: a required field missing or out of range
+  not_format, // silent 0: absent, a line that is no key and value, no key MetaIO defines
+  incomplete, // 0 after the general message: a slice past the last
   not_image,  // -1 without a message: ObjectType other than Image
-  refused,    // -1 after its warning: a field whose value is not taken (BinaryData, ElementType, ...)
+  refused,    // -1 after its warning naming the field: one missing, or whose value is not taken
   ok,
 };
 

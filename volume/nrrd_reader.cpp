@@ -72,15 +72,19 @@ bool nrrd_land_slice(slice_bytes &bytes, const nrrd_header &header, unsigned sho
   // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
   const bool offset = header.datasigned;
   const int64_t got = land_rows(bytes, h, row_bytes, target, [&](const unsigned char *from, int64_t first, int64_t n) {
-    if (header.databytes == 2)
-      copy_held16(pixels16 + first * w, from, n * w, offset);
-    else
+    if (header.databytes == 1)
       copy_held8(pixels8 + first * w, from, n * w, offset ? 0x80 : 0);
+    else if (header.msb)
+      copy_swapped16(pixels16 + first * w, from, n * w, offset);
+    else
+      copy_held16(pixels16 + first * w, from, n * w, offset);
   });
   if (got == h * row_bytes) return true;
   // A slice cut short is left as the file holds it, the rest zeroed.
-  if (offset && header.databytes == 2) reader_common::hold_signed16(pixels16, got / row_bytes * w);
-  if (offset && header.databytes == 1) reader_common::flip_bytes(pixels8, got / row_bytes * w, 0x80);
+  const int64_t landed = got / row_bytes * w;
+  if (offset && header.databytes == 2) reader_common::hold_signed16(pixels16, landed);
+  if (header.msb) reader_common::swap_bytes16(pixels16, landed);
+  if (offset && header.databytes == 1) reader_common::flip_bytes(pixels8, landed, 0x80);
   std::memset(target + got, 0, (size_t)(h * row_bytes - got));
   return false;
 }

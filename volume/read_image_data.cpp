@@ -9,6 +9,7 @@
 #include "volume/image_toolkit.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_description.h"
 #include "volume/tiff_stack.h"
 #include "volume/volume_limits.h"
 

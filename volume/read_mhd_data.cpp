@@ -38,8 +38,9 @@ void place_frame(const mhd_header &h, long frame, long index, float *pose) {
 // The result of a frame read whose slice was read, or came up short.
 long read_result(const mhd_header &h, bool read, bool buffers) {
   if (read) return (long)(h.width * h.height);
+  // Data that end early are named by the load.
   dicom_utility::data_ended = buffers;
-  wxLogWarning("Unable to read data from MHD file.");
+  if (!buffers) wxLogWarning("Unable to read data from MHD file.");
   return -1;
 }
 

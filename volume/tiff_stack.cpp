@@ -1,7 +1,9 @@
 #include "volume/tiff_stack.h"
 
+#include "volume/image_orientation.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_description.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -21,33 +23,6 @@ double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
   if (unit == RESUNIT_INCH) return 2.54 / resolution;
   return 0.01;
-}
-
-wxString tiff_interleaved_axes(const wxString &description) {
-  // ImageJ: "channels=2" lines; OME: SizeC="2" attributes of its Pixels.
-  const bool imagej = description.StartsWith("ImageJ=");
-  const bool ome = !imagej && description.Contains("<OME") && description.Contains("<Pixels");
-  if (!imagej && !ome) return wxString();
-  struct axis {
-    size_t at;
-    wxString text;
-  };
-  static const char *const imagej_keys[] = {"channels", "slices", "frames"}, *const ome_keys[] = {"SizeC", "SizeZ",
-                                                                                                  "SizeT"};
-  std::vector<axis> many;
-  for (const char *key : imagej ? imagej_keys : ome_keys) {
-    const wxString lead = imagej ? wxString("\n") + key + "=" : wxString(" ") + key + "=\"";
-    const size_t at = description.find(lead);
-    if (at == wxString::npos) continue;
-    const wxString rest = description.Mid(at + lead.length());
-    long count = 0;
-    wxString digits = rest.BeforeFirst(imagej ? '\n' : '"');
-    if (!digits.ToLong(&count) || count <= 1) continue;
-    many.push_back({at, wxString::Format("%s=%ld", key, count)});
-  }
-  if (many.size() < 2) return wxString();
-  std::sort(many.begin(), many.end(), [](const axis &a, const axis &b) { return a.at < b.at; });
-  return many[0].text + " with " + many[1].text;
 }
 
 wxString tiff_kind_text(const tiff_kind &kind) {
@@ -90,6 +65,16 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
+  // A size the description gives in a length: ImageJ's unit of resolutions
+  // that have none, OME's physical sizes.
+  const tiff_page first = describe();
+  double x_mm = 0, y_mm = 0;
+  if (tiff_described_pixel_mm(first.description, xr, yr, unit, &x_mm, &y_mm)) {
+    xsize_ = x_mm / 10;
+    ysize_ = y_mm / 10;
+  }
+  // The sizes are along the stored rows and columns.
+  if (orientation_turns(first.orientation)) std::swap(xsize_, ysize_);
   return true;
 }
 
@@ -326,6 +311,12 @@ tiff_page tiff_stack::describe() const {
     p.has_page_name = true;
     p.page_name = wxString::FromUTF8(text);
   }
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+  p.orientation = known_orientation(orientation);
+  p.stored_width = p.width;
+  p.stored_height = p.height;
+  if (orientation_turns(p.orientation)) std::swap(p.width, p.height);
   return p;
 }
 
@@ -337,9 +328,9 @@ bool tiff_stack::plain_strips(const tiff_page &page, std::vector<tiff_strip> *st
   TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fill);
   const int64_t bytes = page.bits / 8, row_bytes = page.width * bytes;
-  if (!page.grey || !page.in_file || page.tiled || page.samples != 1 || compression != COMPRESSION_NONE ||
-      fill != FILLORDER_MSB2LSB || (bytes == 2 && TIFFIsByteSwapped(tif_)) || (bytes != 1 && bytes != 2) ||
-      (int64_t)TIFFScanlineSize64(tif_) != row_bytes ||
+  if (!page.grey || !page.in_file || page.tiled || page.samples != 1 || page.orientation != 1 ||
+      compression != COMPRESSION_NONE || fill != FILLORDER_MSB2LSB || (bytes == 2 && TIFFIsByteSwapped(tif_)) ||
+      (bytes != 1 && bytes != 2) || (int64_t)TIFFScanlineSize64(tif_) != row_bytes ||
       !TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip) || rows_per_strip == 0)
     return false;
   const uint32_t count = TIFFNumberOfStrips(tif_);
@@ -393,6 +384,18 @@ bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsi
   const int bytes = page.bits / 8;
   unsigned char *out = bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
   if (!tif_ || !out) return false;
+  if (page.orientation != 1) {
+    // Read as stored, then each pixel put where it is shown.
+    tiff_page stored = page;
+    stored.orientation = 1;
+    stored.width = page.stored_width;
+    stored.height = page.stored_height;
+    std::vector<unsigned char> samples((size_t)(w * h * bytes));
+    const bool read = bytes == 1 ? read_page(stored, nullptr, samples.data())
+                                 : read_page(stored, reinterpret_cast<unsigned short *>(samples.data()), nullptr);
+    orient_samples(samples.data(), stored.width, stored.height, bytes, page.orientation, out);
+    return read;
+  }
   // Of each pixel the grey sample only: the first of its samples, or the
   // first plane, whose samples stand one a pixel.
   const int64_t step = page.planar ? 1 : page.samples;

@@ -249,9 +249,14 @@ declared_samples tiff_declared(const unsigned char *data, size_t n, int page) {
     uint64_t tag = 0, type = 0, count = 0;
     if (!number(at, 2, &tag) || !number(at + 2, 2, &type) || !number(at + 4, big ? 8 : 4, &count)) return d;
     const uint64_t inline_at = at + (big ? 12 : 8);
-    if (tag == 277 || tag == 262) {
+    if (tag == 277 || tag == 262 || tag == 274) {
       uint64_t v = 0;
-      if (type == 3 && number(inline_at, 2, &v)) (tag == 277 ? samples : photometric) = v;
+      if (type == 3 && number(inline_at, 2, &v)) {
+        if (tag == 274)
+          d.orientation = v <= 8 ? int(v) : 1;
+        else
+          (tag == 277 ? samples : photometric) = v;
+      }
     } else if (tag == 258 && type == 3 && count > 0 && count <= 65535) {
       // Short values, inline when they fit in the entry, else at its offset.
       uint64_t values = inline_at;
@@ -268,6 +273,27 @@ declared_samples tiff_declared(const unsigned char *data, size_t n, int page) {
   d.value = d.bits;
   d.colour = samples > 1 && photometric != 0 && photometric != 1;
   return d;
+}
+
+// The orientation in a JPEG's EXIF block (an APP1 segment before the first
+// scan holding "Exif", two zero bytes and a TIFF header and directory); 1
+// when there is none.
+int jpeg_exif_orientation(const unsigned char *data, size_t n) {
+  for (size_t at = 2; at + 4 <= n && data[at] == 0xFF;) {
+    const unsigned char marker = data[at + 1];
+    // Fill bytes, and markers that stand alone.
+    if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;
+    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2 || length > n - at - 2) break;
+    if (marker == 0xE1 && length >= 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0)
+      return tiff_declared(data + at + 10, length - 8, 0).orientation;
+    at += 2 + length;
+  }
+  return 1;
 }
 
 } // namespace
@@ -308,6 +334,7 @@ declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, i
     const size_t at = jpeg_frame_header(data, n, 5);
     if (at != 0) d.bits = data[at + 4];
     d.value = d.bits;
+    d.orientation = jpeg_exif_orientation(data, n);
     return d;
   }
   if (n >= 4 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))

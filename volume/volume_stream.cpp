@@ -137,9 +137,22 @@ int64_t volume_stream::inflate_into(unsigned char *out, int64_t n) {
     z_.avail_out = (uInt)want;
     const int rc = inflate(&z_, Z_NO_FLUSH);
     done += want - z_.avail_out;
-    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) ended_ = true;
+    if ((rc == Z_STREAM_END && !next_member()) || (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END))
+      ended_ = true;
   }
   return done;
+}
+
+bool volume_stream::next_member() {
+  // A gzip file of several members (files joined, a block compressor's
+  // output) holds their data one after another, as gzip reads it; anything
+  // else after a member ends the data.
+  if (z_.avail_in < 2) {
+    std::memmove(in_.data(), z_.next_in, z_.avail_in);
+    z_.next_in = in_.data();
+    z_.avail_in += (uInt)fread(in_.data() + z_.avail_in, 1, in_.size() - z_.avail_in, file_);
+  }
+  return z_.avail_in >= 2 && z_.next_in[0] == 0x1f && z_.next_in[1] == 0x8b && inflateReset(&z_) == Z_OK;
 }
 
 void volume_stream::try_whole() {

@@ -71,6 +71,9 @@ public:
 
 private:
   int64_t inflate_into(unsigned char *out, int64_t n);
+  // At the end of a compressed stream: whether another gzip member follows,
+  // the inflater made ready for it.
+  bool next_member();
   void try_whole();
   void release_read();
 
