@@ -75,9 +75,9 @@ std::vector<thickness_slot> thickness_slots() {
 std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p) {
   resource_t &r = *res;
   const std::vector<thickness_slot> slots = thickness_slots();
-  const thickness_lists l =
-      rebuild_thickness_lists(slots, {r.RES_THICKNESS_SURF->read(nullptr), p.surface_away},
-                              base_res_t::undoing_or_redoing(), p.alternate_surface->GetSelection());
+  const thickness_lists l = rebuild_thickness_lists(
+      slots, {r.RES_THICKNESS_SURF->read(nullptr), p.surface_away}, base_res_t::undoing_or_redoing(),
+      p.alternate_surface->GetSelection(), p.current_surface->GetCount() > 1);
   p.current_surface->Clear();
   p.alternate_surface->Clear();
   for (size_t e = 0; e < l.current.size(); ++e) {

@@ -247,7 +247,11 @@ TEST_F(thickness_task_page_test, the_lists_follow_the_surfaces_and_drop_orphaned
   for (const wxSlider *s : visual)
     EXPECT_TRUE(s->IsEnabled());
   EXPECT_TRUE(p.map_direction->IsEnabled());
-  EXPECT_EQ(mapping_enabled(), all_off);
+  // The first surface made is current, so that it can be mapped at once; the
+  // second leaves it so.
+  EXPECT_EQ(r.RES_THICKNESS_SURF->read(nullptr), 2);
+  EXPECT_EQ(p.current_surface->GetStringSelection(), "Femur");
+  EXPECT_EQ(mapping_enabled(), all_on);
   choose(p.current_surface, 2);
   EXPECT_EQ(r.RES_THICKNESS_SURF->read(nullptr), 5);
   EXPECT_EQ(mapping_enabled(), all_on);
