@@ -56,11 +56,12 @@ void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
   long object = -1;
   surface_interp *s = results_surface(*this, &object);
   if (!s) return;
-  // Results still awaiting their blur correction are not saved until converted.
-  if (!s->have_thickness()) {
+  if (!s->results_savable()) {
+    const wxString why = "There are no thickness or density results to save for " + object_name(object) + ".";
     if (res->RES_IN_SCRIPT->read(nullptr))
-      wxLogError(s->fwhm_pending ? "The results of this surface are in the FWHM form: convert them before saving."
-                                 : "There are no results to save for this surface.");
+      wxLogError("%s", why);
+    else
+      wxLogWarning("%s", why);
     return;
   }
   const wxString path = save_path(object);
