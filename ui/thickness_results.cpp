@@ -94,4 +94,5 @@ void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
   s->colour_thickness(res->RES_THICKNESS_DISP_MAP->read(nullptr), nullptr, nullptr, nullptr);
   updated_object(false, false, true, object, -1, -1, true);
   base_res_t::make_pending_writes_happen();
+  if (s->fwhm_pending && thick) thick->offer_fwhm_conversion();
 }

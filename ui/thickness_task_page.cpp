@@ -122,6 +122,8 @@ void thickness_task_page::enable_mapping(bool on) {
     w->Enable(on);
 }
 
+void thickness_task_page::offer_fwhm_conversion() { convert_fwhm->Enable(res->RES_THICKNESS_TYPE->read(nullptr) == 0); }
+
 surface_interp *thickness_surface_of(long object) {
   if (object < 0 || object >= user_objects) return nullptr;
   return res->RES_SURFACE->read(nullptr)[object];

@@ -152,6 +152,7 @@ TEST_F(thickness_kept, what_the_density_estimate_leaves_is_saved_and_read_back) 
       button(ID_THICKNESS_SURF_LOAD);
     }
     EXPECT_EQ(s->fwhm_pending, f.masses) << log.dump();
+    EXPECT_EQ(main_win->thick->convert_fwhm->IsEnabled(), f.masses) << "masses read back can be converted";
     EXPECT_EQ(measures(*s), kept);
     EXPECT_FALSE(s->results_unsaved());
   }
