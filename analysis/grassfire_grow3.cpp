@@ -4,6 +4,7 @@
 // labelling and the slices' contours.
 
 #include "analysis/grassfire.h"
+#include "analysis/grassfire_tuning.h"
 
 #include "analysis/object_surfaces.h"
 #include "core/band_workers.h"
@@ -37,7 +38,7 @@ int64_t steady_us() {
 }
 
 // Progress is touched only after this long since the last touch.
-constexpr int64_t touch_interval_us = 100999;
+using grassfire_tuning::touch_interval_us;
 
 } // namespace
 

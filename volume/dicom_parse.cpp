@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
+using dicom_tags::tag;
 
 constexpr uint32_t ITEM = dicom_item;
 constexpr uint32_t ITEM_END = dicom_item_end;

@@ -36,19 +36,19 @@ fs::path resolved(const fs::path &p) {
 struct listing {
   fs::path folder;
   std::vector<std::string> listed;
-} noted;
+} noted_listing;
 
 void note(const folder_frames &frames) {
-  noted = {};
+  noted_listing = {};
   if (frames.folder.empty()) return;
-  noted.folder = resolved(fs::path(frames.folder));
-  noted.listed = frames.listed;
+  noted_listing.folder = resolved(fs::path(frames.folder));
+  noted_listing.listed = frames.listed;
 }
 
 } // namespace
 
 void note_folder_frames() {
-  noted = {};
+  noted_listing = {};
   note(document_folder_frames());
 }
 
@@ -67,7 +67,8 @@ folder_frames document_folder_frames() {
     return frames;
   }
   const std::vector<std::string> &named =
-      !noted.folder.empty() && resolved(fs::path(frames.folder)) == noted.folder ? noted.listed : frames.listed;
+      !noted_listing.folder.empty() && resolved(fs::path(frames.folder)) == noted_listing.folder ? noted_listing.listed
+                                                                                                 : frames.listed;
   for (long index : frames.indices)
     frames.files.push_back(index >= 0 && index < (long)named.size() ? named[(size_t)index] : std::string());
   return frames;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
+const char *const nrrd_general_message = "This NRRD file does not contain all the information Kelmorant requires.";
 
 // No header line is that long; a longer one is read no further.
 constexpr size_t max_line = 65536;
@@ -105,7 +105,7 @@ void place_data(FILE *header, nrrd_header *out) {
 
 nrrd_status refuse(const char *message = nullptr) {
   if (message) wxLogWarning("%s", message);
-  wxLogWarning("%s", general_message);
+  wxLogWarning("%s", nrrd_general_message);
   return nrrd_status::refused;
 }
 

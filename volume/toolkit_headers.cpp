@@ -104,11 +104,11 @@ bool number(pnm_reading &r, int64_t cap, int64_t *v) {
   return true;
 }
 
-int32_t le32(const unsigned char *p) {
+int32_t header_le32(const unsigned char *p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t be32(const unsigned char *p) {
+uint32_t header_be32(const unsigned char *p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -175,7 +175,7 @@ bool bmp_runs_in_raster(const unsigned char *data, size_t n, size_t at, int64_t 
 bool png_acceptable(const unsigned char *data, size_t n) {
   // The signature, then the IHDR chunk: length, type, width, height.
   if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;
-  return volume_limits::sizes_ok(be32(data + 16), be32(data + 20), 1);
+  return volume_limits::sizes_ok(header_be32(data + 16), header_be32(data + 20), 1);
 }
 
 // Where the first frame header of a JPEG stream begins (its marker), with
@@ -279,12 +279,12 @@ declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, i
     // Bit fields (compression 3, or 6 with an alpha mask): the masks follow
     // the 40-byte info header, or lie inside a longer one at the same place;
     // a sample is as wide as its mask.
-    if (n < 34 + 4 || le32(data + 14) < 40) return d;
-    const int32_t compression = le32(data + 30);
+    if (n < 34 + 4 || header_le32(data + 14) < 40) return d;
+    const int32_t compression = header_le32(data + 30);
     if (compression != 3 && compression != 6) return d;
-    const int masks = compression == 6 || le32(data + 14) >= 56 ? 4 : 3;
+    const int masks = compression == 6 || header_le32(data + 14) >= 56 ? 4 : 3;
     for (int m = 0; m < masks && 54 + 4 * size_t(m) + 4 <= n; ++m) {
-      uint32_t mask = uint32_t(le32(data + 54 + 4 * m));
+      uint32_t mask = uint32_t(header_le32(data + 54 + 4 * m));
       int bits = 0;
       for (; mask; mask &= mask - 1)
         ++bits;
@@ -420,14 +420,14 @@ bool bmp_acceptable(const unsigned char *data, size_t n) {
   // bit depth; in every later form 32-bit width and height, planes, bit
   // depth, compression, four more fields with the colour count.
   if (n < 18) return true; // the handler reads no raster from it
-  const int64_t offset = le32(data + 10), header_size = le32(data + 14);
+  const int64_t offset = header_le32(data + 10), header_size = header_le32(data + 14);
   const bool core = header_size == 12;
   if (n < (core ? 26u : 54u)) return true;
-  const int64_t width = core ? int16_t(le16(data + 18)) : le32(data + 18);
-  const int64_t signed_height = core ? int16_t(le16(data + 20)) : le32(data + 22);
+  const int64_t width = core ? int16_t(le16(data + 18)) : header_le32(data + 18);
+  const int64_t signed_height = core ? int16_t(le16(data + 20)) : header_le32(data + 22);
   const int bpp = le16(data + (core ? 24 : 28));
-  const int32_t compression = core ? 0 : le32(data + 30);
-  int64_t colours = core ? 0 : le32(data + 46);
+  const int32_t compression = core ? 0 : header_le32(data + 30);
+  int64_t colours = core ? 0 : header_le32(data + 46);
   // The depths and compressions the handler reads, and at most 256 colours:
   // it refuses the rest before using them, and so does this.
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
@@ -476,9 +476,10 @@ bool toolkit_may_read(const unsigned char *data, size_t n) {
 
 std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t n) {
   constexpr size_t masks_end = 14 + 40 + 12;
-  if (n < masks_end || data[0] != 'B' || data[1] != 'M' || le32(data + 14) != 40 || le32(data + 30) != 3) return {};
+  if (n < masks_end || data[0] != 'B' || data[1] != 'M' || header_le32(data + 14) != 40 || header_le32(data + 30) != 3)
+    return {};
   const int bpp = le16(data + 28);
-  const int64_t offset = le32(data + 10);
+  const int64_t offset = header_le32(data + 10);
   // Only a raster after the masks moves on with them.
   if ((bpp != 16 && bpp != 32) || offset < int64_t(masks_end)) return {};
   std::vector<unsigned char> out;
@@ -490,7 +491,7 @@ std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t
     for (int i = 0; i < 4; ++i)
       out[at + size_t(i)] = (unsigned char)(v >> (8 * i));
   };
-  put32(2, uint32_t(le32(data + 2)) + 4);
+  put32(2, uint32_t(header_le32(data + 2)) + 4);
   put32(10, uint32_t(offset) + 4);
   put32(14, 56);
   return out;

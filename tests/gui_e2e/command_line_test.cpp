@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string program = KEL_PROGRAM;
+const std::string command_program = KEL_PROGRAM;
 
 class command_line : public ::testing::Test {
 protected:
@@ -48,7 +48,7 @@ protected:
   answer run(const std::vector<std::string> &args, bool display) const {
     // A home of its own: nothing the program might write lands elsewhere.
     std::string command = "timeout " + std::to_string(hung_after_s) + " env " + (display ? "" : "-u DISPLAY ") +
-                          "HOME='" + dir.string() + "' " + program;
+                          "HOME='" + dir.string() + "' " + command_program;
     for (const std::string &a : args)
       command += " '" + placed(a) + "'";
     int status = 0;
@@ -96,7 +96,8 @@ TEST_F(command_line, help_and_options_the_program_lacks_are_answered_where_they_
        "",
        "The argument -x is not an option of Kelmorant.\n\nThe image data " + (dir / "ct.nii.gz").string() +
            " named on the command line was not opened: image data is opened from the command line only when it is "
-           "named alone.\nOpen it using 'file', 'open'.\n\n" + forms},
+           "named alone.\nOpen it using 'file', 'open'.\n\n" +
+           forms},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -143,7 +144,7 @@ TEST_F(command_line, what_the_window_says_about_the_line_stands_whole_on_the_scr
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
     std::string command =
-        "exec timeout " + std::to_string(hung_after_s) + " env HOME='" + dir.string() + "' " + program;
+        "exec timeout " + std::to_string(hung_after_s) + " env HOME='" + dir.string() + "' " + command_program;
     for (const std::string &a : r.args)
       command += " '" + a + "'";
     command += " 2>'" + (dir / "err.txt").string() + "' >/dev/null";
