@@ -310,7 +310,7 @@ void grassfire::segment3(short frame, short x, short y, long jump, double simpli
   }
   if (!seed_passes(frame, x, y)) return;
   // The grown contours replace the current object's surface.
-  if (check_cortical_object((int)r.CURRENT_OBJECT->read(nullptr))) return;
+  if (check_surface_taken((int)r.CURRENT_OBJECT->read(nullptr))) return;
 
   finc = r.RES_SEGMENT_FRAME->read(nullptr);
   if (finc <= 0) return;

@@ -78,7 +78,7 @@ surface_import_end import_surface(const surface_import_request &request) {
   }
   // Also for a surface without contours, and in scripts: the import replaces it.
   if ((!object_record(current).sets.empty() || r.RES_SURFACE->read(nullptr)[current]) &&
-      check_cortical_object((int)current))
+      check_surface_taken((int)current))
     return surface_import_end::backed_out;
 
   wxString path = request.path;

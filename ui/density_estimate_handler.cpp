@@ -196,8 +196,7 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
         c.save_png(pass, path);
     }
     colour_every_surface(r.RES_THICKNESS_DISP_MAP->read(nullptr));
-    if (wxWindow *convert = FindWindow(ID_THICKNESS_FWHM_DENSITY))
-      convert->Enable(r.RES_THICKNESS_TYPE->read(nullptr) == 0);
+    if (thick) thick->offer_fwhm_conversion();
     back.b = e.result.density;
   } else if (script) {
     wxLogError("Cortical density estimation failed.");

@@ -11,6 +11,7 @@
 #include "script/script.h"
 #include "script/script_names.h"
 #include "ui/script_host.h"
+#include "ui/script_watch.h"
 #include "ui/side_page.h"
 
 #include <wx/button.h>
@@ -141,7 +142,12 @@ void MainFrame::OnScriptEditorSave(wxCommandEvent &) { SaveEditorText(); }
 
 void MainFrame::OnScriptEditorRun(wxCommandEvent &) {
   if (script_editor->IsModified() && !SaveEditorText()) return;
-  if (!script_interpreter->Run()) wxLogError("%s", script_failed_text(wxString()));
+  bool ok;
+  {
+    const script_run_log log(script_output, false);
+    ok = script_interpreter->Run();
+  }
+  if (!ok) wxLogError("%s", script_failed_text(wxString()));
 }
 
 void MainFrame::OnScriptDebugClear(wxCommandEvent &) {

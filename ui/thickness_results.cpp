@@ -57,11 +57,12 @@ void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
   long object = -1;
   surface_interp *s = results_surface(*this, &object);
   if (!s) return;
-  // Results still awaiting their blur correction are not saved until converted.
-  if (!s->have_thickness()) {
+  if (!s->results_savable()) {
+    const wxString why = "There are no thickness or density results to save for " + object_name(object) + ".";
     if (res->RES_IN_SCRIPT->read(nullptr))
-      wxLogError(s->fwhm_pending ? "The results of this surface are in the FWHM form: convert them before saving."
-                                 : "There are no results to save for this surface.");
+      wxLogError("%s", why);
+    else
+      wxLogWarning("%s", why);
     return;
   }
   const wxString path = save_path(object);
@@ -94,4 +95,5 @@ void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
   s->colour_thickness(res->RES_THICKNESS_DISP_MAP->read(nullptr), nullptr, nullptr, nullptr);
   updated_object(false, false, true, object, -1, -1, true);
   base_res_t::make_pending_writes_happen();
+  if (s->fwhm_pending && thick) thick->offer_fwhm_conversion();
 }
