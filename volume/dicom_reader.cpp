@@ -246,12 +246,15 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.slice_thickness = h.slice_thickness;
   r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
+  r.pixel_cut = h.pixel_cut;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
   const long count = (long)h.rows * h.columns;
   if (width != h.columns || height != h.rows || r.eight_bit_without_buffer) return r;
   if (!passes(refs, h.series_uid, count, h.spacing_known, r.xscale, r.yscale)) return r;
   decode(h, *f, r, index, pixels16, pixels8, &r);
+  if (r.status == dicom_pixel_status::ok)
+    r.pixels = stored_frame_pixels(h, f->map.data(), f->map.size(), several ? index : 0);
   return r;
 }
 
@@ -349,7 +352,7 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   }
   if (!r.eight_bit) d.padding = r.padding;
   note_frame_file(frame, path_bytes(r.path), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
-                  r.hash);
+                  r.hash, r.pixels);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.

@@ -214,18 +214,15 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
       {"jpeg/ct_rle.dcm", "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
                               " gives Transfer Syntax UID 1.2.840.10008.1.2.5 (RLE Lossless) with Bits Allocated 16: "
                               "Kelmorant reads RLE pixels of 8 bits allocated only."},
-      // Pixels no decoder takes name their transfer syntax; pixel data too
-      // short for the frame, its length and the frame's need (as pydicom
-      // counts them). Before, neither named anything.
+      // Pixels no decoder takes name their transfer syntax. Before, it named nothing.
       {"jpeg_too_big.dcm", // the JPEG frame holds 32 rows, Rows says 16
        "The DICOM file " + dicom_fixture("jpeg_too_big.dcm") +
            " gives Transfer Syntax UID 1.2.840.10008.1.2.4.70 (JPEG Lossless, Non-Hierarchical, First-Order "
            "Prediction): its compressed pixels could not be decoded into a frame of its Rows (16) and Columns (32). "
            "Kelmorant reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample.",
        16},
-      {"truncated.dcm", "The DICOM file " + dicom_fixture("truncated.dcm") +
-                            " holds 1348 bytes of pixel data, where its Rows (32), Columns (32), Samples per Pixel (1) "
-                            "and Bits Allocated (16) need 2048."},
+      {"truncated.dcm", // cut inside its pixels: named as cut, whatever length it declares
+       "The pixel data of the DICOM file " + dicom_fixture("truncated.dcm") + " is damaged or cut short."},
       {"fragment_past_end.dcm",
        "The pixel data of the DICOM file " + dicom_fixture("fragment_past_end.dcm") + " is damaged or cut short."},
       {"wide.dcm", "The DICOM file " + dicom_fixture("wide.dcm") +
