@@ -45,7 +45,10 @@ start)
     sleep 1
   done
   echo "window after $(echo "$(date +%s.%N) - $start" | bc) s, build steps: $(grep -c '^\[' "$dir/run.log")"
-  pkill -f "$dir/k/build/kelmorant" || true
+  # run.sh starts the program by a relative name: it is told by its folder
+  for p in $(pgrep -x kelmorant); do
+    [ "$(readlink "/proc/$p/cwd")" = "$dir/k" ] && kill "$p"
+  done
   wait $run || true
   kill $xvfb
   ;;
