@@ -217,7 +217,7 @@ public:
 // An operation on the document, as a test's table names it.
 using document_step = std::function<void(undo_document &)>;
 // The objects deleted, the deletion dialog answered with the row of that text.
-inline document_step deletion(std::vector<int> objects, const char *row) {
+inline document_step objects_deleted(std::vector<int> objects, const char *row) {
   return [objects, row](undo_document &t) {
     t.choose(row);
     delete_objects(objects);

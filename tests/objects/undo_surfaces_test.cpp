@@ -27,7 +27,7 @@ struct operation_case {
 };
 
 TEST_F(undo_surfaces, every_operation_is_one_step_whose_undo_and_redo_give_back_each_state) {
-  const auto remove = deletion;
+  const auto remove = objects_deleted;
   const auto current = with_current;
   const operation_case cases[] = {
       {"pack", [](undo_document &) { pack_objects(); }},

@@ -38,7 +38,7 @@ struct step_case {
 };
 
 TEST_F(unsaved_results, a_step_that_takes_them_asks_and_its_undo_gives_them_back) {
-  const auto remove = deletion;
+  const auto remove = objects_deleted;
   const auto current = with_current;
   const step_case cases[] = {
       {"update current", true, 0, current(7, [](undo_document &t) { update_current_surface(t.changes); })},
