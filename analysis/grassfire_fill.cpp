@@ -9,6 +9,7 @@
 // not reached yet); 1 an outside pixel touching the pocket being judged.
 
 #include "analysis/grassfire.h"
+#include "analysis/grassfire_tuning.h"
 
 #include "core/eigen_decomp.h"
 #include "resources/res_catalogue.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const int max_holes_dist[5] = {1, 2, 4, 6, 8};
+using grassfire_tuning::max_holes_dist;
 
 struct filler {
   unsigned char *state;

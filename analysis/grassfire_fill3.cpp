@@ -11,6 +11,7 @@
 // pocket being judged, or a rim voxel.
 
 #include "analysis/grassfire.h"
+#include "analysis/grassfire_tuning.h"
 
 #include "core/eigen_decomp.h"
 #include "resources/res_catalogue.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
-const int max_holes_dist[5] = {1, 2, 4, 6, 8};
+using grassfire_tuning::max_holes_dist;
 constexpr double sqrt_pi = 1.7724538509055159;
-constexpr int64_t touch_interval_us = 100999;
+using grassfire_tuning::touch_interval_us;
 
 struct filler3 {
   unsigned char *state;

@@ -5,6 +5,7 @@
 // bytes left are those the waves leave.
 
 #include "analysis/grassfire.h"
+#include "analysis/grassfire_tuning.h"
 #include "core/usable_cpus.h"
 
 #include "core/band_workers.h"
@@ -27,7 +28,7 @@ unsigned grassfire::thread_count() {
 namespace {
 
 // Progress is touched only after this long since the last touch.
-constexpr int64_t touch_interval_us = 100999;
+using grassfire_tuning::touch_interval_us;
 
 // A row of burnt voxels whose neighbouring rows are still to be looked at.
 struct run {

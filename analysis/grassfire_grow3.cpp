@@ -4,6 +4,7 @@
 // labelling and the slices' contours.
 
 #include "analysis/grassfire.h"
+#include "analysis/grassfire_tuning.h"
 
 #include "analysis/object_surfaces.h"
 #include "core/band_workers.h"
@@ -37,7 +38,7 @@ int64_t steady_us() {
 }
 
 // Progress is touched only after this long since the last touch.
-constexpr int64_t touch_interval_us = 100999;
+using grassfire_tuning::touch_interval_us;
 
 } // namespace
 
@@ -309,7 +310,7 @@ void grassfire::segment3(short frame, short x, short y, long jump, double simpli
   }
   if (!seed_passes(frame, x, y)) return;
   // The grown contours replace the current object's surface.
-  if (check_cortical_object((int)r.CURRENT_OBJECT->read(nullptr))) return;
+  if (check_surface_taken((int)r.CURRENT_OBJECT->read(nullptr))) return;
 
   finc = r.RES_SEGMENT_FRAME->read(nullptr);
   if (finc <= 0) return;

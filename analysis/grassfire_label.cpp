@@ -75,7 +75,7 @@ bool grassfire::segment_label(long label, long object, long frame, long step, bo
   const long width = res->RES_BUF_WIDTH->read(nullptr), height = res->RES_BUF_HEIGHT->read(nullptr);
   if (width < 1 || height < 1) return false;
   // The traced contours replace the object's surface.
-  if (check_cortical_object((int)object)) return false;
+  if (check_surface_taken((int)object)) return false;
   const bool sixteen = res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit;
   contour_object &target = res->RES_OBJECT->read(nullptr)[object];
 

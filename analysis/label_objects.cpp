@@ -119,6 +119,7 @@ void create_objects_from_labels() {
   const std::vector<long> targets = label_targets(labels, current);
   if (!may_overwrite(targets)) return;
   // Every question before the first object changes, so that a Cancel changes nothing.
+  if (check_unsaved_results(targets)) return;
   for (long t : targets)
     if (check_cortical_object((int)t)) return;
 
@@ -128,6 +129,7 @@ void create_objects_from_labels() {
   };
   auto watch = clock::now();
   bool dialog = false, made = false;
+  const surfaces_agreed agreed(targets);
   const double slope = res->RES_DICOM_HUM->read(nullptr), intercept = res->RES_DICOM_HUB->read(nullptr);
   for (long i = 0; i < n; ++i) {
     const wxString text = wxString::Format("Currently creating object %li of %li.", i, n);

@@ -33,6 +33,9 @@ void raise_erased(flag_res_t *flag, long erased, long position, long left) {
     flag->write_no_changeprocs(-1, -2, -2, -2);
 }
 
+// One object re-assigned whole to an empty one takes its surface along.
+bool moves_whole(int o, int t, bool single) { return single && t != o && record(t).sets.empty() && !surface_of(t); }
+
 void reassign(int o, int t, const deletion_facts &facts, bool single) {
   if (facts.landmarks) {
     move_landmarks(*res->RES_LANDMARKS->read(nullptr), o, t);
@@ -43,7 +46,7 @@ void reassign(int o, int t, const deletion_facts &facts, bool single) {
     res->CURVE->write_no_changeprocs(-1, -2, -2, -2);
   }
   contour_object &from = record(o), &to = record(t);
-  if (single && to.sets.empty() && !surface_of(t)) {
+  if (moves_whole(o, t, single)) {
     if (surface_interp *s = surface_of(o)) {
       surface_of(o) = nullptr;
       s->update_object(t);
@@ -66,6 +69,19 @@ void reassign(int o, int t, const deletion_facts &facts, bool single) {
     updated_object(false, true, false, t, f, -1, true);
   }
   clear_object(false, true, false, o, -1, -1);
+}
+
+// The objects whose surfaces the row takes out of the document: a changed
+// object's contours take its surface.
+std::vector<long> surfaces_taken(const deletion_row &row, const std::vector<int> &objects, bool single) {
+  std::vector<long> taken;
+  if (row.action == deletion_action::landmarks || row.action == deletion_action::curves) return taken;
+  if (row.action == deletion_action::reassign && single &&
+      (row.target == objects.front() || moves_whole(objects.front(), row.target, single)))
+    return taken;
+  taken.assign(objects.begin(), objects.end());
+  if (row.action == deletion_action::reassign) taken.push_back(row.target);
+  return taken;
 }
 
 void carry_out(const deletion_row &row, int o, const deletion_facts &facts, bool single) {
@@ -186,7 +202,8 @@ void delete_objects(const std::vector<int> &requested) {
   if (chosen < 0 || chosen >= int(rows.size())) return;
 
   const bool single = objects.size() == 1;
-  if (!single && check_cortical_object(-1)) return;
+  if (check_unsaved_results(surfaces_taken(rows[chosen], objects, single)) || (!single && check_cortical_object(-1)))
+    return;
   for (int o : objects) {
     if (single && check_cortical_object(o)) continue;
     carry_out(rows[chosen], o, facts, single);

@@ -6,9 +6,11 @@
 #include "resources/object_bookkeeping.h"
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
+#include "volume/document_files.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <wx/defs.h>
 
 namespace {
@@ -140,11 +142,58 @@ bool check_cortical_object(int object) {
   return false;
 }
 
+std::vector<long> derived_layers(const std::vector<long> &objects) {
+  std::vector<bool> going(user_objects, false);
+  for (long o : objects)
+    if (valid_slot(o)) going[o] = true;
+  std::vector<long> layers;
+  // A layer of a layer goes with the layer.
+  for (bool more = true; more;) {
+    more = false;
+    for (long i = 0; i < user_objects; ++i) {
+      const int source = slots()[i] ? slots()[i]->get_assoc_object_no() : -1;
+      if (going[i] || !valid_slot(source) || !going[source]) continue;
+      going[i] = more = true;
+      layers.push_back(i);
+    }
+  }
+  return layers;
+}
+
+namespace {
+const surfaces_agreed *innermost_agreed = nullptr;
+}
+
+surfaces_agreed::surfaces_agreed(std::vector<long> objects)
+    : objects_(std::move(objects)), outer_(std::exchange(innermost_agreed, this)) {}
+
+surfaces_agreed::~surfaces_agreed() { innermost_agreed = outer_; }
+
+bool surfaces_agreed::covers(long object) {
+  for (const surfaces_agreed *a = innermost_agreed; a; a = a->outer_)
+    if (std::find(a->objects_.begin(), a->objects_.end(), object) != a->objects_.end()) return true;
+  return false;
+}
+
+bool check_unsaved_results(std::vector<long> objects) {
+  const std::vector<long> layers = derived_layers(objects);
+  objects.insert(objects.end(), layers.begin(), layers.end());
+  std::erase_if(objects, surfaces_agreed::covers);
+  std::sort(objects.begin(), objects.end());
+  const wxString lines = unsaved_results_lines(objects);
+  return !lines.empty() && !ui().confirm(unsaved_results_question(lines), "Unsaved thickness results");
+}
+
+bool check_surface_taken(int object) { return check_unsaved_results({object}) || check_cortical_object(object); }
+
 void update_current_surface(surface_changes &changes) {
   const long n = res->CURRENT_OBJECT->read(nullptr);
   if (valid_slot(n) && (slots()[n] || !record(n).sets.empty())) {
-    if (check_cortical_object(static_cast<int>(n))) return;
     const slot_update what = decide(n, changes);
+    // A rebuild takes the surface; its layers go whatever the Update does.
+    std::vector<long> taken = derived_layers({n});
+    if (what == slot_update::rebuild) taken.push_back(n);
+    if (check_unsaved_results(taken) || check_cortical_object(static_cast<int>(n))) return;
     if (what == slot_update::build || what == slot_update::rebuild) {
       ui().progress_begin("Re-calculating Surface", placeholder, 1000, true);
       act_on_slot(n, what, read_build_settings());
@@ -156,9 +205,15 @@ void update_current_surface(surface_changes &changes) {
 }
 
 void update_all_surfaces(surface_changes &changes) {
-  if (check_cortical_object(-1)) return;
-  const build_settings b = read_build_settings();
   const long count = std::min<long>(base_res_t::get_max_objects(), user_objects);
+  // Every layer goes first (the guard below), every other surface a rebuild replaces.
+  std::vector<long> taken;
+  for (long i = 0; i < user_objects; ++i)
+    if (slots()[i] &&
+        (slots()[i]->get_assoc_object_no() >= 0 || (i < count && decide(i, changes) == slot_update::rebuild)))
+      taken.push_back(i);
+  if (check_unsaved_results(taken) || check_cortical_object(-1)) return;
+  const build_settings b = read_build_settings();
   bool any = false;
   for (long i = 0; i < count && !any; ++i)
     any = slots()[i] || !record(i).sets.empty();
@@ -180,20 +235,20 @@ void update_all_surfaces(surface_changes &changes) {
 void revert_current_surface() {
   const long n = res->CURRENT_OBJECT->read(nullptr);
   if (!valid_slot(n) || !slots()[n] || record(n).sets.empty()) return;
-  if (check_cortical_object(static_cast<int>(n))) return;
+  if (check_surface_taken(static_cast<int>(n))) return;
   clear_object(false, false, true, n, -1, -1);
   base_res_t::make_pending_writes_happen();
 }
 
 void revert_all_surfaces() {
   const long count = std::min<long>(base_res_t::get_max_objects(), user_objects);
-  bool any = false;
-  for (long i = 0; i < count; ++i) {
-    if (!slots()[i] || record(i).sets.empty()) continue;
+  std::vector<long> taken;
+  for (long i = 0; i < count; ++i)
+    if (slots()[i] && !record(i).sets.empty()) taken.push_back(i);
+  if (taken.empty() || check_unsaved_results(taken)) return;
+  for (long i : taken)
     clear_object(false, false, true, i, -1, -1);
-    any = true;
-  }
-  if (any) base_res_t::make_pending_writes_happen();
+  base_res_t::make_pending_writes_happen();
 }
 
 void reset_current_properties() {

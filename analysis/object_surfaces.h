@@ -5,6 +5,7 @@
 // every function ends by applying its batch, so one call is one undo step.
 
 #include <cstddef>
+#include <vector>
 
 class surface_interp;
 
@@ -35,6 +36,32 @@ void set_compounding(surface_interp &s);
 // with -1 of every surface) would orphan, whether it may go, and deletes each
 // one agreed to in a batch of its own. True when the user cancelled: stop.
 bool check_cortical_object(int object);
+
+// Asks, before a step takes the surfaces of `objects` out of the document
+// (with the layer surfaces derived from them, which go with them), when any
+// of them holds thickness results that no thickness file holds, naming those.
+// True when the user cancelled: stop. Nothing is asked while a script runs.
+bool check_unsaved_results(std::vector<long> objects);
+// The guard of a step that replaces or deletes the surface of `object`: the
+// question above, then the derived-surface guard. True: stop.
+bool check_surface_taken(int object);
+// While one lives, the user has agreed that the surfaces of these objects go:
+// a step made of several that each guard their object asks once.
+class surfaces_agreed {
+public:
+  explicit surfaces_agreed(std::vector<long> objects);
+  ~surfaces_agreed();
+  surfaces_agreed(const surfaces_agreed &) = delete;
+  surfaces_agreed &operator=(const surfaces_agreed &) = delete;
+  static bool covers(long object);
+
+private:
+  std::vector<long> objects_;
+  const surfaces_agreed *outer_;
+};
+// The objects whose layer surfaces were derived, directly or through another
+// layer, from the surface of one of `objects`.
+std::vector<long> derived_layers(const std::vector<long> &objects);
 
 // The Draw page's change flags since the last Update.
 struct surface_changes {

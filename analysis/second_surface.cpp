@@ -6,6 +6,7 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "core/no_value.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/frame_pose.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 // Microseconds between progress renewals.
 constexpr int64_t progress_us = 200999;
 

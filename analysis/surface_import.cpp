@@ -32,7 +32,7 @@ namespace {
 
 constexpr int64_t open_progress_us = 250999, renew_progress_us = 100999;
 
-contour_object &record(long i) { return res->RES_OBJECT->read(nullptr)[i]; }
+contour_object &object_record(long i) { return res->RES_OBJECT->read(nullptr)[i]; }
 
 // A cut contour is kept when it has two points or more, all within one
 // image size of the image on every side.
@@ -68,16 +68,17 @@ surface_import_end import_surface(const surface_import_request &request) {
   const long current = r.CURRENT_OBJECT->read(nullptr);
   if (current < 0 || current >= user_objects) return surface_import_end::ended;
   const bool interactive_single = !request.script && !request.handed_over;
-  if (!request.script && !record(current).sets.empty()) {
+  if (!request.script && !object_record(current).sets.empty()) {
     const wxString text = "The current object is not empty.\n" +
                           wxString::Format("Importing a surface will overwrite the contours, curves and landmarks in "
                                            "'%s'.\n",
-                                           record(current).name) +
+                                           object_record(current).name) +
                           "Select OK to proceed and overwrite.";
     if (!ui().confirm(text, "Overwrite object")) return surface_import_end::backed_out;
   }
   // Also for a surface without contours, and in scripts: the import replaces it.
-  if ((!record(current).sets.empty() || r.RES_SURFACE->read(nullptr)[current]) && check_cortical_object((int)current))
+  if ((!object_record(current).sets.empty() || r.RES_SURFACE->read(nullptr)[current]) &&
+      check_surface_taken((int)current))
     return surface_import_end::backed_out;
 
   wxString path = request.path;
@@ -129,14 +130,14 @@ surface_import_end import_surface(const surface_import_request &request) {
     if (!cut) continue;
     for (const contour &c : cut->contours)
       if (within_band(c, w, h)) {
-        record(current).insert_at_frame((int)f, c);
+        object_record(current).insert_at_frame((int)f, c);
         ++inserted;
       }
   }
   if (progress) ui().progress_end();
 
   if (!interactive_single) {
-    record(current).name = kept_object_name(current, wxFileName(path).GetName());
+    object_record(current).name = kept_object_name(current, wxFileName(path).GetName());
     updated_object(true, false, false, current, -1, -1, false);
   }
   store_surface(current, s.release());

@@ -9,6 +9,7 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "core/no_value.h"
 #include "core/objects.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
@@ -32,7 +33,7 @@ unsigned mapping_threads = 0;
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 // The fewest samples a measured line has: a profile that was never sampled is
 // written as that many padding values.
 constexpr long min_samples = 50;

@@ -6,6 +6,7 @@
 #include "analysis/thickness.h"
 
 #include "core/dq_lmder.h"
+#include "core/no_value.h"
 
 #include <Eigen/Dense>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 constexpr long no_edge = -1;
 // Where a probe puts a layer of soft tissue, its level (HU): between fat's
 // and muscle's.

@@ -3,13 +3,14 @@
 // some other sense.
 
 #include "analysis/thickness.h"
+#include "core/no_value.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 // The ranges the Thickness page offers: lines of 1 to 100 mm, bundles of 0 to
 // 50 lines either side, techniques 0 to 8.
 constexpr double shortest_line = 0.1, longest_line = 10; // cm

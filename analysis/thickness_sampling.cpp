@@ -6,6 +6,7 @@
 #include "analysis/thickness.h"
 
 #include "core/dynabuf.h"
+#include "core/no_value.h"
 #include "resources/res_catalogue.h"
 #include "volume/bicubic.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 // W as a settings file may hold it is capped before (2W+1)^2 lines are laid.
 constexpr long max_width = 50;
 

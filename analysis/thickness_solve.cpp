@@ -5,6 +5,7 @@
 #include "analysis/thickness.h"
 
 #include "core/dynabuf.h"
+#include "core/no_value.h"
 #include "volume/bicubic.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 constexpr long max_samples = 100000;
 // Pixels between the lines beside the central one whose differences give the
 // noise: bicubic interpolation reads two pixels either side, so lines three

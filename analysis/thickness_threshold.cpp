@@ -3,13 +3,14 @@
 // that reads the cortex off the fraction of lines above one threshold.
 
 #include "analysis/thickness.h"
+#include "core/no_value.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 
 // Where the profile crosses level v between k and k + 1 going from density
 // `from` towards `to`; NaN when it does not.

@@ -171,8 +171,7 @@ void MainFrame::OnFileExportFrames(wxCommandEvent &) {
     });
     return;
   }
-  const wxString question = unsaved_changes_question();
-  if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
+  if (!unsaved_work_may_go(changes_end::document)) return;
   // A write that failed after the cut still leaves the document cut.
   export_frames_as_data_set(selection, path);
   show_frame_count(*this);
@@ -196,11 +195,13 @@ void MainFrame::OnFileExportVoxels(wxCommandEvent &) {
   export_resliced_data(*source, choice, path);
 }
 
+bool MainFrame::unsaved_work_may_go(changes_end end) {
+  const wxString question = unsaved_changes_question(end);
+  return question.empty() || ask_ignore_changes(this, question) == wxID_OK;
+}
+
 void MainFrame::OnFileClose(wxCommandEvent &) {
-  if (!base_res_t::in_script()) {
-    const wxString question = unsaved_changes_question();
-    if (!question.empty() && ask_ignore_changes(this, question) == wxID_CANCEL) return;
-  }
+  if (!base_res_t::in_script() && !unsaved_work_may_go(changes_end::document)) return;
   const save_names names = default_save_names(document_folder(), res->RES_FILENAME_STUB->read(nullptr));
   save_name_number = names.number;
   stage_mark("close asked");

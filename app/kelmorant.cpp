@@ -2,6 +2,7 @@
 #include "analysis/grassfire.h"
 #include "analysis/reslice_internals.h"
 #include "analysis/thickness.h"
+#include "core/file_names.h"
 #include "resources/ini_config.h"
 #include "resources/object_bookkeeping.h"
 #include "resources/write_gate.h"
@@ -49,15 +50,17 @@ wxLocale *applocale = nullptr;
 MainWindow::MainWindow() { keep_freed_heap_memory(); }
 
 bool MainWindow::refused_command_line = false;
+std::vector<std::string> MainWindow::command_line;
 
 bool MainWindow::OnInit() {
-  wxArrayString args;
+  wxArrayString left;
   for (int i = 1; i < argc; ++i)
-    args.push_back(argv[i]);
+    left.push_back(argv[i]);
+  const wxArrayString args = program_arguments(left, command_line);
   // An option the program lacks is answered where it was given, before any
   // window: the user meant something else.
   if (const command_line_plan plan = plan_command_line(args); plan.refused) {
-    std::fprintf(stderr, "%s\n", (const char *)command_line_message(plan).utf8_str());
+    std::fprintf(stderr, "%s\n", (const char *)shown_name(command_line_message(plan)).utf8_str());
     refused_command_line = true;
     return false;
   }
@@ -67,6 +70,8 @@ bool MainWindow::OnInit() {
 bool MainWindow::start_up(const wxArrayString &args) {
   applocale = new wxLocale;
   applocale->Init("C", "en", "C", false);
+  // The toolkit's start-up put its own file name conversion in place.
+  install_file_name_conversion();
   wxHandleFatalExceptions(true);
 
   const wxOperatingSystemId os = wxGetOsVersion();
@@ -83,6 +88,12 @@ bool MainWindow::start_up(const wxArrayString &args) {
   command_line_plan plan = plan_command_line(args);
   check_command_file(args, &plan);
   if (plan.kind == command_file_kind::script || plan.run_script_after) log_to_stderr();
+  // A settings folder that is not there is said first, before the preferences
+  // fail to be written to it.
+  if (settings_folder_missing(args)) {
+    wxLogWarning("%s", command_line_message(plan));
+    plan.unused.clear();
+  }
 
   const config_location where = choose_config_location(args, wxGetHomeDir());
   prepare_config_location(where);

@@ -9,6 +9,8 @@
 #include <wx/log.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class MainFrame;
 class wxLocale;
@@ -54,6 +56,10 @@ public:
   // The command line named an option the program lacks: OnInit said so and
   // started nothing, and the program ends with usage_status.
   static bool refused_command_line;
+  // The arguments after the program name as the system gave them, set by
+  // the program's entry: the toolkit is given stand-ins for those it would
+  // misread.
+  static std::vector<std::string> command_line;
 
 private:
   // Ends a command-line script run: closes the main window without questions.

@@ -221,12 +221,9 @@ void MainFrame::OnGUIMouse(wxCommandEvent &) { show_dialog(mouse_dialog, "mouse_
 void MainFrame::OnGUIDisplay(wxCommandEvent &) { show_dialog(view_dialog, "view_settings.htm"); }
 
 void MainFrame::OnClose(wxCloseEvent &event) {
-  if (!closing_after_script) {
-    const wxString question = unsaved_changes_question(changes_end::program);
-    if (!question.empty() && ask_ignore_changes(this, question) != wxID_OK) {
-      if (event.CanVeto()) event.Veto();
-      return;
-    }
+  if (!closing_after_script && !unsaved_work_may_go(changes_end::program)) {
+    if (event.CanVeto()) event.Veto();
+    return;
   }
   // Playback stops with the window: the main window no longer watches the idle resource,
   // and the application unbinds its idle handler.

@@ -38,6 +38,7 @@ class wxSlider;
 class wxCheckBox;
 class wxRadioBox;
 class wxChoice;
+enum class changes_end;
 class wxButton;
 class base_functor;
 class base_res_t;
@@ -165,6 +166,10 @@ public:
   // A script's FILE_OPEN of its argument: whether it opened; else the reply
   // names the file, after the open has said why.
   bool open_script_argument();
+  // The one question before the document's unsaved work is dropped (File >
+  // Close, the program's end, an export that closes it), asked when there is
+  // any: true when the user goes on.
+  bool unsaved_work_may_go(changes_end end);
   void ScriptBatchRun(wxString script, wxString output);
   // The last batch run succeeded and its output was written.
   bool script_batch_ok = false;

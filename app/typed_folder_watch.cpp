@@ -1,5 +1,7 @@
 #include "app/typed_folder_watch.h"
 
+#include "core/file_names.h"
+
 #include <wx/dir.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
@@ -73,7 +75,7 @@ int typed_folder_watch::on_response(void *, unsigned n, const void *values, void
   const auto *v = static_cast<const gvalue *>(values);
   if (n < 2 || g.value_object(&v[0]) != w.chooser_ || g.value_int(&v[1]) != gtk_response_accept) return 1;
   if (char *name = g.filename(w.chooser_)) {
-    const wxString chosen = wxString::FromUTF8(name);
+    const wxString chosen = path_text(name);
     g.free(name);
     if (!wxFileName::Exists(chosen, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW) && w.missing_.empty())
       w.missing_ = chosen;

@@ -5,6 +5,7 @@
 #include "app/main_frame.h"
 #include "app/typed_folder_watch.h"
 #include "core/asked_in_scripts.h"
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "ui/script_watch.h"
 #include "ui/yield_for.h"
@@ -149,7 +150,10 @@ void wx_ui_port::let_events_through() {
 
 int wx_ui_port::choice(const wxString &message, const wxString &caption, const wxArrayString &items, int initial) {
   if (base_res_t::in_script() || items.empty()) return default_ui_port().choice(message, caption, items, initial);
-  wxSingleChoiceDialog dialog(dialog_parent(), message, caption, items);
+  wxArrayString shown;
+  for (const wxString &item : items)
+    shown.Add(shown_name(item));
+  wxSingleChoiceDialog dialog(dialog_parent(), message, caption, shown);
   if (initial >= 0 && initial < static_cast<int>(items.size())) dialog.SetSelection(initial);
   return dialog.ShowModal() == wxID_OK ? dialog.GetSelection() : -1;
 }

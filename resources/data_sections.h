@@ -41,3 +41,5 @@ bool write_out_bin_im_filename(wxOutputStream &out);
 // the frame lines by the frame lines' writer.
 bool parse_frame_file(const wxString &text);
 bool write_out_frame_file(wxOutputStream &out);
+// What each of those frames holds (RES_FRAME_PIXELS), written after them.
+bool parse_frame_pixels(const wxString &text);

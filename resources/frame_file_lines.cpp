@@ -111,10 +111,29 @@ const frame_file_list_t *document_frame_files() {
   return records;
 }
 
+bool read_frame_pixels_line(const wxString &text, long *frame, uint32_t *pixels) {
+  line_tokens t(text);
+  wxString word;
+  unsigned long value = 0;
+  if (!t.next_long(frame) || *frame < 0 || !t.next(&word) || word.length() != 8 || !word.ToULong(&value, 16) ||
+      !t.at_end())
+    return false;
+  *pixels = (uint32_t)value;
+  return true;
+}
+
 void append_frame_file_lines(std::string &out) {
-  if (const frame_file_list_t *records = document_frame_files())
-    for (const frame_file &r : *records)
-      append_frame_file_line(out, r);
+  const frame_file_list_t *records = document_frame_files();
+  if (!records) return;
+  for (const frame_file &r : *records)
+    append_frame_file_line(out, r);
+  for (size_t i = 0; i < records->size(); ++i) {
+    const long long pixels = (*records)[i].pixels;
+    if (pixels < 0) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "RES_FRAME_PIXELS %zu %08x\n", i, (unsigned)pixels);
+    out += line;
+  }
 }
 
 bool parse_frame_file(const wxString &text) {
@@ -126,6 +145,20 @@ bool parse_frame_file(const wxString &text) {
   // Changed in place, as the frame list is: what the records tell is settled
   // when the image data is read.
   res->RES_FRAME_FILE->value->push_back(std::move(r));
+  return true;
+}
+
+bool parse_frame_pixels(const wxString &text) {
+  long frame = 0;
+  uint32_t pixels = 0;
+  if (!read_frame_pixels_line(text, &frame, &pixels)) {
+    wxLogError("Problem reading what a frame holds in a RES_FRAME_PIXELS line");
+    return false;
+  }
+  // It belongs to the record read before it; one without is no part of the
+  // records, which are then read as they stand.
+  frame_file_list_t &records = *res->RES_FRAME_FILE->value;
+  if ((size_t)frame < records.size()) records[(size_t)frame].pixels = pixels;
   return true;
 }
 

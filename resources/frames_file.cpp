@@ -4,6 +4,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "core/ordered_workers.h"
 #include "core/ui_port.h"
 #include "resources/data_sections.h"
@@ -253,8 +254,8 @@ const image_frame_hooks &get_image_frame_hooks() { return hooks; }
 
 namespace {
 
-std::filesystem::path fs_path(const wxString &s) { return std::filesystem::path(s.utf8_string()); }
-wxString wx_path(const std::filesystem::path &p) { return wxString::FromUTF8(p.string()); }
+std::filesystem::path fs_path(const wxString &s) { return std::filesystem::path(path_bytes(s)); }
+wxString wx_path(const std::filesystem::path &p) { return path_text(p.string()); }
 
 // The folder as the system resolves it: absolute, with every link and "." or
 // ".." part resolved, so that a way written from it leads where the system
@@ -290,10 +291,16 @@ wxString frames_file_path(const wxString &data_file, const wxString &name) {
   return places.front();
 }
 
-bool frames_name_fits(const wxString &name) {
+bool frames_name_fits(const wxString &name) { return !name.Contains("\n") && !name.Contains("\r"); }
+
+wxString frames_line_name(const wxString &name) {
   wxString stripped = name;
   stripped.Trim(true).Trim(false);
-  return !name.empty() && stripped == name && !name.Contains("\n") && !name.Contains("\r");
+  if (stripped == name || name.StartsWith("/")) return name;
+  // A way from the data file's folder, through the name, that neither begins
+  // nor ends with a blank.
+  const bool trailing = wxString(name).Trim(true).length() < name.length();
+  return "./" + name + (trailing ? "/." : "");
 }
 
 wxString frames_file_name(const wxString &data_file, const wxString &path) {
@@ -383,8 +390,14 @@ void forget_awaited_image_frames() { awaited = {}; }
 bool write_out_bin_im_filename(wxOutputStream &out) {
   auto *r = res->RES_BIN_IM_FILENAME;
   if (r->undo_writing) return false;
+  if (!frames_name_fits(r->value)) {
+    wxLogError("The frames %s cannot be named in a data file: a name that holds a line break would not be read back "
+               "whole.\nNothing was saved: rename them.",
+               r->value);
+    return false;
+  }
   std::string line = "RES_BIN_IM_FILENAME ";
-  append_text(line, r->value);
+  append_text(line, frames_line_name(r->value));
   line += '\n';
   if (!write_text(out, line)) {
     wxLogError("Error writing out data file name to ascii data file.\n");

@@ -106,9 +106,14 @@ std::vector<wxString> frames_file_places(const wxString &data_file, const wxStri
 // exists, else the first place.
 wxString frames_file_path(const wxString &data_file, const wxString &name);
 
-// Whether the name is read back whole from its line: the line ends at a line
-// break, and the name is taken without the blanks at its ends.
+// Whether the name can be read back whole from its line, which ends at a line
+// break.
 bool frames_name_fits(const wxString &name);
+// The name as the frames line holds it. The reader takes the name without the
+// blanks at its ends: a name that begins or ends with one is written as the
+// way to it from the data file's folder, "./ name" or "./name /.", which reads
+// back as the same file.
+wxString frames_line_name(const wxString &name);
 
 // The name by which a data file at data_file finds the frames or image data at
 // path: "." for the folder the data file lies in; its bare name when it lies

@@ -62,12 +62,14 @@ resource_t::resource_t() {
       {IM, parse_image_dat, write_out_image_dat},
       {RES_BIN_IM_FILENAME, parse_bin_im_filename, write_out_bin_im_filename},
       {RES_FRAME_FILE, parse_frame_file, write_out_frame_file},
+      {RES_FRAME_PIXELS, parse_frame_pixels, write_out_frame_file},
   };
   for (const section_procs &s : sections) {
     s.resource->set_parse_proc(s.parse);
     s.resource->set_write_out_proc(s.write_out);
   }
   RES_FRAME_FILE->unsaved_text = "Frames found at new places in their folder";
+  RES_FRAME_PIXELS->unsaved_text = "Frames whose files were written again";
   // The probe calibration, the pixel and frame sizes, the manual sweep's span
   // and the 3D view's directions place things in space.
   for (double_res_t *r : {RES_XTRANS, RES_YTRANS, RES_ZTRANS, RES_AZIMUTH, RES_ELEVATION, RES_ROLL, RES_XSCALE,

@@ -5,14 +5,14 @@
 //   res->RES_XSCALE->read(proc)             typed member named by its keyword
 //   res->COMMENT                            the "#" resource
 //   base_res_t::find_named_resource("CONT") any resource by its keyword text
-//   res->slot(i)                            the resource of slot i (0 to 249)
+//   res->slot(i)                            the resource of slot i (0 to 250)
 
 #include "resources/dq_resource.h"
 #include "resources/res_objects.h"
 
 class resource_t {
 public:
-  static constexpr int resource_count = 250;
+  static constexpr int resource_count = 251;
 
   // Makes every resource in construction order, with the objects they hold.
   // The preferences read `config`, which must be open (or null) before.

@@ -45,11 +45,17 @@ struct frame_file {
   std::string uid;  // the SOP Instance UID; empty for files told by their bytes
   long long bytes = -1;
   uint32_t hash = 0; // CRC-32 of the bytes
+  // What the frame holds: the CRC-32 of its pixels as a DICOM file stores them
+  // (its part of the Pixel Data, or its fragments), or of its samples as read
+  // from any other image; -1 where nothing recorded it.
+  long long pixels = -1;
   bool known() const { return !name.empty() && (!uid.empty() || bytes >= 0); }
   // Whether two records tell the same image (their names aside).
   bool same_image(const frame_file &o) const {
     return frame == o.frame && uid == o.uid && (!uid.empty() || (bytes == o.bytes && hash == o.hash));
   }
+  // Whether two records' pixels may be the same: they are, or one is unknown.
+  bool same_pixels(const frame_file &o) const { return pixels < 0 || o.pixels < 0 || pixels == o.pixels; }
 };
 using frame_file_list_t = std::vector<frame_file>; // value of RES_FRAME_FILE: one per frame
 

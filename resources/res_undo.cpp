@@ -183,9 +183,10 @@ bool surfaces_recorded() {
 }
 
 // Files the step's surface changes in its record: each slot counts as one
-// change of the contour group; a step of surfaces alone is named after them,
-// as an insert when it gives back deleted ones, a delete when it takes away new
-// ones.
+// change of the contour group. A step of surfaces alone is named after what
+// the user's step did to them, in either list: built where it made new ones,
+// deleted where it took them away (the replay of an undo files the opposite
+// record, which redoes the step).
 void add_surfaces(undo_t &record, std::shared_ptr<surface_stash> stash) {
   if (!stash) return;
   const auto &before = stash->before;
@@ -197,7 +198,9 @@ void add_surfaces(undo_t &record, std::shared_ptr<surface_stash> stash) {
     const bool all_gone =
         std::all_of(before.begin(), before.end(), [&](auto &b) { return b.second && !table[b.first]; });
     const bool all_new = std::all_of(before.begin(), before.end(), [](auto &b) { return !b.second; });
-    res->SURFACE->undo_kind = all_gone ? 2 : all_new ? 1 : 0;
+    const bool built = base_res_t::undoing ? all_gone : all_new;
+    const bool deleted = base_res_t::undoing ? all_new : all_gone;
+    res->SURFACE->undo_kind = built ? undo_kind_built : deleted ? 1 : 0;
   }
   record.count += (int64_t)before.size();
   record.groups |= res->CONT->group_mask;

@@ -11,7 +11,7 @@
 
 namespace {
 
-inline bool is_separator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+inline bool is_text_separator(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 // Narrows a token to ASCII for the number parsers; anything else is not a number.
 bool narrow(const wchar_t *b, const wchar_t *e, char *buf, size_t room, size_t *len) {
@@ -55,18 +55,18 @@ bool token_to_double(const wchar_t *b, const wchar_t *e, double *v) {
 }
 
 bool line_tokens::span(size_t *begin, size_t *end) {
-  while (i_ < n_ && is_separator(s_[i_]))
+  while (i_ < n_ && is_text_separator(s_[i_]))
     ++i_;
   if (i_ == n_) return false;
   *begin = i_;
-  while (i_ < n_ && !is_separator(s_[i_]))
+  while (i_ < n_ && !is_text_separator(s_[i_]))
     ++i_;
   *end = i_;
   return true;
 }
 
 bool line_tokens::at_end() {
-  while (i_ < n_ && is_separator(s_[i_]))
+  while (i_ < n_ && is_text_separator(s_[i_]))
     ++i_;
   return i_ == n_;
 }

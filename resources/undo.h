@@ -39,10 +39,13 @@ inline int64_t undo_charge(const undo_t &u) { return u.size + undo_record_charge
 // The undo list keeps at most this many steps after a user step.
 constexpr size_t undo_max_steps = 200;
 
+// A step of surfaces alone that built them: its kind of step, beside the
+// kinds below.
+constexpr long undo_kind_built = 3;
 // The name of a step from its first resource, that resource's kind of step (0
-// change, 1 the step deletes, 2 the step inserts), its extents, the number of
-// recorded changes and their groups. Names of objects, landmarks and curves
-// come from the catalogue's current lists.
+// change, 1 the step deletes, 2 the step inserts, undo_kind_built), its
+// extents, the number of recorded changes and their groups. Names of objects,
+// landmarks and curves come from the catalogue's current lists.
 wxString describe_undo_step(const base_res_t *first, long kind, const int64_t extents[4], int64_t count,
                             uint64_t groups);
 

@@ -91,7 +91,7 @@ wxString describe_undo_step(const base_res_t *first, long kind, const int64_t ex
   wxString text;
   wxString section;
   if (section_text(keyword, kind, extents, &section))
-    text = (kind == 1 ? "Delete " : kind == 2 ? "Insert " : "Change ") + section;
+    text = (kind == 1 ? "Delete " : kind == 2 ? "Insert " : kind == undo_kind_built ? "Build " : "Change ") + section;
   else
     text = wxString("Change ") + keyword;
 

@@ -3,6 +3,7 @@
 #include "resources/write_gate.h"
 
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "core/ui_port.h"
 #include "resources/dq_resource.h"
 
@@ -56,31 +57,41 @@ wxString kept_refusal(const write_target &t, const struct stat &st) {
 }
 
 // A file the program writes for itself (its configuration, a run's output, a
-// script's results) written through a link replaces the file the link leads
-// to: never when that holds image data or is a data file.
-wxString own_link_refusal(const write_target &t) {
+// script's results) is judged by the file it is, whatever name leads there:
+// through a symbolic link, or a hard link (one of several names of one
+// file), it is never a data file or a file that holds image data. A save
+// would replace that name of the file, or add to the file itself.
+wxString own_file_refusal(const write_target &t) {
   if (!file_writer_of(t.writer).own || !document.image_data) return wxString();
-  struct stat link;
-  if (::lstat(t.path.fn_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return wxString();
+  struct stat link, file;
+  if (::lstat(t.path.fn_str(), &link) != 0 || ::stat(t.path.fn_str(), &file) != 0) return wxString();
+  if (!S_ISLNK(link.st_mode)) {
+    if (file.st_nlink < 2) return wxString();
+    const wxString lead = t.path + wxString::Format(" is a hard link, one of the %lu names of a file that ",
+                                                    (unsigned long)file.st_nlink);
+    if (document.data_file && document.data_file(t.path))
+      return lead + "is a data file, which a save there would change.\nNothing was saved.";
+    if (document.image_data(t.path))
+      return lead + "holds image data, which a save there would change.\nNothing was saved.";
+    return wxString();
+  }
   char *real = ::realpath(t.path.fn_str(), nullptr);
   if (!real) return wxString();
-  const wxString target = wxString::FromUTF8(real);
+  const wxString target = path_text(real);
   std::free(real);
+  const wxString lead = t.path + " is a link to " + target + ", which ";
   if (document.data_file && document.data_file(target))
-    return wxString::Format("%s is a link to %s, which is a data file that a save through the link would "
-                            "replace.\nNothing was saved.",
-                            t.path, target);
-  if (!document.image_data(target)) return wxString();
-  return wxString::Format("%s is a link to %s, which holds image data that a save through the link would "
-                          "replace.\nNothing was saved.",
-                          t.path, target);
+    return lead + "is a data file that a save through the link would replace.\nNothing was saved.";
+  if (document.image_data(target))
+    return lead + "holds image data that a save through the link would replace.\nNothing was saved.";
+  return wxString();
 }
 
 // Where a write to path makes its file: through every link, a dangling one
 // too, whose target the write makes.
 wxString landing_path(const wxString &path) {
   int err = 0;
-  return wxString::FromUTF8(follow_links(std::string(path.utf8_string()), &err));
+  return path_text(follow_links(path_bytes(path), &err));
 }
 
 // The documents a run has closed whose frames a new file would move: the
@@ -98,7 +109,7 @@ wxString kept_places_moved(const wxString &path, wxString *folder) {
 
 wxString moving_text(const asked &a) {
   return a.target->path + " would take a place among the frames that " + a.moves +
-         " reads by their places in the folder " + a.folder + ", and move them";
+         " names by their places in the folder " + a.folder + ", and move them";
 }
 
 wxString refusal_in_script(const asked &a) {
@@ -124,7 +135,7 @@ bool asked_yes(const std::vector<asked> &asks, const wxString &caption) {
     if (asks.size() == 1) {
       const asked &a = asks[0];
       return ui().confirm(a.target->path + "\nwould take a place among the frames that\n" + a.moves +
-                              "\nreads by their places in the folder\n" + a.folder +
+                              "\nnames by their places in the folder\n" + a.folder +
                               "\nand move them: read by those "
                               "places, " +
                               wxFileName(a.moves).GetFullName() +
@@ -200,7 +211,7 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
     }
     wxString harm = document.refusal ? document.refusal(t) : wxString();
     if (harm.empty() && there) harm = kept_refusal(t, st);
-    if (harm.empty()) harm = own_link_refusal(t);
+    if (harm.empty()) harm = own_file_refusal(t);
     if (!harm.empty()) {
       wxLogError("%s", harm);
       refused = true;
@@ -215,7 +226,7 @@ write_pass pass_write_gate(const std::vector<write_target> &targets, const wxStr
       if (a.moves.empty()) continue;
       // The program's own files never go among a document's frames.
       if (file_writer_of(t.writer).own) {
-        wxLogError("%s%s would take a place among the frames that %s reads by their places in the folder %s, and "
+        wxLogError("%s%s would take a place among the frames that %s names by their places in the folder %s, and "
                    "move them: the program's own files are not written there.\nNothing was saved.",
                    t.path, landing == t.path ? wxString() : " (a link to " + landing + ")", a.moves, a.folder);
         refused = true;

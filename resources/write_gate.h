@@ -9,10 +9,11 @@
 // - a file that is there and is no regular file (a device, a pipe, a folder,
 //   or a link to one) is refused;
 // - a file the program writes for itself (the configuration file, a
-//   command-line run's output, a script's results) reached through a link is
-//   refused when the link leads to image data or a data file, and so is one
-//   that would take a place among a document's frames (through a dangling
-//   link, where the link leads);
+//   command-line run's output, a script's results) is judged by the file it
+//   is: reached through a symbolic link, or a hard link (one of several names
+//   of one file), it is refused when that file holds image data or is a data
+//   file, and so is one that would take a place among a document's frames
+//   (through a dangling link, where the link leads);
 // - a name the program made up (an added extension, a number, a detached data
 //   file, a frames file, a prefix or suffix) that is there already, a file
 //   that other data files show as their frames, and a new file that would

@@ -102,6 +102,9 @@ private:
   void RunParamCommand(const wxString &text);
   // Fills the call's prepared arguments; false after a refusal reply.
   bool PrepareCall(script_call &call);
+  // Whether the run can close the data set open in the program: it lists
+  // files, or its body opens or closes one.
+  bool RunCloses() const;
   // Whether the run may close the data set open in the program.
   bool MayCloseDocument();
 

@@ -7,6 +7,7 @@
 #include "resources/res_catalogue.h"
 #include "script/script.h"
 #include "script/script_functions.h"
+#include "volume/document_files.h"
 
 #include <wx/filename.h>
 
@@ -35,6 +36,13 @@ void Script::RunFuncCommand(const wxString &label, const std::vector<wxString> &
     WriteError("Error in parsing. Not enough function arguments in call command constructed by the script.", -1);
     return;
   }
+  // A file that cannot be read at all closes nothing: the open document stays.
+  if (label == "FILE_OPEN")
+    if (const wxString why = open_target_refusal(args[0]); !why.empty()) {
+      script_reply("ERROR " + why);
+      success = false;
+      return;
+    }
   // A data file is read into an empty document: an open one is closed first,
   // as FILE_CLOSE closes it, so that the file opened never adds to it.
   if (label == "FILE_OPEN" && (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()))) {

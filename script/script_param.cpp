@@ -42,7 +42,8 @@ bool describes_loaded_frames(const wxString &label) {
                                   "RES_END_HEADER",
                                   "RES_BIN_IM_FILENAME",
                                   "IM",
-                                  "RES_FRAME_FILE"};
+                                  "RES_FRAME_FILE",
+                                  "RES_FRAME_PIXELS"};
   return std::find(std::begin(keys), std::end(keys), label) != std::end(keys) &&
          (res->RES_BUF_FRAMES->read(nullptr) > 0 || (bufp && !bufp->images.empty()));
 }

@@ -21,15 +21,14 @@ bool Script::Run() {
   ParseScript();
   WriteMessage("", -1);
   // A script that does not parse changes nothing: the open data set stays open.
+  // One that can close it asks once, before anything runs.
+  if (success && RunCloses() && !MayCloseDocument())
+    WriteError("Cancelled by user: the open data set has unsaved changes.", -1);
   bool closed = false;
   if (success && !file_list.empty()) {
-    if (MayCloseDocument()) {
-      ReturnToInitial();
-      closed = true;
-      WriteMessage(wxString::Format("There are %zu file(s) to process.", file_list.size()), -1);
-    } else {
-      WriteError("Cancelled by user: the open data set has unsaved changes.", -1);
-    }
+    ReturnToInitial();
+    closed = true;
+    WriteMessage(wxString::Format("There are %zu file(s) to process.", file_list.size()), -1);
   } else if (success) {
     WriteMessage("Processing currently open file.", -1);
   }
@@ -49,6 +48,15 @@ bool Script::Run() {
   res->RES_IN_SCRIPT->write(false);
   if (res->RES_UNDO_ENABLED->read(nullptr)) base_res_t::enable_undo();
   return success;
+}
+
+bool Script::RunCloses() const {
+  if (!file_list.empty()) return true;
+  for (const script_block &block : body)
+    for (const script_command &command : block)
+      if (command.size() >= 2 && command[0] == "func" && (command[1] == "FILE_OPEN" || command[1] == "FILE_CLOSE"))
+        return true;
+  return false;
 }
 
 bool Script::MayCloseDocument() {

@@ -17,7 +17,7 @@
 
 namespace {
 
-fit_model *current_model() { return res ? res->RES_FIT_MODEL->read(nullptr) : nullptr; }
+fit_model *landmarks_model() { return res ? res->RES_FIT_MODEL->read(nullptr) : nullptr; }
 
 bool placed(const wxString &name) {
   const landmarks *list = res->RES_LANDMARKS->read(nullptr);
@@ -86,7 +86,7 @@ wxString fit_model::next_unidentified_landmark() const {
 }
 
 int ssm_error_fit_lm(long *m, long *n, double *x, double *fvec, long *) {
-  fit_model *f = current_model();
+  fit_model *f = landmarks_model();
   if (!f) return 0;
   const matrix16d M = landmark_transform(*f, x, *n);
   if (f->implant) f->generate_electrode_array(x[*n - 1], false, true);

@@ -5,6 +5,7 @@
 
 #include "surface/surface_interp.h"
 
+#include "core/no_value.h"
 #include "resources/res_catalogue.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 
 // What kind k colours and how.
 struct kind_arrays {

@@ -8,13 +8,12 @@
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
+#include "surface/surface_layers.h"
 
 #include <cmath>
 #include <memory>
 
 namespace {
-
-enum layer_option : long { none = 0, outer_gap_edge = 1, outer_edge = 2, inner_edge = 3, inner_gap_edge = 4 };
 
 // A measure array colour_thickness handed over, or the source's own.
 struct measure_t {
@@ -30,11 +29,11 @@ void surface_interp::build_cortical_layer(ui_port *progress) {
   surface_interp &S = *slots[assoc_object_no];
   const surf_t &src = S.surf;
   if (!src.points || !src.triangles || src.np <= 0 || src.nt <= 0 || !S.vertex_thickness || !S.vertex_offset) return;
-  auto option = [](long v) { return v >= none && v <= inner_gap_edge ? v : long(none); };
+  auto option = [](long v) { return v >= surface_itself && v <= inner_gap_edge ? v : long(surface_itself); };
   long O = option(res->RES_THICKNESS_CREATE_OUTER->read(nullptr));
   long I = option(res->RES_THICKNESS_CREATE_INNER->read(nullptr));
   // With neither layer there is no position to build at.
-  if (O == none && I == none) return;
+  if (O == surface_itself && I == surface_itself) return;
   for (long *o : {&O, &I}) {
     if (*o == outer_gap_edge && !S.vertex_outer_gap) *o = outer_edge;
     if (*o == inner_gap_edge && !S.vertex_inner_gap) *o = inner_edge;
@@ -178,7 +177,7 @@ void surface_interp::build_cortical_layer(ui_port *progress) {
     const triangle_t &tri = src.triangles[t];
     if (!side_triangle(tri)) continue;
     const int64_t a = new_index[tri.v[0]], b = new_index[tri.v[1]], c = new_index[tri.v[2]];
-    if (O != none) {
+    if (O != surface_itself) {
       surf.triangles[j] = {{a, b, c}, 0};
       if (both) surf.triangles[j + half_triangles] = {{b + h, a + h, c + h}, 0};
     } else {

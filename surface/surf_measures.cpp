@@ -1,10 +1,11 @@
 // Queries on the measures mapped over a surface: weighted averages and the
 // conversion of an estimation run's masses into thicknesses.
 
+#include "core/no_value.h"
 #include "surface/surface_interp.h"
 
 namespace {
-constexpr double none = 1e10;
+using stored_values::none;
 }
 
 bool surface_interp::calc_average_thickness(const double *values, const double *errs, double &sum,

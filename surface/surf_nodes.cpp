@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double sqrt2 = 1.4142135623730951;
+using std::numbers::sqrt2;
 
 vertex3d pixel_world(const image_slice_t &s, vertex2d p, double xs, double ys) {
   return s.frame_matrix * vertex3d((p.x + 0.5) * xs, (p.y + 0.5) * ys, 0.0);

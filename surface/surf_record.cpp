@@ -1,6 +1,7 @@
 // Making, filling directly and destroying a surface record.
 
 #include "surface/surf_alloc.h"
+#include "surface/surf_results.h"
 #include "surface/surface_interp.h"
 #include "surface/wrl_object.h"
 
@@ -83,6 +84,61 @@ surface_interp::~surface_interp() {
     if (curve_set *curves = res->RES_CURVE->read(nullptr))
       for (curve &c : *curves)
         if (c.object == object_no) c.on_surface = false;
+  }
+}
+
+namespace {
+
+template <class T> std::unique_ptr<T[]> copied(const std::unique_ptr<T[]> &from, int64_t n) {
+  if (!from) return nullptr;
+  auto to = std::make_unique<T[]>((size_t)std::max<int64_t>(n, 0));
+  std::copy(from.get(), from.get() + std::max<int64_t>(n, 0), to.get());
+  return to;
+}
+
+} // namespace
+
+std::unique_ptr<surface_interp> surface_interp::copy() const {
+  try {
+    std::unique_ptr<surface_interp> c(new surface_interp(copy_tag{}));
+    c->volume = volume;
+    c->volume_valid = volume_valid;
+    c->centre = centre;
+    c->radius = radius;
+    c->centroid = centroid;
+    c->compound_depth = compound_depth;
+    c->compound_type = compound_type;
+    c->curve_paths = curve_paths;
+    c->object_no = object_no;
+    c->assoc_object_no = assoc_object_no;
+    c->shell = shell;
+    c->orientation_sum = orientation_sum;
+    c->self_intersection_warned = self_intersection_warned;
+    c->low_resolution_warned = low_resolution_warned;
+    c->xscale = xscale, c->yscale = yscale, c->zscale = zscale;
+    c->calibration = calibration;
+    c->step = step;
+    c->prioritise = prioritise;
+    c->smoothing = smoothing;
+    c->seek_ridges = seek_ridges, c->seek_valleys = seek_valleys;
+    c->quiet = quiet;
+    c->landmark_made = landmark_made;
+    const int64_t np = surf.np;
+    c->surf.np = np;
+    c->surf.nt = surf.nt;
+    c->surf.points = copied(surf.points, np);
+    c->surf.triangles = copied(surf.triangles, surf.nt);
+    for (auto measure : measure_arrays)
+      c.get()->*measure = copied(this->*measure, np);
+    c->vertex_shown_value = copied(vertex_shown_value, np);
+    c->mapping_direction = copied(mapping_direction, np);
+    c->reversed = reversed;
+    c->shown_kind = shown_kind;
+    c->fwhm_pending = fwhm_pending;
+    c->filed_results = filed_results;
+    return c;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
   }
 }
 

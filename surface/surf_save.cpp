@@ -7,12 +7,11 @@
 
 #include "core/thick_cmap.h"
 #include "resources/res_catalogue.h"
+#include "surface/surface_layers.h"
 
 #include <memory>
 
 namespace {
-
-enum layer_kind { surface_itself = 0, outer_gap_edge = 1, outer_edge = 2, inner_edge = 3, inner_gap_edge = 4 };
 
 // The distance arrays of a layer: the surface's own, or smoothed copies the
 // colouring handed over (owned here).

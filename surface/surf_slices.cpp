@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <wx/log.h>
 
 namespace {
 
-constexpr double sqrt2 = 1.4142135623730951;
+using std::numbers::sqrt2;
 constexpr int16_t empty_lo = 16000, empty_hi = -16000;
 
 struct extent {

@@ -27,10 +27,25 @@ struct measure_files {
   std::unique_ptr<double[]> surface_interp::*errors;
 };
 
-// In the order the values of one vertex are read.
+// The thickness errors with the thicknesses; with masses awaiting their blur
+// correction instead; or alone beside densities.
+const measure_files thickness_files = {"_thick_dat",
+                                       "_thick_err",
+                                       "_thickness",
+                                       "_thick_err",
+                                       &surface_interp::vertex_thickness,
+                                       &surface_interp::vertex_thickness_error};
+const measure_files mass_files = {"_mass_dat",
+                                  "_thick_err",
+                                  "_mass",
+                                  "_thick_err",
+                                  &surface_interp::vertex_thickness,
+                                  &surface_interp::vertex_thickness_error};
+const measure_files error_file = {nullptr,      "_thick_err", nullptr,
+                                  "_thick_err", nullptr,      &surface_interp::vertex_thickness_error};
+
+// The other measures, in the order the values of one vertex are read.
 const measure_files measures[] = {
-    {"_thick_dat", "_thick_err", "_thickness", "_thick_err", &surface_interp::vertex_thickness,
-     &surface_interp::vertex_thickness_error},
     {"_density_dat", nullptr, "_density", nullptr, &surface_interp::vertex_density, nullptr},
     {"_surface_dat", nullptr, "_surface", nullptr, &surface_interp::vertex_offset, nullptr},
     {"_seg_dat", nullptr, "_seg", nullptr, &surface_interp::vertex_extra, nullptr},
@@ -56,11 +71,18 @@ bool read_all(const wxString &path, std::string *bytes) {
   return f.Read(bytes->data(), bytes->size()) == bytes->size() && !f.Error();
 }
 
-// A measure whose files are in use, with their contents.
+// A measure whose files are in use, with their contents (no values for the
+// errors alone).
 struct loaded {
   const measure_files *m;
   std::string values, errors;
 };
+
+// The arrays a file set fills or, not in use, releases.
+void release(surface_interp &s, const measure_files &m) {
+  if (m.values) (s.*m.values).reset();
+  if (m.errors) (s.*m.errors).reset();
+}
 
 } // namespace
 
@@ -69,23 +91,33 @@ void surface_interp::load_thickness(const wxFileName &name) {
   const bool dat = name.GetName().EndsWith("_dat");
   const wxString stub = thickness_stub(name.GetName(), dat ? dat_value_suffixes : old_set_suffixes);
   auto path_of = [&](const char *suffix) { return wxFileName(name.GetPath(), stub + suffix, "bin").GetFullPath(); };
+  auto there = [&](const measure_files &m) { return wxFileExists(path_of(dat ? m.dat : m.old)); };
 
-  const wxString thick = path_of(dat ? measures[0].dat : measures[0].old);
-  const wxString thick_err = path_of(dat ? measures[0].dat_err : measures[0].old_err);
-  if (!wxFileExists(thick) || !wxFileExists(thick_err)) {
+  const wxString thick = path_of(dat ? thickness_files.dat : thickness_files.old);
+  const wxString thick_err = path_of(dat ? thickness_files.dat_err : thickness_files.old_err);
+  // A set of masses, or of densities alone, has no thickness file: older
+  // readers do not take it for thicknesses.
+  const bool masses = !there(thickness_files) && there(mass_files);
+  const measure_files &first_files = there(thickness_files) ? thickness_files : masses ? mass_files : error_file;
+  const measure_files &density_files = measures[0];
+  if (!wxFileExists(thick_err) || (!first_files.values && !there(density_files))) {
     wxLogWarning("%s",
                  "Could not find binary thickness or error files\n\n" + thick + "\n" + thick_err + "\n\nfor reading.");
     return;
   }
 
+  std::vector<const measure_files *> rows = {&first_files};
+  for (const measure_files &m : measures)
+    rows.push_back(&m);
   std::vector<loaded> in_use;
-  for (const measure_files &m : measures) {
-    const char *value_suffix = dat ? m.dat : m.old;
-    const char *error_suffix = dat ? m.dat_err : m.old_err;
-    if (!wxFileExists(path_of(value_suffix))) continue;
+  for (const measure_files *m : rows) {
+    const char *value_suffix = dat ? m->dat : m->old;
+    const char *error_suffix = dat ? m->dat_err : m->old_err;
+    if (value_suffix && !wxFileExists(path_of(value_suffix))) continue;
     if (error_suffix && !wxFileExists(path_of(error_suffix))) continue;
-    loaded l{&m, {}, {}};
-    if (!read_all(path_of(value_suffix), &l.values) || (error_suffix && !read_all(path_of(error_suffix), &l.errors))) {
+    loaded l{m, {}, {}};
+    if ((value_suffix && !read_all(path_of(value_suffix), &l.values)) ||
+        (error_suffix && !read_all(path_of(error_suffix), &l.errors))) {
       wxLogError("Error opening binary thickness files for reading.\n");
       return;
     }
@@ -95,27 +127,27 @@ void surface_interp::load_thickness(const wxFileName &name) {
   const int64_t n = non_cap_vertices(surf);
   const size_t header = dat ? thickness_header_size : 0;
   const size_t expected = size_t(n) * 8 + header;
-  const std::string &first = in_use.front().values;
+  // The first value file: the thicknesses, the masses or the densities.
+  const std::string &first = (in_use.front().m->values ? in_use.front() : in_use[1]).values;
   // A file too short to hold the mark is not marked reversed.
   const bool marked_reversed = dat && first.size() > 19 && first[19] == 'R';
   for (const loaded &l : in_use)
-    if (l.values.size() != expected) {
+    if (l.m->values && l.values.size() != expected) {
       const long count = (long(first.size()) - long(header)) / 8;
       wxLogError("Binary thickness files contain %li values, whereas surface contains %li values.\n", count, long(n));
       return;
     }
 
-  for (const measure_files &m : measures) {
-    (this->*m.values).reset();
-    if (m.errors) (this->*m.errors).reset();
-  }
+  for (const measure_files *m : rows)
+    release(*this, *m);
+  release(*this, thickness_files);
   const size_t np = size_t(std::max<int64_t>(surf.np, 0));
   vertex_shown_value.reset(new double[np]());
   for (loaded &l : in_use) {
-    (this->*l.m->values).reset(new double[np]);
+    if (l.m->values) (this->*l.m->values).reset(new double[np]);
     if (l.m->errors) (this->*l.m->errors).reset(new double[np]);
   }
-  fwhm_pending = false;
+  fwhm_pending = masses;
   reversed = marked_reversed;
 
   size_t k = 0; // the value's place among the non-cap vertices
@@ -123,7 +155,7 @@ void surface_interp::load_thickness(const wxFileName &name) {
     const bool cap = surf.points[i].state == state_cap;
     for (loaded &l : in_use) {
       const size_t at = k * 8;
-      (this->*l.m->values)[i] = cap ? 0.0 : le_double_at(l.values.data() + header + at);
+      if (l.m->values) (this->*l.m->values)[i] = cap ? 0.0 : le_double_at(l.values.data() + header + at);
       // An error file has no length of its own to check: what it cannot
       // supply reads as no measurement.
       if (l.m->errors)

@@ -16,7 +16,9 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -58,9 +60,16 @@ bool layer_buildable(const surface_interp &s, long layer) {
 
 } // namespace
 
+bool surface_interp::results_savable() const { return vertex_thickness_error && (vertex_thickness || vertex_density); }
+
 void surface_interp::save_thickness(const wxFileName &name, bool layers) {
-  if (!res || !vertex_thickness || !vertex_thickness_error) return;
-  const bool granted = layers && vertex_offset;
+  if (!res || !results_savable()) return;
+  // Masses still awaiting their blur correction are no thicknesses: they go
+  // in a file of their own, which older readers do not take for thicknesses.
+  const bool masses = vertex_thickness && fwhm_pending;
+  const bool thicknesses = vertex_thickness && !fwhm_pending;
+  const bool with_offset = layers && vertex_offset;
+  const bool granted = with_offset && thicknesses;
   const bool dat = res->RES_DAT_THICKNESS_FILES->read(nullptr);
   std::vector<const char *> suffixes = dat ? dat_value_suffixes : old_set_suffixes;
   if (dat) suffixes.insert(suffixes.end(), dat_error_suffixes.begin(), dat_error_suffixes.end());
@@ -81,10 +90,10 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   // In the order the overwrite question lists them; the surface file comes
   // after the offset.
   const std::vector<value_file> values = {
-      {"_thick_dat", "_thickness", unit_mm, &vertex_thickness, true},
+      {"_thick_dat", "_thickness", unit_mm, &vertex_thickness, thicknesses},
       {"_smthick_dat", "_smoothed_thickness", unit_mm, &vertex_shown_value, true},
       {"_thick_err", "_thick_err", no_header, &vertex_thickness_error, true},
-      {"_surface_dat", "_surface", unit_mm, &vertex_offset, granted},
+      {"_surface_dat", "_surface", unit_mm, &vertex_offset, with_offset},
       {"_seg_dat", "_seg", unit_mm, &vertex_extra, bool(vertex_extra)},
       {"_density_dat", "_density", unit_hu, &vertex_density, bool(vertex_density)},
       {"_density_err", "_density_err", no_header, &vertex_thickness_error, bool(vertex_density)},
@@ -99,6 +108,7 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
       {"_trab_dat", "_trab_density", unit_hu, &vertex_inner_density, inner_density},
       {"_trab_err", "_trab_density_err", no_header, &vertex_inner_density_error, inner_density},
       {"_tissue_dat", "_soft_density", unit_hu, &vertex_outer_density, bool(vertex_outer_density)},
+      {"_mass_dat", "_mass", unit_mm, &vertex_thickness, masses},
   };
   constexpr size_t before_surface = 4;
   const wxString surface_path = path_of("", dat ? "ply" : "wrl");
@@ -121,9 +131,14 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   auto target = [&](const wxString &path) {
     targets.push_back({file_writer::thickness_files, path, target_naming::made_up});
   };
+  // A file of the set these results do not hold is removed with the old set,
+  // so that a load never mixes it with them: it is asked about as replaced.
+  std::vector<wxString> stale;
   for (size_t i = 0; i < values.size(); ++i) {
-    // The offset file is asked about even when it will not be written.
-    if (values[i].written || i < before_surface) target(path_of(dat ? values[i].dat : values[i].old, "bin"));
+    const wxString path = path_of(dat ? values[i].dat : values[i].old, "bin");
+    const bool left = !values[i].written && wxFileName::Exists(path, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW);
+    if (left) stale.push_back(path);
+    if (values[i].written || i < before_surface || left) target(path);
     if (i + 1 == before_surface) target(surface_path);
   }
   if (!outer_path.empty()) target(outer_path);
@@ -182,5 +197,8 @@ void surface_interp::save_thickness(const wxFileName &name, bool layers) {
   }
   // Every file opened: what fails now is the writing (a full disk, say).
   if (!ok || !commit_together(set)) return fail("Error writing binary thickness files");
+  for (const wxString &path : stale)
+    if (::unlink(path.fn_str()) != 0 && errno != ENOENT)
+      return log_file_error("Error removing a thickness file these results do not hold", path, errno);
   filed_results = results_fingerprint();
 }

@@ -42,6 +42,10 @@ public:
   ~surface_interp();
   surface_interp(const surface_interp &) = delete;
   surface_interp &operator=(const surface_interp &) = delete;
+  // A copy of the finished surface (mesh, measures, curve paths, settings),
+  // for a step that edits a surface: the step stores the edited copy, so that
+  // the surface as it was stays whole for Undo. Null when memory ran out.
+  std::unique_ptr<surface_interp> copy() const;
 
   surf_t *get_surf() { return &surf; }
   int get_assoc_object_no() const { return assoc_object_no; }
@@ -179,13 +183,19 @@ public:
   bool save_surface(wxOutputStream *out, bool header, bool ply, bool skip_caps, int layer);
   // Releases every per-vertex measure and the mapping directions.
   void release_measures();
+  // Whether a set of thickness files can hold the measures: the thickness
+  // errors with thicknesses, with masses still awaiting their blur
+  // correction, or with densities alone (what the density estimate leaves).
+  bool results_savable() const;
   // The measures as a set of binary files named from name's folder and stub
   // (surf_thickness_save.cpp), with the surface and, with layers and an
   // offset array, its outer and inner layer surfaces beside them. Asks once
-  // before replacing (not in a script); the whole set is replaced or nothing.
+  // before replacing (not in a script); the whole set is replaced or nothing,
+  // files of the old set these measures do not hold removed with it.
   void save_thickness(const wxFileName &name, bool layers);
-  // Reads such a set back (surf_thickness_load.cpp): all measures are
-  // replaced, or, after a logged failure, nothing changes.
+  // Reads such a set back (surf_thickness_load.cpp), in each of the forms
+  // above: all measures are replaced, or, after a logged failure, nothing
+  // changes.
   void load_thickness(const wxFileName &name);
   // The model blur along each non-cap vertex's normal from the fixed blur
   // settings, as "<stub>_normal_blur.bin" (surf_normal_blur.cpp).
@@ -367,6 +377,8 @@ public:
   bool landmark_made = false;
 
 private:
+  struct copy_tag {};
+  explicit surface_interp(copy_tag) {}
   void build_from_contours(bool cover, ui_port *progress);
   void prepare_slice_map(image_slice_t &s);
   const point_t &stored_point(int64_t i) const;

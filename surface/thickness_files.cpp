@@ -7,11 +7,11 @@
 #include <cstring>
 
 const std::vector<const char *> old_set_suffixes = {
-    "_thickness", "_thick_err",    "_density",      "_surface",          "_seg",  "_joint",   "_joint_err", "_gauss",
-    "_gauss_err", "_soft_density", "_trab_density", "_trab_density_err", "_endo", "_endo_err"};
+    "_thickness", "_thick_err",    "_density",      "_surface",          "_seg",  "_joint",    "_joint_err", "_gauss",
+    "_gauss_err", "_soft_density", "_trab_density", "_trab_density_err", "_endo", "_endo_err", "_mass"};
 const std::vector<const char *> dat_value_suffixes = {"_thick_dat", "_density_dat", "_surface_dat", "_seg_dat",
                                                       "_joint_dat", "_pore_dat",    "_blur_dat",    "_tissue_dat",
-                                                      "_trab_dat",  "_endo_dat"};
+                                                      "_trab_dat",  "_endo_dat",    "_mass_dat"};
 const std::vector<const char *> dat_error_suffixes = {"_thick_err", "_joint_err", "_pore_err",
                                                       "_blur_err",  "_trab_err",  "_endo_err"};
 

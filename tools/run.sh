@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Kelmorant and starts it; arguments go to the program.
+# Builds Kelmorant (the program and the files it reads beside it, not the tests
+# and benchmarks) and starts it; arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/build.sh
+KEL_BUILD_TARGETS=kelmorant bash tools/build.sh
 exec "${BUILD_DIR:-build}/kelmorant" "$@"

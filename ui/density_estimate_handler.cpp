@@ -77,7 +77,7 @@ void write_back(resource_t &r, const kept_settings &k) {
   base_res_t::make_pending_writes_happen();
 }
 
-surface_interp *surface_of(long object) {
+surface_interp *estimated_surface(long object) {
   return object >= 0 && object < res_object_count ? res->RES_SURFACE->read(nullptr)[object] : nullptr;
 }
 
@@ -85,14 +85,14 @@ surface_interp *surface_of(long object) {
 std::vector<long> every_surface() {
   std::vector<long> out;
   for (long o = 0; o < base_res_t::get_max_objects() && o < res_object_count; ++o)
-    if (surface_of(o)) out.push_back(o);
+    if (estimated_surface(o)) out.push_back(o);
   return out;
 }
 
 // The surfaces the run works on: the chosen one, or all when none is chosen.
 std::vector<long> chosen_surfaces(long choice) {
   if (choice < 0) return every_surface();
-  if (surface_of(choice)) return {choice};
+  if (estimated_surface(choice)) return {choice};
   return {};
 }
 
@@ -100,7 +100,7 @@ std::vector<long> chosen_surfaces(long choice) {
 void colour_every_surface(long measure) {
   bool any = false;
   for (long o : every_surface()) {
-    surface_of(o)->colour_thickness(measure, nullptr, nullptr, nullptr);
+    estimated_surface(o)->colour_thickness(measure, nullptr, nullptr, nullptr);
     updated_object(false, false, true, o, -1, -1, true);
     any = true;
   }
@@ -109,8 +109,8 @@ void colour_every_surface(long measure) {
 
 void map_surfaces(const std::vector<long> &objects) {
   for (long o : objects)
-    surface_of(o)->calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    estimated_surface(o)->calc_thickness(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The shown (smoothed) density becomes the surface's only measure.
@@ -136,7 +136,7 @@ void local_density_map(resource_t &r, long choice) {
   base_res_t::make_pending_writes_happen();
   colour_every_surface(2);
   for (long o : objects)
-    keep_only_density(*surface_of(o));
+    keep_only_density(*estimated_surface(o));
   r.RES_THICKNESS_SMOOTH->write_no_changeprocs(smooth);
   r.RES_THICKNESS_SMOOTH_FILL->write_no_changeprocs(fill);
   base_res_t::make_pending_writes_happen();
@@ -175,7 +175,7 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
 
   estimate_run e;
   for (long o : chosen_surfaces(choice))
-    e.run(*surface_of(o));
+    e.run(*estimated_surface(o));
   const long last = last_filled_bin(e.W.data(), density_bins);
   thickness::calc_blur(e.moments[0], e.moments[1], e.moments[2], e.moments[3], e.moments[4], &e.result.blur_in,
                        &e.result.blur_out);
@@ -187,7 +187,7 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
     if (plot) {
       chart c = estimate_chart(estimate_series(e.W.data(), e.S.data(), e.Q.data(), last, e.result), units, text);
       if (!script) c = show_density_dialog(std::move(c));
-      const long object = choice >= 0 && surface_of(choice) ? choice : -1;
+      const long object = choice >= 0 && estimated_surface(choice) ? choice : -1;
       // Beside the data file, under a name made from its own and the object's.
       const wxString path =
           density_image_path(r.RES_ASCII_FILENAME->read(nullptr).GetFullPath(),
@@ -196,8 +196,7 @@ void MainFrame::OnThicknessEstDensity(wxCommandEvent &event) {
         c.save_png(pass, path);
     }
     colour_every_surface(r.RES_THICKNESS_DISP_MAP->read(nullptr));
-    if (wxWindow *convert = FindWindow(ID_THICKNESS_FWHM_DENSITY))
-      convert->Enable(r.RES_THICKNESS_TYPE->read(nullptr) == 0);
+    if (thick) thick->offer_fwhm_conversion();
     back.b = e.result.density;
   } else if (script) {
     wxLogError("Cortical density estimation failed.");

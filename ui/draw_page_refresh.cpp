@@ -12,6 +12,7 @@
 #include "resources/res_catalogue.h"
 #include "surface/surface_interp.h"
 #include "ui/draw_page.h"
+#include "views/logic/frame_editor.h"
 #include "views/material_bitmap.h"
 #include "volume/dicom_utility.h"
 
@@ -25,8 +26,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-bool sixteen_bit_data() { return res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit; }
 
 template <class... R> bool any_changed(R *...r) { return (r->changed || ...); }
 

@@ -1,7 +1,7 @@
 // The batch run of a script file: loaded into the Script page's editor, run
 // without any dialog, its output written to a file. A command-line run must
 // end by itself, so nothing of it waits for the user: logged errors and
-// warnings go to standard error and into the output.
+// warnings go to standard error and into the output (script_run_log).
 
 #include "app/main_frame.h"
 #include "core/atomic_file.h"
@@ -19,37 +19,13 @@
 
 #include <cstdio>
 
-namespace {
-
-// Logged errors and warnings: to standard error, and into the output unless a
-// function is running (its watch makes them the function's reply).
-class batch_log final : public wxLog {
-public:
-  explicit batch_log(wxTextCtrl *output) : output(output) { previous = wxLog::SetActiveTarget(this); }
-  ~batch_log() override { wxLog::SetActiveTarget(previous); }
-
-protected:
-  void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) override {
-    if (level > wxLOG_Warning) return;
-    std::fprintf(stderr, "%s\n", (const char *)msg.utf8_str());
-    if (!script_watch::active() && output)
-      output->AppendText(wxString(level == wxLOG_Warning ? ">> WARNING: " : ">> ERROR: ") + msg + "\n");
-  }
-
-private:
-  wxTextCtrl *output;
-  wxLog *previous = nullptr;
-};
-
-} // namespace
-
 void MainFrame::ScriptBatchRun(wxString script, wxString output) { script_batch_ok = RunScriptFile(script, output); }
 
 bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   // The run's own output, written after the script has closed its documents,
   // never lands in what the gate guarded for them.
   const write_gate_run guarded;
-  batch_log log(script_output);
+  script_run_log log(script_output, true);
   if (!wxFileExists(script)) {
     res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName());
     base_res_t::make_pending_writes_happen();
@@ -78,8 +54,11 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
   script_interpreter->batch = false;
   script_progress_dialog->batch = false;
   script_watch::batch = false;
-  // The run's own output, written anew by every run.
-  const wxString target = batch_output_path(script, output);
+  // The run's own output, written anew by every run, named whole wherever the
+  // run was started from.
+  wxFileName whole(batch_output_path(script, output));
+  if (whole.IsOk()) whole.MakeAbsolute();
+  const wxString target = whole.IsOk() ? whole.GetFullPath() : wxString();
   if (!ok) wxLogError("%s", script_failed_text(target));
 
   const write_pass pass =

@@ -11,6 +11,7 @@
 #include "script/script.h"
 #include "script/script_names.h"
 #include "ui/script_host.h"
+#include "ui/script_watch.h"
 #include "ui/side_page.h"
 
 #include <wx/button.h>
@@ -37,7 +38,7 @@ wxBoxSizer *button_row(wxWindow *parent, wxSize size, std::initializer_list<std:
 
 // The text replaces the file the user chose whole or not at all; false, after
 // an error naming the file and the reason, when it could not be written.
-bool save_text(const wxString &text, const wxString &path, const char *what) {
+bool save_page_text(const wxString &text, const wxString &path, const char *what) {
   const write_pass pass = pass_write_gate({{file_writer::script_text, path, target_naming::chosen}});
   if (!pass) return false;
   int error = 0;
@@ -129,7 +130,7 @@ bool MainFrame::SaveEditorText() {
   const wxFileName last = res->RES_SCRIPT_FILENAME->read(nullptr);
   const wxString path = ui().file_chooser("Script file must be saved to run (include .txt)", last.GetPath(),
                                           last.GetFullName(), text_files, true);
-  if (path.empty() || !save_text(script_editor->GetValue(), path, "script file")) return false;
+  if (path.empty() || !save_page_text(script_editor->GetValue(), path, "script file")) return false;
   script_editor->DiscardEdits();
   res->RES_SCRIPT_FILENAME->write_no_changeprocs(wxFileName(path));
   res->RES_DEBUG_FILENAME->write_no_changeprocs(wxFileName(script_debug_name(path, script_saved_time(path))));
@@ -141,7 +142,12 @@ void MainFrame::OnScriptEditorSave(wxCommandEvent &) { SaveEditorText(); }
 
 void MainFrame::OnScriptEditorRun(wxCommandEvent &) {
   if (script_editor->IsModified() && !SaveEditorText()) return;
-  if (!script_interpreter->Run()) wxLogError("%s", script_failed_text(wxString()));
+  bool ok;
+  {
+    const script_run_log log(script_output, false);
+    ok = script_interpreter->Run();
+  }
+  if (!ok) wxLogError("%s", script_failed_text(wxString()));
 }
 
 void MainFrame::OnScriptDebugClear(wxCommandEvent &) {
@@ -153,7 +159,7 @@ void MainFrame::OnScriptDebugSave(wxCommandEvent &) {
   const wxFileName last = res->RES_DEBUG_FILENAME->read(nullptr);
   const wxString path = ui().file_chooser("Choose script file to save as (include .txt)", last.GetPath(),
                                           last.GetFullName(), text_files, true);
-  if (path.empty() || !save_text(script_output->GetValue(), path, "script output")) return;
+  if (path.empty() || !save_page_text(script_output->GetValue(), path, "script output")) return;
   res->RES_DEBUG_FILENAME->write_no_changeprocs(wxFileName(path));
   base_res_t::make_pending_writes_happen();
 }

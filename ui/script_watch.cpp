@@ -3,6 +3,9 @@
 #include "core/asked_in_scripts.h"
 
 #include <wx/defs.h>
+#include <wx/textctrl.h>
+
+#include <cstdio>
 
 int script_watch::depth = 0;
 bool script_watch::batch = false;
@@ -38,4 +41,17 @@ void script_watch::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLo
   else if (level == wxLOG_Warning)
     warnings.push_back(msg);
   if (previous_log) previous_log->LogRecord(level, msg, info);
+}
+
+script_run_log::script_run_log(wxTextCtrl *output_, bool to_stderr_) : output(output_), to_stderr(to_stderr_) {
+  previous = wxLog::SetActiveTarget(this);
+}
+
+script_run_log::~script_run_log() { wxLog::SetActiveTarget(previous); }
+
+void script_run_log::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) {
+  if (level > wxLOG_Warning) return;
+  if (to_stderr) std::fprintf(stderr, "%s\n", (const char *)msg.utf8_str());
+  if (!script_watch::active() && output)
+    output->AppendText(wxString(level == wxLOG_Warning ? ">> WARNING: " : ">> ERROR: ") + msg + "\n");
 }

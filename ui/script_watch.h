@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class wxTextCtrl;
+
 class script_watch final : public wxLog, public ui_port {
 public:
   script_watch();
@@ -56,4 +58,25 @@ private:
   static int depth;
   wxLog *previous_log = nullptr;
   ui_port *outer = nullptr;
+};
+
+// Errors and warnings logged while a script runs, from the Script page or the
+// command line: no box shows them, which would hold the run until someone
+// pressed OK. They go into the output, unless a function is running (its
+// watch makes them the function's reply), and with `to_stderr` (a
+// command-line run) to standard error too.
+class script_run_log final : public wxLog {
+public:
+  script_run_log(wxTextCtrl *output, bool to_stderr);
+  ~script_run_log() override;
+  script_run_log(const script_run_log &) = delete;
+  script_run_log &operator=(const script_run_log &) = delete;
+
+protected:
+  void DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &info) override;
+
+private:
+  wxTextCtrl *output;
+  bool to_stderr;
+  wxLog *previous = nullptr;
 };

@@ -3,8 +3,8 @@
 // view draws from the spine_alignment members.
 
 #include "app/control_ids.h"
-#include "app/logic/spine_rules.h"
 #include "app/logic/main_frame_rules.h"
+#include "app/logic/spine_rules.h"
 #include "app/main_frame.h"
 #include "core/reslice_info.h"
 #include "resources/res_catalogue.h"
@@ -24,7 +24,7 @@ namespace {
 const char *const spine_columns[4] = {"Axial\nRotation\n(deg)", "Coronal\nRotation\n(deg)", "Lateral\nOffset\n(mm)",
                                       "Dorsal\nOffset\n(mm)"};
 
-wxColour button_face() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
+wxColour spine_button_face() { return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE); }
 
 } // namespace
 
@@ -57,7 +57,7 @@ void MainFrame::build_spine_page(wxWindow *page, wxSizer *sizer) {
     spine_grid->SetColFormatFloat(c, 5, 1);
     for (int r = 0; r < spine_vertebra_count; ++r) {
       spine_grid->SetCellValue(r, c, wxString::Format("%.2lf", 0.0));
-      spine_grid->SetCellBackgroundColour(r, c, button_face());
+      spine_grid->SetCellBackgroundColour(r, c, spine_button_face());
     }
   }
   spine_grid->SetColLabelSize(wxGRID_AUTOSIZE);
@@ -98,8 +98,8 @@ void MainFrame::SpineVisualChanged() {
     for (int r = 0; r < spine_vertebra_count; ++r)
       for (int c = 0; c < 4; ++c) {
         spine_values[r][c] = m.values[r][c];
-        spine_grid->SetCellBackgroundColour(r, c,
-                                            m.marked[r] ? spine_grid->GetDefaultCellBackgroundColour() : button_face());
+        spine_grid->SetCellBackgroundColour(
+            r, c, m.marked[r] ? spine_grid->GetDefaultCellBackgroundColour() : spine_button_face());
         spine_grid->SetCellValue(r, c, wxString::Format("%.8lf", spine_values[r][c]));
       }
     spine_grid->Fit();

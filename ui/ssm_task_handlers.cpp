@@ -1,6 +1,7 @@
 // The Shape model page's commands: loading a model, fitting it to landmarks and
 // to an object's points, and mapping the fit back into objects.
 
+#include "analysis/object_surfaces.h"
 #include "app/logic/ssm_page_rules.h"
 #include "app/main_frame.h"
 #include "core/contour.h"
@@ -93,7 +94,7 @@ void MainFrame::OnSSMMapSurface(wxCommandEvent &) {
   const int object = ssm->contours_choice->GetSelection();
   if (object < 0) return;
   if (!object_empty(object) && !overwrite_agreed(this, map_surface_question(object_name(object)))) return;
-  if (check_cortical_object(object)) return;
+  if (check_surface_taken(object)) return;
   model().map_surface(object);
 }
 
@@ -114,6 +115,10 @@ void MainFrame::OnSSMInterpSubstruct(wxCommandEvent &) {
     all_empty = all_empty && object_empty(first + k);
   }
   if (!all_empty && !overwrite_agreed(this, substructure_question(names))) return;
+  std::vector<long> targets;
+  for (int k = 0; k < count; ++k)
+    targets.push_back(first + k);
+  if (check_unsaved_results(targets)) return;
   for (int k = 0; k < count; ++k)
     if (check_cortical_object(first + k)) return;
   model().interpolate_substructure(first);

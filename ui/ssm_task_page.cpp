@@ -22,7 +22,7 @@
 
 namespace {
 
-fit_model &model() { return *res->RES_FIT_MODEL->read(nullptr); }
+fit_model &page_model() { return *res->RES_FIT_MODEL->read(nullptr); }
 
 // One titled box of the page and the controls put into it.
 struct page_box {
@@ -100,7 +100,7 @@ void MainFrame::CreateSSMTaskPage(wxNotebook *book) {
 
   page_box init = new_box("Initialize from object", true);
   init.text("Undefined landmarks:");
-  p.landmark_label = init.text(model().next_unidentified_landmark());
+  p.landmark_label = init.text(page_model().next_unidentified_landmark());
   watch_visual(res->LANDMARK, proc);
   watch_visual(res->RES_BUF_FRAMES, proc);
   watch_visual(res->RES_NEW_SHAPE_MODEL, proc);
@@ -158,7 +158,7 @@ void MainFrame::CreateSSMTaskPage(wxNotebook *book) {
 
 void MainFrame::SSMChanged() {
   ssm_task_page &p = *ssm;
-  fit_model &m = model();
+  fit_model &m = page_model();
   resource_t &r = *res;
   if (r.OBJECT->changed || r.CONT->changed || r.SURFACE->changed || r.RES_BUF_FRAMES->changed) {
     fill_objects(p.points_choice);
@@ -176,7 +176,7 @@ void MainFrame::SSMChanged() {
 }
 
 void MainFrame::set_flexibility_range(int registration_type) {
-  const flexibility_setup f = flexibility_for(registration_type, model().n_modes);
+  const flexibility_setup f = flexibility_for(registration_type, page_model().n_modes);
   ssm->flexibility_label->SetLabel(f.label);
   ssm->flexibility_slider->SetMin(0);
   ssm->flexibility_slider->SetMax(f.maximum);

@@ -145,7 +145,7 @@ void MainFrame::OnThicknessSurfCreate(wxCommandEvent &) {
                       "Overwrite object"))
       return;
   }
-  if (check_cortical_object(destination)) return;
+  if (check_surface_taken(destination)) return;
   clear_object(false, true, true, destination, -1, -1);
   base_res_t::make_pending_writes_happen();
   // A resolution no choice offers (an odd settings file) takes the nearest step.

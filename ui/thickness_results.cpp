@@ -27,9 +27,9 @@ surface_interp *results_surface(MainFrame &frame, long *object) {
   return thickness_surface_of(*object);
 }
 
-wxString object_name(long object) { return res->RES_OBJECT->read(nullptr)[object].name; }
+wxString surface_name(long object) { return res->RES_OBJECT->read(nullptr)[object].name; }
 
-wxString data_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(wxPATH_GET_VOLUME); }
+wxString results_folder() { return res->RES_ASCII_FILENAME->read(nullptr).GetPath(wxPATH_GET_VOLUME); }
 
 // A script names the set itself (see script_thickness_name); a surface without
 // a name leaves the results name as it is.
@@ -37,7 +37,7 @@ wxFileName script_results_name(long object, bool load, const char *what) {
   bool unnamed = false;
   const wxFileName name =
       script_thickness_name(res->RES_SCRIPT_RESULTS_NAME->read(nullptr), res->RES_SCRIPT_RESULTS_DIR->read(nullptr),
-                            res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), object_name(object), load, &unnamed);
+                            res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), surface_name(object), load, &unnamed);
   if (unnamed)
     wxLogError("Error in Script. No surface selected prior to %s surface results. See log for details.", what);
   return name;
@@ -47,7 +47,8 @@ wxFileName script_results_name(long object, bool load, const char *what) {
 // when the dialog is cancelled).
 wxString save_path(long object) {
   if (res->RES_IN_SCRIPT->read(nullptr)) return script_results_name(object, false, "save").GetFullPath();
-  return ui().file_chooser("Save data for " + object_name(object), data_folder(), wxString(), results_wildcard, true);
+  return ui().file_chooser("Save data for " + surface_name(object), results_folder(), wxString(), results_wildcard,
+                           true);
 }
 
 } // namespace
@@ -56,11 +57,12 @@ void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
   long object = -1;
   surface_interp *s = results_surface(*this, &object);
   if (!s) return;
-  // Results still awaiting their blur correction are not saved until converted.
-  if (!s->have_thickness()) {
+  if (!s->results_savable()) {
+    const wxString why = "There are no thickness or density results to save for " + object_name(object) + ".";
     if (res->RES_IN_SCRIPT->read(nullptr))
-      wxLogError(s->fwhm_pending ? "The results of this surface are in the FWHM form: convert them before saving."
-                                 : "There are no results to save for this surface.");
+      wxLogError("%s", why);
+    else
+      wxLogWarning("%s", why);
     return;
   }
   const wxString path = save_path(object);
@@ -84,8 +86,8 @@ void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
     // a missing set is reported by the reader.
     s->load_thickness(script_results_name(object, true, "load"));
   } else {
-    const wxString path =
-        ui().file_chooser("Load data for " + object_name(object), data_folder(), wxString(), results_wildcard, false);
+    const wxString path = ui().file_chooser("Load data for " + surface_name(object), results_folder(), wxString(),
+                                            results_wildcard, false);
     if (path.empty() || !wxFileName::Exists(path)) return;
     s->load_thickness(wxFileName(path));
   }
@@ -93,4 +95,5 @@ void MainFrame::OnThicknessSurfLoad(wxCommandEvent &) {
   s->colour_thickness(res->RES_THICKNESS_DISP_MAP->read(nullptr), nullptr, nullptr, nullptr);
   updated_object(false, false, true, object, -1, -1, true);
   base_res_t::make_pending_writes_happen();
+  if (s->fwhm_pending && thick) thick->offer_fwhm_conversion();
 }

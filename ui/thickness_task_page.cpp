@@ -75,9 +75,9 @@ std::vector<thickness_slot> thickness_slots() {
 std::vector<int> rebuild_surface_lists(MainFrame &frame, thickness_task_page &p) {
   resource_t &r = *res;
   const std::vector<thickness_slot> slots = thickness_slots();
-  const thickness_lists l =
-      rebuild_thickness_lists(slots, {r.RES_THICKNESS_SURF->read(nullptr), p.surface_away},
-                              base_res_t::undoing_or_redoing(), p.alternate_surface->GetSelection());
+  const thickness_lists l = rebuild_thickness_lists(
+      slots, {r.RES_THICKNESS_SURF->read(nullptr), p.surface_away}, base_res_t::undoing_or_redoing(),
+      p.alternate_surface->GetSelection(), p.current_surface->GetCount() > 1);
   p.current_surface->Clear();
   p.alternate_surface->Clear();
   for (size_t e = 0; e < l.current.size(); ++e) {
@@ -121,6 +121,8 @@ void thickness_task_page::enable_mapping(bool on) {
   for (wxWindow *w : std::initializer_list<wxWindow *>{map, compare, save, load, alternate_surface, create})
     w->Enable(on);
 }
+
+void thickness_task_page::offer_fwhm_conversion() { convert_fwhm->Enable(res->RES_THICKNESS_TYPE->read(nullptr) == 0); }
 
 surface_interp *thickness_surface_of(long object) {
   if (object < 0 || object >= user_objects) return nullptr;

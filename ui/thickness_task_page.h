@@ -46,6 +46,10 @@ struct thickness_task_page {
   }
   // The six controls that need a current surface.
   void enable_mapping(bool on);
+  // Masses awaiting their blur correction are held (after the estimate, or
+  // read from a thickness file): "Convert thickness from FWHM" is offered
+  // where the technique is "Manual".
+  void offer_fwhm_conversion();
 };
 
 // The setting a level field writes, in thickness_level order.

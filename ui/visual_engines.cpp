@@ -9,7 +9,7 @@
 #include "view3d/shader.h"
 
 namespace {
-const engine_factory *chosen = nullptr;
+const engine_factory *chosen_factory = nullptr;
 int volume_override = -1;
 
 reslice_info *planes() { return res ? res->RES_RESLICE->read(nullptr) : nullptr; }
@@ -29,11 +29,11 @@ engine_factory real_engine_factory() {
   return f;
 }
 
-void set_visual_engine_factory(const engine_factory *f) { chosen = f; }
+void set_visual_engine_factory(const engine_factory *f) { chosen_factory = f; }
 
 const engine_factory &visual_engine_factory() {
   static const engine_factory real = real_engine_factory();
-  return chosen ? *chosen : real;
+  return chosen_factory ? *chosen_factory : real;
 }
 
 bool volume_rendering_available() {

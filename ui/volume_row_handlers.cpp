@@ -20,7 +20,7 @@
 
 namespace {
 
-volume_object *volume_rows() { return res->RES_VOLUME->read(nullptr); }
+volume_object *row_volumes() { return res->RES_VOLUME->read(nullptr); }
 
 void raise_row(long r) { res->VOLUME->write_no_changeprocs(r, -2, -2, -2); }
 
@@ -36,7 +36,7 @@ uint8_t material_byte(double value) { return static_cast<uint8_t>(255 * value); 
 template <class Field> void row_slider(MainFrame &f, wxScrollEvent &event, int first, bool *dragged, Field field) {
   const int r = row_of(event, first);
   if (r < 0) return;
-  volume_object &row = volume_rows()[r];
+  volume_object &row = row_volumes()[r];
   const long v = event.GetPosition() & 0xff;
   dynamic_slider_event(
       v != (long)field(row), event, dragged,
@@ -49,7 +49,7 @@ template <class Field> void row_slider(MainFrame &f, wxScrollEvent &event, int f
 }
 
 void sort_or_flip(MainFrame &f, bool flip, bool opacity_column) {
-  change_volume_properties(volume_rows(), flip, opacity_column);
+  change_volume_properties(row_volumes(), flip, opacity_column);
   f.reset_volume_map_choice();
   raise_row(-1);
   base_res_t::make_pending_writes_happen();
@@ -60,7 +60,7 @@ void sort_or_flip(MainFrame &f, bool flip, bool opacity_column) {
 void MainFrame::OnVolumeEnabled(wxCommandEvent &event) {
   const int r = row_of(event, ID_VOLUME_ENABLED_FIRST);
   if (r < 0) return;
-  volume_object &row = volume_rows()[r];
+  volume_object &row = row_volumes()[r];
   const bool on = event.IsChecked();
   if (on == row.enabled) return;
   row.enabled = on;
@@ -72,7 +72,7 @@ void MainFrame::OnVolumeEnabled(wxCommandEvent &event) {
 void MainFrame::OnVolumeMaterial(wxCommandEvent &event) {
   const int r = row_of(event, ID_VOLUME_MATERIAL_FIRST);
   if (r < 0) return;
-  volume_object &row = volume_rows()[r];
+  volume_object &row = row_volumes()[r];
   material_values m;
   m.colour = wxColour(row.colour.Red(), row.colour.Green(), row.colour.Blue()).GetAsString(wxC2S_HTML_SYNTAX);
   m.metallic = row.metallic / 255.0;

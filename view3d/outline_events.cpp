@@ -2,6 +2,7 @@
 // mouse and keys ask of the window.
 
 #include "view3d/outline_canvas.h"
+#include "views/logic/view_keys.h"
 #include "views/main_window_port.h"
 #include "views/message_box.h"
 
@@ -64,7 +65,9 @@ void outline_canvas::OnMouse(wxMouseEvent &event) {
 }
 
 void outline_canvas::OnKey(wxKeyEvent &event) {
-  if (!mouse.on_key(event.GetKeyCode(), event.ControlDown(), event.ShiftDown())) event.Skip();
+  if (key_for_menus(event.GetKeyCode(), event.ControlDown()) ||
+      !mouse.on_key(event.GetKeyCode(), event.ControlDown(), event.ShiftDown()))
+    event.Skip();
 }
 
 long outline_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }

@@ -11,7 +11,7 @@
 
 namespace {
 
-void to_floats(const matrix16d &m, float *f) {
+void shadow_floats(const matrix16d &m, float *f) {
   for (int i = 0; i < 16; ++i)
     f[i] = float(m[i]);
 }
@@ -22,7 +22,7 @@ void target(GLuint colour, GLuint depth = 0) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
 }
 
-void bind_unit(int unit, GLuint texture) {
+void bind_shadow_unit(int unit, GLuint texture) {
   glActiveTexture(GLenum(GL_TEXTURE0 + unit));
   glBindTexture(GL_TEXTURE_2D, texture);
 }
@@ -199,7 +199,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       eye_to_light = PL * view.modelview.invertT() * view.projection.invertP();
       // The blur spans one texel of the light's map, here in texels of half the view's size.
       blur = (shadow_blur_width(view.zoom, P.half_width, view.client_width, r.RES_XSCALE->value) + 1) / 2;
-      to_floats(PL, view.world_to_ndc_f);
+      shadow_floats(PL, view.world_to_ndc_f);
       const vertex3d at = PL * vertex3d(key_light_position[0], key_light_position[1], key_light_position[2]);
       light1_radial[0] = float(at.x), light1_radial[1] = float(at.y), light1_radial[2] = float(at.z);
       light1_radial[3] = key_light_position[3];
@@ -264,18 +264,18 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glDrawBuffers(2, both);
     }
     if (stage == 2) {
-      to_floats(eye_to_light, view.world_to_ndc_f);
-      bind_unit(2, opaque_light[0]);
-      bind_unit(3, translucent_light[0]);
-      bind_unit(6, light_colour[0]);
+      shadow_floats(eye_to_light, view.world_to_ndc_f);
+      bind_shadow_unit(2, opaque_light[0]);
+      bind_shadow_unit(3, translucent_light[0]);
+      bind_shadow_unit(6, light_colour[0]);
       if (landmark) {
-        bind_unit(4, opaque_light[1]);
-        bind_unit(5, translucent_light[1]);
-        bind_unit(7, light_colour[1]);
+        bind_shadow_unit(4, opaque_light[1]);
+        bind_shadow_unit(5, translucent_light[1]);
+        bind_shadow_unit(7, light_colour[1]);
       }
     } else {
       view.world_to_ndc_f[0] = float(width);
-      bind_unit(6, from);
+      bind_shadow_unit(6, from);
     }
     glActiveTexture(GL_TEXTURE0);
     const bool drawn =
@@ -287,7 +287,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
     }
     for (int unit = 2; unit <= 7; ++unit)
-      bind_unit(unit, 0);
+      bind_shadow_unit(unit, 0);
     glActiveTexture(GL_TEXTURE0);
     return drawn;
   };
@@ -352,7 +352,7 @@ void outline_canvas::calculate_shadows(int *slots, float (*colours)[4], long cou
       occlusion_result[c] = shadow_result[c] = 0;
   }
   glViewport(port[0], port[1], port[2], port[3]);
-  to_floats(view.world_to_ndc, view.world_to_ndc_f);
+  shadow_floats(view.world_to_ndc, view.world_to_ndc_f);
 
   // 5. Clean-up: the results not handed back go back with the work textures.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

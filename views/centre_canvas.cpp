@@ -1,9 +1,11 @@
 #include "views/centre_canvas.h"
 
 #include "resources/res_catalogue.h"
+#include "views/logic/notebook_pages.h"
 
 namespace {
-constexpr long volume_page = 3, thickness_page = 4;
+using notebook_pages::thickness_page;
+using notebook_pages::volume_page;
 } // namespace
 
 centre_canvas::centre_canvas(wxWindow *parent, int id, const wxPoint &pos, const wxSize &size, long style,

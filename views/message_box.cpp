@@ -1,5 +1,6 @@
 #include "views/message_box.h"
 
+#include "core/file_names.h"
 #include "views/logic/message_wrap.h"
 
 #include <wx/accel.h>
@@ -101,7 +102,8 @@ wxString fitted_message(wxWindow *parent, const wxString &message) {
 
 int show_message_dialog(wxWindow *parent, const message_box_request &request) {
   wxWindow *owner = window_user_is_in(parent);
-  program_box dialog(owner, request.message, request.caption, request.style | wxCENTRE);
+  // A file's name shows its bytes that have no form in the locale.
+  program_box dialog(owner, shown_name(request.message), request.caption, request.style | wxCENTRE);
   if (!request.ok_label.empty() || !request.cancel_label.empty()) {
     wxString ok = request.ok_label.empty() ? wxString(wxGetStockLabel(wxID_OK)) : request.ok_label;
     wxString cancel = request.cancel_label.empty() ? wxString(wxGetStockLabel(wxID_CANCEL)) : request.cancel_label;
@@ -115,7 +117,8 @@ int show_message_box(wxWindow *parent, const message_box_request &request) {
   // The toolkit's own box breaks its lines at blanks and takes the keyboard
   // itself: only words too wide for the screen (long paths) are broken here.
   wxWindow *owner = window_user_is_in(parent);
-  wxMessageDialog dialog(owner, fitted_words(owner, request.message), request.caption, request.style | wxSTAY_ON_TOP);
+  wxMessageDialog dialog(owner, fitted_words(owner, shown_name(request.message)), request.caption,
+                         request.style | wxSTAY_ON_TOP);
   if (!request.ok_label.empty() || !request.cancel_label.empty()) {
     wxString ok = request.ok_label.empty() ? wxString(wxGetStockLabel(wxID_OK)) : request.ok_label;
     wxString cancel = request.cancel_label.empty() ? wxString(wxGetStockLabel(wxID_CANCEL)) : request.cancel_label;

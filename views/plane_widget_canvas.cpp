@@ -1,5 +1,6 @@
 #include "views/plane_widget_canvas.h"
 #include "views/gl_globals.h"
+#include "views/logic/view_keys.h"
 
 #include <wx/dcclient.h>
 #include <wx/log.h>
@@ -45,7 +46,9 @@ void plane_widget_canvas::start_event(wxMouseEvent &) { begin_plane_drag(); }
 void plane_widget_canvas::stop_event(wxMouseEvent &) { end_plane_drag(); }
 
 void plane_widget_canvas::OnKey(wxKeyEvent &event) {
-  const widget_key k = key(event.GetKeyCode(), event.ShiftDown());
+  const widget_key k = key_for_menus(event.GetKeyCode(), event.ControlDown())
+                           ? widget_key::passed_on
+                           : key(event.GetKeyCode(), event.ShiftDown());
   switch (k) {
   case widget_key::passed_on:
     event.Skip();

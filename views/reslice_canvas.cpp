@@ -1,5 +1,6 @@
 #include "views/reslice_canvas.h"
 #include "views/gl_globals.h"
+#include "views/logic/view_keys.h"
 #include "views/main_window_port.h"
 
 #include "core/objects.h"
@@ -42,7 +43,8 @@ void reslice_canvas::OnMouse(wxMouseEvent &event) {
 }
 
 void reslice_canvas::OnKey(wxKeyEvent &event) {
-  if (!mouse.on_key(event.GetKeyCode(), event.ShiftDown())) event.Skip();
+  if (key_for_menus(event.GetKeyCode(), event.ControlDown()) || !mouse.on_key(event.GetKeyCode(), event.ShiftDown()))
+    event.Skip();
 }
 
 long reslice_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }

@@ -1,5 +1,6 @@
 #include "views/review_canvas.h"
 #include "views/gl_globals.h"
+#include "views/logic/view_keys.h"
 #include "views/main_window_port.h"
 
 #include "core/objects.h"
@@ -51,7 +52,7 @@ void review_canvas::OnMouse(wxMouseEvent &event) {
 }
 
 void review_canvas::OnKey(wxKeyEvent &event) {
-  if (!editor.on_key(event.GetKeyCode())) event.Skip();
+  if (key_for_menus(event.GetKeyCode(), event.ControlDown()) || !editor.on_key(event.GetKeyCode())) event.Skip();
 }
 
 long review_canvas::set_tool(long n) { return main_window() ? main_window()->set_tool(n) : -1; }

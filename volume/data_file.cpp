@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
 #include "core/ui_port.h"
+#include "resources/frame_file_lines.h"
 #include "resources/frames_file.h"
 #include "resources/landmark_lines.h"
 #include "resources/object_bookkeeping.h"
@@ -234,7 +235,8 @@ bool try_read_dorvanix_file(const wxString &name) {
   // Image data is read now that the frame lines have told what the data file
   // recorded of each frame, by which the places in a folder are checked.
   bool moved = false;
-  if (!read_awaited_image_frames(&moved) || !frames_read_as_recorded()) return fail_read();
+  long rewritten = 0;
+  if (!read_awaited_image_frames(&moved) || !frames_read_as_recorded(&rewritten)) return fail_read();
 
   updated_object(true, true, false, -1, -1, -1, true);
   if (!check_frame_lines()) return fail_read();
@@ -244,9 +246,11 @@ bool try_read_dorvanix_file(const wxString &name) {
   apply_load();
 
   // A new order is a change to save, and so are frames found in other files
-  // than the data file names: the files the frames were read from.
+  // than the data file names, or in files written again since: the files the
+  // frames were read from.
   if (reordered) res->RES_DICOM_FRAME_LIST->write(res->RES_DICOM_FRAME_LIST->value);
   if (moved) res->RES_FRAME_FILE->write(res->RES_FRAME_FILE->value);
+  if (rewritten > 0) res->RES_FRAME_PIXELS->write(rewritten);
   update_resource_version();
   base_res_t::make_pending_writes_happen();
   note_document_images();
@@ -257,14 +261,18 @@ bool try_read_dorvanix_file(const wxString &name) {
 namespace {
 
 // Two frames of a folder named by one place would show one image twice, and
-// lose the other's: why, or empty when each place is named once.
+// lose the other's: why, or empty when each place is named once, or by frames
+// read from one file (records naming one file and frame: one image twice).
 wxString repeated_place(const std::vector<long> &places) {
+  const frame_file_list_t *records = document_frame_files();
   std::map<long, size_t> first;
   for (size_t i = 0; i < places.size(); ++i) {
     const auto [at, added] = first.emplace(places[i], i);
-    if (!added)
+    const size_t j = at->second;
+    if (!added && !(records && i < records->size() && (*records)[j].name == (*records)[i].name &&
+                    (*records)[j].frame == (*records)[i].frame))
       return wxString::Format("its frames %zu and %zu would both be read from the file at place %ld of their folder.",
-                              at->second, i, places[i]);
+                              j, i, places[i]);
   }
   return wxString();
 }

@@ -12,6 +12,11 @@
 
 constexpr uint32_t dicom_tag(uint16_t g, uint16_t e) { return (uint32_t)g << 16 | e; }
 
+// The short spelling of the walks, which name many tags.
+namespace dicom_tags {
+constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
+} // namespace dicom_tags
+
 constexpr uint32_t dicom_item = dicom_tag(0xfffe, 0xe000);
 constexpr uint32_t dicom_item_end = dicom_tag(0xfffe, 0xe00d);
 constexpr uint32_t dicom_sequence_end = dicom_tag(0xfffe, 0xe0dd);

@@ -31,6 +31,7 @@ struct dicom_frame_read {
   bool multi_frame = false; // read as one file holding several frames
   bool mapped = false;
   dicom_parse_result parsed = dicom_parse_result::no_pixel_data;
+  bool cut = false;     // the file ends before its frame's pixels end
   bool refused = false; // sizes or frame count beyond what can be loaded
   wxString warning;     // logged when the read is committed
   dicom_intensity in;
@@ -42,6 +43,7 @@ struct dicom_frame_read {
   std::string sop_uid;
   long long bytes = -1;
   uint32_t hash = 0;
+  long long pixels = -1; // what the frame holds: its pixels as the file stores them (frame_file)
   int rows = 0, columns = 0;
   bool spacing_known = false;
   double xscale = 0, yscale = 0; // mm
@@ -49,6 +51,7 @@ struct dicom_frame_read {
   double slice_thickness = 0;      // mm
   std::string orientation_refused; // an Image Orientation (Patient) taken as rows along x, columns along y
   bool eight_bit_without_buffer = false;
+  bool pixel_cut = false; // the file ends inside its pixel data
   // The decode, made only when the frame can pass the checks.
   bool decoded = false;
   dicom_pixel_status status = dicom_pixel_status::ok;

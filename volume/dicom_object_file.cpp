@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
+using dicom_tags::tag;
 
 // The containers whose content is walked as further elements; the contours'
 // own are skipped whole when no contours are wanted.

@@ -246,6 +246,11 @@ long dicom_utility::read_dicom_object_data(wxFileName file, bool check) {
   dicom_object_file f = dicom_object_parse(mapped.data(), mapped.size(), !check);
   // Which ROIs a file cut short holds whole shows only in their contours.
   if (check && f.ended_early && f.rtstruct) f = dicom_object_parse(mapped.data(), mapped.size(), true);
+  // Cut while it was read: what the parse saw past the cut is no structure.
+  if (mapped.cut()) {
+    wxLogWarning("The file '%s' was cut short while it was read: nothing was imported from it.", file.GetFullPath());
+    return 0;
+  }
   s.accepted = std::min<long>((long)f.numbers.size(), std::max<long>(0, user_objects - s.first));
   s.too_many = (long)f.numbers.size() > s.accepted;
   check_segmentation(f, s);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t tag(uint16_t g, uint16_t e) { return dicom_tag(g, e); }
+using dicom_tags::tag;
 
 constexpr uint32_t ITEM = dicom_item;
 constexpr uint32_t ITEM_END = dicom_item_end;
@@ -337,8 +337,13 @@ struct parser : dicom_elements {
   dicom_parse_result run() {
     // The preamble: 128 bytes and "DICM", or elements from byte 0.
     skip_preamble();
+    const bool part10 = pos > 0;
     element e;
     const auto deflated = [&] { return encoding.have_transfer_syntax && h.transfer_syntax == dicom_deflated_syntax; };
+    const auto ended = [&] {
+      h.cut_before_pixels = part10 && pos != size;
+      return deflated() ? dicom_parse_result::deflated : dicom_parse_result::no_pixel_data;
+    };
     while (next(e)) {
       // A deflated data set is no element after the file meta.
       if (e.tag >> 16 != 0x0002 && deflated()) return dicom_parse_result::deflated;
@@ -365,9 +370,9 @@ struct parser : dicom_elements {
         continue;
       }
       value_of_interest(e);
-      if (!skip(e)) return deflated() ? dicom_parse_result::deflated : dicom_parse_result::no_pixel_data;
+      if (!skip(e)) return ended();
     }
-    return deflated() ? dicom_parse_result::deflated : dicom_parse_result::no_pixel_data;
+    return ended();
   }
 };
 

@@ -106,6 +106,10 @@ struct dicom_header {
   uint64_t pixel_offset = 0;
   uint64_t pixel_length = 0; // bytes of the value actually present in the file
   bool pixel_cut = false;    // the value runs past the end of the file
+  // A file of the DICOM file format ("DICM" after its preamble) that ends
+  // inside an element before its Pixel Data, as a file cut short does; one
+  // without pixel data ends after its last element.
+  bool cut_before_pixels = false;
   std::vector<uint32_t> offset_table;
   std::vector<dicom_fragment> fragments;
   // Per frame of several in encapsulated data, its fragments as [first, last),

@@ -251,15 +251,27 @@ unsigned short held16(const dicom_header &h, uint16_t v) {
   return h.pixel_representation == 1 ? (unsigned short)(v + 32768) : v;
 }
 
+// A stored value as the 8-bit pixels would hold it: signed ones in offset
+// form; outside 0 to 255 for one 8 bits cannot hold.
+int held8(const dicom_header &h, uint16_t v) { return h.pixel_representation == 1 ? (int16_t)v + 128 : (int)v; }
+
 // Every stored value from the padding value to the range limit, either way
 // round, is padding: it becomes the padding value, which the padding of the
 // frame then treats as it treats every pixel of that value.
-void fold_padding_range(const dicom_header &h, unsigned short *pixels16) {
-  const unsigned short padding = held16(h, h.padding_value), limit = held16(h, h.padding_limit);
-  const unsigned short lo = std::min(padding, limit), hi = std::max(padding, limit);
+template <class Pixel> void fold_padding_range(const dicom_header &h, int padding, int limit, Pixel *pixels) {
+  const int lo = std::min(padding, limit), hi = std::max(padding, limit);
   const long count = (long)h.rows * h.columns;
   for (long i = 0; i < count; i++)
-    if (pixels16[i] >= lo && pixels16[i] <= hi) pixels16[i] = padding;
+    if (pixels[i] >= lo && pixels[i] <= hi) pixels[i] = (Pixel)padding;
+}
+void fold_padding_range(const dicom_header &h, unsigned short *pixels16, unsigned char *pixels8, bool eight_bit) {
+  if (!eight_bit) {
+    fold_padding_range(h, held16(h, h.padding_value), held16(h, h.padding_limit), pixels16);
+    return;
+  }
+  // A padding value 8 bits cannot hold is no pixel's.
+  const int padding = held8(h, h.padding_value);
+  if (padding >= 0 && padding <= 255) fold_padding_range(h, padding, held8(h, h.padding_limit), pixels8);
 }
 
 } // namespace
@@ -275,8 +287,8 @@ dicom_pixel_status dicom_decode_frame(const dicom_header &h, const unsigned char
   if (h.modality_lut && !pixels16) return dicom_pixel_status::bad_uncompressed;
   const dicom_pixel_status status = decode_stored(h, data, size, index, pixels16, pixels8);
   if (status != dicom_pixel_status::ok) return status;
-  // Padding is padding in 16-bit data only, as stored, before any table.
-  if (!*eight_bit && h.padding_known && h.padding_limit_known) fold_padding_range(h, pixels16);
+  // Padding is padding as stored, before any table.
+  if (h.padding_known && h.padding_limit_known) fold_padding_range(h, pixels16, pixels8, *eight_bit);
   if (h.modality_lut) apply_modality_lut(h, pixels16, pixels8, eight_bit);
   return status;
 }
@@ -295,6 +307,7 @@ struct unread_syntax {
   const char *uid, *name, *what;
 };
 const unread_syntax unread_syntaxes[] = {
+    {"1.2.840.10008.1.2.1.98", "Encapsulated Uncompressed Explicit VR Little Endian", "encapsulated uncompressed"},
     {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless", "JPEG-LS"},
     {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless", "JPEG-LS"},
     {"1.2.840.10008.1.2.4.94", "JPIP Referenced", "JPIP"},
@@ -337,8 +350,38 @@ const named_syntax lossy_jpeg_syntaxes[] = {
     {"1.2.840.10008.1.2.4.64", "JPEG Full Progression, Hierarchical, Processes 27 and 29"},
 };
 
+// The others the standard names, read or not.
+const named_syntax other_syntaxes[] = {
+    {"1.2.840.10008.1.2", "Implicit VR Little Endian"},
+    {"1.2.840.10008.1.2.1", "Explicit VR Little Endian"},
+    {"1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian"},
+    {"1.2.840.10008.1.2.2", "Explicit VR Big Endian"},
+    {"1.2.840.10008.1.2.4.57", "JPEG Lossless, Non-Hierarchical"},
+    {"1.2.840.10008.1.2.4.58", "JPEG Lossless, Non-Hierarchical, Process 15 (retired)"},
+    {"1.2.840.10008.1.2.4.65", "JPEG Lossless, Hierarchical, Process 28 (retired)"},
+    {"1.2.840.10008.1.2.4.66", "JPEG Lossless, Hierarchical, Process 29 (retired)"},
+    {"1.2.840.10008.1.2.4.70", "JPEG Lossless, Non-Hierarchical, First-Order Prediction"},
+    {"1.2.840.10008.1.2.4.90", "JPEG 2000 Image Compression (Lossless Only)"},
+    {"1.2.840.10008.1.2.4.91", "JPEG 2000 Image Compression"},
+    {"1.2.840.10008.1.2.4.92", "JPEG 2000 Part 2 Multi-component Image Compression (Lossless Only)"},
+    {"1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component Image Compression"},
+    {"1.2.840.10008.1.2.5", "RLE Lossless"},
+};
+
 std::string syntax_text(const dicom_header &h, const char *name) {
   return "gives Transfer Syntax UID " + h.transfer_syntax + " (" + name + ")";
+}
+
+// The transfer syntax as the messages give it: its UID and name.
+std::string named_syntax_text(const dicom_header &h) {
+  if (h.transfer_syntax.empty()) return "gives no Transfer Syntax UID";
+  for (const unread_syntax &u : unread_syntaxes)
+    if (h.transfer_syntax == u.uid) return syntax_text(h, u.name);
+  for (const named_syntax &n : lossy_jpeg_syntaxes)
+    if (h.transfer_syntax == n.uid) return syntax_text(h, n.name);
+  for (const named_syntax &n : other_syntaxes)
+    if (h.transfer_syntax == n.uid) return syntax_text(h, n.name);
+  return syntax_text(h, "a transfer syntax Kelmorant does not know");
 }
 
 // Why the encoding of the file's pixels is not read, empty when it is.
@@ -358,6 +401,19 @@ std::string unread_encoding(const dicom_header &h) {
 }
 
 } // namespace
+
+std::string dicom_undecoded_text(const dicom_header &h, dicom_pixel_status status) {
+  if (status == dicom_pixel_status::unsupported_compressed)
+    return named_syntax_text(h) + ": its compressed pixels could not be decoded into a frame of its Rows (" +
+           std::to_string(h.rows) + ") and Columns (" + std::to_string(h.columns) +
+           "). Kelmorant reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample.";
+  if (status != dicom_pixel_status::bad_uncompressed) return "";
+  const uint64_t need = uint64_t(std::max(h.rows, 0)) * uint64_t(std::max(h.columns, 0)) *
+                        uint64_t(std::max(h.samples, 1)) * uint64_t(std::max(h.bits_allocated / 8, 1));
+  return "holds " + std::to_string(h.pixel_length) + " bytes of pixel data, where its Rows (" + std::to_string(h.rows) +
+         "), Columns (" + std::to_string(h.columns) + "), Samples per Pixel (" + std::to_string(h.samples) +
+         ") and Bits Allocated (" + std::to_string(h.bits_allocated) + ") need " + std::to_string(need) + ".";
+}
 
 std::string dicom_deflated_refusal(const dicom_header &h) {
   return syntax_text(h, "Deflated Explicit VR Little Endian") +
@@ -458,6 +514,33 @@ dicom_intensity dicom_intensity_of(const dicom_header &h, long index) {
   return in;
 }
 
+namespace {
+
+// The stored value of -1000 in CT data, held at the limits of the pixels' range.
+unsigned short air_value(const dicom_intensity &in, double most) {
+  double t = std::trunc((-1000 - in.intercept) / in.slope);
+  if (!(t >= 0)) t = 0;
+  if (t > most) t = most;
+  return (unsigned short)t;
+}
+
+// Whether pixels of the padding value show as air in data of this intensity:
+// CT padding that means more than air.
+bool padding_shows_as_air(const dicom_intensity &in, int padding) {
+  return in.source.starts_with("CT") && in.slope != 0 && padding * in.slope + in.intercept > -1000;
+}
+
+} // namespace
+
+void dicom_apply_padding8(const dicom_header &h, const dicom_intensity &in, unsigned char *p) {
+  const int padding = held8(h, h.padding_value);
+  if (!h.padding_known || padding < 0 || padding > 255 || !padding_shows_as_air(in, padding)) return;
+  const unsigned char air = (unsigned char)air_value(in, 255);
+  const long count = (long)h.rows * h.columns;
+  for (long i = 0; i < count; i++)
+    if (p[i] == padding) p[i] = air;
+}
+
 unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity &in, unsigned short *p) {
   const long w = h.columns, ht = h.rows, count = w * ht;
   if (count <= 0) return 0;
@@ -470,12 +553,9 @@ unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity 
     unsigned short a = p[0], b = p[w - 1], c = p[(ht - 1) * w], d = p[count - 1];
     if (a == b && a == c && a == d) padding = a;
   }
-  if (padding != 0 && in.source.starts_with("CT") && in.slope != 0 && padding * in.slope + in.intercept > -1000) {
+  if (padding != 0 && padding_shows_as_air(in, padding)) {
     // Padding shows as air; air outside the stored range is held at its limit.
-    double t = std::trunc((-1000 - in.intercept) / in.slope);
-    if (!(t >= 0)) t = 0;
-    if (t > 65535) t = 65535;
-    const unsigned short air = (unsigned short)t;
+    const unsigned short air = air_value(in, 65535);
     for (long i = 0; i < count; i++)
       if (p[i] == padding) p[i] = air;
     padding = air;

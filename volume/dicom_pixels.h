@@ -38,6 +38,11 @@ long dicom_frames_held(const dicom_header &h);
 // Also the pixels that stand in Float Pixel Data, samples other than one or
 // three, and encodings no decoder here reads (by their transfer syntax).
 std::string dicom_unread_fields(const dicom_header &h);
+// Why a frame whose decoding gave `status` was not read, to follow the
+// file's name: the transfer syntax of compressed pixels no decoder took (its
+// UID and name), or the bytes of uncompressed pixels and the frame's need of
+// them; empty for any other status.
+std::string dicom_undecoded_text(const dicom_header &h, dicom_pixel_status status);
 // The same for a file whose data set is deflated (dicom_parse_result::deflated).
 std::string dicom_deflated_refusal(const dicom_header &h);
 
@@ -69,6 +74,9 @@ dicom_intensity dicom_intensity_of(const dicom_header &h, long index = 0);
 // not already below air is replaced by the stored value of -1000 so it shows
 // as air. Returns the padding value.
 unsigned short dicom_apply_padding(const dicom_header &h, const dicom_intensity &in, unsigned short *pixels16);
+// The same for an 8-bit frame, whose padding is the Pixel Padding Value only;
+// the frame records no padding value.
+void dicom_apply_padding8(const dicom_header &h, const dicom_intensity &in, unsigned char *pixels8);
 
 // Decoders of single compressed frames (exposed for tests and fuzzing).
 // Each returns true and fills `out` (samples interleaved, rows x columns x

@@ -1,6 +1,7 @@
 // The DICOM file reader: parses the file, then at its pixel data describes the
 // volume (header read), files it into a series (classification) or reads one
 // frame with its pose (frame read).
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_open_file.h"
@@ -32,12 +33,21 @@ wxString cut_short_text(const wxString &path) {
   return wxString::Format("The pixel data of the DICOM file %s is damaged or cut short.", path);
 }
 
+// Whether the parse of the file saw it end early: cut before or inside its
+// pixel data, or cut while it was parsed.
+bool parse_cut(const dicom_open_file &f) {
+  return f.map.cut() || f.parsed == dicom_parse_result::bad_pixel_data ||
+         (f.parsed == dicom_parse_result::no_pixel_data && f.h.cut_before_pixels);
+}
+
 // What a file the parse did not take to its pixel data says, empty for none:
-// damaged pixel data, or a data set no reading here takes.
-wxString unparsed_text(const dicom_header &h, dicom_parse_result parsed, const wxString &path) {
-  if (parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
-  if (parsed == dicom_parse_result::deflated)
-    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(h));
+// a file that ends early, or a data set no reading here takes.
+wxString unparsed_text(const dicom_open_file &f, const wxString &path) {
+  if (f.map.cut() || f.parsed == dicom_parse_result::bad_pixel_data) return cut_short_text(path);
+  if (f.parsed == dicom_parse_result::no_pixel_data && f.h.cut_before_pixels)
+    return wxString::Format("The DICOM file %s ends before its pixel data: it is cut short.", path);
+  if (f.parsed == dicom_parse_result::deflated)
+    return "The DICOM file " + path + " " + wxString::FromUTF8(dicom_deflated_refusal(f.h));
   return wxString();
 }
 
@@ -171,9 +181,18 @@ void decode(const dicom_header &file_h, const dicom_open_file &f, const dicom_fr
   }
   out->decoded = true;
   out->status = dicom_decode_frame(*h, f.map.data(), f.map.size(), index, pixels16, pixels8, &out->eight_bit);
-  if (out->status != dicom_pixel_status::ok) return;
+  // Pixels read after the file was cut are none of its.
+  if (f.map.cut()) out->status = dicom_pixel_status::cut_short;
+  if (out->status != dicom_pixel_status::ok) {
+    const std::string why = dicom_undecoded_text(*h, out->status);
+    if (!why.empty()) out->warning = "The DICOM file " + r.path + " " + wxString::FromUTF8(why);
+    return;
+  }
   out->pose_kind = dicom_frame_pose(*h, index, out->pose);
-  if (!out->eight_bit) out->padding = dicom_apply_padding(*h, r.in, pixels16);
+  if (out->eight_bit)
+    dicom_apply_padding8(*h, r.in, pixels8);
+  else
+    out->padding = dicom_apply_padding(*h, r.in, pixels16);
 }
 
 } // namespace
@@ -197,8 +216,10 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   if (!f) return r;
   r.mapped = true;
   r.parsed = f->parsed;
-  if (f->parsed != dicom_parse_result::pixel_data) {
-    r.warning = unparsed_text(f->h, f->parsed, path);
+  if (f->parsed != dicom_parse_result::pixel_data || f->map.cut()) {
+    r.parsed = dicom_parse_result::no_pixel_data;
+    r.warning = unparsed_text(*f, path);
+    r.cut = parse_cut(*f);
     return r;
   }
   const dicom_header &h = f->h;
@@ -225,20 +246,28 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.slice_thickness = h.slice_thickness;
   r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
+  r.pixel_cut = h.pixel_cut;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
   const long count = (long)h.rows * h.columns;
   if (width != h.columns || height != h.rows || r.eight_bit_without_buffer) return r;
   if (!passes(refs, h.series_uid, count, h.spacing_known, r.xscale, r.yscale)) return r;
   decode(h, *f, r, index, pixels16, pixels8, &r);
+  if (r.status == dicom_pixel_status::ok)
+    r.pixels = stored_frame_pixels(h, f->map.data(), f->map.size(), several ? index : 0);
   return r;
 }
 
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   dicom_utility::data_ended = false;
+  // What the frames of a load say once, by the first frame that meets it.
+  static bool orientation_told = false, undecoded_told = false;
+  if (frame == 0) orientation_told = undecoded_told = false;
   if (!r.mapped) return 0;
   if (r.parsed != dicom_parse_result::pixel_data) {
     if (!r.warning.empty()) reader_warning(r.warning);
+    // A file cut short holds none of the frames after it either.
+    dicom_utility::data_ended = r.cut;
     return 0;
   }
   dicom_t &d = dicom_utility::dicom;
@@ -281,16 +310,20 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   case dicom_pixel_status::bad_bits:
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
+  case dicom_pixel_status::bad_uncompressed:
+    // A slice whose file ends inside its pixels is named: it is the slice
+    // that was cut short, and its declared length says nothing of what is left.
+    if (r.pixel_cut) {
+      reader_warning(cut_short_text(r.path));
+      return 0;
+    }
+    [[fallthrough]];
   case dicom_pixel_status::unsupported_compressed:
-    reader_warning("This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant "
-                   "only supports RLE and various JPEG compressed formats.");
+    if (!undecoded_told) reader_warning(r.warning);
+    undecoded_told = true;
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));
-    return 0;
-  case dicom_pixel_status::bad_uncompressed:
-    reader_warning("This DICOM file contains un-compressed data which is not consistent with the given width, "
-                   "height, samples and bits.");
     return 0;
   case dicom_pixel_status::cut_short:
     reader_warning(cut_short_text(r.path));
@@ -318,13 +351,11 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   }
   if (!r.eight_bit) d.padding = r.padding;
-  note_frame_file(frame, r.path.utf8_string(), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
-                  r.hash);
+  note_frame_file(frame, path_bytes(r.path), r.multi_frame || r.file_multi_frame ? r.index : 0, r.sop_uid, r.bytes,
+                  r.hash, r.pixels);
   // 8-bit frames too: files scaled apart are brought to one scale once loaded.
   frame_scale_read(frame, r.in.slope, r.in.intercept);
   // Said once a load, by the first frame that takes the fallback.
-  static bool orientation_told = false;
-  if (frame == 0) orientation_told = false;
   if (!r.orientation_refused.empty() && !orientation_told) {
     orientation_told = true;
     reader_warning(wxString::Format("The DICOM file %s gives an Image Orientation (Patient) of '%s', which is not two "
@@ -350,13 +381,12 @@ long dicom_utility::read_dicom_file(wxFileName name, long frame, long index, uns
   const std::shared_ptr<const dicom_open_file> f = dicom_open(std::string(path.fn_str()));
   if (!f) return 0;
   dicom_header h = f->h;
-  const dicom_parse_result parsed = f->parsed;
-  if (parsed != dicom_parse_result::pixel_data) {
+  if (f->parsed != dicom_parse_result::pixel_data || f->map.cut()) {
     // Structure sets carry no pixel data at all; they are still named.
-    if (header_read && structure_or_segmentation(h)) {
+    if (header_read && structure_or_segmentation(h) && !parse_cut(*f)) {
       reader_warning("This is an RTSTRUCT or SEG DICOM file: try loading this using 'Import from data files'.");
-    } else if (!classifying && !unparsed_text(h, parsed, path).empty()) {
-      reader_warning(unparsed_text(h, parsed, path));
+    } else if (!classifying && !unparsed_text(*f, path).empty()) {
+      reader_warning(unparsed_text(*f, path));
     }
     return 0;
   }

@@ -10,9 +10,11 @@ void file_into_series(const dir_class &found) {
         d.height == found.height && d.xscale == found.xscale && d.yscale == found.yscale &&
         d.file.GetPath(wxPATH_GET_VOLUME) == dir) {
       ++d.frames;
+      d.files.push_back(found.first_index);
       return;
     }
   dir_info.push_back(found);
+  dir_info.back().files = {found.first_index};
 }
 
 dicom_t dicom_utility::dicom;
@@ -36,6 +38,7 @@ bool dicom_utility::is_nrrd = false;
 bool dicom_utility::is_hdr = false;
 bool dicom_utility::is_image = false;
 bool dicom_utility::data_ended = false;
+long dicom_utility::load_number = 0;
 
 dicom_utility::dicom_utility() {
   dicom_pos.clear();

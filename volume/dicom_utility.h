@@ -35,6 +35,7 @@ struct dir_class {
   bool multi_frame = false; // one file holding several frames
   long first_index = -1;    // the index the first file was classified with
   long frames = 0;          // files found, or frames inside the multi-frame file
+  std::vector<long> files;  // the index each file of the series was classified with
   long width = 0;
   long height = 0;
   double xscale = 0; // DICOM: first pixel spacing value (mm); image files: pixel width (cm)
@@ -99,10 +100,14 @@ public:
 
   // Which format reader recognised the file of its last call.
   static bool is_qct, is_mhd, is_nrrd, is_hdr, is_image;
-  // The last frame read failed because the file holding it (a volume file or
-  // a multi-frame DICOM file) ends before it: no later frame of that file can
-  // be read either.
+  // The last frame read failed because the file holding it ends before it,
+  // or could not be read as the frames before it were: a volume file, a file
+  // of several frames or pages cut short, a file of the run or folder cut
+  // short or changed while the load read it. The load ends there.
   static bool data_ended;
+  // Counts the loads: a header read, or a first frame read without one (a
+  // data file reading its frames again), begins one.
+  static long load_number;
 
   // The reader protocol. frame -1: read the header into pending resource
   // values; -2: classify into dir_info; 0: first frame of a load (sizes the
@@ -136,6 +141,10 @@ public:
   // run of the path advanced by index (the path itself when that number would
   // overflow or fall below 0); otherwise the path itself.
   static wxString name_for_index(const wxString &path, long index, bool numbered);
+  // The file frame `index` of the image data at `file` is read from, as the
+  // readers name it: the file itself when a volume reader took it, or when it
+  // holds all its frames; else a file of its folder or numbered run.
+  static wxString frame_file_name(const wxFileName &file, long index);
   // The number of files that rule lists in a directory.
   static long directory_file_count(const wxString &dir);
   // At most how many frames the image data at path gives, judged from what lies

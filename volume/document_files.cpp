@@ -88,8 +88,8 @@ bool saved_frames_name(const save_as_plan &plan, wxString *name) {
   const wxString images = plan.frames_name.empty() ? document_images_path() : plan.frames_path;
   *name = plan.frames_name.empty() ? frames_file_name(plan.data_path, images) : plan.frames_name;
   if (frames_name_fits(*name)) return true;
-  wxLogError("The images %s cannot be named in a data file: a name that begins or ends with a blank or holds a line "
-             "break would not be read back whole.\n%s",
+  wxLogError("The images %s cannot be named in a data file: a name that holds a line break would not be read back "
+             "whole.\n%s",
              images,
              plan.frames_name.empty() ? "Save them as a Dorvanix 8-bit data file instead, or rename them."
                                       : "Choose another name.");
@@ -176,6 +176,18 @@ bool reads_as_data_file(const wxString &path, int filter_index) {
   return filter_index == 0 || wxFileName(path).GetExt().IsSameAs("dq", false);
 }
 
+wxString open_target_refusal(const wxString &path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.fn_str(), &st) != 0) {
+    if (path.empty() || errno == ENOENT || errno == ENOTDIR) return "The file or folder " + path + " does not exist.";
+    return "The file or folder " + path + " cannot be reached: " + errno_reason(errno) + ".";
+  }
+  const bool folder = S_ISDIR(st.st_mode);
+  if (::access(path.fn_str(), folder ? R_OK | X_OK : R_OK) != 0)
+    return wxString(folder ? "The folder " : "The file ") + path + " cannot be read: " + errno_reason(errno) + ".";
+  return wxString();
+}
+
 wxString open_failure_reply(const wxString &argument, bool data_file) {
   return wxString("ERROR") + (data_file ? " Failed to open dq file. " : " Failed to open file. ") + argument;
 }
@@ -240,14 +252,28 @@ wxString unsaved_changes_text(const wxString &dropped, const wxString &kept, cha
 }
 
 wxString unsaved_results_lines() {
+  std::vector<long> every(res_object_count);
+  for (int k = 0; k < res_object_count; ++k)
+    every[k] = k;
+  return unsaved_results_lines(every);
+}
+
+wxString unsaved_results_lines(const std::vector<long> &objects) {
   wxString lines;
   surface_interp **surfaces = res->RES_SURFACE->read(nullptr);
-  const contour_object *objects = res->RES_OBJECT->read(nullptr);
+  const contour_object *records = res->RES_OBJECT->read(nullptr);
   const auto unsaved = document_objects.surface_results_unsaved;
-  if (!surfaces || !objects || !unsaved) return lines;
-  for (int k = 0; k < res_object_count; ++k)
-    if (surfaces[k] && unsaved(surfaces[k])) lines << " - " << objects[k].name << "\n";
+  if (!surfaces || !records || !unsaved) return lines;
+  for (long k : objects)
+    if (k >= 0 && k < res_object_count && surfaces[k] && unsaved(surfaces[k]))
+      lines << " - " << records[k].name << "\n";
   return lines;
+}
+
+wxString unsaved_results_question(const wxString &lines) {
+  return wxString(unsaved_results_heading) + ":\n\n" + lines +
+         "\nThis step takes them out of the document; Undo gives them back until the document is closed.\n"
+         "Select OK to go on without saving them";
 }
 
 wxString unsaved_changes_question(changes_end end) {

@@ -70,6 +70,11 @@ bool save_document_as(const save_as_plan &plan);
 // filter, otherwise when its extension is "dq" in any case.
 bool reads_as_data_file(const wxString &path, int filter_index);
 
+// Why a script's Open of `path` cannot read it at all, before anything of the
+// open document is closed: nothing of that name exists, or it cannot be read.
+// Empty when it can be read.
+wxString open_target_refusal(const wxString &path);
+
 // The reply to a script whose Open failed: "ERROR", what failed and, after a
 // blank, the argument. Why it failed the open has said.
 wxString open_failure_reply(const wxString &argument, bool data_file);
@@ -97,8 +102,13 @@ inline constexpr const char *unsaved_results_heading =
     "These surfaces hold thickness results mapped since they were last saved to a thickness file, which the data "
     "file does not keep. To keep them, choose each as the current surface on the Thickness page and press \"Save "
     "results for current\"";
-// One line for each object whose surface holds such results, " - name".
+// One line for each object whose surface holds such results, " - name": of
+// every object, or of those listed.
 wxString unsaved_results_lines();
+wxString unsaved_results_lines(const std::vector<long> &objects);
+// The question before a step takes surfaces holding such results out of the
+// document, given their lines.
+wxString unsaved_results_question(const wxString &lines);
 
 // Empties the document without counting anything as a change: no frames, no
 // calipers, no alert, the given names for the next save, the kept values back,

@@ -3,6 +3,7 @@
 #include "volume/document_images.h"
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
@@ -102,7 +103,7 @@ std::vector<wxString> document_image_files() {
   if (wxFileName::DirExists(path)) {
     const folder_frames frames = document_folder_frames();
     for (const std::string &name : frames.files)
-      if (!name.empty()) files.push_back(wxString::FromUTF8((std::filesystem::path(frames.folder) / name).string()));
+      if (!name.empty()) files.push_back(path_text((std::filesystem::path(frames.folder) / name).string()));
     return files;
   }
   struct stat file {};
@@ -160,7 +161,7 @@ wxString document_refusal(const write_target &target) {
 std::filesystem::path resolved_path(const wxString &path) {
   std::error_code ec;
   namespace fs = std::filesystem;
-  const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path.utf8_string()), ec), ec);
+  const fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path_bytes(path)), ec), ec);
   return ec ? fs::path() : p;
 }
 
@@ -174,7 +175,7 @@ bool moves_places(const wxString &path, const wxString &images, const folder_fra
 }
 
 // The data file whose frames a new file at path would move: the document's,
-// when it is there and reads its frames by their places in the folder path
+// when it is there and names its frames by their places in the folder path
 // lies in.
 wxString frames_moved_by(const wxString &path, wxString *folder) {
   if (!res || !res->RES_BUF_DICOM->read(nullptr)) return wxString();
@@ -184,8 +185,20 @@ wxString frames_moved_by(const wxString &path, wxString *folder) {
   if (resolved_path(path).parent_path() != resolved_path(images)) return wxString();
   const folder_frames frames = document_folder_frames();
   if (!moves_places(path, images, frames)) return wxString();
-  *folder = wxString::FromUTF8(frames.folder);
+  *folder = path_text(frames.folder);
   return data_file;
+}
+
+// A volume header the readers take for theirs, whether or not the data it
+// names can be found from where it is looked at (through a hard link, a
+// detached data file's name leads elsewhere).
+bool volume_header(const wxString &path) {
+  wxLogNull quiet;
+  nrrd_header nrrd;
+  if (read_nrrd_header(path, -1, &nrrd) != nrrd_status::not_format) return true;
+  mhd_header mhd;
+  const mhd_status st = read_mhd_header(path, -1, &mhd);
+  return st == mhd_status::ok || st == mhd_status::refused;
 }
 
 // Text, which the program's own files hold, has no NUL byte; image data does,
@@ -198,7 +211,7 @@ bool holds_image_data(const wxString &path) {
     head.resize((size_t)in.gcount());
     if (head.find('\0') != std::string::npos) return true;
   }
-  if (!volume_files(path).empty()) return true;
+  if (!volume_files(path).empty() || volume_header(path)) return true;
   wxLogNull quiet;
   install_image_handlers();
   return toolkit_can_read(path);
@@ -247,7 +260,7 @@ void keep_document_guarded() {
   if (!saved || frames.folder.empty()) return;
   keep_places_for_run([=](const wxString &path, wxString *folder) {
     if (!moves_places(path, images, frames)) return wxString();
-    *folder = wxString::FromUTF8(frames.folder);
+    *folder = path_text(frames.folder);
     return data_file;
   });
 }

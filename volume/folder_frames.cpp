@@ -1,5 +1,6 @@
 #include "volume/folder_frames.h"
 
+#include "core/file_names.h"
 #include "resources/frame_file_lines.h"
 #include "resources/res_catalogue.h"
 #include "volume/document_images.h"
@@ -36,19 +37,19 @@ fs::path resolved(const fs::path &p) {
 struct listing {
   fs::path folder;
   std::vector<std::string> listed;
-} noted;
+} noted_listing;
 
 void note(const folder_frames &frames) {
-  noted = {};
+  noted_listing = {};
   if (frames.folder.empty()) return;
-  noted.folder = resolved(fs::path(frames.folder));
-  noted.listed = frames.listed;
+  noted_listing.folder = resolved(fs::path(frames.folder));
+  noted_listing.listed = frames.listed;
 }
 
 } // namespace
 
 void note_folder_frames() {
-  noted = {};
+  noted_listing = {};
   note(document_folder_frames());
 }
 
@@ -57,7 +58,7 @@ folder_frames document_folder_frames() {
   if (!res->RES_BUF_DICOM->read(nullptr)) return frames;
   const wxString path = document_images_path();
   if (!wxFileName::DirExists(path)) return frames;
-  frames.folder = path.utf8_string();
+  frames.folder = path_bytes(path);
   frames.listed = names_listed(frames.folder);
   frames.indices = document_frame_indices();
   // The files the frames were read from, as recorded when they were read.
@@ -67,7 +68,8 @@ folder_frames document_folder_frames() {
     return frames;
   }
   const std::vector<std::string> &named =
-      !noted.folder.empty() && resolved(fs::path(frames.folder)) == noted.folder ? noted.listed : frames.listed;
+      !noted_listing.folder.empty() && resolved(fs::path(frames.folder)) == noted_listing.folder ? noted_listing.listed
+                                                                                                 : frames.listed;
   for (long index : frames.indices)
     frames.files.push_back(index >= 0 && index < (long)named.size() ? named[(size_t)index] : std::string());
   return frames;
@@ -89,7 +91,7 @@ std::vector<long> indices_with(const folder_frames &frames, const std::vector<wx
   std::vector<std::string> listed = frames.listed;
   for (const wxString &path : written) {
     if (path.empty()) continue;
-    const fs::path target = resolved(fs::path(path.utf8_string()));
+    const fs::path target = resolved(fs::path(path_bytes(path)));
     const std::string name = target.filename().string();
     if (target.parent_path() != folder || name.empty() || name[0] == '.') continue;
     const auto at = std::lower_bound(listed.begin(), listed.end(), name);

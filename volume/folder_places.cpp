@@ -1,6 +1,7 @@
 #include "volume/folder_places.h"
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/frames_file.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
@@ -34,12 +35,7 @@ struct file_look {
   float held[6] = {}; // as frame lines hold it: the first pixel's corner
 };
 
-// A slice's pose as the frame lines of several frames hold it: half a pixel
-// (hx, hy cm) back from the centre the file gives, to the first pixel's corner.
-void hold_pose(file_look *f, double hx, double hy) {
-  std::copy(f->pose, f->pose + 6, f->held);
-  half_pixel_shift({f->held}, hx, hy);
-}
+void hold_pose(file_look *f, double hx, double hy) { held_slice_pose(f->pose, hx, hy, f->held); }
 
 file_look look_at(const std::string &path) {
   file_look f;
@@ -57,7 +53,7 @@ file_look look_at(const std::string &path) {
   }
   wxLogNull quiet; // the toolkit's complaints about files that are no images
   install_image_handlers();
-  const wxString name = wxString::FromUTF8(path);
+  const wxString name = path_text(path);
   if (toolkit_can_read(name) || toolkit_is_tiff(name)) f.kind = file_look::image;
   return f;
 }
@@ -79,13 +75,7 @@ wxString mm_text(const float *pose) {
          ") mm";
 }
 
-wxString degrees_text(const float *pose) {
-  return "(" + number_text(pose[3]) + ", " + number_text(pose[4]) + ", " + number_text(pose[5]) + ") degrees";
-}
-
-wxString quoted_name(const std::string &path) {
-  return "'" + wxString::FromUTF8(fs::path(path).filename().string()) + "'";
-}
+wxString quoted_name(const std::string &path) { return "'" + path_text(fs::path(path).filename().string()) + "'"; }
 
 // The files of one folder as a check looks at them, each looked at once.
 class folder_looks {
@@ -130,9 +120,8 @@ struct checker {
 
   bool same_size(const file_look &f) const { return f.width == recorded.width && f.height == recorded.height; }
 
-  // A single frame's line holds the slice's position as the file gives it.
   bool pose_recorded(const file_look &f, size_t i) const {
-    return same_pose(f.held, recorded.poses[i]) || same_pose(f.pose, recorded.poses[i]);
+    return slice_pose_recorded(recorded.poses[i], f.pose, f.held);
   }
 
   // Whether the file at `place` could be frame i's image, as a slice of the
@@ -170,11 +159,8 @@ struct checker {
     else if (posed && !f.posed)
       r.what = file + ", a slice that gives no position where the data file records " + mm_text(recorded.poses[i]);
     else if (posed && !pose_recorded(f, i)) {
-      const float *p = recorded.poses[i];
-      const bool moved = mm_text(f.held) != mm_text(p);
       r.outcome = fit::pose_only;
-      r.what = file + ", a slice " + (moved ? "at " + mm_text(f.held) : "turned " + degrees_text(f.held)) +
-               " where the data file records " + (moved ? mm_text(p) : degrees_text(p));
+      r.what = file + ", a slice " + slice_pose_change(recorded.poses[i], f.held);
     } else {
       r.outcome = fit::yes;
       r.told = posed;
@@ -220,7 +206,7 @@ std::string series_recorded_most(checker &c) {
 bool image_of_size(const std::string &path, const recorded_frames &recorded) {
   grey_image image;
   wxLogNull quiet;
-  return toolkit_load_grey(wxString::FromUTF8(path), 0, &image) && image.width == recorded.width &&
+  return toolkit_load_grey(path_text(path), 0, &image) && image.width == recorded.width &&
          image.height == recorded.height;
 }
 
@@ -234,12 +220,41 @@ wxString names_text(const std::vector<std::string> &files) {
 
 } // namespace
 
+void held_slice_pose(const float *pose, double hx, double hy, float held[6]) {
+  std::copy(pose, pose + 6, held);
+  half_pixel_shift({held}, hx, hy);
+}
+
+bool slice_pose_recorded(const float *line, const float *pose, const float *held) {
+  return same_pose(held, line) || same_pose(pose, line);
+}
+
+wxString slice_pose_change(const float *line, const float *held) {
+  const auto degrees = [](const float *p) {
+    return "(" + number_text(p[3]) + ", " + number_text(p[4]) + ", " + number_text(p[5]) + ") degrees";
+  };
+  if (mm_text(held) != mm_text(line)) return "at " + mm_text(held) + " where the data file records " + mm_text(line);
+  return "turned " + degrees(held) + " where the data file records " + degrees(line);
+}
+
+std::vector<const float *> recorded_slice_poses(long frames) {
+  // Poses placed by hand or corrected from the images are not the slices' own.
+  std::vector<const float *> poses;
+  const bool own_poses =
+      res->RES_POS_REC->pending_value && !res->RES_POS_MANUAL->pending_value && !res->RES_CORRECTED_POS->pending_value;
+  if (own_poses && (long)bufp->positions.size() >= frames)
+    for (long i = 0; i < frames; ++i)
+      poses.push_back(bufp->positions[(size_t)i].get());
+  if (std::find(poses.begin(), poses.end(), nullptr) != poses.end()) poses.clear();
+  return poses;
+}
+
 folder_place_check check_folder_places(const wxString &data_file, const wxString &folder,
                                        const recorded_frames &recorded) {
   folder_place_check out;
   const size_t n = recorded.places.size();
   if (n == 0) return out;
-  folder_looks looks(sorted_folder_files(fs::path(folder.utf8_string())), recorded.xscale / 2, recorded.yscale / 2);
+  folder_looks looks(sorted_folder_files(fs::path(path_bytes(folder))), recorded.xscale / 2, recorded.yscale / 2);
   bool dicom = false;
   for (size_t i = 0; i < n && !dicom; ++i)
     dicom = looks.at(recorded.places[i]).kind == file_look::dicom;
@@ -362,13 +377,7 @@ bool settle_folder_places(const wxString &path, bool *moved) {
   else
     for (long i = 0; i < frames; ++i)
       r.places.push_back(i);
-  // Poses placed by hand or corrected from the images are not the slices' own.
-  const bool own_poses =
-      res->RES_POS_REC->pending_value && !res->RES_POS_MANUAL->pending_value && !res->RES_CORRECTED_POS->pending_value;
-  if (own_poses && (long)bufp->positions.size() >= frames)
-    for (long i = 0; i < frames; ++i)
-      r.poses.push_back(bufp->positions[(size_t)i].get());
-  if (std::find(r.poses.begin(), r.poses.end(), nullptr) != r.poses.end()) r.poses.clear();
+  r.poses = recorded_slice_poses(frames);
   const folder_place_check c = check_folder_places(res->RES_ASCII_FILENAME->pending_value.GetFullPath(), path, r);
   dicom_close_open_file();
   if (c.refused) {
@@ -387,7 +396,7 @@ wxString unread_frame_reason(const wxString &path, long frame, long index) {
   const wxString file = dicom_utility::name_for_index(path, index, true);
   if (file == path && wxFileName::DirExists(path)) return wxString();
   const long width = res->RES_BUF_WIDTH->pending_value, height = res->RES_BUF_HEIGHT->pending_value;
-  const file_look f = look_at(file.utf8_string());
+  const file_look f = look_at(path_bytes(file));
   dicom_close_open_file();
   wxString holds;
   if (f.kind == file_look::dicom && (f.width != width || f.height != height))
@@ -395,7 +404,9 @@ wxString unread_frame_reason(const wxString &path, long frame, long index) {
   else if (f.kind == file_look::image) {
     grey_image image;
     wxLogNull quiet;
-    if (toolkit_load_grey(file, 0, &image) && (image.width != width || image.height != height))
+    if (!toolkit_load_grey(file, 0, &image))
+      return wxString::Format("Frame %ld is read from %s, whose image is damaged or cut short.", frame, file);
+    if (image.width != width || image.height != height)
       holds = wxString::Format("an image of %lld x %lld pixels", (long long)image.width, (long long)image.height);
   } else if (f.kind == file_look::other && wxFileName::DirExists(path))
     return wxString::Format("Frame %ld is read from %s, which holds no image.", frame, file);

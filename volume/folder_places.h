@@ -46,6 +46,21 @@ folder_place_check check_folder_places(const wxString &data_file, const wxString
 // refusal, when the data file cannot be read.
 bool settle_folder_places(const wxString &path, bool *moved);
 
+// A slice's pose as its file gives it (cm and degrees, at its first pixel's
+// centre) as the frame lines of several frames hold it: half a pixel (hx, hy
+// cm) back, at the first pixel's corner.
+void held_slice_pose(const float *pose, double hx, double hy, float held[6]);
+// Whether the pose a frame line holds (read back with six decimals) is the
+// slice's: as its file gives it, or held so.
+bool slice_pose_recorded(const float *line, const float *pose, const float *held);
+// How a slice (held at `held`) lies apart from the pose a frame line records:
+// "at (x, y, z) mm where the data file records (x, y, z) mm", or turned so.
+wxString slice_pose_change(const float *line, const float *held);
+// The poses the frame lines of the data file being read hold, one per frame,
+// where they are the slices' own (not placed by hand or corrected from the
+// images); empty otherwise.
+std::vector<const float *> recorded_slice_poses(long frames);
+
 // Why frame `frame`, read with `index`, of the image data at path could not be
 // read, naming its file, when the file can tell: an image of another size than
 // the data file records, or in a folder no image at all. Empty when it cannot.

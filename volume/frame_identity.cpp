@@ -1,7 +1,9 @@
 #include "volume/frame_identity.h"
 
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "volume/dicom_open_file.h"
+#include "volume/dicom_parse.h"
 #include "volume/mapped_file.h"
 
 #include <zlib.h>
@@ -23,8 +25,8 @@ struct hashed_file {
 
 } // namespace
 
-uint32_t bytes_hash(const unsigned char *data, size_t n) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+uint32_t bytes_hash(const unsigned char *data, size_t n, uint32_t start) {
+  uLong crc = start;
   while (n > 0) {
     const uInt step = (uInt)std::min<size_t>(n, UINT_MAX / 2);
     crc = crc32(crc, data, step);
@@ -32,6 +34,35 @@ uint32_t bytes_hash(const unsigned char *data, size_t n) {
     n -= step;
   }
   return (uint32_t)crc;
+}
+
+long long stored_frame_pixels(const dicom_header &h, const unsigned char *data, size_t size, long index) {
+  if (index < 0 || (index > 0 && (!h.multi_frame || index >= h.number_of_frames))) return -1;
+  if (h.encapsulated) {
+    size_t first = 0, last = 0;
+    if (!dicom_frame_fragments(h, data, index, &first, &last) || last > h.fragments.size()) return -1;
+    uint32_t crc = 0;
+    for (size_t k = first; k < last; ++k) {
+      const dicom_fragment &f = h.fragments[k];
+      if (f.offset > size || f.length > size - f.offset) return -1;
+      crc = bytes_hash(data + f.offset, f.length, crc);
+    }
+    return crc;
+  }
+  const uint64_t frame_bytes =
+      (uint64_t)h.rows * (uint64_t)h.columns * (uint64_t)std::max(h.samples, 1) * (uint64_t)(h.bits_allocated / 8);
+  const uint64_t at = frame_bytes * (uint64_t)index;
+  if (frame_bytes == 0 || h.pixel_offset > size || h.pixel_length > size - h.pixel_offset || at > h.pixel_length ||
+      frame_bytes > h.pixel_length - at)
+    return -1;
+  return bytes_hash(data + h.pixel_offset + at, (size_t)frame_bytes);
+}
+
+long long samples_pixels(const unsigned short *pixels16, const unsigned char *pixels8, long count, bool sixteen) {
+  if (count <= 0) return -1;
+  if (sixteen && pixels16) return bytes_hash(reinterpret_cast<const unsigned char *>(pixels16), (size_t)count * 2);
+  if (pixels8) return bytes_hash(pixels8, (size_t)count);
+  return -1;
 }
 
 frame_file bytes_record(const std::string &path, long frame) {
@@ -45,31 +76,17 @@ frame_file bytes_record(const std::string &path, long frame) {
     r.hash = last_hashed.hash;
     return r;
   }
+  const uint32_t hash = bytes_hash(map.data(), map.size());
+  // A file cut while it was hashed is told by nothing yet.
+  if (map.cut()) return r;
   r.bytes = (long long)map.size();
-  r.hash = bytes_hash(map.data(), map.size());
+  r.hash = hash;
   last_hashed = {path, r.bytes, map.mtime_ns(), r.hash};
   return r;
 }
 
-frame_file file_record(const std::string &path, long frame, const frame_file &like) {
-  if (like.uid.empty()) return bytes_record(path, frame);
-  frame_file r;
-  r.name = file_name(path);
-  r.frame = frame;
-  const std::shared_ptr<const dicom_open_file> f = dicom_open(path);
-  if (!f || f->parsed != dicom_parse_result::pixel_data) return r;
-  if (!f->h.sop_uid.empty()) {
-    // A frame the file does not hold is no image of it.
-    if (frame < (f->h.multi_frame ? f->h.number_of_frames : 1)) r.uid = f->h.sop_uid;
-    return r;
-  }
-  r.bytes = (long long)f->map.size();
-  r.hash = bytes_hash(f->map.data(), f->map.size());
-  return r;
-}
-
 void note_frame_file(long position, const std::string &path, long frame, const std::string &uid, long long bytes,
-                     uint32_t hash) {
+                     uint32_t hash, long long pixels) {
   if (!res) return;
   frame_file_list_t &table = *res->RES_FRAME_FILE->value;
   if (position < 0 || position >= (long)table.size()) return;
@@ -79,14 +96,15 @@ void note_frame_file(long position, const std::string &path, long frame, const s
   r.uid = uid;
   r.bytes = uid.empty() ? bytes : -1;
   r.hash = uid.empty() ? hash : 0;
+  r.pixels = pixels;
 }
 
-void note_frame_file_bytes(long position, const std::string &path, long frame) {
+void note_frame_file_bytes(long position, const std::string &path, long frame, long long pixels) {
   if (!res || position < 0 || position >= (long)res->RES_FRAME_FILE->value->size()) return;
   const frame_file r = bytes_record(path, frame);
-  note_frame_file(position, path, frame, std::string(), r.bytes, r.hash);
+  note_frame_file(position, path, frame, std::string(), r.bytes, r.hash, pixels);
 }
 
-void note_image_frame_file(long position, const wxString &file, const wxString &name, long index) {
-  note_frame_file_bytes(position, name.utf8_string(), name == file ? index : 0);
+void note_image_frame_file(long position, const wxString &file, const wxString &name, long index, long long pixels) {
+  note_frame_file_bytes(position, path_bytes(name), name == file ? index : 0, pixels);
 }

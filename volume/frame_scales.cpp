@@ -55,7 +55,7 @@ bool rounded_from(const value_scale &saved, const value_scale &exact) {
   return std::fabs(saved.step - exact.step) <= 5.000001e-7 && std::fabs(saved.base - exact.base) <= 5.000001e-7;
 }
 
-void write_scale(const value_scale &s) {
+void write_value_scale(const value_scale &s) {
   res->RES_DICOM_HUM->write_no_changeprocs(s.step);
   res->RES_DICOM_HUB->write_no_changeprocs(s.base);
 }
@@ -89,7 +89,7 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
     return !(e == described) && rounded_from(document, e);
   });
   if (keep_document_scale && d.loaded && earlier) {
-    write_scale(described);
+    write_value_scale(described);
     document = described;
     wxLogWarning("The data file holds the slope and intercept with which earlier versions read %s; its values are "
                  "now read as the file gives them, which may differ from values measured before.",
@@ -97,7 +97,7 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
   }
   // A data file's rounded copy of the images' scale gives way to it.
   if (keep_document_scale && d.loaded && !d.eight_bit && !(document == described) && rounded_from(document, described))
-    write_scale(described);
+    write_value_scale(described);
 
   const size_t n = std::min(positions.size(), bufp->images.size());
   std::vector<value_scale> scales;
@@ -145,7 +145,7 @@ bool settle_frame_scales(const std::vector<long> &positions, const wxString &nam
     desc.padding = stored_value_nearest(scales.back().step * desc.padding + scales.back().base, one);
   desc.slope = one.step;
   desc.intercept = one.base;
-  if (!(one == document)) write_scale(one);
+  if (!(one == document)) write_value_scale(one);
   if (!keep_document_scale || !(kept || one == document))
     wxLogWarning("The frames of %s have different rescale slopes or intercepts: they are held in steps of %s, which "
                  "keep every value%s.",

@@ -1,5 +1,6 @@
 #include "volume/image_toolkit.h"
 
+#include "volume/image_orientation.h"
 #include "volume/mapped_file.h"
 #include "volume/toolkit_headers.h"
 #include "volume/volume_limits.h"
@@ -16,6 +17,22 @@ namespace {
 
 void ensure_handler(wxBitmapType type, wxImageHandler *(*make)()) {
   if (!wxImage::FindHandler(type)) wxImage::AddHandler(make());
+}
+
+// The pixels of an image the handler read as the image is shown. The JPEG
+// handler reads no EXIF block. The TIFF handler reads through libtiff's RGBA
+// reader, which shows the mirrored orientations (2 to 4) as they should be,
+// but takes each turned one (5 to 8) for the mirrored one 4 below it: its
+// mirroring is undone before the turn.
+void show_oriented(const declared_samples &declared, grey_image *image) {
+  const int orientation = known_orientation(declared.orientation);
+  const bool tiff = declared.format == declared_samples::kind::tiff;
+  if (tiff && !orientation_turns(orientation)) return;
+  if (orientation == 1) return;
+  std::vector<unsigned char> stored(image->grey);
+  if (tiff) orient_samples(image->grey.data(), image->width, image->height, 1, orientation - 4, stored.data());
+  orient_samples(stored.data(), image->width, image->height, 1, orientation, image->grey.data());
+  if (orientation_turns(orientation)) std::swap(image->width, image->height);
 }
 
 } // namespace
@@ -60,6 +77,7 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   if (!is_regular_file(path)) return false;
   // The file as the handler is to read it: as it is, or respelt.
   std::vector<unsigned char> respelt;
+  declared_samples declared;
   {
     const mapped_file file(path.fn_str());
     if (!file.ok()) return false;
@@ -68,7 +86,7 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
     const size_t n = respelt.empty() ? file.size() : respelt.size();
     // Every handler keeps 8 bits a sample: wider samples would be cut short
     // without a word, whatever the format.
-    const declared_samples declared = toolkit_declared_samples(data, n, page);
+    declared = toolkit_declared_samples(data, n, page);
     if (declared.wide()) {
       out->wide = declared;
       return false;
@@ -76,6 +94,8 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
     out->pnm_kind = pnm_kind_not_read(data, n);
     if (!out->pnm_kind.empty() || !toolkit_may_read(data, n)) return false;
     out->cut_short = jpeg_cut_short(data, n);
+    // Cut while it was looked at: the toolkit would read what is left.
+    if (file.cut()) return false;
   }
   wxImage image;
   if (!respelt.empty()) {
@@ -93,6 +113,7 @@ bool toolkit_load_grey(const wxString &path, int page, grey_image *out) {
   for (int64_t i = 0; i < n; ++i)
     out->grey[(size_t)i] = (unsigned char)((rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3);
   image.Destroy();
+  show_oriented(declared, out);
   return true;
 }
 

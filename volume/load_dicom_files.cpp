@@ -17,6 +17,7 @@
 #include <wx/debug.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ struct load_plan {
   long first_index = 0;
   long initial = 1; // the frame count until the header read gives one
   long series_frames = 0;
+  std::vector<long> series_files; // of a directory: the indices of the series' files, ascending
 };
 
 // The messages logged while it lives, held back from the log in place before.
@@ -102,6 +104,7 @@ bool settle_source(const wxFileName &file, load_plan *plan) {
     plan->first_index = chosen.first_index;
     plan->initial = chosen.initial;
     plan->series_frames = chosen.frames;
+    plan->series_files = chosen.files;
     return true;
   }
   wxFileName absolute(file);
@@ -121,6 +124,7 @@ struct frame_loop {
   long skipped = 0;
   bool cancelled = false;
   bool ended = false; // the file ends before the frame that failed
+  long ended_at = 0;  // the index that frame was read with
 };
 
 // Appends an accepted frame to the frame buffer and the frame list; false,
@@ -180,14 +184,25 @@ struct loop_frame {
   frame_pool &pool;
   frame_loop loop;
 
+  // Whether a frame that was not read ends the load: its file ends before
+  // it, or could not be read as the frames before it were. Of a directory,
+  // only a file the search found in the series: the others are other series
+  // or no image data at all.
+  bool ends_load(long i) const {
+    if (!plan.is_dir) return dicom_utility::data_ended;
+    return std::binary_search(plan.series_files.begin(), plan.series_files.end(), start + i);
+  }
+
   // Frame i read with result r: progress, then the frame buffer. False ends
   // the loop (memory, Cancel, or the series complete).
   bool take(long i, long r, frame_buffers b) {
     const bool read = r == size;
     // A file that ends before this frame holds none of the later ones: asking
-    // for each would open it again and read it up to there every time.
-    if (!read && dicom_utility::data_ended) {
+    // for each would open it again and read it up to there every time. The
+    // frames after it are not read either, so that none takes its place.
+    if (!read && ends_load(i)) {
       loop.ended = true;
+      loop.ended_at = start + i;
       return false;
     }
     if (!read) ++loop.skipped;
@@ -242,6 +257,17 @@ long read_parallel(loop_frame &lf, long first, long pixels, unsigned threads, bo
         return lf.take(i, r, std::move(it.b));
       },
       go_on);
+}
+
+// What a load that ended at the frame read with `index` says: the file that
+// ends early, and where the frames were read from when that is another.
+wxString ended_early_text(const load_plan &plan, long index, long read, long of) {
+  const wxString source = plan.read_name.GetFullPath();
+  const wxString file = dicom_utility::frame_file_name(plan.read_name, index);
+  if (file == source)
+    return wxString::Format("The file ends early: only %li of %li frames were read from '%s'.", read, of, source);
+  return wxString::Format("The file '%s' ends early: only %li of %li frames were read from '%s'.", file, read, of,
+                          source);
 }
 
 // Reads frames 0 to tries - 1 of the plan into the frame buffer.
@@ -308,16 +334,17 @@ long dicom_utility::load_dicom_files(wxFileName file) {
   const long read = (long)loop.accepted.size();
   if (loop.skipped > 0 || read < frames) {
     res->RES_BUF_FRAMES->write_no_changeprocs(read);
+    // A file that ends early is named here, once, whichever reader met its end.
+    if (loop.ended)
+      wxLogWarning("%s",
+                   ended_early_text(plan, loop.ended_at, read, plan.is_dir ? plan.series_frames : frames - start));
     if (read == 0) {
       wxLogWarning("%s", image_data_refusal(file.GetFullPath()));
       return 0;
     }
     long kept = read;
     // Cancel, and a file that ends early, keep the frames read so far.
-    if (loop.ended)
-      wxLogWarning("The file ends early: only %li of %li frames were read from '%s'.", read, frames - start,
-                   plan.read_name.GetFullPath());
-    else if (!plan.is_dir && !loop.cancelled) {
+    if (!loop.ended && !plan.is_dir && !loop.cancelled) {
       if (read + loop.skipped < frames) {
         // Out of memory: leave room for the work to come.
         kept = apply_memory_rule(read, frames, width, height);

@@ -1,5 +1,6 @@
 #include "volume/mhd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
 #include "volume/raw_file.h"
@@ -38,6 +39,24 @@ template <typename T, typename F> bool three(const std::vector<std::string> &t, 
 // A true value of a MetaIO flag, as MetaIO reads one: its first letter.
 bool flag_true(const std::string &value) { return value[0] == 'T' || value[0] == 't' || value[0] == '1'; }
 
+// The keys MetaIO defines for an image: those it reads, and those that say
+// nothing of where samples lie or what they mean.
+bool is_metaio_key(const std::string &key) {
+  static const char *const keys[] = {
+      "ObjectType", "NDims", "BinaryData", "CompressedData", "Offset", "Position", "Origin", "ElementSpacing",
+      "ElementSize", "DimSize", "TransformMatrix", "Rotation", "Orientation", "BinaryDataByteOrderMSB",
+      "ElementByteOrderMSB", "HeaderSize", "ElementNumberOfChannels", "ElementToIntensityFunctionSlope",
+      "ElementToIntensityFunctionOffset", "DistanceUnits", "ElementType", "ElementDataFile",
+      // Read and passed over: names, notes, the data's range and kind, the
+      // compressed size and the centre of rotation of a transform.
+      "Comment", "ObjectSubType", "TransformType", "Name", "ID", "ParentID", "Color", "AcquisitionDate",
+      "AnatomicalOrientation", "CenterOfRotation", "CompressedDataSize", "ElementMin", "ElementMax", "Modality",
+      "SequenceID"};
+  for (const char *k : keys)
+    if (key == k) return true;
+  return false;
+}
+
 const char *const general_message = "This MHD file does not contain all the information Kelmorant requires.";
 
 } // namespace
@@ -62,12 +81,18 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
   int dims = 0, spacings = 0, sizes = 0, offsets = 0, directions = -1; // -1: no directions given
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double element_size[3] = {0, 0, 0};
-  bool have_type = false, any_field = false;
+  bool have_type = false, any_key = false;
   const wxString name = wxFileName(path).GetFullName();
-  const auto refuse = [&](const std::string &key, const std::string &value, const char *why) {
+  const auto refuse = [&](const std::string &key, const std::string &value, const wxString &why) {
     wxLogWarning("The MHD file '%s' gives %s = %s: %s", name, wxString::FromUTF8(key), wxString::FromUTF8(value), why);
     return mhd_status::refused;
   };
+  const char *const offset_rule = "Kelmorant reads an offset of three numbers.",
+                    *const spacing_rule = "Kelmorant reads an element spacing of three numbers.",
+                    *const size_rule = "Kelmorant reads an element size of three numbers.",
+                    *const matrix_rule = "Kelmorant reads the directions of the three axes as nine numbers.";
+  // Fields whose values must be read together, as the header gives them.
+  std::string dims_text, offset_text, offset_key, spacing_text, size_text, matrix_text, matrix_key;
   wxString data_name;
   size_t start = 0;
   while (start <= text.size()) {
@@ -84,54 +109,68 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
     std::vector<std::string> t = split_text(line.substr(equals + 1), " \t\r\n");
     if (keys.size() != 1 || t.empty()) return mhd_status::not_format;
     t.insert(t.begin(), {keys[0], "="});
-    any_field = true;
     const std::string &key = t[0];
     const std::string &value = t[2];
+    // The value as the line gives it, for the messages.
+    const std::string rest = line.substr(equals + 1);
+    const size_t a = rest.find_first_not_of(" \t"), b = rest.find_last_not_of(" \t\r");
+    const std::string given = rest.substr(a, b - a + 1);
+    // MetaIO matches its keys as they are spelt, and passes over others.
+    if (!is_metaio_key(key)) continue;
+    any_key = true;
     if (key == "ObjectType") {
       if (value != "Image") return mhd_status::not_image;
     } else if (key == "NDims") {
       int64_t n;
-      if (!parse_whole_int(value, &n)) return mhd_status::not_format;
-      if (n != 3) return refuse(key, value, "Kelmorant reads MHD volumes of three dimensions only.");
+      if (!parse_whole_int(value, &n) || n != 3)
+        return refuse(key, given, "Kelmorant reads MHD volumes of three dimensions only.");
     } else if (key == "BinaryData") {
-      if (value != "True") return refuse(key, value, "Kelmorant reads binary MHD data only.");
+      if (!flag_true(value)) return refuse(key, given, "Kelmorant reads binary MHD data only.");
     } else if (key == "CompressedData") {
-      if (value != "False") return refuse(key, value, "Kelmorant reads uncompressed MHD data only.");
+      if (flag_true(value)) return refuse(key, given, "Kelmorant reads uncompressed MHD data only.");
     } else if (key == "Offset" || key == "Position" || key == "Origin") {
       // MetaIO's three names for the first sample's place.
-      if (!three(t, out->offset, &offsets, parse_whole_double)) return mhd_status::not_format;
+      offset_key = key;
+      offset_text = given;
+      if (!three(t, out->offset, &offsets, parse_whole_double)) return refuse(key, given, offset_rule);
     } else if (key == "ElementSpacing") {
-      if (!three(t, out->spacing, &spacings, parse_whole_double)) return mhd_status::not_format;
+      spacing_text = given;
+      if (!three(t, out->spacing, &spacings, parse_whole_double)) return refuse(key, given, spacing_rule);
     } else if (key == "ElementSize") {
       // The size of a sample, which is its spacing where no spacing is given.
-      if (!three(t, element_size, &sizes, parse_whole_double)) return mhd_status::not_format;
+      size_text = given;
+      if (!three(t, element_size, &sizes, parse_whole_double)) return refuse(key, given, size_rule);
     } else if (key == "DimSize") {
       int64_t d[3] = {0, 0, 0};
-      if (!three(t, d, &dims, parse_whole_int)) return mhd_status::not_format;
+      dims_text = given;
+      if (!three(t, d, &dims, parse_whole_int)) return refuse(key, given, sizes_rule_text());
       out->width = d[0];
       out->height = d[1];
       out->frames = d[2];
     } else if (key == "TransformMatrix" || key == "Rotation" || key == "Orientation") {
       // MetaIO's three names for the directions of the data axes, one row each.
-      if (!numbers(t, 9, matrix, &directions, parse_whole_double)) return mhd_status::not_format;
+      matrix_key = key;
+      matrix_text = given;
+      if (!numbers(t, 9, matrix, &directions, parse_whole_double)) return refuse(key, given, matrix_rule);
     } else if (key == "BinaryDataByteOrderMSB" || key == "ElementByteOrderMSB") {
       out->msb = flag_true(value);
     } else if (key == "HeaderSize") {
-      if (!parse_whole_int(value, &out->header_size)) return mhd_status::not_format;
-      if (out->header_size < -1) {
-        wxLogWarning("The MHD file '%s' gives HeaderSize = %lld: a header size is a number of bytes, or -1.", name,
-                     (long long)out->header_size);
-        return mhd_status::refused;
-      }
+      if (!parse_whole_int(value, &out->header_size) || out->header_size < -1)
+        return refuse(key, given, "a header size is a number of bytes, or -1.");
     } else if (key == "ElementNumberOfChannels") {
       int64_t channels;
-      if (!parse_whole_int(value, &channels)) return mhd_status::not_format;
-      if (channels != 1) {
-        wxLogWarning("The MHD file '%s' gives ElementNumberOfChannels = %lld: Kelmorant reads MHD files of one "
-                     "channel only.",
-                     name, (long long)channels);
-        return mhd_status::refused;
-      }
+      if (!parse_whole_int(value, &channels) || channels != 1)
+        return refuse(key, given, "Kelmorant reads MHD files of one channel only.");
+    } else if (key == "ElementToIntensityFunctionSlope" || key == "ElementToIntensityFunctionOffset") {
+      // Samples scaled to their values; other readers read them unscaled.
+      double v;
+      const double unscaled = key == "ElementToIntensityFunctionSlope" ? 1 : 0;
+      if (!parse_whole_double(value, &v) || v != unscaled)
+        return refuse(key, given, "Kelmorant reads MHD samples as they are stored only, unscaled.");
+    } else if (key == "DistanceUnits") {
+      // MetaIO's units of lengths; other readers take every length in mm.
+      if (value != "mm" && value != "?" && value != "UNKNOWN")
+        return refuse(key, given, "Kelmorant reads MHD lengths in mm only.");
     } else if (key == "ElementType") {
       if (value == "MET_UCHAR" || value == "MET_CHAR") {
         out->bytes = 1;
@@ -140,39 +179,44 @@ mhd_status read_mhd_header(const wxString &path, int64_t index, mhd_header *out)
         out->bytes = 2;
         out->met_short = value == "MET_SHORT";
       } else {
-        return refuse(key, value,
+        return refuse(key, given,
                       "Kelmorant reads MHD samples of types MET_UCHAR, MET_CHAR, MET_USHORT and MET_SHORT "
                       "only.");
       }
       have_type = true;
     } else if (key == "ElementDataFile") {
       // The rest of the line, blanks within it kept, as MetaIO reads a name.
-      const std::string rest = line.substr(equals + 1);
-      const size_t a = rest.find_first_not_of(" \t"), b = rest.find_last_not_of(" \t\r");
-      const std::string given = rest.substr(a, b - a + 1);
       // Samples after the header in its own file, or split between files
       // (whose names follow, or are made from a pattern), are not read.
-      if (given == "LOCAL" || names_several_data_files(given)) {
-        wxLogWarning("The MHD file '%s' gives ElementDataFile = %s: Kelmorant reads MHD data held in one data file of "
-                     "its own only.",
-                     name, wxString::FromUTF8(given));
-        return mhd_status::refused;
-      }
-      data_name = wxString::FromUTF8(given.c_str());
+      if (given == "LOCAL" || names_several_data_files(given))
+        return refuse(key, given, "Kelmorant reads MHD data held in one data file of its own only.");
+      data_name = path_text(given);
     }
   }
 
-  // No field at all (an empty file, or one whose first byte is zero) is no
-  // header lacking fields.
-  if (!any_field) return mhd_status::not_format;
-  if (spacings == 0 && sizes == 3) {
-    std::copy(element_size, element_size + 3, out->spacing);
-    spacings = 3;
-  }
+  // No MetaIO key at all (an empty file, or one whose first byte is zero) is
+  // no header lacking fields.
+  if (!any_key) return mhd_status::not_format;
+  const auto missing = [&](const char *key, const char *why) {
+    wxLogWarning("The MHD file '%s' does not give %s: %s", name, key, why);
+    return mhd_status::refused;
+  };
+  if (dims == 0) return missing("DimSize", "Kelmorant needs the number of samples along each axis.");
+  if (!have_type) return missing("ElementType", "Kelmorant needs the type of the samples.");
+  if (data_name.empty()) return missing("ElementDataFile", "Kelmorant needs the file that holds the samples.");
+  if (dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames))
+    return refuse("DimSize", dims_text, sizes_rule_text());
   // Without an Offset the first sample lies at the origin, as MetaIO places it.
-  if (!have_type || dims < 3 || !volume_limits::sizes_ok(out->width, out->height, out->frames) || spacings < 3 ||
-      (offsets > 0 && offsets < 3) || (directions >= 0 && directions < 9) || data_name.empty() ||
-      index >= out->frames) {
+  if (offsets != 0 && offsets != 3) return refuse(offset_key, offset_text, offset_rule);
+  if (directions >= 0 && directions < 9) return refuse(matrix_key, matrix_text, matrix_rule);
+  if (spacings != 0 && spacings != 3) return refuse("ElementSpacing", spacing_text, spacing_rule);
+  // Without a spacing, the size of a sample, else 1 mm, as MetaIO takes it.
+  if (spacings == 0) {
+    if (sizes != 0 && sizes != 3) return refuse("ElementSize", size_text, size_rule);
+    for (int a = 0; a < 3; ++a)
+      out->spacing[a] = sizes == 3 ? element_size[a] : 1;
+  }
+  if (index >= out->frames) {
     wxLogWarning("%s", general_message);
     return mhd_status::incomplete;
   }
@@ -202,7 +246,7 @@ bool mhd_slice_start(const mhd_header &header, int64_t index, int64_t *at) {
   int64_t start = header.header_size, volume_bytes = 0, position;
   if (start < 0)
     start = volume_limits::checked_mul(bytes, header.frames, &volume_bytes)
-                ? file_size_of(header.data_file) - volume_bytes
+                ? (header.data_bytes >= 0 ? header.data_bytes : file_size_of(header.data_file)) - volume_bytes
                 : -1;
   if (start < 0 || !volume_limits::checked_mul(index, bytes, &position)) return false;
   *at = start + position;
@@ -229,9 +273,7 @@ bool mhd_land_slice(slice_bytes &bytes, const mhd_header &header, unsigned short
   if (header.bytes == 1 && header.met_char) reader_common::flip_bytes(pixels8, landed, 0x80);
   if (header.bytes == 2 && (header.msb || header.met_short)) {
     if (header.met_short) reader_common::hold_signed16(pixels16, landed);
-    if (header.msb)
-      for (int64_t i = 0; i < landed; ++i)
-        pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
+    if (header.msb) reader_common::swap_bytes16(pixels16, landed);
   }
   std::memset(target + got, 0, (size_t)(h * row_bytes - got));
   return false;

@@ -11,10 +11,10 @@
 class slice_bytes;
 
 enum class mhd_status {
-  not_format, // silent 0: absent, malformed line, NDims not 3, a number that does not parse
-  incomplete, // 0 after the general message: a required field missing or out of range
+  not_format, // silent 0: absent, a line that is no key and value, no key MetaIO defines
+  incomplete, // 0 after the general message: a slice past the last
   not_image,  // -1 without a message: ObjectType other than Image
-  refused,    // -1 after its warning: a field whose value is not taken (BinaryData, ElementType, ...)
+  refused,    // -1 after its warning naming the field: one missing, or whose value is not taken
   ok,
 };
 
@@ -25,6 +25,7 @@ struct mhd_header {
   bool met_char = false;                       // signed bytes
   bool msb = false;                            // samples with their most significant byte first
   int64_t header_size = 0;                     // bytes before the samples; -1: the samples are the file's last bytes
+  int64_t data_bytes = -1;                     // the data file's size as the load found it; -1: as it is now
   double spacing[3] = {0, 0, 0};               // mm
   double offset[3] = {0, 0, 0};                // mm
   vertex3d x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}; // unit directions of the data axes

@@ -1,3 +1,4 @@
+#include "core/file_names.h"
 #include "volume/dicom_utility.h"
 #include "volume/name_rules.h"
 
@@ -77,10 +78,10 @@ wxString name_for_number(const wxString &path, const digit_field &field, long k)
 
 wxString dicom_utility::name_for_index(const wxString &path, long index, bool numbered) {
   std::error_code ec;
-  std::filesystem::path p(path.utf8_string());
+  std::filesystem::path p(path_bytes(path));
   if (std::filesystem::is_directory(p, ec)) {
     const std::vector<std::string> &files = sorted_folder_files(p);
-    if (index >= 0 && index < (long)files.size()) return wxString::FromUTF8(files[index]);
+    if (index >= 0 && index < (long)files.size()) return path_text(files[index]);
     return path;
   }
   digit_field field;
@@ -95,5 +96,5 @@ wxString dicom_utility::name_for_index(const wxString &path, long index, bool nu
 }
 
 long dicom_utility::directory_file_count(const wxString &dir) {
-  return static_cast<long>(sorted_folder_files(std::filesystem::path(dir.utf8_string())).size());
+  return static_cast<long>(sorted_folder_files(std::filesystem::path(path_bytes(dir))).size());
 }

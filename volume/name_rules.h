@@ -15,7 +15,10 @@
 // index names its file, for the directory scan, the frame reads of a folder
 // and a data file's frame list alike. Data files stored with it name their
 // frames by their places in it, so it lists every such file, whatever its
-// kind. The result stays valid until the next call.
+// kind, and whatever bytes its name holds: the paths are the system's bytes,
+// sorted as bytes (path_text gives each as the program holds paths, in the
+// locale's form where it has one). The result stays valid until the next
+// call.
 const std::vector<std::string> &sorted_folder_files(const std::filesystem::path &dir);
 
 // The next listing reads the directory again. A folder's time may not change

@@ -109,8 +109,8 @@ nifti_open_status nifti_reader::open_at(const wxString &path, int64_t index, int
   // after a load that stopped early, must not read the old one.
   if (stream.is_open() && index > last_frame && path == open_path) {
     expect_slices(slices);
-    int64_t bytes = 0;
-    if (index > last_frame + 1 && (!nifti_skip_bytes(info, index - last_frame - 1, &bytes) || !stream.skip(bytes))) {
+    int64_t stride = 0;
+    if (!nifti_skip_bytes(info, 1, &stride) || !skip_to_slice(stream, &last_frame, index, stride)) {
       close();
       return nifti_open_status::read_failed;
     }

@@ -1,7 +1,9 @@
 #include "volume/nrrd_header.h"
 
+#include "core/file_names.h"
 #include "volume/geometry_rule.h"
 #include "volume/header_text.h"
+#include "volume/nrrd_fields.h"
 #include "volume/reader_common.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
@@ -10,6 +12,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +22,7 @@
 
 namespace {
 
-const char *const general_message = "This NRRD file does not contain all the information Kelmorant requires.";
+const char *const nrrd_general_message = "This NRRD file does not contain all the information Kelmorant requires.";
 
 // No header line is that long; a longer one is read no further.
 constexpr size_t max_line = 65536;
@@ -105,13 +108,18 @@ void place_data(FILE *header, nrrd_header *out) {
 
 nrrd_status refuse(const char *message = nullptr) {
   if (message) wxLogWarning("%s", message);
-  wxLogWarning("%s", general_message);
+  wxLogWarning("%s", nrrd_general_message);
   return nrrd_status::refused;
 }
 
 // A refusal naming the field as the header gives it, its value and why.
-nrrd_status refuse_field(const wxString &name, const char *field, const std::string &value, const wxString &why) {
-  wxLogWarning("The NRRD file '%s' gives %s: %s: %s", name, field, wxString::FromUTF8(value), why);
+nrrd_status refuse_field(const wxString &name, const std::string &field, const std::string &value,
+                         const wxString &why) {
+  if (value.empty())
+    wxLogWarning("The NRRD file '%s' gives %s with no value: %s", name, wxString::FromUTF8(field), why);
+  else
+    wxLogWarning("The NRRD file '%s' gives %s: %s: %s", name, wxString::FromUTF8(field), wxString::FromUTF8(value),
+                 why);
   return nrrd_status::refused;
 }
 
@@ -121,40 +129,7 @@ wxString not_space(size_t axis) {
                           (int)axis + 1);
 }
 
-// A named space: how its world axes turn into left-posterior-superior ones
-// (each kept or negated), how many world axes it has (a fourth is time), and
-// whether it is a patient's space.
-struct nrrd_space {
-  double sign[3] = {1, 1, 1};
-  int axes = 3;
-  bool patient = false;
-};
-
-enum class space_name { known, left_handed, unknown };
-
-space_name name_space(const std::string &value, nrrd_space *out) {
-  struct named {
-    const char *short_name, *long_name;
-    double x, y;
-    bool patient;
-  };
-  static const named spaces[] = {
-      {"LPS", "left-posterior-superior", 1, 1, true},
-      {"RAS", "right-anterior-superior", -1, -1, true},
-      {"LAS", "left-anterior-superior", 1, -1, true},
-      {"scanner-xyz", "3D-right-handed", 1, 1, false},
-  };
-  for (const named &n : spaces)
-    for (const bool time : {false, true}) {
-      const std::string suffix = time ? (n.patient ? "T" : "-time") : "";
-      if (value == n.short_name + suffix || value == n.long_name + std::string(time ? "-time" : "")) {
-        *out = nrrd_space{{n.x, n.y, 1}, time ? 4 : 3, n.patient};
-        return space_name::known;
-      }
-    }
-  if (value == "3D-left-handed" || value == "3D-left-handed-time") return space_name::left_handed;
-  return space_name::unknown;
-}
+const char *const units_read = "Kelmorant places NRRD samples given in lengths of mm, cm, m, um or nm only.";
 
 // The per-axis entries of a space directions value: "none", or a vector
 // "(a,b,c)" whose numbers are returned; false when the text is neither.
@@ -184,6 +159,16 @@ bool direction_entries(const std::string &value, std::vector<std::vector<double>
   }
 }
 
+// A field as the header gives it: its identifier as written and its value.
+struct given_field {
+  bool set = false;
+  std::string key, value;
+};
+
+// The centre of sample 0 along an axis whose first sample's cell begins at min
+// (cell centring) or whose first sample lies at min (node centring).
+double first_centre(double min, double spacing, bool node) { return node ? min : min + spacing / 2; }
+
 } // namespace
 
 nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *out) {
@@ -197,16 +182,11 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     return nrrd_status::not_format;
 
   const wxString name = wxFileName(path).GetFullName();
-  bool have_sizes = false, have_origin = false, have_spacings = false, have_directions = false;
-  double sp[3] = {1, 1, 1};
-  double dir[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  wxString data_name;
-  // Fields that say how many axes there are and which lie in space, and the
-  // number lists laid along them, are looked at once the header is read: an
-  // axis that is no axis in space is named before its numbers are read.
-  std::string dimension, sizes, spacings, origin, directions, kinds, centers, space_dimension, endian;
-  nrrd_space space;
-  bool space_given = false;
+  // Every field by what it is, whatever the header calls it; how many axes
+  // there are and which lie in space is looked at once the header is read,
+  // so that an axis that is no axis in space is named before its numbers are
+  // read.
+  std::array<given_field, (size_t)nrrd_field::count> given;
   for (;;) {
     const bool got = next_line(fc.f, &line, &ended);
     if (!got) break;             // the end of the file ends the header
@@ -215,166 +195,202 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     if (line[0] == '#') continue;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return refuse();
-    const size_t next = line.find(':', colon + 1);
-    // The format's field names also stand without their blanks ("byteskip").
-    std::string key = trim(line.substr(0, colon));
-    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
-    const std::string value =
-        trim(line.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1));
-    if (value.empty()) return refuse();
+    // A key and its value ("key:=value") is the writer's own note.
+    if (colon + 1 < line.size() && line[colon + 1] == '=') continue;
+    const std::string key = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
+    const nrrd_field field = nrrd_field_named(key);
+    if (field == nrrd_field::unknown)
+      return refuse_field(name, key, value, "this is no NRRD field, and Kelmorant cannot tell what it would change.");
+    given[(size_t)field] = {true, key, value};
+    // The lines after a list of data files are their names.
+    if (field == nrrd_field::data_file && names_several_data_files(value)) break;
+  }
+  const auto has = [&](nrrd_field f) { return given[(size_t)f].set; };
+  const auto value_of = [&](nrrd_field f) -> const std::string & { return given[(size_t)f].value; };
+  const auto refuse_given = [&](nrrd_field f, const wxString &why) {
+    return refuse_field(name, given[(size_t)f].key, given[(size_t)f].value, why);
+  };
+  // Words of the format are matched whatever their case.
+  const auto word_of = [&](nrrd_field f) { return lower_text(value_of(f)); };
 
-    if (key == "type") {
-      // Every name the format gives each type.
-      const auto one_of = [&](std::initializer_list<const char *> names) {
-        return std::any_of(names.begin(), names.end(), [&](const char *n) { return value == n; });
-      };
-      if (one_of({"short", "short int", "signed short", "signed short int", "int16", "int16_t"})) {
-        out->databytes = 2;
-        out->datasigned = true;
-      } else if (one_of({"ushort", "unsigned short", "unsigned short int", "uint16", "uint16_t"})) {
-        out->databytes = 2;
-        out->datasigned = false;
-      } else if (one_of({"uchar", "unsigned char", "uint8", "uint8_t"})) {
-        out->databytes = 1;
-        out->datasigned = false;
-      } else if (one_of({"signed char", "int8", "int8_t"})) {
-        out->databytes = 1;
-        out->datasigned = true;
-      } else {
-        return refuse_field(name, "type", value,
-                            "Kelmorant reads NRRD samples of 8 or 16 bits that are whole numbers only.");
-      }
-    } else if (key == "space") {
-      switch (name_space(value, &space)) {
-      case space_name::known:
-        space_given = true;
-        break;
-      case space_name::left_handed:
-        return refuse_field(name, "space", value,
-                            "its axes are left-handed, and Kelmorant places NRRD samples in right-handed spaces "
-                            "only.");
-      case space_name::unknown:
-        return refuse_field(name, "space", value,
-                            "Kelmorant places NRRD samples in the spaces LPS, RAS, LAS, their forms with time, "
-                            "scanner-xyz and 3D-right-handed only.");
-      }
-    } else if (key == "spacedimension") {
-      space_dimension = value;
-    } else if (key == "dimension") {
-      dimension = value;
-    } else if (key == "encoding") {
-      if (value == "raw")
-        out->gzip = false;
-      else if (value == "gzip" || value == "gz")
-        out->gzip = true;
-      else
-        return refuse_field(name, "encoding", value, "Kelmorant reads raw or gzip NRRD data only.");
-    } else if (key == "datafile") {
-      // A list or pattern of files: their names follow, or are made from it.
-      if (names_several_data_files(value)) {
-        wxLogWarning("The NRRD file '%s' gives data file: %s: Kelmorant reads NRRD data held in one data file only.",
-                     name, wxString::FromUTF8(value));
-        return nrrd_status::refused;
-      }
-      out->detached = true;
-      data_name = wxString::FromUTF8(value.c_str());
-    } else if (key == "endian") {
-      endian = value;
-    } else if (key == "sizes") {
-      sizes = value;
-    } else if (key == "spaceorigin") {
-      origin = value;
-    } else if (key == "spacings") {
-      spacings = value;
-    } else if (key == "spacedirections") {
-      directions = value;
-    } else if (key == "kinds") {
-      kinds = value;
-    } else if (key == "centers" || key == "centerings") {
-      centers = value;
-    } else if (key == "spaceunits") {
-      // Lengths are taken in millimetres: other units would place every sample wrong.
-      for (const std::string &unit : split_text(value, "\" \t"))
-        if (unit != "mm") {
-          wxLogWarning("The NRRD file '%s' gives space units: %s: Kelmorant places NRRD samples given in millimetres "
-                       "only.",
-                       name, wxString::FromUTF8(value));
-          return nrrd_status::refused;
-        }
-    } else if (key == "lineskip") {
-      if (!parse_whole_int(value, &out->line_skip)) return refuse();
-    } else if (key == "byteskip") {
-      if (!parse_whole_int(value, &out->byte_skip)) return refuse();
+  if (has(nrrd_field::type)) {
+    int bytes = 0;
+    bool is_signed = false;
+    if (!nrrd_type_named(value_of(nrrd_field::type), &bytes, &is_signed) || bytes == 0)
+      return refuse_given(nrrd_field::type,
+                          "Kelmorant reads NRRD samples of 8 or 16 bits that are whole numbers only.");
+    out->databytes = bytes;
+    out->datasigned = is_signed;
+  }
+  nrrd_space space;
+  const bool space_given = has(nrrd_field::space);
+  if (space_given) {
+    switch (nrrd_space_named(value_of(nrrd_field::space), &space)) {
+    case nrrd_space_name::known:
+      break;
+    case nrrd_space_name::left_handed:
+      return refuse_given(nrrd_field::space,
+                          "its axes are left-handed, and Kelmorant places NRRD samples in right-handed spaces only.");
+    case nrrd_space_name::unknown:
+      return refuse_given(nrrd_field::space, "Kelmorant places NRRD samples in the spaces LPS, RAS, LAS, their forms "
+                                             "with time, scanner-xyz and 3D-right-handed only.");
     }
+  }
+  if (has(nrrd_field::encoding)) {
+    const std::string encoding = word_of(nrrd_field::encoding);
+    if (encoding == "gzip" || encoding == "gz")
+      out->gzip = true;
+    else if (encoding != "raw")
+      return refuse_given(nrrd_field::encoding, "Kelmorant reads raw or gzip NRRD data only.");
+  }
+  if (has(nrrd_field::data_file)) {
+    // A list or pattern of files: their names follow, or are made from it.
+    if (names_several_data_files(value_of(nrrd_field::data_file)))
+      return refuse_given(nrrd_field::data_file, "Kelmorant reads NRRD data held in one data file only.");
+    out->detached = true;
   }
 
   // An axis whose samples are colours, vector or matrix components, times,
   // list entries or parts of complex numbers is no axis in space, however
   // many samples it has; its kind, its centering or a direction of none says so.
-  const auto kinds_given = split_text(kinds, " \t");
-  for (size_t a = 0; a < kinds_given.size(); ++a) {
-    const std::string &k = kinds_given[a];
-    if (k != "domain" && k != "space" && k != "???" && k != "none")
-      return refuse_field(name, "kinds", kinds, not_space(a));
+  const auto kinds = split_text(word_of(nrrd_field::kinds), " \t");
+  for (size_t a = 0; a < kinds.size(); ++a)
+    if (kinds[a] != "domain" && kinds[a] != "space" && kinds[a] != "???" && kinds[a] != "none")
+      return refuse_given(nrrd_field::kinds, not_space(a));
+  // Where a sample lies within its cell: at its centre, or where the cell begins.
+  const auto centers = split_text(word_of(nrrd_field::centers), " \t");
+  bool node[3] = {false, false, false};
+  for (size_t a = 0; a < centers.size(); ++a) {
+    if (centers[a] == "none") return refuse_given(nrrd_field::centers, not_space(a));
+    if (centers[a] != "cell" && centers[a] != "node" && centers[a] != "???")
+      return refuse_given(nrrd_field::centers, "Kelmorant reads the centerings cell, node and ??? only.");
+    if (a < 3) node[a] = centers[a] == "node";
   }
-  const auto centers_given = split_text(centers, " \t");
-  for (size_t a = 0; a < centers_given.size(); ++a)
-    if (centers_given[a] == "none") return refuse_field(name, "centers", centers, not_space(a));
-  if (!space_dimension.empty()) {
+  if (has(nrrd_field::space_dimension)) {
     int64_t n;
-    if (!parse_whole_int(space_dimension, &n)) return refuse();
-    if (n != space.axes)
-      return refuse_field(name, "space dimension", space_dimension,
-                          "Kelmorant places NRRD samples in spaces of three dimensions only.");
+    if (!parse_whole_int(value_of(nrrd_field::space_dimension), &n) || n != space.axes)
+      return refuse_given(nrrd_field::space_dimension, "Kelmorant places NRRD samples in spaces of three dimensions "
+                                                       "only.");
   }
-  if (!directions.empty()) {
+  // Lengths in space, per world axis, and along each data axis, in mm.
+  double space_mm[3] = {1, 1, 1}, axis_mm[3] = {1, 1, 1};
+  const auto units_of = [&](nrrd_field f, double *mm) {
+    const auto units = quoted_words(value_of(f));
+    for (size_t a = 0; a < units.size() && a < 3; ++a)
+      if (!units[a].empty() && units[a] != "???" && !length_unit_mm(units[a], &mm[a])) return false;
+    return true;
+  };
+  if (!units_of(nrrd_field::space_units, space_mm)) return refuse_given(nrrd_field::space_units, units_read);
+  if (!units_of(nrrd_field::units, axis_mm)) return refuse_given(nrrd_field::units, units_read);
+
+  double dir[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const bool have_directions = has(nrrd_field::space_directions);
+  if (have_directions) {
+    const wxString why = "Kelmorant reads a direction of one number for each axis of the space, in parentheses, for "
+                         "each of three axes.";
     std::vector<std::vector<double>> axes;
     std::vector<bool> none;
-    if (!direction_entries(directions, &axes, &none)) return refuse();
+    if (!direction_entries(word_of(nrrd_field::space_directions), &axes, &none))
+      return refuse_given(nrrd_field::space_directions, why);
     for (size_t a = 0; a < axes.size(); ++a)
-      if (none[a]) return refuse_field(name, "space directions", directions, not_space(a));
-    if (axes.size() < 3) return refuse();
+      if (none[a]) return refuse_given(nrrd_field::space_directions, not_space(a));
+    if (axes.size() < 3) return refuse_given(nrrd_field::space_directions, why);
     for (size_t a = 0; a < 3; ++a) {
-      if (axes[a].size() != (size_t)space.axes) return refuse();
+      if (axes[a].size() != (size_t)space.axes) return refuse_given(nrrd_field::space_directions, why);
       // An axis that moves in time as it moves in space is not one in space alone.
-      if (space.axes == 4 && axes[a][3] != 0) return refuse_field(name, "space directions", directions, not_space(a));
+      if (space.axes == 4 && axes[a][3] != 0) return refuse_given(nrrd_field::space_directions, not_space(a));
       for (int c = 0; c < 3; ++c)
-        dir[3 * a + c] = axes[a][(size_t)c] * space.sign[c];
+        dir[3 * a + c] = axes[a][(size_t)c] * space.sign[c] * space_mm[c];
     }
-    have_directions = true;
   }
-  if (!dimension.empty()) {
+  if (has(nrrd_field::dimension)) {
     int64_t d;
-    if (!parse_whole_int(dimension, &d)) return refuse();
-    if (d != 3)
-      return refuse_field(name, "dimension", dimension, "Kelmorant reads NRRD volumes of three dimensions only.");
+    if (!parse_whole_int(value_of(nrrd_field::dimension), &d) || d != 3)
+      return refuse_given(nrrd_field::dimension, "Kelmorant reads NRRD volumes of three dimensions only.");
   }
-  // Byte order does not apply to single bytes.
-  if (!endian.empty() && endian != "little" && out->databytes > 1)
-    return refuse("This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data "
-                  "formats.");
-  if (!sizes.empty()) {
+  if (has(nrrd_field::endian)) {
+    const std::string endian = word_of(nrrd_field::endian);
+    if (endian != "little" && endian != "big")
+      return refuse_given(nrrd_field::endian, "the byte order of NRRD data is little or big.");
+    // Byte order does not apply to single bytes.
+    out->msb = endian == "big" && out->databytes == 2;
+  }
+  if (!has(nrrd_field::sizes)) {
+    wxLogWarning("The NRRD file '%s' gives no sizes: Kelmorant needs the number of samples along each axis.", name);
+    return nrrd_status::refused;
+  }
+  {
     int64_t s[3];
-    if (!parse_ints(sizes, 3, s)) return refuse();
+    if (!parse_ints(value_of(nrrd_field::sizes), 3, s) || !volume_limits::sizes_ok(s[0], s[1], s[2]))
+      return refuse_given(nrrd_field::sizes, sizes_rule_text());
     out->xpixels = s[0];
     out->ypixels = s[1];
     out->frames = s[2];
-    have_sizes = true;
   }
-  if (!origin.empty()) {
+  const int64_t sizes[3] = {out->xpixels, out->ypixels, out->frames};
+  double sp[3] = {1, 1, 1};
+  const bool have_spacings = has(nrrd_field::spacings);
+  if (have_spacings) {
+    if (!parse_doubles(value_of(nrrd_field::spacings), 3, sp))
+      return refuse_given(nrrd_field::spacings, "Kelmorant reads a spacing of one number for each of three axes.");
+    for (int a = 0; a < 3; ++a)
+      sp[a] *= axis_mm[a];
+  }
+  bool have_origin = false;
+  if (has(nrrd_field::space_origin)) {
     double o[3];
-    if (!parse_doubles(origin, 3, o)) return refuse();
-    out->offset = {o[0] * space.sign[0], o[1] * space.sign[1], o[2] * space.sign[2]};
+    if (!parse_doubles(value_of(nrrd_field::space_origin), 3, o))
+      return refuse_given(nrrd_field::space_origin, "Kelmorant reads a space origin of one number for each axis of "
+                                                    "the space, in parentheses.");
+    out->offset = {o[0] * space.sign[0] * space_mm[0], o[1] * space.sign[1] * space_mm[1],
+                   o[2] * space.sign[2] * space_mm[2]};
     have_origin = true;
   }
-  if (!spacings.empty()) {
-    if (!parse_doubles(spacings, 3, sp)) return refuse();
-    have_spacings = true;
+  // Axis mins place the samples of axes that lie along the data axes, as the
+  // space fields place those of axes in a space: one file gives one or the
+  // other.
+  for (const nrrd_field f : {nrrd_field::axis_mins, nrrd_field::axis_maxs})
+    if (has(f) && (have_directions || have_origin))
+      return refuse_given(f, "an NRRD file places its samples by axis mins and maxs or by its space origin and "
+                             "directions, not by both.");
+  double spacing_from_range[3] = {0, 0, 0};
+  bool have_range_spacing = false;
+  if (has(nrrd_field::axis_mins)) {
+    double mins[3];
+    if (!parse_doubles(value_of(nrrd_field::axis_mins), 3, mins))
+      return refuse_given(nrrd_field::axis_mins, "Kelmorant reads an axis min of one number for each of three axes.");
+    if (has(nrrd_field::axis_maxs)) {
+      double maxs[3];
+      if (!parse_doubles(value_of(nrrd_field::axis_maxs), 3, maxs))
+        return refuse_given(nrrd_field::axis_maxs, "Kelmorant reads an axis max of one number for each of three "
+                                                   "axes.");
+      // Cells fill the range; nodes lie at both its ends.
+      for (int a = 0; a < 3; ++a) {
+        const int64_t steps = node[a] ? sizes[a] - 1 : sizes[a];
+        spacing_from_range[a] = steps > 0 ? (maxs[a] - mins[a]) * axis_mm[a] / (double)steps : 1;
+      }
+      have_range_spacing = true;
+    }
+    if (have_spacings && have_range_spacing) {
+      bool fit = true;
+      for (int a = 0; a < 3; ++a)
+        fit &= std::fabs(spacing_from_range[a] - sp[a]) <= 1e-4 * std::fabs(sp[a]);
+      if (!fit)
+        wxLogWarning("The NRRD file '%s' gives axis maxs that do not fit its axis mins and spacings: using the "
+                     "spacings.",
+                     name);
+    } else if (have_range_spacing) {
+      std::copy(spacing_from_range, spacing_from_range + 3, sp);
+    }
+    const bool spaced = have_spacings || have_range_spacing;
+    for (int a = 0; a < 3; ++a)
+      mins[a] = first_centre(mins[a] * axis_mm[a], spaced ? sp[a] : 1, node[a]);
+    out->offset = {mins[0], mins[1], mins[2]};
+    have_origin = true;
   }
   out->patient_coords = space_given && space.patient;
 
-  if (!have_sizes || !volume_limits::sizes_ok(out->xpixels, out->ypixels, out->frames) || index >= out->frames)
-    return refuse();
+  if (index >= out->frames) return refuse();
   out->data_start = (int64_t)ftello(fc.f);
   out->slice_bytes = out->xpixels * out->ypixels * out->databytes; // within caps
 
@@ -391,8 +407,8 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     out->z = {dir[6], dir[7], dir[8]};
     if (!given_axes_usable("NRRD", name, "space directions", out->x, out->y, out->z)) return nrrd_status::refused;
     if (have_spacings) {
-      const double given = std::fabs(out->xscale);
-      if (spacing_usable(given) && std::fabs(out->x.length() / given - 1) > 1e-4)
+      const double spacing = std::fabs(out->xscale);
+      if (spacing_usable(spacing) && std::fabs(out->x.length() / spacing - 1) > 1e-4)
         wxLogWarning("This NRRD file has inconsistent scales in spacing and space direction: using spacing.");
     } else {
       out->xscale = out->x.length();
@@ -407,7 +423,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
     out->x = {1, 0, 0};
     out->y = {0, 1, 0};
     out->z = {0, 0, 1};
-    if (!have_spacings) {
+    if (!have_spacings && !have_range_spacing) {
       wxLogWarning("This NRRD file does not contain spacing or space direction: presuming unit spacing.");
       out->xscale = out->yscale = out->zscale = 1;
     }
@@ -417,31 +433,27 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   double *scales[3] = {&out->xscale, &out->yscale, &out->zscale};
   vertex3d *axes[3] = {&out->x, &out->y, &out->z};
   for (int a = 0; a < 3; ++a) {
-    const double given = *scales[a];
-    if (given < 0) {
+    const double spacing = *scales[a];
+    if (spacing < 0) {
       wxLogWarning(
           "The NRRD file '%s' gives axis %d a spacing of %s mm; its magnitude is used along the reversed axis.", name,
-          a + 1, number_text(given));
-      *scales[a] = -given;
+          a + 1, number_text(spacing));
+      *scales[a] = -spacing;
       *axes[a] = -*axes[a];
     }
     if (!spacing_usable(*scales[a])) {
       wxLogWarning("The NRRD file '%s' gives axis %d a spacing of %s mm: spacings must be " SPACING_RULE_TEXT ".", name,
-                   a + 1, number_text(given));
+                   a + 1, number_text(spacing));
       return nrrd_status::refused;
     }
   }
 
-  if (out->line_skip < 0) {
-    wxLogWarning("The NRRD file '%s' gives a line skip of %lld: a line skip is a number of lines.", name,
-                 (long long)out->line_skip);
-    return nrrd_status::refused;
-  }
-  if (out->byte_skip < -1) {
-    wxLogWarning("The NRRD file '%s' gives a byte skip of %lld: a byte skip is a number of bytes, or -1.", name,
-                 (long long)out->byte_skip);
-    return nrrd_status::refused;
-  }
+  if (has(nrrd_field::line_skip) &&
+      (!parse_whole_int(value_of(nrrd_field::line_skip), &out->line_skip) || out->line_skip < 0))
+    return refuse_given(nrrd_field::line_skip, "a line skip is a number of lines.");
+  if (has(nrrd_field::byte_skip) &&
+      (!parse_whole_int(value_of(nrrd_field::byte_skip), &out->byte_skip) || out->byte_skip < -1))
+    return refuse_given(nrrd_field::byte_skip, "a byte skip is a number of bytes, or -1.");
   if (out->byte_skip == -1 && out->gzip) {
     wxLogWarning("The NRRD file '%s' gives byte skip -1 with gzip encoding: Kelmorant finds the data at the end of "
                  "raw data only.",
@@ -450,6 +462,7 @@ nrrd_status read_nrrd_header(const wxString &path, int64_t index, nrrd_header *o
   }
 
   if (out->detached) {
+    const wxString data_name = path_text(value_of(nrrd_field::data_file));
     out->data_file = reader_common::detached_path(path, data_name);
     // Only a regular file will do: a folder, device or pipe named here could
     // never hold the samples and might block the reading.

@@ -30,6 +30,7 @@ struct nrrd_header {
   int64_t data_start = 0;    // where the data (raw) or their compressed stream (gzip) begin in the data file
   int64_t inflated_skip = 0; // bytes of the inflated stream before the data (gzip)
   int64_t slice_bytes = 0;
+  bool msb = false; // 16-bit samples with their most significant byte first
 };
 
 // Reads and checks the header of path for slice index (a probe passes -1).

@@ -33,8 +33,7 @@ nrrd_open_status nrrd_reader::open_at(const wxString &path, int64_t index) {
   // Only the file the stream belongs to continues: a call for another file,
   // after a load that stopped early, must not read the old one.
   if (stream.is_open() && index > last_frame && path == open_path) {
-    if (index > last_frame + 1 &&
-        (!volume_limits::checked_mul(index - last_frame - 1, header.slice_bytes, &bytes) || !stream.skip(bytes))) {
+    if (!skip_to_slice(stream, &last_frame, index, header.slice_bytes)) {
       close();
       return nrrd_open_status::read_failed;
     }
@@ -73,15 +72,19 @@ bool nrrd_land_slice(slice_bytes &bytes, const nrrd_header &header, unsigned sho
   // Signed samples are held in offset form: 32768 (16-bit) or 128 (8-bit) on.
   const bool offset = header.datasigned;
   const int64_t got = land_rows(bytes, h, row_bytes, target, [&](const unsigned char *from, int64_t first, int64_t n) {
-    if (header.databytes == 2)
-      copy_held16(pixels16 + first * w, from, n * w, offset);
-    else
+    if (header.databytes == 1)
       copy_held8(pixels8 + first * w, from, n * w, offset ? 0x80 : 0);
+    else if (header.msb)
+      copy_swapped16(pixels16 + first * w, from, n * w, offset);
+    else
+      copy_held16(pixels16 + first * w, from, n * w, offset);
   });
   if (got == h * row_bytes) return true;
   // A slice cut short is left as the file holds it, the rest zeroed.
-  if (offset && header.databytes == 2) reader_common::hold_signed16(pixels16, got / row_bytes * w);
-  if (offset && header.databytes == 1) reader_common::flip_bytes(pixels8, got / row_bytes * w, 0x80);
+  const int64_t landed = got / row_bytes * w;
+  if (offset && header.databytes == 2) reader_common::hold_signed16(pixels16, landed);
+  if (header.msb) reader_common::swap_bytes16(pixels16, landed);
+  if (offset && header.databytes == 1) reader_common::flip_bytes(pixels8, landed, 0x80);
   std::memset(target + got, 0, (size_t)(h * row_bytes - got));
   return false;
 }

@@ -14,7 +14,7 @@ bool is_general_failure(const wxString &text) {
 }
 
 // The name a user knows the file or folder by.
-wxString shown_name(wxString file) {
+wxString last_path_name(wxString file) {
   while (file.length() > 1 && file.EndsWith("/"))
     file.RemoveLast();
   return file.AfterLast('/');
@@ -56,7 +56,7 @@ open_report make_open_report(const std::vector<logged_message> &logged, bool ope
                                 [](const logged_message &m) { return m.text.StartsWith(refusal_start); }),
                  once.end());
     std::stable_partition(once.begin(), once.end(), [&](const logged_message &m) { return m.text == lead; });
-    const wxString name = shown_name(file);
+    const wxString name = last_path_name(file);
     if (!name.empty() && !once.front().text.BeforeFirst('\n').Contains(name))
       once.front().text = name + ": " + once.front().text;
   }

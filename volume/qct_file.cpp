@@ -9,9 +9,9 @@
 
 namespace {
 
-struct file_closer {
+struct qct_closer {
   FILE *f;
-  ~file_closer() {
+  ~qct_closer() {
     if (f) fclose(f);
   }
 };
@@ -20,7 +20,7 @@ template <typename T> bool read_at(FILE *f, int64_t offset, T *value, size_t cou
   return offset >= 0 && fseeko(f, (off_t)offset, SEEK_SET) == 0 && fread(value, sizeof(T), count, f) == count;
 }
 
-template <typename T> T field(const unsigned char *r, size_t offset) {
+template <typename T> T qct_field(const unsigned char *r, size_t offset) {
   T v;
   std::memcpy(&v, r + offset, sizeof v);
   return v;
@@ -29,14 +29,14 @@ template <typename T> T field(const unsigned char *r, size_t offset) {
 bool read_record(FILE *f, int64_t offset, qct_record *out) {
   unsigned char r[128];
   if (!read_at(f, offset, r, sizeof r)) return false;
-  out->kind = field<int32_t>(r, 0);
-  out->width = field<int32_t>(r, 8);
-  out->height = field<int32_t>(r, 12);
-  out->first_marker = field<int32_t>(r, 16);
-  out->xspacing = field<float>(r, 24);
-  out->yspacing = field<float>(r, 28);
-  out->thickness = field<float>(r, 36);
-  out->position = field<float>(r, 40);
+  out->kind = qct_field<int32_t>(r, 0);
+  out->width = qct_field<int32_t>(r, 8);
+  out->height = qct_field<int32_t>(r, 12);
+  out->first_marker = qct_field<int32_t>(r, 16);
+  out->xspacing = qct_field<float>(r, 24);
+  out->yspacing = qct_field<float>(r, 28);
+  out->thickness = qct_field<float>(r, 36);
+  out->position = qct_field<float>(r, 40);
   out->pixels_at = offset + 128;
   return true;
 }
@@ -46,7 +46,7 @@ bool read_record(FILE *f, int64_t offset, qct_record *out) {
 bool read_qct_record(const wxString &path, int64_t index, qct_info *out) {
   *out = qct_info{};
   if (!is_regular_file(path)) return false;
-  file_closer fc{fopen(path.fn_str(), "rb")};
+  qct_closer fc{fopen(path.fn_str(), "rb")};
   if (!fc.f) return false;
   int32_t marker, n;
   if (!read_at(fc.f, 32, &marker) || marker != 1) return false;

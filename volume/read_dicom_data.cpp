@@ -52,6 +52,7 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
   }
 
   if (frame == -1 || (frame == 0 && !set_checked)) {
+    ++load_number;
     checked_seriesuid.clear();
     checked_size = 0;
     checked_xscale = 0;
@@ -96,15 +97,28 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
   bool multi_frame = false;
   const wxString name = file_of_frame(file, index, pixels16 != nullptr, &multi_frame);
 
+  // The frames before were images: a file of their run that reads as
+  // nothing now was cut short, or changed, while the load went on.
+  const bool images_before = frame >= 1 && is_image && (pixels16 || pixels8);
   if (frame < 1 || is_image) {
     long r = readers.image(file, wxFileName(name), frame, index, 1, pixels16, pixels8, pose);
     is_image = r != 0;
     // The file read is the one the frames come from (a file of several pages)
     // or, of a folder or numbered run, the frame's own file.
-    if (r > 0 && frame >= 0 && (pixels16 || pixels8)) note_image_frame_file(frame, file.GetFullPath(), name, index);
+    if (r > 0 && frame >= 0 && (pixels16 || pixels8))
+      note_image_frame_file(frame, file.GetFullPath(), name, index,
+                            samples_pixels(pixels16, pixels8, r, !dicom_utility::dicom.eight_bit));
     if (r != 0) return std::max(r, 0L);
   }
-  return readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
+  const long r = readers.dicom(wxFileName(name), frame, index, pixels16, pixels8, pose, multi_frame);
+  if (r == 0 && images_before) data_ended = true;
+  return r;
+}
+
+wxString dicom_utility::frame_file_name(const wxFileName &file, long index) {
+  if (is_qct || is_mhd || is_nrrd || is_hdr) return file.GetFullPath();
+  bool multi_frame = false;
+  return file_of_frame(file, index, true, &multi_frame);
 }
 
 std::unique_ptr<frame_job> frame_job_for(const wxFileName &file, long frame, long index) {

@@ -49,8 +49,9 @@ void place_frame(const nifti_info &in, long frame, long index, float *pose) {
 // when the slice is not all there.
 bool slice_taken(const nifti_slice_result &r, const nifti_info &in, const reader_common::background_found &found) {
   if (!r.ok) {
+    // The load names the file that ends early.
     dicom_utility::data_ended = true;
-    refuse("Unable to read data from NIfTI or Analyze file.");
+    hdr_reader.close();
     return false;
   }
   if (r.out_of_range)
@@ -127,7 +128,12 @@ long dicom_utility::read_hdr_data(wxFileName file, long frame, long index, unsig
     if (!nifti_header_name(file.GetFullName())) return 0;
     return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::read_failed:
+    // A frame read's data that end early are named by the load.
     data_ended = true;
+    if (pixels16) {
+      hdr_reader.close();
+      return -1;
+    }
     return refuse(nifti_refusal(st, hdr_reader, file.GetFullName()));
   case nifti_open_status::ok:
     break;

@@ -9,6 +9,7 @@
 #include "volume/image_toolkit.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_description.h"
 #include "volume/tiff_stack.h"
 #include "volume/volume_limits.h"
 
@@ -48,6 +49,7 @@ struct image_found {
   declared_samples wide; // samples of more than 8 bits, kept from the toolkit
   std::string pnm_kind;  // the magic number of a PNM kind the toolkit does not read
   wxString interleaved;  // a stack's two axes its pages interleave, as its description names them
+  bool ended = false;    // a frame read found a page the header counted cut short or unreadable
 };
 
 // What the user is told of, while the toolkit's own complaints stay
@@ -202,14 +204,21 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   f->xsize = tiff_state.xsize_cm();
   f->ysize = tiff_state.ysize_cm();
   f->counted = tiff_state.frames();
+  // A frame read of a file the load took whose page is gone, or cannot be
+  // read whole: the file was cut, or written anew, under the load, and no
+  // later frame is to be read from it.
+  const auto cut = [&] {
+    f->ended = frame >= 0 && pages == 1 && pixels16;
+    return tiff_outcome::refused;
+  };
   // Neither this path nor the toolkit gets to size buffers for pixels the file
   // cannot hold.
-  if (f->counted.frames == 0) return tiff_outcome::refused;
+  if (f->counted.frames == 0) return cut();
   // The frames of a stack are its pages of one kind and size: the header
   // describes the first frame, and a frame read takes the frame's page.
   tiff_page page;
   if (pages == 1 && pixels16) {
-    if (!tiff_state.go_to_frame(stacked ? index : 0)) return tiff_outcome::refused; // no such frame
+    if (!tiff_state.go_to_frame(stacked ? index : 0)) return cut(); // no such frame (now)
     page = tiff_state.describe();
   } else if (pages == 1) {
     if (!tiff_state.go_to_frame(0)) return tiff_outcome::refused;
@@ -219,7 +228,7 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
   } else {
     page = tiff_state.describe();
   }
-  if (!page.in_file) return tiff_outcome::refused;
+  if (!page.in_file) return cut();
   // Pages that interleave two axes (channels and slices, say) follow no one
   // axis that frames could.
   f->interleaved = tiff_interleaved_axes(page.description);
@@ -248,7 +257,7 @@ tiff_outcome read_tiff(const wxString &path, bool stacked, long frame, long inde
     if (!size_matches(f->width, f->height)) return tiff_outcome::refused;
     place_frame(frame, *f, sixteen, pose);
     // Pixels the file does not hold fail the frame rather than show as data.
-    if (!tiff_state.read_page(page, pixels16, pixels8)) return tiff_outcome::refused;
+    if (!tiff_state.read_page(page, pixels16, pixels8)) return cut();
     // Frame 0 without a header read (a data file reading its frames again):
     // a second page makes this one file the whole stack. Moving on to it now
     // is where frame 1 starts anyway.
@@ -358,10 +367,12 @@ struct tiff_job final : frame_job {
   std::vector<tiff_strip> strips;
   std::shared_ptr<const raw_file> data;
   bool read = false;
+  long long pixels = -1; // what the page holds, as the serial read records it
 
   void prepare() override {
     fault_in_frame(page.bits == 8, page.width * page.height);
     read = tiff_stack::land_strips(*data, strips, page, pixels16, pixels8);
+    if (read) pixels = samples_pixels(pixels16, pixels8, (long)(page.width * page.height), page.bits == 16);
     ++raw_prepared;
   }
   long commit(float *pose) override {
@@ -372,7 +383,9 @@ struct tiff_job final : frame_job {
     f.ysize = ysize;
     describe_grey_page(page, &f);
     place_frame(frame, f, page.bits == 16, pose);
-    if (read) note_image_frame_file(frame, file, name, index);
+    if (read) note_image_frame_file(frame, file, name, index, pixels);
+    // Strips the file no longer holds: it was cut while the load read it.
+    dicom_utility::data_ended = !read;
     if (!read || frame >= reader_common::pending_frames() - 1) tiff_state.close();
     return read ? f.width * f.height : 0;
   }
@@ -419,6 +432,7 @@ long dicom_utility::read_image_data(wxFileName file, wxFileName name, long frame
     outcome = read_tiff(path, stacked, frame, index, pages, pixels16, pixels8, pose, &f);
     if (outcome == tiff_outcome::refused) {
       tiff_state.close();
+      data_ended = f.ended;
       if (frame == -1) {
         if (!f.interleaved.empty())
           warn(wxString::Format("The TIFF file '%s' gives ImageDescription %s: its pages interleave two axes, and "

@@ -38,9 +38,25 @@ void place_frame(const mhd_header &h, long frame, long index, float *pose) {
 // The result of a frame read whose slice was read, or came up short.
 long read_result(const mhd_header &h, bool read, bool buffers) {
   if (read) return (long)(h.width * h.height);
+  // Data that end early are named by the load.
   dicom_utility::data_ended = buffers;
-  wxLogWarning("Unable to read data from MHD file.");
+  if (!buffers) wxLogWarning("Unable to read data from MHD file.");
   return -1;
+}
+
+// The data file's size as the load found it. Samples that end with the file
+// (HeaderSize -1) are placed from it once a load: a file cut, or written on,
+// while the load reads it must move no slice.
+struct measured_data {
+  long load = -1;
+  wxString path;
+  int64_t bytes = -1;
+} measured;
+
+void set_data_bytes(mhd_header *h) {
+  if (measured.load != dicom_utility::load_number || measured.path != h->data_file)
+    measured = {dicom_utility::load_number, h->data_file, file_size_of(h->data_file)};
+  h->data_bytes = measured.bytes;
 }
 
 // The data file the jobs of a load read, while any of them holds it.
@@ -77,6 +93,7 @@ std::unique_ptr<frame_job> mhd_frame_job(const wxFileName &file, long frame, lon
     wxLogNull quiet;
     if (read_mhd_header(file.GetFullPath(), index, &h) != mhd_status::ok) return nullptr;
   }
+  set_data_bytes(&h);
   // A slice of another size than the frames is refused by the frame read.
   if (!is_regular_file(h.data_file) || h.width != reader_common::pending_width() ||
       h.height != reader_common::pending_height() || !mhd_slice_start(h, index, &job->at))
@@ -108,6 +125,7 @@ long dicom_utility::read_mhd_data(wxFileName file, long frame, long index, unsig
     break;
   }
   if (index < 0) return 1;
+  set_data_bytes(&h);
   // Only a regular file: a folder, device or pipe named by the header is no data.
   if (!is_regular_file(h.data_file)) {
     wxLogWarning("The MHD file '%s' gives ElementDataFile = %s, which does not exist or is not a single file.",

@@ -43,8 +43,9 @@ void place_frame(const nrrd_header &h, long frame, long index, float *pose) {
 // when the slice is not all there.
 bool slice_taken(bool read, const nrrd_header &h, const reader_common::background_found &found) {
   if (!read) {
+    // The load names the file that ends early.
     dicom_utility::data_ended = true;
-    fail("Unable to read data from NRRD file.");
+    fail(wxString());
     return false;
   }
   if (h.databytes == 2) reader_common::background_describe(found);
@@ -118,8 +119,9 @@ long dicom_utility::read_nrrd_data(wxFileName file, long frame, long index, unsi
   case nrrd_open_status::refused:
     return fail(wxString()); // the header reading has warned
   case nrrd_open_status::read_failed:
+    // A frame read's data that end early are named by the load.
     data_ended = index >= 0;
-    return fail("Unable to read data from NRRD file.");
+    return fail(pixels16 ? wxString() : wxString("Unable to read data from NRRD file."));
   case nrrd_open_status::ok:
     break;
   }

@@ -15,7 +15,15 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
   using namespace reader_common;
   const wxString path = file.GetFullPath();
   qct_info q;
-  if (!read_qct_record(path, index, &q)) return 0;
+  if (!read_qct_record(path, index, &q)) {
+    // A later frame's record the file no longer holds: it was cut while the
+    // load read it. The file stays this reader's (-1), and the load ends.
+    if (frame >= 1 && pixels16 && is_qct) {
+      data_ended = true;
+      return -1;
+    }
+    return 0;
+  }
   if (index < 0) return 1;
   const qct_record &r = q.record;
 
@@ -36,7 +44,10 @@ long dicom_utility::read_qct_data(wxFileName file, long frame, long index, unsig
     // short, fail the frame: its buffer would otherwise be taken for data.
     // The file stays this reader's (-1), so the frames after it still come here.
     if (r.width != pending_width() || r.height != pending_height() || r.height <= 0) return -1;
-    if (!read_qct_pixels(path, r, pixels16)) return -1;
+    if (!read_qct_pixels(path, r, pixels16)) {
+      data_ended = true;
+      return -1;
+    }
   } else {
     // The file must hold the first slice's pixels: buffers of the size its
     // record claims are made only for a file that could fill one.

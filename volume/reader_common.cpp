@@ -33,6 +33,11 @@ void flip_bytes(unsigned char *pixels8, int64_t n, unsigned char mask) {
     pixels8[i] ^= mask;
 }
 
+void swap_bytes16(unsigned short *pixels16, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    pixels16[i] = (unsigned short)(pixels16[i] << 8 | pixels16[i] >> 8);
+}
+
 wxString detached_path(const wxString &header, const wxString &name) {
   wxFileName data(name);
   if (data.IsRelative()) data.MakeAbsolute(wxFileName(header).GetPath());

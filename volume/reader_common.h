@@ -58,6 +58,8 @@ void hold_signed16(unsigned short *pixels16, int64_t n);
 // Bytes xored with mask in place: signed bytes to their offset form (0x80),
 // or turned round (0xFF).
 void flip_bytes(unsigned char *pixels8, int64_t n, unsigned char mask);
+// 16-bit samples, in place, from the other byte order.
+void swap_bytes16(unsigned short *pixels16, int64_t n);
 
 // The data file a header at `header` names as `name`: a path relative to the
 // header's folder (sub-folders and ".." as the system resolves them), or an

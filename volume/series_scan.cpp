@@ -1,5 +1,6 @@
 #include "volume/series_scan.h"
 
+#include "core/file_names.h"
 #include "core/file_types.h"
 #include "core/ui_port.h"
 #include "volume/dicom_utility.h"
@@ -8,6 +9,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 
 wxDirTraverseResult wxDirTraverserWithDirs::OnFile(const wxString &path) {
@@ -29,7 +31,9 @@ wxArrayString directory_list(const wxString &dir) {
     wxDirTraverserWithDirs walker(dirs);
     top.Traverse(walker, wxEmptyString, wxDIR_DIRS | wxDIR_NO_FOLLOW);
   }
-  dirs.Sort();
+  // In the order of the names' bytes, as the files of each are listed.
+  std::sort(dirs.begin(), dirs.end(),
+            [](const wxString &a, const wxString &b) { return path_bytes(a) < path_bytes(b); });
   return dirs;
 }
 
@@ -41,8 +45,8 @@ wxString no_series_message(const wxString &dir, const wxArrayString &dirs) {
   const wxString top = wxFileName::DirName(dir).GetFullPath();
   wxArrayString alone;
   for (const wxString &d : dirs)
-    for (const std::string &f : sorted_folder_files(d.utf8_string())) {
-      const wxString path = wxString::FromUTF8(f);
+    for (const std::string &f : sorted_folder_files(path_bytes(d))) {
+      const wxString path = path_text(f);
       if (!opens_as_file_of_its_own(path)) continue;
       alone.Add(path.StartsWith(top) ? path.Mid(top.length()) : path);
     }
@@ -77,10 +81,10 @@ bool scan_directories(const wxString &dir, long pulse_us, scan_result *out) {
   clock::time_point shown = clock::now();
   for (long d = 0; d < dirs; ++d) {
     // A copy: classification may list directories of its own.
-    const std::vector<std::string> files = sorted_folder_files(out->dirs[d].utf8_string());
+    const std::vector<std::string> files = sorted_folder_files(path_bytes(out->dirs[d]));
     const size_t before = dir_info.size();
     for (size_t j = 0; j < files.size(); ++j) {
-      dicom_utility::read_dicom_data(wxFileName(wxString::FromUTF8(files[j])), -2, (long)j, nullptr, nullptr, nullptr);
+      dicom_utility::read_dicom_data(wxFileName(path_text(files[j])), -2, (long)j, nullptr, nullptr, nullptr);
       ++searched;
       if (std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - shown).count() < pulse_us) continue;
       // The pulse shows how far through the directory list the search is.
@@ -148,6 +152,7 @@ bool choose_series(const wxString &dir, long pulse_us, series_source *out) {
   out->first_index = s.first_index;
   out->frames = s.frames;
   out->is_dir = !s.multi_frame;
+  out->files = s.files;
   if (s.multi_frame) {
     out->source = s.file;
     out->initial = s.frames;

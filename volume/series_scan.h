@@ -52,12 +52,13 @@ wxString series_row(const dir_class &series, const wxString &chosen_dir);
 
 // What the loader reads after the choice.
 struct series_source {
-  wxFileName source;    // the series' directory, or its multi-frame file
-  bool is_dir = false;  // source names a directory
-  long series = 0;      // the chosen row, from 0
-  long first_index = 0; // the index of the series' first file
-  long frames = 0;      // frames of the series
-  long initial = 0;     // files in the series' directory, or the file's frames
+  wxFileName source;       // the series' directory, or its multi-frame file
+  bool is_dir = false;     // source names a directory
+  long series = 0;         // the chosen row, from 0
+  long first_index = 0;    // the index of the series' first file
+  long frames = 0;         // frames of the series
+  long initial = 0;        // files in the series' directory, or the file's frames
+  std::vector<long> files; // the indices of the series' files in its directory, ascending
 };
 
 // The whole stage: scan, then choose (a dialog only for two or more series).

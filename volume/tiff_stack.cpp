@@ -1,7 +1,9 @@
 #include "volume/tiff_stack.h"
 
+#include "volume/image_orientation.h"
 #include "volume/raw_file.h"
 #include "volume/reader_common.h"
+#include "volume/tiff_description.h"
 #include "volume/volume_limits.h"
 #include "volume/volume_stream.h"
 
@@ -23,33 +25,6 @@ double tiff_pixel_size_cm(double resolution, int unit) {
   return 0.01;
 }
 
-wxString tiff_interleaved_axes(const wxString &description) {
-  // ImageJ: "channels=2" lines; OME: SizeC="2" attributes of its Pixels.
-  const bool imagej = description.StartsWith("ImageJ=");
-  const bool ome = !imagej && description.Contains("<OME") && description.Contains("<Pixels");
-  if (!imagej && !ome) return wxString();
-  struct axis {
-    size_t at;
-    wxString text;
-  };
-  static const char *const imagej_keys[] = {"channels", "slices", "frames"}, *const ome_keys[] = {"SizeC", "SizeZ",
-                                                                                                  "SizeT"};
-  std::vector<axis> many;
-  for (const char *key : imagej ? imagej_keys : ome_keys) {
-    const wxString lead = imagej ? wxString("\n") + key + "=" : wxString(" ") + key + "=\"";
-    const size_t at = description.find(lead);
-    if (at == wxString::npos) continue;
-    const wxString rest = description.Mid(at + lead.length());
-    long count = 0;
-    wxString digits = rest.BeforeFirst(imagej ? '\n' : '"');
-    if (!digits.ToLong(&count) || count <= 1) continue;
-    many.push_back({at, wxString::Format("%s=%ld", key, count)});
-  }
-  if (many.size() < 2) return wxString();
-  std::sort(many.begin(), many.end(), [](const axis &a, const axis &b) { return a.at < b.at; });
-  return many[0].text + " with " + many[1].text;
-}
-
 wxString tiff_kind_text(const tiff_kind &kind) {
   wxString text = wxString::Format("%d-bit ", kind.bits);
   if (kind.format == SAMPLEFORMAT_INT) text += "signed ";
@@ -67,7 +42,9 @@ bool tiff_stack::open(const wxString &path) {
   if (!is_regular_file(path)) return false;
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
-  tif_ = TIFFOpen(path.fn_str(), "r");
+  // Read, never mapped ("m"): libtiff's own mapping of a file cut while it
+  // loads would fault the program.
+  tif_ = TIFFOpen(path.fn_str(), "rm");
   if (!tif_) return false;
   ++opens;
   file_size_ = file_size_of(path);
@@ -88,6 +65,16 @@ bool tiff_stack::open(const wxString &path) {
     xsize_ = tiff_pixel_size_cm(xr, unit);
     ysize_ = tiff_pixel_size_cm(yr, unit);
   }
+  // A size the description gives in a length: ImageJ's unit of resolutions
+  // that have none, OME's physical sizes.
+  const tiff_page first = describe();
+  double x_mm = 0, y_mm = 0;
+  if (tiff_described_pixel_mm(first.description, xr, yr, unit, &x_mm, &y_mm)) {
+    xsize_ = x_mm / 10;
+    ysize_ = y_mm / 10;
+  }
+  // The sizes are along the stored rows and columns.
+  if (orientation_turns(first.orientation)) std::swap(xsize_, ysize_);
   return true;
 }
 
@@ -142,7 +129,12 @@ bool tiff_stack::next_directory_past_end() const {
   uint64_t entries = 0, next = 0;
   if (!number(at, big ? 8 : 2, &entries) || entries > (1u << 20)) return false;
   if (!number(at + (big ? 8 + 20 * entries : 2 + 12 * entries), big ? 8 : 4, &next)) return false;
-  return next + (big ? 8 : 2) > (uint64_t)file_size_;
+  // The next directory, its entries and the offset after them, whole.
+  const auto past_end = [&](uint64_t end) { return end > (uint64_t)file_size_; };
+  if (past_end(next + (big ? 8 : 2))) return true;
+  uint64_t next_entries = 0;
+  if (!number(next, big ? 8 : 2, &next_entries)) return true;
+  return next_entries <= (1u << 20) && past_end(next + (big ? 16 + 20 * next_entries : 6 + 12 * next_entries));
 }
 
 void tiff_stack::find_frames() {
@@ -319,6 +311,12 @@ tiff_page tiff_stack::describe() const {
     p.has_page_name = true;
     p.page_name = wxString::FromUTF8(text);
   }
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif_, TIFFTAG_ORIENTATION, &orientation);
+  p.orientation = known_orientation(orientation);
+  p.stored_width = p.width;
+  p.stored_height = p.height;
+  if (orientation_turns(p.orientation)) std::swap(p.width, p.height);
   return p;
 }
 
@@ -330,9 +328,9 @@ bool tiff_stack::plain_strips(const tiff_page &page, std::vector<tiff_strip> *st
   TIFFGetField(tif_, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif_, TIFFTAG_FILLORDER, &fill);
   const int64_t bytes = page.bits / 8, row_bytes = page.width * bytes;
-  if (!page.grey || !page.in_file || page.tiled || page.samples != 1 || compression != COMPRESSION_NONE ||
-      fill != FILLORDER_MSB2LSB || (bytes == 2 && TIFFIsByteSwapped(tif_)) || (bytes != 1 && bytes != 2) ||
-      (int64_t)TIFFScanlineSize64(tif_) != row_bytes ||
+  if (!page.grey || !page.in_file || page.tiled || page.samples != 1 || page.orientation != 1 ||
+      compression != COMPRESSION_NONE || fill != FILLORDER_MSB2LSB || (bytes == 2 && TIFFIsByteSwapped(tif_)) ||
+      (bytes != 1 && bytes != 2) || (int64_t)TIFFScanlineSize64(tif_) != row_bytes ||
       !TIFFGetFieldDefaulted(tif_, TIFFTAG_ROWSPERSTRIP, &rows_per_strip) || rows_per_strip == 0)
     return false;
   const uint32_t count = TIFFNumberOfStrips(tif_);
@@ -386,6 +384,18 @@ bool tiff_stack::read_page(const tiff_page &page, unsigned short *pixels16, unsi
   const int bytes = page.bits / 8;
   unsigned char *out = bytes == 1 ? pixels8 : reinterpret_cast<unsigned char *>(pixels16);
   if (!tif_ || !out) return false;
+  if (page.orientation != 1) {
+    // Read as stored, then each pixel put where it is shown.
+    tiff_page stored = page;
+    stored.orientation = 1;
+    stored.width = page.stored_width;
+    stored.height = page.stored_height;
+    std::vector<unsigned char> samples((size_t)(w * h * bytes));
+    const bool read = bytes == 1 ? read_page(stored, nullptr, samples.data())
+                                 : read_page(stored, reinterpret_cast<unsigned short *>(samples.data()), nullptr);
+    orient_samples(samples.data(), stored.width, stored.height, bytes, page.orientation, out);
+    return read;
+  }
   // Of each pixel the grey sample only: the first of its samples, or the
   // first plane, whose samples stand one a pixel.
   const int64_t step = page.planar ? 1 : page.samples;

@@ -27,7 +27,9 @@ struct tiff_kind {
 wxString tiff_kind_text(const tiff_kind &kind);
 
 struct tiff_page {
-  int64_t width = 0, height = 0;
+  int64_t width = 0, height = 0; // as shown: the stored ones swapped when the orientation turns
+  int orientation = 1;           // the Orientation tag (1 to 8)
+  int64_t stored_width = 0, stored_height = 0;
   int bits = 0;      // 8 or 16 on a page this path reads
   bool grey = false; // a grey page this path reads (see describe)
   // Grey samples of 16 bits, or signed ones, whose page the toolkit cannot
@@ -100,7 +102,8 @@ public:
   const wxString &path() const { return path_; }
   void close();
 
-  // Pixel size in cm from the first frame's resolution tags.
+  // Pixel size in cm from the first frame's resolution tags, along its rows
+  // and columns as shown.
   double xsize_cm() const { return xsize_; }
   double ysize_cm() const { return ysize_; }
   // The frames found on opening.
@@ -121,13 +124,15 @@ public:
   tiff_page describe() const;
   // Reads the current page (a grey page of width x height) into pixels8 (8-bit)
   // or pixels16 (16-bit), signed samples moved to offset form (128 or 32768
-  // on); rows that cannot be read are zeroed and give false.
+  // on), each pixel where its orientation shows it; rows that cannot be read
+  // are zeroed and give false.
   bool read_page(const tiff_page &page, unsigned short *pixels16, unsigned char *pixels8);
 
   // The strips of the current page (described as `page`) when its samples
   // lie in the file as read_page would put them in the frame: uncompressed,
   // in strips, one grey sample a pixel, in this machine's byte order and the
-  // usual order of bits, every strip holding all its rows. False for any
+  // usual order of bits, every strip holding all its rows, and shown as they
+  // are stored (orientation 1). False for any
   // other page: read_page reads it.
   bool plain_strips(const tiff_page &page, std::vector<tiff_strip> *strips) const;
   // The open file, to read such strips from on several threads.
@@ -159,13 +164,6 @@ private:
   // Whether the directory after the current one would begin past the end of the file.
   bool next_directory_past_end() const;
 };
-
-// The two axes a stack's pages interleave, as its ImageDescription names
-// their sizes (ImageJ's channels, slices and frames, OME's SizeZ, SizeC and
-// SizeT): "channels=2 with slices=5", the first two of more than one, in the
-// order the description gives them; empty when the pages follow one axis (or
-// the description names none).
-wxString tiff_interleaved_axes(const wxString &description);
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).
 double tiff_pixel_size_cm(double resolution, int unit);

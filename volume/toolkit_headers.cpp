@@ -104,11 +104,11 @@ bool number(pnm_reading &r, int64_t cap, int64_t *v) {
   return true;
 }
 
-int32_t le32(const unsigned char *p) {
+int32_t header_le32(const unsigned char *p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
 }
 uint16_t le16(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t be32(const unsigned char *p) {
+uint32_t header_be32(const unsigned char *p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -175,7 +175,7 @@ bool bmp_runs_in_raster(const unsigned char *data, size_t n, size_t at, int64_t 
 bool png_acceptable(const unsigned char *data, size_t n) {
   // The signature, then the IHDR chunk: length, type, width, height.
   if (n < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return true;
-  return volume_limits::sizes_ok(be32(data + 16), be32(data + 20), 1);
+  return volume_limits::sizes_ok(header_be32(data + 16), header_be32(data + 20), 1);
 }
 
 // Where the first frame header of a JPEG stream begins (its marker), with
@@ -249,9 +249,14 @@ declared_samples tiff_declared(const unsigned char *data, size_t n, int page) {
     uint64_t tag = 0, type = 0, count = 0;
     if (!number(at, 2, &tag) || !number(at + 2, 2, &type) || !number(at + 4, big ? 8 : 4, &count)) return d;
     const uint64_t inline_at = at + (big ? 12 : 8);
-    if (tag == 277 || tag == 262) {
+    if (tag == 277 || tag == 262 || tag == 274) {
       uint64_t v = 0;
-      if (type == 3 && number(inline_at, 2, &v)) (tag == 277 ? samples : photometric) = v;
+      if (type == 3 && number(inline_at, 2, &v)) {
+        if (tag == 274)
+          d.orientation = v <= 8 ? int(v) : 1;
+        else
+          (tag == 277 ? samples : photometric) = v;
+      }
     } else if (tag == 258 && type == 3 && count > 0 && count <= 65535) {
       // Short values, inline when they fit in the entry, else at its offset.
       uint64_t values = inline_at;
@@ -270,6 +275,27 @@ declared_samples tiff_declared(const unsigned char *data, size_t n, int page) {
   return d;
 }
 
+// The orientation in a JPEG's EXIF block (an APP1 segment before the first
+// scan holding "Exif", two zero bytes and a TIFF header and directory); 1
+// when there is none.
+int jpeg_exif_orientation(const unsigned char *data, size_t n) {
+  for (size_t at = 2; at + 4 <= n && data[at] == 0xFF;) {
+    const unsigned char marker = data[at + 1];
+    // Fill bytes, and markers that stand alone.
+    if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;
+    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2 || length > n - at - 2) break;
+    if (marker == 0xE1 && length >= 8 && std::memcmp(data + at + 4, "Exif\0\0", 6) == 0)
+      return tiff_declared(data + at + 10, length - 8, 0).orientation;
+    at += 2 + length;
+  }
+  return 1;
+}
+
 } // namespace
 
 declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, int page) {
@@ -279,12 +305,12 @@ declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, i
     // Bit fields (compression 3, or 6 with an alpha mask): the masks follow
     // the 40-byte info header, or lie inside a longer one at the same place;
     // a sample is as wide as its mask.
-    if (n < 34 + 4 || le32(data + 14) < 40) return d;
-    const int32_t compression = le32(data + 30);
+    if (n < 34 + 4 || header_le32(data + 14) < 40) return d;
+    const int32_t compression = header_le32(data + 30);
     if (compression != 3 && compression != 6) return d;
-    const int masks = compression == 6 || le32(data + 14) >= 56 ? 4 : 3;
+    const int masks = compression == 6 || header_le32(data + 14) >= 56 ? 4 : 3;
     for (int m = 0; m < masks && 54 + 4 * size_t(m) + 4 <= n; ++m) {
-      uint32_t mask = uint32_t(le32(data + 54 + 4 * m));
+      uint32_t mask = uint32_t(header_le32(data + 54 + 4 * m));
       int bits = 0;
       for (; mask; mask &= mask - 1)
         ++bits;
@@ -308,6 +334,7 @@ declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, i
     const size_t at = jpeg_frame_header(data, n, 5);
     if (at != 0) d.bits = data[at + 4];
     d.value = d.bits;
+    d.orientation = jpeg_exif_orientation(data, n);
     return d;
   }
   if (n >= 4 && ((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
@@ -420,14 +447,14 @@ bool bmp_acceptable(const unsigned char *data, size_t n) {
   // bit depth; in every later form 32-bit width and height, planes, bit
   // depth, compression, four more fields with the colour count.
   if (n < 18) return true; // the handler reads no raster from it
-  const int64_t offset = le32(data + 10), header_size = le32(data + 14);
+  const int64_t offset = header_le32(data + 10), header_size = header_le32(data + 14);
   const bool core = header_size == 12;
   if (n < (core ? 26u : 54u)) return true;
-  const int64_t width = core ? int16_t(le16(data + 18)) : le32(data + 18);
-  const int64_t signed_height = core ? int16_t(le16(data + 20)) : le32(data + 22);
+  const int64_t width = core ? int16_t(le16(data + 18)) : header_le32(data + 18);
+  const int64_t signed_height = core ? int16_t(le16(data + 20)) : header_le32(data + 22);
   const int bpp = le16(data + (core ? 24 : 28));
-  const int32_t compression = core ? 0 : le32(data + 30);
-  int64_t colours = core ? 0 : le32(data + 46);
+  const int32_t compression = core ? 0 : header_le32(data + 30);
+  int64_t colours = core ? 0 : header_le32(data + 46);
   // The depths and compressions the handler reads, and at most 256 colours:
   // it refuses the rest before using them, and so does this.
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
@@ -476,9 +503,10 @@ bool toolkit_may_read(const unsigned char *data, size_t n) {
 
 std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t n) {
   constexpr size_t masks_end = 14 + 40 + 12;
-  if (n < masks_end || data[0] != 'B' || data[1] != 'M' || le32(data + 14) != 40 || le32(data + 30) != 3) return {};
+  if (n < masks_end || data[0] != 'B' || data[1] != 'M' || header_le32(data + 14) != 40 || header_le32(data + 30) != 3)
+    return {};
   const int bpp = le16(data + 28);
-  const int64_t offset = le32(data + 10);
+  const int64_t offset = header_le32(data + 10);
   // Only a raster after the masks moves on with them.
   if ((bpp != 16 && bpp != 32) || offset < int64_t(masks_end)) return {};
   std::vector<unsigned char> out;
@@ -490,7 +518,7 @@ std::vector<unsigned char> bmp_masks_in_header(const unsigned char *data, size_t
     for (int i = 0; i < 4; ++i)
       out[at + size_t(i)] = (unsigned char)(v >> (8 * i));
   };
-  put32(2, uint32_t(le32(data + 2)) + 4);
+  put32(2, uint32_t(header_le32(data + 2)) + 4);
   put32(10, uint32_t(offset) + 4);
   put32(14, 56);
   return out;

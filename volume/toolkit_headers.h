@@ -49,6 +49,9 @@ struct declared_samples {
   int64_t value = 0;   // the field that says so: the BMP mask's bits, JPEG precision, PNG bit
                        // depth, PNM maximum value or TIFF BitsPerSample
   bool colour = false; // more than one colour sample (PNG and TIFF)
+  // Where the stored rows are shown (1 to 8, as TIFF's Orientation tag and
+  // a JPEG's EXIF block give it; 1 when neither does).
+  int orientation = 1;
   bool wide() const { return bits > 8; }
 };
 declared_samples toolkit_declared_samples(const unsigned char *data, size_t n, int page);

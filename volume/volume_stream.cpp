@@ -1,5 +1,6 @@
 #include "volume/volume_stream.h"
 
+#include "volume/mapped_file.h"
 #include "volume/raw_file.h"
 #include "volume/volume_limits.h"
 
@@ -136,23 +137,34 @@ int64_t volume_stream::inflate_into(unsigned char *out, int64_t n) {
     z_.avail_out = (uInt)want;
     const int rc = inflate(&z_, Z_NO_FLUSH);
     done += want - z_.avail_out;
-    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) ended_ = true;
+    if ((rc == Z_STREAM_END && !next_member()) || (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END))
+      ended_ = true;
   }
   return done;
 }
 
+bool volume_stream::next_member() {
+  // A gzip file of several members (files joined, a block compressor's
+  // output) holds their data one after another, as gzip reads it; anything
+  // else after a member ends the data.
+  if (z_.avail_in < 2) {
+    std::memmove(in_.data(), z_.next_in, z_.avail_in);
+    z_.next_in = in_.data();
+    z_.avail_in += (uInt)fread(in_.data() + z_.avail_in, 1, in_.size() - z_.avail_in, file_);
+  }
+  return z_.avail_in >= 2 && z_.next_in[0] == 0x1f && z_.next_in[1] == 0x8b && inflateReset(&z_) == Z_OK;
+}
+
 void volume_stream::try_whole() {
   tried_whole_ = true;
-  const int fd = fileno(file_);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  const int64_t file_bytes = (int64_t)st.st_size;
+  // The stream's own file, through the mapping a file cut meanwhile never faults.
+  const mapped_file map(fileno(file_));
+  if (!map.ok()) return;
+  const int64_t file_bytes = (int64_t)map.size();
   const int64_t in_bytes = file_bytes - start_;
   if (in_bytes < gzip_min_bytes) return;
-  void *map = ::mmap(nullptr, (size_t)file_bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (map == MAP_FAILED) return;
-  ::madvise(map, (size_t)file_bytes, MADV_SEQUENTIAL);
-  const unsigned char *in = static_cast<const unsigned char *>(map) + start_;
+  ::madvise(const_cast<unsigned char *>(map.data()), (size_t)file_bytes, MADV_SEQUENTIAL);
+  const unsigned char *in = map.data() + start_;
   if (in[0] == 0x1f && in[1] == 0x8b) {
     // The trailer's size is only the true size modulo 4 GiB, and may lie: the
     // decompression itself checks it and anything else goes on piece by piece.
@@ -162,6 +174,12 @@ void volume_stream::try_whole() {
     if (size > 0 && size >= position_ && size <= expected_end_ &&
         volume_limits::checked_mul(in_bytes, deflate_max_ratio, &most) && size <= most) {
       whole_ = inflate_whole(in, (size_t)in_bytes, (size_t)size);
+      // A file cut while it was inflated goes on piece by piece, to where it
+      // ends now.
+      if (whole_ && map.cut()) {
+        ::munmap(whole_, (size_t)size);
+        whole_ = nullptr;
+      }
       if (whole_) {
         whole_size_ = size;
         released_ = 0;
@@ -170,7 +188,6 @@ void volume_stream::try_whole() {
       }
     }
   }
-  ::munmap(map, (size_t)file_bytes);
 }
 
 // Gives back the whole pages already read, so that memory holds about the
@@ -259,4 +276,12 @@ int64_t file_size_of(const wxString &path) {
   struct stat st;
   if (stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return (int64_t)st.st_size;
+}
+
+bool skip_to_slice(volume_stream &stream, int64_t *last, int64_t index, int64_t stride) {
+  int64_t bytes = 0;
+  if (index <= *last || !volume_limits::checked_mul(index - *last - 1, stride, &bytes) || !stream.skip(bytes))
+    return false;
+  *last = index - 1;
+  return true;
 }

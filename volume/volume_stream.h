@@ -71,6 +71,9 @@ public:
 
 private:
   int64_t inflate_into(unsigned char *out, int64_t n);
+  // At the end of a compressed stream: whether another gzip member follows,
+  // the inflater made ready for it.
+  bool next_member();
   void try_whole();
   void release_read();
 
@@ -90,6 +93,12 @@ private:
   int64_t whole_size_ = 0;
   int64_t released_ = 0;
 };
+
+// A reader that delivered the slices up to *last (each `stride` bytes, from
+// the stream's position on) moves on to the start of slice `index`, past the
+// slices between; *last becomes index - 1, so the slice read next is `index`.
+// False when the data ends first or the bytes overflow.
+bool skip_to_slice(volume_stream &stream, int64_t *last, int64_t index, int64_t stride);
 
 // True when path names a regular file (a symbolic link to one counts).
 bool is_regular_file(const wxString &path);

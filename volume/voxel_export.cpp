@@ -5,6 +5,7 @@
 
 #include "core/atomic_file.h"
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "core/long_progress.h"
 #include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
@@ -189,7 +190,7 @@ bool export_nrrd(const wxFileName &file, const export_volume &v, int what, targe
     }
     return true;
   }
-  const std::string text = nrrd_export_header(v, (file.GetName() + ".raw.gz").utf8_string());
+  const std::string text = nrrd_export_header(v, path_bytes(file.GetName() + ".raw.gz"));
   head.stream().Write(text.data(), text.size());
   if (!head.finish()) {
     write_failed("NRRD", path, head);

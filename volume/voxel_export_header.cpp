@@ -101,11 +101,7 @@ std::string nrrd_export_header(const export_volume &v, const std::string &data_f
   s += "space origin: " + triple(t) + "\n";
   s += "space directions: " + triple(dx) + " " + triple(dy) + " " + triple(dz) + "\n";
   s += "endian: little\n";
-  if (!data_file.empty()) {
-    s += "encoding: gz\n";
-    s += "data file: " + wxString::FromUTF8(data_file) + "\n\n";
-  } else {
-    s += "encoding: raw\n\n";
-  }
-  return s.utf8_string();
+  // The data file by the bytes of its name, whatever they are.
+  if (!data_file.empty()) return (s + "encoding: gz\n").utf8_string() + "data file: " + data_file + "\n\n";
+  return (s + "encoding: raw\n\n").utf8_string();
 }

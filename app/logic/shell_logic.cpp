@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/file_names.h"
 #include "core/version.h"
 
 #include <wx/arrstr.h>
@@ -175,9 +176,13 @@ command_line_plan plan_command_line(const wxArrayString &args) {
   return plan;
 }
 
+bool settings_folder_missing(const wxArrayString &args) {
+  return !args.empty() && args[0].StartsWith("dir=") && !wxFileName::DirExists(args[0].Mid(4));
+}
+
 void check_command_file(const wxArrayString &args, command_line_plan *plan) {
   // The preferences would be read from and written to a folder that is not there.
-  if (!args.empty() && args[0].StartsWith("dir=") && !wxFileName::DirExists(args[0].Mid(4)))
+  if (settings_folder_missing(args))
     plan->unused.Insert("The settings folder " + args[0].Mid(4) + " named on the command line does not exist.", 0);
   // A script named last reports a missing file itself, as a script run does.
   if (plan->kind != command_file_kind::data_file && plan->kind != command_file_kind::image_file) return;
@@ -186,12 +191,40 @@ void check_command_file(const wxArrayString &args, command_line_plan *plan) {
   plan->kind = command_file_kind::none;
 }
 
+namespace {
+// A stand-in begins with a control character: no option or name given on a
+// command line does.
+const char stand_in_mark = '\x01';
+} // namespace
+
+std::vector<std::string> toolkit_arguments(const std::vector<std::string> &given) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < given.size(); ++i) {
+    const std::string &a = given[i];
+    const bool ascii = std::all_of(a.begin(), a.end(), [](char c) { return (unsigned char)c < 0x80; });
+    out.push_back(ascii ? a : stand_in_mark + std::to_string(i));
+  }
+  return out;
+}
+
+wxArrayString program_arguments(const wxArrayString &left, const std::vector<std::string> &given) {
+  wxArrayString out;
+  for (const wxString &a : left) {
+    unsigned long i = 0;
+    if (a.length() > 1 && a[0] == stand_in_mark && a.Mid(1).ToULong(&i) && i < given.size())
+      out.push_back(path_text(given[i]));
+    else
+      out.push_back(a);
+  }
+  return out;
+}
+
 wxString executable_dir() {
   char buf[4096];
   ssize_t len = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (len <= 0) return wxString();
   buf[len] = '\0';
-  return wxFileName(wxString::FromUTF8(buf)).GetPath();
+  return wxFileName(path_text(buf)).GetPath();
 }
 
 bool narrow_frame(int width) { return width <= 1279; }

@@ -8,6 +8,9 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 // ---- configuration directory and ini file -------------------------------------------
 
 struct config_location {
@@ -74,6 +77,18 @@ wxString command_line_message(const command_line_plan &plan);
 // opened: the plan opens nothing and says so. A settings folder named by
 // "dir=" that does not exist is named too.
 void check_command_file(const wxArrayString &args, command_line_plan *plan);
+// Whether the line names by "dir=" a settings folder that is not there.
+bool settings_folder_missing(const wxArrayString &args);
+
+// The toolkit turns its arguments into text by the locale's character set:
+// it drops one that has no form there (a file named in Latin-1 under UTF-8)
+// and may read another as other bytes than the file system's. It is given
+// each argument that is not ASCII as an ASCII stand-in, which no option it
+// takes can be mistaken for.
+std::vector<std::string> toolkit_arguments(const std::vector<std::string> &given);
+// The arguments the toolkit left of what toolkit_arguments gave it, with each
+// stand-in the argument it stands for, as the program holds file names.
+wxArrayString program_arguments(const wxArrayString &left, const std::vector<std::string> &given);
 
 // ---- executable directory ----------------------------------------------------------
 

@@ -115,7 +115,7 @@ std::array<wxString, 3> level_density_labels(const wxString &units) {
 bool layers_in_order(long outer, long inner) { return outer < 1 || inner < 1 || outer < inner; }
 
 thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
-                                        int alternate_before) {
+                                        int alternate_before, bool offered) {
   thickness_lists l;
   l.current.push_back("(none)");
   l.current_objects.push_back(-1);
@@ -145,6 +145,7 @@ thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots
     l.current_selection = (int)(entry - l.current_objects.begin());
   else if (!back)
     l.away = wanted;
+  if (!offered && l.have_surfaces && l.current_selection == 0) l.current_selection = 1;
   l.mapping_enabled = l.current_selection > 0;
   return l;
 }

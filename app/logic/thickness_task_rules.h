@@ -90,7 +90,9 @@ struct thickness_current {
 // aside until its surface is back: current again when an undo or redo
 // (`replay`) gave it back, so that undoing whatever took the surface, or
 // redoing what built it, leaves it current as it was; forgotten when
-// anything else did.
+// anything else did. Where the choice offered no surface before (`offered`
+// false) and nothing is current, the first surface made becomes current, so
+// that it can be mapped at once.
 struct thickness_lists {
   std::vector<wxString> current;    // "(none)", then the objects with a surface
   std::vector<int> current_objects; // their objects, -1 for "(none)"
@@ -107,7 +109,7 @@ struct thickness_lists {
   thickness_current chosen() const { return {current_objects[(size_t)current_selection], away}; }
 };
 thickness_lists rebuild_thickness_lists(const std::vector<thickness_slot> &slots, thickness_current before, bool replay,
-                                        int alternate_before);
+                                        int alternate_before, bool offered);
 // The layer surfaces whose source has no surface any more, in the order they
 // are cleared (a layer of a cleared layer follows it).
 std::vector<int> orphaned_layers(std::vector<thickness_slot> slots);

@@ -7,7 +7,7 @@ namespace {
 
 class correlation_record : public correlation_fixture {};
 
-int speckle(int f, int x, int y) { return 1 + (int)((unsigned)(x * 7919 + y * 104729 + f * 13) % 251u); }
+int record_speckle(int f, int x, int y) { return 1 + (int)((unsigned)(x * 7919 + y * 104729 + f * 13) % 251u); }
 
 TEST_F(correlation_record, frames_need_forty_rows) {
   const struct {
@@ -16,7 +16,7 @@ TEST_F(correlation_record, frames_need_forty_rows) {
   } cases[] = {{39, false}, {40, true}};
   for (const auto &c : cases) {
     bufp->clear(0, 0);
-    same_pose_frames(2, 64, (int)c.height, speckle);
+    same_pose_frames(2, 64, (int)c.height, record_speckle);
     image_correlation corr(false, false);
     EXPECT_EQ(corr.usable, c.usable) << c.height;
     EXPECT_EQ(corr.add(0), c.usable) << c.height;
@@ -24,7 +24,7 @@ TEST_F(correlation_record, frames_need_forty_rows) {
 }
 
 TEST_F(correlation_record, data_without_positions_is_refused) {
-  same_pose_frames(2, 64, 48, speckle);
+  same_pose_frames(2, 64, 48, record_speckle);
   res->RES_POS_REC->write(false);
   image_correlation corr(false, false);
   EXPECT_FALSE(corr.usable);
@@ -32,7 +32,7 @@ TEST_F(correlation_record, data_without_positions_is_refused) {
 }
 
 TEST_F(correlation_record, one_frame_is_not_enough) {
-  same_pose_frames(3, 64, 48, speckle);
+  same_pose_frames(3, 64, 48, record_speckle);
   image_correlation corr(false, false);
   EXPECT_FALSE(corr.add(-1));
   EXPECT_FALSE(corr.add(3));
@@ -45,7 +45,7 @@ TEST_F(correlation_record, one_frame_is_not_enough) {
 }
 
 TEST_F(correlation_record, without_a_dialog_only_two_millimetres_pass) {
-  same_pose_frames(2, 64, 48, speckle);
+  same_pose_frames(2, 64, 48, record_speckle);
   image_correlation corr(false, false);
   const struct {
     double position, pressure;
@@ -56,7 +56,7 @@ TEST_F(correlation_record, without_a_dialog_only_two_millimetres_pass) {
 }
 
 TEST_F(correlation_record, with_a_dialog_large_movements_are_put_to_the_user) {
-  same_pose_frames(2, 64, 48, speckle);
+  same_pose_frames(2, 64, 48, record_speckle);
   const wxString positions_text =
       "Maximum movement of data is:\n 5.10 mm due to positions.\n\nCorrections over 5 mm are "
       "unlikely to be reliable:\ncontinue with these results anyway?";
@@ -91,7 +91,7 @@ TEST_F(correlation_record, with_a_dialog_large_movements_are_put_to_the_user) {
 }
 
 TEST_F(correlation_record, cancel_ends_the_correction) {
-  same_pose_frames(6, 64, 48, speckle);
+  same_pose_frames(6, 64, 48, record_speckle);
   scripted_port port;
   port.cancel_after = 3; // the fourth update is cancelled
   port_guard guard(&port);
@@ -114,7 +114,7 @@ TEST_F(correlation_record, cancel_ends_the_correction) {
 
 TEST_F(correlation_record, optimise_always_ends_its_progress) {
   // The last frames have no pose: the progress never reaches them.
-  same_pose_frames(4, 64, 48, speckle);
+  same_pose_frames(4, 64, 48, record_speckle);
   bufp->positions.resize(3);
   scripted_port port;
   port_guard guard(&port);
@@ -130,7 +130,7 @@ TEST_F(correlation_record, optimise_always_ends_its_progress) {
 }
 
 TEST_F(correlation_record, previews_give_copies_and_recorded_data_without_a_result) {
-  same_pose_frames(3, 64, 48, speckle, {0.5f, 0.25f, 0, 10, 0, 0});
+  same_pose_frames(3, 64, 48, record_speckle, {0.5f, 0.25f, 0, 10, 0, 0});
   image_correlation corr(false, false);
   for (long i = 0; i < 2; ++i)
     corr.add(i);

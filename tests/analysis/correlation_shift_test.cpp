@@ -36,10 +36,10 @@ TEST_F(correlation_shift, peak_of_a_profile) {
 // A pattern whose score profiles are symmetric about shift 0 in both
 // directions: triangle waves of period 8 across and along, over windows of
 // whole periods.
-int symmetric(int, int x, int y) { return 60 + 10 * std::abs(x % 8 - 4) + 5 * std::abs(y % 8 - 4); }
+int shift_symmetric(int, int x, int y) { return 60 + 10 * std::abs(x % 8 - 4) + 5 * std::abs(y % 8 - 4); }
 
 TEST_F(correlation_shift, identical_frames_keep_the_recorded_transform) {
-  same_pose_frames(2, 51 + 64, 51 + 72, symmetric, {1.0f, 2.0f, 0.5f, 20, 5, -3});
+  same_pose_frames(2, 51 + 64, 51 + 72, shift_symmetric, {1.0f, 2.0f, 0.5f, 20, 5, -3});
   image_correlation corr(false, false);
   ASSERT_TRUE(corr.add(0));
   ASSERT_TRUE(corr.add(1));

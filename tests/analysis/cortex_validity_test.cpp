@@ -7,6 +7,7 @@
 // of the truth, no valid fit lies outside the data or lacks a cortex, and the
 // good fits are kept. Settings the measurement cannot use are refused by name.
 
+#include "core/no_value.h"
 #include "mapping_fixture.h"
 #include "support/cortex_case.h"
 #include "support/log_capture.h"
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr double none = 1e10, tissue = 40, marrow = 100, wall_mm = 2.5;
+using stored_values::none;
+constexpr double tissue = 40, marrow = 100, wall_mm = 2.5;
 // The scripts' noise is 15 HU a pixel: an average over a surface lies well
 // within that of the truth, and an outer density 300 HU off is a wrong one.
 constexpr double noise = 15, wrong = 300;

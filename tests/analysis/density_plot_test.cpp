@@ -12,7 +12,7 @@
 namespace {
 
 // A histogram of 400 bins with a few filled: (bin, weight, mean, spread).
-struct histogram {
+struct plot_histogram {
   std::vector<double> W = std::vector<double>(density_bins), S = std::vector<double>(density_bins),
                       Q = std::vector<double>(density_bins);
   void fill(long i, double w, double mean, double spread) {
@@ -72,7 +72,7 @@ TEST(density_plot, the_theoretical_curve_follows_the_blur_table_from_background_
 }
 
 TEST(density_plot, used_and_rejected_bins_go_to_their_own_series) {
-  histogram h;
+  plot_histogram h;
   h.fill(0, 2, 150, 10);
   h.fill(3, -1.5, 900, 0); // rejected, no spread
   h.fill(7, 4, 1100, 30);

@@ -6,6 +6,7 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "core/no_value.h"
 #include "mapping_fixture.h"
 #include "resources/res_catalogue.h"
 #include "support/command_output.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 
 class second_surface_test : public mapping_fixture {
 protected:

@@ -7,6 +7,7 @@
 
 #include "analysis/grassfire.h"
 #include "analysis/object_surfaces.h"
+#include "core/no_value.h"
 #include "mapping_fixture.h"
 #include "support/file_text.h"
 #include "support/log_capture.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr double tissue = 40, wall_mm = 2.5, cortex = 1800, none = 1e10;
+using stored_values::none;
+constexpr double shaft_tissue = 40, shaft_wall_mm = 2.5, shaft_cortex = 1800;
 
 struct shaft_case {
   const char *name;
@@ -61,7 +63,7 @@ TEST_P(shaft_mapping, the_averages_come_from_fits_inside_the_scan) {
   colourmap->edge_threshold = 0;
   const long w = res->RES_BUF_WIDTH->read(nullptr), h = res->RES_BUF_HEIGHT->read(nullptr);
   const double pixel_mm = res->RES_XSCALE->read(nullptr) * 10;
-  grassfire::segment3(60, (short)(w / 2 + (10 - wall_mm / 2) / pixel_mm), (short)(h / 2), 0, 0.0);
+  grassfire::segment3(60, (short)(w / 2 + (10 - shaft_wall_mm / 2) / pixel_mm), (short)(h / 2), 0, 0.0);
   base_res_t::make_pending_writes_happen();
   res->RES_SURFACE_RESOLUTION->write(GetParam().resolution);
   surface_changes changes;
@@ -102,11 +104,12 @@ TEST_P(shaft_mapping, the_averages_come_from_fits_inside_the_scan) {
   // Only the lines that leave the scan near the cortex are refused.
   EXPECT_GT(valid, 9 * measured / 10);
   // Within the noise of the soft tissue (20 HU a pixel).
-  EXPECT_NEAR(res->RES_THICKNESS_A_AVERAGE->read(nullptr), tissue, 5);
-  EXPECT_NEAR(res->RES_THICKNESS_C_AVERAGE->read(nullptr), tissue, 5);
+  EXPECT_NEAR(res->RES_THICKNESS_A_AVERAGE->read(nullptr), shaft_tissue, 5);
+  EXPECT_NEAR(res->RES_THICKNESS_C_AVERAGE->read(nullptr), shaft_tissue, 5);
   // The wall as the Thickness page averages it.
-  EXPECT_NEAR(page_average(*s, s->vertex_thickness.get(), s->vertex_thickness_error.get()), wall_mm, 0.1);
-  EXPECT_NEAR(page_average(*s, s->vertex_density.get(), s->vertex_thickness_error.get()), cortex, 0.03 * cortex);
+  EXPECT_NEAR(page_average(*s, s->vertex_thickness.get(), s->vertex_thickness_error.get()), shaft_wall_mm, 0.1);
+  EXPECT_NEAR(page_average(*s, s->vertex_density.get(), s->vertex_thickness_error.get()), shaft_cortex,
+              0.03 * shaft_cortex);
   EXPECT_FALSE(log.contains("No valid thickness fit")) << log.dump();
 }
 

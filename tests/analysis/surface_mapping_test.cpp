@@ -7,6 +7,7 @@
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
+#include "core/no_value.h"
 #include "mapping_fixture.h"
 #include "resources/res_catalogue.h"
 #include "support/log_capture.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr double none = 1e10;
+using stored_values::none;
 
 class surface_mapping_test : public mapping_fixture {
 protected:

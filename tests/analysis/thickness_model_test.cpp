@@ -44,7 +44,7 @@ struct model_case {
   double model(long i) const { return d[(size_t)i] - r[(size_t)i]; }
 };
 
-layer_params cortex(double sigma) {
+layer_params model_cortex(double sigma) {
   layer_params p;
   p.sigma = sigma, p.a = 0, p.b = 1000, p.c = 200, p.x0 = 10.3, p.x1 = 25.5;
   return p;
@@ -65,7 +65,7 @@ TEST(thickness_model, a_nan_parameter_stops_the_driver_and_leaves_fvec) {
 }
 
 TEST(thickness_model, an_invalid_sample_has_residual_0_and_adds_nothing_to_the_ramp) {
-  layer_params p = cortex(2);
+  layer_params p = model_cortex(2);
   p.e = 8; // a ramp from x1 to x1 + 8
   std::vector<double> with(n);
   {
@@ -90,7 +90,7 @@ TEST(thickness_model, an_invalid_sample_has_residual_0_and_adds_nothing_to_the_r
 TEST(thickness_model, sigma_0_gives_an_unblurred_step_and_so_does_an_underflowing_sigma) {
   for (double sigma : {0.0, 1e-3}) {
     model_case k;
-    k.run(cortex(sigma));
+    k.run(model_cortex(sigma));
     for (long i = 0; i < n; ++i) {
       const double want = i <= 9 ? 0 : i == 10 ? 700 : i <= 24 ? 1000 : i == 25 ? 1000 - 0.5 * 800 : 200;
       EXPECT_NEAR(k.model(i), want, 1e-9) << sigma << " " << i;
@@ -100,7 +100,7 @@ TEST(thickness_model, sigma_0_gives_an_unblurred_step_and_so_does_an_underflowin
 
 TEST(thickness_model, an_edge_far_outside_the_line_is_all_or_nothing) {
   model_case k;
-  layer_params p = cortex(2);
+  layer_params p = model_cortex(2);
   p.x0 = -5 * n, p.x1 = 5 * n;
   k.run(p);
   for (long i = 0; i < n; ++i)
@@ -112,7 +112,7 @@ TEST(thickness_model, a_box_wider_than_the_profile_repeats_the_end_samples) {
   for (long i = 0; i < n; ++i)
     k.d[(size_t)i] = 3 * i, k.w[(size_t)i] = 1 + 0.01 * i;
   k.c.static_thickness_width = n; // 2W + 1 = 81 samples
-  const std::vector<double> f = k.run(cortex(2));
+  const std::vector<double> f = k.run(model_cortex(2));
   for (long i : {0L, 17L, n - 1}) {
     double s = 0;
     for (long j = i - n; j <= i + n; ++j)
@@ -135,7 +135,7 @@ TEST(thickness_model, m_matches_for_every_mix) {
     k.c.static_edge_inner = inner > 0, k.c.static_metal_inner = inner == 2;
     k.c.static_thickness_width = W;
     k.c.static_nonmetal_first = 3, k.c.static_nonmetal_last = n - 5;
-    layer_params p = cortex(2);
+    layer_params p = model_cortex(2);
     p.e = 2, p.o0 = 3, p.o1 = 6, p.i0 = 30, p.i1 = 33;
     const bool box = W >= 1 && outer != 2 && inner != 2;
     const long want = (box ? n : n - 7) + 3 + 2 * blur + ramp + 2 * (outer > 0) + 2 * (inner > 0);

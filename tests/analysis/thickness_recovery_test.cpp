@@ -10,21 +10,21 @@
 
 namespace {
 
-constexpr long n = 73;
+constexpr long recovery_n = 73;
 constexpr double length = 1.8; // cm: 40 samples a centimetre
 
 // The model's own profile for p with the given layers in the context.
 std::vector<double> model_profile(const layer_params &p, bool outer, bool inner, bool metal_outer) {
-  std::vector<double> zero(n, 0.0), r(n), w(n, 1.0);
+  std::vector<double> zero(recovery_n, 0.0), r(recovery_n), w(recovery_n, 1.0);
   thickness_context &c = fit_context;
   c = thickness_context();
   c.static_data = zero.data(), c.static_err = r.data(), c.static_weight = w.data();
-  c.static_values = n;
-  c.static_gauss.assign(2 * n, 0), c.static_stepf.assign(2 * n, 0), c.ramp.assign(n, 0);
+  c.static_values = recovery_n;
+  c.static_gauss.assign(2 * recovery_n, 0), c.static_stepf.assign(2 * recovery_n, 0), c.ramp.assign(recovery_n, 0);
   c.static_invalid = -1e9;
-  c.static_nonmetal_last = n - 1;
+  c.static_nonmetal_last = recovery_n - 1;
   c.static_edge_outer = outer, c.static_edge_inner = inner, c.static_metal_outer = metal_outer;
-  step_factor = (n - 1) / length;
+  step_factor = (recovery_n - 1) / length;
   c.static_thickness_gauss = p.sigma / step_factor;
   c.static_thickness_a = p.a, c.static_thickness_b = p.b, c.static_thickness_c = p.c;
   c.static_endo_thick = p.e;
@@ -70,7 +70,7 @@ TEST(thickness_recovery, noise_free_model_profiles_are_recovered) {
     s.metal = k.metal;
     s.endo_model = k.ramp;
     thickness t;
-    const long status = t.estimate(s, d.data(), n, length, 1.0 / 3);
+    const long status = t.estimate(s, d.data(), recovery_n, length, 1.0 / 3);
     ASSERT_LE(status, 3) << k.what;
     const double sf = step_factor;
     EXPECT_NEAR(t.outer_edge * sf, k.p.x0, 1e-3) << k.what;
@@ -86,9 +86,9 @@ TEST(thickness_recovery, noise_free_model_profiles_are_recovered) {
 
 // A cortex of thickness T mm blurred by a Gaussian of the given FWHM, 0.25 mm samples.
 std::vector<double> blurred_cortex(double T, double fwhm, double x0_mm = 6.2, double ramp_mm = 0) {
-  std::vector<double> d(n);
+  std::vector<double> d(recovery_n);
   const double s = fwhm / 2.3548;
-  for (long i = 0; i < n; ++i) {
+  for (long i = 0; i < recovery_n; ++i) {
     const double x = i * 0.25;
     auto phi = [&](double u) { return 0.5 * std::erfc(-u / (s * std::sqrt(2.0))); };
     double v = 50 + (1200 - 50) * phi(x - x0_mm);
@@ -112,11 +112,11 @@ TEST(thickness_threshold, thick_cortex_within_2_percent_and_thin_at_the_fwhm) {
   s.threshold = true;
   thickness t;
   std::vector<double> d = blurred_cortex(3, 1.18);
-  ASSERT_EQ(t.estimate(s, d.data(), n, length, 1.0 / 3), 1);
+  ASSERT_EQ(t.estimate(s, d.data(), recovery_n, length, 1.0 / 3), 1);
   EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.06);
   EXPECT_EQ(t.thickness_error, 1e-4);
   d = blurred_cortex(0.5, 1.18);
-  ASSERT_EQ(t.estimate(s, d.data(), n, length, 1.0 / 3), 1);
+  ASSERT_EQ(t.estimate(s, d.data(), recovery_n, length, 1.0 / 3), 1);
   EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 1.18, 0.15);
 }
 
@@ -124,7 +124,7 @@ TEST(thickness_threshold, fixed_mode_uses_it_with_the_point_mid_line) {
   thickness_settings s; // the layer model would run outside fixed mode
   thickness t;
   const std::vector<double> d = blurred_cortex(3, 1.18, 8.0);
-  ASSERT_EQ(t.estimate(s, d.data(), n, length, 0.5, 1e10, true), 1);
+  ASSERT_EQ(t.estimate(s, d.data(), recovery_n, length, 0.5, 1e10, true), 1);
   EXPECT_EQ(t.blur, 0);
   EXPECT_NEAR((t.inner_edge - t.outer_edge) * 10, 3, 0.06);
 }

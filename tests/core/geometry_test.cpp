@@ -5,15 +5,15 @@
 
 namespace {
 
-constexpr double tol = 1e-12;
+constexpr double geometry_tol = 1e-12;
 
-void expect_near(const vertex3d &got, const vertex3d &want, double eps = tol) {
+void expect_near(const vertex3d &got, const vertex3d &want, double eps = geometry_tol) {
   EXPECT_NEAR(got.x, want.x, eps);
   EXPECT_NEAR(got.y, want.y, eps);
   EXPECT_NEAR(got.z, want.z, eps);
 }
 
-void expect_identity(const matrix16d &m, double eps = tol) {
+void expect_identity(const matrix16d &m, double eps = geometry_tol) {
   for (int i = 0; i < 16; ++i)
     EXPECT_NEAR(m[i], i % 5 == 0 ? 1.0 : 0.0, eps) << "element " << i;
 }
@@ -150,14 +150,14 @@ TEST(geometry, quaternions) {
     SCOPED_TRACE(k.what);
     double w, x, y, z;
     k.m.to_quat(&w, &x, &y, &z);
-    EXPECT_NEAR(w, k.q[0], tol);
-    EXPECT_NEAR(x, k.q[1], tol);
-    EXPECT_NEAR(y, k.q[2], tol);
-    EXPECT_NEAR(z, k.q[3], tol);
+    EXPECT_NEAR(w, k.q[0], geometry_tol);
+    EXPECT_NEAR(x, k.q[1], geometry_tol);
+    EXPECT_NEAR(y, k.q[2], geometry_tol);
+    EXPECT_NEAR(z, k.q[3], geometry_tol);
     // And back.
     const matrix16d r = matrix16d().from_quat(w, x, y, z);
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
-      EXPECT_NEAR(r[i], k.m[i], tol) << "element " << i;
+      EXPECT_NEAR(r[i], k.m[i], geometry_tol) << "element " << i;
     EXPECT_EQ(r[12], 0);
     EXPECT_EQ(r[15], 1);
   }

@@ -11,6 +11,7 @@
 #include "support/imported_document.h"
 #include "support/log_capture.h"
 #include "support/made_files_fixture.h"
+#include "support/voxel_truth.h"
 
 #include "core/dynabuf.h"
 #include "core/geometry.h"
@@ -27,72 +28,6 @@ namespace {
 class dicom_nifti_fields : public made_files_fixture<dicom_nifti_fields> {
 public:
   static constexpr const char *script = "make_dicom_nifti_fields.py", *tag = "dicom_nifti";
-
-protected:
-  // The made files and series folders, copied into the test's folder, where
-  // the data files go too; the copy of `name`.
-  std::string copy_made(const std::string &name) {
-    clear_static_resources();
-    base_res_t::make_pending_writes_happen();
-    fs::copy(made, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const fs::directory_entry &e : fs::recursive_directory_iterator(dir))
-      if (e.path().extension() == ".dq") fs::remove(e.path());
-    return (dir / name).string();
-  }
-
-  // Every voxel holds the file's value: exactly, or within half the store's
-  // step (the slope) of it, a step no coarser than 65535 steps between the
-  // lowest and the highest value.
-  static void expect_values(const std::vector<double> &want, bool exact) {
-    const double slope = res->RES_DICOM_HUM->value;
-    EXPECT_GT(slope, 0); // a store whose values rise with their data
-    const auto [lo, hi] = std::minmax_element(want.begin(), want.end());
-    if (!exact) {
-      EXPECT_LE(slope, (*hi - *lo) / 65535 * (1 + 1e-9));
-    }
-    std::vector<double> got;
-    for (const auto &f : frame_values())
-      got.insert(got.end(), f.begin(), f.end());
-    ASSERT_EQ(got.size(), want.size());
-    size_t wrong = 0, first = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      const double allowed = exact ? 1e-9 * std::max(1.0, std::fabs(want[i])) : slope / 2 * (1 + 1e-9);
-      if (!(std::fabs(got[i] - want[i]) <= allowed) && wrong++ == 0) first = i;
-    }
-    EXPECT_EQ(wrong, 0u) << "voxel " << first << " holds " << got[first] << ", not " << want[first] << " (step "
-                         << slope << ")";
-  }
-
-  // Every voxel centre (mm), from its frame's pose and the pixel size, lies
-  // within 0.01 mm of where the file puts it.
-  static void expect_centres(const std::vector<double> &want) {
-    const long w = res->RES_BUF_WIDTH->value, h = res->RES_BUF_HEIGHT->value;
-    const double xs = res->RES_XSCALE->value, ys = res->RES_YSCALE->value;
-    const long frames = (long)bufp->images.size();
-    ASSERT_EQ(want.size(), (size_t)(3 * frames * w * h));
-    size_t wrong = 0, first = 0;
-    double worst = 0;
-    for (long k = 0; k < frames; ++k) {
-      matrix16d m;
-      m.forward(bufp->pose_of(k));
-      for (long j = 0; j < h; ++j)
-        for (long i = 0; i < w; ++i) {
-          const size_t v = (size_t)((k * h + j) * w + i);
-          const vertex3d centre = (m.get_t() + m.get_x() * ((i + 0.5) * xs) + m.get_y() * ((j + 0.5) * ys)) * 10;
-          const double off = (centre - vertex3d(want[3 * v], want[3 * v + 1], want[3 * v + 2])).length();
-          worst = std::max(worst, off);
-          if (!(off <= 0.01) && wrong++ == 0) first = v;
-        }
-    }
-    EXPECT_EQ(wrong, 0u) << "voxel " << first << " lies " << worst << " mm off at worst";
-  }
-
-  // How many warnings begin with `text`.
-  static long warnings_beginning(const log_capture &log, const std::string &text) {
-    return std::count_if(log.entries().begin(), log.entries().end(), [&](const captured_log &e) {
-      return e.level == wxLOG_Warning && e.text.compare(0, text.size(), text) == 0;
-    });
-  }
 };
 
 struct field_case {
@@ -147,6 +82,10 @@ const field_case field_cases[] = {
     {"PAIR.HDR", {}, true},
     {"Mixed.Hdr", {}, true},
     {"lower_data.HDR", {}, true},
+    // A compressed file of two gzip members, read whole as gzip and nibabel
+    // read it, where it was said to end early after the first.
+    {"two_members.nii.gz", {}, true},
+    {"two_members_float.nii.gz", {STEPS("-375 to -60")}, false},
     // Voxel sizes from the sform that places the voxels, in the file's units.
     {"sform_only.nii", {}, true},
     {"units_micron.nii", {}, true},
@@ -190,6 +129,10 @@ const field_case field_cases[] = {
     {"padding_range_low/IM0001.dcm", {}, true},
     {"padding_range_high/IM0001.dcm", {}, true},
     {"padding_range_mr/IM0001.dcm", {}, true},
+    // The same on 8-bit pixels, where the range was ignored.
+    {"padding_range_8bit/IM0001.dcm", {}, true},
+    {"padding_range_8bit_signed/IM0001.dcm", {}, true},
+    {"padding_range_8bit_mr/IM0001.dcm", {}, true},
 };
 
 TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is_named) {
@@ -209,11 +152,11 @@ TEST_F(dicom_nifti_fields, every_voxel_keeps_its_value_and_place_or_the_field_is
     long warnings = std::count_if(log.entries().begin(), log.entries().end(),
                                   [](const captured_log &e) { return e.level == wxLOG_Warning; });
     EXPECT_EQ(warnings, (long)c.warnings.size()) << log.dump();
-    expect_values(values, c.exact);
-    expect_centres(centres);
+    expect_voxel_values(values, c.exact);
+    expect_voxel_centres(centres);
     ASSERT_TRUE(save_beside_and_reopen(path)) << log.dump();
-    expect_values(values, c.exact);
-    expect_centres(centres);
+    expect_voxel_values(values, c.exact);
+    expect_voxel_centres(centres);
   }
 }
 
@@ -263,7 +206,7 @@ TEST_F(dicom_nifti_fields, a_data_file_holding_the_scale_of_an_earlier_reading_r
     log_capture log;
     ASSERT_TRUE(try_read_dorvanix_file(data_file)) << log.dump();
     EXPECT_EQ(warnings_beginning(log, told + path), c.changed ? 1 : 0) << log.dump();
-    expect_values(values, c.exact);
+    expect_voxel_values(values, c.exact);
   }
 }
 
@@ -279,7 +222,7 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
       const std::string path = copy_made(name);
       log_capture log;
       ASSERT_TRUE(read_other_file(path)) << log.dump();
-      expect_values(values, std::string(series) != "pet_spread");
+      expect_voxel_values(values, std::string(series) != "pet_spread");
     }
   }
 }
@@ -295,28 +238,18 @@ TEST_F(dicom_nifti_fields, a_series_scaled_apart_gives_one_volume_from_each_of_i
 // said to hold no image data or a format not understood. Said once a load,
 // and nothing else but that nothing was read.
 TEST_F(dicom_nifti_fields, a_field_no_reading_honours_refuses_the_file_naming_it) {
-  for (const char *file : {"high_bit/IM0001.dcm",
-                           "bits32/IM0001.dcm",
-                           "ybr_full/IM0001.dcm",
-                           "palette/IM0001.dcm",
-                           "lut_short/IM0001.dcm",
-                           "deflated/IM0001.dcm",
-                           "float_pixels/IM0001.dcm",
-                           "jpeg12_extended/IM0001.dcm",
-                           "jpeg12_progressive/IM0001.dcm",
-                           "jpeg_ls/IM0001.dcm",
-                           "rle16/IM0001.dcm",
-                           "four_samples/IM0001.dcm",
-                           "big_endian.nii",
-                           "big_endian.nii.gz",
-                           "pair_gz.hdr.gz",
-                           "analyze_zero.hdr",
-                           "float64.nii",
-                           "complex.nii",
-                           "rgb24.nii",
-                           "dims_four_of_two.nii",
-                           "vector.nii",
-                           "flat.nii"}) {
+  for (const char *file :
+       {"high_bit/IM0001.dcm", "bits32/IM0001.dcm", "ybr_full/IM0001.dcm", "palette/IM0001.dcm", "lut_short/IM0001.dcm",
+        "deflated/IM0001.dcm", "float_pixels/IM0001.dcm", "jpeg12_extended/IM0001.dcm", "jpeg12_progressive/IM0001.dcm",
+        "jpeg_ls/IM0001.dcm", "rle16/IM0001.dcm", "four_samples/IM0001.dcm",
+        // Transfer syntaxes outside those named, and pixel
+        // data shorter than the frame: named by the UID or
+        // the lengths, once, where every file gave a text
+        // naming neither.
+        "encapsulated_uncompressed/IM0001.dcm", "jpeg2000_part2_lossless/IM0001.dcm", "jpeg2000_part2/IM0001.dcm",
+        "jpeg_process15/IM0001.dcm", "syntax_unknown/IM0001.dcm", "pixel_data_short/IM0001.dcm", "big_endian.nii",
+        "big_endian.nii.gz", "pair_gz.hdr.gz", "analyze_zero.hdr", "float64.nii", "complex.nii", "rgb24.nii",
+        "dims_four_of_two.nii", "vector.nii", "flat.nii"}) {
     SCOPED_TRACE(file);
     const std::string path = copy_made(file);
     const bool dicom = fs::path(file).extension() == ".dcm";

@@ -3,10 +3,13 @@
 // saved as a new data set.
 
 #include "core/dynabuf.h"
+#include "core/ordered_workers.h"
 #include "resources/res_catalogue.h"
 #include "support/dicom_document.h"
 #include "support/document_fixture.h"
+#include "support/imported_document.h"
 #include "support/log_capture.h"
+#include "support/made_files.h"
 #include "support/tiny_surface.h"
 #include "support/unprivileged.h"
 #include "support/write_passes.h"
@@ -351,6 +354,78 @@ TEST_F(frame_export, imported_data_keeps_the_cut_frame_list_and_its_16_bit_value
   EXPECT_EQ(after.pixels16[0], before.pixels16[0]);
   EXPECT_EQ(after.pixels16[1], before.pixels16[2]);
   EXPECT_EQ(after.poses[1], before.poses[2]);
+}
+
+// Frames chosen from a DICOM series and from volumes of every raw kind (made
+// by pydicom, nibabel, tifffile and by hand), exported as a data set over
+// lists of ranges, single frames, gaps and ends: every data file written
+// reopens on the frames chosen, with their values, when its frames are read
+// on one thread and on several.
+class exported_frames : public document_fixture {
+protected:
+  static void SetUpTestSuite() {
+    make_suite_files("make_raw_volumes.py", "exported_volumes", &volumes);
+    make_suite_files("make_frame_files.py", "exported_series", &series);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(volumes);
+    fs::remove_all(series);
+  }
+  void TearDown() override {
+    load_threads = 0;
+    document_fixture::TearDown();
+  }
+  static fs::path volumes, series;
+};
+fs::path exported_frames::volumes, exported_frames::series;
+
+TEST_F(exported_frames, every_list_reopens_on_the_frames_chosen_on_one_thread_and_on_several) {
+  struct source {
+    const char *name, *data; // the image data, and the file its samples lie in when apart
+  };
+  const source sources[] = {{"ct", ""},
+                            {"int16.nii", ""},
+                            {"int16.nii.gz", ""},
+                            {"analyze_gap.hdr", "analyze_gap.img"},
+                            {"int16.nrrd", ""},
+                            {"uint16_gzip.nrrd", ""},
+                            {"uint8_skip.nhdr", "uint8_skip.raw"},
+                            {"int16.mhd", "int16.raw"},
+                            {"uint16.tif", ""}};
+  const char *const lists[] = {"0:1,9:10", "1,3,5,7,9,11", "0:2,5:7", "3:8",      "0,11", "11",
+                               "0",        "0:11:4",       "10:11",   "2,4:5,11", "0:11"};
+  for (const unsigned threads : {1u, 4u})
+    for (const source &source : sources)
+      for (const char *list : lists) {
+        SCOPED_TRACE(std::string(source.name) + " \"" + list + "\" on " + std::to_string(threads) + " threads");
+        load_threads = threads;
+        log_capture log;
+        const fs::path work = dir / "w";
+        fs::remove_all(work);
+        const fs::path from = std::string(source.name) == "ct" ? series / "ct" : volumes / source.name;
+        fs::create_directories(work);
+        fs::copy(from, work / from.filename(), fs::copy_options::recursive);
+        if (*source.data) fs::copy(volumes / source.data, work / source.data);
+        clear_static_resources();
+        base_res_t::make_pending_writes_happen();
+        ASSERT_TRUE(read_other_file(wxString::FromUTF8((work / from.filename()).string()))) << log.dump();
+        const auto whole = frame_values();
+        ASSERT_EQ(whole.size(), 12u) << log.dump();
+        const frame_selection chosen = parse_frame_list(list, 12);
+        const fs::path part = work / "part.dq";
+        ASSERT_TRUE(export_frames_as_data_set(chosen, wxString::FromUTF8(part.string()))) << log.dump();
+        clear_static_resources();
+        base_res_t::make_pending_writes_happen();
+        log.clear();
+        const bool reopened = try_read_dorvanix_file(wxString::FromUTF8(part.string()));
+        EXPECT_TRUE(reopened) << log.dump();
+        if (!reopened) continue;
+        const auto read = frame_values();
+        const std::vector<long> picked = chosen.list();
+        ASSERT_EQ(read.size(), picked.size());
+        for (size_t i = 0; i < picked.size(); ++i)
+          EXPECT_TRUE(read[i] == whole[(size_t)picked[i]]) << "frame " << i << " of " << picked[i];
+      }
 }
 
 } // namespace

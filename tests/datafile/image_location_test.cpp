@@ -230,15 +230,17 @@ TEST_F(image_location, raw_frames_saved_elsewhere_are_written_beside_the_new_dat
 }
 
 // A name is read back from its line without the blanks at its ends and up to
-// the first line break: image data whose name would not come back whole is not
-// saved as a data file naming it, and the user is told why; any other name is.
-TEST_F(image_location, image_names_the_line_cannot_hold_are_refused_with_a_reason) {
+// the first line break: a name with blanks at its ends is written as a way
+// that reads back as the same images, by a plain Save and by Save as, beside
+// the images or elsewhere; image data whose name holds a line break is not
+// saved as a data file naming it, and the user is told why.
+TEST_F(image_location, image_names_are_written_to_read_back_and_those_the_line_cannot_hold_are_refused) {
   struct row {
     std::string folder;   // of the imported images
     bool saved_elsewhere; // named by a way from another folder, "../" and the name
     bool saved_beside;    // named by the bare name
   } rows[] = {
-      {"ct ", false, false},  {" ct", true, false}, {"c\nt", false, false},
+      {"ct ", true, true},    {" ct", true, true},  {" c t  ", true, true},       {"c\nt", false, false},
       {"c\rt", false, false}, {"c\tt", true, true}, {"c t \xc3\xa9", true, true},
   };
   for (const row &r : rows) {
@@ -247,6 +249,23 @@ TEST_F(image_location, image_names_the_line_cannot_hold_are_refused_with_a_reaso
     fs::copy(fs::path(KEL_TEST_DATA) / "dicom" / "ct", images);
     log_capture log;
     ASSERT_TRUE(read_other_file(wx(images))) << log.dump();
+    {
+      // A plain Save, under the name the import gave.
+      const wxString data = res->RES_ASCII_FILENAME->read(nullptr).GetFullPath();
+      const document_frames before = document_frames::capture();
+      EXPECT_EQ(try_write_dorvanix_file(data), r.saved_beside) << log.dump();
+      EXPECT_EQ(log.has(wxLOG_Error, "The frames " + r.folder +
+                                         " cannot be named in a data file: a name that holds a line break would not "
+                                         "be read back whole.\nNothing was saved: rename them."),
+                !r.saved_beside)
+          << log.dump();
+      if (r.saved_beside) {
+        close_document(wx(dir / "d_1.dq"), "d_1.dxi");
+        ASSERT_TRUE(try_read_dorvanix_file(data)) << log.dump();
+        EXPECT_EQ(document_frames::capture().pixels16, before.pixels16);
+      }
+      fs::remove(data.utf8_string());
+    }
     const std::pair<fs::path, bool> targets[] = {{dir / "out" / "scan", r.saved_elsewhere},
                                                  {dir / "scan", r.saved_beside}};
     for (const auto &[chosen, saved] : targets) {
@@ -258,9 +277,8 @@ TEST_F(image_location, image_names_the_line_cannot_hold_are_refused_with_a_reaso
       EXPECT_EQ(save_document_as(plan), saved) << log.dump();
       EXPECT_EQ(fs::exists(plan.data_path.utf8_string()), saved);
       const std::string reason = "The images " + images.string() +
-                                 " cannot be named in a data file: a name that begins or ends with a blank or holds "
-                                 "a line break would not be read back whole.\nSave them as a Dorvanix 8-bit data "
-                                 "file instead, or rename them.";
+                                 " cannot be named in a data file: a name that holds a line break would not be read "
+                                 "back whole.\nSave them as a Dorvanix 8-bit data file instead, or rename them.";
       EXPECT_EQ(log.has(wxLOG_Error, reason), !saved) << log.dump();
       if (!saved) continue;
       const document_frames before = document_frames::capture();

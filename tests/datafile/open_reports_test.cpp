@@ -137,7 +137,7 @@ const report_case report_cases[] = {
     // Fields no reading honours, and samples the toolkit would cut to 8 bits.
     {"nrrd_list.nhdr", false, "gives data file: LIST 2", {}},
     {"nrrd_pattern.nhdr", false, "gives data file: slice%02d.raw 0 4 1 2", {}},
-    {"nrrd_space_units.nhdr", false, "gives space units", {}},
+    {"nrrd_space_units_seconds.nhdr", false, "gives space units", {}},
     {"mhd_list.mhd", false, "gives ElementDataFile = LIST 2D", {}},
     {"mhd_local.mhd", false, "gives ElementDataFile = LOCAL", {}},
     {"mhd_missing.mhd", false, "gives ElementDataFile = missing.raw, which does not exist", {}},
@@ -211,7 +211,7 @@ TEST_F(open_reports, one_message_names_a_refused_file_and_why_first_and_says_eac
 // header read and the first frame each said it again.
 TEST_F(open_reports, a_refused_files_reason_is_said_once_a_load) {
   for (const char *file : {"nrrd_list.nhdr",
-                           "nrrd_space_units.nhdr",
+                           "nrrd_space_units_seconds.nhdr",
                            "mhd_list.mhd",
                            "mhd_missing.mhd",
                            "mhd_channels.mhd",

@@ -200,11 +200,11 @@ TEST_F(series_folder_save, files_written_into_the_folder_after_a_save_leave_ever
   const wxString folder = wxString::FromUTF8(series.string());
   ASSERT_EQ(port.questions.size(), 2u);
   EXPECT_EQ(port.questions[0], path("B.dq") + "\nwould take a place among the frames that\n" + beside +
-                                   "\nreads by their places in the folder\n" + folder +
+                                   "\nnames by their places in the folder\n" + folder +
                                    "\nand move them: read by those places, " + wxFileName(beside).GetFullName() +
                                    " would open on other images.\nSave it anyway?");
   EXPECT_EQ(port.questions[1], path("A.dq") + "\nwould take a place among the frames that\n" + path("B.dq") +
-                                   "\nreads by their places in the folder\n" + folder +
+                                   "\nnames by their places in the folder\n" + folder +
                                    "\nand move them: read by those places, B.dq would open on other images.\nSave "
                                    "it anyway?");
   // Each reads its slices from the files it names, wherever they lie now.

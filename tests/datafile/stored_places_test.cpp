@@ -9,6 +9,7 @@
 // compared before and after each open.
 
 #include "core/dynabuf.h"
+#include "core/file_names.h"
 #include "resources/res_catalogue.h"
 #include "support/dicom_document.h"
 #include "support/document_fixture.h"
@@ -306,8 +307,12 @@ TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
   EXPECT_TRUE(entries_under(dir) == before);
   fs::remove(dir / "png" / "Thumbs.db");
 
-  // Each pushes img011.png from the frames' places.
-  for (const char *added : {"frame.png", "img003 - Copy.png"}) {
+  // The first two push img011.png from the frames' places; the last, whose
+  // name is not UTF-8 (a Latin-1 "é"), lies after them.
+  const struct {
+    std::string added, after;
+  } extra[] = {{"frame.png", "img011.png"}, {"img003 - Copy.png", "img011.png"}, {"z\xE9.png", "z\xE9.png"}};
+  for (const auto &[added, after] : extra) {
     SCOPED_TRACE(added);
     fs::copy(dir / "png" / "img005.png", dir / "png" / added);
     before = entries_under(dir);
@@ -317,7 +322,9 @@ TEST_F(stored_places, a_run_of_images_says_what_its_data_file_cannot_tell) {
                          ("The data file " + (dir / "png_0.dq").string() +
                           " reads its frames by their places among the files of the folder " + png +
                           ", and records nothing by which to tell its frames from the image after its last frame's "
-                          "place ('img011.png'): had a file been added to the folder before its frames or taken from "
+                          "place ('" +
+                          path_text(after).utf8_string() +
+                          "'): had a file been added to the folder before its frames or taken from "
                           "among them since the data file was saved, its frames would now be other images than those "
                           "it was saved with. Saved, the data file records the file of each frame.")))
         << log->dump();

@@ -425,24 +425,28 @@ TEST_F(write_gate, a_run_keeps_a_closed_documents_files_guarded) {
 }
 
 // A file of the program's own (the configuration file, a command-line run's
-// output) that is a link leading to image data is refused: a DICOM slice, a
-// PNG, a gzip NIfTI volume, a NRRD header, raw frames. Through a link to a
-// text file it is written as before, the link staying a link; a hard link to
-// a slice is a name of its own, which the save replaces, leaving the slice.
+// output, a script's results) that is a link leading to image data, or a hard
+// link (another name of it), is refused: a DICOM slice, a PNG, a gzip NIfTI
+// volume, a NRRD header, raw frames. Through a link to a text file it is
+// written as before, the link staying a link, and a hard link to one becomes
+// a file of its own, leaving the other.
 TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
   close_document(at("d_1.dq"), "d_1.dxi");
   std::ofstream(dir / "notes.txt") << "notes\n";
+  std::ofstream(dir / "other_notes.txt") << "other notes\n";
   const std::vector<std::string> images = {"series/slice003.dcm", "png/img0003.png", "tube/tube.nii.gz",
                                            "nrrd/keep.nhdr", "posed.dxi"};
-  for (size_t k = 0; k < images.size(); ++k)
+  for (size_t k = 0; k < images.size(); ++k) {
     fs::create_symlink(dir / images[k], dir / ("own" + std::to_string(k) + ".ini"));
+    fs::create_hard_link(dir / images[k], dir / ("hard" + std::to_string(k) + ".ini"));
+  }
   fs::create_symlink(dir / "notes.txt", dir / "to_notes.ini");
-  fs::create_hard_link(dir / "series" / "slice004.dcm", dir / "hard.ini");
+  fs::create_hard_link(dir / "other_notes.txt", dir / "hard_notes.ini");
   const auto before = entries_under(dir);
-  for (const file_writer writer : {file_writer::preferences, file_writer::script_output})
+  for (const file_writer writer : {file_writer::preferences, file_writer::script_output, file_writer::script_results})
     for (size_t k = 0; k < images.size(); ++k) {
-      const wxString link = at("own" + std::to_string(k) + ".ini");
-      SCOPED_TRACE(images[k]);
+      SCOPED_TRACE(std::string(file_writer_of(writer).name) + ", " + images[k]);
+      const wxString link = at("own" + std::to_string(k) + ".ini"), hard = at("hard" + std::to_string(k) + ".ini");
       log->clear();
       EXPECT_FALSE(pass({{writer, link, target_naming::own}}));
       EXPECT_TRUE(log->has(wxLOG_Error, (link + " is a link to " + at(images[k]) +
@@ -450,11 +454,17 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
                                          "replace.\nNothing was saved.")
                                             .utf8_string()))
           << log->dump();
+      log->clear();
+      EXPECT_FALSE(pass({{writer, hard, target_naming::own}}));
+      EXPECT_TRUE(log->has(wxLOG_Error, (hard + " is a hard link, one of the 2 names of a file that holds image data, "
+                                                "which a save there would change.\nNothing was saved.")
+                                            .utf8_string()))
+          << log->dump();
     }
   EXPECT_TRUE(entries_under(dir) == before);
   // The configuration file itself: said once, then kept for the session.
-  {
-    ini_config config(at("own0.ini"), wxCONFIG_USE_LOCAL_FILE);
+  for (const char *name : {"own0.ini", "hard0.ini"}) {
+    ini_config config(at(name), wxCONFIG_USE_LOCAL_FILE);
     config.Write("RES_EXPERT_MODE", 1);
     log->clear();
     EXPECT_FALSE(config.Flush());
@@ -467,13 +477,14 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
     const write_pass text = pass({{file_writer::script_output, at("to_notes.ini"), target_naming::own}});
     ASSERT_TRUE(text) << log->dump();
     EXPECT_TRUE(write_file_atomically(text, at("to_notes.ini"), "output\n", nullptr));
-    const write_pass hard = pass({{file_writer::preferences, at("hard.ini"), target_naming::own}});
+    const write_pass hard = pass({{file_writer::preferences, at("hard_notes.ini"), target_naming::own}});
     ASSERT_TRUE(hard) << log->dump();
-    EXPECT_TRUE(write_file_atomically(hard, at("hard.ini"), "[settings]\n", nullptr));
+    EXPECT_TRUE(write_file_atomically(hard, at("hard_notes.ini"), "[settings]\n", nullptr));
   }
   EXPECT_TRUE(fs::is_symlink(dir / "to_notes.ini"));
   EXPECT_EQ(slurp(dir / "notes.txt"), "output\n");
-  EXPECT_EQ(slurp(dir / "series" / "slice004.dcm"), before.at((dir / "series" / "slice004.dcm").string()));
+  EXPECT_EQ(slurp(dir / "hard_notes.ini"), "[settings]\n");
+  EXPECT_EQ(slurp(dir / "other_notes.txt"), "other notes\n");
 }
 
 // The program's own files (the configuration file, a run's output, a
@@ -481,7 +492,9 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_image_data) {
 // file, the open document's or another, and through a dangling link to a new
 // name among the open document's frames, or among those of a document the
 // run has closed, each is refused naming why; so is any writer's new file
-// among the closed document's frames while the run lasts. Nothing is written.
+// among the closed document's frames while the run lasts. The same through
+// hard links: to either data file, to a frame's image, to a slice of a series
+// that is not open. Nothing is written.
 TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_among_the_frames) {
   ASSERT_TRUE(open("png")) << log->dump();
   ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
@@ -489,6 +502,10 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
   fs::create_symlink(dir / "png_0.dq", dir / "to_open.txt");
   fs::create_symlink(dir / "other.dq", dir / "to_other.txt");
   fs::create_symlink(dir / "png" / "a_new.txt", dir / "to_frames.txt");
+  fs::create_hard_link(dir / "png_0.dq", dir / "hard_open.txt");
+  fs::create_hard_link(dir / "other.dq", dir / "hard_other.txt");
+  fs::create_hard_link(dir / "png" / "img0004.png", dir / "hard_frame.txt");
+  fs::create_hard_link(dir / "series" / "slice005.dcm", dir / "hard_slice.txt");
   const auto before = entries_under(dir);
   const struct {
     file_writer writer;
@@ -498,7 +515,7 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
              {file_writer::script_results, target_naming::made_up}};
   const wxString among = at("to_frames.txt") + " (a link to " + at("png/a_new.txt") +
                          ") would take a place among the frames that " + at("png_0.dq") +
-                         " reads by their places in the folder " + at("png") +
+                         " names by their places in the folder " + at("png") +
                          ", and move them: the program's own files are not written there.\nNothing was saved.";
   for (const bool closed : {false, true}) {
     const write_gate_run run;
@@ -518,6 +535,21 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
                                ", which is a data file that a save through the link would replace.\nNothing was "
                                "saved."},
           {"to_frames.txt", among},
+          {"hard_open.txt", closed ? at("hard_open.txt") + " is the data file of a document this run has closed, "
+                                                           "which a save there would replace.\nNothing was saved: "
+                                                           "choose another name."
+                                   : at("hard_open.txt") + " is the data file of this document, which a save there "
+                                                           "would replace.\nNothing was saved: choose another name."},
+          {"hard_other.txt", at("hard_other.txt") + " is a hard link, one of the 2 names of a file that is a data "
+                                                    "file, which a save there would change.\nNothing was saved."},
+          {"hard_frame.txt", closed ? at("hard_frame.txt") + " holds images of a document this run has closed (" +
+                                          at("png_0.dq") +
+                                          "), which a save there would replace.\nNothing was saved: choose another "
+                                          "name."
+                                    : at("hard_frame.txt") + " holds images of this document, which a save there "
+                                                             "would replace.\nNothing was saved: choose another name."},
+          {"hard_slice.txt", at("hard_slice.txt") + " is a hard link, one of the 2 names of a file that holds image "
+                                                    "data, which a save there would change.\nNothing was saved."},
       };
       for (const auto &r : rows) {
         log->clear();
@@ -532,7 +564,7 @@ TEST_F(write_gate, an_own_file_never_writes_through_a_link_into_a_data_file_or_a
       log->clear();
       EXPECT_FALSE(pass({{file_writer::picture, at("png/a000.png"), target_naming::made_up}}));
       EXPECT_TRUE(log->has(wxLOG_Error, (at("png/a000.png") + " would take a place among the frames that " +
-                                         at("png_0.dq") + " reads by their places in the folder " + at("png") +
+                                         at("png_0.dq") + " names by their places in the folder " + at("png") +
                                          ", and move them: a script does not move them.\nNothing was saved.")
                                             .utf8_string()))
           << log->dump();
@@ -553,7 +585,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   ASSERT_TRUE(save_document_as(plan_save_as(at("png_0.dq"), true, 0))) << log->dump();
   const wxString frame = at("png/frame.png");
   const wxString moving = frame + " would take a place among the frames that " + at("png_0.dq") +
-                          " reads by their places in the folder " + at("png") + ", and move them";
+                          " names by their places in the folder " + at("png") + ", and move them";
   std::ofstream(dir / "kept.ply") << "kept";
   const auto before = entries_under(dir);
   scripted_port port;
@@ -564,7 +596,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   // The paths on lines of their own, so that the box can wrap them; nothing
   // is there to overwrite.
   EXPECT_EQ(port.questions[0], frame + "\nwould take a place among the frames that\n" + at("png_0.dq") +
-                                   "\nreads by their places in the folder\n" + at("png") +
+                                   "\nnames by their places in the folder\n" + at("png") +
                                    "\nand move them: read by those places, png_0.dq would open on other "
                                    "images.\nSave it anyway?");
   EXPECT_EQ(port.captions[0], "New file among the frames");
@@ -575,7 +607,7 @@ TEST_F(write_gate, a_new_file_among_a_folders_frames_is_asked_about_naming_the_d
   ASSERT_EQ(port.questions.size(), 2u);
   EXPECT_EQ(port.questions[1], "Saving would change what other files hold or show:\n\n" + at("png/a.ply") +
                                    " would take a place among the frames that " + at("png_0.dq") +
-                                   " reads by their places in the folder " + at("png") + ", and move them\n" +
+                                   " names by their places in the folder " + at("png") + ", and move them\n" +
                                    at("kept.ply") + " already exists\n\nSave anyway?");
   // A Save as into the folder, before the frames: asked too.
   EXPECT_FALSE(save_document_as(plan_save_as(at("png/A.dq"), true, 0)));

@@ -18,7 +18,9 @@
 
 namespace {
 
-std::string fuzz_data(const std::string &name) { return std::string(KEL_TEST_DATA) + "/fuzz/image_stack/" + name; }
+std::string stack_fuzz_data(const std::string &name) {
+  return std::string(KEL_TEST_DATA) + "/fuzz/image_stack/" + name;
+}
 
 class pnm_findings : public document_fixture {};
 
@@ -82,31 +84,31 @@ TEST_F(pnm_findings, headers_the_toolkit_cannot_read_safely_are_refused_and_soun
   for (const row &r : rows) {
     SCOPED_TRACE(r.file);
     grey_image image;
-    ASSERT_EQ(toolkit_load_grey(wxString::FromUTF8(fuzz_data(r.file)), 0, &image), r.loads);
+    ASSERT_EQ(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data(r.file)), 0, &image), r.loads);
     if (!r.loads) continue;
     EXPECT_EQ(image.width, r.width);
     EXPECT_EQ(image.height, r.height);
   }
   // The text form holds the same grey values as the binary one.
   grey_image binary, text;
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1.pgm")), 0, &binary));
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("shot1_text.pgm")), 0, &text));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data("shot1.pgm")), 0, &binary));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data("shot1_text.pgm")), 0, &text));
   EXPECT_EQ(binary.grey, text.grey);
   // Samples of 16 bits, as text or binary, are refused by the maximum that
   // declares them; their 8-bit copy (ImageMagick's) loads.
   for (const char *file : {"sixteen_bit_text.pgm", "sixteen_bit.pgm"}) {
     grey_image wide;
-    ASSERT_FALSE(toolkit_load_grey(wxString::FromUTF8(fuzz_data(file)), 0, &wide)) << file;
+    ASSERT_FALSE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data(file)), 0, &wide)) << file;
     EXPECT_EQ(wide.wide.format, declared_samples::kind::pnm) << file;
     EXPECT_EQ(wide.wide.value, 65535) << file;
   }
   grey_image narrow;
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("gradient.pgm")), 0, &narrow));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data("gradient.pgm")), 0, &narrow));
   EXPECT_EQ(narrow.width, 8);
   // And the BMP with the old header those of the one with the usual header.
   grey_image usual, core;
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette.bmp")), 0, &usual));
-  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(fuzz_data("rgb_palette_core.bmp")), 0, &core));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data("rgb_palette.bmp")), 0, &usual));
+  ASSERT_TRUE(toolkit_load_grey(wxString::FromUTF8(stack_fuzz_data("rgb_palette_core.bmp")), 0, &core));
   EXPECT_EQ(usual.grey, core.grey);
 }
 

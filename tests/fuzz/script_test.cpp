@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path fuzz_data = fs::path(KEL_TEST_DATA) / "fuzz";
+const fs::path script_fuzz_data = fs::path(KEL_TEST_DATA) / "fuzz";
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -34,7 +34,7 @@ TEST_F(script_findings, a_folder_name_with_a_nul_character_names_no_folder) {
     SCOPED_TRACE(file);
     // As the Script page's editor loads a script file.
     wxString loaded;
-    wxFFile f((fuzz_data / "script" / file).string(), "rb");
+    wxFFile f((script_fuzz_data / "script" / file).string(), "rb");
     ASSERT_TRUE(f.IsOpened() && f.ReadAll(&loaded));
     ASSERT_NE(loaded.Find(wxUniChar(0)), wxNOT_FOUND);
     loaded.Replace(" data", " " + wxString((dir / "data").string()), false);

@@ -16,7 +16,7 @@ namespace {
 
 class volume_files_test : public document_fixture {};
 
-std::string fuzz_data(const std::string &name) { return std::string(KEL_TEST_DATA) + "/fuzz/" + name; }
+std::string volume_fuzz_data(const std::string &name) { return std::string(KEL_TEST_DATA) + "/fuzz/" + name; }
 
 // A header claiming a slice its file could never fill is refused before any
 // buffer of that size is asked for: the header read describes nothing.
@@ -37,7 +37,8 @@ TEST_F(volume_files_test, SliceLargerThanTheFileIsRefusedAtTheHeader) {
     log_capture log;
     res->RES_BUF_WIDTH->write_no_changeprocs(7L);
     res->RES_BUF_FRAMES->write_no_changeprocs(1L);
-    const long r = dicom_utility::read_dicom_data(wxFileName(fuzz_data(c.file)), -1, 0, nullptr, nullptr, nullptr);
+    const long r =
+        dicom_utility::read_dicom_data(wxFileName(volume_fuzz_data(c.file)), -1, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(r, 0) << c.file;
     EXPECT_EQ(res->RES_BUF_WIDTH->pending_value, 7) << c.file;
     if (c.message) EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << c.file << "\n" << log.dump();

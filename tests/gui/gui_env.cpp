@@ -2,6 +2,7 @@
 // MainWindow (a plain one for the views' own tests, which link no main window); each
 // test runs its start-up and exit through shell_fixture.
 
+#include "core/file_names.h"
 #ifdef KEL_VIEWS_ONLY
 #include <wx/app.h>
 #else
@@ -69,7 +70,11 @@ public:
     int argc = 1;
     // Counted, so that a test fixture's own wxInitialize and wxUninitialize
     // (the store's) do not end the toolkit under the tests that follow it.
-    if (wxInitialize(argc, argv)) return;
+    if (wxInitialize(argc, argv)) {
+      // As the program's start-up does after the toolkit's.
+      install_file_name_conversion();
+      return;
+    }
     start_again_or_fail();
   }
   void TearDown() override { wxUninitialize(); }

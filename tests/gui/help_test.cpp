@@ -10,7 +10,7 @@
 #include <set>
 
 namespace {
-void write_file(const wxString &name, const char *text) {
+void write_help_file(const wxString &name, const char *text) {
   wxFFile f(name, "w");
   f.Write(text);
 }
@@ -51,7 +51,7 @@ TEST_F(shell_fixture, version_note_counts_down_in_the_ini) {
                {"RES_DISPLAY_FEATURES=73100000\n", wxID_CANCEL, true, "2", 73100003},
                {"RES_DISPLAY_FEATURES=73100003\n", wxID_OK, false, "", 73100003}};
   for (auto c : cases) {
-    write_file(path(".kelmorant.ini"), c.stored);
+    write_help_file(path(".kelmorant.ini"), c.stored);
     boxes.clear();
     box_answer = c.answer;
     ASSERT_TRUE(start({"dir=" + home}));
@@ -84,9 +84,9 @@ TEST_F(shell_fixture, check_for_updates_without_an_address_warns_and_fetches_not
 
 TEST_F(shell_fixture, version_check_refuses_addresses_that_are_not_web_addresses) {
   const wxString local = path("versions.htm");
-  write_file(local, "<html><head><title>Kelmorant 9.99</title></head><body>new</body></html>");
-  write_file(path(".kelmorant.ini"),
-             ("VersionPageAddress=" + local + "\nVersionPageSecondAddress=file://" + local + "\n").utf8_str());
+  write_help_file(local, "<html><head><title>Kelmorant 9.99</title></head><body>new</body></html>");
+  write_help_file(path(".kelmorant.ini"),
+                  ("VersionPageAddress=" + local + "\nVersionPageSecondAddress=file://" + local + "\n").utf8_str());
   ASSERT_TRUE(start({"dir=" + home}));
   log.clear();
   wxCommandEvent none;
@@ -121,7 +121,7 @@ shown_page shown(wxHtmlWindow &html) {
 // Every page of every book is laid out as HTML (its title is the page's own, no
 // mark-up shows as text) and every link on it opens a page that is laid out too.
 TEST_F(shell_fixture, help_pages_show_formatted_with_working_links) {
-  write_file(path(".kelmorant.ini"), "RES_PRESSURE_TASK=1\nRES_SPINE_TASK=1\n");
+  write_help_file(path(".kelmorant.ini"), "RES_PRESSURE_TASK=1\nRES_SPINE_TASK=1\n");
   ASSERT_TRUE(start({"dir=" + home}));
   wxCommandEvent none;
   main_win->OnHelpIndex(none);

@@ -5,15 +5,20 @@
 #include "core/asked_in_scripts.h"
 #include "core/atomic_file.h"
 #include "script/script.h"
+#include "script/script_names.h"
 #include "shell_fixture.h"
 #include "support/file_text.h"
 #include "support/made_files.h"
+#include "surface/surface_interp.h"
+#include "tube_document.h"
 #include "ui/script_watch.h"
+#include "ui/thickness_task_page.h"
 #include "view3d/outline_canvas.h"
 #include "views/review_canvas.h"
 #include "volume/document_files.h"
 #include "volume/frame_export.h"
 
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -482,6 +487,93 @@ TEST_F(script_page, a_scripts_open_over_an_open_document_closes_it_first) {
   EXPECT_TRUE(empty.Contains("Successfully completed script.")) << empty;
   EXPECT_EQ(count_lines(empty, ">>  run FILE_OPEN"), 1) << empty;
   std::filesystem::remove_all(made);
+}
+
+// A script from the Script page that can close the document (FILE_OPEN,
+// FILE_CLOSE) asks once before it runs, over unsaved changes and over mapped
+// thickness results no thickness file holds: Cancel runs nothing and leaves
+// the document, its changes and its results as they were. A FILE_OPEN of a
+// file that does not exist closes nothing; a command-line run asks nothing.
+TEST_F(script_page, a_script_that_can_close_the_document_asks_first) {
+  open_tube_folder(home, [] { settle(30); });
+  build_tube_surface(2);
+  command(ID_TASK_THICKNESS);
+  settle(10);
+  ASSERT_TRUE(main_win->thick->map->IsEnabled()) << "the surface built is current";
+  button(ID_THICKNESS_SURF_FIT);
+  settle(5);
+  surface_interp *mapped = res->RES_SURFACE->read(nullptr)[2];
+  ASSERT_TRUE(mapped && mapped->results_unsaved()) << log.dump();
+  const uint32_t results = mapped->results_fingerprint();
+  command(ID_FILE_SAVE);
+  settle(2);
+  for (const char *ext : {".dq", ".dxi"})
+    std::filesystem::copy_file(std::string(KEL_TEST_DATA "/dq/posed") + ext,
+                               path(wxString("other") + ext).utf8_string());
+
+  const auto document_as_it_was = [&](size_t comments) {
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 20);
+    EXPECT_EQ(res->RES_SURFACE->read(nullptr)[2], mapped);
+    EXPECT_EQ(mapped->results_fingerprint(), results);
+    EXPECT_TRUE(mapped->results_unsaved());
+    EXPECT_EQ(res->COMMENT->read(nullptr)->size(), comments);
+  };
+  const size_t comments = res->COMMENT->read(nullptr)->size();
+  for (const bool comment : {false, true}) {
+    if (comment) {
+      comment_list_t *lines = res->COMMENT->read(nullptr);
+      lines->push_back("Left knee, second scan");
+      res->COMMENT->write(lines);
+    }
+    const wxString question = unsaved_changes_question();
+    ASSERT_TRUE(question.Contains(wxString(unsaved_results_heading) + ":\n\n - ")) << question;
+    ASSERT_EQ(question.Contains("There are unsaved changes for"), comment) << question;
+    for (const wxString &text : {"func FILE_OPEN " + path("other.dq") + "\n", wxString("func FILE_CLOSE\n")}) {
+      SCOPED_TRACE(text.utf8_string() + (comment ? " with a comment" : ""));
+      boxes.clear();
+      box_answer = wxID_CANCEL;
+      const wxString out = run(text);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, "Ignore changes");
+      EXPECT_EQ(boxes[0].message, question);
+      EXPECT_EQ(count_lines(out, ">> ERROR: Cancelled by user: the open data set has unsaved changes."), 1) << out;
+      EXPECT_FALSE(out.Contains(">>  run FILE_")) << out;
+      document_as_it_was(comments + comment);
+    }
+  }
+
+  // A file that is not there closes nothing, though the user agreed to it.
+  boxes.clear();
+  box_answer = wxID_OK;
+  const wxString missing = path("missing.dq");
+  const wxString out = run("func FILE_OPEN " + missing + "\n");
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(count_lines(out, ">> ERROR: The file or folder " + missing + " does not exist."), 1) << out;
+  document_as_it_was(comments + 1);
+
+  // A command-line run asks nothing, as before.
+  boxes.clear();
+  std::ofstream(path("close.txt").utf8_string()) << "func FILE_CLOSE\n";
+  EXPECT_TRUE(main_win->RunScriptFile(path("close.txt"), path("close_output.txt")));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+}
+
+// What a function says while a script runs from the Script page goes into
+// the output, as in a command-line run: no box holds the run until someone
+// presses OK. Only the run's failure is logged, once it has ended.
+TEST_F(script_page, a_run_from_the_page_is_held_by_no_box) {
+  std::ofstream(path("broken.dq").utf8_string()) << "not a data file\n";
+  log.clear();
+  const wxString out = run("func FILE_OPEN " + path("broken.dq") + "\nfunc FILE_CLOSE\n");
+  EXPECT_EQ(count_lines(out, ">> ERROR: Failed to open dq file. " + path("broken.dq")), 1) << out;
+  int errors = 0;
+  for (const captured_log &e : log.entries())
+    if (e.level <= wxLOG_Warning) {
+      ++errors;
+      EXPECT_EQ(e.text, script_failed_text(wxString()).utf8_string());
+    }
+  EXPECT_EQ(errors, 1) << log.dump();
 }
 
 } // namespace

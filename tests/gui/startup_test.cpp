@@ -15,7 +15,7 @@
 
 namespace {
 
-void write_file(const wxString &name, const char *text) {
+void write_startup_file(const wxString &name, const char *text) {
   wxFFile f(name, "w");
   f.Write(text);
 }
@@ -68,7 +68,7 @@ TEST_F(shell_fixture, dir_argument_uses_that_folder_only) {
 }
 
 TEST_F(shell_fixture, home_folder_is_made_and_old_ini_moved_in) {
-  write_file(path("kelmorant.ini"), "RES_EXPERT_MODE=1\n");
+  write_startup_file(path("kelmorant.ini"), "RES_EXPERT_MODE=1\n");
   ASSERT_TRUE(start());
   EXPECT_TRUE(wxDirExists(path(".Kelmorant/volumes")));
   EXPECT_TRUE(wxDirExists(path(".Kelmorant/materials")));
@@ -83,7 +83,7 @@ TEST_F(shell_fixture, home_folder_is_made_and_old_ini_moved_in) {
 }
 
 TEST_F(shell_fixture, default_names_skip_taken_numbers_and_dxi_stands_for_dq) {
-  write_file(path("dorvanix_data_1.dxi"), "");
+  write_startup_file(path("dorvanix_data_1.dxi"), "");
   ASSERT_TRUE(start({"dir=" + home, path("scan.DXI")}));
   EXPECT_EQ(res->RES_ASCII_FILENAME->read(nullptr).GetFullPath(), path("dorvanix_data_2.dq"));
   EXPECT_EQ(res->RES_BIN_IM_FILENAME->read(nullptr), "dorvanix_data_2.dxi");
@@ -129,8 +129,8 @@ protected:
     fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", h / "ct.nii.gz");
     fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", h / "other.nii.gz");
     fs::copy(fs::path(KEL_TEST_DATA) / "dicom/ct", h / "ct");
-    write_file(path("run.txt"), "param THICKNESS_TYPE 3\n");
-    write_file(path("run.scr"), "param THICKNESS_TYPE 3\n");
+    write_startup_file(path("run.txt"), "param THICKNESS_TYPE 3\n");
+    write_startup_file(path("run.scr"), "param THICKNESS_TYPE 3\n");
   }
   wxString argument(const char *a) const {
     wxString out(a);
@@ -221,7 +221,7 @@ TEST_F(shell_fixture, views_draw_before_a_command_line_file_is_read) {
 }
 
 TEST_F(shell_fixture, txt_argument_is_a_batch_script_then_the_window_closes) {
-  write_file(path("a.txt"), "MESSAGE hello\n");
+  write_startup_file(path("a.txt"), "MESSAGE hello\n");
   ASSERT_TRUE(start({path("a.txt")}));
   // The script does not parse: its output says so, and the run counts as failed.
   const std::string output = slurp(path("dq_debug.txt").utf8_string());
@@ -298,7 +298,7 @@ TEST_F(shell_fixture, title_menus_and_initial_states) {
 }
 
 TEST_F(shell_fixture, pressure_task_adds_its_items_and_pages) {
-  write_file(path("kelmorant.ini"), "RES_PRESSURE_TASK=1\n");
+  write_startup_file(path("kelmorant.ini"), "RES_PRESSURE_TASK=1\n");
   ASSERT_TRUE(start({"dir=" + home}));
   ASSERT_EQ(main_win->menu_task->GetMenuItemCount(), 6u);
   EXPECT_EQ(main_win->menu_task->FindItemByPosition(5)->GetId(), ID_TASK_PRESSURE);
@@ -308,7 +308,7 @@ TEST_F(shell_fixture, pressure_task_adds_its_items_and_pages) {
 }
 
 TEST_F(shell_fixture, spine_task_turns_the_pressure_task_on) {
-  write_file(path("kelmorant.ini"), "RES_SPINE_TASK=1\n");
+  write_startup_file(path("kelmorant.ini"), "RES_SPINE_TASK=1\n");
   ASSERT_TRUE(start({"dir=" + home}));
   EXPECT_EQ(main_win->menu_task->GetMenuItemCount(), 7u);
   EXPECT_EQ(main_win->menu_visual->GetMenuItemCount(), 8u);

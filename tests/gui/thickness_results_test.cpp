@@ -96,14 +96,19 @@ TEST_F(thickness_results, the_buttons_save_the_set_and_load_it_back) {
 }
 
 TEST_F(thickness_results, nothing_happens_without_results_or_a_surface) {
-  surface->fwhm_pending = true; // awaiting its blur correction
+  // Without results the page says why nothing is saved, and asks for no file.
+  std::unique_ptr<double[]> thickness = std::move(surface->vertex_thickness),
+                            errors = std::move(surface->vertex_thickness_error);
   press(ID_THICKNESS_SURF_SAVE);
+  EXPECT_TRUE(log.has(wxLOG_Warning, "There are no thickness or density results to save for Left femur."))
+      << log.dump();
   res->RES_THICKNESS_SURF->write(-1L);
   press(ID_THICKNESS_SURF_SAVE);
   press(ID_THICKNESS_SURF_LOAD);
   EXPECT_TRUE(port.chooser_messages.empty());
   // A cancelled dialog, or a path that is not there, writes and reads nothing.
-  surface->fwhm_pending = false;
+  surface->vertex_thickness = std::move(thickness);
+  surface->vertex_thickness_error = std::move(errors);
   res->RES_THICKNESS_SURF->write(1L);
   port.files = {wxString(), wxString((dir / "gone_thick_dat.bin").string())};
   press(ID_THICKNESS_SURF_SAVE);

@@ -247,7 +247,11 @@ TEST_F(thickness_task_page_test, the_lists_follow_the_surfaces_and_drop_orphaned
   for (const wxSlider *s : visual)
     EXPECT_TRUE(s->IsEnabled());
   EXPECT_TRUE(p.map_direction->IsEnabled());
-  EXPECT_EQ(mapping_enabled(), all_off);
+  // The first surface made is current, so that it can be mapped at once; the
+  // second leaves it so.
+  EXPECT_EQ(r.RES_THICKNESS_SURF->read(nullptr), 2);
+  EXPECT_EQ(p.current_surface->GetStringSelection(), "Femur");
+  EXPECT_EQ(mapping_enabled(), all_on);
   choose(p.current_surface, 2);
   EXPECT_EQ(r.RES_THICKNESS_SURF->read(nullptr), 5);
   EXPECT_EQ(mapping_enabled(), all_on);
@@ -349,7 +353,7 @@ TEST_F(thickness_mapping_page_test, mapping_recolours_the_current_surface_and_co
   EXPECT_NEAR(gaps[gaps.size() / 2], 2.0, 0.05);
 }
 
-TEST_F(thickness_mapping_page_test, results_in_fwhm_form_wait_for_the_conversion_then_save_and_load) {
+TEST_F(thickness_mapping_page_test, results_in_fwhm_form_are_saved_as_masses_converted_saved_and_loaded) {
   const fs::path dir = fs::path(home.ToStdString()) / "results";
   fs::create_directories(dir);
   map_shell();
@@ -364,17 +368,14 @@ TEST_F(thickness_mapping_page_test, results_in_fwhm_form_wait_for_the_conversion
       s->vertex_density[i] = 200;
     }
   }
+  // The masses are kept apart from thicknesses, in a file no reader takes
+  // for them.
   port.files = {wxString((dir / "shell.bin").string())};
   click(page().save);
-  EXPECT_TRUE(port.chooser_messages.empty());
-  EXPECT_TRUE(fs::is_empty(dir));
-  // A script is told why nothing was saved.
-  res->RES_IN_SCRIPT->write(true);
-  click(page().save);
-  res->RES_IN_SCRIPT->write(false);
-  EXPECT_TRUE(log.has(wxLOG_Error, "The results of this surface are in the FWHM form: convert them before saving."))
-      << log.dump();
-  EXPECT_TRUE(fs::is_empty(dir));
+  ASSERT_EQ(port.chooser_messages.size(), 1u);
+  EXPECT_TRUE(fs::exists(dir / "shell_mass_dat.bin"));
+  EXPECT_FALSE(fs::exists(dir / "shell_thick_dat.bin"));
+  EXPECT_FALSE(shell->results_unsaved());
 
   click(page().convert_fwhm);
   for (surface_interp *s : {shell, other}) {
@@ -382,10 +383,13 @@ TEST_F(thickness_mapping_page_test, results_in_fwhm_form_wait_for_the_conversion
     EXPECT_DOUBLE_EQ(s->vertex_thickness[0], 2.0);
     EXPECT_EQ(s->vertex_density[0], 1200);
   }
+  EXPECT_TRUE(shell->results_unsaved());
+  port.files = {wxString((dir / "shell.bin").string())};
   click(page().save);
-  ASSERT_EQ(port.chooser_messages.size(), 1u);
-  EXPECT_EQ(port.chooser_messages[0], "Save data for Shell");
+  ASSERT_EQ(port.chooser_messages.size(), 2u);
+  EXPECT_EQ(port.chooser_messages[1], "Save data for Shell");
   ASSERT_TRUE(fs::exists(dir / "shell_thick_dat.bin"));
+  EXPECT_FALSE(fs::exists(dir / "shell_mass_dat.bin")) << "the old set's masses go with it";
   const std::vector<double> saved(shell->vertex_thickness.get(), shell->vertex_thickness.get() + shell->surf.np);
   for (int64_t i = 0; i < shell->surf.np; ++i)
     shell->vertex_thickness[i] = 9;

@@ -71,6 +71,22 @@ protected:
   wxString at(const std::string &name) const { return wxString::FromUTF8((dir / name).string()); }
   static wxString run(const wxString &text) { return run_script(text); }
   static bool completed(const wxString &out) { return out.Contains("Successfully completed script."); }
+  // What a command said as an error or a warning: in the log, or, for a
+  // script, on the Script page (a run's messages go there: a box would hold
+  // the run). Each entry's text.
+  std::vector<std::string> said() const {
+    std::vector<std::string> out;
+    for (const captured_log &e : log.entries())
+      if (e.level <= wxLOG_Warning) out.push_back(e.text);
+    for (const wxString &line : wxSplit(main_win->script_output->GetValue(), '\n', 0))
+      if (line.StartsWith(">> ERROR: ") || line.StartsWith(">> WARNING: ")) out.push_back(line.utf8_string());
+    return out;
+  }
+  bool said_with(const std::string &text, const std::string &also = std::string()) const {
+    for (const std::string &s : said())
+      if (s.find(text) != std::string::npos && s.find(also) != std::string::npos) return true;
+    return false;
+  }
   static wxString images_refusal(const wxString &path) {
     return ">> ERROR: " + path +
            " holds images of this document, which a save there would replace. Nothing was "
@@ -312,7 +328,7 @@ TEST_F(write_gate_gui, a_picture_saved_into_a_series_folder_leaves_the_saved_dat
   out = run("results_dir " + series + "\nfunc SAVE_REVIEW a\n");
   EXPECT_FALSE(completed(out)) << out;
   EXPECT_TRUE(out.Contains(">> ERROR: " + at("series/a000.png") + " would take a place among the frames that " +
-                           data_file + " reads by their places in the folder " + series +
+                           data_file + " names by their places in the folder " + series +
                            ", and move them: a script does not move them. Nothing was saved."))
       << out;
   EXPECT_TRUE(entries_under(dir) == before);
@@ -448,14 +464,16 @@ TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_leaves_a_f
     gate_record::refuse = false;
     write_gate_watch = &gate_record::watch;
     log.clear();
+    main_win->script_output->Clear();
     s.act();
     write_gate_watch = nullptr;
     EXPECT_TRUE(entries_under(walk) == before);
     for (const write_target &t : gate_record::targets) {
       if (fs::path(t.path.utf8_string()).parent_path() != ct) continue;
       writers.insert(t.writer);
-      EXPECT_TRUE(log.contains((t.path + " holds images of this document").utf8_string())) << t.path << "\n"
-                                                                                           << log.dump();
+      EXPECT_TRUE(said_with((t.path + " holds images of this document").utf8_string()))
+          << t.path << "\n"
+          << log.dump() << main_win->script_output->GetValue();
     }
   }
   // The slices themselves are as they were, and every writer of a file of the
@@ -506,16 +524,15 @@ TEST_F(write_gate_gui, every_writer_a_script_or_the_file_menu_reaches_names_the_
       write_gate_watch = &gate_record::watch;
       atomic_file_fault = &failing_writes::fault;
       log.clear();
+      main_win->script_output->Clear();
       s.act();
       atomic_file_fault = nullptr;
       write_gate_watch = nullptr;
       if (!s.writes()) continue;
       bool named = false;
-      for (const captured_log &e : log.entries())
-        for (const write_target &t : gate_record::targets)
-          named = named || (e.level <= wxLOG_Warning && e.text.find(t.path.utf8_string()) != std::string::npos &&
-                            e.text.find(reason) != std::string::npos);
-      EXPECT_TRUE(named) << log.dump();
+      for (const write_target &t : gate_record::targets)
+        named = named || said_with(t.path.utf8_string(), reason);
+      EXPECT_TRUE(named) << log.dump() << main_win->script_output->GetValue();
       EXPECT_TRUE(entries_under(w.walk) == before);
     }
   }
@@ -670,10 +687,9 @@ TEST_F(write_gate_gui, a_results_line_the_gate_refused_is_never_written_into_an_
     EXPECT_FALSE(completed(out)) << out;
     const wxString log_file = at(std::string(r.folder) + "/log.txt");
     EXPECT_TRUE(out.Contains(">> ERROR: Unable to write to results log file '" + log_file + "'")) << out;
-    EXPECT_TRUE(log.has(wxLOG_Error, (log_file + r.said +
-                                      ", which a save there would replace.\nNothing was saved: choose another name.")
-                                         .utf8_string()))
-        << log.dump();
+    EXPECT_TRUE(out.Contains(">> ERROR: " + log_file + r.said +
+                             ", which a save there would replace.\nNothing was saved: choose another name."))
+        << out;
     EXPECT_TRUE(entries_under(dir) == before);
   }
 }
@@ -711,7 +727,7 @@ TEST_F(write_gate_gui, a_frame_exported_among_the_runs_frames_is_asked_about_nam
     EXPECT_EQ(user.seen[0], "Export specific frames as|chooser");
     EXPECT_EQ(user.seen[1], "New file among the frames|" + at("png/frame.png") +
                                 "\nwould take a place among the frames that\n" + at("png_0.dq") +
-                                "\nreads by their places in the folder\n" + at("png") +
+                                "\nnames by their places in the folder\n" + at("png") +
                                 "\nand move them: read by those places, png_0.dq would open on other images.\nSave "
                                 "it anyway?");
   }

@@ -240,34 +240,46 @@ TEST_F(batch_run, a_run_writes_neither_its_output_nor_its_configuration_through_
 // The program's own files, the configuration file, the results log and the
 // run's output, each a symbolic link to the data file the script opens, to a
 // slice of its folder, or (a dangling link) to a new name among its frames,
-// with the script closing the document before it writes its results or not:
-// every one is refused, and nothing of the data file's folder changes. The
-// data file was saved by the program over a folder made by pydicom. (The
-// configuration file is written as the program starts, before any document,
-// so a dangling link there has nothing to be judged against; it stays a file.)
+// with the script closing the document before it writes its results or not,
+// or a hard link to slices of its folder, to another data file or to slices
+// of a series that is not open: every one is refused, each link stays what
+// it was, and nothing of the data files' folder changes. The data files were
+// saved by the program over folders made by pydicom. (The configuration file
+// is written as the program starts, before any document, so a dangling link
+// there has nothing to be judged against; it stays a file.)
 TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_slices_or_frame_places) {
   const fs::path ff = dir / "ff";
   std::string made;
   ASSERT_EQ(shell("/usr/bin/python3 " + std::string(KEL_TEST_DATA) + "/make/make_frame_files.py " + ff.string(), &made),
             0)
       << made;
-  const std::string save = write_script("save.txt", "func FILE_OPEN " + (ff / "ct").string() + "\nfunc FILE_SAVE\n");
+  const std::string save =
+      write_script("save.txt", "func FILE_OPEN " + (ff / "ct").string() + "\nfunc FILE_SAVE\nfunc FILE_OPEN " +
+                                   (ff / "second").string() + "\nfunc FILE_SAVE\n");
   ASSERT_EQ(kelmorant({save}), 0) << slurp(dir / "stderr.txt") << slurp(dir / "dq_debug.txt");
-  fs::path data;
+  fs::path data, other;
   for (const auto &e : fs::directory_iterator(ff))
-    if (e.path().extension() == ".dq") data = e.path();
+    if (e.path().extension() == ".dq")
+      (e.path().stem().string().find("second") == std::string::npos ? data : other) = e.path();
   ASSERT_FALSE(data.empty());
-  const fs::path ct = ff / "ct";
+  ASSERT_FALSE(other.empty());
+  const fs::path ct = ff / "ct", second = ff / "second";
   const struct {
     const char *kind;
     fs::path config, log, output; // empty: no link
+    bool hard = false;            // hard links, not symbolic ones
   } rows[] = {
       {"the data file", data, data, data},
       {"slices", ct / "IM0004.dcm", ct / "IM0005.dcm", ct / "IM0006.dcm"},
       {"new names among the frames", fs::path(), ct / "A_log.txt", ct / "A_out.txt"},
+      {"hard links to slices", ct / "IM0004.dcm", ct / "IM0005.dcm", ct / "IM0006.dcm", true},
+      {"hard links to another data file and its slices", other, second / "A_IM0005.dcm", second / "A_IM0006.dcm", true},
   };
   for (const auto &r : rows)
     for (const bool close : {false, true}) {
+      // The document a run closed keeps its files guarded as an open one's
+      // (the gate's own tests walk both for hard links).
+      if (r.hard && close) continue;
       SCOPED_TRACE(std::string(r.kind) + (close ? ", the document closed first" : ""));
       const fs::path settings = dir / "settings", results = dir / "results", output = dir / "dq_debug.txt";
       fs::remove_all(settings);
@@ -275,9 +287,19 @@ TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_
       fs::remove(output);
       fs::create_directories(settings);
       fs::create_directories(results);
-      if (!r.config.empty()) fs::create_symlink(r.config, settings / "kelmorant.ini");
-      fs::create_symlink(r.log, results / "log.txt");
-      fs::create_symlink(r.output, output);
+      const auto link = [&](const fs::path &to, const fs::path &at) {
+        if (r.hard)
+          fs::create_hard_link(to, at);
+        else
+          fs::create_symlink(to, at);
+      };
+      // Still the link it was: a save never makes it a file of its own.
+      const auto kept = [&](const fs::path &to, const fs::path &at) {
+        return r.hard ? fs::equivalent(to, at) : fs::is_symlink(at);
+      };
+      if (!r.config.empty()) link(r.config, settings / "kelmorant.ini");
+      link(r.log, results / "log.txt");
+      link(r.output, output);
       const std::string script =
           write_script("run.txt", "results_dir " + results.string() + "\nwrite_header RES_BUF_FRAMES\nfunc FILE_OPEN " +
                                       data.string() + "\n" + (close ? "func FILE_CLOSE\n" : "") + "write\n");
@@ -285,13 +307,36 @@ TEST_F(batch_run, the_programs_own_files_never_write_into_a_documents_data_file_
       kelmorant({script}, "", settings);
       const std::string err = slurp(dir / "stderr.txt");
       EXPECT_TRUE(entries_under(ff) == before) << err;
-      EXPECT_TRUE(fs::is_symlink(results / "log.txt"));
-      EXPECT_TRUE(fs::is_symlink(output));
-      if (!r.config.empty()) EXPECT_TRUE(fs::is_symlink(settings / "kelmorant.ini"));
+      EXPECT_TRUE(kept(r.log, results / "log.txt"));
+      EXPECT_TRUE(kept(r.output, output));
+      if (!r.config.empty()) EXPECT_TRUE(kept(r.config, settings / "kelmorant.ini"));
       EXPECT_NE(err.find("Could not write the script output to " + output.string()), std::string::npos) << err;
       // The gate's refusal names the log it refused.
       EXPECT_NE(err.find((results / "log.txt").string() + " "), std::string::npos) << err;
     }
+}
+
+// A failed run started from the script's folder with the script's bare name
+// names its log whole; a settings folder that is not there is said before
+// the preferences fail to be written to it.
+TEST_F(batch_run, a_failed_run_names_its_log_whole_and_a_missing_settings_folder_first) {
+  write_script("run.txt", "func ROTATE_RESLICE up\n");
+  EXPECT_EQ(shell("cd '" + dir.string() + "' && timeout " + std::to_string(hung_after_s) + " " + program +
+                  " dir=" + dir.string() + " run.txt 2>/dev/null >/dev/null"),
+            1);
+  const std::string debug = slurp(dir / "dq_debug.txt");
+  EXPECT_NE(debug.find(">> ERROR: Error in Script. See the log " + (dir / "dq_debug.txt").string() + " for details."),
+            std::string::npos)
+      << debug;
+
+  const fs::path gone = dir / "gone";
+  kelmorant({write_script("empty.txt", "\n")}, "", gone);
+  const std::string err = slurp(dir / "stderr.txt");
+  const size_t missing =
+                   err.find("The settings folder " + gone.string() + " named on the command line does not exist."),
+               failed = err.find("Failed to update user configuration file");
+  EXPECT_NE(missing, std::string::npos) << err;
+  EXPECT_TRUE(failed == std::string::npos || missing < failed) << err;
 }
 
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string program = KEL_PROGRAM;
+const std::string command_program = KEL_PROGRAM;
 
 class command_line : public ::testing::Test {
 protected:
@@ -45,10 +45,10 @@ protected:
   };
   // The program with the arguments ("@" stands for the test's folder), with or
   // without the display; ended once hung (status 124 then).
-  answer run(const std::vector<std::string> &args, bool display) const {
+  answer run(const std::vector<std::string> &args, bool display, const std::string &locale = "") const {
     // A home of its own: nothing the program might write lands elsewhere.
     std::string command = "timeout " + std::to_string(hung_after_s) + " env " + (display ? "" : "-u DISPLAY ") +
-                          "HOME='" + dir.string() + "' " + program;
+                          (locale.empty() ? "" : "LC_ALL=" + locale + " ") + "HOME='" + dir.string() + "' " + command_program;
     for (const std::string &a : args)
       command += " '" + placed(a) + "'";
     int status = 0;
@@ -96,7 +96,8 @@ TEST_F(command_line, help_and_options_the_program_lacks_are_answered_where_they_
        "",
        "The argument -x is not an option of Kelmorant.\n\nThe image data " + (dir / "ct.nii.gz").string() +
            " named on the command line was not opened: image data is opened from the command line only when it is "
-           "named alone.\nOpen it using 'file', 'open'.\n\n" + forms},
+           "named alone.\nOpen it using 'file', 'open'.\n\n" +
+           forms},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
@@ -107,6 +108,19 @@ TEST_F(command_line, help_and_options_the_program_lacks_are_answered_where_they_
     // Nothing was started: no settings were written.
     EXPECT_FALSE(fs::exists(dir / ".kelmorant.ini"));
     EXPECT_FALSE(fs::exists(dir / ".Kelmorant"));
+  }
+  // A file named in Latin-1 (the one byte 0xE9) reaches the program by its
+  // bytes, under a locale of UTF-8, where it has no form, and of ASCII alike;
+  // the byte is told by its value.
+  fs::copy_file(fs::path(KEL_TEST_DATA) / "nifti/ct_int16.nii.gz", dir / "c\xE9.nii.gz");
+  for (const char *locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const answer a = run({"dir=@", "-x", "@c\xE9.nii.gz"}, true, locale);
+    EXPECT_EQ(a.status, usage_status);
+    EXPECT_EQ(a.err, "The argument -x is not an option of Kelmorant.\n\nThe image data " + dir.string() +
+                         "/c\\xE9.nii.gz named on the command line was not opened: image data is opened from the "
+                         "command line only when it is named alone.\nOpen it using 'file', 'open'.\n\n" +
+                         forms);
   }
 }
 
@@ -143,7 +157,7 @@ TEST_F(command_line, what_the_window_says_about_the_line_stands_whole_on_the_scr
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);
     std::string command =
-        "exec timeout " + std::to_string(hung_after_s) + " env HOME='" + dir.string() + "' " + program;
+        "exec timeout " + std::to_string(hung_after_s) + " env HOME='" + dir.string() + "' " + command_program;
     for (const std::string &a : r.args)
       command += " '" + a + "'";
     command += " 2>'" + (dir / "err.txt").string() + "' >/dev/null";

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string program = KEL_PROGRAM;
+const std::string script_program = KEL_PROGRAM;
 const std::string make_tube = std::string(KEL_TEST_DATA) + "/make/make_thickness_tube.py";
 
 int shell(const std::string &command, std::string *out = nullptr) {
@@ -60,7 +60,7 @@ int run_tube_script(const fs::path &dir, const std::string &settings, const std:
                         << " tube_000.dcm\nfunc IMPORT_SURFACE tube\nfunc SURFACE_CURRENT\n"
                         << settings << "loop\n"
                         << loop_body << "end\n";
-  return shell("timeout " + std::to_string(hung_after_s) + " " + program + " dir=" + dir.string() + " '" +
+  return shell("timeout " + std::to_string(hung_after_s) + " " + script_program + " dir=" + dir.string() + " '" +
                script.string() + "' 2>" + (dir / "stderr.txt").string() + " >/dev/null");
 }
 

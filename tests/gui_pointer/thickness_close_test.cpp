@@ -161,4 +161,26 @@ TEST_F(thickness_close, the_thickness_page_offers_the_surface_of_a_reopened_data
   screen_picture("thickness_page_mapped.png");
 }
 
+// Draw > Revert of the mapped surface asks first, naming it; Escape keeps it,
+// Return lets it go, and Ctrl+Z gives it back with its results. The screen with
+// the question is saved for a person to look at.
+TEST_F(thickness_close, a_step_that_takes_the_results_asks_first_and_undo_gives_them_back) {
+  map_surface();
+  surface_interp *const mapped = surface();
+  const uint32_t results = mapped->results_fingerprint();
+  res->CURRENT_OBJECT->write(2L);
+  const auto revert = [] { button(ID_REVERT_CURRENT_SURFACE); };
+  const std::string asked = answered(revert, WXK_ESCAPE, picture("results_step_question.png"));
+  EXPECT_NE(asked.find(std::string(unsaved_results_heading) + ":\n\n - " + name.utf8_string() + "\n"),
+            std::string::npos)
+      << asked;
+  ASSERT_EQ(surface(), mapped) << "Escape keeps the surface";
+  EXPECT_FALSE(answered(revert, WXK_RETURN).empty());
+  ASSERT_EQ(surface(), nullptr);
+  with_control('z', WXK_RETURN);
+  ASSERT_EQ(surface(), mapped) << log.dump();
+  EXPECT_EQ(mapped->results_fingerprint(), results);
+  EXPECT_TRUE(mapped->results_unsaved());
+}
+
 } // namespace

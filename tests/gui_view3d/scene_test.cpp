@@ -39,7 +39,7 @@ long differing(const screenshot_pixels &a, const screenshot_pixels &b) {
   return differing_in(a, b, wxRect(0, 0, a.width, a.height));
 }
 
-bool cyan(const wxColour &c) { return c.Red() < 60 && c.Green() > 200 && c.Blue() > 200; }
+bool scene_cyan(const wxColour &c) { return c.Red() < 60 && c.Green() > 200 && c.Blue() > 200; }
 bool red(const wxColour &c) { return c.Red() > 200 && c.Green() < 60 && c.Blue() < 60; }
 bool green(const wxColour &c) { return c.Green() > c.Red() + 30 && c.Green() > c.Blue() + 30; }
 bool pink(const wxColour &c) {
@@ -181,7 +181,7 @@ TEST_F(scene_test, every_item_of_the_full_scene_shows_on_each_pipeline) {
     EXPECT_GT(count_in(p, [](const wxColour &c) { return c.Red() > c.Green() + 60 && c.Red() > c.Blue() + 60; }),
               500)
         << model;                                     // the surface
-    EXPECT_GT(count_in(p, cyan), 60) << model;        // landmark, thickness lines, orientation letters
+    EXPECT_GT(count_in(p, scene_cyan), 60) << model;  // landmark, thickness lines, orientation letters
     EXPECT_GT(count_in(p, green), 20) << model;       // the curve
     EXPECT_GT(count_in(p, pink), 20) << model;        // the split curve
     EXPECT_GT(count_in(p, pale_yellow), 40) << model; // the spine
@@ -234,7 +234,7 @@ TEST_F(scene_test, the_thickness_disc_widens_with_the_width_and_edges_need_conve
   const screenshot_pixels disc = canvas->window_pixels();
   // The sampling lines run along the frame's y axis through (2, 4) cm.
   const wxRect box = around(pixel_of(vertex3d(2, 4, 0)), 12);
-  const long one = count_in(single, cyan, box), many = count_in(disc, cyan, box);
+  const long one = count_in(single, scene_cyan, box), many = count_in(disc, scene_cyan, box);
   EXPECT_GT(one, 5);
   EXPECT_GT(many, one);
   EXPECT_EQ(count_in(disc, red), 0); // no edges without convergence
@@ -275,9 +275,9 @@ TEST_F(scene_test, oriented_dicom_data_shows_the_orientation_mark_in_the_corner)
   dicom_utility::dicom.oriented = true;
   const screenshot_pixels oriented = canvas->window_pixels();
   EXPECT_EQ(count_in(unoriented, red, corner), 0);
-  EXPECT_EQ(count_in(unoriented, cyan, corner), 0);
-  EXPECT_GT(count_in(oriented, red, corner), 10);  // the sphere and the axes
-  EXPECT_GT(count_in(oriented, cyan, corner), 30); // five letters
+  EXPECT_EQ(count_in(unoriented, scene_cyan, corner), 0);
+  EXPECT_GT(count_in(oriented, red, corner), 10);        // the sphere and the axes
+  EXPECT_GT(count_in(oriented, scene_cyan, corner), 30); // five letters
 }
 
 TEST_F(scene_test, a_point_light_lights_the_side_of_a_sphere_it_is_on) {

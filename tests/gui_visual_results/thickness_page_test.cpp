@@ -6,6 +6,7 @@
 
 #include "analysis/thickness.h"
 #include "core/objects.h"
+#include "resources/object_bookkeeping.h"
 #include "support/call_proc.h"
 #include "support/command_output.h"
 #include "surface/surface_interp.h"
@@ -188,6 +189,10 @@ TEST_F(thickness_page, a_colour_map_recolours_each_mapped_surface_once_and_redra
     give(s->vertex_thickness, {1, 2, 3, 4});
     give(s->vertex_thickness_error, {0.1, 0.1, 0.1, 0.1});
   }
+  // Announced as a build announces its surfaces: the Thickness page offers
+  // them, the first current.
+  updated_object(false, false, true, -1, -1, -1, true);
+  base_res_t::make_pending_writes_happen();
   settle(2);
   int surface_batches = 0, redisplays = 0;
   call_proc on_surface([&] { ++surface_batches; }), on_redisplay([&] { ++redisplays; });

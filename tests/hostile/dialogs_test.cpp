@@ -27,7 +27,7 @@ const dialog_entry dialog_entries[] = {
      [](const outline_model &) { return res->RES_OUTLINE_VIEWZ_Y->value != 0; }},
 };
 
-std::string with_value(std::string text, const char *value) {
+std::string dialog_with_value(std::string text, const char *value) {
   const size_t at = text.find('@');
   return text.replace(at, 1, value);
 }
@@ -39,7 +39,7 @@ TEST_P(dialog_values, a_hostile_number_changes_nothing_and_says_so) {
   const dialog_entry &e = std::get<0>(GetParam());
   const hostile_value &v = std::get<1>(GetParam());
   look();
-  host.texts = {with_value(e.text, v.text)};
+  host.texts = {dialog_with_value(e.text, v.text)};
   mouse->on_key(e.key, false, false);
   ASSERT_EQ(host.text_captions, std::vector<wxString>{e.caption});
   EXPECT_EQ(e.kept(*view), !v.refused);

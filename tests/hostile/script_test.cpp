@@ -62,7 +62,7 @@ const script_entry script_entries[] = {
      [](const calls_host &) { return !res->RES_LANDMARKS->value->empty(); }},
 };
 
-std::string with_value(std::string text, const char *value) {
+std::string script_with_value(std::string text, const char *value) {
   for (size_t at; (at = text.find('@')) != std::string::npos;)
     text.replace(at, 1, value);
   return text;
@@ -89,11 +89,11 @@ protected:
 TEST_P(script_values, a_hostile_number_is_refused_before_anything_changes) {
   const script_entry &e = std::get<0>(GetParam());
   const hostile_value &v = std::get<1>(GetParam());
-  text = with_value(e.line, v.text) + "\n";
+  text = script_with_value(e.line, v.text) + "\n";
   const bool ok = script->Run();
   EXPECT_EQ(e.kept(host), !v.refused) << printed;
   EXPECT_EQ(ok, !v.refused) << printed;
-  EXPECT_EQ(printed.Contains(with_value(e.refusal, v.text) + "\n"), v.refused) << printed;
+  EXPECT_EQ(printed.Contains(script_with_value(e.refusal, v.text) + "\n"), v.refused) << printed;
   if (v.refused) {
     EXPECT_TRUE(host.calls.empty());
   }

@@ -6,6 +6,7 @@
 
 #include "objects_fixture.h"
 
+#include "analysis/object_deletion.h"
 #include "analysis/object_surfaces.h"
 #include "analysis/surface_import.h"
 #include "core/dynabuf.h"
@@ -212,3 +213,20 @@ public:
   port_guard guard{&port};
   surface_changes changes;
 };
+
+// An operation on the document, as a test's table names it.
+using document_step = std::function<void(undo_document &)>;
+// The objects deleted, the deletion dialog answered with the row of that text.
+inline document_step objects_deleted(std::vector<int> objects, const char *row) {
+  return [objects, row](undo_document &t) {
+    t.choose(row);
+    delete_objects(objects);
+  };
+}
+// `then` run with `object` the current object.
+inline document_step with_current(long object, document_step then) {
+  return [object, then](undo_document &t) {
+    t.set_current(object);
+    then(t);
+  };
+}

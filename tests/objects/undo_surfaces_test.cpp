@@ -23,31 +23,21 @@ class undo_surfaces : public undo_document {};
 
 struct operation_case {
   const char *name;
-  std::function<void(undo_surfaces &)> run;
+  document_step run;
 };
 
 TEST_F(undo_surfaces, every_operation_is_one_step_whose_undo_and_redo_give_back_each_state) {
-  auto remove = [](std::vector<int> objects, const char *row) {
-    return [objects, row](undo_surfaces &t) {
-      t.choose(row);
-      delete_objects(objects);
-    };
-  };
-  auto current = [](long object, std::function<void(undo_surfaces &)> then) {
-    return [object, then](undo_surfaces &t) {
-      t.set_current(object);
-      then(t);
-    };
-  };
+  const auto remove = objects_deleted;
+  const auto current = with_current;
   const operation_case cases[] = {
-      {"pack", [](undo_surfaces &) { pack_objects(); }},
+      {"pack", [](undo_document &) { pack_objects(); }},
       {"re-assign to an empty slot", remove({7}, "Re-assign Femur to Object 1")},
       {"re-assign onto contours", remove({7}, "Re-assign Femur to Tibia")},
       {"re-assign a surface without contours", remove({9}, "Re-assign Implant to Object 2")},
       {"delete surface and contours", remove({7}, "Delete surface and all contours in Femur")},
       {"delete a surface without contours", remove({9}, "Delete surface for Implant")},
       {"delete in all objects",
-       [](undo_surfaces &t) {
+       [](undo_document &t) {
          std::vector<int> all(base_res_t::get_max_objects());
          std::iota(all.begin(), all.end(), 0);
          t.choose("Delete surface and all contours in all objects");
@@ -57,29 +47,29 @@ TEST_F(undo_surfaces, every_operation_is_one_step_whose_undo_and_redo_give_back_
       {"delete the current frame's contours", remove({7}, "Delete contours in the current frame for Femur")},
       {"delete landmarks", remove({9}, "Delete all landmarks on Implant")},
       {"delete curves", remove({3}, "Delete all curves on Tibia")},
-      {"update current: a first surface", current(3, [](undo_surfaces &t) { update_current_surface(t.changes); })},
-      {"update current: a rebuilt surface", current(7, [](undo_surfaces &t) { update_current_surface(t.changes); })},
-      {"update all", [](undo_surfaces &t) { update_all_surfaces(t.changes); }},
-      {"revert current", current(7, [](undo_surfaces &) { revert_current_surface(); })},
-      {"revert all", [](undo_surfaces &) { revert_all_surfaces(); }},
+      {"update current: a first surface", current(3, [](undo_document &t) { update_current_surface(t.changes); })},
+      {"update current: a rebuilt surface", current(7, [](undo_document &t) { update_current_surface(t.changes); })},
+      {"update all", [](undo_document &t) { update_all_surfaces(t.changes); }},
+      {"revert current", current(7, [](undo_document &) { revert_current_surface(); })},
+      {"revert all", [](undo_document &) { revert_all_surfaces(); }},
       {"label tracing with replace",
-       [](undo_surfaces &) {
+       [](undo_document &) {
          grassfire::segment_label(200, 7, 0, 1, true);
          base_res_t::make_pending_writes_happen();
        }},
       {"label tracing of a click",
-       [](undo_surfaces &) {
+       [](undo_document &) {
          grassfire::segment_label(200, 7, 2, 0, false);
          base_res_t::make_pending_writes_happen();
        }},
       // Tibia's contours of frames 2 and 3 go with the replace, and come back.
       {"label tracing of a click with replace",
-       [](undo_surfaces &) {
+       [](undo_document &) {
          grassfire::segment_label(200, 3, 4, 0, true);
          base_res_t::make_pending_writes_happen();
        }},
       {"growing through the frames", current(7,
-                                             [](undo_surfaces &) {
+                                             [](undo_document &) {
                                                grassfire::segment3(3, 15, 15, 0, 0.0);
                                                base_res_t::make_pending_writes_happen();
                                              })},
@@ -161,15 +151,15 @@ TEST_F(undo_surfaces, undo_of_a_pack_after_an_unrecorded_surface_change_keeps_ea
   constexpr long contour_group = 4;
   struct unrecorded_case {
     const char *name;
-    std::function<void(undo_surfaces &)> run;
+    document_step run;
   };
   const unrecorded_case cases[] = {
       {"a contour drawn throws the surface away",
-       [](undo_surfaces &t) {
+       [](undo_document &t) {
          t.draw(0, 1, {{2, 2}, {8, 2}, {8, 8}, {2, 8}});
        }},
       {"a re-assignment moves it on",
-       [](undo_surfaces &t) {
+       [](undo_document &t) {
          t.choose(wxString::Format("Re-assign %s to %s", t.object(0).name, t.object(5).name));
          delete_objects({0});
        }},
@@ -273,15 +263,44 @@ TEST_F(undo_surfaces, a_surface_a_redo_step_keeps_is_never_put_back_by_an_earlie
   }
 }
 
-TEST_F(undo_surfaces, a_step_of_surfaces_alone_is_named_after_them) {
+// A step of surfaces alone is named after what it did, in Undo and, once
+// undone, in Redo: a surface built is "Build", one taken away "Delete", one
+// replaced "Change".
+TEST_F(undo_surfaces, a_step_of_surfaces_alone_is_named_after_what_it_did) {
   base_res_t::enable_undo();
-  choose("Delete surface for Implant");
-  delete_objects({9});
-  ASSERT_EQ(base_res_t::undo_list.size(), 1u);
-  EXPECT_EQ(base_res_t::undo_list.back().description, "Insert surface of Implant");
-  base_res_t::undo();
-  ASSERT_EQ(base_res_t::redo_list.size(), 1u);
-  EXPECT_EQ(base_res_t::redo_list.back().description, "Delete surface of Implant");
+  const struct {
+    const char *name;
+    document_step run;
+  } steps[] = {
+      {"Build surface of Tibia",
+       [](undo_document &t) {
+         t.set_current(3);
+         update_current_surface(t.changes);
+       }},
+      {"Change surface of Femur",
+       [](undo_document &t) {
+         t.set_current(7);
+         update_current_surface(t.changes);
+       }},
+      {"Delete surface of Implant",
+       [](undo_document &t) {
+         t.choose("Delete surface for Implant");
+         delete_objects({9});
+       }},
+  };
+  for (const auto &s : steps) {
+    SCOPED_TRACE(s.name);
+    base_res_t::clear_undo_and_redo();
+    s.run(*this);
+    ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+    EXPECT_EQ(base_res_t::undo_list.back().description, s.name);
+    base_res_t::undo();
+    ASSERT_EQ(base_res_t::redo_list.size(), 1u);
+    EXPECT_EQ(base_res_t::redo_list.back().description, s.name);
+    base_res_t::redo();
+    ASSERT_EQ(base_res_t::undo_list.size(), 1u);
+    EXPECT_EQ(base_res_t::undo_list.back().description, s.name);
+  }
 }
 
 TEST_F(undo_surfaces, kept_surfaces_count_against_the_memory_limit) {
@@ -302,18 +321,18 @@ TEST_F(undo_surfaces, tracing_and_growing_ask_before_a_derived_surface_loses_its
   struct guard_case {
     const char *name;
     size_t asked_before; // questions of the operation's own, answered Yes
-    std::function<void(undo_surfaces &)> run;
+    document_step run;
   };
   const guard_case cases[] = {
-      {"label tracing with replace", 0, [](undo_surfaces &) { grassfire::segment_label(200, 7, 0, 1, true); }},
-      {"label tracing of a click", 0, [](undo_surfaces &) { grassfire::segment_label(200, 7, 2, 0, false); }},
+      {"label tracing with replace", 0, [](undo_document &) { grassfire::segment_label(200, 7, 0, 1, true); }},
+      {"label tracing of a click", 0, [](undo_document &) { grassfire::segment_label(200, 7, 2, 0, false); }},
       {"create from label data", 1,
-       [](undo_surfaces &t) {
+       [](undo_document &t) {
          t.set_current(7);
          create_objects_from_labels();
        }},
       {"growing through the frames", 0,
-       [](undo_surfaces &t) {
+       [](undo_document &t) {
          t.set_current(7);
          grassfire::segment3(3, 15, 15, 0, 0.0);
        }},

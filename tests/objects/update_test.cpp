@@ -196,6 +196,8 @@ protected:
     give_contours(2, {1, 2, 3});
     object(2).name = "Femur";
     map_thickness(give_surface(2));
+    // Saved to a thickness file: only the layer's question is asked here.
+    surface(2)->filed_results = surface(2)->results_fingerprint();
     give_surface(5, 2);
     object(5).name = "Femur cortex";
   }

@@ -6,6 +6,7 @@
 #include "volume/document_files.h"
 
 #include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -381,6 +382,82 @@ TEST_F(script_run, unsaved_changes_are_asked_about_first) {
   EXPECT_TRUE(run("func ZOOM_3D up\n"));
   EXPECT_TRUE(host.close_questions.empty());
   EXPECT_EQ(calls_of("FILE_CLOSE"), 5);
+}
+
+// Every script that can close the open document asks once, before anything
+// runs: one listing files, and one whose body opens or closes a data set, in a
+// loop or a repeat too. Cancel runs nothing; a batch run asks nothing. A
+// script that closes nothing asks nothing.
+TEST_F(script_run, every_script_that_can_close_the_document_asks_once_first) {
+  const struct {
+    wxString text;
+    bool closes;
+  } rows[] = {
+      {open_line() + "func ZOOM_3D up\n", true},
+      {"func FILE_CLOSE\n", true},
+      {"func FILE_OPEN " + files[1] + "\n", true},
+      {"func Q_DQC_FILE_OPEN " + files[1] + "\n", true},
+      {"repeat 2\nfunc ZOOM_3D up\nfunc FILE_CLOSE\nend\n", true},
+      {"loop a\nfunc FILE_OPEN " + files[1] + "\nend\n", true},
+      {"func ZOOM_3D up\nfunc FILE_SAVE\n", false},
+      {"param THICKNESS_SMOOTH 4\n", false},
+  };
+  host.objects = {{"a"}, 0, {}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.text.utf8_string());
+    for (const bool batch : {false, true}) {
+      res->RES_BUF_FRAMES->write(3);
+      res->CONT->write(0, 0, 0, -2);
+      const wxString question = unsaved_changes_question();
+      ASSERT_FALSE(question.empty());
+      host.calls.clear();
+      host.close_questions.clear();
+      host.answer_close = false;
+      script->batch = batch;
+      const bool ran = run(r.text);
+      script->batch = false;
+      const bool asked = r.closes && !batch;
+      EXPECT_EQ(host.close_questions, asked ? std::vector<wxString>{question} : std::vector<wxString>{});
+      if (asked) {
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(host.calls.empty()) << host.labels().front();
+        EXPECT_EQ(count_of(">> ERROR: Cancelled by user: the open data set has unsaved changes."), 1) << printed;
+        EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3) << "the document stays";
+      } else {
+        EXPECT_TRUE(ran) << printed;
+      }
+    }
+  }
+}
+
+// A FILE_OPEN of what cannot be read closes nothing: the document stays open
+// and the reply says why, naming the path.
+TEST_F(script_run, an_open_of_what_cannot_be_read_closes_nothing) {
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::none);
+  std::ofstream(dir / "hidden.dq") << "x";
+  fs::permissions(dir / "hidden.dq", fs::perms::none);
+  const bool root = ::access((dir / "hidden.dq").c_str(), R_OK) == 0;
+  const struct {
+    wxString path, reply;
+  } rows[] = {
+      {at("missing.dq"), "The file or folder " + at("missing.dq") + " does not exist."},
+      {at("no/such/folder"), "The file or folder " + at("no/such/folder") + " does not exist."},
+      {at("locked"), "The folder " + at("locked") + " cannot be read: Permission denied."},
+      {at("hidden.dq"), "The file " + at("hidden.dq") + " cannot be read: Permission denied."},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.path.utf8_string());
+    if (root && !r.reply.Contains("does not exist")) continue;
+    res->RES_BUF_FRAMES->write(3);
+    host.calls.clear();
+    EXPECT_FALSE(run("func FILE_OPEN " + r.path + "\nfunc ZOOM_3D up\n"));
+    EXPECT_TRUE(host.calls.empty()) << host.labels().front();
+    EXPECT_EQ(count_of(">> ERROR: " + r.reply), 1) << printed;
+    EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 3) << "the document stays";
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  fs::permissions(dir / "hidden.dq", fs::perms::owner_all);
 }
 
 // A FILE_OPEN with a document open closes it first, as FILE_CLOSE does; with

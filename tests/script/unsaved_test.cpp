@@ -78,9 +78,9 @@ TEST_F(script_unsaved, every_value_a_param_sets_in_the_data_file_leaves_the_docu
   ASSERT_TRUE(try_read_dorvanix_file(path)) << log.dump();
   ASSERT_EQ(unsaved_changes_question(), "") << "a file just read";
   const std::set<wxString> not_set = {
-      "RES_BUF_WIDTH", "RES_BUF_HEIGHT",       "RES_BUF_FRAMES", "RES_FRAME_SIZE",      "RES_POS_REC", "RES_BUF_RF",
-      "RES_BUF_DICOM", "RES_DICOM_FRAME_LIST", "RES_END_HEADER", "RES_BIN_IM_FILENAME", "IM",          "#",
-      "CONT",          "RES_FRAME_FILE"};
+      "RES_BUF_WIDTH", "RES_BUF_HEIGHT",       "RES_BUF_FRAMES",  "RES_FRAME_SIZE",      "RES_POS_REC", "RES_BUF_RF",
+      "RES_BUF_DICOM", "RES_DICOM_FRAME_LIST", "RES_END_HEADER",  "RES_BIN_IM_FILENAME", "IM",          "#",
+      "CONT",          "RES_FRAME_FILE",       "RES_FRAME_PIXELS"};
   const std::map<wxString, wxString> section_lines = {
       {"#", "# a note"},
       {"CONT", "CONT 0 3 1 2 6 6.5 6 6.5 9.25"},

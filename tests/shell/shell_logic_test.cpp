@@ -1,4 +1,5 @@
 #include "app/logic/shell_logic.h"
+#include "core/file_names.h"
 #include "core/file_types.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +7,11 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -279,6 +283,27 @@ TEST(command_line, help_and_options_the_program_lacks_end_the_program) {
       EXPECT_TRUE(p.unused.empty());
     }
   }
+}
+
+// Arguments that are not ASCII (a file named in Latin-1, the one byte 0xE9;
+// one in UTF-8) reach the program by their bytes, through the stand-ins the
+// toolkit is given, whatever the toolkit takes from among them.
+TEST(command_line, every_argument_reaches_the_program_by_its_bytes) {
+  const std::vector<std::string> given = {"dir=/tmp/s\xE9t",        "-s", "--display", ":1", "/d/c\xE9.nii.gz",
+                                          "/d/\xC3\xA9t\xC3\xA9.dq"};
+  const std::vector<std::string> toolkit = toolkit_arguments(given);
+  ASSERT_EQ(toolkit.size(), given.size());
+  wxArrayString left; // the toolkit takes "--display :1" for itself
+  for (size_t i = 0; i < toolkit.size(); ++i) {
+    EXPECT_TRUE(std::all_of(toolkit[i].begin(), toolkit[i].end(), [](char c) { return (unsigned char)c < 0x80; }));
+    if (i != 2 && i != 3) left.push_back(wxString::FromAscii(toolkit[i].c_str()));
+  }
+  EXPECT_EQ(toolkit[1], "-s");
+  const wxArrayString args = program_arguments(left, given);
+  ASSERT_EQ(args.size(), 4u);
+  size_t k = 0;
+  for (size_t i : {0, 1, 4, 5})
+    EXPECT_EQ(path_bytes(args[k++]), given[i]) << i;
 }
 
 TEST(file_types, the_first_other_type_whose_patterns_match_the_name) {

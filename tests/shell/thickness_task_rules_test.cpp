@@ -133,7 +133,7 @@ void PrintTo(const thickness_current &c, std::ostream *out) { *out << "{" << c.o
 namespace {
 
 TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
-  const thickness_lists none = rebuild_thickness_lists(slots_with({}), {}, false, 199);
+  const thickness_lists none = rebuild_thickness_lists(slots_with({}), {}, false, 199, false);
   EXPECT_EQ(none.current, std::vector<wxString>{"(none)"});
   EXPECT_FALSE(none.have_surfaces);
   EXPECT_EQ(none.chosen(), (thickness_current{-1, -1}));
@@ -141,7 +141,7 @@ TEST(thickness_task_rules, the_lists_offer_the_surfaces_and_every_slot) {
   EXPECT_EQ(none.alternate.size(), 200u);
   EXPECT_EQ(none.alternate_selection, 199);
 
-  const thickness_lists two = rebuild_thickness_lists(slots_with({2, 5}), {5, -1}, false, -1);
+  const thickness_lists two = rebuild_thickness_lists(slots_with({2, 5}), {5, -1}, false, -1, true);
   EXPECT_EQ(two.current, (std::vector<wxString>{"(none)", "Object 2", "Object 5"}));
   EXPECT_EQ(two.current_objects, (std::vector<int>{-1, 2, 5}));
   EXPECT_EQ(two.current_selection, 2);
@@ -170,7 +170,7 @@ TEST(thickness_task_rules, without_a_surface_the_page_says_what_makes_one) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(rebuild_thickness_lists(c.slots, {}, false, 0).note, c.note);
+    EXPECT_EQ(rebuild_thickness_lists(c.slots, {}, false, 0, false).note, c.note);
   }
 }
 
@@ -201,7 +201,36 @@ TEST(thickness_task_rules, the_choice_follows_the_current_object_through_undo_an
       {"another surface chosen since", {2, 5}, {2, -1}, true, 1, {2, -1}},
   };
   for (const list_case &c : cases) {
-    const thickness_lists l = rebuild_thickness_lists(slots_with(c.surfaces), c.before, c.replay, 0);
+    const thickness_lists l = rebuild_thickness_lists(slots_with(c.surfaces), c.before, c.replay, 0, true);
+    EXPECT_EQ(l.current_selection, c.selection) << c.what;
+    EXPECT_EQ(l.chosen(), c.after) << c.what;
+    EXPECT_EQ(l.mapping_enabled, c.selection > 0) << c.what;
+  }
+}
+
+// Where the choice offered no surface, the first surface made is current at
+// once, so that "Map over current" is enabled; where it offered surfaces, the
+// user's choice stands, "(none)" too (the density estimate's "every surface").
+TEST(thickness_task_rules, the_first_surface_made_is_current) {
+  const struct {
+    const char *what;
+    std::initializer_list<int> surfaces;
+    thickness_current before;
+    bool replay, offered;
+    int selection;
+    thickness_current after;
+  } cases[] = {
+      {"the first surface built", {3}, {-1, -1}, false, false, 1, {3, -1}},
+      {"all surfaces built at once", {2, 5}, {-1, -1}, false, false, 1, {2, -1}},
+      {"built again after a revert", {5}, {-1, 5}, false, false, 1, {5, -1}},
+      {"another built after a revert", {2}, {-1, 5}, false, false, 1, {2, 5}},
+      {"given back by a redo", {2, 5}, {-1, 5}, true, false, 2, {5, -1}},
+      {"(none) chosen with surfaces", {2, 5}, {-1, -1}, false, true, 0, {-1, -1}},
+      {"a second surface built", {2, 5}, {2, -1}, false, true, 1, {2, -1}},
+      {"still no surface", {}, {-1, -1}, false, false, 0, {-1, -1}},
+  };
+  for (const auto &c : cases) {
+    const thickness_lists l = rebuild_thickness_lists(slots_with(c.surfaces), c.before, c.replay, 0, c.offered);
     EXPECT_EQ(l.current_selection, c.selection) << c.what;
     EXPECT_EQ(l.chosen(), c.after) << c.what;
     EXPECT_EQ(l.mapping_enabled, c.selection > 0) << c.what;

@@ -44,9 +44,9 @@ std::vector<base_res_t *> registry() {
 
 using catalogue = catalogue_fixture;
 
-TEST_F(catalogue, holds_250_resources_one_per_slot) {
+TEST_F(catalogue, holds_251_resources_one_per_slot) {
   std::vector<base_res_t *> all = registry();
-  EXPECT_EQ(all.size(), 250u);
+  EXPECT_EQ(all.size(), 251u);
   std::set<base_res_t *> in_registry(all.begin(), all.end());
   std::set<base_res_t *> in_slots;
   for (int i = 0; i < resource_t::resource_count; ++i) {
@@ -54,7 +54,7 @@ TEST_F(catalogue, holds_250_resources_one_per_slot) {
     in_slots.insert(res->slot(i));
   }
   EXPECT_EQ(in_slots, in_registry); // every slot filled once, with every resource
-  EXPECT_EQ(res->slot(250), nullptr);
+  EXPECT_EQ(res->slot(251), nullptr);
   EXPECT_EQ(res->slot(-1), nullptr);
   // A few slots by their fixed positions.
   EXPECT_EQ(res->slot(0), res->COMMENT);
@@ -62,6 +62,7 @@ TEST_F(catalogue, holds_250_resources_one_per_slot) {
   EXPECT_EQ(res->slot(248), res->RES_CALIPERS);
   EXPECT_EQ(res->slot(202), res->RES_THICKNESS);
   EXPECT_EQ(res->slot(249), res->RES_FRAME_FILE);
+  EXPECT_EQ(res->slot(250), res->RES_FRAME_PIXELS);
 }
 
 TEST_F(catalogue, finds_every_resource_by_its_keyword) {
@@ -161,6 +162,7 @@ const row sample_rows[] = {
     {248, 248, "RES_CALIPERS", is_kind<genflag_res_t<calipers_t>>, 0, g(12), nullptr},
     {249, 202, "RES_THICKNESS", is_kind<genflag_res_t<thickness *>>, 0, g(12), nullptr},
     {250, 249, "RES_FRAME_FILE", is_kind<genflag_res_t<frame_file_list_t *>>, 2, g(0), nullptr},
+    {251, 250, "RES_FRAME_PIXELS", is_kind<genflag_res_t<long>>, 2, g(0), nullptr},
 };
 
 TEST_F(catalogue, sampled_rows_match_their_tables) {
@@ -497,7 +499,7 @@ TEST_F(catalogue, builds_and_destroys_100_times) {
     EXPECT_EQ(base_res_t::all_resources, nullptr);
     EXPECT_EQ(base_res_t::hash_table, nullptr);
     make_catalogue();
-    ASSERT_EQ(registry().size(), 250u);
+    ASSERT_EQ(registry().size(), 251u);
     res->CONT->write(1, 2, -2, -2);
     res->RES_XSCALE->write(0.02 + i);
   }

@@ -1,6 +1,6 @@
 // The RES_FRAME_FILE lines: each record reads back as written, whatever its
 // name holds (blanks, '%', line breaks, bytes that are no UTF-8); lines that
-// are no record are refused.
+// are no record are refused. The RES_FRAME_PIXELS lines after them the same.
 
 #include "resources/frame_file_lines.h"
 #include "support/store_fixture.h"
@@ -62,6 +62,18 @@ TEST_F(frame_file_lines, a_line_that_is_no_record_is_refused) {
     SCOPED_TRACE(text);
     frame_file r;
     EXPECT_FALSE(read_frame_file_line(text, &r));
+  }
+}
+
+TEST_F(frame_file_lines, what_a_frame_holds_reads_back_and_a_line_that_is_not_that_is_refused) {
+  long frame = -1;
+  uint32_t pixels = 0;
+  ASSERT_TRUE(read_frame_pixels_line("12 0badf00d", &frame, &pixels));
+  EXPECT_EQ(frame, 12);
+  EXPECT_EQ(pixels, 0x0badf00du);
+  for (const char *text : {"", "3", "-1 0badf00d", "3 badf00d", "3 0badf00g", "3 0badf00d x", "x 0badf00d"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(read_frame_pixels_line(text, &frame, &pixels));
   }
 }
 

@@ -25,10 +25,11 @@ bool log_capture::contains(const std::string &part) const {
 
 std::string log_capture::dump() const {
   std::string out;
-  for (const auto &e : entries_) out += std::to_string(e.level) + ": " + e.text + "\n";
+  for (const auto &e : entries_)
+    out += std::to_string(e.level) + ": " + e.text + "\n";
   return out;
 }
 
 void log_capture::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) {
-  entries_.push_back({level, msg.ToStdString()});
+  entries_.push_back({level, msg.utf8_string()});
 }

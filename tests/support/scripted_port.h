@@ -55,8 +55,16 @@ struct scripted_port final : ui_port {
     messages.push_back(message);
     message_captions.push_back(caption);
   }
-  void progress_begin(const wxString &title, const wxString &, int, bool) override { progress_titles.push_back(title); }
+  // Runs as each progress begins, with its title.
+  std::function<void(const wxString &)> when_begun;
+  void progress_begin(const wxString &title, const wxString &, int, bool) override {
+    progress_titles.push_back(title);
+    if (when_begun) when_begun(title);
+  }
+  // Runs at each progress update, before it is answered.
+  std::function<void(int)> when_updated;
   bool progress_update(int value, const wxString &message) override {
+    if (when_updated) when_updated(value);
     if (!message.empty()) progress_messages.push_back(message);
     progress_values.push_back(value);
     ++updates;

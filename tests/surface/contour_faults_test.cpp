@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double px = 0.02, py = 0.03; // pixel width and height (cm)
+constexpr double faults_px = 0.02, py = 0.03; // pixel width and height (cm)
 constexpr int faulty_frame = 12;
 
 const char *summary =
@@ -58,7 +58,7 @@ class contour_faults : public surface_fixture, public ::testing::WithParamInterf
 protected:
   void SetUp() override {
     surface_fixture::SetUp();
-    scales(px, 0.05);
+    scales(faults_px, 0.05);
     res->RES_YSCALE->write(py);
     for (int f = 0; f < 15; ++f)
       add_frame({0, 0, float(0.05 * f), 0, 0, 0});
@@ -123,7 +123,7 @@ TEST_P(contour_faults, are_repaired_or_marked_once) {
   if (k.landmark) {
     EXPECT_EQ(marks[0].name, wxString::Format("Obj %i frm %i intercept", k.object, faulty_frame));
     EXPECT_EQ(marks[0].kind, LMARK_2D);
-    EXPECT_EQ(marks[0].position, vertex3d(x * px, y * py, faulty_frame));
+    EXPECT_EQ(marks[0].position, vertex3d(x * faults_px, y * py, faulty_frame));
     EXPECT_EQ(res->LANDMARK->extents[0], 0);
     EXPECT_EQ(res->LANDMARK->extents[1], 1);
   }
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(cases, contour_faults, ::testing::ValuesIn(fault_cases)
 class real_repair : public surface_fixture {};
 
 TEST_F(real_repair, mends_or_marks_once) {
-  scales(px, 0.05);
+  scales(faults_px, 0.05);
   for (int f = 0; f < 15; ++f)
     add_frame({0, 0, float(0.05 * f), 0, 0, 0});
   object(3).insert_at_frame(11, square(40, 40, 40));

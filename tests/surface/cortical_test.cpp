@@ -222,7 +222,7 @@ TEST_F(cortical, progress_names_the_new_object_and_cancel_is_not_honoured) {
 }
 
 // A tube open at both ends, lon points a ring, rings from z = 0 to 1.
-test_mesh tube(int lon, int rings) {
+test_mesh cortical_tube(int lon, int rings) {
   test_mesh m;
   for (int k = 0; k < rings; ++k)
     for (int i = 0; i < lon; ++i) {
@@ -249,7 +249,7 @@ struct cap_case {
 // points); a rim that no longer fits stays open.
 TEST_F(cortical, caps_are_made_while_they_fit_their_room) {
   const int lon = 8;
-  const test_mesh t = tube(lon, 4);
+  const test_mesh t = cortical_tube(lon, 4);
   const int64_t np = int64_t(t.points.size()), nt = int64_t(t.triangles.size());
   const cap_case cases[] = {
       {"one layer, contour rims", 0, state_rim, state_rim, {0.0, 1.0}},

@@ -125,7 +125,7 @@ TEST_F(picking, the_nearer_hit_wins_on_either_side_of_a) {
 }
 
 // A unit sphere of 20 x 4^levels triangles, vertex normals pointing outwards.
-mesh sphere(int levels = 4) { return icosphere(levels, 1.0); }
+mesh pick_sphere(int levels = 4) { return icosphere(levels, 1.0); }
 
 // Moller-Trumbore over every triangle for the line (both ways) through a and
 // b; the nearest hit with its barycentric weights.
@@ -165,7 +165,7 @@ brute_hit brute_force(const mesh &m, vertex3d a, vertex3d b) {
 }
 
 TEST_F(picking, random_lines_through_a_sphere_match_a_brute_force_search) {
-  const mesh m = sphere();
+  const mesh m = pick_sphere();
   ASSERT_EQ(m.triangles.size(), 5120u);
   auto s = surface(m);
   std::mt19937 rng(24);
@@ -188,7 +188,7 @@ TEST_F(picking, random_lines_through_a_sphere_match_a_brute_force_search) {
 TEST_F(picking, a_large_mesh_scanned_in_parts_answers_as_one_scan) {
   // Four coincident copies of a sphere of 81920 triangles, each copy with its
   // own points and normals: every line ties four ways, across the parts.
-  const mesh one = sphere(6);
+  const mesh one = pick_sphere(6);
   mesh m;
   for (int copy = 0; copy < 4; ++copy) {
     const int64_t o = (int64_t)m.points.size();

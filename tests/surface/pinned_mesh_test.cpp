@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double px = 0.02; // cm per pixel
+constexpr double pinned_px = 0.02; // cm per pixel
 
 // FNV-1a over the bytes of each field (never over padding).
 struct checksum {
@@ -49,7 +49,7 @@ class pinned : public surface_fixture {
 public:
   // Parallel frames 0.05 cm apart; cut(z) gives the contours at height z (cm).
   void stack(int count, const std::function<std::vector<contour>(double)> &cut) {
-    scales(px, 0.05);
+    scales(pinned_px, 0.05);
     for (int i = 0; i < count; ++i) {
       const double z = -0.05 * (count - 1) / 2 + 0.05 * i;
       const int f = add_frame({0, 0, float(z), 0, 0, 0});
@@ -58,7 +58,8 @@ public:
     }
   }
   void sphere() {
-    stack(21, [](double z) { return std::vector<contour>{circle(64, 64, std::sqrt(0.5 * 0.5 - z * z) / px, 64)}; });
+    stack(21,
+          [](double z) { return std::vector<contour>{circle(64, 64, std::sqrt(0.5 * 0.5 - z * z) / pinned_px, 64)}; });
   }
   // The sphere between two frames without contours, which the cover closes on.
   void framed_sphere() {
@@ -78,17 +79,17 @@ public:
   void annulus() {
     stack(11, [](double z) {
       const double w = std::sqrt(0.3 * 0.3 - z * z);
-      return std::vector<contour>{circle(64, 64, (0.7 + w) / px, 96), circle(64, 64, (0.7 - w) / px, 64)};
+      return std::vector<contour>{circle(64, 64, (0.7 + w) / pinned_px, 96), circle(64, 64, (0.7 - w) / pinned_px, 64)};
     });
   }
   // Frames turning about the world y axis beside a 0.5 cm sphere.
   void sweep() {
-    scales(px, 0.0);
+    scales(pinned_px, 0.0);
     for (int k = -8; k <= 8; ++k) {
       const double t = geometry::to_radians(3.0 * k);
       const int f = add_frame({0, -1, 0, 0, float(3.0 * k), 0});
       const double w = std::sqrt(0.5 * 0.5 - std::pow(1.0 * std::sin(t), 2));
-      object().insert_at_frame(f, circle(1.0 * std::cos(t) / px, 1.0 / px, w / px, 64));
+      object().insert_at_frame(f, circle(1.0 * std::cos(t) / pinned_px, 1.0 / pinned_px, w / pinned_px, 64));
     }
   }
 };
@@ -146,8 +147,8 @@ struct threads_case {
 class pinned_threads : public pinned, public ::testing::WithParamInterface<threads_case> {};
 
 TEST_P(pinned_threads, threads_change_nothing) {
-  const double r = GetParam().radius, c = r / px + 10;
-  stack(31, [&](double z) { return std::vector<contour>{circle(c, c, std::sqrt(r * r - z * z) / px, 128)}; });
+  const double r = GetParam().radius, c = r / pinned_px + 10;
+  stack(31, [&](double z) { return std::vector<contour>{circle(c, c, std::sqrt(r * r - z * z) / pinned_px, 128)}; });
   const unsigned saved = load_threads;
   std::vector<uint64_t> sums;
   for (unsigned threads : {1u, 4u, 8u}) {
@@ -169,10 +170,10 @@ TEST_P(pinned_threads, threads_change_nothing) {
 // while an earlier slice was triangulated: one thread or several give the
 // same warnings and the same mesh.
 TEST_F(pinned, repaired_large_frame_builds_alike_on_any_threads) {
-  const double r = 3.0, c = r / px + 10;
+  const double r = 3.0, c = r / pinned_px + 10;
   stack(9, [&](double z) {
-    std::vector<contour> cut{circle(c, c, std::sqrt(r * r - z * z) / px, 128)};
-    if (std::fabs(z) < 1e-9) cut.push_back(circle(c + r / px, c, 40, 48)); // across the outline
+    std::vector<contour> cut{circle(c, c, std::sqrt(r * r - z * z) / pinned_px, 128)};
+    if (std::fabs(z) < 1e-9) cut.push_back(circle(c + r / pinned_px, c, 40, 48)); // across the outline
     return cut;
   });
   const std::vector<contour_set> faulty = object().sets; // the repair changes them

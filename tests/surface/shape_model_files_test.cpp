@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path data = model_fixture::fixtures();
+const fs::path model_files_data = model_fixture::fixtures();
 
 struct mesh_expect {
   std::vector<vertex3d> points;
@@ -27,7 +27,7 @@ struct mesh_expect {
 };
 
 mesh_expect read_model_expect() {
-  std::ifstream in(data / "model_expect.txt");
+  std::ifstream in(model_files_data / "model_expect.txt");
   mesh_expect e;
   long n = 0, t = 0;
   in >> n >> t;
@@ -51,7 +51,7 @@ struct modes_expect {
 };
 
 modes_expect read_modes_expect() {
-  std::ifstream in(data / "modes_expect.txt");
+  std::ifstream in(model_files_data / "modes_expect.txt");
   modes_expect e;
   in >> e.V >> e.M;
   e.mean.resize(e.V);
@@ -95,11 +95,11 @@ protected:
   fs::path place(const char *model_file, const char *modes_file, const std::string &name) {
     const fs::path to = dir / name;
     fs::create_directories(to.parent_path());
-    fs::copy_file(data / model_file, to, fs::copy_options::overwrite_existing);
+    fs::copy_file(model_files_data / model_file, to, fs::copy_options::overwrite_existing);
     if (modes_file) {
       std::string ssm = to.string();
       ssm.replace(ssm.rfind(".ply"), 4, ".ssm");
-      fs::copy_file(data / modes_file, ssm, fs::copy_options::overwrite_existing);
+      fs::copy_file(model_files_data / modes_file, ssm, fs::copy_options::overwrite_existing);
     }
     return to;
   }
@@ -122,7 +122,7 @@ TEST_F(shape_model_files, a_vtk_model_with_numpy_modes_loads_in_every_storage_fo
     order.clear();
     log_capture log;
     const std::string name = form;
-    EXPECT_EQ(model().parse_ply_and_ssm_files(data.string() + "/" + name + ".ply"), 0) << log.dump();
+    EXPECT_EQ(model().parse_ply_and_ssm_files(model_files_data.string() + "/" + name + ".ply"), 0) << log.dump();
     const fit_model &f = model();
     const ssm_object_t &m = f.model_object;
     ASSERT_EQ(m.n_points, long(mesh.points.size()));
@@ -194,7 +194,7 @@ TEST_F(shape_model_files, without_a_mode_file_the_model_loads_with_no_modes) {
 TEST_F(shape_model_files, the_target_points_outlive_a_load) {
   model().target_object.rigid_points = {{1, 2, 3}};
   model().target_object.n_points = 1;
-  EXPECT_EQ(model().parse_ply_and_ssm_files((data / "model_le.ply").string()), 0);
+  EXPECT_EQ(model().parse_ply_and_ssm_files((model_files_data / "model_le.ply").string()), 0);
   EXPECT_EQ(model().target_object.n_points, 1);
   model().reset_model();
   EXPECT_EQ(model().target_object.rigid_points.size(), 1u);
@@ -239,7 +239,7 @@ class shape_model_failures : public shape_model_files, public ::testing::WithPar
 TEST_P(shape_model_failures, warn_and_leave_an_empty_model) {
   const failure_case &c = GetParam();
   // A model is loaded first: a failed load leaves nothing of it either.
-  ASSERT_EQ(model().parse_ply_and_ssm_files((data / "model_le.ply").string()), 0);
+  ASSERT_EQ(model().parse_ply_and_ssm_files((model_files_data / "model_le.ply").string()), 0);
   fs::path p = dir / c.name;
   if (c.model_file) p = place(c.model_file, c.modes_file, c.name);
   log_capture log;
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(table, shape_model_failures, ::testing::ValuesIn(failur
 
 TEST_F(shape_model_files, landmarks_off_the_mesh_are_dropped_before_the_count) {
   log_capture log;
-  EXPECT_EQ(model().parse_ply_and_ssm_files((data / "landmark_outside.ply").string()), 0) << log.dump();
+  EXPECT_EQ(model().parse_ply_and_ssm_files((model_files_data / "landmark_outside.ply").string()), 0) << log.dump();
   ASSERT_EQ(model().landmarks.size(), 2u);
   EXPECT_EQ(model().landmarks[0].name, "a");
   EXPECT_EQ(model().landmarks[1].name, "c");
@@ -264,7 +264,7 @@ TEST_F(shape_model_files, landmarks_off_the_mesh_are_dropped_before_the_count) {
     warnings += e.level == wxLOG_Warning;
   EXPECT_EQ(warnings, 2) << log.dump();
   // Without faces the mesh loads without triangles.
-  EXPECT_EQ(model().parse_ply_and_ssm_files((data / "no_faces.ply").string()), 0);
+  EXPECT_EQ(model().parse_ply_and_ssm_files((model_files_data / "no_faces.ply").string()), 0);
   EXPECT_EQ(model().model_object.n_points, 5);
   EXPECT_EQ(model().model_object.n_triangles, 0);
 }
@@ -295,7 +295,7 @@ TEST_F(shape_model_files, vertices_missing_a_coordinate_fail_the_body) {
 
 TEST_F(shape_model_files, electrode_pairs_with_a_number_at_or_below_zero_are_skipped) {
   log_capture log;
-  ASSERT_EQ(model().parse_ply_and_ssm_files((data / "implant_two.ply").string()), 0) << log.dump();
+  ASSERT_EQ(model().parse_ply_and_ssm_files((model_files_data / "implant_two.ply").string()), 0) << log.dump();
   const fit_model &f = model();
   EXPECT_TRUE(f.implant);
   EXPECT_EQ(f.n_electrodes, 2);
@@ -319,7 +319,7 @@ TEST_F(shape_model_files, electrode_pairs_with_a_number_at_or_below_zero_are_ski
 
 TEST_F(shape_model_files, sub_structures_load_in_cm_with_their_masks_curves_and_landmarks) {
   log_capture log;
-  ASSERT_EQ(model().parse_ply_and_ssm_files((data / "model_le.ply").string()), 0);
+  ASSERT_EQ(model().parse_ply_and_ssm_files((model_files_data / "model_le.ply").string()), 0);
   // The third, of two vertices, is dropped with its warning; the model loads.
   bool warned = false;
   for (const captured_log &e : log.entries())
@@ -328,7 +328,7 @@ TEST_F(shape_model_files, sub_structures_load_in_cm_with_their_masks_curves_and_
   const std::vector<ssm_substructure_t> &subs = model().substructures;
   ASSERT_EQ(subs.size(), 2u);
 
-  std::ifstream in(data / "box_expect.txt");
+  std::ifstream in(model_files_data / "box_expect.txt");
   long n = 0, t = 0;
   std::string mask;
   in >> n >> t >> mask;
@@ -341,7 +341,7 @@ TEST_F(shape_model_files, sub_structures_load_in_cm_with_their_masks_curves_and_
   const ssm_substructure_t &inner = subs[0], &outer = subs[1];
   EXPECT_EQ(inner.name, "inner part");
   // Looked up beside the model, whatever folder the comment names.
-  EXPECT_EQ(inner.file_name, (data / "inner.ply").string());
+  EXPECT_EQ(inner.file_name, (model_files_data / "inner.ply").string());
   ASSERT_EQ(inner.points.size(), size_t(n));
   for (long i = 0; i < n; ++i)
     EXPECT_EQ(inner.points[i], mm[i] / 10.0);

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr double px = 0.02; // cm per pixel
+constexpr double solids_px = 0.02; // cm per pixel
 constexpr double centre_px = 256.0;
 
 class solids : public surface_fixture {
 protected:
   // Parallel frames at heights z (cm), each with the contours made by `cut`.
   template <class Cut> void stack(const std::vector<double> &heights, Cut cut) {
-    scales(px, heights[1] - heights[0]);
+    scales(solids_px, heights[1] - heights[0]);
     for (double z : heights) {
       const int f = add_frame({0, 0, float(z), 0, 0, 0});
       for (const contour &c : cut(z))
@@ -58,7 +58,7 @@ TEST_P(sphere, matches_the_cut_sphere) {
   const double radius = 2.0, spacing = 0.05;
   const std::vector<double> h = heights(-1.95, spacing, 79);
   stack(h, [&](double z) {
-    return std::vector<contour>{circle(centre_px, centre_px, std::sqrt(radius * radius - z * z) / px)};
+    return std::vector<contour>{circle(centre_px, centre_px, std::sqrt(radius * radius - z * z) / solids_px)};
   });
   log_capture log;
   auto s = build(GetParam().step, 0, GetParam().prioritise);
@@ -69,9 +69,9 @@ TEST_P(sphere, matches_the_cut_sphere) {
   expect_sound(*s, 2);
   EXPECT_NEAR(s->volume, truth, 0.02 * truth);
   EXPECT_NEAR(area, truth_area, 0.04 * truth_area);
-  EXPECT_NEAR(s->centroid.x, centre_px * px, px / 2);
-  EXPECT_NEAR(s->centroid.y, centre_px * px, px / 2);
-  EXPECT_NEAR(s->centroid.z, 0.0, px / 2);
+  EXPECT_NEAR(s->centroid.x, centre_px * solids_px, solids_px / 2);
+  EXPECT_NEAR(s->centroid.y, centre_px * solids_px, solids_px / 2);
+  EXPECT_NEAR(s->centroid.z, 0.0, solids_px / 2);
   EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
 
@@ -83,13 +83,14 @@ class tube : public solids, public ::testing::WithParamInterface<int> {};
 
 TEST_P(tube, has_its_caps) {
   const double r = 1.0;
-  stack(heights(0.0, 0.05, 41), [&](double) { return std::vector<contour>{circle(centre_px, centre_px, r / px)}; });
+  stack(heights(0.0, 0.05, 41),
+        [&](double) { return std::vector<contour>{circle(centre_px, centre_px, r / solids_px)}; });
   auto s = build(1, 0, GetParam());
   expect_sound(*s, 2);
   const double truth = M_PI * r * r * 2.0, truth_area = 2 * M_PI * r * 2.0 + 2 * M_PI * r * r;
   EXPECT_NEAR(s->volume, truth, 0.02 * truth);
   EXPECT_NEAR(area, truth_area, 0.04 * truth_area);
-  EXPECT_NEAR(s->centroid.z, 1.0, px / 2);
+  EXPECT_NEAR(s->centroid.z, 1.0, solids_px / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(priorities, tube, ::testing::Values(0, 1, 2, 3));
@@ -99,8 +100,8 @@ TEST_F(solids, torus_from_annuli_has_one_handle) {
   const std::vector<double> h = heights(-0.45, 0.05, 19);
   stack(h, [&](double z) {
     const double w = std::sqrt(small * small - z * z);
-    return std::vector<contour>{circle(centre_px, centre_px, (big + w) / px),
-                                circle(centre_px, centre_px, (big - w) / px)};
+    return std::vector<contour>{circle(centre_px, centre_px, (big + w) / solids_px),
+                                circle(centre_px, centre_px, (big - w) / solids_px)};
   });
   auto s = build(1);
   expect_sound(*s, 0);
@@ -115,13 +116,13 @@ TEST_F(solids, freehand_sweep_about_an_outside_axis) {
   // Frames turn about the world y axis in steps of 2 degrees; the sphere's
   // centre lies 2 cm from the axis. Each contour is the exact plane cut.
   const double radius = 1.5, offset = 2.0;
-  scales(px, 0.0);
+  scales(solids_px, 0.0);
   const int last = 24;
   for (int k = -last; k <= last; ++k) {
     const double el = 2.0 * k, t = geometry::to_radians(el);
     const int f = add_frame({0, -3, 0, 0, float(el), 0});
     const double w = std::sqrt(radius * radius - std::pow(offset * std::sin(t), 2));
-    object().insert_at_frame(f, circle(offset * std::cos(t) / px, 3.0 / px, w / px));
+    object().insert_at_frame(f, circle(offset * std::cos(t) / solids_px, 3.0 / solids_px, w / solids_px));
   }
   log_capture log;
   auto s = build(1);

@@ -15,6 +15,7 @@
 #include <wx/filename.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 
@@ -418,6 +419,59 @@ TEST_F(thickness_files_test, a_round_trip_gives_back_every_value_bit_for_bit) {
                          a == &surface_interp::vertex_inner_density_error;
       EXPECT_EQ((s.get()->*a)[3], error ? 1e10 : 0.0);
     }
+  }
+}
+
+// What the density estimate leaves is saved and read back as it was: masses
+// awaiting their blur correction, in a file of their own, and densities alone.
+// Neither set has a thickness file, so that no reader takes it for
+// thicknesses. A set saved over another, in any order, leaves none of the old
+// set's measure files beside it to be read with it.
+TEST_F(thickness_files_test, every_form_of_results_is_saved_and_read_back_alone) {
+  const auto masses = [this] {
+    auto s = measured();
+    s->fwhm_pending = true;
+    return s;
+  };
+  const auto densities = [this] {
+    auto s = measured();
+    for (array_member a : all_arrays)
+      if (a != &surface_interp::vertex_density && a != &surface_interp::vertex_thickness_error &&
+          a != &surface_interp::vertex_shown_value)
+        (s.get()->*a).reset();
+    return s;
+  };
+  const struct {
+    const char *what;
+    std::function<std::unique_ptr<surface_interp>()> make;
+    const char *dat_file, *old_file; // the file the user picks to load
+  } forms[] = {{"thicknesses", [this] { return measured(); }, "knee_thick_dat.bin", "knee_thickness.bin"},
+               {"masses", masses, "knee_mass_dat.bin", "knee_mass.bin"},
+               {"densities", densities, "knee_density_dat.bin", "knee_density.bin"}};
+  for (const bool dat : {true, false}) {
+    res->RES_DAT_THICKNESS_FILES->write(dat);
+    for (const auto &before : forms)
+      for (const auto &f : forms) {
+        SCOPED_TRACE(std::string(f.what) + " over " + before.what + (dat ? " (_dat)" : " (old)"));
+        fs::remove_all(dir());
+        fs::create_directories(dir());
+        before.make()->save_thickness(named("knee"), true);
+        const auto saved = f.make();
+        saved->save_thickness(named("knee"), true);
+        ASSERT_FALSE(saved->results_unsaved());
+        EXPECT_EQ(fs::exists(dir() / (dat ? "knee_thick_dat.bin" : "knee_thickness.bin")),
+                  saved->vertex_thickness && !saved->fwhm_pending);
+        auto s = measured();
+        s->load_thickness(named(dat ? f.dat_file : f.old_file));
+        EXPECT_EQ(s->fwhm_pending, saved->fwhm_pending);
+        for (array_member a : all_arrays) {
+          if (a == &surface_interp::vertex_shown_value) continue;
+          ASSERT_EQ(bool(s.get()->*a), bool(saved.get()->*a));
+          if (saved.get()->*a)
+            EXPECT_EQ(std::memcmp((s.get()->*a).get(), (saved.get()->*a).get(), 3 * sizeof(double)), 0);
+        }
+        EXPECT_FALSE(s->results_unsaved());
+      }
   }
 }
 

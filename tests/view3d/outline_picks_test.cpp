@@ -467,6 +467,58 @@ TEST_F(outline_picks_test, a_closed_split_then_replace_moves_the_piece_to_an_emp
   EXPECT_TRUE(view->surface_buffers_stale[2]);
 }
 
+// The piece given away takes the source surface's results with it: a source
+// holding results no thickness file holds is asked about first, Cancel keeps
+// everything, and Undo gives back the source's whole mesh with its results.
+TEST_F(outline_picks_test, replacing_with_a_selection_asks_about_unsaved_results_and_undo_gives_them_back) {
+  add_surface(0, icosphere(4, 1));
+  base_res_t::set_max_objects(3);
+  draw_ring(8, 0.6);
+  select(5);
+  dialogs.choices = {2};
+  click(pixel((on_sphere(0.6, 0) + on_sphere(0.6, geometry::pi / 4)) / 2));
+  ASSERT_TRUE(curves()[0].on_surface) << log->dump();
+  surface_interp *source = res->RES_SURFACE->value[0];
+  const int64_t points = source->surf.np, triangles = source->surf.nt;
+  source->vertex_thickness.reset(new double[(size_t)points]);
+  source->vertex_thickness_error.reset(new double[(size_t)points]);
+  for (int64_t i = 0; i < points; ++i)
+    source->vertex_thickness[i] = 1 + 0.001 * (double)i, source->vertex_thickness_error[i] = 0.1;
+  const uint32_t results = source->results_fingerprint();
+  ASSERT_TRUE(source->results_unsaved());
+  base_res_t::enable_undo();
+
+  const size_t asked = dialogs.questions.size();
+  dialogs.choices = {1}; // Object 2
+  dialogs.answers = {wxCANCEL};
+  click(pixel(vertex3d(0, 0, 0)));
+  ASSERT_EQ(dialogs.questions.size(), asked + 1);
+  EXPECT_EQ(dialogs.captions.back(), "Unsaved thickness results");
+  EXPECT_TRUE(dialogs.questions.back().Contains(":\n\n - Object 0\n\n")) << dialogs.questions.back();
+  EXPECT_EQ(res->RES_SURFACE->value[0], source);
+  EXPECT_EQ(source->surf.np, points);
+  EXPECT_EQ(res->RES_SURFACE->value[2], nullptr);
+  EXPECT_TRUE(base_res_t::undo_list.empty());
+
+  dialogs.choices = {1};
+  click(pixel(vertex3d(0, 0, 0)));
+  ASSERT_NE(res->RES_SURFACE->value[2], nullptr) << log->dump();
+  slots.insert(2);
+  ASSERT_NE(res->RES_SURFACE->value[0], source);
+  EXPECT_LT(res->RES_SURFACE->value[0]->surf.np, points);
+  EXPECT_EQ(res->RES_SURFACE->value[0]->vertex_thickness, nullptr);
+  EXPECT_EQ(source->surf.np, points) << "the surface as it was is kept for Undo";
+
+  ASSERT_TRUE(base_res_t::undo()) << log->dump();
+  EXPECT_EQ(res->RES_SURFACE->value[0], source);
+  EXPECT_EQ(res->RES_SURFACE->value[2], nullptr);
+  EXPECT_EQ(source->surf.np, points);
+  EXPECT_EQ(source->surf.nt, triangles);
+  EXPECT_EQ(source->results_fingerprint(), results);
+  EXPECT_TRUE(source->results_unsaved());
+  base_res_t::disable_undo();
+}
+
 TEST_F(outline_picks_test, an_outside_landmark_change_drops_the_landmark_drag) {
   add_surface(0, icosphere(4, 1));
   select(2);

@@ -25,7 +25,7 @@ void full(landmarks &l, int v) {
   add(l, 2, v, vertex3d(1, 0, -v));
 }
 
-void expect_near(const vertex3d &a, const vertex3d &b) {
+void expect_spine_near(const vertex3d &a, const vertex3d &b) {
   EXPECT_NEAR(a.x, b.x, 1e-12);
   EXPECT_NEAR(a.y, b.y, 1e-12);
   EXPECT_NEAR(a.z, b.z, 1e-12);
@@ -45,9 +45,9 @@ spine_alignment axes() {
 } // namespace
 
 TEST(spine_display, a_vertebra_centre_is_the_foot_of_the_spinous_process) {
-  expect_near(vertebra_centre(vertex3d(-1, 0, 0), vertex3d(0.5, 1, 0), vertex3d(1, 0, 0)), vertex3d(0.5, 0, 0));
+  expect_spine_near(vertebra_centre(vertex3d(-1, 0, 0), vertex3d(0.5, 1, 0), vertex3d(1, 0, 0)), vertex3d(0.5, 0, 0));
   // Laminae in one place: the direction stays zero, the centre is the lamina.
-  expect_near(vertebra_centre(vertex3d(2, 2, 2), vertex3d(0, 1, 0), vertex3d(2, 2, 2)), vertex3d(2, 2, 2));
+  expect_spine_near(vertebra_centre(vertex3d(2, 2, 2), vertex3d(0, 1, 0), vertex3d(2, 2, 2)), vertex3d(2, 2, 2));
 }
 
 TEST(spine_display, full_vertebrae_get_lines_centres_and_names) {
@@ -56,15 +56,15 @@ TEST(spine_display, full_vertebrae_get_lines_centres_and_names) {
   full(l, 1); // stored out of order: drawn top down all the same
   const spine_drawing d = plan_spine(l, spine_alignment(), true, 10);
   ASSERT_EQ(d.vertebra_lines.size(), 4u);
-  expect_near(d.vertebra_lines[0][0], vertex3d(-1, 0, -1)); // C4 first
-  expect_near(d.vertebra_lines[0][1], vertex3d(1, 0, -1));
-  expect_near(d.vertebra_lines[1][0], vertex3d(0.5, 1, -1));
-  expect_near(d.vertebra_lines[1][1], vertex3d(0.5, 0, -1));
+  expect_spine_near(d.vertebra_lines[0][0], vertex3d(-1, 0, -1)); // C4 first
+  expect_spine_near(d.vertebra_lines[0][1], vertex3d(1, 0, -1));
+  expect_spine_near(d.vertebra_lines[1][0], vertex3d(0.5, 1, -1));
+  expect_spine_near(d.vertebra_lines[1][1], vertex3d(0.5, 0, -1));
   ASSERT_EQ(d.centre_line.size(), 2u);
-  expect_near(d.centre_line[1], vertex3d(0.5, 0, -3));
+  expect_spine_near(d.centre_line[1], vertex3d(0.5, 0, -3));
   ASSERT_EQ(d.labels.size(), 2u);
   EXPECT_EQ(d.labels[0].text, "C4");
-  expect_near(d.labels[0].at, vertex3d(0.5, 0, -1));
+  expect_spine_near(d.labels[0].at, vertex3d(0.5, 0, -1));
   EXPECT_EQ(d.labels[1].text, "C6");
   EXPECT_TRUE(d.axis_lines.empty()); // the page's axes are not valid
 }
@@ -81,9 +81,9 @@ TEST(spine_display, partly_marked_vertebrae_get_a_name_but_no_lines) {
   EXPECT_TRUE(d.centre_line.empty());
   ASSERT_EQ(d.labels.size(), 2u);
   EXPECT_EQ(d.labels[0].text, "T1");
-  expect_near(d.labels[0].at, vertex3d(0, 1, 0)); // the laminae's midpoint
+  expect_spine_near(d.labels[0].at, vertex3d(0, 1, 0)); // the laminae's midpoint
   EXPECT_EQ(d.labels[1].text, "L5");
-  expect_near(d.labels[1].at, vertex3d(0, 1, -9));
+  expect_spine_near(d.labels[1].at, vertex3d(0, 1, -9));
   // Names hidden: no labels, the lines stay.
   full(l, 0);
   d = plan_spine(l, axes(), false, 10);
@@ -101,23 +101,23 @@ TEST(spine_display, axes_and_cobb_lines_from_the_spine_page) {
   a.cobb_lower = 6;
   spine_drawing d = plan_spine(l, a, true, 4);
   ASSERT_EQ(d.axis_lines.size(), 5u);
-  expect_near(d.axis_lines[0][1], vertex3d(0, 0, -1)); // axial, lateral, dorsal
-  expect_near(d.axis_lines[1][1], vertex3d(4, 0, -5));
-  expect_near(d.axis_lines[2][1], vertex3d(0, 4, -5));
-  expect_near(d.axis_lines[3][0], a.cobb_vertex);
-  expect_near(d.axis_lines[3][1], vertex3d(0.5, 0, -2));
-  expect_near(d.axis_lines[4][1], vertex3d(0.5, 0, -6));
+  expect_spine_near(d.axis_lines[0][1], vertex3d(0, 0, -1)); // axial, lateral, dorsal
+  expect_spine_near(d.axis_lines[1][1], vertex3d(4, 0, -5));
+  expect_spine_near(d.axis_lines[2][1], vertex3d(0, 4, -5));
+  expect_spine_near(d.axis_lines[3][0], a.cobb_vertex);
+  expect_spine_near(d.axis_lines[3][1], vertex3d(0.5, 0, -2));
+  expect_spine_near(d.axis_lines[4][1], vertex3d(0.5, 0, -6));
   ASSERT_EQ(d.labels.size(), 5u);
   EXPECT_EQ(d.labels[2].text, "axial");
   EXPECT_EQ(d.labels[3].text, "lateral");
   EXPECT_EQ(d.labels[4].text, "dorsal");
-  expect_near(d.labels[4].at, vertex3d(0, 4, -5));
+  expect_spine_near(d.labels[4].at, vertex3d(0, 4, -5));
 
   // A Cobb vertebra without its centre gets no line (not one to the origin).
   a.cobb_lower = 9;
   d = plan_spine(l, a, false, 4);
   ASSERT_EQ(d.axis_lines.size(), 4u);
-  expect_near(d.axis_lines[3][1], vertex3d(0.5, 0, -2));
+  expect_spine_near(d.axis_lines[3][1], vertex3d(0.5, 0, -2));
   // Only one Cobb vertebra chosen: no Cobb lines.
   a.cobb_lower = -1;
   EXPECT_EQ(plan_spine(l, a, false, 4).axis_lines.size(), 3u);

@@ -40,7 +40,7 @@ thickness fit(long width, bool converged = true) {
   return t;
 }
 
-void expect_near(const vertex3d &a, const vertex3d &b) {
+void expect_vertex_near(const vertex3d &a, const vertex3d &b) {
   EXPECT_NEAR(a.x, b.x, 1e-9);
   EXPECT_NEAR(a.y, b.y, 1e-9);
   EXPECT_NEAR(a.z, b.z, 1e-9);
@@ -66,8 +66,8 @@ TEST(thickness_display, the_central_line_runs_through_the_point_split_by_the_out
   thickness_display m;
   ASSERT_TRUE(thickness_geometry(fit(2), s.frames(), &m));
   // The point at (1, 2, 0) cm; a third of the 2 cm line lies on the outer side.
-  expect_near(m.central[0], vertex3d(1 + 2.0 / 3, 2, 0));
-  expect_near(m.central[1], vertex3d(1 - 4.0 / 3, 2, 0));
+  expect_vertex_near(m.central[0], vertex3d(1 + 2.0 / 3, 2, 0));
+  expect_vertex_near(m.central[1], vertex3d(1 - 4.0 / 3, 2, 0));
   // The disc lies across the direction, one pixel apart, each line parallel to it.
   for (const world_line &l : m.stippled) {
     EXPECT_NEAR(l[0].x - l[1].x, 2, 1e-9);
@@ -87,8 +87,8 @@ TEST(thickness_display, edges_only_for_a_converged_fit_in_layer_order) {
   ASSERT_TRUE(thickness_geometry(t, s.frames(), &m));
   ASSERT_EQ(m.edges.size(), 2u);
   const vertex3d E = m.central[0];
-  expect_near(m.edges[0].at, E - vertex3d(0.5, 0, 0));
-  expect_near(m.edges[1].at, E - vertex3d(0.8, 0, 0));
+  expect_vertex_near(m.edges[0].at, E - vertex3d(0.5, 0, 0));
+  expect_vertex_near(m.edges[1].at, E - vertex3d(0.8, 0, 0));
   EXPECT_EQ(m.edges[1].colour, (rgba{1, 0, 0, 1}));
 
   // An endocortical layer beyond the inner edge: both in pink; layers outside and inside.
@@ -100,7 +100,7 @@ TEST(thickness_display, edges_only_for_a_converged_fit_in_layer_order) {
   const bool pink[] = {false, false, false, true, true, false, false};
   ASSERT_EQ(m.edges.size(), 7u);
   for (size_t i = 0; i < 7; ++i) {
-    expect_near(m.edges[i].at, E - vertex3d(along[i], 0, 0));
+    expect_vertex_near(m.edges[i].at, E - vertex3d(along[i], 0, 0));
     EXPECT_EQ(m.edges[i].colour, pink[i] ? (rgba{1, 0.5f, 0.5f, 1}) : (rgba{1, 0, 0, 1})) << i;
   }
 }
@@ -113,8 +113,8 @@ TEST(thickness_display, a_direction_along_the_world_z_axis_folds_the_disc_onto_t
   ASSERT_TRUE(thickness_geometry(t, s.frames(), &m));
   ASSERT_EQ(m.stippled.size(), 13u);
   for (const world_line &l : m.stippled) {
-    expect_near(l[0], m.central[0]);
-    expect_near(l[1], m.central[1]);
+    expect_vertex_near(l[0], m.central[0]);
+    expect_vertex_near(l[1], m.central[1]);
   }
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // A square of eight vertices from (100, 100): corners and side midpoints.
-contour octagon_square(double x0 = 100, double y0 = 100) {
+contour edit_octagon_square(double x0 = 100, double y0 = 100) {
   return make_contour({{x0, y0},
                        {x0 + 50, y0},
                        {x0 + 100, y0},
@@ -35,12 +35,12 @@ protected:
 std::vector<surface_interp *> freed;
 
 TEST_F(edit_test, dragging_a_vertex_moves_it_in_one_batch) {
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   batch_counter batches;
   res->CONT->add_proc(&batches);
   drag({{150, 100}, {150, 90}, {152, 80}});
   ASSERT_EQ(contours(0), 1u);
-  contour expected = octagon_square();
+  contour expected = edit_octagon_square();
   expected.vertices[1] = {152, 80};
   EXPECT_EQ(set(0)->contours[0].vertices, expected.vertices);
   EXPECT_EQ(batches.calls, 1);
@@ -49,9 +49,9 @@ TEST_F(edit_test, dragging_a_vertex_moves_it_in_one_batch) {
 }
 
 TEST_F(edit_test, a_press_inside_a_segment_adds_the_vertex_it_drags) {
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   drag({{125, 101}, {125, 90}});
-  contour expected = octagon_square();
+  contour expected = edit_octagon_square();
   expected.vertices.insert(expected.vertices.begin() + 1, {125, 90});
   EXPECT_EQ(set(0)->contours[0].vertices, expected.vertices);
 }
@@ -64,7 +64,7 @@ TEST_F(edit_test, a_press_on_the_closing_segment_adds_the_vertex_at_the_end) {
 }
 
 TEST_F(edit_test, another_button_adds_a_vertex_beside_the_dragged_one) {
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   press({150, 100});
   move({150, 80});
   editor->on_mouse(event(mouse_kind::press, 160, 80, right_button, true)); // the left one still held
@@ -89,7 +89,7 @@ class vertex_onto_its_own_contour : public edit_test, public ::testing::WithPara
 
 TEST_P(vertex_onto_its_own_contour, splits_only_more_than_two_places_away) {
   const split_case &t = GetParam();
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   res->RES_EXPERT_MODE->write(t.expert);
   res->RES_IN_SCRIPT->write(t.script);
   questions.answer = t.answer;
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(cases, vertex_onto_another_contour,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(edit_test, the_merge_after_a_declined_split_looks_where_the_vertex_was_dropped) {
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   put(0, square(200, 150, 40)); // a vertex where the octagon's fourth one is
   questions.answers = {wxNO, wxYES};
   // The pointer leaves the view far away while the split is asked about.
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(edit_test, an_open_contour_is_never_split) {
-  contour open = octagon_square();
+  contour open = edit_octagon_square();
   open.closed = false;
   put(0, open);
   drag({{100, 100}, {150, 120}, {200, 150}});
@@ -210,7 +210,7 @@ TEST_F(edit_test, an_open_contour_is_never_split) {
 // The surface goes with the edit that makes it stale, in the same step: a press
 // that dropped it at once would leave a step of its own behind.
 TEST_F(edit_test, a_press_on_another_objects_contour_makes_it_current_and_the_edit_drops_its_surface) {
-  put(3, octagon_square());
+  put(3, edit_octagon_square());
   auto *surface = reinterpret_cast<surface_interp *>(&freed);
   document_objects.free_surface = [](surface_interp *s) { freed.push_back(s); };
   freed.clear();
@@ -234,7 +234,7 @@ protected:
   void SetUp() override {
     edit_test::SetUp();
     install_surface_record();
-    put(3, octagon_square());
+    put(3, edit_octagon_square());
     object(3).name = "Radius";
     res->RES_SURFACE->read(nullptr)[3] = tiny_surface(3);
     updated_object(true, false, true, 3, -1, -1, false);
@@ -271,7 +271,7 @@ TEST_P(vertex_gesture_with_undo, is_one_step_whose_undo_gives_back_the_surface) 
   ASSERT_TRUE(base_res_t::undo());
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], before);
   ASSERT_EQ(contours(3), 1u);
-  EXPECT_EQ(set(3)->contours[0].vertices, octagon_square().vertices);
+  EXPECT_EQ(set(3)->contours[0].vertices, edit_octagon_square().vertices);
   // Redo gives the edit back whole, the surface gone with it again.
   ASSERT_TRUE(base_res_t::redo());
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr);
@@ -312,7 +312,7 @@ TEST_P(vertex_edit_under_a_layer, asks_before_the_layer_goes) {
   EXPECT_EQ(questions.captions[0], "Cortical Surface Found");
   EXPECT_FALSE(editor->editing_vertex);
   ASSERT_EQ(contours(3), 1u);
-  EXPECT_EQ(set(3)->contours[0].vertices == octagon_square().vertices, !t.edited);
+  EXPECT_EQ(set(3)->contours[0].vertices == edit_octagon_square().vertices, !t.edited);
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[5] == nullptr, t.edited);
   EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3] == own, !t.edited);
 }
@@ -323,11 +323,11 @@ INSTANTIATE_TEST_SUITE_P(cases, vertex_edit_under_a_layer,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(edit_test, with_just_the_current_object_another_objects_contour_is_drawn_over) {
-  put(3, octagon_square());
+  put(3, edit_octagon_square());
   res->RES_TOOL_JUST_CURRENT->write(true);
   drag({{150, 100}, {170, 80}, {190, 100}, {170, 120}, {152, 101}});
   EXPECT_EQ(res->CURRENT_OBJECT->read(nullptr), 0);
-  EXPECT_EQ(set(3)->contours[0].vertices, octagon_square().vertices);
+  EXPECT_EQ(set(3)->contours[0].vertices, edit_octagon_square().vertices);
   EXPECT_EQ(contours(0), 1u); // a new contour instead
 }
 
@@ -366,7 +366,7 @@ TEST_F(edit_test, without_an_override_the_middle_button_pans_under_the_drag_tool
 // old address (the address sanitizer build checks it).
 TEST_F(edit_test, split_merge_and_reassign_survive_sets_that_grow) {
   res->RES_EXPERT_MODE->write(true);
-  put(0, octagon_square());
+  put(0, edit_octagon_square());
   set(0)->contours.shrink_to_fit();
   drag({{100, 100}, {150, 130}, {200, 150}}); // split: a second contour in the same set
   ASSERT_EQ(contours(0), 2u);

@@ -12,7 +12,7 @@ namespace {
 
 class reslice_coords : public catalogue_fixture {};
 
-void expect_near(vertex3d a, vertex3d b) {
+void expect_vertex_near_coords(vertex3d a, vertex3d b) {
   EXPECT_NEAR(a.x, b.x, 1e-12);
   EXPECT_NEAR(a.y, b.y, 1e-12);
   EXPECT_NEAR(a.z, b.z, 1e-12);
@@ -33,10 +33,10 @@ TEST_F(reslice_coords, a_plane_at_the_origin_spans_its_pixels_about_it) {
   for (const corner_case &c : cases) {
     vertex3d w;
     p.reslice_to_world(c.x, c.y, c.d, &w);
-    expect_near(w, c.world);
+    expect_vertex_near_coords(w, c.world);
     vertex3d back;
     p.world_to_reslice(&w, &back, 1);
-    expect_near(back, vertex3d(c.x, c.y, c.d));
+    expect_vertex_near_coords(back, vertex3d(c.x, c.y, c.d));
   }
 }
 
@@ -51,19 +51,19 @@ TEST_F(reslice_coords, an_oblique_plane_round_trips_and_measures_distance_along_
   p.height = 120;
   vertex3d w;
   p.reslice_to_world(150.5, 60, 0, &w);
-  expect_near(w, p.centre);
+  expect_vertex_near_coords(w, p.centre);
   const vertex3d n = p.normal.norm();
   vertex3d pts[3] = {p.centre + n, p.centre - n * 0.25, p.centre + vertex3d(1, 0, 0) * 0.3};
   p.world_to_reslice(pts, pts, 3); // in place
-  expect_near(pts[0], vertex3d(150.5, 60, 1));
-  expect_near(pts[1], vertex3d(150.5, 60, -0.25));
+  expect_vertex_near_coords(pts[0], vertex3d(150.5, 60, 1));
+  expect_vertex_near_coords(pts[1], vertex3d(150.5, 60, -0.25));
   // x runs along up x normal: here (-1, 0, 0), so +0.3 cm in world x is -10 pixels.
-  expect_near(pts[2], vertex3d(140.5, 60, 0));
+  expect_vertex_near_coords(pts[2], vertex3d(140.5, 60, 0));
   for (const vertex3d &q : {vertex3d(-7, 12.25, 3), vertex3d(0.5, 0.5, -4)}) {
     vertex3d world, back;
     p.reslice_to_world(q.x, q.y, q.z, &world);
     p.world_to_reslice(&world, &back, 1);
-    expect_near(back, q);
+    expect_vertex_near_coords(back, q);
   }
 }
 

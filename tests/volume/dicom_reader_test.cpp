@@ -201,9 +201,6 @@ TEST_F(dicom_reader, classification_files_series_records) {
 
 // Bad data gives the messages of the reader, and 0.
 TEST_F(dicom_reader, refusals_and_their_messages) {
-  const std::string compressed =
-      "This DICOM file contains compressed data, but in an unsupported format.\nCurrently Kelmorant only supports "
-      "RLE and various JPEG compressed formats.";
   struct row {
     const char *file;
     std::string message;
@@ -217,9 +214,15 @@ TEST_F(dicom_reader, refusals_and_their_messages) {
       {"jpeg/ct_rle.dcm", "The DICOM file " + dicom_fixture("jpeg/ct_rle.dcm") +
                               " gives Transfer Syntax UID 1.2.840.10008.1.2.5 (RLE Lossless) with Bits Allocated 16: "
                               "Kelmorant reads RLE pixels of 8 bits allocated only."},
-      {"jpeg_too_big.dcm", compressed, 16}, // the JPEG frame holds 32 rows, Rows says 16
-      {"truncated.dcm", "This DICOM file contains un-compressed data which is not consistent with the given width, "
-                        "height, samples and bits."},
+      // Pixels no decoder takes name their transfer syntax. Before, it named nothing.
+      {"jpeg_too_big.dcm", // the JPEG frame holds 32 rows, Rows says 16
+       "The DICOM file " + dicom_fixture("jpeg_too_big.dcm") +
+           " gives Transfer Syntax UID 1.2.840.10008.1.2.4.70 (JPEG Lossless, Non-Hierarchical, First-Order "
+           "Prediction): its compressed pixels could not be decoded into a frame of its Rows (16) and Columns (32). "
+           "Kelmorant reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample.",
+       16},
+      {"truncated.dcm", // cut inside its pixels: named as cut, whatever length it declares
+       "The pixel data of the DICOM file " + dicom_fixture("truncated.dcm") + " is damaged or cut short."},
       {"fragment_past_end.dcm",
        "The pixel data of the DICOM file " + dicom_fixture("fragment_past_end.dcm") + " is damaged or cut short."},
       {"wide.dcm", "The DICOM file " + dicom_fixture("wide.dcm") +

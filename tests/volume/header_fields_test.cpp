@@ -84,7 +84,9 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
         // ElementSize as the spacing, no Offset, and Key=Value.
         "nrrd_space_ras.nhdr", "nrrd_space_right_anterior_superior.nhdr", "nrrd_space_las.nhdr",
         "nrrd_space_scanner.nhdr", "nrrd_space_right_handed.nhdr", "nrrd_space_rast.nhdr", "nrrd_big_endian_uchar.nhdr",
-        "nrrd_big_endian_int8.nhdr", "mhd_element_size.mhd", "mhd_no_offset.mhd", "mhd_no_blanks.mhd"}) {
+        "nrrd_big_endian_int8.nhdr", "mhd_element_size.mhd", "mhd_no_offset.mhd", "mhd_no_blanks.mhd",
+        // Lengths in centimetres, and 16-bit samples in big-endian order.
+        "nrrd_space_units.nhdr", "nrrd_big_endian.nhdr"}) {
     SCOPED_TRACE(file);
     const std::string path = (made / file).string();
     log_capture log;
@@ -115,8 +117,7 @@ TEST_F(header_fields, every_value_and_voxel_centre_is_the_one_the_formats_tools_
 TEST_F(header_fields, a_field_no_reading_could_honour_refuses_the_file_by_name) {
   for (const char *file :
        {"mhd_channels.mhd", "mhd_header_short.mhd", "nrrd_gzip_last.nhdr", "nrrd_list.nhdr", "nrrd_pattern.nhdr",
-        "nrrd_space_units.nhdr", "nrrd_big_endian.nhdr", "mhd_list.mhd", "mhd_pattern.mhd", "mhd_local.mhd",
-        "mhd_missing.mhd",
+        "nrrd_space_units_seconds.nhdr", "mhd_list.mhd", "mhd_pattern.mhd", "mhd_local.mhd", "mhd_missing.mhd",
         // Axes that do not lie in space (colour, vector,
         // time, complex, no centering, no direction),
         // other dimensions, types, encodings and spaces.

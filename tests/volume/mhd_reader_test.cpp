@@ -47,19 +47,41 @@ TEST_F(mhd_reader_test, SignedCharsKeepTheirValues) {
   EXPECT_EQ(res->RES_DICOM_WIN_WIDTH->value, 256);
 }
 
-TEST_F(mhd_reader_test, MissingInformationGivesTheGeneralMessage) {
+// A field the volume needs is named when it is missing, and said once: the
+// file is refused as the MHD file it is, so no other reader looks at it and
+// says so again. Without ElementSpacing the spacing is 1 mm, as MetaIO
+// takes it. Before, each gave the general message, once for the look and
+// once for the header read.
+TEST_F(mhd_reader_test, MissingFieldsAreNamedOrTakeMetaIOsDefault) {
   vtest::spit(dir / "d.raw", std::string(4, '\x05'));
-  // (Without an Offset the volume lies at the origin.)
-  for (const char *drop : {"ElementSpacing", "DimSize", "ElementType", "ElementDataFile"}) {
+  struct dropped {
+    const char *key;
+    long result;
+    const char *message;
+  };
+  const dropped cases[] = {
+      {"ElementSpacing", 4, nullptr},
+      {"DimSize", 0,
+       "The MHD file 'm.mhd' does not give DimSize: Kelmorant needs the number of samples along each axis."},
+      {"ElementType", 0, "The MHD file 'm.mhd' does not give ElementType: Kelmorant needs the type of the samples."},
+      {"ElementDataFile", 0,
+       "The MHD file 'm.mhd' does not give ElementDataFile: Kelmorant needs the file that holds the samples."},
+  };
+  for (const dropped &c : cases) {
     std::string text;
     std::istringstream in(complete);
-    const std::string key = drop;
+    const std::string key = c.key;
     for (std::string line; std::getline(in, line);)
       if (line.rfind(key, 0) != 0) text += line + "\n";
     vtest::spit(dir / "m.mhd", text);
     log_capture log;
-    EXPECT_EQ(call(dir / "m.mhd", 0), 0) << drop;
-    EXPECT_TRUE(log.has(wxLOG_Warning, general)) << drop << log.dump();
+    EXPECT_EQ(read_header(dir / "m.mhd"), c.result) << c.key;
+    if (c.message) {
+      EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << c.key << log.dump();
+    } else {
+      EXPECT_DOUBLE_EQ(res->RES_XSCALE->value, 0.1);
+    }
+    EXPECT_EQ(log.entries().size(), c.message ? 1u : 0u) << c.key << log.dump();
   }
   vtest::spit(dir / "m.mhd", complete);
   log_capture log;
@@ -78,7 +100,14 @@ TEST_F(mhd_reader_test, SyntaxAndRefusals) {
       {"NDims=3\n", 1, nullptr},
       {"NDims = 4\n", -1,
        "The MHD file 's.mhd' gives NDims = 4: Kelmorant reads MHD volumes of three dimensions only."},
-      {"DimSize = 2 x 1\n", 0, nullptr},
+      {"DimSize = 2 x 1\n", -1,
+       "The MHD file 's.mhd' gives DimSize = 2 x 1: Kelmorant reads three sizes of whole numbers from 1, at most 65536 "
+       "a row or column, 268435456 samples a slice and 1000000 slices."},
+      // Flags as MetaIO reads them, by their first letter.
+      {"BinaryData = true\nCompressedData = false\n", 1, nullptr},
+      {"BinaryData = 1\nCompressedData = 0\n", 1, nullptr},
+      {"CompressedData = true\n", -1,
+       "The MHD file 's.mhd' gives CompressedData = true: Kelmorant reads uncompressed MHD data only."},
       {"ObjectType = Mesh\n", -1, nullptr},
       {"BinaryData = False\n", -1,
        "The MHD file 's.mhd' gives BinaryData = False: Kelmorant reads binary MHD data only."},
@@ -135,7 +164,10 @@ TEST_F(mhd_reader_test, DataFileMustBeThereAndLongEnough) {
   EXPECT_EQ(call(dir / "m.mhd", 0, p16, p8), -1);
   EXPECT_EQ(p8[2], 5);
   EXPECT_EQ(p8[3], 0);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from MHD file.")) << log.dump();
+  // The load names the file that ends early; the frame read says nothing of
+  // its own.
+  EXPECT_TRUE(dicom_utility::data_ended);
+  EXPECT_FALSE(log.contains("Unable to read data")) << log.dump();
 }
 
 } // namespace

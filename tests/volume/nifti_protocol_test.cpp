@@ -234,7 +234,10 @@ TEST_F(nifti_protocol, ShortFileOrOtherSizeFailsTheFrame) {
   const loaded_frame bad = read_frame(dir / "cut.nii", 3, 3);
   EXPECT_EQ(bad.result, 0);
   EXPECT_EQ(bad.p16[100], 0); // zeroed, not left as it was
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from NIfTI or Analyze file.")) << log.dump();
+  // The load names the file that ends early; the frame read says nothing of
+  // its own, where it said "Unable to read data" without naming the file.
+  EXPECT_TRUE(dicom_utility::data_ended);
+  EXPECT_FALSE(log.contains("Unable to read data")) << log.dump();
   // Frames of another size than the buffer are refused, not left unread.
   res->RES_BUF_WIDTH->write(20);
   EXPECT_EQ(read_frame(vtest::data("nifti/ct_int16.nii"), 0, 0).result, 0);

@@ -35,6 +35,10 @@ TEST_F(nrrd_reader_test, MagicLines) {
   EXPECT_TRUE(log.entries().empty()) << log.dump();
 }
 
+#define SIZES(value)                                                                                                   \
+  "The NRRD file 'r.nrrd' gives sizes: " value ": Kelmorant reads three sizes of whole numbers from 1, at most 65536 " \
+  "a row or column, 268435456 samples a slice and 1000000 slices."
+
 TEST_F(nrrd_reader_test, RefusalsGiveTheirMessageThenTheGeneralOne) {
   struct refusal {
     const char *fields;
@@ -60,15 +64,25 @@ TEST_F(nrrd_reader_test, RefusalsGiveTheirMessageThenTheGeneralOne) {
        "The NRRD file 'r.nrrd' gives encoding: bzip2: Kelmorant reads raw or gzip NRRD data only.", false},
       {"dimension: 4\nsizes: 2 2 1 1\n",
        "The NRRD file 'r.nrrd' gives dimension: 4: Kelmorant reads NRRD volumes of three dimensions only.", false},
-      // 16-bit samples (the type when none is given) in big-endian order.
-      {"endian: big\nsizes: 2 2 1\n",
-       "This NRRD file contains big-endian data.\nCurrently Kelmorant only supports little-endian data formats.", true},
-      {"sizes: 2 two 1\n", nullptr, true},
-      {"sizes: 2 2\n", nullptr, true},
-      {"sizes: 2 0 1\n", nullptr, true},
-      {"sizes: 99999999 99999999 1\n", nullptr, true},
-      {"sizes: 2 2 1\nspacings:\n", nullptr, true},
-      {"spacings: 1 1 1\n", nullptr, true},
+      // Values that are no numbers, or too few, or sizes out of range, a byte
+      // order that is neither, no sizes and a field the format does not
+      // define: named, where each gave the general message alone.
+      {"sizes: 2 two 1\n", SIZES("2 two 1"), false},
+      {"sizes: 2 2\n", SIZES("2 2"), false},
+      {"sizes: 2 0 1\n", SIZES("2 0 1"), false},
+      {"sizes: 99999999 99999999 1\n", SIZES("99999999 99999999 1"), false},
+      {"sizes: 2 2 1\nspacings:\n",
+       "The NRRD file 'r.nrrd' gives spacings with no value: Kelmorant reads a spacing of one number for each of three "
+       "axes.",
+       false},
+      {"spacings: 1 1 1\n",
+       "The NRRD file 'r.nrrd' gives no sizes: Kelmorant needs the number of samples along each axis.", false},
+      {"endian: middle\nsizes: 2 2 1\n",
+       "The NRRD file 'r.nrrd' gives endian: middle: the byte order of NRRD data is little or big.", false},
+      {"sizes: 2 2 1\nSpace  Origin: (1,2,3)\n",
+       "The NRRD file 'r.nrrd' gives Space  Origin: (1,2,3): this is no NRRD field, and Kelmorant cannot tell what it "
+       "would change.",
+       false},
   };
   for (const refusal &c : cases) {
     log_capture log;
@@ -195,7 +209,10 @@ TEST_F(nrrd_reader_test, ShortDataFailsTheFrame) {
   const loaded_frame fr = read_frame(f, 1, 1);
   EXPECT_EQ(fr.result, 0);
   EXPECT_EQ(fr.p16[15], 0);
-  EXPECT_TRUE(log.has(wxLOG_Warning, "Unable to read data from NRRD file.")) << log.dump();
+  // The load names the file that ends early; the frame read says nothing of
+  // its own.
+  EXPECT_TRUE(dicom_utility::data_ended);
+  EXPECT_FALSE(log.contains("Unable to read data")) << log.dump();
 }
 
 } // namespace

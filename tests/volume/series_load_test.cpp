@@ -256,11 +256,12 @@ TEST_F(series_load, a_volume_file_cut_short_keeps_the_frames_before_the_cut) {
       EXPECT_EQ(kept[k], whole[k]) << "frame " << k;
     EXPECT_TRUE(log->has(wxLOG_Warning, ended_early((long)c.keep_slices, (long)c.slices, path))) << log->dump();
     EXPECT_FALSE(said_different_series()) << log->dump();
-    // The reader's own refusal, once.
+    // Said once, by the load; the DICOM reader names the file's damaged pixel
+    // data too, where the others gave a refusal that named no file.
     size_t warnings = 0;
     for (const captured_log &e : log->entries())
       warnings += e.level <= wxLOG_Warning;
-    EXPECT_EQ(warnings, 2u) << log->dump();
+    EXPECT_EQ(warnings, std::string(c.fixture).rfind("dicom/", 0) == 0 ? 2u : 1u) << log->dump();
     clear_static_resources();
   }
 }

@@ -1,5 +1,6 @@
 // A compressed volume stream delivers, whichever way it inflates, exactly the
-// bytes that zlib's piece-by-piece inflation of the same file gives.
+// bytes that zlib's piece-by-piece inflation of the same file gives, and of a
+// file of several gzip members the bytes of each in turn.
 
 #include "volume/volume_stream.h"
 #include "volume_fixture_util.h"
@@ -62,13 +63,14 @@ TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
   const gz_case c = GetParam();
   const std::string which = c.name;
   vtest::scratch_dir dir;
-  const std::vector<unsigned char> a = pattern(200000, 3);
+  const std::vector<unsigned char> a = pattern(200000, 3), b = pattern(a.size(), 5);
   std::vector<unsigned char> file = gzip_of(dir, "a", a);
   size_t start = 0;
   if (which == "two members") {
-    // As long as the first, so that the last trailer's size fits it.
-    const std::vector<unsigned char> b = gzip_of(dir, "b", pattern(a.size(), 5));
-    file.insert(file.end(), b.begin(), b.end());
+    // As `cat a.gz b.gz` joins them; as long as the first, so that the last
+    // trailer's size fits it.
+    const std::vector<unsigned char> second = gzip_of(dir, "b", b);
+    file.insert(file.end(), second.begin(), second.end());
   } else if (which == "size says more") {
     vtest::poke<uint32_t>(file, file.size() - 4, (uint32_t)a.size() + 1);
   } else if (which == "size says less") {
@@ -91,7 +93,12 @@ TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
   }
   const std::string path = dir / "data.bin";
   vtest::spit(path, file);
-  const std::vector<unsigned char> expected = zlib_streamed(file, start);
+  // A file of two members holds both, as gzip (and nibabel and teem) read it.
+  std::vector<unsigned char> expected = zlib_streamed(file, start);
+  if (which == "two members") {
+    EXPECT_TRUE(expected == a);
+    expected.insert(expected.end(), b.begin(), b.end());
+  }
   ASSERT_GT(expected.size(), 2000u);
 
   const long before = volume_stream::whole_inflates;
@@ -116,9 +123,6 @@ TEST_P(volume_stream_gz, GivesTheBytesOfStreamingInflation) {
   std::vector<unsigned char> want(expected.begin(), expected.begin() + 300);
   want.insert(want.end(), expected.begin() + 1300, expected.end());
   EXPECT_TRUE(got == want) << "got " << got.size() << " bytes, want " << want.size();
-  if (which == "two members") {
-    EXPECT_TRUE(expected == a);
-  }
   if (which == "truncated") {
     EXPECT_LT(expected.size(), a.size());
   }

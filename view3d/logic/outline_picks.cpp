@@ -3,6 +3,7 @@
 // surface point, and erasing, renaming and splitting along curves with the
 // replacement of a split-off piece.
 
+#include "analysis/object_surfaces.h"
 #include "analysis/thickness.h"
 #include "core/landmark.h"
 #include "core/objects.h"
@@ -15,6 +16,8 @@
 #include "view3d/logic/outline_interaction.h"
 
 #include <wx/log.h>
+
+#include <memory>
 
 namespace {
 
@@ -378,8 +381,13 @@ void outline_interaction::replace_patch(int o, const surf_intersection_t &hit) {
                   "Replace object with selection", choices, 0);
   if (choice < 0 || choice >= int(targets.size())) return;
   const int t = targets[size_t(choice)];
-  surface_interp *s = surface_of(o);
-  if (t == o || !s || !s->patch_to_wrl_object(hit)) return;
+  const surface_interp *s = surface_of(o);
+  if (t == o || !s || check_unsaved_results({o})) return;
+  // The piece leaves a copy, which takes the slot: the surface as it was,
+  // with its measures, stays whole for Undo.
+  std::unique_ptr<surface_interp> rest = s->copy();
+  if (!rest || !rest->patch_to_wrl_object(hit)) return;
+  store_surface(o, rest.release());
   clear_object(false, true, true, t, -1, -1);
   store_surface(t, new surface_interp(0, 0, 0, false, t, nullptr, from_mesh, -1));
   view.surface_buffers_stale[t] = view.surface_buffers_stale[o] = true;

@@ -127,7 +127,7 @@ void frame_editor::insert_drawn() {
   drawn.reset();
   const long object = current_object();
   if (c.vertices.size() <= 2 || object < 0) return;
-  if (check_cortical_object((int)object)) return;
+  if (check_surface_taken((int)object)) return;
   const long frame = current_frame();
   const auto set = res->RES_OBJECT->read(nullptr)[object].insert_at_frame((int)frame, c);
   updated_object(false, true, false, object, frame, (long)set->contours.size() - 1, true);
@@ -171,7 +171,7 @@ void frame_editor::click() {
         if (selecting) {
           selection = std::move(grown);
           if (!selection.contours.empty()) mask();
-        } else if (object >= 0 && !grown.contours.empty() && !check_cortical_object((int)object)) {
+        } else if (object >= 0 && !grown.contours.empty() && !check_surface_taken((int)object)) {
           for (const contour &c : grown.contours)
             r.RES_OBJECT->read(nullptr)[object].insert_at_frame((int)frame, c);
           updated_object(false, true, false, object, frame, -1, true);
@@ -274,7 +274,7 @@ void frame_editor::end_edit() {
   if (!contour_at(ref)) return;
   // A layer built on this object's surface goes with it; asked as drawing
   // asks, a refusal gives the contour back as the press found it.
-  if (check_cortical_object((int)ref.object)) {
+  if (check_surface_taken((int)ref.object)) {
     if (contour *k = contour_at(ref)) *k = edit_before;
     return;
   }

@@ -1,6 +1,7 @@
 #include "views/logic/reslice_interaction.h"
 
 #include "resources/res_catalogue.h"
+#include "views/logic/notebook_pages.h"
 #include "views/logic/reslice_overlays.h"
 #include "volume/colour_tables.h"
 
@@ -11,9 +12,10 @@
 namespace {
 
 constexpr double degrees = M_PI / 180;
-constexpr long volume_page = 3, spine_task_page = 6;
+using notebook_pages::spine_task_page;
+using notebook_pages::volume_page;
 
-void raise_landmark(long index) {
+void raise_reslice_landmark(long index) {
   const landmarks *list = res->RES_LANDMARKS->read(nullptr);
   res->LANDMARK->write_no_changeprocs(index, list ? (long)list->size() : 0, -2, -2);
   base_res_t::make_pending_writes_happen();
@@ -124,7 +126,7 @@ void reslice_interaction::landmark_event(const mouse_input &e, reslice_info *pla
   if (res->RES_SNAP_LANDMARKS->read(nullptr)) f = reslice_services().snap_landmark(*plane, at);
   plane->reslice_to_world(at.x, at.y, 0, &(*list)[index].position);
   if (f >= 0) res->RES_BUF_CURRENT_FRAME->write_no_changeprocs(f);
-  raise_landmark(index);
+  raise_reslice_landmark(index);
 }
 
 void reslice_interaction::rotate_event(const mouse_input &e, reslice_info *plane) {
@@ -203,7 +205,7 @@ void reslice_interaction::mark_press(const mouse_input &e, reslice_info *plane) 
   else
     list->add(w, LMARK_DATA);
   if (f >= 0) r.RES_BUF_CURRENT_FRAME->write_no_changeprocs(f);
-  raise_landmark((long)list->size() - 1);
+  raise_reslice_landmark((long)list->size() - 1);
 }
 
 void reslice_interaction::measure_press(const mouse_input &e) {
@@ -219,7 +221,7 @@ void reslice_interaction::erase_press(const mouse_input &e, reslice_info *plane)
                                         image_point(e), r.RES_MOUSE_SENSITIVITY->read(nullptr) / view.zoom());
   if (near < 0) return;
   list->erase(list->begin() + near);
-  raise_landmark(near);
+  raise_reslice_landmark(near);
 }
 
 void reslice_interaction::tool_press(const mouse_input &e, reslice_info *plane) {

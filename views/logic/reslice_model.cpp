@@ -2,11 +2,12 @@
 
 #include "resources/res_catalogue.h"
 #include "resources/res_watch.h"
+#include "views/logic/notebook_pages.h"
 
 namespace {
 
-// The Volume and Thickness pages' places in the visual notebook.
-constexpr long volume_page = 3, thickness_page = 4;
+using notebook_pages::thickness_page;
+using notebook_pages::volume_page;
 
 } // namespace
 

@@ -35,6 +35,7 @@ Beside each file NAME (the first file of a series):
   centres of rows along x and columns along y, the fallback GDCM takes.
 A NaN voxel has the truth 0, the value it is read as.
 """
+import gzip
 import os
 import shutil
 import struct
@@ -45,6 +46,7 @@ import gdcm
 import nibabel as nib
 import numpy as np
 from pydicom import dcmread
+from pydicom.encaps import encapsulate
 from pydicom.dataelem import DataElement
 from pydicom.dataset import Dataset
 from pydicom.pixel_data_handlers.util import apply_modality_lut
@@ -211,6 +213,25 @@ nifti("upper_gz.nii.gz", (r * 3 - 700).astype(np.int16))
 os.rename(os.path.join(out, "upper_gz.nii.gz"), os.path.join(out, "UPPER.NII.GZ"))
 for suffix in (".truth", ".centres.truth"):
     os.rename(os.path.join(out, "upper_gz.nii.gz" + suffix), os.path.join(out, "UPPER.NII.GZ" + suffix))
+
+
+
+def two_members(name, data):
+    """A compressed NIfTI file of two gzip members, as `cat a.gz b.gz` joins
+    them: the file's bytes cut inside a slice, each part compressed apart."""
+    nifti(name[:-3], data, truth=False)
+    with open(os.path.join(out, name[:-3]), "rb") as f_:
+        raw = f_.read()
+    os.remove(os.path.join(out, name[:-3]))
+    cut = 352 + 2 * W * H * data.itemsize + 37
+    with open(os.path.join(out, name), "wb") as f_:
+        f_.write(gzip.compress(raw[:cut], mtime=0) + gzip.compress(raw[cut:], mtime=0))
+    assert np.array_equal(nib.load(os.path.join(out, name)).get_fdata(), data), name
+    nifti_truth(name)
+
+
+two_members("two_members.nii.gz", (r * 3 - 700).astype(np.int16))
+two_members("two_members_float.nii.gz", ((r - 300) * 1.25).astype(np.float32))
 
 
 def nifti_pair(name, data, data_name):
@@ -614,15 +635,19 @@ refused("lut_short/IM0001.dcm", "The DICOM file %s gives a Modality LUT Sequence
 # Value to it (either way round) is padding, as the padding value is. In CT
 # data padding reads as air (-1000) when the padding value means more, else
 # as the padding value does; elsewhere as the padding value.
-def padded_series(name, modality, sop, rescale, signed, padding, limit):
+def padded_series(name, modality, sop, rescale, signed, padding, limit, bits=16):
     lo, hi = min(padding, limit), max(padding, limit)
 
     def pixels(k):
-        v = stored_frame(k, signed).astype(np.int64)
+        if bits == 16:
+            v = stored_frame(k, signed).astype(np.int64)
+        else:
+            v = stored_frame8(k).astype(np.int64) - (128 if signed else 0)
         # Padding at the value, the limit and between them; tissue just outside.
         v[2, 3], v[4, 5], v[6, 7], v[8, 9] = padding, limit, (lo + hi) // 2, lo + (k + 1) % max(hi - lo, 1)
         v[3, 3], v[5, 5] = lo - 1, hi + 1
-        return v.astype(np.int16 if signed else np.uint16)
+        return v.astype({(16, True): np.int16, (16, False): np.uint16, (8, True): np.int8,
+                         (8, False): np.uint8}[(bits, signed)])
 
     def edit(ds, k):
         vr = "SS" if signed else "US"
@@ -649,6 +674,11 @@ padded_series("padding_range_signed", "CT", CT, (1, -1024), True, -2000, -1100)
 padded_series("padding_range_low", "CT", CT, (1, -1024), False, 0, 30)
 padded_series("padding_range_high", "CT", CT, (1, -1024), False, 3000, 2900)
 padded_series("padding_range_mr", "MR", MR, (1, 0), False, 5, 9)
+# The same on 8-bit pixels: CT padding that means more than air, and below
+# it, signed; elsewhere.
+padded_series("padding_range_8bit", "CT", CT, (1, -1024), False, 200, 180, bits=8)
+padded_series("padding_range_8bit_signed", "CT", CT, (1, -1000), True, -100, -120, bits=8)
+padded_series("padding_range_8bit_mr", "MR", MR, (1, 0), False, 5, 9, bits=8)
 
 
 # Pixels no reading here takes, refused naming the field and its value:
@@ -724,3 +754,50 @@ refused("four_samples/IM0001.dcm", "The DICOM file %s gives Samples per Pixel 4:
 # as their mean, four refused.
 for series in ("rgb_pixels", "four_samples"):
     shutil.copy(os.path.join(out, series, "IM0001.dcm"), os.path.join(out, series + ".dcm"))
+
+
+# Pixels no decoder here takes, under transfer syntaxes outside those named
+# above: encapsulated uncompressed (refused by name as the data set is read),
+# JPEG 2000 Part 2, the retired lossless JPEG process 15 and a UID no
+# standard gives, each holding fragments no decoder reads (the frame's bytes
+# as they are); and uncompressed pixel data shorter than the frame. Each is
+# named once a load, with the UID or the lengths.
+def encapsulated(syntax):
+    def edit(ds, k):
+        ds.file_meta.TransferSyntaxUID = syntax
+        ds.PixelData = encapsulate([stored_frame(k).tobytes()])
+        ds["PixelData"].VR = "OB"
+        ds["PixelData"].is_undefined_length = True
+    return edit
+
+
+for name, syntax, said in [
+        ("encapsulated_uncompressed", "1.2.840.10008.1.2.1.98", None),
+        ("jpeg2000_part2_lossless", "1.2.840.10008.1.2.4.92",
+         "JPEG 2000 Part 2 Multi-component Image Compression (Lossless Only)"),
+        ("jpeg2000_part2", "1.2.840.10008.1.2.4.93", "JPEG 2000 Part 2 Multi-component Image Compression"),
+        ("jpeg_process15", "1.2.840.10008.1.2.4.58", "JPEG Lossless, Non-Hierarchical, Process 15 (retired)"),
+        ("syntax_unknown", ROOT + ".77.1", "a transfer syntax Kelmorant does not know")]:
+    dicom_series(name, "MR", MR, [None] * DD, edit=encapsulated(syntax), truth=False)
+    with open(os.path.join(out, name, "IM0001.dcm"), "rb") as f_:
+        assert syntax.encode() in f_.read(400), name
+    ds_ = dcmread(os.path.join(out, name, "IM0001.dcm"))
+    assert ds_.file_meta.TransferSyntaxUID == syntax and ds_.Rows == DH, name
+    if said is None:
+        refused(name + "/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID " + syntax + " (Encapsulated "
+                "Uncompressed Explicit VR Little Endian): Kelmorant does not read encapsulated uncompressed pixels.")
+    else:
+        refused(name + "/IM0001.dcm", "The DICOM file %s gives Transfer Syntax UID " + syntax + " (" + said + "): its "
+                "compressed pixels could not be decoded into a frame of its Rows (%d) and Columns (%d). Kelmorant "
+                "reads RLE and JPEG pixels of one sample or three, and JPEG 2000 pixels of one sample." % (DH, DW))
+
+
+def cut_pixels(ds, k):
+    ds.PixelData = ds.PixelData[:DW * DH]
+
+
+dicom_series("pixel_data_short", "MR", MR, [None] * DD, edit=cut_pixels, truth=False)
+short_ = dcmread(os.path.join(out, "pixel_data_short", "IM0001.dcm"))
+assert len(short_.PixelData) == DW * DH and short_.BitsAllocated == 16
+refused("pixel_data_short/IM0001.dcm", "The DICOM file %%s holds %d bytes of pixel data, where its Rows (%d), Columns "
+        "(%d), Samples per Pixel (1) and Bits Allocated (16) need %d." % (DW * DH, DH, DW, DW * DH * 2))

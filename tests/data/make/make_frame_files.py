@@ -12,7 +12,16 @@ into the folder given as the first argument (made at test time).
   unposed.dcm, a slice of the ct/ series that gives no position (its own SOP
   Instance UID, pixels of slice 5); A_README.txt; DICOMDIR, a media directory
   of the ct/ slices (pydicom's file-set writer); other.dcm, a DICOM file of 6
-  frames of another scan (as multi/).
+  frames of another scan (as multi/); moved3.dcm, slice 3 of ct/ with its SOP
+  Instance UID and pixels at 100 mm where it lay at 7.5 mm; inserted.dcm,
+  removed.dcm and swapped.dcm, multi/enhanced.dcm written again with its SOP
+  Instance UID and a frame of other pixels inserted before its frame 2, its
+  frame 2 taken out, or its frames 2 and 3 exchanged; described3.dcm,
+  nouid/IM0003.dcm with another Series Description; recoded002.png,
+  png/img002.png written again with the same pixels in other bytes (another
+  compression level and a text chunk); lossless3.dcm and lossless_enhanced.dcm,
+  ct/IM0003.dcm and multi/enhanced.dcm compressed without loss by GDCM's
+  gdcmconv (JPEG Lossless), their SOP Instance UIDs kept.
 - nouid/IM0000.dcm to IM0005.dcm: 6 slices of another series as ct/'s first
   six (pixels 6000 HU higher) that give no SOP Instance UID, in the data set
   or in the file meta (written as pydicom writes a data set as it is).
@@ -24,10 +33,12 @@ into the folder given as the first argument (made at test time).
 Run: /usr/bin/python3 make_frame_files.py <folder>"""
 import os
 import shutil
+import subprocess
 import sys
 
 import numpy as np
 from PIL import Image
+from PIL.PngImagePlugin import PngInfo
 from pydicom.fileset import FileSet
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,11 +72,13 @@ def write_series(folder, stem, series, level):
                                                   write_like_original=False)
 
 
-def multi_frame(path, series, level):
+def multi_frame(path, series, level, order=range(6)):
+    """Frames k of `order` (a negative k: one of other pixels)."""
     y, x = np.mgrid[0:H, 0:W]
-    frames = np.stack([(x * 40 + y * 3 + 500 * k + 100 + level).astype(np.uint16) for k in range(6)])
+    frames = np.stack([(x * 40 + y * 3 + (500 * k if k >= 0 else 9000) + 100 + level).astype(np.uint16)
+                       for k in order])
     ds = base('1.2.840.10008.5.1.4.1.1.4', 'MR', series, 1, H, W, 'frame files')
-    ds.NumberOfFrames = 6
+    ds.NumberOfFrames = len(frames)
     ds.PixelSpacing = ['1', '1']
     set_pixels(ds, frames, False)
     ds.save_as(path, write_like_original=False)
@@ -88,6 +101,12 @@ file_set.write(os.path.join(extras, 'media'))
 shutil.copy(os.path.join(extras, 'media', 'DICOMDIR'), os.path.join(extras, 'DICOMDIR'))
 shutil.rmtree(os.path.join(extras, 'media'))
 multi_frame(os.path.join(extras, 'other.dcm'), ROOT + '.643', 7000)
+moved = ct_slice(series_a, 4, 3, 0)
+moved.ImagePositionPatient = ['0', '0', '100']
+moved.save_as(os.path.join(extras, 'moved3.dcm'), write_like_original=False)
+for name, order in (('inserted', [0, 1, -1, 2, 3, 4, 5]), ('removed', [0, 1, 3, 4, 5]),
+                    ('swapped', [0, 1, 3, 2, 4, 5])):
+    multi_frame(os.path.join(extras, name + '.dcm'), ROOT + '.642', 0, order)
 
 os.makedirs(os.path.join(out, 'nouid'))
 for k in range(6):
@@ -95,9 +114,14 @@ for k in range(6):
     del ds.SOPInstanceUID
     del ds.file_meta.MediaStorageSOPInstanceUID
     ds.save_as(os.path.join(out, 'nouid', 'IM%04d.dcm' % k), write_like_original=True)
+    if k == 3:
+        ds.SeriesDescription = 'described again'
+        ds.save_as(os.path.join(extras, 'described3.dcm'), write_like_original=True)
 
 os.makedirs(os.path.join(out, 'multi'))
 multi_frame(os.path.join(out, 'multi', 'enhanced.dcm'), ROOT + '.642', 0)
+for source, name in (('ct/IM0003.dcm', 'lossless3.dcm'), ('multi/enhanced.dcm', 'lossless_enhanced.dcm')):
+    subprocess.run(['gdcmconv', '--jpeg', os.path.join(out, source), os.path.join(extras, name)], check=True)
 
 y, x = np.mgrid[0:20, 0:24]
 for ext in ('png', 'jpg', 'tif'):
@@ -110,3 +134,7 @@ for ext in ('png', 'jpg', 'tif'):
             image.save(name, quality=95)
         else:
             image.save(name)
+        if ext == 'png' and k == 2:
+            text = PngInfo()
+            text.add_text('Comment', 'written again')
+            image.save(os.path.join(extras, 'recoded002.png'), compress_level=1, pnginfo=text)

@@ -24,13 +24,16 @@ NAME.refused holds the warning a file must give instead.
 import gzip
 import math
 import os
-import subprocess
 import sys
 import zlib
 
 import numpy as np
 import vtk
 from vtk.util.numpy_support import vtk_to_numpy
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import teem_unu  # noqa: E402
+from teem_unu import unu  # noqa: E402
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -142,19 +145,9 @@ refused("mhd_header_short.mhd", "The MHD file 'mhd_header_short.mhd' gives Heade
         "number of bytes, or -1.")
 
 
-def unu(*args):
-    subprocess.run(["teem-unu"] + list(args), check=True, stdout=subprocess.DEVNULL)
-
-
 def unu_values(header):
-    """The samples as unu reads them, through an attached ASCII copy."""
-    copy = at(header + ".ascii.nrrd")
-    unu("save", "-f", "nrrd", "-e", "ascii", "-i", at(header), "-o", copy)
-    with open(copy, "rb") as f:
-        text = f.read()
-    os.remove(copy)
-    body = text.split(b"\n\n", 1)[1]
-    return np.array(body.split(), dtype="<f8")
+    """The samples as unu reads them."""
+    return teem_unu.unu_values(at(header))
 
 
 def nrrd(name, data_bytes, data, *make_args):
@@ -239,10 +232,10 @@ refused("nrrd_list.nhdr", "The NRRD file 'nrrd_list.nhdr' gives data file: LIST 
 nrrd_written("nrrd_pattern", "type: short\ndata file: slice%02d.raw 0 4 1 2\n", slices)
 refused("nrrd_pattern.nhdr", "The NRRD file 'nrrd_pattern.nhdr' gives data file: slice%02d.raw 0 4 1 2: Kelmorant "
         "reads NRRD data held in one data file only.")
-nrrd_written("nrrd_space_units", "type: short\nspace: left-posterior-superior\nspace directions: (0.7,0,0) (0,0.8,0) "
-             "(0,0,2)\nspace units: \"cm\" \"cm\" \"cm\"\n", slices)
-refused("nrrd_space_units.nhdr", "The NRRD file 'nrrd_space_units.nhdr' gives space units: \"cm\" \"cm\" \"cm\": "
-        "Kelmorant places NRRD samples given in millimetres only.")
+nrrd_written("nrrd_space_units_seconds", "type: short\nspace: left-posterior-superior\nspace directions: (0.7,0,0) "
+             "(0,0.8,0) (0,0,2)\nspace units: \"s\" \"s\" \"s\"\n", slices)
+refused("nrrd_space_units_seconds.nhdr", "The NRRD file 'nrrd_space_units_seconds.nhdr' gives space units: \"s\" "
+        "\"s\" \"s\": Kelmorant places NRRD samples given in lengths of mm, cm, m, um or nm only.")
 def changed(name, old, new):
     """The text file `name` with `old` replaced by `new`."""
     with open(at(name)) as f:
@@ -253,9 +246,9 @@ def changed(name, old, new):
 
 nrrd_written("nrrd_big_endian", "type: short\n", slices.astype(">i2"), check=False)
 changed("nrrd_big_endian.nhdr", "endian: little", "endian: big")
-assert np.array_equal(unu_values("nrrd_big_endian.nhdr"), slices.astype("<f8").ravel())
-refused("nrrd_big_endian.nhdr", "This NRRD file contains big-endian data.\nCurrently Kelmorant only supports "
-        "little-endian data formats.")
+big_values = unu_values("nrrd_big_endian.nhdr")
+assert np.array_equal(big_values, slices.astype("<f8").ravel())
+big_values.tofile(at("nrrd_big_endian.nhdr.truth"))
 
 for name, data_file, after in [("mhd_list", "LIST 2D", listed), ("mhd_pattern", "slice%02d.raw 0 4 1", ""),
                                ("mhd_local", "LOCAL", None)]:
@@ -314,6 +307,10 @@ for name, space, to_lps in [("nrrd_space_ras", "RAS", (-1, -1, 1)),
 nrrd_made("nrrd_space_rast", volume("<i2", -3000, 3000), "-spc", "RAST", "-orig", "(10,-20,30,7)", "-dirs",
           " ".join(direction_text(spaced, time=True)))
 nrrd_centres("nrrd_space_rast", spaced, (10, -20, 30), (-1, -1, 1))
+# Lengths in centimetres: the space's directions and origin in them.
+nrrd_written("nrrd_space_units", "type: short\nspace: left-posterior-superior\nspace directions: (0.07,0,0) (0,0.08,0) "
+             "(0,0,0.2)\nspace origin: (1,-2,3)\nspace units: \"cm\" \"cm\" \"cm\"\n", slices)
+nrrd_centres("nrrd_space_units", np.diag([0.7, 0.8, 2.0]), (10, -20, 30), (1, 1, 1))
 for name, type_name, dtype, lo, hi in [("nrrd_big_endian_uchar", "uchar", "u1", 0, 256),
                                        ("nrrd_big_endian_int8", "int8", "i1", -128, 128)]:
     nrrd_written(name, "type: %s\n" % type_name, volume(dtype, lo, hi), check=False)
