@@ -58,7 +58,7 @@ void MainFrame::OnThicknessSurfSave(wxCommandEvent &) {
   surface_interp *s = results_surface(*this, &object);
   if (!s) return;
   if (!s->results_savable()) {
-    const wxString why = "There are no thickness or density results to save for " + object_name(object) + ".";
+    const wxString why = "There are no thickness or density results to save for " + surface_name(object) + ".";
     if (res->RES_IN_SCRIPT->read(nullptr))
       wxLogError("%s", why);
     else
