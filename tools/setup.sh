@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   libwxgtk3.2-dev libwxgtk-gl3.2-1
   libgl-dev libglu1-mesa-dev mesa-utils libgl1-mesa-dri
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool openbox x11-utils
   libtiff-dev libopenjp2-7-dev libcminpack-dev libeigen3-dev zlib1g-dev libdeflate-dev libjpeg-dev
   libgtest-dev googletest
   python3 python3-pydicom python3-gdcm python3-nibabel python3-numpy python3-scipy python3-skimage python3-vtk9 python3-meshio python3-tifffile python3-pil python3-freetype fonts-cabin

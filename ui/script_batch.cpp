@@ -17,7 +17,6 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
-#include <cstdio>
 
 void MainFrame::ScriptBatchRun(wxString script, wxString output) { script_batch_ok = RunScriptFile(script, output); }
 
@@ -33,7 +32,7 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
     res->RES_SCRIPT_WRITE_MESSAGE->write_no_changeprocs("Script file doesn't exist.");
     base_res_t::make_pending_writes_happen();
     script_output->Update();
-    std::fprintf(stderr, "Script file doesn't exist: %s\n", (const char *)script.utf8_str());
+    script_line_to_stderr("Script file doesn't exist: " + script);
     return false;
   }
   // Named by mistake, an image would run as a script of its bytes.
@@ -68,7 +67,7 @@ bool MainFrame::RunScriptFile(const wxString &script, const wxString &output) {
       (!pass || !write_file_atomically(pass, target, script_output->GetValue().utf8_string(), &error))) {
     const wxString reason = errno_reason(error);
     const wxString line = "Could not write the script output to " + target + (reason.empty() ? "" : ": " + reason);
-    std::fprintf(stderr, "%s\n", (const char *)line.utf8_str());
+    script_line_to_stderr(line);
     ok = false;
   }
   return ok;

@@ -5,6 +5,7 @@
 #include "app/control_ids.h"
 #include "app/main_frame.h"
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "core/ui_port.h"
 #include "resources/res_catalogue.h"
 #include "resources/write_gate.h"
@@ -93,8 +94,8 @@ void MainFrame::CreateScriptTaskPage(wxNotebook *book) {
   script_program = new wx_script_host(*this);
   script_progress_dialog = new wx_script_progress;
   script_interpreter = new Script([this] { return script_editor->GetValue(); },
-                                  [this](const wxString &line) { script_output->AppendText(line); }, *script_program,
-                                  *script_progress_dialog);
+                                  [this](const wxString &line) { script_output->AppendText(shown_name(line)); },
+                                  *script_program, *script_progress_dialog);
 }
 
 void MainFrame::release_script_page() {

@@ -1,6 +1,7 @@
 #include "ui/script_watch.h"
 
 #include "core/asked_in_scripts.h"
+#include "core/file_names.h"
 
 #include <wx/defs.h>
 #include <wx/textctrl.h>
@@ -49,9 +50,13 @@ script_run_log::script_run_log(wxTextCtrl *output_, bool to_stderr_) : output(ou
 
 script_run_log::~script_run_log() { wxLog::SetActiveTarget(previous); }
 
+void script_line_to_stderr(const wxString &line) {
+  std::fprintf(stderr, "%s\n", (const char *)shown_name(line).utf8_str());
+}
+
 void script_run_log::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) {
   if (level > wxLOG_Warning) return;
-  if (to_stderr) std::fprintf(stderr, "%s\n", (const char *)msg.utf8_str());
+  if (to_stderr) script_line_to_stderr(msg);
   if (!script_watch::active() && output)
-    output->AppendText(wxString(level == wxLOG_Warning ? ">> WARNING: " : ">> ERROR: ") + msg + "\n");
+    output->AppendText(shown_name(wxString(level == wxLOG_Warning ? ">> WARNING: " : ">> ERROR: ") + msg + "\n"));
 }

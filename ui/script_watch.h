@@ -60,9 +60,14 @@ private:
   ui_port *outer = nullptr;
 };
 
+// A line of a script run on standard error, each byte of a file's name that
+// has no form in the locale written by its value, as the page shows it.
+void script_line_to_stderr(const wxString &line);
+
 // Errors and warnings logged while a script runs, from the Script page or the
 // command line: no box shows them, which would hold the run until someone
-// pressed OK. They go into the output, unless a function is running (its
+// pressed OK. They go into the output (a file's name shown as a box shows
+// it), unless a function is running (its
 // watch makes them the function's reply), and with `to_stderr` (a
 // command-line run) to standard error too.
 class script_run_log final : public wxLog {

@@ -4,6 +4,7 @@
 #include "app/control_ids.h"
 #include "core/asked_in_scripts.h"
 #include "core/atomic_file.h"
+#include "core/file_names.h"
 #include "script/script.h"
 #include "script/script_names.h"
 #include "shell_fixture.h"
@@ -557,6 +558,15 @@ TEST_F(script_page, a_script_that_can_close_the_document_asks_first) {
   EXPECT_TRUE(main_win->RunScriptFile(path("close.txt"), path("close_output.txt")));
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(res->RES_BUF_FRAMES->read(nullptr), 0);
+}
+
+// A file whose name holds a byte that is no character of the locale (a
+// Latin-1 0xE9) is named in the output by the byte's value, as a message box
+// names it, not as a character no font has.
+TEST_F(script_page, the_output_names_a_file_by_the_bytes_of_its_name) {
+  const wxString missing = path_text(path_bytes(home) + "/c\xE9.dq");
+  const wxString out = run("func FILE_OPEN " + missing + "\n");
+  EXPECT_EQ(count_lines(out, ">> ERROR: The file or folder " + home + "/c\\xE9.dq does not exist."), 1) << out;
 }
 
 // What a function says while a script runs from the Script page goes into

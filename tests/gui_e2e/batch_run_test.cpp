@@ -339,6 +339,16 @@ TEST_F(batch_run, a_failed_run_names_its_log_whole_and_a_missing_settings_folder
   EXPECT_TRUE(failed == std::string::npos || missing < failed) << err;
 }
 
+// A file whose name holds a byte that is no character of the locale (a
+// Latin-1 0xE9 under UTF-8) is named on standard error by the byte's value,
+// as the refusal of the command line names it, not as a character no font has.
+TEST_F(batch_run, standard_error_names_a_file_by_the_bytes_of_its_name) {
+  const std::string missing = (dir / "s\xE9.txt").string();
+  EXPECT_EQ(kelmorant({missing}), 1);
+  const std::string err = slurp(dir / "stderr.txt");
+  EXPECT_NE(err.find("Script file doesn't exist: " + dir.string() + "/s\\xE9.txt\n"), std::string::npos) << err;
+}
+
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
   const std::string text = "results_dir " + dir.string() + "\nfunc SAVE_3D s\n";
   EXPECT_EQ(kelmorant({write_script("run.TXT", text)}), 0) << slurp(dir / "stderr.txt");

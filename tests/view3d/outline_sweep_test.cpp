@@ -129,6 +129,35 @@ TEST_F(outline_sweep_test, reassigning_moves_the_others_and_leaves_the_target_s_
   EXPECT_EQ(contours(1, 0), 2u);
 }
 
+// Contours re-assigned into an object whose surface holds thickness results
+// no thickness file holds take that surface: it asks first, naming the
+// object; Cancel moves nothing and keeps the surface, OK moves them.
+TEST_F(outline_sweep_test, reassigning_into_a_surface_with_unsaved_results_asks_first) {
+  add_surface(2, moved(icosphere(2, 0.2), vertex3d(3.5, 3.5, 0)));
+  res->RES_OBJECT->value[2].name = "Organ 2";
+  surface_interp *mapped = res->RES_SURFACE->value[2];
+  const size_t n = (size_t)mapped->surf.np;
+  mapped->vertex_thickness.reset(new double[n]);
+  mapped->vertex_thickness_error.reset(new double[n]);
+  for (size_t i = 0; i < n; ++i)
+    mapped->vertex_thickness[i] = 1 + 0.01 * (double)i, mapped->vertex_thickness_error[i] = 0.1;
+  ASSERT_TRUE(mapped->results_unsaved());
+  square(0, 0, 5, 5, 15, 15);
+  for (const int answer : {wxCANCEL, wxOK}) {
+    SCOPED_TRACE(answer == wxOK ? "OK" : "Cancel");
+    const size_t asked = dialogs.questions.size();
+    dialogs.choices = {3}; // Organ 2
+    dialogs.answers = {answer};
+    click(at(0, 5, 10));
+    ASSERT_EQ(dialogs.questions.size(), asked + 1);
+    EXPECT_EQ(dialogs.captions.back(), "Unsaved thickness results");
+    EXPECT_TRUE(dialogs.questions.back().Contains(":\n\n - Organ 2\n\n")) << dialogs.questions.back();
+    EXPECT_EQ(contours(0, 0), answer == wxOK ? 0u : 1u);
+    EXPECT_EQ(contours(2, 0), answer == wxOK ? 1u : 0u);
+    EXPECT_EQ(res->RES_SURFACE->value[2] == mapped, answer == wxCANCEL);
+  }
+}
+
 TEST_F(outline_sweep_test, only_the_current_object_is_caught_when_the_tools_act_on_it_alone) {
   square(0, 0, 5, 5, 15, 15);
   square(1, 0, 5, 5, 15, 15);

@@ -4,6 +4,12 @@
 #include "editor_fixture.h"
 
 #include "support/contour_shapes.h"
+#include "support/tiny_surface.h"
+
+#include "resources/object_bookkeeping.h"
+#include "surface/surface_interp.h"
+
+#include <utility>
 
 namespace {
 
@@ -183,5 +189,109 @@ INSTANTIATE_TEST_SUITE_P(cases, erase_click,
                                            click_case{"square_vertex_removed", square(100, 100, 40), {140, 100}, 3},
                                            click_case{"square_side_kept", square(100, 100, 40), {120, 100}, 4}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct results_case {
+  const char *name;
+  std::vector<std::pair<int, contour>> laid; // the frame's contours, by object
+  std::vector<int> choices;                  // the group operation chosen (none: a click)
+  std::vector<vertex2d> path;                // the gesture
+  bool asks;                                 // it changes a contour of the object with results
+};
+
+class erase_over_results : public erase_test, public ::testing::WithParamInterface<results_case> {
+protected:
+  void SetUp() override {
+    erase_test::SetUp();
+    install_surface_record();
+  }
+  void TearDown() override {
+    drop_surfaces();
+    erase_test::TearDown();
+  }
+};
+
+// Every erase that changes a contour of an object whose surface holds
+// thickness results no thickness file holds takes the surface, and with it
+// the results: it asks first, naming the object. Cancel gives the frame's
+// contours back as they were and keeps the surface; OK goes on. An erase that
+// leaves that object's contours asks nothing.
+TEST_P(erase_over_results, asks_before_the_results_go_and_cancel_keeps_all) {
+  const results_case &t = GetParam();
+  for (const int answer : {wxCANCEL, wxOK}) {
+    SCOPED_TRACE(answer == wxOK ? "OK" : "Cancel");
+    for (long o = 0; o < user_objects; ++o)
+      object(o).sets.clear();
+    for (const auto &[o, c] : t.laid)
+      put(o, c);
+    object(3).name = "Radius";
+    surface_interp *mapped = tiny_surface(3);
+    for (auto measure : {&surface_interp::vertex_thickness, &surface_interp::vertex_thickness_error})
+      (mapped->*measure).reset(new double[3]{1.5, 2.5, 3.5});
+    res->RES_SURFACE->read(nullptr)[3] = mapped;
+    updated_object(true, false, true, 3, -1, -1, false);
+    base_res_t::make_pending_writes_happen();
+    ASSERT_TRUE(mapped->results_unsaved());
+    std::vector<std::vector<contour_set>> before;
+    for (long o = 0; o < user_objects; ++o)
+      before.push_back(object(o).sets);
+
+    questions.questions.clear();
+    questions.captions.clear();
+    questions.choices = std::deque<int>(t.choices.begin(), t.choices.end());
+    questions.answers = {answer};
+    if (t.path.size() == 1)
+      click(t.path[0]);
+    else
+      sweep(t.path.front(), t.path.back());
+
+    ASSERT_EQ(questions.captions.size(), t.asks ? 1u : 0u);
+    if (!t.asks) {
+      EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], mapped);
+      drop_surfaces();
+      return;
+    }
+    EXPECT_EQ(questions.captions[0], "Unsaved thickness results");
+    EXPECT_TRUE(questions.questions[0].Contains(":\n\n - Radius\n\n")) << questions.questions[0];
+    if (answer == wxCANCEL) {
+      EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], mapped) << "Cancel keeps the surface";
+      for (long o = 0; o < user_objects; ++o) {
+        ASSERT_EQ(object(o).sets.size(), before[(size_t)o].size()) << o;
+        for (size_t k = 0; k < before[(size_t)o].size(); ++k) {
+          ASSERT_EQ(object(o).sets[k].contours.size(), before[(size_t)o][k].contours.size()) << o;
+          for (size_t c = 0; c < before[(size_t)o][k].contours.size(); ++c)
+            EXPECT_EQ(object(o).sets[k].contours[c].vertices, before[(size_t)o][k].contours[c].vertices) << o;
+        }
+      }
+      drop_surfaces();
+    } else {
+      EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr) << "OK lets the surface go";
+    }
+  }
+}
+
+contour notched_square(double x0) {
+  return make_contour(
+      {{x0, 100}, {x0 + 19.5, 100}, {x0 + 20, 138}, {x0 + 20.5, 100}, {x0 + 40, 100}, {x0 + 40, 140}, {x0, 140}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, erase_over_results,
+    ::testing::Values(
+        results_case{"a_vertex_clicked", {{3, square(100, 100, 40)}}, {}, {{140, 100}}, true},
+        results_case{"deleted", {{3, square(100, 100, 40)}}, {0}, {{100, 120}, {90, 120}}, true},
+        results_case{"inside_a_contour_deleted",
+                     {{0, square(100, 100, 100)}, {3, square(120, 120, 10)}},
+                     {1},
+                     {{100, 180}, {90, 180}},
+                     true},
+        results_case{"concavities_removed", {{3, notched_square(100)}}, {2}, {{140, 120}, {150, 120}}, true},
+        results_case{"re_assigned_away", {{3, square(100, 100, 40)}}, {3 + 4}, {{100, 120}, {90, 120}}, true},
+        results_case{"re_assigned_into_it", {{0, square(100, 100, 40)}}, {3 + 3}, {{100, 120}, {90, 120}}, true},
+        results_case{"another_objects_contour_deleted",
+                     {{0, square(100, 100, 40)}, {3, square(200, 100, 40)}},
+                     {0},
+                     {{100, 120}, {90, 120}},
+                     false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

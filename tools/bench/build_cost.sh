@@ -15,6 +15,8 @@ case $what in full | start | ci) ;; *)
 esac
 cpus=${3:-0-$(($(nproc --all) - 1))}
 repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+# The timing and the arithmetic below come from packages of their own.
+bash "$repo/tools/setup.sh" time bc
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kel_cost.XXXXXX")
 git clone -q "$repo" "$dir/k"
 git -C "$dir/k" checkout -q "$commit"

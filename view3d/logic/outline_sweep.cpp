@@ -1,6 +1,7 @@
 // The Erase tool's sweep: gathering contours or whole objects under the
 // pointer, and what is done with them at the release.
 
+#include "analysis/object_surfaces.h"
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
@@ -97,8 +98,17 @@ void outline_interaction::sweep_end(const mouse_input &e) {
         choices.Add(wxString::Format("Re-assign them all to %s", objects[k].name));
       const int choice =
           ui().choice("What do you want to do with these contours?", "Contour group operation", choices, 0);
+      // Only objects without a surface are swept; contours moved into one
+      // take its surface, and results no thickness file holds go only if the
+      // user agrees.
+      const long target = choice - 1;
+      const bool moved =
+          target >= 0 && std::any_of(selected_contours.begin(), selected_contours.end(), [&](auto &l) {
+            return std::any_of(l.begin(), l.end(), [&](const caught_contour &c) { return c.object != target; });
+          });
       group_change change;
-      if (choice >= 0) change = contour_group_operation(choice - 1, selected_contours);
+      if (choice >= 0 && !(moved && check_unsaved_results({target})))
+        change = contour_group_operation(target, selected_contours);
       end_contour_group(selected_contours);
       selected_contours.clear();
       selection_active = false;
