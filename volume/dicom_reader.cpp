@@ -246,7 +246,6 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.slice_thickness = h.slice_thickness;
   r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
-  r.pixel_cut = h.pixel_cut;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
   const long count = (long)h.rows * h.columns;
@@ -311,13 +310,6 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
     return 0;
   case dicom_pixel_status::bad_uncompressed:
-    // A slice whose file ends inside its pixels is named: it is the slice
-    // that was cut short, and its declared length says nothing of what is left.
-    if (r.pixel_cut) {
-      reader_warning(cut_short_text(r.path));
-      return 0;
-    }
-    [[fallthrough]];
   case dicom_pixel_status::unsupported_compressed:
     if (!undecoded_told) reader_warning(r.warning);
     undecoded_told = true;
