@@ -142,8 +142,9 @@ public:
   // overflow or fall below 0); otherwise the path itself.
   static wxString name_for_index(const wxString &path, long index, bool numbered);
   // The file frame `index` of the image data at `file` is read from, as the
-  // readers name it: the file itself when a volume reader took it, or when it
-  // holds all its frames; else a file of its folder or numbered run.
+  // readers name it: the volume's data file (the file itself, or the detached
+  // one its header names) when a volume reader took it; the file itself when
+  // it holds all its frames; else a file of its folder or numbered run.
   static wxString frame_file_name(const wxFileName &file, long index);
   // The number of files that rule lists in a directory.
   static long directory_file_count(const wxString &dir);

@@ -29,9 +29,10 @@ protected:
       out.emplace_back(im.ptr->pixels16, im.ptr->pixels16 ? im.ptr->pixels16 + im.ptr->size : nullptr);
     return out;
   }
-  static std::string ended_early(long read, long of, const std::string &path) {
-    return "The file ends early: only " + std::to_string(read) + " of " + std::to_string(of) +
-           " frames were read from '" + path + "'.";
+  // `ended`: the file that ends, where that is another than the one read.
+  static std::string ended_early(long read, long of, const std::string &path, const std::string &ended = "") {
+    return (ended.empty() ? std::string("The file") : "The file '" + ended + "'") + " ends early: only " +
+           std::to_string(read) + " of " + std::to_string(of) + " frames were read from '" + path + "'.";
   }
   bool said_different_series() const {
     for (const captured_log &e : log->entries())
@@ -254,7 +255,9 @@ TEST_F(series_load, a_volume_file_cut_short_keeps_the_frames_before_the_cut) {
     ASSERT_EQ(kept.size(), c.keep_slices);
     for (size_t k = 0; k < kept.size(); ++k)
       EXPECT_EQ(kept[k], whole[k]) << "frame " << k;
-    EXPECT_TRUE(log->has(wxLOG_Warning, ended_early((long)c.keep_slices, (long)c.slices, path))) << log->dump();
+    EXPECT_TRUE(log->has(wxLOG_Warning,
+                         ended_early((long)c.keep_slices, (long)c.slices, path, c.data ? cut_file : std::string())))
+        << log->dump();
     EXPECT_FALSE(said_different_series()) << log->dump();
     // Said once, by the load; the DICOM reader names the file's damaged pixel
     // data too, where the others gave a refusal that named no file.
