@@ -105,6 +105,11 @@ public:
   // of several frames or pages cut short, a file of the run or folder cut
   // short or changed while the load read it. The load ends there.
   static bool data_ended;
+  // The last frame read failed on a file read whole, for what it holds: an
+  // encoding, a sample size or a field no reading here takes, said by the
+  // reader. Such a file is no end of the data: a folder's series goes on
+  // past it.
+  static bool frame_refused;
   // Counts the loads: a header read, or a first frame read without one (a
   // data file reading its frames again), begins one.
   static long load_number;

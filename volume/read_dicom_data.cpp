@@ -47,6 +47,7 @@ void dicom_utility::size_tables(long n) {
 long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
                               unsigned short *pixels16, unsigned char *pixels8, float *pose) {
   data_ended = false;
+  frame_refused = false;
   if (frame == 0) {
     size_tables(res->RES_BUF_FRAMES->pending_value);
     frame_scales_begin();
