@@ -3,8 +3,8 @@
 slices no reading here takes (tests/volume/series_load_test.cpp), into the
 folder given as the argument:
 
-- plain/IM0001.dcm to IM0008.dcm: eight 32 x 32 CT slices by pydicom, each of
-  other values, with their positions;
+- plain/IM0001.dcm to IM0008.dcm: eight 32 x 32 CT slices by pydicom (as the
+  cut loads' series is written), each of other values, with their positions;
 - refused/: the same slices, four of them written so that their pixels cannot
   be read, each file whole: IM0002.dcm compressed as JPEG-LS by dcmtk's
   dcmcjpls, IM0004.dcm with pixel data holding half a frame, IM0006.dcm with
@@ -19,42 +19,18 @@ import sys
 
 import numpy as np
 import pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.encaps import encapsulate
-from pydicom.uid import ExplicitVRLittleEndian
 
-ROOT = '1.2.826.0.1.3680043.9.7777.141'
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_cut_loads import dicom_slice  # noqa: E402
+
 SIDE = 32
 
 
 def slice_of(k):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.2'
-    meta.MediaStorageSOPInstanceUID = '%s.1.%d' % (ROOT, k + 1)
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = meta.MediaStorageSOPClassUID
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.Modality = 'CT'
-    ds.SeriesInstanceUID = ROOT + '.2'
-    ds.StudyInstanceUID = ROOT + '.3'
-    ds.InstanceNumber = k + 1
-    ds.ImagePositionPatient = [0, 0, 2.0 * k]
-    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    ds.PixelSpacing = [0.8, 0.8]
-    ds.SliceThickness = 2
-    ds.Rows = ds.Columns = SIDE
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = 'MONOCHROME2'
-    ds.BitsAllocated = ds.BitsStored = 16
-    ds.HighBit = 15
-    ds.PixelRepresentation = 1
-    ds.RescaleSlope = 1
-    ds.RescaleIntercept = 0
+    """Slice k of the series, 32 x 32, each of other values."""
     y, x = np.mgrid[0:SIDE, 0:SIDE]
-    ds.PixelData = ((x * 13 + y * 7 + k * 101) % 2000 - 1000).astype('<i2').tobytes()
-    return ds
+    return dicom_slice(k, (x * 13 + y * 7 + k * 101) % 2000 - 1000, True)
 
 
 def main(out):
