@@ -51,7 +51,6 @@ struct dicom_frame_read {
   double slice_thickness = 0;      // mm
   std::string orientation_refused; // an Image Orientation (Patient) taken as rows along x, columns along y
   bool eight_bit_without_buffer = false;
-  bool pixel_cut = false; // the file ends inside its pixel data
   // The decode, made only when the frame can pass the checks.
   bool decoded = false;
   dicom_pixel_status status = dicom_pixel_status::ok;

@@ -78,9 +78,10 @@ dicom_pixel_status uncompressed(const dicom_header &h, const unsigned char *data
   const int samples = h.samples;
   if (samples != 1 && samples != 3) return dicom_pixel_status::bad_uncompressed;
   const uint64_t frame_bytes = (uint64_t)count * samples * bytes;
-  // A file of several frames cut short still holds the frames before the cut.
-  const dicom_pixel_status missing =
-      h.multi_frame && h.pixel_cut ? dicom_pixel_status::cut_short : dicom_pixel_status::bad_uncompressed;
+  // A file that ends inside its pixel data was cut short: its declared length
+  // says nothing of what is left. One of several frames still holds the
+  // frames before the cut.
+  const dicom_pixel_status missing = h.pixel_cut ? dicom_pixel_status::cut_short : dicom_pixel_status::bad_uncompressed;
   if (h.pixel_length < frame_bytes) return missing;
   uint64_t offset = 0;
   if (h.multi_frame) {

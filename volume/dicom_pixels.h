@@ -17,7 +17,7 @@ enum class dicom_pixel_status {
   bad_bits,               // Bits Allocated other than 8 or 16
   unsupported_compressed, // no decoder accepted the compressed data
   bad_uncompressed,       // the value is shorter than the frame, or the samples are not 1 or 3
-  cut_short,              // the file of several frames ends before this one
+  cut_short,              // the file ends inside its pixel data, before this frame's end
   no_such_frame,          // read as several frames, the file has no frame of that index
 };
 

@@ -246,7 +246,6 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
   r.slice_thickness = h.slice_thickness;
   r.orientation_refused = h.orientation_refused;
   r.eight_bit_without_buffer = h.bits_allocated == 8 && !pixels8;
-  r.pixel_cut = h.pixel_cut;
   // Only a frame that fits the caller's buffers is decoded, and only one the
   // series checks can take.
   const long count = (long)h.rows * h.columns;
@@ -260,6 +259,7 @@ dicom_frame_read dicom_prepare_frame(const wxString &path, long index, bool mult
 
 long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   dicom_utility::data_ended = false;
+  dicom_utility::frame_refused = false;
   // What the frames of a load say once, by the first frame that meets it.
   static bool orientation_told = false, undecoded_told = false;
   if (frame == 0) orientation_told = undecoded_told = false;
@@ -277,6 +277,7 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
   d.units = wxString::FromUTF8(r.in.units);
   if (r.refused) {
     if (!r.warning.empty()) reader_warning(r.warning);
+    dicom_utility::frame_refused = true;
     return 0;
   }
   // A data file names a multi-frame file as it would a numbered one and reads
@@ -309,18 +310,13 @@ long dicom_commit_frame(const dicom_frame_read &r, long frame, float *pose) {
     break;
   case dicom_pixel_status::bad_bits:
     reader_warning("Only DICOM files containing 8-bit or 16-bit data are supported.");
+    dicom_utility::frame_refused = true;
     return 0;
   case dicom_pixel_status::bad_uncompressed:
-    // A slice whose file ends inside its pixels is named: it is the slice
-    // that was cut short, and its declared length says nothing of what is left.
-    if (r.pixel_cut) {
-      reader_warning(cut_short_text(r.path));
-      return 0;
-    }
-    [[fallthrough]];
   case dicom_pixel_status::unsupported_compressed:
     if (!undecoded_told) reader_warning(r.warning);
     undecoded_told = true;
+    dicom_utility::frame_refused = true;
     return 0;
   case dicom_pixel_status::no_such_frame:
     reader_warning(wxString::Format("The DICOM file %s has no frame %ld.", r.path, r.index));

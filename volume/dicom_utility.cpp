@@ -38,6 +38,7 @@ bool dicom_utility::is_nrrd = false;
 bool dicom_utility::is_hdr = false;
 bool dicom_utility::is_image = false;
 bool dicom_utility::data_ended = false;
+bool dicom_utility::frame_refused = false;
 long dicom_utility::load_number = 0;
 
 dicom_utility::dicom_utility() {

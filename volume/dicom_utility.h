@@ -105,6 +105,11 @@ public:
   // of several frames or pages cut short, a file of the run or folder cut
   // short or changed while the load read it. The load ends there.
   static bool data_ended;
+  // The last frame read failed on a file read whole, for what it holds: an
+  // encoding, a sample size or a field no reading here takes, said by the
+  // reader. Such a file is no end of the data: a folder's series goes on
+  // past it.
+  static bool frame_refused;
   // Counts the loads: a header read, or a first frame read without one (a
   // data file reading its frames again), begins one.
   static long load_number;
@@ -142,8 +147,9 @@ public:
   // overflow or fall below 0); otherwise the path itself.
   static wxString name_for_index(const wxString &path, long index, bool numbered);
   // The file frame `index` of the image data at `file` is read from, as the
-  // readers name it: the file itself when a volume reader took it, or when it
-  // holds all its frames; else a file of its folder or numbered run.
+  // readers name it: the volume's data file (the file itself, or the detached
+  // one its header names) when a volume reader took it; the file itself when
+  // it holds all its frames; else a file of its folder or numbered run.
   static wxString frame_file_name(const wxFileName &file, long index);
   // The number of files that rule lists in a directory.
   static long directory_file_count(const wxString &dir);

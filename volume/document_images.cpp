@@ -27,25 +27,6 @@
 
 namespace {
 
-// A volume file holds every frame itself, its pixels perhaps in a detached
-// data file beside it: those files, or none when path is no volume file.
-std::vector<wxString> volume_files(const wxString &path) {
-  wxLogNull quiet; // the readers' warnings were given when the file was opened
-  mhd_header mhd;
-  if (read_mhd_header(path, -1, &mhd) == mhd_status::ok) return {path, mhd.data_file};
-  nrrd_header nrrd;
-  if (read_nrrd_header(path, -1, &nrrd) == nrrd_status::ok)
-    return nrrd.detached ? std::vector<wxString>{path, nrrd.data_file} : std::vector<wxString>{path};
-  nifti_reader nifti;
-  if (nifti.open_at(path, -1) == nifti_open_status::ok)
-    return nifti.info.separate_img
-               ? std::vector<wxString>{path, wxFileName(wxFileName(path).GetPath(), nifti.data_file).GetFullPath()}
-               : std::vector<wxString>{path};
-  qct_info qct;
-  if (read_qct_record(path, -1, &qct)) return {path};
-  return {};
-}
-
 bool same_file(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // What an image file gives besides itself: the files of a volume, or whether
@@ -71,6 +52,23 @@ image_kind read_kind(const wxString &path, const struct stat &file) {
 std::optional<image_kind> noted;
 
 } // namespace
+
+std::vector<wxString> volume_files(const wxString &path) {
+  wxLogNull quiet; // the readers' warnings were given when the file was opened
+  mhd_header mhd;
+  if (read_mhd_header(path, -1, &mhd) == mhd_status::ok) return {path, mhd.data_file};
+  nrrd_header nrrd;
+  if (read_nrrd_header(path, -1, &nrrd) == nrrd_status::ok)
+    return nrrd.detached ? std::vector<wxString>{path, nrrd.data_file} : std::vector<wxString>{path};
+  nifti_reader nifti;
+  if (nifti.open_at(path, -1) == nifti_open_status::ok)
+    return nifti.info.separate_img
+               ? std::vector<wxString>{path, wxFileName(wxFileName(path).GetPath(), nifti.data_file).GetFullPath()}
+               : std::vector<wxString>{path};
+  qct_info qct;
+  if (read_qct_record(path, -1, &qct)) return {path};
+  return {};
+}
 
 void note_document_images() {
   noted.reset();

@@ -22,6 +22,11 @@ wxString document_images_path();
 // or numbered run that hold its frames, as the readers name them by index.
 std::vector<wxString> document_image_files();
 
+// A volume file holds every frame itself, its pixels perhaps in a detached
+// data file beside it (Analyze, MetaImage, NRRD): those files, the header
+// first, or none when path is no volume file.
+std::vector<wxString> volume_files(const wxString &path);
+
 // After a load: notes what the files the frames were read from are (a volume,
 // a DICOM file of several frames, a folder's listing), so that a save finds
 // them again without opening any of them.

@@ -187,10 +187,12 @@ struct loop_frame {
   // Whether a frame that was not read ends the load: its file ends before
   // it, or could not be read as the frames before it were. Of a directory,
   // only a file the search found in the series: the others are other series
-  // or no image data at all.
+  // or no image data at all; nor one read whole whose pixels no reading here
+  // takes, which its reader has named.
   bool ends_load(long i) const {
     if (!plan.is_dir) return dicom_utility::data_ended;
-    return std::binary_search(plan.series_files.begin(), plan.series_files.end(), start + i);
+    return !dicom_utility::frame_refused &&
+           std::binary_search(plan.series_files.begin(), plan.series_files.end(), start + i);
   }
 
   // Frame i read with result r: progress, then the frame buffer. False ends

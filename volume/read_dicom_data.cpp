@@ -1,6 +1,7 @@
 #include "resources/res_catalogue.h"
 #include "volume/dicom_frame_read.h"
 #include "volume/dicom_utility.h"
+#include "volume/document_images.h"
 #include "volume/frame_identity.h"
 #include "volume/frame_scales.h"
 #include "volume/reader_common.h"
@@ -46,6 +47,7 @@ void dicom_utility::size_tables(long n) {
 long dicom_utility::read_with(const volume_readers &readers, wxFileName file, long frame, long index,
                               unsigned short *pixels16, unsigned char *pixels8, float *pose) {
   data_ended = false;
+  frame_refused = false;
   if (frame == 0) {
     size_tables(res->RES_BUF_FRAMES->pending_value);
     frame_scales_begin();
@@ -116,7 +118,16 @@ long dicom_utility::read_with(const volume_readers &readers, wxFileName file, lo
 }
 
 wxString dicom_utility::frame_file_name(const wxFileName &file, long index) {
-  if (is_qct || is_mhd || is_nrrd || is_hdr) return file.GetFullPath();
+  // A volume's frames lie in its data file: the header itself, or the
+  // detached file it names.
+  if (is_qct || is_mhd || is_nrrd || is_hdr) {
+    const wxString path = file.GetFullPath();
+    // A compressed NIfTI file holds its samples itself (pairs are not read
+    // compressed): it is not opened again to be named.
+    if (is_hdr && file.GetExt().IsSameAs("gz", false)) return path;
+    const std::vector<wxString> files = volume_files(path);
+    return files.empty() ? path : files.back();
+  }
   bool multi_frame = false;
   return file_of_frame(file, index, true, &multi_frame);
 }

@@ -23,6 +23,7 @@ void reset_volume_statics() {
   dicom_utility::is_qct = dicom_utility::is_mhd = dicom_utility::is_nrrd = false;
   dicom_utility::is_hdr = dicom_utility::is_image = false;
   dicom_utility::data_ended = false;
+  dicom_utility::frame_refused = false;
   dir_info.clear();
   forget_loaded_preset();
 }

@@ -38,6 +38,7 @@ struct cut_case {
   // Where the samples lie depends on the file's size (they end with it): a
   // file cut before the load is another volume, whole.
   bool placed_by_size = false;
+  const char *name = nullptr; // the row's name where the folder is another row's too
 };
 
 // What a load read: per frame, the index it was read with and its pixels.
@@ -82,7 +83,9 @@ protected:
 
 fs::path cut_loads::made;
 
-void PrintTo(const cut_case &c, std::ostream *os) { *os << c.folder; }
+std::string row_name(const cut_case &c) { return c.name ? c.name : c.folder; }
+
+void PrintTo(const cut_case &c, std::ostream *os) { *os << row_name(c); }
 
 std::string name_of(const fs::path &p) { return p.filename().string(); }
 
@@ -102,6 +105,8 @@ const cut_case cut_cases[] = {
     {"dicom_mf", "mf.dcm", "mf.dcm", false},
     {"dicom", "", "", true},
     {"dicom_nouid", "", "", true},
+    // The series' files as a numbered run, from its first file.
+    {"dicom", "IM0001.dcm", "", false, false, "dicom_run"},
     {"png", "img_0001.png", "", false},
 };
 
@@ -109,7 +114,7 @@ TEST_P(cut_loads, a_file_cut_while_it_loads_ends_the_load_by_name_with_every_fra
   const cut_case &c = GetParam();
   constexpr int runs = 25;
   const long faults_before = mapped_file::cuts();
-  const std::string name = c.folder;
+  const std::string name = row_name(c);
   std::seed_seq seed(name.begin(), name.end());
   std::mt19937 random(seed);
   {
@@ -233,12 +238,12 @@ TEST_P(cut_loads, a_file_cut_while_it_loads_ends_the_load_by_name_with_every_fra
       fs::copy_file(source / target, work / target, fs::copy_options::overwrite_existing);
     }
     std::printf("%s: %d whole, %d ended early, %d refused (a load %.1f ms); %ld reads past a mapped file's end\n",
-                c.folder, complete, partial, refused, load_seconds * 1e3, mapped_file::cuts() - faults_before);
+                name.c_str(), complete, partial, refused, load_seconds * 1e3, mapped_file::cuts() - faults_before);
     EXPECT_GT(partial + refused, 0) << "no load was cut";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(readers, cut_loads, ::testing::ValuesIn(cut_cases),
-                         [](const ::testing::TestParamInfo<cut_case> &i) { return std::string(i.param.folder); });
+                         [](const ::testing::TestParamInfo<cut_case> &i) { return row_name(i.param); });
 
 } // namespace

@@ -160,7 +160,7 @@ TEST(dicom_parse, hostile_files_end_cleanly) {
   EXPECT_LT(p.h.pixel_length, 2048u);
   dicom_pixel_status st;
   frame16(p, 0, &st);
-  EXPECT_EQ(st, dicom_pixel_status::bad_uncompressed);
+  EXPECT_EQ(st, dicom_pixel_status::cut_short);
   EXPECT_EQ(parse("truncated_header.dcm").result, dicom_parse_result::no_pixel_data);
   // Values that are not finite positive numbers count as absent: a spacing of
   // "nan" would fail every comparison with the series' reference, and one of 0

@@ -142,7 +142,7 @@ TEST(dicom_pixels, unsupported_data_is_refused) {
   // The JPEG frame holds more rows than the file's Rows.
   EXPECT_EQ(decode("jpeg_too_big.dcm").status, dicom_pixel_status::unsupported_compressed);
   EXPECT_EQ(decode("seg.dcm").status, dicom_pixel_status::bad_bits);
-  EXPECT_EQ(decode("truncated.dcm").status, dicom_pixel_status::bad_uncompressed);
+  EXPECT_EQ(decode("truncated.dcm").status, dicom_pixel_status::cut_short);
 }
 
 TEST(dicom_pixels, rle_segments_are_checked) {

@@ -5,6 +5,8 @@
 
 #include "series_fixture.h"
 
+#include "support/made_files.h"
+
 #include "core/dynabuf.h"
 #include "volume/data_file.h"
 #include "volume/image_frame_hooks.h"
@@ -29,9 +31,10 @@ protected:
       out.emplace_back(im.ptr->pixels16, im.ptr->pixels16 ? im.ptr->pixels16 + im.ptr->size : nullptr);
     return out;
   }
-  static std::string ended_early(long read, long of, const std::string &path) {
-    return "The file ends early: only " + std::to_string(read) + " of " + std::to_string(of) +
-           " frames were read from '" + path + "'.";
+  // `ended`: the file that ends, where that is another than the one read.
+  static std::string ended_early(long read, long of, const std::string &path, const std::string &ended = "") {
+    return (ended.empty() ? std::string("The file") : "The file '" + ended + "'") + " ends early: only " +
+           std::to_string(read) + " of " + std::to_string(of) + " frames were read from '" + path + "'.";
   }
   bool said_different_series() const {
     for (const captured_log &e : log->entries())
@@ -147,6 +150,36 @@ TEST_F(series_load, interleaved_folder_series_keeps_the_gaps_without_a_warning) 
   EXPECT_FALSE(warned()) << log->dump();
 }
 
+// Slices of a folder's series whose pixels no reading here takes, each file
+// whole (compressed as JPEG-LS, pixel data holding half a frame, 32 bits a
+// sample, no JPEG stream where one is declared), are skipped, each said by
+// its reader: the slices after them are read in their places. Before, the
+// first of them ended the load, said to be a file that ends early. The files
+// are made by tests/data/make/make_refused_slices.py (pydicom, dcmcjpls).
+TEST_F(series_load, slices_of_a_series_no_reading_takes_are_skipped_not_taken_for_its_end) {
+  std::string made_out;
+  const fs::path made = make_files("make_refused_slices.py", "refused_slices", &made_out);
+  ASSERT_FALSE(made.empty()) << made_out;
+  ASSERT_EQ(load((made / "plain").string()), 1) << log->dump();
+  const std::vector<std::vector<unsigned short>> plain = frames16();
+  ASSERT_EQ(plain.size(), 8u);
+  clear_static_resources();
+  log->clear();
+
+  ASSERT_EQ(load((made / "refused").string()), 1) << log->dump();
+  EXPECT_EQ(frame_list(), (std::vector<long>{0, 2, 4, 7}));
+  const std::vector<std::vector<unsigned short>> kept = frames16();
+  ASSERT_EQ(kept.size(), 4u);
+  for (size_t k = 0; k < kept.size(); ++k)
+    EXPECT_EQ(kept[k], plain[(size_t)frame_list()[k]]) << "frame " << k;
+  EXPECT_FALSE(log->contains("ends early")) << log->dump();
+  // The first refusal names its file and why.
+  EXPECT_TRUE(log->contains((made / "refused" / "IM0002.dcm").string() +
+                            " gives Transfer Syntax UID 1.2.840.10008.1.2.4.80 (JPEG-LS Lossless)"))
+      << log->dump();
+  fs::remove_all(made);
+}
+
 TEST_F(series_load, foreign_file_in_a_numbered_run_is_skipped_with_a_warning) {
   put_all({{"dicom/ct/IM0001.dcm", "n/s0001.dcm"},
            {"dicom/other_series.dcm", "n/s0002.dcm"},
@@ -254,7 +287,9 @@ TEST_F(series_load, a_volume_file_cut_short_keeps_the_frames_before_the_cut) {
     ASSERT_EQ(kept.size(), c.keep_slices);
     for (size_t k = 0; k < kept.size(); ++k)
       EXPECT_EQ(kept[k], whole[k]) << "frame " << k;
-    EXPECT_TRUE(log->has(wxLOG_Warning, ended_early((long)c.keep_slices, (long)c.slices, path))) << log->dump();
+    EXPECT_TRUE(log->has(wxLOG_Warning,
+                         ended_early((long)c.keep_slices, (long)c.slices, path, c.data ? cut_file : std::string())))
+        << log->dump();
     EXPECT_FALSE(said_different_series()) << log->dump();
     // Said once, by the load; the DICOM reader names the file's damaged pixel
     // data too, where the others gave a refusal that named no file.
