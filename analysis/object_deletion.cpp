@@ -202,8 +202,13 @@ void delete_objects(const std::vector<int> &requested) {
   if (chosen < 0 || chosen >= int(rows.size())) return;
 
   const bool single = objects.size() == 1;
-  if (check_unsaved_results(surfaces_taken(rows[chosen], objects, single)) || (!single && check_cortical_object(-1)))
-    return;
+  std::vector<long> taken = surfaces_taken(rows[chosen], objects, single);
+  // For several objects the derived-surface guard takes every layer.
+  if (!single) {
+    const std::vector<long> layers = layer_objects();
+    taken.insert(taken.end(), layers.begin(), layers.end());
+  }
+  if (check_unsaved_results(taken) || (!single && check_cortical_object(-1))) return;
   for (int o : objects) {
     if (single && check_cortical_object(o)) continue;
     carry_out(rows[chosen], o, facts, single);

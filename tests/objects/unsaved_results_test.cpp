@@ -123,4 +123,41 @@ TEST_F(unsaved_results, a_step_that_takes_them_asks_and_its_undo_gives_them_back
   }
 }
 
+// A step that takes every layer surface (packing the objects, a deletion of
+// several) names each that holds unsaved results, whatever surface it was
+// derived from, before the derived-surface guard lets it go: Cancel keeps it.
+TEST_F(unsaved_results, a_step_that_takes_every_layer_asks_about_their_results) {
+  give_surface(5, 7);
+  object(5).name = "Femur cortex";
+  map_thickness(surface(5));
+  ASSERT_TRUE(surface(5)->results_unsaved());
+  const struct {
+    const char *name;
+    document_step run;
+  } steps[] = {
+      {"pack", [](undo_document &) { pack_objects(); }},
+      {"delete several objects", objects_deleted({0, 3}, "Delete all contours in selected objects")},
+      {"delete the curves of several objects", objects_deleted({0, 3}, "Delete all curves on selected objects")},
+      {"re-assign several objects to one of them",
+       objects_deleted({3, 5}, "Re-assign selected objects to Femur cortex")},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string before = document_text();
+    surface_interp *layer = surface(5);
+    port.answers = {wxCANCEL};
+    port.choices.clear(); // the rows an earlier deletion's questions queued
+    const size_t asked = port.questions.size();
+    step.run(*this);
+    base_res_t::make_pending_writes_happen();
+    port.answers.clear();
+    const std::vector<wxString> results = results_questions(asked);
+    EXPECT_EQ(results.size(), 1u) << (port.questions.size() > asked ? port.questions[asked] : wxString());
+    if (!results.empty()) EXPECT_TRUE(results[0].Contains(":\n\n - Femur cortex\n\n")) << results[0];
+    EXPECT_EQ(port.questions.size(), asked + 1) << "nothing asked after the Cancel";
+    EXPECT_EQ(surface(5), layer);
+    EXPECT_EQ(document_text(), before);
+  }
+}
+
 } // namespace
