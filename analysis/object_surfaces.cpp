@@ -182,15 +182,24 @@ bool surfaces_agreed::covers(long object) {
   return false;
 }
 
-bool check_unsaved_results(std::vector<long> objects) {
-  const std::vector<long> layers = derived_layers(objects);
-  objects.insert(objects.end(), layers.begin(), layers.end());
+namespace {
+
+// The question for the surfaces of `objects` alone; true when the user cancelled.
+bool ask_about_unsaved_results(std::vector<long> objects) {
   std::erase_if(objects, surfaces_agreed::covers);
   // Each surface is named once, however many parts of the step take it.
   std::sort(objects.begin(), objects.end());
   objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
   const wxString lines = unsaved_results_lines(objects);
   return !lines.empty() && !ui().confirm(unsaved_results_question(lines), "Unsaved thickness results");
+}
+
+} // namespace
+
+bool check_unsaved_results(std::vector<long> objects) {
+  const std::vector<long> layers = derived_layers(objects);
+  objects.insert(objects.end(), layers.begin(), layers.end());
+  return ask_about_unsaved_results(std::move(objects));
 }
 
 bool check_surface_taken(int object) { return check_unsaved_results({object}) || check_cortical_object(object); }
@@ -253,7 +262,8 @@ void revert_all_surfaces() {
   std::vector<long> taken;
   for (long i = 0; i < count; ++i)
     if (slots()[i] && !record(i).sets.empty()) taken.push_back(i);
-  if (taken.empty() || check_unsaved_results(taken)) return;
+  // The layers derived from them stay.
+  if (taken.empty() || ask_about_unsaved_results(taken)) return;
   for (long i : taken)
     clear_object(false, false, true, i, -1, -1);
   base_res_t::make_pending_writes_happen();

@@ -160,4 +160,27 @@ TEST_F(unsaved_results, a_step_that_takes_every_layer_asks_about_their_results) 
   }
 }
 
+// Revert all takes the surfaces with contours behind them and leaves the
+// layers derived from them: it names only those it takes.
+TEST_F(unsaved_results, revert_all_names_only_the_surfaces_it_takes) {
+  give_surface(5, 7);
+  object(5).name = "Femur cortex";
+  map_thickness(surface(5));
+  surface_interp *femur = surface(7), *layer = surface(5);
+  map_thickness(femur);
+  port.answers = {wxCANCEL};
+  revert_all_surfaces();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(results_questions(0).size(), 1u);
+  EXPECT_TRUE(results_questions(0)[0].Contains(":\n\n - Femur\n\n")) << results_questions(0)[0];
+  EXPECT_EQ(surface(7), femur) << "Cancel keeps it";
+  // Saved, Femur goes unasked; its layer stays, unsaved.
+  femur->filed_results = femur->results_fingerprint();
+  revert_all_surfaces();
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(results_questions(0).size(), 1u) << results_questions(0).back();
+  EXPECT_EQ(surface(7), nullptr);
+  EXPECT_EQ(surface(5), layer);
+}
+
 } // namespace
