@@ -203,11 +203,10 @@ void delete_objects(const std::vector<int> &requested) {
 
   const bool single = objects.size() == 1;
   std::vector<long> taken = surfaces_taken(rows[chosen], objects, single);
-  // For several objects the derived-surface guard takes every layer.
-  if (!single) {
-    const std::vector<long> layers = layer_objects();
-    taken.insert(taken.end(), layers.begin(), layers.end());
-  }
+  // The derived-surface guard below takes layers whatever the row keeps: every
+  // one for several objects, the object's own for one.
+  const std::vector<long> layers = single ? derived_layers({objects.front()}) : layer_objects();
+  taken.insert(taken.end(), layers.begin(), layers.end());
   if (check_unsaved_results(taken) || (!single && check_cortical_object(-1))) return;
   for (int o : objects) {
     if (single && check_cortical_object(o)) continue;

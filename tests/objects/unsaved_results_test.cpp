@@ -123,10 +123,12 @@ TEST_F(unsaved_results, a_step_that_takes_them_asks_and_its_undo_gives_them_back
   }
 }
 
-// A step that takes every layer surface (packing the objects, a deletion of
-// several) names each that holds unsaved results, whatever surface it was
-// derived from, before the derived-surface guard lets it go: Cancel keeps it.
-TEST_F(unsaved_results, a_step_that_takes_every_layer_asks_about_their_results) {
+// A step that takes layer surfaces through the derived-surface guard names
+// each that holds unsaved results before the guard lets it go, Cancel keeping
+// it: packing the objects and a deletion of several take every layer, whatever
+// surface it was derived from; a deletion of one object takes that object's
+// layers, even where it keeps the object's own surface.
+TEST_F(unsaved_results, a_step_that_takes_layers_asks_about_their_results) {
   give_surface(5, 7);
   object(5).name = "Femur cortex";
   map_thickness(surface(5));
@@ -138,6 +140,8 @@ TEST_F(unsaved_results, a_step_that_takes_every_layer_asks_about_their_results) 
       {"pack", [](undo_document &) { pack_objects(); }},
       {"delete several objects", objects_deleted({0, 3}, "Delete all contours in selected objects")},
       {"delete the curves of several objects", objects_deleted({0, 3}, "Delete all curves on selected objects")},
+      {"delete the landmarks of their source", objects_deleted({7}, "Delete all landmarks on Femur")},
+      {"re-assign their source whole to an empty slot", objects_deleted({7}, "Re-assign Femur to Object 1")},
       {"re-assign several objects to one of them",
        objects_deleted({3, 5}, "Re-assign selected objects to Femur cortex")},
   };
