@@ -202,8 +202,12 @@ void delete_objects(const std::vector<int> &requested) {
   if (chosen < 0 || chosen >= int(rows.size())) return;
 
   const bool single = objects.size() == 1;
-  if (check_unsaved_results(surfaces_taken(rows[chosen], objects, single)) || (!single && check_cortical_object(-1)))
-    return;
+  std::vector<long> taken = surfaces_taken(rows[chosen], objects, single);
+  // The derived-surface guard below takes layers whatever the row keeps: every
+  // one for several objects, the object's own for one.
+  const std::vector<long> layers = single ? derived_layers({objects.front()}) : layer_objects();
+  taken.insert(taken.end(), layers.begin(), layers.end());
+  if (check_unsaved_results(taken) || (!single && check_cortical_object(-1))) return;
   for (int o : objects) {
     if (single && check_cortical_object(o)) continue;
     carry_out(rows[chosen], o, facts, single);

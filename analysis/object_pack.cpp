@@ -53,7 +53,8 @@ std::vector<int> pack_plan(const std::vector<bool> &occupied) {
 }
 
 void pack_objects() {
-  if (check_cortical_object(-1)) return;
+  // Every layer goes (the derived-surface guard): those holding results are named first.
+  if (check_unsaved_results(layer_objects()) || check_cortical_object(-1)) return;
   const contour_object *objects = res->RES_OBJECT->read(nullptr);
   surface_interp *const *surfaces = res->RES_SURFACE->read(nullptr);
   std::vector<bool> occupied(user_objects);

@@ -160,6 +160,13 @@ std::vector<long> derived_layers(const std::vector<long> &objects) {
   return layers;
 }
 
+std::vector<long> layer_objects() {
+  std::vector<long> layers;
+  for (long i = 0; i < user_objects; ++i)
+    if (slots()[i] && slots()[i]->get_assoc_object_no() >= 0) layers.push_back(i);
+  return layers;
+}
+
 namespace {
 const surfaces_agreed *innermost_agreed = nullptr;
 }
@@ -175,13 +182,24 @@ bool surfaces_agreed::covers(long object) {
   return false;
 }
 
+namespace {
+
+// The question for the surfaces of `objects` alone; true when the user cancelled.
+bool ask_about_unsaved_results(std::vector<long> objects) {
+  std::erase_if(objects, surfaces_agreed::covers);
+  // Each surface is named once, however many parts of the step take it.
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  const wxString lines = unsaved_results_lines(objects);
+  return !lines.empty() && !ui().confirm(unsaved_results_question(lines), "Unsaved thickness results");
+}
+
+} // namespace
+
 bool check_unsaved_results(std::vector<long> objects) {
   const std::vector<long> layers = derived_layers(objects);
   objects.insert(objects.end(), layers.begin(), layers.end());
-  std::erase_if(objects, surfaces_agreed::covers);
-  std::sort(objects.begin(), objects.end());
-  const wxString lines = unsaved_results_lines(objects);
-  return !lines.empty() && !ui().confirm(unsaved_results_question(lines), "Unsaved thickness results");
+  return ask_about_unsaved_results(std::move(objects));
 }
 
 bool check_surface_taken(int object) { return check_unsaved_results({object}) || check_cortical_object(object); }
@@ -207,10 +225,9 @@ void update_current_surface(surface_changes &changes) {
 void update_all_surfaces(surface_changes &changes) {
   const long count = std::min<long>(base_res_t::get_max_objects(), user_objects);
   // Every layer goes first (the guard below), every other surface a rebuild replaces.
-  std::vector<long> taken;
-  for (long i = 0; i < user_objects; ++i)
-    if (slots()[i] &&
-        (slots()[i]->get_assoc_object_no() >= 0 || (i < count && decide(i, changes) == slot_update::rebuild)))
+  std::vector<long> taken = layer_objects();
+  for (long i = 0; i < count; ++i)
+    if (slots()[i] && slots()[i]->get_assoc_object_no() < 0 && decide(i, changes) == slot_update::rebuild)
       taken.push_back(i);
   if (check_unsaved_results(taken) || check_cortical_object(-1)) return;
   const build_settings b = read_build_settings();
@@ -245,7 +262,8 @@ void revert_all_surfaces() {
   std::vector<long> taken;
   for (long i = 0; i < count; ++i)
     if (slots()[i] && !record(i).sets.empty()) taken.push_back(i);
-  if (taken.empty() || check_unsaved_results(taken)) return;
+  // The layers derived from them stay.
+  if (taken.empty() || ask_about_unsaved_results(taken)) return;
   for (long i : taken)
     clear_object(false, false, true, i, -1, -1);
   base_res_t::make_pending_writes_happen();

@@ -62,6 +62,9 @@ private:
 // The objects whose layer surfaces were derived, directly or through another
 // layer, from the surface of one of `objects`.
 std::vector<long> derived_layers(const std::vector<long> &objects);
+// The objects whose surfaces are layers derived from another surface: those
+// the derived-surface guard takes for a step on every object.
+std::vector<long> layer_objects();
 
 // The Draw page's change flags since the last Update.
 struct surface_changes {

@@ -278,9 +278,12 @@ std::vector<wxString> frames_file_places(const wxString &data_file, const wxStri
   const wxString folder = wxFileName(data_file).GetPath();
   // The data file's own folder: the images the data file lies among.
   if (name == ".") return {folder};
-  const wxString beside = wxFileName(folder, wxFileName(name).GetFullName()).GetFullPath();
+  // Beside the data file, the images go by the last name the way holds: "ct "
+  // for "./ct /.", never the "." that keeps its blank.
+  const std::filesystem::path written = without_end_separator(fs_path(name).lexically_normal());
+  const wxString beside = wxFileName(folder, wx_path(written.filename())).GetFullPath();
   if (name.StartsWith("/") || !name.Contains("/")) return {beside};
-  const std::filesystem::path way = without_end_separator((real_folder(folder) / fs_path(name)).lexically_normal());
+  const std::filesystem::path way = without_end_separator((real_folder(folder) / written).lexically_normal());
   return {wx_path(way), beside};
 }
 

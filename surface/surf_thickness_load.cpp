@@ -95,16 +95,16 @@ void surface_interp::load_thickness(const wxFileName &name) {
 
   const wxString thick = path_of(dat ? thickness_files.dat : thickness_files.old);
   const wxString thick_err = path_of(dat ? thickness_files.dat_err : thickness_files.old_err);
+  auto not_found = [&] {
+    wxLogWarning("%s",
+                 "Could not find binary thickness or error files\n\n" + thick + "\n" + thick_err + "\n\nfor reading.");
+  };
   // A set of masses, or of densities alone, has no thickness file: older
   // readers do not take it for thicknesses.
   const bool masses = !there(thickness_files) && there(mass_files);
   const measure_files &first_files = there(thickness_files) ? thickness_files : masses ? mass_files : error_file;
   const measure_files &density_files = measures[0];
-  if (!wxFileExists(thick_err) || (!first_files.values && !there(density_files))) {
-    wxLogWarning("%s",
-                 "Could not find binary thickness or error files\n\n" + thick + "\n" + thick_err + "\n\nfor reading.");
-    return;
-  }
+  if (!wxFileExists(thick_err) || (!first_files.values && !there(density_files))) return not_found();
 
   std::vector<const measure_files *> rows = {&first_files};
   for (const measure_files &m : measures)
@@ -127,13 +127,17 @@ void surface_interp::load_thickness(const wxFileName &name) {
   const int64_t n = non_cap_vertices(surf);
   const size_t header = dat ? thickness_header_size : 0;
   const size_t expected = size_t(n) * 8 + header;
-  // The first value file: the thicknesses, the masses or the densities.
-  const std::string &first = (in_use.front().m->values ? in_use.front() : in_use[1]).values;
+  // The first value file: the thicknesses, the masses or the densities. A
+  // file gone since it was looked for leaves none.
+  const auto first_values = std::find_if(in_use.begin(), in_use.end(), [](const loaded &l) { return l.m->values; });
+  if (first_values == in_use.end()) return not_found();
+  const std::string &first = first_values->values;
   // A file too short to hold the mark is not marked reversed.
   const bool marked_reversed = dat && first.size() > 19 && first[19] == 'R';
   for (const loaded &l : in_use)
     if (l.m->values && l.values.size() != expected) {
-      const long count = (long(first.size()) - long(header)) / 8;
+      // The count of the file that does not fit; none short of its header.
+      const long count = std::max(0L, (long(l.values.size()) - long(header)) / 8);
       wxLogError("Binary thickness files contain %li values, whereas surface contains %li values.\n", count, long(n));
       return;
     }

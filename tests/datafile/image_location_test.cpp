@@ -131,9 +131,13 @@ TEST_F(image_location, a_data_file_moved_with_its_images_opens) {
 }
 
 // Images that are not where the data file says are reported with every place
-// they were looked for, and the document stays empty.
+// they were looked for, and the document stays empty, though images lie
+// beside the data file.
 TEST_F(image_location, missing_images_are_reported_with_where_they_were_looked_for) {
   fs::create_directories(dir / "docs");
+  // The data file lies among other images, which are never taken for its own.
+  for (const auto &e : fs::directory_iterator(fs::path(KEL_TEST_DATA) / "dicom" / "ct"))
+    fs::copy_file(e.path(), dir / "docs" / e.path().filename());
   // A name with a folder part is followed from the data file's folder as the
   // system resolves it.
   const fs::path real = fs::canonical(dir);
@@ -144,6 +148,12 @@ TEST_F(image_location, missing_images_are_reported_with_where_they_were_looked_f
       {"ct", (dir / "docs" / "ct").string()},
       {"../gone/ct", (real / "gone" / "ct").string() + " and " + (dir / "docs" / "ct").string()},
       {"/elsewhere/ct", (dir / "docs" / "ct").string()},
+      // Names with blanks at their ends are written as such ways: beside the
+      // data file they are looked for under their own name, never as the
+      // data file's own folder.
+      {"./ct /.", (real / "docs" / "ct ").string() + " and " + (dir / "docs" / "ct ").string()},
+      {"../gone/ c t /.", (real / "gone" / " c t ").string() + " and " + (dir / "docs" / " c t ").string()},
+      {"./ ct", (real / "docs" / " ct").string() + " and " + (dir / "docs" / " ct").string()},
   };
   for (const row &r : rows) {
     SCOPED_TRACE(r.name);

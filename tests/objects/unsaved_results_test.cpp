@@ -123,4 +123,68 @@ TEST_F(unsaved_results, a_step_that_takes_them_asks_and_its_undo_gives_them_back
   }
 }
 
+// A step that takes layer surfaces through the derived-surface guard names
+// each that holds unsaved results before the guard lets it go, Cancel keeping
+// it: packing the objects and a deletion of several take every layer, whatever
+// surface it was derived from; a deletion of one object takes that object's
+// layers, even where it keeps the object's own surface.
+TEST_F(unsaved_results, a_step_that_takes_layers_asks_about_their_results) {
+  give_surface(5, 7);
+  object(5).name = "Femur cortex";
+  map_thickness(surface(5));
+  ASSERT_TRUE(surface(5)->results_unsaved());
+  const struct {
+    const char *name;
+    document_step run;
+  } steps[] = {
+      {"pack", [](undo_document &) { pack_objects(); }},
+      {"delete several objects", objects_deleted({0, 3}, "Delete all contours in selected objects")},
+      {"delete the curves of several objects", objects_deleted({0, 3}, "Delete all curves on selected objects")},
+      {"delete the landmarks of their source", objects_deleted({7}, "Delete all landmarks on Femur")},
+      {"re-assign their source whole to an empty slot", objects_deleted({7}, "Re-assign Femur to Object 1")},
+      {"re-assign several objects to one of them",
+       objects_deleted({3, 5}, "Re-assign selected objects to Femur cortex")},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string before = document_text();
+    surface_interp *layer = surface(5);
+    port.answers = {wxCANCEL};
+    port.choices.clear(); // the rows an earlier deletion's questions queued
+    const size_t asked = port.questions.size();
+    step.run(*this);
+    base_res_t::make_pending_writes_happen();
+    port.answers.clear();
+    const std::vector<wxString> results = results_questions(asked);
+    EXPECT_EQ(results.size(), 1u) << (port.questions.size() > asked ? port.questions[asked] : wxString());
+    if (!results.empty()) EXPECT_TRUE(results[0].Contains(":\n\n - Femur cortex\n\n")) << results[0];
+    EXPECT_EQ(port.questions.size(), asked + 1) << "nothing asked after the Cancel";
+    EXPECT_EQ(surface(5), layer);
+    EXPECT_EQ(document_text(), before);
+  }
+}
+
+// Revert all takes the surfaces with contours behind them and leaves the
+// layers derived from them: it names only those it takes.
+TEST_F(unsaved_results, revert_all_names_only_the_surfaces_it_takes) {
+  give_surface(5, 7);
+  object(5).name = "Femur cortex";
+  map_thickness(surface(5));
+  surface_interp *femur = surface(7), *layer = surface(5);
+  map_thickness(femur);
+  port.answers = {wxCANCEL};
+  revert_all_surfaces();
+  base_res_t::make_pending_writes_happen();
+  ASSERT_EQ(results_questions(0).size(), 1u);
+  EXPECT_TRUE(results_questions(0)[0].Contains(":\n\n - Femur\n\n")) << results_questions(0)[0];
+  EXPECT_EQ(surface(7), femur) << "Cancel keeps it";
+  // Saved, Femur goes unasked; its layer stays, unsaved.
+  femur->filed_results = femur->results_fingerprint();
+  revert_all_surfaces();
+  base_res_t::make_pending_writes_happen();
+  EXPECT_EQ(results_questions(0).size(), 1u) << results_questions(0).back();
+  EXPECT_EQ(surface(7), nullptr);
+  EXPECT_EQ(surface(5), layer);
+}
+
 } // namespace

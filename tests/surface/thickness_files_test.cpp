@@ -505,7 +505,9 @@ def put(name, count, header):
 for case, spec in enumerate([
         [('X_thick_dat.bin', 1001, 256), ('X_thick_err.bin', 1000, 0)],
         [('X_thick_dat.bin', 1000, 256), ('X_thick_err.bin', 1000, 0), ('X_density_dat.bin', 1001, 256)],
-        [('X_thick_dat.bin', 1000, 256)]]):
+        [('X_thick_dat.bin', 1000, 256)],
+        [('X_thick_dat.bin', 1000, 256), ('X_thick_err.bin', 1000, 0), ('X_joint_dat.bin', 0, 100),
+         ('X_joint_err.bin', 1000, 0)]]):
     sub = os.path.join(d, str(case)); os.makedirs(sub)
     for name, count, header in spec: put(os.path.join(sub, name), count, header)
 )";
@@ -520,9 +522,10 @@ for case, spec in enumerate([
     std::string message;
   } cases[] = {
       {"0", "Binary thickness files contain 1001 values, whereas surface contains 1000 values.\n"},
-      {"1", "Binary thickness files contain 1000 values, whereas surface contains 1000 values.\n"},
+      {"1", "Binary thickness files contain 1001 values, whereas surface contains 1000 values.\n"},
       {"2", "Could not find binary thickness or error files\n\n" + d + "/2/X_thick_dat.bin\n" + d +
                 "/2/X_thick_err.bin\n\nfor reading."},
+      {"3", "Binary thickness files contain 0 values, whereas surface contains 1000 values.\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sub);
