@@ -15,11 +15,13 @@
 #include "resources/res_catalogue.h"
 #include "support/scripted_port.h"
 #include "support/store_fixture.h"
+#include "support/tiny_surface.h"
 #include "surface/fit_model.h"
 #include "views/logic/frame_editor.h"
 #include "views/logic/review_model.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct fake_pages final : page_controls {
@@ -150,6 +152,40 @@ protected:
   size_t contours(int object_index, int frame = 0) {
     const contour_set *s = set(object_index, frame);
     return s ? s->contours.size() : 0;
+  }
+  // The contours given, by object, and no others.
+  void lay(const std::vector<std::pair<int, contour>> &laid) {
+    for (long o = 0; o < user_objects; ++o)
+      object((int)o).sets.clear();
+    for (const auto &[o, c] : laid)
+      put(o, c);
+  }
+  // Every object's contour sets, kept to compare with after a step.
+  std::vector<std::vector<contour_set>> every_set() {
+    std::vector<std::vector<contour_set>> sets;
+    for (long o = 0; o < user_objects; ++o)
+      sets.push_back(object((int)o).sets);
+    return sets;
+  }
+  // Each object holds the contours it held in `before`, vertex for vertex.
+  void expect_sets(const std::vector<std::vector<contour_set>> &before) {
+    for (long o = 0; o < user_objects; ++o) {
+      const std::vector<contour_set> &now = object((int)o).sets, &was = before[(size_t)o];
+      ASSERT_EQ(now.size(), was.size()) << o;
+      for (size_t k = 0; k < was.size(); ++k) {
+        ASSERT_EQ(now[k].contours.size(), was[k].contours.size()) << o;
+        for (size_t c = 0; c < was[k].contours.size(); ++c)
+          EXPECT_EQ(now[k].contours[c].vertices, was[k].contours[c].vertices) << o;
+      }
+    }
+  }
+  // A surface of one triangle for object `o` holding thickness results that
+  // no thickness file holds.
+  static surface_interp *surface_with_results(int o) {
+    surface_interp *s = tiny_surface(o);
+    for (auto measure : {&surface_interp::vertex_thickness, &surface_interp::vertex_thickness_error})
+      (s->*measure).reset(new double[3]{1.5, 2.5, 3.5});
+    return s;
   }
   // Puts a contour into an object as a finished edit would.
   void put(int object_index, const contour &c, int frame = 0) {

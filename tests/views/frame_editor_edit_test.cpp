@@ -9,6 +9,9 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // A square of eight vertices from (100, 100): corners and side midpoints.
@@ -390,6 +393,138 @@ TEST_F(edit_test, split_merge_and_reassign_survive_sets_that_grow) {
   drag(path);
   EXPECT_EQ(contours(0), 0u);
   EXPECT_EQ(contours(1), 3u);
+}
+
+struct joined_case {
+  const char *name;
+  std::vector<std::pair<int, contour>> laid; // the frame's contours, by object
+  std::vector<vertex2d> path;                // the drag, on a contour of object 3
+  std::vector<int> mapped;                   // the objects whose surfaces hold results
+  const char *named;                         // the question's list of them
+  size_t pressed_after;                      // object 3's contours after OK
+};
+
+// The pressed contour is object 3's, and object 0 is made current while its
+// vertex is held: the drop merges it into a contour of object 0, or splits it
+// and puts the part cut off into object 0.
+class into_object_0 : public edit_test {
+protected:
+  void SetUp() override {
+    edit_test::SetUp();
+    install_surface_record();
+    res->RES_EXPERT_MODE->write(true); // the split and the merge unasked
+  }
+  void TearDown() override {
+    drop_surfaces();
+    edit_test::TearDown();
+  }
+  void drop_into_object_0(const std::vector<vertex2d> &path) {
+    press(path.front());
+    ASSERT_EQ(res->CURRENT_OBJECT->read(nullptr), 3);
+    for (size_t k = 1; k + 1 < path.size(); ++k)
+      move(path[k]);
+    res->CURRENT_OBJECT->write(0);
+    move(path.back());
+    release(path.back());
+  }
+};
+
+class edit_into_another_object : public into_object_0, public ::testing::WithParamInterface<joined_case> {};
+
+// Both objects' contours change and both surfaces go, so one question names
+// every one of them holding results no thickness file holds, each once.
+// Cancel gives the frame's contours of both back as the press found them and
+// keeps both surfaces; OK lets them go.
+TEST_P(edit_into_another_object, asks_for_both_surfaces_and_cancel_keeps_both) {
+  const joined_case &t = GetParam();
+  for (const int answer : {wxCANCEL, wxOK}) {
+    SCOPED_TRACE(answer == wxOK ? "OK" : "Cancel");
+    lay(t.laid);
+    object(0).name = "Ulna";
+    object(3).name = "Radius";
+    std::vector<surface_interp *> surfaces;
+    for (const int o : {0, 3}) {
+      surface_interp *s = std::count(t.mapped.begin(), t.mapped.end(), o) ? surface_with_results(o) : tiny_surface(o);
+      res->RES_SURFACE->read(nullptr)[o] = s;
+      surfaces.push_back(s);
+      updated_object(true, false, true, o, -1, -1, false);
+    }
+    base_res_t::make_pending_writes_happen();
+    const std::vector<std::vector<contour_set>> before = every_set();
+
+    questions.questions.clear();
+    questions.captions.clear();
+    questions.answers = {answer};
+    drop_into_object_0(t.path);
+
+    ASSERT_EQ(questions.captions.size(), 1u);
+    EXPECT_EQ(questions.captions[0], "Unsaved thickness results");
+    EXPECT_TRUE(questions.questions[0].Contains(wxString(":\n\n") + t.named + "\n")) << questions.questions[0];
+    if (answer == wxCANCEL) {
+      for (size_t k = 0; k < surfaces.size(); ++k)
+        EXPECT_EQ(res->RES_SURFACE->read(nullptr)[k ? 3 : 0], surfaces[k]) << "Cancel keeps the surface " << k;
+      expect_sets(before);
+      drop_surfaces();
+    } else {
+      EXPECT_EQ(res->RES_SURFACE->read(nullptr)[0], nullptr) << "OK lets object 0's surface go";
+      EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr) << "OK lets object 3's surface go";
+      EXPECT_EQ(contours(0), 1u) << "the joined or cut-off contour is object 0's";
+      EXPECT_EQ(contours(3), t.pressed_after);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, edit_into_another_object,
+                         ::testing::Values(joined_case{"merged_results_on_the_current_object",
+                                                       {{3, square(100, 100, 40)}, {0, square(200, 100, 40)}},
+                                                       {{140, 100}, {170, 100}, {200, 100}},
+                                                       {0},
+                                                       " - Ulna\n",
+                                                       0},
+                                           joined_case{"merged_results_on_both",
+                                                       {{3, square(100, 100, 40)}, {0, square(200, 100, 40)}},
+                                                       {{140, 100}, {170, 100}, {200, 100}},
+                                                       {0, 3},
+                                                       " - Ulna\n - Radius\n",
+                                                       0},
+                                           joined_case{"merged_results_on_the_pressed_object",
+                                                       {{3, square(100, 100, 40)}, {0, square(200, 100, 40)}},
+                                                       {{140, 100}, {170, 100}, {200, 100}},
+                                                       {3},
+                                                       " - Radius\n",
+                                                       0},
+                                           joined_case{"split_results_on_the_current_object",
+                                                       {{3, edit_octagon_square()}},
+                                                       {{100, 100}, {150, 130}, {200, 150}},
+                                                       {0},
+                                                       " - Ulna\n",
+                                                       1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A layer built on object 0's surface goes with it as well: asked about, and
+// a refusal gives both objects' contours back and keeps the layer.
+TEST_F(into_object_0, a_merge_asks_before_a_layer_of_the_current_object_goes) {
+  put(3, square(100, 100, 40));
+  put(0, square(200, 100, 40));
+  object(0).name = "Ulna";
+  object(5).name = "Cortex";
+  for (const int o : {0, 5}) {
+    res->RES_SURFACE->read(nullptr)[o] = tiny_surface(o);
+    updated_object(true, false, true, o, -1, -1, false);
+  }
+  res->RES_SURFACE->read(nullptr)[5]->assoc_object_no = 0;
+  base_res_t::make_pending_writes_happen();
+  surface_interp *const layer = res->RES_SURFACE->read(nullptr)[5];
+  questions.answer = wxNO;
+  drop_into_object_0({{140, 100}, {170, 100}, {200, 100}});
+  ASSERT_EQ(questions.questions.size(), 1u);
+  EXPECT_EQ(questions.questions[0], " Updating or deleting 'Ulna' will delete the derived cortical surface "
+                                    "'Cortex'.\n Are you sure that you want to do this?");
+  EXPECT_EQ(res->RES_SURFACE->read(nullptr)[5], layer);
+  ASSERT_EQ(contours(0), 1u);
+  ASSERT_EQ(contours(3), 1u);
+  EXPECT_EQ(set(0)->contours[0].vertices, square(200, 100, 40).vertices);
+  EXPECT_EQ(set(3)->contours[0].vertices, square(100, 100, 40).vertices);
 }
 
 } // namespace

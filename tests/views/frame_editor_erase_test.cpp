@@ -219,21 +219,14 @@ TEST_P(erase_over_results, asks_before_the_results_go_and_cancel_keeps_all) {
   const results_case &t = GetParam();
   for (const int answer : {wxCANCEL, wxOK}) {
     SCOPED_TRACE(answer == wxOK ? "OK" : "Cancel");
-    for (long o = 0; o < user_objects; ++o)
-      object(o).sets.clear();
-    for (const auto &[o, c] : t.laid)
-      put(o, c);
+    lay(t.laid);
     object(3).name = "Radius";
-    surface_interp *mapped = tiny_surface(3);
-    for (auto measure : {&surface_interp::vertex_thickness, &surface_interp::vertex_thickness_error})
-      (mapped->*measure).reset(new double[3]{1.5, 2.5, 3.5});
+    surface_interp *mapped = surface_with_results(3);
     res->RES_SURFACE->read(nullptr)[3] = mapped;
     updated_object(true, false, true, 3, -1, -1, false);
     base_res_t::make_pending_writes_happen();
     ASSERT_TRUE(mapped->results_unsaved());
-    std::vector<std::vector<contour_set>> before;
-    for (long o = 0; o < user_objects; ++o)
-      before.push_back(object(o).sets);
+    const std::vector<std::vector<contour_set>> before = every_set();
 
     questions.questions.clear();
     questions.captions.clear();
@@ -254,14 +247,7 @@ TEST_P(erase_over_results, asks_before_the_results_go_and_cancel_keeps_all) {
     EXPECT_TRUE(questions.questions[0].Contains(":\n\n - Radius\n\n")) << questions.questions[0];
     if (answer == wxCANCEL) {
       EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], mapped) << "Cancel keeps the surface";
-      for (long o = 0; o < user_objects; ++o) {
-        ASSERT_EQ(object(o).sets.size(), before[(size_t)o].size()) << o;
-        for (size_t k = 0; k < before[(size_t)o].size(); ++k) {
-          ASSERT_EQ(object(o).sets[k].contours.size(), before[(size_t)o][k].contours.size()) << o;
-          for (size_t c = 0; c < before[(size_t)o][k].contours.size(); ++c)
-            EXPECT_EQ(object(o).sets[k].contours[c].vertices, before[(size_t)o][k].contours[c].vertices) << o;
-        }
-      }
+      expect_sets(before);
       drop_surfaces();
     } else {
       EXPECT_EQ(res->RES_SURFACE->read(nullptr)[3], nullptr) << "OK lets the surface go";

@@ -64,6 +64,28 @@ contour *frame_editor::contour_at(const contour_ref &r) {
   return set && r.index >= 0 && r.index < (long)set->contours.size() ? &set->contours[r.index] : nullptr;
 }
 
+frame_editor::frame_sets frame_editor::sets_on_frame(long frame) {
+  frame_sets kept;
+  if (!res->RES_OBJECT->read(nullptr)) return kept;
+  for (long o = 0; o < user_objects; ++o) {
+    const contour_set *set = set_at(o, frame);
+    kept.push_back(set ? std::optional<contour_set>(*set) : std::nullopt);
+  }
+  return kept;
+}
+
+void frame_editor::restore_frame_sets(long frame, const frame_sets &kept) {
+  contour_object *objects = res->RES_OBJECT->read(nullptr);
+  for (long o = 0; objects && o < (long)kept.size(); ++o) {
+    std::vector<contour_set> &sets = objects[o].sets;
+    const auto now = std::find_if(sets.begin(), sets.end(), [&](const contour_set &s) { return s.frame == frame; });
+    if (kept[(size_t)o] && now != sets.end())
+      *now = *kept[(size_t)o];
+    else if (now != sets.end())
+      sets.erase(now);
+  }
+}
+
 bool sixteen_bit_data() { return res->RES_BUF_DICOM->read(nullptr) && !dicom_utility::dicom.eight_bit; }
 
 contour *frame_editor::stroke() {

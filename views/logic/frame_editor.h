@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class review_model;
@@ -112,6 +113,12 @@ private:
 
   static contour_set *set_at(long object, long frame);
   static contour *contour_at(const contour_ref &r);
+  // Every object's contours on one frame, as a step found them: a step whose
+  // change the user refuses gives them back whole, a set made since taken out
+  // again.
+  using frame_sets = std::vector<std::optional<contour_set>>;
+  static frame_sets sets_on_frame(long frame);
+  static void restore_frame_sets(long frame, const frame_sets &kept);
 
   // The objects the contour tools reach: those offered, or only the current one
   // with RES_TOOL_JUST_CURRENT.
@@ -145,8 +152,10 @@ private:
   void insert_drawn();
   void edit_event(const mouse_input &e);
   void end_edit();
-  bool split_edited(contour &c);
-  bool merge_edited(vertex2d at);
+  // Each true when it changed the sets, *into then the object it put a
+  // contour into.
+  bool split_edited(contour &c, long *into);
+  bool merge_edited(vertex2d at, long *into);
   void mask();
   void erase_press();
   void gather_erase(bool clear_concavity);

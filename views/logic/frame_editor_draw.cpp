@@ -271,18 +271,13 @@ void frame_editor::end_edit() {
   // further events, each with a position of its own.
   const vertex2d at = p;
   const contour_ref ref = edited;
-  if (!contour_at(ref)) return;
-  // A layer built on this object's surface goes with it; asked as drawing
-  // asks, a refusal gives the contour back as the press found it.
-  if (check_surface_taken((int)ref.object)) {
-    if (contour *k = contour_at(ref)) *k = edit_before;
-    return;
-  }
   contour *c = contour_at(ref);
   if (!c || edit_vertex >= (long)c->vertices.size()) return;
+  const frame_sets before = sets_on_frame(ref.frame);
   const size_t n = c->vertices.size(), i = (size_t)edit_vertex;
   const bool end_vertex = i == 0 || i + 1 == n;
   bool changed_sets = false;
+  long into = -1; // the other object a split or merge put a contour into
   if (!c->closed && n >= 2 && end_vertex && (at - c->vertices[i == 0 ? n - 1 : 0]).length() < 2 * tol) {
     // An end dropped onto the other end closes the contour there: the dragged
     // vertex goes and nothing takes its place.
@@ -291,7 +286,19 @@ void frame_editor::end_edit() {
     c->closed = true;
   } else {
     c->vertices[i] = at;
-    changed_sets = (c->closed && split_edited(*c)) || merge_edited(at);
+    changed_sets = (c->closed && split_edited(*c, &into)) || merge_edited(at, &into);
+  }
+  if (into == ref.object) into = -1;
+  // Each changed object's surface goes with its contours, and a layer built on
+  // it with it; asked as drawing asks, a refusal gives every contour of the
+  // frame back as the press found them.
+  std::vector<long> changed{ref.object};
+  if (into >= 0) changed.push_back(into);
+  if (check_unsaved_results(changed) || check_cortical_object((int)ref.object) ||
+      (into >= 0 && check_cortical_object((int)into))) {
+    restore_frame_sets(ref.frame, before);
+    if (contour *k = contour_at(ref)) *k = edit_before;
+    return;
   }
   if (contour_set *set = set_at(ref.object, ref.frame)) {
     set->area = -1;
@@ -299,8 +306,7 @@ void frame_editor::end_edit() {
       k.concavity.clear();
   }
   if (changed_sets) {
-    const long object = current_object();
-    if (object >= 0 && object != ref.object) updated_object(false, true, false, object, ref.frame, -1, true);
+    if (into >= 0) updated_object(false, true, false, into, ref.frame, -1, true);
     updated_object(false, true, false, ref.object, ref.frame, -1, true);
   } else {
     updated_object(false, true, false, ref.object, ref.frame, ref.index, true);
@@ -311,7 +317,7 @@ void frame_editor::end_edit() {
 
 // The dragged vertex of a closed contour dropped onto a vertex more than two
 // places away cuts the contour in two there.
-bool frame_editor::split_edited(contour &c) {
+bool frame_editor::split_edited(contour &c, long *into) {
   size_t j = 0;
   const size_t i = (size_t)edit_vertex;
   if (!split_point(c, i, tol, &j)) return false;
@@ -321,12 +327,13 @@ bool frame_editor::split_edited(contour &c) {
   const contour part = split_at(*k, i, j);
   const long object = current_object();
   if (object >= 0) res->RES_OBJECT->read(nullptr)[object].insert_at_frame((int)edited.frame, part);
+  *into = object;
   return true;
 }
 
 // The dragged vertex dropped at `at` onto a vertex of another contour of the
 // current object joins the two contours there.
-bool frame_editor::merge_edited(vertex2d at) {
+bool frame_editor::merge_edited(vertex2d at, long *into) {
   const long object = current_object();
   const long frame = edited.frame;
   contour_set *set = set_at(object, frame);
@@ -348,6 +355,7 @@ bool frame_editor::merge_edited(vertex2d at) {
     contour_set *mine_set = set_at(edited.object, edited.frame);
     mine_set->contours.erase(mine_set->contours.begin() + edited.index);
     mine_set->area = -1;
+    *into = object;
     return true;
   }
   return false;

@@ -8,14 +8,12 @@
 #include "core/objects.h"
 #include "core/ui_port.h"
 #include "resources/object_bookkeeping.h"
-#include "resources/object_lines.h"
 #include "resources/res_catalogue.h"
 #include "views/logic/review_model.h"
 
 #include <wx/arrstr.h>
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -25,32 +23,6 @@ bool empty_contour(contour &c) {
   c.vertices.clear();
   c.concavity.clear();
   return had;
-}
-
-// Every object's contours on one frame, as an erase found them.
-using frame_sets = std::vector<std::optional<contour_set>>;
-
-frame_sets sets_on_frame(long frame) {
-  frame_sets kept;
-  contour_object *objects = res->RES_OBJECT->read(nullptr);
-  for (long o = 0; objects && o < user_objects; ++o) {
-    const contour_set *set = find_frame_set(objects[o], (int)frame);
-    kept.push_back(set ? std::optional<contour_set>(*set) : std::nullopt);
-  }
-  return kept;
-}
-
-// The frame's contours as they were kept, a set made since taken out again.
-void restore_frame_sets(long frame, const frame_sets &kept) {
-  contour_object *objects = res->RES_OBJECT->read(nullptr);
-  for (long o = 0; objects && o < (long)kept.size(); ++o) {
-    std::vector<contour_set> &sets = objects[o].sets;
-    const auto now = std::find_if(sets.begin(), sets.end(), [&](const contour_set &s) { return s.frame == frame; });
-    if (kept[(size_t)o] && now != sets.end())
-      *now = *kept[(size_t)o];
-    else if (now != sets.end())
-      sets.erase(now);
-  }
 }
 
 } // namespace
