@@ -24,6 +24,7 @@
 #include "core/heap_policy.h"
 #include "resources/res_catalogue.h"
 #include "script/script_names.h"
+#include "ui/script_watch.h"
 #include "views/gl_globals.h"
 #include "views/message_box.h"
 
@@ -60,7 +61,7 @@ bool MainWindow::OnInit() {
   // An option the program lacks is answered where it was given, before any
   // window: the user meant something else.
   if (const command_line_plan plan = plan_command_line(args); plan.refused) {
-    std::fprintf(stderr, "%s\n", (const char *)shown_name(command_line_message(plan)).utf8_str());
+    script_line_to_stderr(command_line_message(plan));
     refused_command_line = true;
     return false;
   }
@@ -247,11 +248,19 @@ void assert_to_stderr(const wxString &file, int line, const wxString &func, cons
                (const char *)cond.utf8_str(), (const char *)func.utf8_str(), (const char *)msg.utf8_str());
 }
 
+// What is logged around a command-line script run, at every level, reaches
+// standard error as the run's own lines do: a file name's byte that is no
+// character of the locale written by its value.
+class stderr_lines_log final : public wxLog {
+protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString &msg) override { script_line_to_stderr(msg); }
+};
+
 } // namespace
 
 void MainWindow::log_to_stderr() {
   if (stderr_log) return;
-  stderr_log = std::make_unique<wxLogStderr>();
+  stderr_log = std::make_unique<stderr_lines_log>();
   log_before_stderr = wxLog::SetActiveTarget(stderr_log.get());
   assert_before_stderr = wxSetAssertHandler(&assert_to_stderr);
 }

@@ -51,7 +51,10 @@ script_run_log::script_run_log(wxTextCtrl *output_, bool to_stderr_) : output(ou
 script_run_log::~script_run_log() { wxLog::SetActiveTarget(previous); }
 
 void script_line_to_stderr(const wxString &line) {
-  std::fprintf(stderr, "%s\n", (const char *)shown_name(line).utf8_str());
+  wxString text = shown_name(line);
+  // The toolkit's messages may bring their own line end.
+  if (!text.EndsWith("\n")) text += "\n";
+  std::fputs(text.utf8_str(), stderr);
 }
 
 void script_run_log::DoLogRecord(wxLogLevel level, const wxString &msg, const wxLogRecordInfo &) {

@@ -61,7 +61,8 @@ private:
 };
 
 // A line of a script run on standard error, each byte of a file's name that
-// has no form in the locale written by its value, as the page shows it.
+// has no form in the locale written by its value, as the page shows it; one
+// line end, whether or not the line brings its own.
 void script_line_to_stderr(const wxString &line);
 
 // Errors and warnings logged while a script runs, from the Script page or the

@@ -341,12 +341,25 @@ TEST_F(batch_run, a_failed_run_names_its_log_whole_and_a_missing_settings_folder
 
 // A file whose name holds a byte that is no character of the locale (a
 // Latin-1 0xE9 under UTF-8) is named on standard error by the byte's value,
-// as the refusal of the command line names it, not as a character no font has.
+// as the refusal of the command line names it, not as a character no font has:
+// by the run itself, and by what is logged before and after it (a settings
+// folder of such a name that is not there, and the settings that cannot be
+// written into it).
 TEST_F(batch_run, standard_error_names_a_file_by_the_bytes_of_its_name) {
   const std::string missing = (dir / "s\xE9.txt").string();
   EXPECT_EQ(kelmorant({missing}), 1);
-  const std::string err = slurp(dir / "stderr.txt");
+  std::string err = slurp(dir / "stderr.txt");
   EXPECT_NE(err.find("Script file doesn't exist: " + dir.string() + "/s\\xE9.txt\n"), std::string::npos) << err;
+
+  kelmorant({write_script("empty.txt", "\n")}, "", dir / "s\xE9t");
+  err = slurp(dir / "stderr.txt");
+  EXPECT_NE(err.find("The settings folder " + dir.string() + "/s\\xE9t named on the command line does not exist.\n"),
+            std::string::npos)
+      << err;
+  // The stand-in character U+1000E9, in UTF-8, on no line; and a message that
+  // brings its own line end is given no second one.
+  EXPECT_EQ(err.find("\xF4\x80\x83\xA9"), std::string::npos) << err;
+  EXPECT_EQ(err.find("\n\n"), std::string::npos) << err;
 }
 
 TEST_F(batch_run, the_command_line_decides_script_output_and_closing) {
