@@ -21,19 +21,22 @@
 
 namespace {
 
-// The vertices of the surface the mapping saved, from its PLY's header.
+// The vertices of the surface the mapping saved: the PLY beside its
+// thickness values (the cortex's layers are saved as PLYs of their own).
 long saved_vertices(const bench_dir &dir) {
-  for (const auto &f : std::filesystem::directory_iterator(std::filesystem::path(dir / "out")))
-    if (f.path().extension() == ".ply") {
-      std::ifstream in(f.path());
-      std::string word;
-      while (in >> word && word != "end_header")
-        if (word == "vertex") {
-          long n = 0;
-          in >> n;
-          return n;
-        }
-    }
+  const std::string values = "_thick_dat.bin";
+  for (const auto &f : std::filesystem::directory_iterator(std::filesystem::path(dir / "out"))) {
+    const std::string name = f.path().string();
+    if (name.size() <= values.size() || name.compare(name.size() - values.size(), values.size(), values) != 0) continue;
+    std::ifstream in(name.substr(0, name.size() - values.size()) + ".ply");
+    std::string word;
+    while (in >> word && word != "end_header")
+      if (word == "vertex") {
+        long n = 0;
+        in >> n;
+        return n;
+      }
+  }
   return 0;
 }
 
