@@ -125,6 +125,11 @@ struct refit_request {
   // layer held where the fit left it.
   bool own_gap = false;
   double gap_level = 0, gap_edge = 0;
+  // With `split_at` (samples), the cortex split there into two plates of its
+  // density: the outer one ends there, a gap `split_gap` samples wide at
+  // `split_level` (held) lies between, and the inner one ends where the
+  // cortex did, the level beyond it held where the fit left it.
+  double split_at = 0, split_gap = 0, split_level = 0;
   // With a blur (samples, along the line), the blur held there, not fitted.
   double blur = 0;
   // The spread the noise leaves the thickness where the fit ends.

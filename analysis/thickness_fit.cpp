@@ -625,6 +625,18 @@ model_refit thickness::refit(const refit_request &ask) {
     // An endocortical ramp runs down to that level: its length is free again.
     c.static_do_endo = c.static_endo_thick > 0;
   }
+  if (ask.split_at > 0) {
+    c.static_edge_inner = true;
+    c.static_metal_inner = false;
+    c.static_hold_far_inner = true;
+    c.static_far_inner = f.p.c;
+    c.static_do_c = false;
+    c.static_thickness_c = ask.split_level;
+    f.p.i1 = f.p.x1;
+    f.p.x1 = ask.split_at;
+    f.p.i0 = ask.split_at + ask.split_gap;
+    f.p.c = ask.split_level;
+  }
   if (ask.blur > 0) {
     c.static_do_gauss = false;
     f.p.sigma = ask.blur;

@@ -343,6 +343,68 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
   return found;
 }
 
+// Whether the cortex is two plates with a gap between them that the blur
+// ran together (a skull's two tables round a diploe): fitted so, the
+// samples from..to are explained as well or clearly better at an outer
+// plate half the precision off or farther. The model then holds one plate
+// where the line holds two, of about the mean density of the tables and the
+// gap, and explains the line within the wider band of its noise all the
+// same. Two plates show as two swells of the samples (averaged a pixel,
+// `lag` samples, either side) with a dip between them; a plate with none is
+// not tried. The gap is started about a blur wide at that dip, and a third
+// and half way into the plate, at the level beyond the plate and half way
+// up to the plate's (held: under the blur a narrow gap and a deep one
+// explain the samples alike). A gap no darker than the plates by more than
+// the noise, or a plate or gap thinner than half a step, is no reading of
+// two tables and says nothing.
+fit_refusal split_leaves_thickness_open(thickness &t, long from, long to, double noise, long lag) {
+  const layer_params &p = t.fit_end;
+  const double sigma = std::fabs(p.sigma), width = p.x1 - p.x0;
+  if (!(sigma > 0) || t.endo_edge != 0 || fit_context.static_edge_inner || !(width > 2 * sigma + 1.5))
+    return fit_refusal::none;
+  const long n = t.num_samples;
+  const auto local = [&](long k) {
+    double sum = 0;
+    long count = 0;
+    for (long j = std::max(0L, k - lag); j <= std::min(n - 1, k + lag); ++j)
+      if (!t.outside[(size_t)j]) sum += t.profile[(size_t)j], ++count;
+    return count ? sum / (double)count : NAN;
+  };
+  const long lo = std::max(0L, (long)std::ceil(p.x0)), hi = std::min(n - 1, (long)std::floor(p.x1));
+  std::vector<double> level;
+  for (long k = lo; k <= hi; ++k)
+    level.push_back(local(k));
+  double dip = -1, deepest = 0;
+  for (long k = 1; k + 1 < (long)level.size(); ++k) {
+    const double left = *std::max_element(level.begin(), level.begin() + k);
+    const double right = *std::max_element(level.begin() + k + 1, level.end());
+    const double depth = std::min(left, right) - level[(size_t)k];
+    if (depth > deepest) deepest = depth, dip = (double)(lo + k);
+  }
+  if (!(deepest > 0)) return fit_refusal::none;
+  refit_request ask;
+  ask.from = from, ask.to = to;
+  const model_refit fitted = t.refit(ask);
+  if (!fitted.converged) return fit_refusal::none;
+  const double thick = t.inner_edge - t.outer_edge;
+  const double gap = std::max(sigma, 1.0);
+  fit_refusal found = fit_refusal::none;
+  for (double at : {dip - gap / 2, p.x0 + (width - gap) / 3, p.x0 + (width - gap) / 2})
+    for (double share : {0.0, 0.5}) {
+      if (!(at > p.x0)) continue;
+      ask.split_at = at, ask.split_gap = gap, ask.split_level = p.c + share * (p.b - p.c);
+      const model_refit probe = t.refit(ask);
+      if (!probe.converged || !std::isfinite(probe.squares)) continue;
+      const layer_params &e = probe.end;
+      if (!(e.b - e.c > noise_band * noise) || e.x1 - e.x0 < 0.5 || e.i0 - e.x1 < 0.5 || e.i1 - e.i0 < 0.5) continue;
+      const fit_refusal said =
+          judge_model(std::fabs(probe.thickness - thick), rise_between(t, fitted, probe, ask, noise));
+      if (said == fit_refusal::misfit) return said;
+      if (said != fit_refusal::none) found = said;
+    }
+  return found;
+}
+
 // Whether some blur other than the one fitted lets the samples from..to
 // leave the thickness farther off than the precision (see above). Where the
 // cortex is not much wider than its blur, the thickness trades against the
@@ -611,6 +673,12 @@ fit_refusal thickness::check_fit() {
           (endo_edge != 0 || core_is_explained(local, doubt_band))) {
         part.even = true;
         explained = holds(refit(part), endo_edge != 0 ? misfit_band : doubt_band);
+        // Noise of so few samples is forgiven, a layer the model lacks is
+        // not: one plate where the line holds two leaves the same residual.
+        if (explained && endo_edge == 0) {
+          const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, lag);
+          if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
+        }
       }
       if (!explained) return fit_refusal::misfit;
     }

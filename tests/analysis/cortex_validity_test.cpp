@@ -422,6 +422,13 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"clinical", 1462, 1.8, 0.95, -15, nullptr, false, 1, 3, 0, 63},
       // Every level fitted on a plain quiet cortex, as a new user maps.
       {"plain_quiet", none, 1.8, 0.9, 80},
+      // A skull's two tables round a diploe under a blur as wide as the
+      // diploe, every level fitted: one plate of about the mean density
+      // through both tables explains the line within the wider band of its
+      // noise, 5 mm too thick. Before, a third of the side counted, every
+      // fit off. (A few fits whose plate the samples show no better split
+      // still pass.)
+      {"blurred_skull", none, 1.8, 0, 312, nullptr, false, 0.02},
   };
   std::string loaded;
   for (const row &r : rows) {

@@ -78,6 +78,12 @@ case has its own blur and noise:
              air beyond it, marrow of 154 HU, blur 0.53 mm, noise 14 HU.
   fat_air    a cortex of 0.95 mm at 1637 HU under 3.55 mm of fat (-100 HU),
              air beyond it, blur 0.8 mm, noise 38 HU.
+  blurred_skull
+             a skull-like plate under soft tissue, no air: an outer table of
+             1.62 mm at 1765 HU, 1.88 mm of diploe at 312 HU, an inner table
+             of 2.0 mm at 1765 HU, brain (20 HU) inside; blur 1.18 mm, noise
+             44 HU: under the blur the diploe is no dip, only a plateau with a
+             bump where the inner table lies. The cortex is the outer table.
   faint_thin a cortex of 0.77 mm at 1046 HU in fat (-110 HU), marrow of 98
              HU, blur 1.36 mm, noise 42 HU.
   clinical   a cortex of 1.33 mm at 1462 HU in muscle (63 HU), marrow of -15
@@ -135,6 +141,7 @@ LAYERED = {
     'muscle_air': (AIR, [(2.55, 64.0), (4.37, 1283.0)], 1, 154.0, 0.53, 14.0),
     'fat_air': (AIR, [(3.55, -100.0), (0.95, 1637.0)], 1, MARROW, 0.8, 38.0),
     'faint_thin': (-110.0, [(0.77, 1046.0)], 0, 98.0, 1.36, 42.0),
+    'blurred_skull': (TISSUE, [(1.62, 1765.0), (1.88, 312.0), (2.0, 1765.0)], 0, 20.0, 1.18, 44.0),
     'clinical': (63.0, [(1.33, 1462.0)], 0, -15.0, 0.98, 37.5),
     'plain_quiet': (TISSUE, [(3.0, 1600.0)], 0, 80.0, 0.7, 10.0),
 }
