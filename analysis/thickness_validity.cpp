@@ -348,8 +348,8 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
 // samples from..to are explained as well or clearly better at an outer
 // plate half the precision off or farther. The model then holds one plate
 // where the line holds two, of about the mean density of the tables and the
-// gap, and explains the line within the wider band of its noise all the
-// same. Two plates show as two swells of the samples (averaged a pixel,
+// gap, and explains the line within its noise, or within the wider band of
+// it, all the same. Two plates show as two swells of the samples (averaged a pixel,
 // `lag` samples, either side) with a dip between them; a plate with none is
 // not tried. The gap is started about a blur wide at that dip, and a third
 // and half way into the plate, at the level beyond the plate and half way
@@ -673,12 +673,6 @@ fit_refusal thickness::check_fit() {
           (endo_edge != 0 || core_is_explained(local, doubt_band))) {
         part.even = true;
         explained = holds(refit(part), endo_edge != 0 ? misfit_band : doubt_band);
-        // Noise of so few samples is forgiven, a layer the model lacks is
-        // not: one plate where the line holds two leaves the same residual.
-        if (explained && endo_edge == 0) {
-          const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, lag);
-          if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
-        }
       }
       if (!explained) return fit_refusal::misfit;
     }
@@ -770,6 +764,16 @@ fit_refusal thickness::check_fit() {
     const fit_refusal gap =
         gap_leaves_thickness_open(*this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), noise);
     if (gap != fit_refusal::none) return gap == fit_refusal::misfit ? gap : open;
+  }
+  // One plate where the line holds two (a skull's tables round a diploe
+  // under a blur as wide as it) explains the line within its noise, or
+  // within the wider band the noise of a few samples is forgiven, all the
+  // same. (A ramp's plate ends in the ramp's level, no second table; under
+  // a blur narrower than a pixel the interpolation rings, a dip between two
+  // swells of its own, and the edge search finds a diploe the blur leaves.)
+  if (model_judged && endo_edge == 0 && std::fabs(blur) > sharp_edge * pixel) {
+    const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, lag);
+    if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
   }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b && density_leaves_thickness_open(*this, judged_from, judged_to, noise, top))

@@ -424,11 +424,10 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"plain_quiet", none, 1.8, 0.9, 80},
       // A skull's two tables round a diploe under a blur as wide as the
       // diploe, every level fitted: one plate of about the mean density
-      // through both tables explains the line within the wider band of its
-      // noise, 5 mm too thick. Before, a third of the side counted, every
-      // fit off. (A few fits whose plate the samples show no better split
-      // still pass.)
-      {"blurred_skull", none, 1.8, 0, 312, nullptr, false, 0.02},
+      // through both tables explains the line within its noise, or within
+      // the wider band of it, 5 mm too thick. Before, a quarter of the side
+      // counted, every fit off.
+      {"blurred_skull", none, 1.8, 0, 312},
   };
   std::string loaded;
   for (const row &r : rows) {
