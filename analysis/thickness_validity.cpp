@@ -349,9 +349,9 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
 // plate half the precision off or farther. The model then holds one plate
 // where the line holds two, of about the mean density of the tables and the
 // gap, and explains the line within its noise, or within the wider band of
-// it, all the same. Two plates show as two swells of the samples (averaged a pixel,
-// `lag` samples, either side) with a dip between them; a plate with none is
-// not tried. The gap is started about a blur wide at that dip, and a third
+// it, all the same. Two plates show as two swells of the samples (averaged
+// a pixel, `lag` samples, either side) with a dip between them; a plate
+// with none is not tried. The gap is started about a blur wide at that dip, and a third
 // and half way into the plate, at the level beyond the plate and half way
 // up to the plate's (held: under the blur a narrow gap and a deep one
 // explain the samples alike). A gap no darker than the plates by more than
@@ -769,8 +769,8 @@ fit_refusal thickness::check_fit() {
   // under a blur as wide as it) explains the line within its noise, or
   // within the wider band the noise of a few samples is forgiven, all the
   // same. (A ramp's plate ends in the ramp's level, no second table; under
-  // a blur narrower than a pixel the interpolation rings, a dip between two
-  // swells of its own, and the edge search finds a diploe the blur leaves.)
+  // a blur narrower than half a pixel the interpolation rings, a dip between
+  // two swells of its own, and the edge search finds a diploe so sharp.)
   if (model_judged && endo_edge == 0 && std::fabs(blur) > sharp_edge * pixel) {
     const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, lag);
     if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
