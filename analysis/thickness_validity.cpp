@@ -80,6 +80,22 @@ fit_refusal judge_model(double moved, double rise) {
   return rise < clearly_better ? fit_refusal::undetermined : fit_refusal::none;
 }
 
+// Each sample's mean over the samples `lag` either side of it that hold a
+// value (`in`); 0 where the sample itself holds none.
+std::vector<double> local_means(const double *values, const std::vector<char> &in, long lag) {
+  const long n = (long)in.size();
+  std::vector<double> local((size_t)n, 0.0);
+  for (long k = 0; k < n; ++k) {
+    if (!in[(size_t)k]) continue;
+    double sum = 0;
+    long count = 0;
+    for (long j = std::max(0L, k - lag); j <= std::min(n - 1, k + lag); ++j)
+      if (in[(size_t)j]) sum += values[j], ++count;
+    local[(size_t)k] = sum / (double)count;
+  }
+  return local;
+}
+
 // The noise of a profile given rather than sampled (no lines beside it to
 // compare): the robust spread of the differences of the residuals a pixel
 // apart (the model, and so every edge, taken out). Either way never below
@@ -349,33 +365,28 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
 // plate half the precision off or farther. The model then holds one plate
 // where the line holds two, of about the mean density of the tables and the
 // gap, and explains the line within its noise, or within the wider band of
-// it, all the same. Two plates show as two swells of the samples (averaged
-// a pixel, `lag` samples, either side) with a dip between them; a plate
-// with none is not tried. The gap is started about a blur wide at that dip, and a third
-// and half way into the plate, at the level beyond the plate and half way
-// up to the plate's (held: under the blur a narrow gap and a deep one
-// explain the samples alike). A gap no darker than the plates by more than
-// the noise, or a plate or gap thinner than half a step, is no reading of
-// two tables and says nothing.
-fit_refusal split_leaves_thickness_open(thickness &t, long from, long to, double noise, long lag) {
+// it, all the same. Two plates show as two swells of the samples that hold
+// a value (`in`; averaged a pixel, `lag` samples, either side) with a dip
+// between them; a plate with none is not tried. The gap is started about a
+// blur wide at that dip, and a third and half way into the plate, at the
+// level beyond the plate and half way up to the plate's (held: under the
+// blur a narrow gap and a deep one explain the samples alike). A gap no
+// darker than the plates by more than the noise, or a plate or gap thinner
+// than half a step, is no reading of two tables and says nothing.
+fit_refusal split_leaves_thickness_open(thickness &t, long from, long to, double noise, const std::vector<char> &in,
+                                        long lag) {
   const layer_params &p = t.fit_end;
   const double sigma = std::fabs(p.sigma), width = p.x1 - p.x0;
   if (!(sigma > 0) || t.endo_edge != 0 || fit_context.static_edge_inner || !(width > 2 * sigma + 1.5))
     return fit_refusal::none;
   const long n = t.num_samples;
-  const auto local = [&](long k) {
-    double sum = 0;
-    long count = 0;
-    for (long j = std::max(0L, k - lag); j <= std::min(n - 1, k + lag); ++j)
-      if (!t.outside[(size_t)j]) sum += t.profile[(size_t)j], ++count;
-    return count ? sum / (double)count : NAN;
-  };
+  const std::vector<double> local = local_means(t.profile.data(), in, lag);
   const long lo = std::max(0L, (long)std::ceil(p.x0)), hi = std::min(n - 1, (long)std::floor(p.x1));
-  std::vector<double> level;
-  for (long k = lo; k <= hi; ++k)
-    level.push_back(local(k));
+  if (hi - lo < 2) return fit_refusal::none;
+  const std::vector<double> level(local.begin() + lo, local.begin() + hi + 1);
   double dip = -1, deepest = 0;
   for (long k = 1; k + 1 < (long)level.size(); ++k) {
+    if (!in[(size_t)(lo + k)]) continue;
     const double left = *std::max_element(level.begin(), level.begin() + k);
     const double right = *std::max_element(level.begin() + k + 1, level.end());
     const double depth = std::min(left, right) - level[(size_t)k];
@@ -582,18 +593,7 @@ fit_refusal thickness::check_fit() {
     // A residual averaged over a pixel either side: the noise averages away,
     // as does the ripple of interpolation between pixels, while a layer the
     // model lacks, or any other misfit, stays.
-    const auto averaged_residual = [&](const std::vector<double> &r) {
-      std::vector<double> local((size_t)n, 0.0);
-      for (long k = 0; k < n; ++k) {
-        if (!in[(size_t)k]) continue;
-        double sum = 0;
-        long count = 0;
-        for (long j = std::max(0L, k - lag); j <= std::min(n - 1, k + lag); ++j)
-          if (in[(size_t)j]) sum += r[(size_t)j], ++count;
-        local[(size_t)k] = sum / (double)count;
-      }
-      return local;
-    };
+    const auto averaged_residual = [&](const std::vector<double> &r) { return local_means(r.data(), in, lag); };
     const auto within_band = [&](const std::vector<double> &local, long first, long end, double band) {
       double sum = 0;
       long count = 0;
@@ -772,7 +772,7 @@ fit_refusal thickness::check_fit() {
   // a blur narrower than half a pixel the interpolation rings, a dip between
   // two swells of its own, and the edge search finds a diploe so sharp.)
   if (model_judged && endo_edge == 0 && std::fabs(blur) > sharp_edge * pixel) {
-    const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, lag);
+    const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, in, lag);
     if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
   }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;

@@ -187,6 +187,19 @@ protected:
       (s->*measure).reset(new double[3]{1.5, 2.5, 3.5});
     return s;
   }
+  // Gives object `o` the surface `s` as building it does (the writes still
+  // pending); returns `s`.
+  surface_interp *hold_surface(int o, surface_interp *s) {
+    res->RES_SURFACE->read(nullptr)[o] = s;
+    updated_object(true, false, true, o, -1, -1, false);
+    return s;
+  }
+  // The next question is answered `answer`; what was asked before is forgotten.
+  void answer_next(int answer) {
+    questions.questions.clear();
+    questions.captions.clear();
+    questions.answers = {answer};
+  }
   // Puts a contour into an object as a finished edit would.
   void put(int object_index, const contour &c, int frame = 0) {
     object(object_index).insert_at_frame(frame, c);

@@ -239,8 +239,7 @@ protected:
     install_surface_record();
     put(3, edit_octagon_square());
     object(3).name = "Radius";
-    res->RES_SURFACE->read(nullptr)[3] = tiny_surface(3);
-    updated_object(true, false, true, 3, -1, -1, false);
+    hold_surface(3, tiny_surface(3));
     base_res_t::make_pending_writes_happen();
     base_res_t::enable_undo();
   }
@@ -444,17 +443,13 @@ TEST_P(edit_into_another_object, asks_for_both_surfaces_and_cancel_keeps_both) {
     object(3).name = "Radius";
     std::vector<surface_interp *> surfaces;
     for (const int o : {0, 3}) {
-      surface_interp *s = std::count(t.mapped.begin(), t.mapped.end(), o) ? surface_with_results(o) : tiny_surface(o);
-      res->RES_SURFACE->read(nullptr)[o] = s;
-      surfaces.push_back(s);
-      updated_object(true, false, true, o, -1, -1, false);
+      surfaces.push_back(
+          hold_surface(o, std::count(t.mapped.begin(), t.mapped.end(), o) ? surface_with_results(o) : tiny_surface(o)));
     }
     base_res_t::make_pending_writes_happen();
     const std::vector<std::vector<contour_set>> before = every_set();
 
-    questions.questions.clear();
-    questions.captions.clear();
-    questions.answers = {answer};
+    answer_next(answer);
     drop_into_object_0(t.path);
 
     ASSERT_EQ(questions.captions.size(), 1u);
@@ -508,10 +503,8 @@ TEST_F(into_object_0, a_merge_asks_before_a_layer_of_the_current_object_goes) {
   put(0, square(200, 100, 40));
   object(0).name = "Ulna";
   object(5).name = "Cortex";
-  for (const int o : {0, 5}) {
-    res->RES_SURFACE->read(nullptr)[o] = tiny_surface(o);
-    updated_object(true, false, true, o, -1, -1, false);
-  }
+  for (const int o : {0, 5})
+    hold_surface(o, tiny_surface(o));
   res->RES_SURFACE->read(nullptr)[5]->assoc_object_no = 0;
   base_res_t::make_pending_writes_happen();
   surface_interp *const layer = res->RES_SURFACE->read(nullptr)[5];

@@ -221,17 +221,13 @@ TEST_P(erase_over_results, asks_before_the_results_go_and_cancel_keeps_all) {
     SCOPED_TRACE(answer == wxOK ? "OK" : "Cancel");
     lay(t.laid);
     object(3).name = "Radius";
-    surface_interp *mapped = surface_with_results(3);
-    res->RES_SURFACE->read(nullptr)[3] = mapped;
-    updated_object(true, false, true, 3, -1, -1, false);
+    surface_interp *mapped = hold_surface(3, surface_with_results(3));
     base_res_t::make_pending_writes_happen();
     ASSERT_TRUE(mapped->results_unsaved());
     const std::vector<std::vector<contour_set>> before = every_set();
 
-    questions.questions.clear();
-    questions.captions.clear();
+    answer_next(answer);
     questions.choices = std::deque<int>(t.choices.begin(), t.choices.end());
-    questions.answers = {answer};
     if (t.path.size() == 1)
       click(t.path[0]);
     else
