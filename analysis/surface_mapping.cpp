@@ -6,6 +6,7 @@
 #include "analysis/surface_mapping.h"
 
 #include "analysis/density_estimate.h"
+#include "analysis/noise_pooling.h"
 #include "analysis/thickness.h"
 #include "core/dynabuf.h"
 #include "core/long_progress.h"
@@ -39,6 +40,10 @@ using stored_values::none;
 constexpr long min_samples = 50;
 // Vertices a worker fits before handing them over.
 constexpr long vertices_per_run = 64;
+// How far around a vertex, in pixels, the noise its fit is judged in is
+// pooled: a few lines' widths, so that the lines pooled share few pixels,
+// and well within the distance over which a scan's noise changes.
+constexpr double noise_pool_pixels = 10;
 
 // What one vertex's fit leaves for storing.
 struct vertex_fit {
@@ -278,9 +283,9 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
   // The vertices measured, and of the others why each was not.
   long measured = 0, refused[fit_refusal_count] = {};
 
-  // Every vertex's fit, on the workers.
-  auto prepare = [&](long i) {
-    thread_local thickness record;
+  // Where a vertex's lines lie: its frame, and the point and directions in
+  // that frame's axes.
+  auto place = [&](long i) {
     vertex_fit f;
     const point_t &p = surf.points[i];
     if (p.state == state_cap) return f;
@@ -301,12 +306,52 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
     if (flip_z) q.z = -q.z, f.d1.z = -f.d1.z, f.d2.z = -f.d2.z;
     f.point = q;
     f.offset_hint = vertex_extra ? vertex_extra[i] / 10 : 0;
-    if (!estimation && m.local_density) {
-      f.known_density = vertex_density[i];
-      record.fit_at_point(settings, f.frame, q, f.d1, false, 0, vertex3d(), f.known_density);
-    } else {
-      record.fit_at_point(settings, f.frame, q, f.d1, false, f.offset_hint, directions ? f.d2 : vertex3d(), none);
-    }
+    if (!estimation && m.local_density) f.known_density = vertex_density[i];
+    return f;
+  };
+  // Each vertex's fit is judged in the noise the scan shows around it, pooled
+  // over the vertices within some pixels of it: the few dozen samples of its
+  // own line put it anywhere from half to one and a half times that. The
+  // lines beside each vertex's are sampled once, here.
+  std::vector<side_noise> noise((size_t)np);
+  {
+    std::vector<double> own((size_t)np, 0.0);
+    std::vector<vertex3d> where((size_t)np);
+    const long runs = (long)((np + vertices_per_run - 1) / vertices_per_run);
+    run_ordered<char>(
+        runs, mapping_threads ? mapping_threads : usable_cpus(),
+        [&](long run) {
+          thread_local thickness record;
+          const long first = run * vertices_per_run, last = std::min<long>((long)np, first + vertices_per_run);
+          for (long i = first; i < last; ++i) {
+            where[(size_t)i] = surf.points[i].pos;
+            const vertex_fit f = place(i);
+            if (!f.measured) continue;
+            noise[(size_t)i] = record.noise_at_point(settings, f.frame, f.point, f.d1, vertex3d());
+            own[(size_t)i] = noise[(size_t)i].one_line;
+          }
+          return char(1);
+        },
+        [](long, char) { return true; });
+    const std::vector<double> pooled = pool_noise(where, own, noise_pool_pixels * (xs + ys) / 2);
+    // A line too few of whose side samples hold a value keeps none.
+    for (int64_t i = 0; i < np; ++i)
+      if (own[(size_t)i] > 0) noise[(size_t)i].one_line = pooled[(size_t)i];
+  }
+
+  // Every vertex's fit, on the workers.
+  auto fit = [&](thickness &record, const vertex_fit &f, long i) {
+    if (!estimation && m.local_density)
+      record.fit_at_point(settings, f.frame, f.point, f.d1, false, 0, vertex3d(), f.known_density, &noise[(size_t)i]);
+    else
+      record.fit_at_point(settings, f.frame, f.point, f.d1, false, f.offset_hint, directions ? f.d2 : vertex3d(), none,
+                          &noise[(size_t)i]);
+  };
+  auto prepare = [&](long i) {
+    thread_local thickness record;
+    vertex_fit f = place(i);
+    if (!f.measured) return f;
+    fit(record, f, i);
     f.fitted = record.fitted;
     f.x0 = record.outer_edge, f.x1 = record.inner_edge;
     f.outer_layer_end = record.outer_layer_end, f.inner_layer_start = record.inner_layer_start;
@@ -369,14 +414,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
 
     if (renewed && (budget -= 200) <= 0) {
       // The views follow the mapping: this vertex's frame and measurement.
-      thickness *shown = r.RES_THICKNESS->read(nullptr);
-      if (shown) {
-        if (!estimation && m.local_density)
-          shown->fit_at_point(settings, f.frame, f.point, f.d1, false, 0, vertex3d(), f.known_density);
-        else
-          shown->fit_at_point(settings, f.frame, f.point, f.d1, false, f.offset_hint, directions ? f.d2 : vertex3d(),
-                              none);
-      }
+      if (thickness *shown = r.RES_THICKNESS->read(nullptr)) fit(*shown, f, i);
       r.RES_BUF_CURRENT_FRAME->write_no_changeprocs(f.frame);
       r.RES_REDISPLAY_THICKNESS->write_no_changeprocs(-1, -2, -2, -2);
       base_res_t::make_pending_writes_happen();

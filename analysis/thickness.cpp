@@ -67,6 +67,7 @@ void thickness::reset() {
     *a = std::vector<double>();
   outside = std::vector<char>();
   sampled_noise = 0;
+  given_noise = side_noise();
   noise_correlation.assign(1, 1.0);
   line_start = std::vector<vertex2d>();
   line_end = std::vector<vertex2d>();

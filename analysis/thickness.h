@@ -136,6 +136,15 @@ struct refit_request {
   bool noise = false;
 };
 
+// The noise of one line's samples as lines beside it show it.
+struct side_noise {
+  bool measured = false;
+  // Its standard deviation; 0 where too few samples showed it.
+  double one_line = 0;
+  // How much of it samples k apart share (k = 0, 1, ...; 1 at 0).
+  std::vector<double> correlation{1.0};
+};
+
 class thickness {
 public:
   bool sampled = false; // a profile has been sampled since the last reset
@@ -162,6 +171,10 @@ public:
   // The standard deviation of the profile's noise as lines beside the central
   // one show it; 0 where the profile was given rather than sampled.
   double sampled_noise = 0;
+  // The noise a caller measured for this point (see noise_at_point), where
+  // `given_noise.measured`: the lines beside the central one are then not
+  // sampled again.
+  side_noise given_noise;
   // How much of that noise samples k apart share (k = 0, 1, ...; 1 at 0):
   // the interpolation between pixels and frames lets nearby samples read
   // the same pixels. {1} where the profile was given.
@@ -240,9 +253,19 @@ public:
   // `density` 1e10 asks for RES_THICKNESS_B.
   void fit_at_point(long frame, vertex3d point, vertex3d normal, bool fixed, double value, vertex3d direction,
                     double density);
-  // The same with the settings given rather than read from the catalogue.
+  // The same with the settings given rather than read from the catalogue;
+  // `noise`, where given, as noise_at_point measured it for this point
+  // (its level perhaps pooled over the points around).
   void fit_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal, bool fixed, double value,
-                    vertex3d direction, double density);
+                    vertex3d direction, double density, const side_noise *noise = nullptr);
+  // The noise the lines beside the central one that fit_at_point would lay
+  // at `point` show.
+  side_noise noise_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal,
+                            vertex3d direction);
+  // Lays the lines of a measurement (fit_at_point's arguments); false where
+  // none can be made.
+  bool lay_lines(const thickness_settings &s, long frame, vertex3d point, vertex3d normal, bool fixed, double value,
+                 vertex3d direction, double density);
   // Measures again with the stored inputs after a setting changed.
   void recalc();
   // Samples the lines laid by fit_at_point and estimates; 1 from a threshold

@@ -41,13 +41,20 @@ void thickness::fit_at_point(long frame_index, vertex3d p, vertex3d n, bool fixe
 }
 
 void thickness::fit_at_point(const thickness_settings &s, long frame_index, vertex3d p, vertex3d n, bool fixed_mode,
-                             double value, vertex3d dir, double density) {
+                             double value, vertex3d dir, double density, const side_noise *noise) {
+  if (!lay_lines(s, frame_index, p, n, fixed_mode, value, dir, density)) return;
+  if (noise) given_noise = *noise;
+  if (solve(frame_index) <= 3) fitted = true;
+}
+
+bool thickness::lay_lines(const thickness_settings &s, long frame_index, vertex3d p, vertex3d n, bool fixed_mode,
+                          double value, vertex3d dir, double density) {
   reset();
   settings = s;
   const long frames = std::min<long>(s.buf_frames, bufp ? (long)bufp->images.size() : 0);
-  if (!s.buf_dicom || !s.loaded || frame_index < 0 || frame_index >= frames || s.type == 8) return;
+  if (!s.buf_dicom || !s.loaded || frame_index < 0 || frame_index >= frames || s.type == 8) return false;
   // Settings it cannot use give no measurement (a mapping says which).
-  if (!fixed_mode && !thickness_setting_refusal(s).empty()) return;
+  if (!fixed_mode && !thickness_setting_refusal(s).empty()) return false;
   reversed = s.reverse;
   line_length = s.line;
   line_width = std::clamp(s.width, 0L, max_width);
@@ -70,7 +77,7 @@ void thickness::fit_at_point(const thickness_settings &s, long frame_index, vert
   const double L = line_length, pf = point_fraction;
   if (in_frame) {
     const double r2 = n.x * n.x + n.y * n.y;
-    if (r2 <= 0.01) return;
+    if (r2 <= 0.01) return false;
     const double r = std::sqrt(r2), mx = n.x / r, my = n.y / r;
     const vertex2d t(my, -mx), D(L * mx / s.xscale, L * my / s.yscale), P(p.x, p.y);
     num_lines = K;
@@ -109,7 +116,7 @@ void thickness::fit_at_point(const thickness_settings &s, long frame_index, vert
   normal = n;
   direction = dir;
   fit_context.static_thickness_b = density != none ? density : s.b;
-  if (solve(frame_index) <= 3) fitted = true;
+  return true;
 }
 
 void thickness::recalc() {

@@ -180,20 +180,86 @@ std::vector<double> sample_correlation(const std::vector<double> &noise, double 
   return rho;
 }
 
-} // namespace
-
-long thickness::solve(long frame_index) {
-  const thickness_settings &s = settings;
+// Samples along a line of `length` cm.
+long sample_count(const thickness_settings &s, double length) {
   double spacing = (s.xscale + s.yscale) / 2;
   if (s.zscale != 0 && std::fabs(s.zscale) < spacing) spacing = std::fabs(s.zscale);
   long n;
   if (s.output_data > 0) {
     n = std::min(s.output_data, max_samples);
   } else {
-    const double want = std::ceil(line_length / (0.5 * spacing));
+    const double want = std::ceil(length / (0.5 * spacing));
     n = want < (double)max_samples ? (long)want : max_samples;
   }
-  n = std::max(n, 50L);
+  return std::max(n, 50L);
+}
+
+// The noise of one line's samples: four lines beside the central one, at one
+// and two gaps to either side across it (so that no two share a pixel),
+// combined so that the structure along the line cancels wherever it changes
+// across the line no faster than a parabola; what is left is their noise.
+side_noise measure_side_noise(const thickness &t, const frame_reader &reader, long frame_index, long n) {
+  const double inv = t.settings.invalid;
+  const vertex2d S = t.line_start[0], E = t.line_end[0];
+  const double dx = E.x - S.x, dy = E.y - S.y, across = std::hypot(dx, dy);
+  const vertex2d side = across > 1e-9 ? vertex2d(-dy / across, dx / across) : vertex2d(1, 0);
+  const double zs = t.in_frame ? 0 : t.line_start_z[0], ze = t.in_frame ? 0 : t.line_end_z[0];
+  const auto value = [&](double x, double y, double tau) {
+    if (t.in_frame) return reader.in_frame(frame_index, x, y);
+    const double h = zs + (ze - zs) * tau;
+    return reader.steps.empty() ? reader.between_on_normal(frame_index, x, y, h)
+                                : reader.between_posed(frame_index, x, y, h);
+  };
+  // Per sample the combination (NaN where a line holds no value), whose
+  // values a few samples apart share what the interpolation lets them share
+  // of the pixels' noise.
+  std::vector<double> combined((size_t)n, NAN);
+  std::vector<double> spread;
+  spread.reserve((size_t)n);
+  for (long i = 0; i < n; ++i) {
+    const double tau = n > 1 ? (double)i / (double)(n - 1) : 0;
+    const double x = S.x + dx * tau - 0.5, y = S.y + dy * tau - 0.5;
+    double v[4];
+    bool held = true;
+    for (int j = 0; j < 4; ++j) {
+      const double o = side_gap * (j < 2 ? j - 2 : j - 1); // -2, -1, 1, 2 gaps
+      v[j] = value(x + o * side.x, y + o * side.y, tau);
+      held = held && v[j] > inv;
+    }
+    // Weights -1, 2, -2, 1 sum to 0 against a constant, a slope and a
+    // parabola across the line; their squares to 10.
+    if (!held) continue;
+    combined[(size_t)i] = (-v[0] + 2 * v[1] - 2 * v[2] + v[3]) / std::sqrt(10.0);
+    spread.push_back(std::fabs(combined[(size_t)i]));
+  }
+  // The middle of them: where an edge crosses the lines unevenly (a corner,
+  // a small structure, a thick cortex curving away over the lines' span) a
+  // few samples differ by more than noise.
+  side_noise noise;
+  noise.measured = true;
+  if ((long)spread.size() < n / 2 || spread.empty()) return noise;
+  std::nth_element(spread.begin(), spread.begin() + (long)spread.size() / 2, spread.end());
+  noise.one_line = 1.4826 * spread[spread.size() / 2];
+  noise.correlation = sample_correlation(combined, noise.one_line);
+  return noise;
+}
+
+} // namespace
+
+side_noise thickness::noise_at_point(const thickness_settings &s, long frame_index, vertex3d p, vertex3d n,
+                                     vertex3d dir) {
+  side_noise noise;
+  if (lay_lines(s, frame_index, p, n, false, 0, dir, none)) {
+    const frame_reader reader(*this, frame_index, !in_frame);
+    noise = measure_side_noise(*this, reader, frame_index, sample_count(settings, line_length));
+  }
+  reset();
+  return noise;
+}
+
+long thickness::solve(long frame_index) {
+  const thickness_settings &s = settings;
+  const long n = sample_count(s, line_length);
   const long lines = num_lines, f = lines > 1 ? 2 : 1, fn = f * n;
   prepare_arrays(n);
   std::vector<double> R((size_t)fn), B((size_t)fn), sums((size_t)n, 0.0), per_line;
@@ -287,55 +353,16 @@ long thickness::solve(long frame_index) {
     for (long i = 0; i < n; ++i)
       profile[(size_t)i] = counts[(size_t)i] > lines / 2 ? sums[(size_t)i] / counts[(size_t)i] : inv;
   {
-    // The noise of the samples: four lines beside the central one, at one
-    // and two gaps to either side across it (so that no two share a pixel),
-    // combined so that the structure along the line cancels wherever it
-    // changes across the line no faster than a parabola; what is left is
-    // their noise. Averaging over the bundle lowers it.
-    const vertex2d S = line_start[0], E = line_end[0];
-    const double dx = E.x - S.x, dy = E.y - S.y, across = std::hypot(dx, dy);
-    const vertex2d side = across > 1e-9 ? vertex2d(-dy / across, dx / across) : vertex2d(1, 0);
-    const double zs = in_frame ? 0 : line_start_z[0], ze = in_frame ? 0 : line_end_z[0];
-    const auto value = [&](double x, double y, double tau) {
-      if (in_frame) return reader.in_frame(frame_index, x, y);
-      const double h = zs + (ze - zs) * tau;
-      return reader.steps.empty() ? reader.between_on_normal(frame_index, x, y, h)
-                                  : reader.between_posed(frame_index, x, y, h);
-    };
-    // Per sample the combination of the four lines (NaN where one holds no
-    // value), whose spread is the noise and whose values a few samples apart
-    // share what the interpolation lets them share of the pixels' noise.
-    std::vector<double> combined((size_t)n, NAN), spread;
-    spread.reserve((size_t)n);
-    for (long i = 0; i < n; ++i) {
-      const double tau = n > 1 ? (double)i / (double)(n - 1) : 0;
-      const double x = S.x + dx * tau - 0.5, y = S.y + dy * tau - 0.5;
-      double v[4];
-      bool held = true;
-      for (int j = 0; j < 4; ++j) {
-        const double o = side_gap * (j < 2 ? j - 2 : j - 1); // -2, -1, 1, 2 gaps
-        v[j] = value(x + o * side.x, y + o * side.y, tau);
-        held = held && v[j] > inv;
-      }
-      // Weights -1, 2, -2, 1 sum to 0 against a constant, a slope and a
-      // parabola across the line; their squares to 10.
-      if (!held) continue;
-      combined[(size_t)i] = (-v[0] + 2 * v[1] - 2 * v[2] + v[3]) / std::sqrt(10.0);
-      spread.push_back(std::fabs(combined[(size_t)i]));
-    }
-    // The middle of them: where an edge crosses the lines unevenly (a
-    // corner, a small structure, a thick cortex curving away over the
-    // lines' span) a few samples differ by more than noise.
+    const side_noise noise = given_noise.measured ? given_noise : measure_side_noise(*this, reader, frame_index, n);
     sampled_noise = 0;
     noise_correlation.assign(1, 1.0);
-    if ((long)spread.size() >= n / 2 && !spread.empty()) {
-      std::nth_element(spread.begin(), spread.begin() + (long)spread.size() / 2, spread.end());
-      const double one_line = 1.4826 * spread[spread.size() / 2];
+    if (noise.one_line > 0) {
       long used = 0;
       for (long k = 0; k < lines; ++k)
         used += in_frame || line_start_z[(size_t)k] != -1 || line_end_z[(size_t)k] != -1;
-      sampled_noise = one_line / std::sqrt((double)std::max(used, 1L));
-      noise_correlation = sample_correlation(combined, one_line);
+      // Averaging over the bundle lowers it.
+      sampled_noise = noise.one_line / std::sqrt((double)std::max(used, 1L));
+      noise_correlation = noise.correlation;
     }
   }
   // A sample the other lines still give a value for is inside the data.

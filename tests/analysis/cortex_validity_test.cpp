@@ -350,10 +350,11 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       {"quiet8", none, 1.8, 0.8},
       // A thin, faint cortex: its line determines the thickness to about
       // the precision (two standard deviations of 0.28 mm over the side), so
-      // each fit's own estimate of it falls either side and a third to a half
-      // count; the others are no better (5 % of them beyond 0.3 mm). The
-      // blur the line allows takes the thickness past the precision on more
-      // lines than the fit's covariance at its own blur shows.
+      // each fit's own estimate of it falls either side and two thirds to
+      // three quarters count; the others are no better (5 % of them beyond
+      // 0.3 mm). The blur the line allows takes the thickness past the
+      // precision on more lines than the fit's covariance at its own blur
+      // shows.
       {"thin500", 500, 1.8, 0.25},
       // Every level fitted on a thin cortex: counted fits are right.
       {"thin1200", none, 1.8, 0, marrow, undetermined},
@@ -366,8 +367,11 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // fits in a hundred still pass.)
       {"hidden_skin", 1500, 1.8, 0, marrow, undetermined, false, 0.03},
       // A thin cortex at low-dose noise, the density given: two standard
-      // deviations of the thickness within the precision.
-      {"lowdose", 800, 1.8, 0, marrow, undetermined},
+      // deviations of the thickness within the precision. Each fit is judged
+      // in the noise pooled over the vertices around it; judged in its own
+      // line's estimate of it, from a few dozen samples, a third of the side
+      // was refused (257 of 384 valid).
+      {"lowdose", 800, 1.8, 0.75, marrow, undetermined},
       // Structures beyond the cortex's layers that do not move its
       // thickness: a neighbouring bone 5 mm off, air 6 mm off.
       {"neighbour", 1800, 1.8, 0.98},
@@ -414,8 +418,8 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // the cortex into two thin plates; before, 24 of the 50 fits that
       // counted were off (6 % of the side). A few fits still count too thin
       // (the levels beside the cortex taking some of its blurred mass), about
-      // 5 % of those counted: held to a share of the side.
-      {"faint_thin", 1046, 1.8, 0.25, 98, nullptr, false, 0.03, 3, 0, -110},
+      // 5 to 7 % of those counted: held to a share of the side.
+      {"faint_thin", 1046, 1.8, 0.25, 98, nullptr, false, 0.035, 3, 0, -110},
       // A plain cortex at clinical noise: right fits count. Before, 26 of the
       // side's 384 were refused (93 % valid), the noise taken as shared by no
       // two samples and the window's weights as the noise's.

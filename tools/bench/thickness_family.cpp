@@ -19,7 +19,9 @@
 // vertices valid, the share of the valid more than 0.3 mm off the truth, the
 // share of the refused whose fit without the test lay within 0.3 mm, the share
 // valid where the line holds no air, the share valid and off of the plain
-// lines (nothing on the line but the layers beside the cortex), the shafts
+// lines (nothing on the line but the layers beside the cortex), the share of
+// the plain lines whose fit without the test lay within 0.3 mm and, over the
+// shafts where 95 % of them did, the share of them valid and off, the shafts
 // with tissue and then air beyond the cortex that count more than 5 % of their
 // fits off, and the log's counts of why fits were not measured.
 //
@@ -115,6 +117,9 @@ protected:
 struct row {
   long vertices = 0, valid = 0, valid_off = 0, refused = 0, refused_right = 0, plain = 0, plain_valid = 0,
        plain_off = 0, airless = 0, airless_valid = 0;
+  // Plain lines whose fit without the test lay within 0.3 mm; and the plain
+  // lines of the shafts where 95 % of them did, of those valid and off.
+  long plain_right = 0, sure = 0, sure_valid = 0, sure_off = 0;
   std::map<std::string, long> reasons;
 };
 
@@ -297,7 +302,8 @@ void run_shafts(long first, long step, long shafts, bool list, bool rings, const
       judge_thickness_fits = false;
       map(*surface);
       judge_thickness_fits = true;
-      long shaft_valid = 0, shaft_off = 0, shaft_right = 0;
+      long shaft_valid = 0, shaft_off = 0, shaft_right = 0, shaft_plain = 0, shaft_plain_valid = 0, shaft_plain_off = 0,
+           shaft_plain_right = 0;
       for (const side_vertex &v : side) {
         const size_t i = (size_t)v.index;
         ++rw.vertices;
@@ -313,16 +319,25 @@ void run_shafts(long first, long step, long shafts, bool list, bool rings, const
         }
         if (airless) ++rw.airless, rw.airless_valid += valid[i];
         if (shaft.plain_line(v.angle, out_mm, in_mm)) {
-          ++rw.plain;
-          rw.plain_valid += valid[i];
-          rw.plain_off += valid[i] && off;
+          ++shaft_plain;
+          shaft_plain_valid += valid[i];
+          shaft_plain_off += valid[i] && off;
+          shaft_plain_right += surface->vertex_thickness_error[i] != none &&
+                               std::fabs(surface->vertex_thickness[i] - v.truth_mm) <= off_mm;
         }
       }
+      rw.plain += shaft_plain, rw.plain_valid += shaft_plain_valid, rw.plain_off += shaft_plain_off;
+      rw.plain_right += shaft_plain_right;
+      if (shaft_plain > 0 && shaft_plain_right * 20 >= shaft_plain * 19)
+        rw.sure += shaft_plain, rw.sure_valid += shaft_plain_valid, rw.sure_off += shaft_plain_off;
       if (shaft.tissue_mm > 0) file << "A " << k << " " << t << " " << shaft_valid << " " << shaft_off << "\n";
       if (list) {
         char text[200];
-        std::snprintf(text, sizeof text, "  %-34s %4ld valid of %4zu, %4ld off; %4ld refused right", tr.label,
-                      shaft_valid, side.size(), shaft_off, shaft_right);
+        std::snprintf(text, sizeof text,
+                      "  %-34s %4ld valid of %4zu, %4ld off; %4ld refused right; plain %4ld: %4ld valid, %4ld "
+                      "right without the test",
+                      tr.label, shaft_valid, side.size(), shaft_off, shaft_right, shaft_plain, shaft_plain_valid,
+                      shaft_plain_right);
         file << "S " << k << text << "\n";
       }
     }
@@ -332,7 +347,8 @@ void run_shafts(long first, long step, long shafts, bool list, bool rings, const
     for (auto &[band, rw] : by_band) {
       file << "R " << t << " " << band << " " << rw.vertices << " " << rw.valid << " " << rw.valid_off << " "
            << rw.refused << " " << rw.refused_right << " " << rw.plain << " " << rw.plain_valid << " " << rw.plain_off
-           << " " << rw.airless << " " << rw.airless_valid << "\n";
+           << " " << rw.airless << " " << rw.airless_valid << " " << rw.plain_right << " " << rw.sure << " "
+           << rw.sure_valid << " " << rw.sure_off << "\n";
       for (const auto &[reason, n] : rw.reasons)
         file << "W " << t << " " << band << " " << n << " " << reason << "\n";
     }
@@ -402,11 +418,12 @@ int main(int argc, char **argv) {
         f >> air[k][t].first >> air[k][t].second;
       } else if (line[0] == 'R' && f >> t >> band) {
         row &rw = rows[t][band];
-        long v[10] = {};
+        long v[14] = {};
         for (long &x : v)
           f >> x;
         rw.vertices += v[0], rw.valid += v[1], rw.valid_off += v[2], rw.refused += v[3], rw.refused_right += v[4];
         rw.plain += v[5], rw.plain_valid += v[6], rw.plain_off += v[7], rw.airless += v[8], rw.airless_valid += v[9];
+        rw.plain_right += v[10], rw.sure += v[11], rw.sure_valid += v[12], rw.sure_off += v[13];
       } else if (line[0] == 'W' && f >> t >> band) {
         long n = 0;
         std::string reason;
@@ -429,6 +446,17 @@ int main(int argc, char **argv) {
                   band_label[band], rw.vertices, share(rw.valid, rw.vertices), share(rw.valid_off, rw.valid),
                   share(rw.refused_right, rw.refused), share(rw.airless_valid, rw.airless),
                   share(rw.plain_valid, rw.plain), rw.plain, share(rw.plain_off, rw.plain_valid));
+    }
+  // What the plain lines show: a row counts at most the lines the fit gets
+  // right without the test and keeps its valid fits right.
+  std::printf("\n%-34s %-6s %24s %40s\n", "plain lines", "noise", "right without the test",
+              "shafts with 95% of them right: valid, off");
+  for (size_t t = 0; t < rows_asked.size(); ++t)
+    for (int band = 0; band < 3; ++band) {
+      const row &rw = rows[t][band];
+      std::printf("%-34s %-6s %14.1f%% of %5ld %21.1f%% of %5ld, %5.1f%%\n", rows_asked[t].label, band_label[band],
+                  share(rw.plain_right, rw.plain), rw.plain, share(rw.sure_valid, rw.sure), rw.sure,
+                  share(rw.sure_off, rw.sure_valid));
     }
   std::printf("\nShafts with soft tissue and then air beyond the cortex counting more than 5%% of their fits off:\n");
   double worst = 0;

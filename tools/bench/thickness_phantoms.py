@@ -5,7 +5,8 @@ by script through the built program as a user maps it (the series opened, the PL
 surface built from it, the mapping, the results saved), with the validity test and again without it
 (bench_gui_program_unjudged). Per technique and band of noise it prints the share of the side's vertices valid,
 the share of the valid more than 0.3 mm off the truth and the share of the refused whose fit without the test lay
-within 0.3 mm; the share valid with the density given on lines without air, noise up to 40; and, per shaft with
+within 0.3 mm; the share valid with the density given on lines without air, noise up to 40, with the share of
+those lines right without the test and, over the shafts where 95 % of them are, the share valid and off; and, per shaft with
 soft tissue and then air beyond the cortex, the share of its counted fits off.
 
 The techniques: technique 0 as a new user has it (every level fitted), CBM v1 and CBM v2 (the blur given, the
@@ -152,8 +153,12 @@ def main():
             row = rows.setdefault((name, b), np.zeros(5, dtype=np.int64))
             row += [side.sum(), v.sum(), (v & off).sum(), refused.sum(), right.sum()]
             if given and not air_in_line and T['noise'] <= 40:
-                pl = plain.setdefault(name, np.zeros(2, dtype=np.int64))
-                pl += [side.sum(), v.sum()]
+                # What the lines show: the share the fit gets right without the
+                # test, and the shafts where 95 % of them are.
+                unjudged_right = (side & (N['te'] < 1e9) & (np.abs(N['th'] - w) <= OFF_MM)).sum()
+                sure = unjudged_right >= 0.95 * side.sum()
+                pl = plain.setdefault(name, np.zeros(6, dtype=np.int64))
+                pl += [side.sum(), v.sum(), unjudged_right, side.sum() * sure, v.sum() * sure, (v & off).sum() * sure]
             line.append('  %-34s %4d valid of %4d, %4d off; %4d refused right' % (label, v.sum(), side.sum(),
                                                                                   (v & off).sum(), right.sum()))
             if air:
@@ -169,10 +174,13 @@ def main():
             r = rows.get((name, b), np.zeros(5, dtype=np.int64))
             print('%-34s %-6s %8d %6.1f%% %9.1f%% %13.1f%%' % (label, BANDS[b], r[0], pct(r[1], r[0]),
                                                              pct(r[2], r[1]), pct(r[4], r[3])))
-    print('\nValid with the density given, no air within the line, noise up to 40:')
+    print('\nValid with the density given, no air within the line, noise up to 40; of those lines, right without'
+          ' the test; over the shafts where 95% of them are, valid and off:')
     for name, label, given, _ in CONFIGS:
         if given and name in plain:
-            print('  %-34s %6.1f%% of %d' % (label, pct(plain[name][1], plain[name][0]), plain[name][0]))
+            q = plain[name]
+            print('  %-34s %6.1f%% of %d; %5.1f%% right; %5.1f%% of %d valid, %4.1f%% off' % (
+                label, pct(q[1], q[0]), q[0], pct(q[2], q[0]), pct(q[4], q[3]), q[3], pct(q[5], q[4])))
     print('\nShafts with soft tissue and then air beyond the cortex: counted fits off, per shaft')
     worst = 0.0
     for k, label, skin, valid, off in per_shaft:
