@@ -244,23 +244,53 @@ fit_refusal tissue_leaves_thickness_open(thickness &t, long from, long to, doubl
     if (said != fit_refusal::none && found != fit_refusal::misfit) found = said;
   };
   model_refit best;
-  for (double width : {0.05, 0.1, 0.15, 0.2, 0.3, 0.4})
+  // Widths out to the line's start: the level beyond may lie anywhere the
+  // line reaches (air 5 mm out shows at the start of a 6 mm line).
+  constexpr double first_widths[] = {0.05, 0.1, 0.15, 0.2, 0.3, 0.4};
+  for (long k = 0;; ++k) {
+    const double width = k < (long)std::size(first_widths) ? first_widths[k] : 0.1 * (double)(k - 1);
+    if (width >= t.outer_edge) break;
     for (double inwards : {0.0, 0.5}) {
-      if (width >= t.outer_edge) break;
       ask.tissue_width = width, ask.tissue_inwards = inwards;
       model_refit probe = t.refit(ask);
       if (!probe.converged || !std::isfinite(probe.squares)) continue;
       judge(probe);
       if (!best.converged || probe.squares < best.squares) best = std::move(probe);
     }
+  }
   // The level and the width where the samples put them, from the best of
   // those: a fat's and a muscle's levels lie some way apart.
-  if (best.converged) {
+  const auto free_from = [&](const layer_params &start) {
     refit_request free = ask;
-    free.tissue_width = 0, free.tissue_from = &best.end;
+    free.tissue_width = 0, free.tissue_from = &start;
     const model_refit probe = t.refit(free);
     if (probe.converged && std::isfinite(probe.squares) && probe.end.a > no_tissue && probe.end.a < probe.end.b)
       judge(probe);
+  };
+  if (best.converged) free_from(best.end);
+  // And from where the samples themselves put the layer: beyond the edge's
+  // reach out to the first sample darker than any tissue, at the middle of
+  // their values, the level beyond at the darkest. A fit that took the layer
+  // into the cortex leaves its level beside the cortex between the tissue's
+  // and the air's, and the probes above, started from it, find the same.
+  const double *d = t.profile.data();
+  const layer_params &p = t.fit_end;
+  const long edge = std::min(to, (long)std::floor(p.x0 - edge_reach * std::fabs(p.sigma)));
+  long boundary = -1;
+  for (long k = edge; k >= from && boundary < 0; --k)
+    if (d[k] > t.settings.invalid && d[k] < no_tissue) boundary = k;
+  std::vector<double> tissue;
+  for (long k = boundary + 1; boundary >= 0 && k <= edge; ++k)
+    if (d[k] > t.settings.invalid) tissue.push_back(d[k]);
+  if (tissue.size() >= 3) {
+    std::nth_element(tissue.begin(), tissue.begin() + (long)tissue.size() / 2, tissue.end());
+    layer_params start = p;
+    start.a = tissue[tissue.size() / 2];
+    start.rho_o = d[boundary];
+    for (long k = from; k <= boundary; ++k)
+      if (d[k] > t.settings.invalid) start.rho_o = std::min(start.rho_o, d[k]);
+    start.o1 = (double)boundary + 0.5;
+    if (start.a > no_tissue && start.a < p.b && start.rho_o < start.a) free_from(start);
   }
   return found;
 }

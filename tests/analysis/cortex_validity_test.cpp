@@ -413,6 +413,15 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // ...and fat then air beyond a thin one (before, 113 counted, every
       // one +0.38 mm).
       {"fat_air", 1637, 1.8, 0, marrow, nullptr, false, 1, 3, 0, -100},
+      // ...and fat then air where the line starts, 5 mm out: the fit takes
+      // the fat into the cortex and puts its level beside it between the
+      // fat's and the air's, and a layer of tissue started from that level
+      // explains the line worse. Started where the samples put the layer, it
+      // explains it clearly better. Before, CBM v1 counted 114, 11 of them
+      // 0.3-0.5 mm too thick.
+      {"fat5_air", none, 1.8, 0, 48, nullptr, false, 1, 3, 0, -100},
+      {"fat5_air", 959, 1.8, 0, 48, nullptr, false, 1, 3, 0, -100},
+      {"fat5_air", 959, 1.8, 0, 48, nullptr, false, 1, 4, 0.8, -100},
       // A thin cortex at low-dose noise under a wide blur: the edge search
       // took the blurred cortex's flank for a second layer, and the fit split
       // the cortex into two thin plates; before, 24 of the 50 fits that

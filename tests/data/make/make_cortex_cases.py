@@ -78,6 +78,9 @@ case has its own blur and noise:
              air beyond it, marrow of 154 HU, blur 0.53 mm, noise 14 HU.
   fat_air    a cortex of 0.95 mm at 1637 HU under 3.55 mm of fat (-100 HU),
              air beyond it, blur 0.8 mm, noise 38 HU.
+  fat5_air   a cortex of 2.28 mm at 959 HU under 5.26 mm of fat (-100 HU),
+             air beyond it where the default line starts, marrow of 48 HU,
+             blur 0.8 mm, noise 36 HU.
   blurred_skull
              a skull-like plate under soft tissue, no air: an outer table of
              1.62 mm at 1765 HU, 1.88 mm of diploe at 312 HU, an inner table
@@ -140,6 +143,7 @@ LAYERED = {
     'thick': (TISSUE, [(3.9, 1380.0)], 0, MARROW, 0.8, 11.0),
     'muscle_air': (AIR, [(2.55, 64.0), (4.37, 1283.0)], 1, 154.0, 0.53, 14.0),
     'fat_air': (AIR, [(3.55, -100.0), (0.95, 1637.0)], 1, MARROW, 0.8, 38.0),
+    'fat5_air': (AIR, [(5.26, -100.0), (2.28, 959.0)], 1, 48.0, 0.8, 36.0),
     'faint_thin': (-110.0, [(0.77, 1046.0)], 0, 98.0, 1.36, 42.0),
     'blurred_skull': (TISSUE, [(1.62, 1765.0), (1.88, 312.0), (2.0, 1765.0)], 0, 20.0, 1.18, 44.0),
     'clinical': (63.0, [(1.33, 1462.0)], 0, -15.0, 0.98, 37.5),
