@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <unordered_map>
 
-std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std::vector<double> &noise, double radius) {
+std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std::vector<double> &noise, double radius,
+                               unsigned threads) {
   const size_t count = std::min(position.size(), noise.size());
   std::vector<double> pooled(count, 0.0);
   if (!(radius > 0)) return pooled;
@@ -20,26 +22,37 @@ std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std:
   for (size_t i = 0; i < count; ++i)
     if (noise[i] > 0 && std::isfinite(noise[i]))
       cubes[key(cell(position[i].x), cell(position[i].y), cell(position[i].z))].push_back(i);
-  std::vector<double> near;
   const double r2 = radius * radius;
-  for (size_t i = 0; i < count; ++i) {
-    const vertex3d &p = position[i];
-    const int64_t cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
-    near.clear();
-    for (int64_t x = cx - 1; x <= cx + 1; ++x)
-      for (int64_t y = cy - 1; y <= cy + 1; ++y)
-        for (int64_t z = cz - 1; z <= cz + 1; ++z) {
-          const auto found = cubes.find(key(x, y, z));
-          if (found == cubes.end()) continue;
-          for (const size_t j : found->second) {
-            const vertex3d d = position[j] - p;
-            if (d.x * d.x + d.y * d.y + d.z * d.z <= r2) near.push_back(noise[j]);
+  // Each point's middle on its own: a dense surface holds thousands of
+  // points within the radius of each.
+  const auto pool_range = [&](size_t first, size_t end) {
+    std::vector<double> near;
+    for (size_t i = first; i < end; ++i) {
+      const vertex3d &p = position[i];
+      const int64_t cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
+      near.clear();
+      for (int64_t x = cx - 1; x <= cx + 1; ++x)
+        for (int64_t y = cy - 1; y <= cy + 1; ++y)
+          for (int64_t z = cz - 1; z <= cz + 1; ++z) {
+            const auto found = cubes.find(key(x, y, z));
+            if (found == cubes.end()) continue;
+            for (const size_t j : found->second) {
+              const vertex3d d = position[j] - p;
+              if (d.x * d.x + d.y * d.y + d.z * d.z <= r2) near.push_back(noise[j]);
+            }
           }
-        }
-    if (near.empty()) continue;
-    const auto middle = near.begin() + (long)near.size() / 2;
-    std::nth_element(near.begin(), middle, near.end());
-    pooled[i] = *middle;
-  }
+      if (near.empty()) continue;
+      const auto middle = near.begin() + (long)near.size() / 2;
+      std::nth_element(near.begin(), middle, near.end());
+      pooled[i] = *middle;
+    }
+  };
+  const size_t shares = std::clamp<size_t>(threads, 1, std::max<size_t>(count / 256, 1));
+  std::vector<std::thread> workers;
+  for (size_t k = 1; k < shares; ++k)
+    workers.emplace_back(pool_range, count * k / shares, count * (k + 1) / shares);
+  pool_range(0, count / shares);
+  for (std::thread &w : workers)
+    w.join();
   return pooled;
 }

@@ -333,7 +333,8 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
           return char(1);
         },
         [](long, char) { return true; });
-    const std::vector<double> pooled = pool_noise(where, own, noise_pool_pixels * (xs + ys) / 2);
+    const std::vector<double> pooled =
+        pool_noise(where, own, noise_pool_pixels * (xs + ys) / 2, mapping_threads ? mapping_threads : usable_cpus());
     // A line too few of whose side samples hold a value keeps none.
     for (int64_t i = 0; i < np; ++i)
       if (own[(size_t)i] > 0) noise[(size_t)i].one_line = pooled[(size_t)i];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -60,4 +61,21 @@ TEST(noise_pooling, reaches_across_cells_in_every_direction) {
   // 26 values 10..36 without 23 (the centre's slot) and 1000: the middle of 27.
   EXPECT_DOUBLE_EQ(pooled[13], 24);
   EXPECT_TRUE(pool_noise(p, noise, 0)[0] == 0);
+}
+
+TEST(noise_pooling, one_thread_and_many_pool_alike) {
+  // A surface's worth of points, dense enough that each sees hundreds.
+  std::mt19937 draw(7);
+  std::uniform_real_distribution<double> along(0, 2), level(10, 50);
+  std::vector<vertex3d> p;
+  std::vector<double> noise;
+  for (int i = 0; i < 5000; ++i) {
+    p.emplace_back(along(draw), along(draw), 0.0);
+    noise.push_back(i % 10 == 0 ? 0.0 : level(draw));
+  }
+  const std::vector<double> one = pool_noise(p, noise, 0.3, 1);
+  for (unsigned threads : {2u, 7u, 64u})
+    EXPECT_EQ(pool_noise(p, noise, 0.3, threads), one) << threads << " threads";
+  EXPECT_GT(one[0], 10);
+  EXPECT_LT(one[0], 50);
 }
