@@ -125,6 +125,8 @@ struct refit_request {
   // layer held where the fit left it.
   bool own_gap = false;
   double gap_level = 0, gap_edge = 0;
+  // With `hold_gap`, that level held at `gap_level`, not fitted.
+  bool hold_gap = false;
   // With `split_at` (samples), the cortex split there into two plates of its
   // density: the outer one ends there, a gap `split_gap` samples wide at
   // `split_level` (held) lies between, and the inner one ends where the

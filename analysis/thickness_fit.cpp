@@ -619,8 +619,8 @@ model_refit thickness::refit(const refit_request &ask) {
   if (ask.own_gap) {
     c.static_hold_far_inner = true;
     c.static_far_inner = c.static_de_from_ac ? f.p.c : f.p.a;
-    c.static_do_c = true;
-    f.p.c = ask.gap_level;
+    c.static_do_c = !ask.hold_gap;
+    f.p.c = c.static_thickness_c = ask.gap_level;
     if (ask.gap_edge > 0) f.p.x1 = ask.gap_edge;
     // An endocortical ramp runs down to that level: its length is free again.
     c.static_do_endo = c.static_endo_thick > 0;

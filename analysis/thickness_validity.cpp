@@ -342,13 +342,14 @@ bool unshown_layer_leaves_thickness_open(thickness &t, double noise, std::vector
 // under the blur explains the line within its noise. The level between is
 // started at the fit's and at what the samples between show (there with the
 // cortex half as thick too), at the cortex's density as fitted and as given
-// where the post-blur correction replaced it; an endocortical ramp, which
-// runs down to that level, is fitted again. A level between darker than the
-// layers beside or denser than the cortex is no reading of tissue, and a
-// layer thinner than half a step is a bump of noise the samples cannot place:
-// neither says anything. A thickness so moved is open as for a density (see
-// above), and where the richer model explains the samples clearly better the
-// fit lacks that level.
+// where the post-blur correction replaced it, and also held at what the
+// samples between show and half way from there to the level beyond; an
+// endocortical ramp, which runs down to that level, is fitted again. A level
+// between darker than the layers beside or denser than the cortex is no
+// reading of tissue, and a layer thinner than half a step is a bump of noise
+// the samples cannot place: neither says anything. A thickness so moved is
+// open as for a density (see above), and where the richer model explains the
+// samples clearly better the fit lacks that level.
 fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double noise) {
   const layer_params &p = t.fit_end;
   if (!(p.i1 - p.i0 >= 0.5)) return fit_refusal::none;
@@ -373,10 +374,21 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
   std::vector<double> densities{thickness::no_estimate};
   if (t.density_given != thickness::no_estimate) densities.push_back(t.density_given);
   const double far = fit_context.static_de_from_ac ? p.c : p.a;
+  // Under a blur as wide as the layer between, a wide level near the fit's
+  // and plates thickened to hold its mass explain the samples about as well
+  // as a narrower, denser one, and a fitted level slides back to the fit's:
+  // the level is also held where the samples between show it, and half way
+  // from there down to the level beyond.
+  std::vector<std::pair<double, double>> held;
+  if (starts.size() > 1)
+    for (double level : {starts[1].first, (starts[1].first + far) / 2})
+      if (level > p.c) held.push_back({level, 0.0}), held.push_back({level, (p.x0 + p.x1) / 2});
   ask.own_gap = true;
   fit_refusal found = fit_refusal::none;
   for (double density : densities)
-    for (const auto &[level, edge] : starts) {
+    for (size_t k = 0; k < starts.size() + held.size(); ++k) {
+      const auto &[level, edge] = k < starts.size() ? starts[k] : held[k - starts.size()];
+      ask.hold_gap = k >= starts.size();
       ask.density = density, ask.gap_level = level, ask.gap_edge = edge;
       const model_refit probe = t.refit(ask);
       if (!probe.converged || !std::isfinite(probe.squares)) continue;

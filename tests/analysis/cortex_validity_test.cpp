@@ -381,10 +381,12 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // model's one level for the diploe and for the brain beyond the other
       // table takes the brain's, and the table thickened to hold the
       // diploe's mass explains the line within its noise. The line does not
-      // tell that thickness from the true one. (A few fits in a hundred
-      // still pass; the level inside is the brain's.)
-      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 4, 0.62},
-      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 0.04, 5, 0.62},
+      // tell that thickness from the true one. A level between the tables
+      // fitted on its own slides back to the brain's; held where the samples
+      // between show it, the plates thin and explain the line about as well.
+      // (Before, 5 and 12 fits still counted, 3 and 8 of them off.)
+      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 1, 4, 0.62},
+      {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 1, 5, 0.62},
       // A thinner, fainter cortex under a wider blur and more noise: now and
       // then the noise draws a sharper, thinner plate (half the thickness at
       // half the blur) that explains the line, and the fit's covariance at
