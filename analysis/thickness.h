@@ -171,7 +171,9 @@ public:
   // the frame or beyond the stack), so the sample holds no value.
   std::vector<char> outside;
   // The standard deviation of the profile's noise as lines beside the central
-  // one show it; 0 where the profile was given rather than sampled.
+  // one show it (its level pooled over the points around where the caller
+  // gave it); 0 where the profile was given rather than sampled, or too few
+  // of those lines' samples held a value.
   double sampled_noise = 0;
   // The noise a caller measured for this point (see noise_at_point), where
   // `given_noise.measured`: the lines beside the central one are then not

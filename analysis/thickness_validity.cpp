@@ -593,10 +593,12 @@ fit_refusal thickness::check_fit() {
   }
   const double pixel = (s.xscale + s.yscale) / 2;
   const long lag = std::max(1L, std::lround(sf * pixel));
-  // The lines beside the central one show its noise, from a few dozen
-  // samples: now and then well below what the line's own residual shows a
-  // pixel apart (the model, and so every edge, taken out), which a misfit
-  // raises somewhat. The noise is at least three quarters of that.
+  // The lines beside the central one show its noise: a single point's from
+  // a few dozen samples, now and then well below what the line's own
+  // residual shows a pixel apart (the model, and so every edge, taken out),
+  // which a misfit raises somewhat; a mapped vertex's pooled over the
+  // vertices around it, below that where this line is noisier than its
+  // neighbourhood. The noise is at least three quarters of that.
   const double own_noise = line_noise(residual.data(), in, lag, s.hum);
   const double noise = sampled_noise > 0 ? std::max(sampled_noise, own_noise * 0.75) : own_noise;
   const fit_refusal open = short_line ? fit_refusal::short_line : fit_refusal::undetermined;

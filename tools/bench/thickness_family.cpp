@@ -332,7 +332,7 @@ void run_shafts(long first, long step, long shafts, bool list, bool rings, const
         rw.sure += shaft_plain, rw.sure_valid += shaft_plain_valid, rw.sure_off += shaft_plain_off;
       if (shaft.tissue_mm > 0) file << "A " << k << " " << t << " " << shaft_valid << " " << shaft_off << "\n";
       if (list) {
-        char text[200];
+        char text[400];
         std::snprintf(text, sizeof text,
                       "  %-34s %4ld valid of %4zu, %4ld off; %4ld refused right; plain %4ld: %4ld valid, %4ld "
                       "right without the test",
