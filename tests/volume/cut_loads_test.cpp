@@ -175,7 +175,10 @@ TEST_P(cut_loads, a_file_cut_while_it_loads_ends_the_load_by_name_with_every_fra
       const long at_update = std::uniform_int_distribution<long>(0, (long)whole.indices.size() - 1)(random);
       const double u = std::uniform_real_distribution<double>(0, 1.1)(random);
       const auto delay = std::chrono::duration<double>(u * u * load_seconds);
-      std::atomic<bool> begun{!c.after_search}, done{false};
+      // Samples placed by the file's size are placed once the load has
+      // measured it, before its frames begin: a cut that comes earlier makes
+      // another volume, whole, so another thread cuts only after that.
+      std::atomic<bool> begun{!c.after_search && !c.placed_by_size}, done{false};
       long updates = 0;
       // Of a folder, "before" is once the search found the series.
       port.when_begun = [&](const wxString &title) {
