@@ -15,12 +15,18 @@ std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std:
   std::vector<double> pooled(count, 0.0);
   if (!(radius > 0)) return pooled;
   const auto cell = [&](double v) { return (int64_t)std::floor(v / radius); };
+  // A point no cube can hold (not finite, or so far off that its cube's
+  // number overflows) pools nothing and is pooled into nothing.
+  const auto placed = [&](const vertex3d &q) {
+    constexpr double far = 1e15;
+    return std::fabs(q.x / radius) < far && std::fabs(q.y / radius) < far && std::fabs(q.z / radius) < far;
+  };
   const auto key = [](int64_t x, int64_t y, int64_t z) {
     return (uint64_t)(x & 0x1fffff) | (uint64_t)(y & 0x1fffff) << 21 | (uint64_t)(z & 0x1fffff) << 42;
   };
   std::unordered_map<uint64_t, std::vector<size_t>> cubes;
   for (size_t i = 0; i < count; ++i)
-    if (noise[i] > 0 && std::isfinite(noise[i]))
+    if (noise[i] > 0 && std::isfinite(noise[i]) && placed(position[i]))
       cubes[key(cell(position[i].x), cell(position[i].y), cell(position[i].z))].push_back(i);
   const double r2 = radius * radius;
   // Each point's middle on its own: a dense surface holds thousands of
@@ -29,6 +35,7 @@ std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std:
     std::vector<double> near;
     for (size_t i = first; i < end; ++i) {
       const vertex3d &p = position[i];
+      if (!placed(p)) continue;
       const int64_t cx = cell(p.x), cy = cell(p.y), cz = cell(p.z);
       near.clear();
       for (int64_t x = cx - 1; x <= cx + 1; ++x)

@@ -8,7 +8,8 @@
 
 // Per point, the middle of the noise values above 0 at the points within
 // `radius` of it (itself included; of an even count the upper of the two
-// middle ones); 0 where none lies so near.
+// middle ones); 0 where none lies so near, and at a point whose place is
+// not finite.
 // Shared out among `threads` threads (at least one); the result does not
 // depend on their number.
 std::vector<double> pool_noise(const std::vector<vertex3d> &position, const std::vector<double> &noise, double radius,

@@ -363,33 +363,35 @@ fit_refusal gap_leaves_thickness_open(thickness &t, long from, long to, double n
   std::vector<double> between;
   for (long k = std::max(from, (long)std::ceil(p.x1)); k <= std::min(to, (long)std::floor(p.i0)); ++k)
     if (!t.outside[(size_t)k]) between.push_back(t.profile[(size_t)k]);
-  // Levels between and inner edges (samples; 0: the fit's) to start from.
-  std::vector<std::pair<double, double>> starts{{p.c, 0.0}};
+  // Levels between and inner edges (samples; 0: the fit's) to start from,
+  // and whether the level is held there.
+  struct gap_start {
+    double level, edge;
+    bool held;
+  };
+  std::vector<gap_start> starts{{p.c, 0.0, false}};
+  const double far = fit_context.static_de_from_ac ? p.c : p.a;
   if (!between.empty()) {
     std::nth_element(between.begin(), between.begin() + (long)between.size() / 2, between.end());
     const double level = std::min(between[between.size() / 2], p.b);
-    starts.push_back({level, 0.0});
-    starts.push_back({level, (p.x0 + p.x1) / 2});
+    const double mid_edge = (p.x0 + p.x1) / 2;
+    starts.push_back({level, 0.0, false});
+    starts.push_back({level, mid_edge, false});
+    // Under a blur as wide as the layer between, a wide level near the fit's
+    // and plates thickened to hold its mass explain the samples about as well
+    // as a narrower, denser one, and a fitted level slides back to the fit's:
+    // the level is also held where the samples between show it, and half way
+    // from there down to the level beyond.
+    for (double held : {level, (level + far) / 2})
+      if (held > p.c) starts.push_back({held, 0.0, true}), starts.push_back({held, mid_edge, true});
   }
   std::vector<double> densities{thickness::no_estimate};
   if (t.density_given != thickness::no_estimate) densities.push_back(t.density_given);
-  const double far = fit_context.static_de_from_ac ? p.c : p.a;
-  // Under a blur as wide as the layer between, a wide level near the fit's
-  // and plates thickened to hold its mass explain the samples about as well
-  // as a narrower, denser one, and a fitted level slides back to the fit's:
-  // the level is also held where the samples between show it, and half way
-  // from there down to the level beyond.
-  std::vector<std::pair<double, double>> held;
-  if (starts.size() > 1)
-    for (double level : {starts[1].first, (starts[1].first + far) / 2})
-      if (level > p.c) held.push_back({level, 0.0}), held.push_back({level, (p.x0 + p.x1) / 2});
   ask.own_gap = true;
   fit_refusal found = fit_refusal::none;
   for (double density : densities)
-    for (size_t k = 0; k < starts.size() + held.size(); ++k) {
-      const auto &[level, edge] = k < starts.size() ? starts[k] : held[k - starts.size()];
-      ask.hold_gap = k >= starts.size();
-      ask.density = density, ask.gap_level = level, ask.gap_edge = edge;
+    for (const gap_start &start : starts) {
+      ask.density = density, ask.gap_level = start.level, ask.gap_edge = start.edge, ask.hold_gap = start.held;
       const model_refit probe = t.refit(ask);
       if (!probe.converged || !std::isfinite(probe.squares)) continue;
       if (probe.end.c < std::min(p.a, far) || probe.end.c > probe.end.b) continue;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -78,4 +79,16 @@ TEST(noise_pooling, one_thread_and_many_pool_alike) {
     EXPECT_EQ(pool_noise(p, noise, 0.3, threads), one) << threads << " threads";
   EXPECT_GT(one[0], 10);
   EXPECT_LT(one[0], 50);
+}
+
+TEST(noise_pooling, a_point_with_no_finite_place_pools_nothing) {
+  std::vector<vertex3d> p = row_of(5);
+  const std::vector<double> noise{30, 30, 30, 30, 1000};
+  p[4] = vertex3d(std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0);
+  p[3] = vertex3d(1e300, 0.0, 0.0);
+  const std::vector<double> pooled = pool_noise(p, noise, 0.25, 2);
+  EXPECT_EQ(pooled[4], 0);
+  EXPECT_EQ(pooled[3], 0);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_DOUBLE_EQ(pooled[i], 30) << i; // the 1000 of the point with no place reaches none
 }
