@@ -127,6 +127,11 @@ struct refit_request {
   double gap_level = 0, gap_edge = 0;
   // With `hold_gap`, that level held at `gap_level`, not fitted.
   bool hold_gap = false;
+  // With `table_to`, a layer of the cortex's density from `table_from` to
+  // `table_to` (samples) put inside the level beside the cortex, the level
+  // beyond it held at `table_beyond` (with `own_gap`, which then fits the
+  // level between).
+  double table_from = 0, table_to = 0, table_beyond = 0;
   // With `split_at` (samples), the cortex split there into two plates of its
   // density: the outer one ends there, a gap `split_gap` samples wide at
   // `split_level` (held) lies between, and the inner one ends where the

@@ -625,6 +625,13 @@ model_refit thickness::refit(const refit_request &ask) {
     // An endocortical ramp runs down to that level: its length is free again.
     c.static_do_endo = c.static_endo_thick > 0;
   }
+  if (ask.table_to > 0) {
+    c.static_edge_inner = true;
+    c.static_metal_inner = false;
+    c.static_hold_far_inner = true;
+    c.static_far_inner = ask.table_beyond;
+    f.p.i0 = ask.table_from, f.p.i1 = ask.table_to;
+  }
   if (ask.split_at > 0) {
     c.static_edge_inner = true;
     c.static_metal_inner = false;

@@ -460,6 +460,108 @@ fit_refusal split_leaves_thickness_open(thickness &t, long from, long to, double
   return found;
 }
 
+// Whether another plate of the cortex's density inside the layer beside it
+// (a skull's other table the edge search did not take), which the model
+// lacks, explains the samples from `from` to the plate's far side as well or
+// clearly better at a thickness half the precision off or farther. Without
+// it the model reads the level beside the cortex as a mix of the diploe and
+// the plate's blurred flank, and moves the cortex's inner edge to hold it;
+// the part of the line judged ends before that flank and cannot tell. The
+// plate shows as the first swell of the samples that hold a value (`in`;
+// averaged a pixel, `lag` samples, either side) beyond the edge's reach
+// that rises above the darkest of them before it by more than the noise; it
+// is put where the swell stands above half way up from there, and the level
+// beyond it held at the darkest the samples beyond reach. The level between
+// is fitted from that darkest one before the plate and from the fit's, at
+// the cortex's density as fitted and as given where the post-blur
+// correction replaced it; then, under a blur as wide as it, also held there
+// and half way down to the level beyond, and judged against the best of
+// those fits with the plate.
+fit_refusal table_leaves_thickness_open(thickness &t, long from, double noise, const std::vector<char> &in, long lag) {
+  const layer_params &p = t.fit_end;
+  const double sigma = std::fabs(p.sigma);
+  if (!(sigma > 0) || t.endo_edge != 0 || fit_context.static_edge_inner || !(p.b > p.c)) return fit_refusal::none;
+  const long n = t.num_samples;
+  const long first = (long)std::ceil(p.x1 + edge_reach * sigma);
+  if (first < from || first >= n - 1) return fit_refusal::none;
+  const std::vector<double> local = local_means(t.profile.data(), in, lag);
+  // The first swell beyond the edge's reach that rises above the darkest
+  // samples before it by more than the noise, up to its top.
+  double dip = HUGE_VAL;
+  long top = -1;
+  for (long k = first; k < n; ++k) {
+    if (!in[(size_t)k]) continue;
+    if (top < 0) {
+      dip = std::min(dip, local[(size_t)k]);
+      if (local[(size_t)k] - dip > noise_band * noise) top = k;
+    } else if (local[(size_t)k] > local[(size_t)top]) {
+      top = k;
+    } else if (local[(size_t)k] < (local[(size_t)top] + dip) / 2) {
+      break;
+    }
+  }
+  if (top < 0) return fit_refusal::none;
+  const double half = (local[(size_t)top] + dip) / 2;
+  long i0 = top, i1 = top;
+  while (i0 - 1 > first && in[(size_t)(i0 - 1)] && local[(size_t)(i0 - 1)] > half)
+    --i0;
+  while (i1 + 1 < n && in[(size_t)(i1 + 1)] && local[(size_t)(i1 + 1)] > half)
+    ++i1;
+  // Beyond it, the level at the darkest the samples reach before anything
+  // else swells (another plate), where the part fitted ends.
+  double far = HUGE_VAL;
+  long to = n - 1;
+  for (long k = i1 + 1; k < n; ++k) {
+    if (!in[(size_t)k]) continue;
+    far = std::min(far, local[(size_t)k]);
+    if (local[(size_t)k] - far > noise_band * noise) {
+      to = std::max(i1 + 1, k - 1 - (long)std::ceil(edge_reach * sigma / 2));
+      break;
+    }
+  }
+  if (!std::isfinite(far)) far = dip;
+  // A swell of the noise over the level inside is no plate.
+  if (!(local[(size_t)top] - std::max({dip, far, p.c}) > noise_band * noise)) return fit_refusal::none;
+  refit_request ask;
+  ask.from = from, ask.to = to, ask.even = true;
+  const model_refit fitted = t.refit(ask);
+  if (!fitted.converged) return fit_refusal::none;
+  const double thick = t.inner_edge - t.outer_edge;
+  ask.own_gap = true;
+  ask.table_from = (double)i0 - 0.5, ask.table_to = (double)i1 + 0.5, ask.table_beyond = far;
+  const auto sane = [&](const model_refit &r) {
+    const layer_params &e = r.end;
+    return r.converged && std::isfinite(r.squares) && e.b - e.c > noise_band * noise && e.i0 - e.x1 >= 0.5 &&
+           e.i1 - e.i0 >= 0.5 && e.c >= std::min(e.a, far);
+  };
+  std::vector<double> densities{thickness::no_estimate};
+  if (t.density_given != thickness::no_estimate) densities.push_back(t.density_given);
+  fit_refusal found = fit_refusal::none;
+  // The level between started, or held, at `level` and judged against
+  // `against`; false where the plate shows a layer the fit lacks. The best
+  // of the fits with the plate is kept in `best`.
+  const auto judged_at = [&](double level, bool held, const model_refit &against, model_refit *best) {
+    ask.gap_level = level, ask.hold_gap = held;
+    const model_refit probe = t.refit(ask);
+    if (!sane(probe)) return true;
+    const fit_refusal said =
+        judge_model(std::fabs(probe.thickness - thick), rise_between(t, against, probe, ask, noise));
+    if (said != fit_refusal::none) found = said;
+    if (best && (!best->converged || probe.squares < best->squares)) *best = probe;
+    return said != fit_refusal::misfit;
+  };
+  for (double density : densities) {
+    ask.density = density;
+    model_refit best;
+    for (double level : {dip, p.c})
+      if (!judged_at(level, false, fitted, &best)) return fit_refusal::misfit;
+    if (!best.converged) continue;
+    for (double level : {dip, (dip + far) / 2})
+      if (!judged_at(level, true, best, nullptr)) return fit_refusal::misfit;
+  }
+  return found;
+}
+
 // Whether some blur other than the one fitted lets the samples from..to
 // leave the thickness farther off than the precision (see above). Where the
 // cortex is not much wider than its blur, the thickness trades against the
@@ -810,6 +912,10 @@ fit_refusal thickness::check_fit() {
     const fit_refusal gap =
         gap_leaves_thickness_open(*this, judged_from, std::clamp(std::max(judged_to, through), 0L, n - 1), noise);
     if (gap != fit_refusal::none) return gap == fit_refusal::misfit ? gap : open;
+  }
+  if (model_judged && !fit_context.static_edge_inner) {
+    const fit_refusal table = table_leaves_thickness_open(*this, judged_from, noise, in, lag);
+    if (table != fit_refusal::none) return table == fit_refusal::misfit ? table : open;
   }
   // One plate where the line holds two (a skull's tables round a diploe
   // under a blur as wide as it) explains the line within its noise, or

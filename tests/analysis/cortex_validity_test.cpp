@@ -387,6 +387,19 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // (Before, 5 and 12 fits still counted, 3 and 8 of them off.)
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 1, 4, 0.62},
       {"diploe", 1100, 1.8, 0, tissue, nullptr, false, 1, 5, 0.62},
+      // A skull's outer table over a diploe narrower than the reach of both
+      // tables' blur, the density given: where the edge search does not
+      // take the inner table, the model's one level inside reads the diploe
+      // with the table's blurred flank, and the cortex thins to hold it; the
+      // part of the line judged ends before that flank. Fitted with the
+      // table, or with the level between held where the darkest samples
+      // show it, the thickness moves. Before, 18 fits counted, every one of
+      // them off, 0.28 mm too thin on average; with the blur given too (the
+      // density corrected for it), 2, both off. Every level fitted, none
+      // counted before either.
+      {"wide_diploe", 1762, 1.8, 0, 209},
+      {"wide_diploe", 1762, 1.8, 0, 209, nullptr, false, 1, 4, 1.1},
+      {"wide_diploe", none, 1.8, 0, 209},
       // A thinner, fainter cortex under a wider blur and more noise: now and
       // then the noise draws a sharper, thinner plate (half the thickness at
       // half the blur) that explains the line, and the fit's covariance at

@@ -87,6 +87,12 @@ case has its own blur and noise:
              of 2.0 mm at 1765 HU, brain (20 HU) inside; blur 1.18 mm, noise
              44 HU: under the blur the diploe is no dip, only a plateau with a
              bump where the inner table lies. The cortex is the outer table.
+  wide_diploe
+             a skull-like plate under soft tissue, no air: an outer table of
+             2.0 mm at 1762 HU, 3.6 mm of diploe at 209 HU, an inner table of
+             1.0 mm at 1762 HU, brain (30 HU) inside; blur 1.1 mm, noise 40
+             HU: the diploe is narrower than the reach of both tables' blur.
+             The cortex is the outer table.
   faint_thin a cortex of 0.77 mm at 1046 HU in fat (-110 HU), marrow of 98
              HU, blur 1.36 mm, noise 42 HU.
   clinical   a cortex of 1.33 mm at 1462 HU in muscle (63 HU), marrow of -15
@@ -146,6 +152,7 @@ LAYERED = {
     'fat5_air': (AIR, [(5.26, -100.0), (2.28, 959.0)], 1, 48.0, 0.8, 36.0),
     'faint_thin': (-110.0, [(0.77, 1046.0)], 0, 98.0, 1.36, 42.0),
     'blurred_skull': (TISSUE, [(1.62, 1765.0), (1.88, 312.0), (2.0, 1765.0)], 0, 20.0, 1.18, 44.0),
+    'wide_diploe': (TISSUE, [(2.0, 1762.0), (3.6, 209.0), (1.0, 1762.0)], 0, 30.0, 1.1, 40.0),
     'clinical': (63.0, [(1.33, 1462.0)], 0, -15.0, 0.98, 37.5),
     'plain_quiet': (TISSUE, [(3.0, 1600.0)], 0, 80.0, 0.7, 10.0),
 }
