@@ -508,7 +508,12 @@ fit_refusal table_leaves_thickness_open(thickness &t, long from, double noise, c
   while (i1 + 1 < n && in[(size_t)(i1 + 1)] && local[(size_t)(i1 + 1)] > half)
     ++i1;
   // Beyond it, the level at the darkest the samples reach before anything
-  // else swells (another plate), where the part fitted ends.
+  // else swells (another plate), where the part fitted ends. Where that is
+  // darker than any tissue, the line runs on past the plate out of the body
+  // (a small bone's far wall under a thin layer of tissue, then air): the
+  // level beyond the plate is no one level the line shows, and held at the
+  // air's the plate's far edge moves out over the tissue and takes the
+  // thickness with it.
   double far = HUGE_VAL;
   long to = n - 1;
   for (long k = i1 + 1; k < n; ++k) {
@@ -520,6 +525,7 @@ fit_refusal table_leaves_thickness_open(thickness &t, long from, double noise, c
     }
   }
   if (!std::isfinite(far)) far = dip;
+  if (far < no_tissue) return fit_refusal::none;
   // A swell of the noise over the level inside is no plate.
   if (!(local[(size_t)top] - std::max({dip, far, p.c}) > noise_band * noise)) return fit_refusal::none;
   refit_request ask;
