@@ -327,7 +327,7 @@ void surface_interp::calc_thickness(double *weighted_density, double *bin_weight
             where[(size_t)i] = surf.points[i].pos;
             const vertex_fit f = place(i);
             if (!f.measured) continue;
-            noise[(size_t)i] = record.noise_at_point(settings, f.frame, f.point, f.d1, vertex3d());
+            noise[(size_t)i] = record.noise_at_point(settings, f.frame, f.point, f.d1);
             own[(size_t)i] = noise[(size_t)i].one_line;
           }
           return char(1);

@@ -268,9 +268,9 @@ public:
   void fit_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal, bool fixed, double value,
                     vertex3d direction, double density, const side_noise *noise = nullptr);
   // The noise the lines beside the central one that fit_at_point would lay
-  // at `point` show.
-  side_noise noise_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal,
-                            vertex3d direction);
+  // at `point` along `normal` show (where the lines lie depends on nothing
+  // else fit_at_point takes).
+  side_noise noise_at_point(const thickness_settings &s, long frame, vertex3d point, vertex3d normal);
   // Lays the lines of a measurement (fit_at_point's arguments); false where
   // none can be made.
   bool lay_lines(const thickness_settings &s, long frame, vertex3d point, vertex3d normal, bool fixed, double value,

@@ -246,10 +246,9 @@ side_noise measure_side_noise(const thickness &t, const frame_reader &reader, lo
 
 } // namespace
 
-side_noise thickness::noise_at_point(const thickness_settings &s, long frame_index, vertex3d p, vertex3d n,
-                                     vertex3d dir) {
+side_noise thickness::noise_at_point(const thickness_settings &s, long frame_index, vertex3d p, vertex3d n) {
   side_noise noise;
-  if (lay_lines(s, frame_index, p, n, false, 0, dir, none)) {
+  if (lay_lines(s, frame_index, p, n, false, 0, vertex3d(), none)) {
     const frame_reader reader(*this, frame_index, !in_frame);
     noise = measure_side_noise(*this, reader, frame_index, sample_count(settings, line_length));
   }
