@@ -35,6 +35,11 @@ constexpr double quiet_band = 1.3, stray_band = 2.5;
 // An edge is sharp when its blur is at most this many pixels wide; bicubic
 // interpolation rings by about this share of a sharp edge's rise.
 constexpr double sharp_edge = 0.5, ringing = 0.05;
+// The widest blur the interpolation shows of an edge with none, in pixels:
+// the cubic's own third of a pixel, and up to twice that by how the edge
+// falls within the pixel it crosses. A plate narrower than this many pixels
+// may hold one whole pixel or none between the two its edges fall in.
+constexpr double unresolved_edge = 0.62, unresolved_plate = 3;
 // The model's own accuracy, as a share of the cortex's rise, on a profile
 // without noise: the lines cross a curved surface, and the blur of a curved
 // layer is no blurred step.
@@ -933,6 +938,15 @@ fit_refusal thickness::check_fit() {
     const fit_refusal split = split_leaves_thickness_open(*this, judged_from, judged_to, noise, in, lag);
     if (split != fit_refusal::none) return split == fit_refusal::misfit ? split : open;
   }
+  // A fitted density rests on the plate's shape between its edges. Where
+  // those edges are no wider than the interpolation makes a sharp one and
+  // the plate spans fewer than three pixels, the pixels do not show that
+  // shape: a plate thinner than a pixel that falls across two of them shows
+  // as one two pixels wide at half its density, with sharp edges, and
+  // explains the samples far better than the plate itself does.
+  if (model_judged && measured_b && std::fabs(blur) <= unresolved_edge * pixel &&
+      inner_edge - outer_edge < unresolved_plate * pixel)
+    return open;
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b && density_leaves_thickness_open(*this, judged_from, judged_to, noise, top))
     return open;

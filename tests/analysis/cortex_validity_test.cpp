@@ -456,6 +456,15 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // the wider band of it, 5 mm too thick. Before, a quarter of the side
       // counted, every fit off.
       {"blurred_skull", none, 1.8, 0, 312},
+      // A thin cortex in pixels coarser than its edges' blur, every level
+      // fitted: falling across two pixels, it shows as a plate two pixels
+      // wide at half its density with edges as sharp as the interpolation
+      // makes them, and that plate explains the samples far better than the
+      // cortex itself. Before, 46 fits counted, every one of them about 1.1
+      // mm too thick; a few whose edges came out a little wider still pass.
+      // The density given, its mass places it, and the fits count.
+      {"coarse_thin", none, 1.8, 0, 30, nullptr, false, 0.01},
+      {"coarse_thin", 1000, 1.8, 0.95, 30},
   };
   std::string loaded;
   for (const row &r : rows) {

@@ -7,7 +7,8 @@ The shaft's axis runs along z through every slice. Soft tissue of 40 HU lies
 outside it, the cortex is a wall of 2.5 mm at 1800 HU whose outer radius is 10
 mm, and marrow of 100 HU fills it; the wall is blurred by a Gaussian of sigma
 0.6 mm across it, and every pixel carries Gaussian noise of sigma 15 HU (seeded,
-so every run writes the same files). Pixels are 0.5 mm, slices 1 mm apart,
+so every run writes the same files). Pixels are 0.5 mm unless a case says
+otherwise, slices 1 mm apart,
 stored as signed 16-bit values plus 1024 with a rescale to HU, in a bone window.
 
 The second argument names the case:
@@ -93,6 +94,11 @@ case has its own blur and noise:
              1.0 mm at 1762 HU, brain (30 HU) inside; blur 1.1 mm, noise 40
              HU: the diploe is narrower than the reach of both tables' blur.
              The cortex is the outer table.
+  coarse_thin
+             a cortex of 0.6 mm at 1000 HU, marrow of 30 HU, blur 0.6 mm,
+             noise 6 HU, in pixels of 0.85 mm: the edges are sharper than
+             the pixels show, and the cortex falls across one or two of
+             them.
   faint_thin a cortex of 0.77 mm at 1046 HU in fat (-110 HU), marrow of 98
              HU, blur 1.36 mm, noise 42 HU.
   clinical   a cortex of 1.33 mm at 1462 HU in muscle (63 HU), marrow of -15
@@ -130,7 +136,7 @@ PADDING_HU = -2000.0
 AROUND = 64
 AIR = -1000.0
 # Layered cases: (outside HU, layers from the outermost (mm, HU), index of the
-# cortex among them, fill HU, blur sigma mm, noise HU).
+# cortex among them, fill HU, blur sigma mm, noise HU[, pixel mm]).
 LAYERED = {
     'thin_crop': (TISSUE, [(1.0, 800.0)], 0, MARROW, 1.0, 5.0),
     'thin_air': (TISSUE, [(1.0, 800.0)], 0, MARROW, 1.0, 5.0),
@@ -155,6 +161,7 @@ LAYERED = {
     'wide_diploe': (TISSUE, [(2.0, 1762.0), (3.6, 209.0), (1.0, 1762.0)], 0, 30.0, 1.1, 40.0),
     'clinical': (63.0, [(1.33, 1462.0)], 0, -15.0, 0.98, 37.5),
     'plain_quiet': (TISSUE, [(3.0, 1600.0)], 0, 80.0, 0.7, 10.0),
+    'coarse_thin': (TISSUE, [(0.6, 1000.0)], 0, 30.0, 0.6, 6.0, 0.85),
 }
 # The neighbouring bone: gap to the shaft's surface, outer radius and wall
 # (mm), wall and marrow HU.
@@ -164,10 +171,11 @@ out, case = sys.argv[1], sys.argv[2]
 os.makedirs(out, exist_ok=True)
 side, slices = 64, 12
 first, last = 3, 8  # slices the side's rings lie on
-middle = (side - 1) * PIXEL / 2
+layered = LAYERED.get(case)
+pixel = layered[6] if layered and len(layered) > 6 else PIXEL
+middle = (side - 1) * pixel / 2
 cx, cy = middle + 0.13, middle - 0.21  # the axis off the pixel grid
 cortex, sigma, noise, wall = CORTEX, SIGMA, NOISE, WALL
-layered = LAYERED.get(case)
 eight_bit = case in ('eight_bit', 'quiet8')
 if layered:
     sigma, noise = layered[4], layered[5]
@@ -181,12 +189,12 @@ elif case == 'eight_bit':
 elif case == 'caps':
     slices, first, last = 40, 10, 29
 elif case == 'edge':
-    cx = (side - 1) * PIXEL - 4.0
+    cx = (side - 1) * pixel - 4.0
 elif case == 'ends':
     slices, first, last, sigma = 20, 0, 19, 0.0
 elif case == 'neighbour':
     side = 96
-    middle = (side - 1) * PIXEL / 2
+    middle = (side - 1) * pixel / 2
     cx, cy = 18.0 + 0.13, middle - 0.21
 elif case != 'metal':
     sys.exit('unknown case ' + case)
@@ -202,7 +210,7 @@ def phi(x):
 
 def layered_values(r, x, y):
     """The layers as steps at their radii, each blurred."""
-    outside, layers, at, fill, _, _ = layered
+    outside, layers, at, fill = layered[:4]
     radius = OUTER + sum(t for t, _ in layers[:at])
     hu, before = np.full(r.shape, outside), outside
     for thick, value in layers:
@@ -215,7 +223,7 @@ def layered_values(r, x, y):
 
 
 def slice_values():
-    y, x = np.mgrid[0:side, 0:side] * PIXEL
+    y, x = np.mgrid[0:side, 0:side] * pixel
     r = np.hypot(x - cx, y - cy)
     if layered:
         return layered_values(r, x, y)
@@ -232,7 +240,7 @@ def slice_values():
 
 
 def fov_outside():
-    y, x = np.mgrid[0:side, 0:side] * PIXEL
+    y, x = np.mgrid[0:side, 0:side] * pixel
     return np.hypot(x - middle, y - middle) > 15.0
 
 
@@ -262,7 +270,7 @@ for k in range(slices):
             shown = shown[~fov_outside()]
         ds.PixelData = stored.tobytes()
     low, high = min(low, shown.min()), max(high, shown.max())
-    stack_slice(ds, k, PIXEL, GAP)
+    stack_slice(ds, k, pixel, GAP)
     ds.save_as(os.path.join(out, 'ct_%03d.dcm' % k), write_like_original=False)
 
 # The surface: rings round the side, and for caps and ends a flat cap at each
@@ -298,7 +306,7 @@ def side_tag(a, x):
     if case == 'neighbour':
         return -2.0 if abs(math.degrees(math.atan2(math.sin(a), math.cos(a)))) < 30 else -1.0
     if case == 'edge':
-        return 1.0 if x > (side - 1) * PIXEL else 0.0
+        return 1.0 if x > (side - 1) * pixel else 0.0
     return -1.0
 
 
