@@ -99,7 +99,7 @@ protected:
 // 300 HU off (down to -1971 HU), the outer average was -118 HU and the walls
 // where the circle's edge lies 2 to 4 mm past the surface 1.4 to 2.3 mm.
 TEST_F(cortex_validity, padding_outside_the_field_of_view_is_no_data) {
-  load("fov");
+  ASSERT_NO_FATAL_FAILURE(load("fov"));
   for (long type : {0L, 3L}) {
     SCOPED_TRACE("technique " + std::to_string(type));
     map_with(type, [&] {
@@ -126,7 +126,7 @@ TEST_F(cortex_validity, padding_outside_the_field_of_view_is_no_data) {
 // no measurement. Before, every fit counted: outer densities from -344 to 411
 // HU, cortices up to 12,965 HU, walls down to 0.4 mm.
 TEST_F(cortex_validity, a_layer_under_the_blur_of_a_metal_plate_is_no_data) {
-  load("metal");
+  ASSERT_NO_FATAL_FAILURE(load("metal"));
   for (double given : {none, tissue}) {
     SCOPED_TRACE(given == none ? "outer level fitted" : "outer level given");
     map_with(0, [&] {
@@ -149,7 +149,7 @@ TEST_F(cortex_validity, a_layer_under_the_blur_of_a_metal_plate_is_no_data) {
 // every fit whose cortex lay above 1550 HU was refused (68 of 384 here), the
 // bound being the largest value the store can hold rather than the scan's.
 TEST_F(cortex_validity, a_cortex_near_the_top_of_a_narrow_store_is_kept) {
-  load("eight_bit");
+  ASSERT_NO_FATAL_FAILURE(load("eight_bit"));
   ASSERT_TRUE(dicom_utility::dicom.eight_bit);
   ASSERT_EQ(res->RES_DICOM_HUM->read(nullptr), 10);
   log_capture log;
@@ -171,7 +171,7 @@ TEST_F(cortex_validity, a_cortex_near_the_top_of_a_narrow_store_is_kept) {
 // cortical density given, walls of 0.01 mm), and the averages were 237 and
 // 271 HU.
 TEST_F(cortex_validity, a_line_that_crosses_no_cortex_measures_none) {
-  load("caps");
+  ASSERT_NO_FATAL_FAILURE(load("caps"));
   for (long type : {0L, 3L}) {
     SCOPED_TRACE("technique " + std::to_string(type));
     log_capture log;
@@ -194,7 +194,7 @@ TEST_F(cortex_validity, a_line_that_crosses_no_cortex_measures_none) {
 // The image's right edge cuts the shaft: points beyond the image are outside
 // the data. Before, 6 of them counted.
 TEST_F(cortex_validity, a_point_outside_the_image_measures_none) {
-  load("edge");
+  ASSERT_NO_FATAL_FAILURE(load("edge"));
   map_with(0);
   const mapped outside = look(c, [](double tag) { return tag == 1; });
   EXPECT_GT(outside.measured, 0);
@@ -211,7 +211,7 @@ TEST_F(cortex_validity, a_point_outside_the_image_measures_none) {
 // cortex's density outside the cortex, and an outer average of 51 HU; FWHM and
 // CBM v2 kept such fits too.
 TEST_F(cortex_validity, every_technique_measures_only_inside_the_stack) {
-  load("ends");
+  ASSERT_NO_FATAL_FAILURE(load("ends"));
   for (long type : {1L, 2L, 4L}) {
     SCOPED_TRACE("technique " + std::to_string(type));
     map_with(type);
@@ -234,7 +234,7 @@ TEST_F(cortex_validity, every_technique_measures_only_inside_the_stack) {
 // took seconds a vertex; a negative blur was taken as positive; technique 99
 // ran the technique before it.
 TEST_F(cortex_validity, settings_the_measurement_cannot_use_are_refused_by_name) {
-  load("fov");
+  ASSERT_NO_FATAL_FAILURE(load("fov"));
   struct refused_case {
     const char *setting;
     std::function<void()> set;
@@ -440,10 +440,12 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
       // A thin cortex at low-dose noise under a wide blur: the edge search
       // took the blurred cortex's flank for a second layer, and the fit split
       // the cortex into two thin plates; before, 24 of the 50 fits that
-      // counted were off (6 % of the side). A few fits still count too thin
-      // (the levels beside the cortex taking some of its blurred mass), about
-      // 5 to 7 % of those counted: held to a share of the side.
-      {"faint_thin", 1046, 1.8, 0.25, 98, nullptr, false, 0.035, 3, 0, -110},
+      // counted were off (6 % of the side). Then 12 of 178 counted fits
+      // were too thin, by half, at half the blur: the blurs the line allows
+      // moved the thickness within the precision of the fit weighing every
+      // sample alike, which itself lay that far from the estimate. Measured
+      // from the estimate, 8 of 160; held to a share of the side.
+      {"faint_thin", 1046, 1.8, 0.25, 98, nullptr, false, 0.03, 3, 0, -110},
       // A plain cortex at clinical noise: right fits count. Before, 26 of the
       // side's 384 were refused (93 % valid), the noise taken as shared by no
       // two samples and the window's weights as the noise's.
@@ -474,7 +476,7 @@ TEST_F(cortex_validity, a_fit_counts_by_its_own_lines_evidence) {
     if (loaded != r.name) {
       c.surface.reset();
       dicom_utility::clear_dicom();
-      load(r.name);
+      ASSERT_NO_FATAL_FAILURE(load(r.name));
       loaded = r.name;
     }
     log_capture log;
