@@ -9,6 +9,7 @@
 
 #include <tiffio.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,11 +131,17 @@ bool tiff_stack::next_directory_past_end() const {
   if (!number(at, big ? 8 : 2, &entries) || entries > (1u << 20)) return false;
   if (!number(at + (big ? 8 + 20 * entries : 2 + 12 * entries), big ? 8 : 4, &next)) return false;
   // The next directory, its entries and the offset after them, whole.
-  const auto past_end = [&](uint64_t end) { return end > (uint64_t)file_size_; };
+  const int64_t size = size_now();
+  const auto past_end = [&](uint64_t end) { return end > (uint64_t)size; };
   if (past_end(next + (big ? 8 : 2))) return true;
   uint64_t next_entries = 0;
   if (!number(next, big ? 8 : 2, &next_entries)) return true;
   return next_entries <= (1u << 20) && past_end(next + (big ? 16 + 20 * next_entries : 6 + 12 * next_entries));
+}
+
+int64_t tiff_stack::size_now() const {
+  struct stat st {};
+  return ::fstat(TIFFFileno(tif_), &st) == 0 ? (int64_t)st.st_size : file_size_;
 }
 
 void tiff_stack::find_frames() {
@@ -156,7 +163,9 @@ void tiff_stack::find_frames() {
     if ((int64_t)pages.size() >= volume_limits::max_frames || TIFFLastDirectory(tif_)) break;
     const bool past_end = next_directory_past_end();
     if (!TIFFReadDirectory(tif_)) {
-      frames_.end = past_end ? tiff_frames::ending::cut_short : tiff_frames::ending::damaged;
+      // A file cut between that look and the read is shorter now than it
+      // was when opened: it ends early, whatever the read found there.
+      frames_.end = past_end || size_now() < file_size_ ? tiff_frames::ending::cut_short : tiff_frames::ending::damaged;
       break;
     }
     ++dir_;

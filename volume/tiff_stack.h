@@ -163,6 +163,9 @@ private:
   void find_frames();
   // Whether the directory after the current one would begin past the end of the file.
   bool next_directory_past_end() const;
+  // The file's size as it is now, which a file cut while it is read makes
+  // smaller than the size measured when it was opened.
+  int64_t size_now() const;
 };
 
 // Pixel size in cm of a resolution and its unit (TIFF ResolutionUnit).

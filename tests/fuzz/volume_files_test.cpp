@@ -41,7 +41,9 @@ TEST_F(volume_files_test, SliceLargerThanTheFileIsRefusedAtTheHeader) {
         dicom_utility::read_dicom_data(wxFileName(volume_fuzz_data(c.file)), -1, 0, nullptr, nullptr, nullptr);
     EXPECT_EQ(r, 0) << c.file;
     EXPECT_EQ(res->RES_BUF_WIDTH->pending_value, 7) << c.file;
-    if (c.message) EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << c.file << "\n" << log.dump();
+    if (c.message) {
+      EXPECT_TRUE(log.has(wxLOG_Warning, c.message)) << c.file << "\n" << log.dump();
+    }
     base_res_t::cancel_all_pending_changes();
   }
 }
