@@ -584,16 +584,13 @@ fit_refusal table_leaves_thickness_open(thickness &t, long from, double noise, c
 // weigh every sample alike, as the noise does: through the fit's window the
 // levels beside the cortex, weighed little where the samples show them,
 // drift with the blur held elsewhere and take the thickness farther than
-// the samples allow. The thickness each gives is measured from the
-// estimate's, as the densities' are: the fit weighing every sample alike
-// may itself lie some way off it, towards the blurs the estimate missed.
+// the samples allow.
 bool blur_leaves_thickness_open(thickness &t, long from, long to, double noise) {
   const double sigma = std::fabs(t.fit_end.sigma), widest = (double)t.num_samples / 4;
   if (!(sigma > 0)) return false;
   refit_request ask;
   ask.from = from, ask.to = to, ask.fit = ask.even = true;
   const model_refit fitted = t.refit(ask);
-  const double thick = t.inner_edge - t.outer_edge;
   if (!fitted.converged) return true;
   std::vector<double> ways[2];
   for (int way : {0, 1})
@@ -607,7 +604,7 @@ bool blur_leaves_thickness_open(thickness &t, long from, long to, double noise) 
     ask.blur = held;
     const model_refit probe = t.refit(ask);
     if (!std::isfinite(probe.thickness) || !std::isfinite(probe.squares)) return false;
-    *moved = std::fabs(probe.thickness - thick), *rise = rise_between(t, fitted, probe, ask, noise);
+    *moved = std::fabs(probe.thickness - fitted.thickness), *rise = rise_between(t, fitted, probe, ask, noise);
     return true;
   });
 }
