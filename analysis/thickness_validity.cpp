@@ -37,8 +37,9 @@ constexpr double quiet_band = 1.3, stray_band = 2.5;
 constexpr double sharp_edge = 0.5, ringing = 0.05;
 // The widest blur the interpolation shows of an edge with none, in pixels:
 // the cubic's own third of a pixel, and up to twice that by how the edge
-// falls within the pixel it crosses. A plate narrower than this many pixels
-// may hold one whole pixel or none between the two its edges fall in.
+// falls within the pixel it crosses (between slices, read linearly, about
+// as much). A plate narrower than this many pixels may hold one whole pixel
+// or none between the two its edges fall in.
 constexpr double unresolved_edge = 0.62, unresolved_plate = 3;
 // The model's own accuracy, as a share of the cortex's rise, on a profile
 // without noise: the lines cross a curved surface, and the blur of a curved
@@ -944,9 +945,19 @@ fit_refusal thickness::check_fit() {
   // shape: a plate thinner than a pixel that falls across two of them shows
   // as one two pixels wide at half its density, with sharp edges, and
   // explains the samples far better than the plate itself does.
-  if (model_judged && measured_b && std::fabs(blur) <= unresolved_edge * pixel &&
-      inner_edge - outer_edge < unresolved_plate * pixel)
-    return open;
+  if (model_judged && measured_b) {
+    // The data's spacing along the line: within a frame a pixel's, and
+    // through the frames as much of the slices' as the line runs across
+    // them (read a slice apart, linearly between).
+    const double across = in_frame ? std::hypot(normal.x, normal.y) : 1;
+    const double rise_z = in_frame ? 0 : normal.z * s.zscale;
+    const double along = across > 0 ? std::sqrt(std::pow(normal.x / across * s.xscale, 2) +
+                                                std::pow(normal.y / across * s.yscale, 2) + rise_z * rise_z)
+                                    : 0;
+    const double spacing = std::isfinite(along) && along > 0 ? along : pixel;
+    if (std::fabs(blur) <= unresolved_edge * spacing && inner_edge - outer_edge < unresolved_plate * spacing)
+      return open;
+  }
   const double top = (s.eight_bit ? 255.0 : 65535.0) * s.hum + s.hub;
   if (model_judged && measured_b && density_leaves_thickness_open(*this, judged_from, judged_to, noise, top))
     return open;
