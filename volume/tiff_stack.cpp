@@ -48,7 +48,10 @@ bool tiff_stack::open(const wxString &path) {
   tif_ = TIFFOpen(path.fn_str(), "rm");
   if (!tif_) return false;
   ++opens;
+  // The size of the file the handle holds, which a writer that saves by
+  // renaming may already have put another file at the path in place of.
   file_size_ = file_size_of(path);
+  file_size_ = size_now();
   path_ = path;
   dir_ = 0;
   find_frames();
