@@ -20,6 +20,17 @@
 long tiff_stack::opens = 0;
 long tiff_stack::jumps = 0;
 
+namespace {
+
+// The size of the file an open TIFF's handle holds; `otherwise` where it
+// cannot be read.
+int64_t handle_size(TIFF *tif, int64_t otherwise) {
+  struct stat st {};
+  return ::fstat(TIFFFileno(tif), &st) == 0 ? (int64_t)st.st_size : otherwise;
+}
+
+} // namespace
+
 double tiff_pixel_size_cm(double resolution, int unit) {
   if (unit == RESUNIT_CENTIMETER) return 1.0 / resolution;
   if (unit == RESUNIT_INCH) return 2.54 / resolution;
@@ -48,10 +59,9 @@ bool tiff_stack::open(const wxString &path) {
   tif_ = TIFFOpen(path.fn_str(), "rm");
   if (!tif_) return false;
   ++opens;
-  // The size of the file the handle holds, which a writer that saves by
-  // renaming may already have put another file at the path in place of.
-  file_size_ = file_size_of(path);
-  file_size_ = size_now();
+  // The size of the file the handle holds: a writer that saves by renaming
+  // may already have put another file at the path in its place.
+  file_size_ = handle_size(tif_, 0);
   path_ = path;
   dir_ = 0;
   find_frames();
@@ -142,10 +152,7 @@ bool tiff_stack::next_directory_past_end() const {
   return next_entries <= (1u << 20) && past_end(next + (big ? 16 + 20 * next_entries : 6 + 12 * next_entries));
 }
 
-int64_t tiff_stack::size_now() const {
-  struct stat st {};
-  return ::fstat(TIFFFileno(tif_), &st) == 0 ? (int64_t)st.st_size : file_size_;
-}
+int64_t tiff_stack::size_now() const { return handle_size(tif_, file_size_); }
 
 void tiff_stack::find_frames() {
   frames_ = tiff_frames{};
